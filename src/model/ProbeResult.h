@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/HealthState.h"
+#include "model/MCPToolInfo.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvik {
+
+/// The outcome of one probe.
+struct ProbeResult {
+  HealthState state = HealthState::unknown;
+  std::optional<std::string> failureReason;      ///< one line when not healthy
+  std::optional<std::vector<MCPToolInfo>> tools; ///< absent when not fetched
+  bool transientFailure = false;          ///< the failure may pass by itself (time-outs, lost connections)
+  bool needsAttention = false;            ///< the server wants the user, for example a sign-in
+  std::optional<double> slowStartSeconds; ///< seconds a slow but successful start took
+  bool appWasClosed = false;              ///< the desktop app the server belongs to was not running
+};
+
+} // namespace torvik

@@ -1,0 +1,66 @@
+#include "model/ServerGroup.h"
+
+namespace torvik {
+
+bool ServerGroup::differsNeedsAttention() const {
+  return !differs.empty() && state != HealthState::selfManaged && state != HealthState::paused &&
+         state != HealthState::off;
+}
+
+bool ServerGroup::attentionWhileHealthy() const {
+  if (!differs.empty()) {
+    return differsNeedsAttention();
+  }
+  return state == HealthState::healthy && !sessionDrops.empty();
+}
+
+bool ServerGroup::isPausedByUser() const {
+  for (const auto& source : sources) {
+    if (source.state == HealthState::paused && !source.awaitingFileOK) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> ServerGroup::offLabels() const {
+  std::vector<std::string> labels;
+  for (const auto& source : sources) {
+    if (source.state == HealthState::off) {
+      labels.push_back(source.label);
+    }
+  }
+  return labels;
+}
+
+std::string ServerGroup::copyText() const {
+  std::string text =
+      "This is an automated health report from torvik, a desktop tray app that periodically launches my "
+      "configured MCP servers to check they start correctly. "
+      "The server below is failing its startup check \u2014 please help me diagnose and fix it.\n"
+      "\n"
+      "MCP server: " +
+      name + "\nStatus: " + std::string(rawValue(state)) + "\nSources: ";
+  for (std::size_t i = 0; i < sourceLabels.size(); ++i) {
+    text += (i == 0 ? "" : " \u00B7 ") + sourceLabels[i];
+  }
+  if (!issues.empty()) {
+    text += issues.size() == 1 ? "\n\nError:" : "\n\nErrors:";
+    for (const auto& issue : issues) {
+      text += "\n- " + issue.label + ": " + issue.reason;
+      if (!issue.command.empty()) {
+        text += "\n  command: " + issue.command;
+      }
+    }
+  }
+  return text;
+}
+
+std::size_t ServerGroup::hash() const {
+  return hashing::all(
+      name, static_cast<int>(state), sourceLabels, tools, issues, variantCount, differs, acknowledgedDiffers,
+      sources, lastChecked ? std::optional<int64_t>(lastChecked->time_since_epoch().count()) : std::nullopt,
+      slowStartSeconds, needsAppName, sessionDrops);
+}
+
+} // namespace torvik

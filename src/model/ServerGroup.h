@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/DiffNote.h"
+#include "model/GroupSource.h"
+#include "model/Hashing.h"
+#include "model/HealthState.h"
+#include "model/MCPToolInfo.h"
+#include "model/ServerIssue.h"
+#include "model/SessionDrop.h"
+#include "platform/Date.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvik {
+
+/// All declarations that share one server name, identified by the name.
+struct ServerGroup {
+  std::string name;
+  HealthState state = HealthState::unknown;
+  std::vector<std::string> sourceLabels; ///< distinct display sources, first-seen order
+  std::vector<MCPToolInfo> tools;
+  std::vector<ServerIssue> issues;
+  int64_t variantCount = 0;                  ///< number of distinct launch setups
+  std::vector<DiffNote> differs;             ///< differing setups not marked as intended
+  std::vector<DiffNote> acknowledgedDiffers; ///< differing setups marked as intended
+  std::vector<GroupSource> sources;
+  std::optional<Date> lastChecked;
+  std::optional<double> slowStartSeconds;
+  std::optional<std::string> needsAppName;
+  std::vector<SessionDrop> sessionDrops;
+
+  /// Setups differ and the group is not self-managed, paused or off.
+  bool differsNeedsAttention() const;
+  /// Differing setups that need attention, or a healthy group that lost sessions.
+  bool attentionWhileHealthy() const;
+  /// Some source is paused by the user (not merely waiting for its file to be allowed).
+  bool isPausedByUser() const;
+  /// Labels of the sources that are turned off, in source order.
+  std::vector<std::string> offLabels() const;
+  /// The copyable health report meant to be pasted into an AI agent.
+  std::string copyText() const;
+
+  bool operator==(const ServerGroup&) const = default;
+  std::size_t hash() const;
+};
+
+} // namespace torvik
+
+TORVIK_HASHABLE(torvik::ServerGroup);

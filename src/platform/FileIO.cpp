@@ -1,0 +1,167 @@
+#include "platform/FileIO.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace torvik::FileIO {
+
+namespace {
+
+class Descriptor {
+public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+    }
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return m_fd; }
+  int release() {
+    int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+
+private:
+  int m_fd;
+};
+
+std::string temporaryName(const std::filesystem::path& target) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 10; ++i) {
+    suffix += kAlphabet[random() % (sizeof kAlphabet - 1)];
+  }
+  return "." + target.filename().string() + ".tmp-" + suffix;
+}
+
+WriteError failure(std::string operation, const std::filesystem::path& path) {
+  return WriteError{errno, std::move(operation), path.string()};
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+} // namespace
+
+std::string WriteError::message() const {
+  return operation + " " + path + ": " + std::strerror(errorNumber);
+}
+
+bool ensureDirectory(const std::filesystem::path& path, mode_t mode) {
+  if (path.empty()) {
+    return false;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    return S_ISDIR(info.st_mode);
+  }
+  if (path.has_parent_path() && path.parent_path() != path && !ensureDirectory(path.parent_path(), mode)) {
+    return false;
+  }
+  if (::mkdir(path.c_str(), mode) == 0 || errno == EEXIST) {
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+  return false;
+}
+
+std::optional<WriteError>
+writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  if (!ensureDirectory(folder)) {
+    return failure("create folder", folder);
+  }
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = folder / temporaryName(path);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  if (fd < 0) {
+    return failure("create", temporary);
+  }
+  Descriptor file(fd);
+  // The mode given to open is filtered by the umask; set it exactly.
+  if (::fchmod(file.get(), mode) != 0 || !writeAll(file.get(), bytes)) {
+    WriteError error = failure("write", path);
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  if (::fsync(file.get()) != 0) {
+    WriteError error = failure("sync", path);
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  ::close(file.release());
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    WriteError error = failure("rename", path);
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  // Make the rename itself durable.
+  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, ReadOptions options) {
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (!options.followLinks) {
+    flags |= O_NOFOLLOW;
+  }
+  Descriptor file(::open(path.c_str(), flags));
+  if (file.get() < 0) {
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::size_t>(info.st_size) > options.maxBytes) {
+    return std::nullopt;
+  }
+  std::string content;
+  content.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  while (true) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::nullopt;
+    }
+    if (got == 0) {
+      break;
+    }
+    // The file may grow while it is read: the limit holds for what is read, too.
+    if (content.size() + static_cast<std::size_t>(got) > options.maxBytes) {
+      return std::nullopt;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  return content;
+}
+
+} // namespace torvik::FileIO

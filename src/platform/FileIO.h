@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace torvik::FileIO {
+
+/// Why a file of our own could not be written.
+struct WriteError {
+  int errorNumber = 0;   ///< errno of the failing call
+  std::string operation; ///< "create folder", "create", "write", "sync", "rename"
+  std::string path;
+  /// One line for the user: "<operation> <path>: <strerror>".
+  std::string message() const;
+};
+
+/// Writes a file of our own atomically: a temporary file created exclusively with `mode` in the
+/// same folder, written, synced and renamed over the target. Missing parent folders are created
+/// with mode 0700. Nothing on success.
+std::optional<WriteError>
+writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
+
+/// Creates the folder and its missing parents with `mode`; true when it exists afterwards.
+bool ensureDirectory(const std::filesystem::path& path, mode_t mode = 0700);
+
+struct ReadOptions {
+  std::size_t maxBytes = 16 * 1024 * 1024; ///< files larger than this are refused
+  bool followLinks = true;                 ///< false: a symbolic link is refused
+};
+
+/// Reads a regular file whole. Never blocks on a FIFO or device (they are refused), and refuses
+/// files over the size limit. Nothing when the file cannot be read.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, ReadOptions options = {});
+
+} // namespace torvik::FileIO

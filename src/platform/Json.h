@@ -1,0 +1,27 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace torvik::Json {
+
+/// Serializes without ever throwing: invalid UTF-8 in strings becomes U+FFFD.
+/// indent < 0 gives one compact line.
+std::string dump(const nlohmann::json& value, int indent = -1);
+
+/// Strict RFC 8259 parse of any JSON value (no comments, no trailing commas); nothing on error.
+std::optional<nlohmann::json> parse(std::string_view text);
+
+/// Strict parse that also requires an object or an array at the top level.
+std::optional<nlohmann::json> parseContainer(std::string_view text);
+
+/// Strict parse that requires an object at the top level.
+std::optional<nlohmann::json> parseObject(std::string_view text);
+
+/// Nesting deeper than this is refused by the parse functions above, so that hostile input
+/// cannot exhaust the stack of a recursive reader later on.
+inline constexpr int kMaxDepth = 512;
+
+} // namespace torvik::Json

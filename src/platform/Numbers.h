@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace torvik::Numbers {
+
+// Locale-independent number texts: the process locale may be changed by the UI toolkit, and a
+// decimal point must never turn into a comma.
+
+/// Plain decimal without grouping.
+std::string text(int64_t value);
+std::string text(uint64_t value);
+inline std::string text(int value) {
+  return text(static_cast<int64_t>(value));
+}
+inline std::string text(unsigned value) {
+  return text(static_cast<uint64_t>(value));
+}
+inline std::string text(long long value) {
+  return text(static_cast<int64_t>(value));
+}
+inline std::string text(unsigned long long value) {
+  return text(static_cast<uint64_t>(value));
+}
+
+/// As the C format "%.<decimals>f" writes it in the C locale.
+std::string fixed(double value, int decimals);
+
+/// The shortest text that reads back as the same double.
+std::string shortest(double value);
+
+/// Parses the whole text as strtod does in the C locale; nothing when anything is left over.
+std::optional<double> parseDouble(std::string_view text);
+
+/// Parses the whole text as a base-10 signed integer; nothing on junk or overflow.
+std::optional<int64_t> parseInt(std::string_view text);
+
+} // namespace torvik::Numbers

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvik::Unicode {
+
+/// Number of user-perceived characters (extended grapheme clusters) in UTF-8 text.
+/// Every "N characters" limit of the system counts these; CR LF is one character.
+std::size_t graphemeCount(std::string_view text);
+
+/// The first `count` user-perceived characters of the text (all of it when it is shorter).
+std::string graphemePrefix(std::string_view text, std::size_t count);
+
+/// Byte offsets of the grapheme boundaries, from 0 to text.size() inclusive.
+std::vector<std::size_t> graphemeBoundaries(std::string_view text);
+
+/// Full, locale-independent lower-casing (one character may become several).
+std::string lowercased(std::string_view text);
+
+/// Full, locale-independent upper-casing.
+std::string uppercased(std::string_view text);
+
+/// Canonical composition (NFC).
+std::string nfc(std::string_view text);
+
+/// The code points of UTF-8 text; a malformed sequence reads as U+FFFD.
+std::vector<char32_t> codePoints(std::string_view text);
+
+/// UTF-8 encoding of one code point.
+std::string encode(char32_t codePoint);
+
+/// Replaces malformed UTF-8 sequences with U+FFFD.
+std::string sanitizedUTF8(std::string_view text);
+
+/// True when the text is well-formed UTF-8.
+bool isValidUTF8(std::string_view text);
+
+// General-category tests, as the platform's character properties define them.
+bool isLetter(char32_t c);         ///< L*
+bool isNumber(char32_t c);         ///< N*
+bool isMark(char32_t c);           ///< M*
+bool isSpaceSeparator(char32_t c); ///< Zs
+/// The Alphabetic property (letters, letter numbers and alphabetic marks).
+bool isAlphabetic(char32_t c);
+/// The code point has a numeric value (any Numeric_Type but None).
+bool hasNumericType(char32_t c);
+/// White space and line breaks (the White_Space property).
+bool isWhitespaceOrNewline(char32_t c);
+
+/// The text without white space and line breaks at either end.
+std::string trimmed(std::string_view text);
+
+} // namespace torvik::Unicode
