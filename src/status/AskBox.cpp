@@ -1,0 +1,286 @@
+#include "status/AskBox.h"
+
+#include "platform/FileIO.h"
+#include "platform/Json.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace torvik::AskBox {
+
+namespace {
+
+constexpr std::string_view kSuffix = ".json";
+
+constexpr std::array<std::string_view, 7> kRequestKeys{"id",     "server", "tool", "action",
+                                                       "reason", "agent",  "asked"};
+
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// The names in the folder, or nothing when it cannot be listed.
+std::optional<std::vector<std::string>> listNames(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) {
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) {
+      break;
+    }
+    names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+class Descriptor {
+public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+    }
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return m_fd; }
+  /// Closes now and reports whether the close succeeded.
+  bool close() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+private:
+  int m_fd;
+};
+
+// Reads the opened file whole, giving up one byte past the limit.
+std::optional<std::string> readLimited(int fd, std::size_t limit) {
+  std::string content;
+  std::array<char, 1024> buffer{};
+  while (content.size() <= limit) {
+    const std::size_t want = std::min(buffer.size(), limit + 1 - content.size());
+    const ssize_t got = ::read(fd, buffer.data(), want);
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::nullopt;
+    }
+    if (got == 0) {
+      return content;
+    }
+    content.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  return std::nullopt;
+}
+
+bool acceptable(const AgentAsk& ask) {
+  const std::size_t serverLength = Unicode::graphemeCount(ask.server);
+  if (serverLength == 0 || serverLength > kMaxServerCharacters) {
+    return false;
+  }
+  if (ask.reason.empty() || ask.reason != AgentAsk::oneLine(ask.reason, kMaxReasonCharacters)) {
+    return false;
+  }
+  if (ask.tool && Unicode::graphemeCount(*ask.tool) > kMaxToolCharacters) {
+    return false;
+  }
+  if (ask.tool.has_value() != AgentAsk::needsTool(ask.action)) {
+    return false;
+  }
+  return Unicode::graphemeCount(ask.agent) <= kMaxAgentCharacters;
+}
+
+double secondsBetween(Date from, Date to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+} // namespace
+
+bool isUUID(std::string_view text) {
+  if (text.size() != 36) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? text[i] != '-' : !isHex(text[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isRequestFileName(std::string_view name) {
+  return endsWith(name, kSuffix) && isUUID(name.substr(0, name.size() - kSuffix.size()));
+}
+
+std::string encode(const AgentAsk& ask) {
+  const std::string compact = Json::dump(ask.toJson());
+  // Request files escape "/" as "\/". In compact JSON a slash can only stand inside a string,
+  // and no byte of a multi-byte UTF-8 sequence is a slash, so a plain replacement is exact.
+  std::string escaped;
+  escaped.reserve(compact.size() + 8);
+  for (const char c : compact) {
+    if (c == '/') {
+      escaped += "\\/";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::optional<AgentAsk> readOne(const std::filesystem::path& file) {
+  return readOne(file, ::geteuid());
+}
+
+std::optional<AgentAsk> readOne(const std::filesystem::path& file, uid_t owner) {
+  // Open first and judge the opened file, so that nothing can be swapped in between the checks
+  // and the read: a symbolic link fails to open, and a FIFO opens without blocking and is then
+  // refused by its type.
+  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != owner ||
+      (info.st_mode & 077) != 0 || info.st_size < 0 ||
+      static_cast<std::size_t>(info.st_size) > kMaxFileBytes) {
+    return std::nullopt;
+  }
+  const auto content = readLimited(fd.get(), kMaxFileBytes);
+  if (!content) {
+    return std::nullopt;
+  }
+  const auto object = Json::parseObject(*content);
+  if (!object) {
+    return std::nullopt;
+  }
+  // Decoding alone ignores unknown keys; a request file may hold only its own.
+  for (const auto& item : object->items()) {
+    if (std::find(kRequestKeys.begin(), kRequestKeys.end(), item.key()) == kRequestKeys.end()) {
+      return std::nullopt;
+    }
+  }
+  auto decoded = AgentAsk::fromJson(*object);
+  if (!decoded || !acceptable(*decoded)) {
+    return std::nullopt;
+  }
+  return std::move(*decoded.value);
+}
+
+Contents read(const std::filesystem::path& folder, Date now) {
+  return read(folder, now, ::geteuid());
+}
+
+Contents read(const std::filesystem::path& folder, Date now, uid_t owner) {
+  Contents contents;
+  auto names = listNames(folder);
+  if (!names) {
+    return contents;
+  }
+  std::sort(names->begin(), names->end());
+  for (const std::string& name : *names) {
+    if (name.starts_with('.')) {
+      continue;
+    }
+    if (!isRequestFileName(name)) {
+      contents.rejected.push_back(name);
+      continue;
+    }
+    auto ask = readOne(folder / name, owner);
+    if (!ask || Unicode::lowercased(ask->id) + std::string(kSuffix) != Unicode::lowercased(name)) {
+      contents.rejected.push_back(name);
+      continue;
+    }
+    if (secondsBetween(ask->asked, now) > static_cast<double>(kExpirySeconds)) {
+      contents.expired.push_back({std::move(*ask), name});
+    } else if (secondsBetween(now, ask->asked) > static_cast<double>(kFutureSkewSeconds)) {
+      contents.rejected.push_back(name);
+    } else {
+      contents.asks.push_back({std::move(*ask), name});
+    }
+  }
+  std::stable_sort(contents.asks.begin(), contents.asks.end(),
+                   [](const FoundAsk& a, const FoundAsk& b) { return a.ask.asked < b.ask.asked; });
+  return contents;
+}
+
+std::optional<Refusal> write(const AgentAsk& ask, const std::filesystem::path& folder) {
+  // Failures here are left to the file creation below to report.
+  FileIO::ensureDirectory(folder, 0700);
+  ::chmod(folder.c_str(), 0700);
+
+  if (const auto names = listNames(folder)) {
+    const auto waiting = std::count_if(names->begin(), names->end(),
+                                       [](const std::string& name) { return isRequestFileName(name); });
+    if (static_cast<std::size_t>(waiting) >= kMaxWaiting) {
+      return Refusal::full;
+    }
+  }
+
+  // The id names the file: anything but a UUID could point outside the folder, and the reader
+  // would refuse such a file anyway.
+  if (!isUUID(ask.id)) {
+    return Refusal::cannotWrite;
+  }
+  const std::string content = encode(ask);
+  if (content.size() > kMaxFileBytes) {
+    return Refusal::cannotWrite;
+  }
+
+  // Write under a dot name, which readers skip and nobody counts, and publish the complete
+  // file under its final name only afterwards, so that a reader never sees half a request.
+  std::string temporary = (folder / ("." + ask.id + ".XXXXXX")).string();
+  Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (fd.get() < 0) {
+    return Refusal::cannotWrite;
+  }
+  const auto discard = [&temporary] {
+    ::unlink(temporary.c_str());
+    return Refusal::cannotWrite;
+  };
+  if (::fchmod(fd.get(), 0600) != 0) {
+    return discard();
+  }
+  const ssize_t written = ::write(fd.get(), content.data(), content.size());
+  if (written < 0 || static_cast<std::size_t>(written) != content.size() || ::fsync(fd.get()) != 0 ||
+      !fd.close()) {
+    return discard();
+  }
+
+  // Publish without ever replacing a file of that name.
+  const std::string final = (folder / (ask.id + std::string(kSuffix))).string();
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0) {
+    return std::nullopt;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return discard();
+  }
+  // File systems without RENAME_NOREPLACE: a hard link fails on an existing name as well.
+  if (::link(temporary.c_str(), final.c_str()) != 0) {
+    return discard();
+  }
+  ::unlink(temporary.c_str());
+  return std::nullopt;
+}
+
+} // namespace torvik::AskBox
