@@ -1,5 +1,8 @@
 #include "model/ServerGroup.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace torvik {
 
 bool ServerGroup::differsNeedsAttention() const {
@@ -54,6 +57,46 @@ std::string ServerGroup::copyText() const {
     }
   }
   return text;
+}
+
+namespace {
+
+bool someReasonStartsWith(const ServerGroup& group, std::string_view prefix) {
+  for (const auto& issue : group.issues) {
+    if (std::string_view(issue.reason).substr(0, prefix.size()) == prefix) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+bool ServerGroup::needsSignIn() const {
+  return state == HealthState::degraded && someReasonStartsWith(*this, "Needs authentication");
+}
+
+bool ServerGroup::incompleteConfig() const {
+  return state == HealthState::degraded &&
+         someReasonStartsWith(*this, "Not checked: no command or url in the config");
+}
+
+bool ServerGroup::signedInByAgent() const {
+  return state == HealthState::degraded && someReasonStartsWith(*this, "Signed in by the agent");
+}
+
+bool ServerGroup::needsVariable() const {
+  return state == HealthState::degraded && !needsSignIn() && someReasonStartsWith(*this, "Uses ${");
+}
+
+std::vector<std::string> ServerGroup::agents() const {
+  std::vector<std::string> seen;
+  for (const auto& source : sources) {
+    if (std::find(seen.begin(), seen.end(), source.agent) == seen.end()) {
+      seen.push_back(source.agent);
+    }
+  }
+  return seen;
 }
 
 std::size_t ServerGroup::hash() const {

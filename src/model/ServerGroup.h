@@ -43,6 +43,18 @@ struct ServerGroup {
   /// The copyable health report meant to be pasted into an AI agent.
   std::string copyText() const;
 
+  // What a degraded group's issue reasons say about it (exact, case-sensitive prefix tests).
+  /// Degraded, and some issue reason begins with "Needs authentication".
+  bool needsSignIn() const;
+  /// Degraded, and some issue reason begins with "Not checked: no command or url in the config".
+  bool incompleteConfig() const;
+  /// Degraded, and some issue reason begins with "Signed in by the agent".
+  bool signedInByAgent() const;
+  /// Degraded, not needing sign-in, and some issue reason begins with "Uses ${".
+  bool needsVariable() const;
+  /// The distinct agents of the sources, in order of first appearance.
+  std::vector<std::string> agents() const;
+
   bool operator==(const ServerGroup&) const = default;
   std::size_t hash() const;
 };

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvik {
+
+namespace ParkedStore {
+
+/// Where a parked entry stood among its neighbours; both absent when it was not recorded.
+struct Place {
+  std::optional<std::string> after;  ///< key of the member just before it; absent when it was first
+  std::optional<std::string> before; ///< key of the member just after it; absent when it was last
+
+  bool operator==(const Place&) const = default;
+};
+
+} // namespace ParkedStore
+
+/// A change to the parked store that belongs to one file edit.
+struct ParkedEdit {
+  std::string agent;      ///< the agent's registry label; it names the agent's store file
+  std::string configPath; ///< the config file the entry leaves or goes back to
+  std::string name;       ///< the entry's key
+  /// Present: store this exact entry text (it leaves the config); absent: remove it from the store.
+  std::optional<std::string> raw;
+  ParkedStore::Place place;
+
+  bool operator==(const ParkedEdit&) const = default;
+};
+
+/// One whole-file edit of a plan, identified by its path.
+struct SwitchChange {
+  std::vector<std::string> agents; ///< display labels of the agents the edit is for
+  std::string path;
+  std::optional<std::string> before; ///< the text as planned against; absent when the file is created
+  std::string after;
+  std::string what;              ///< what happens to the entry
+  std::string when;              ///< when the agent notices
+  std::vector<std::string> diff; ///< at most 10 lines, each beginning "- " or "+ "
+  std::vector<ParkedEdit> parked;
+  bool ownFile = false;                       ///< one of torvik's own files: no backup is kept
+  std::optional<std::string> emptiesHideFile; ///< hide file emptied once this change is written
+
+  bool operator==(const SwitchChange&) const = default;
+};
+
+/// The tool names a tool plan hides and shows again.
+struct ToolEdit {
+  std::vector<std::string> hide;
+  std::vector<std::string> show;
+
+  bool operator==(const ToolEdit&) const = default;
+};
+
+/// A previewable set of config-file edits. Neither `tools` nor `filter`: a server switch;
+/// `filter` present: a filter plan; otherwise `tools` present: a tool plan.
+struct SwitchPlan {
+  std::string server; ///< the server's name as the user sees it
+  bool turnOn = false;
+  std::vector<SwitchChange> changes;
+  std::vector<std::string> skipped;  ///< display labels of agents without a switch, each once
+  std::vector<std::string> problems; ///< one sentence per file that could not be planned
+  std::optional<ToolEdit> tools;
+  std::optional<bool> filter; ///< true: set the filter up; false: remove it
+
+  bool operator==(const SwitchPlan&) const = default;
+};
+
+} // namespace torvik
