@@ -1,0 +1,300 @@
+#include "helper/FilterProxy.h"
+
+#include "helper/FilterLineSplitter.h"
+#include "helper/FilterProxyChild.h"
+#include "helper/HideFile.h"
+#include "helper/LockedHandle.h"
+#include "platform/Unicode.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace torvik::FilterProxy {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kReadSize = 256 * 1024;
+constexpr std::size_t kReaderStack = 1'048'576;
+constexpr std::string_view kUsage = "usage: torvik-mcp filter --hide-file <path> -- <command> [arguments]";
+
+// Everything the proxy's threads share. It lives for the whole process: the process always ends
+// through _exit, never by unwinding.
+struct Proxy {
+  pid_t pid = -1;
+  int childInput = -1;
+  int childOutput = -1;
+  HideFile* hideFile = nullptr;
+  LockedHandle* output = nullptr;
+  sigset_t stopSignals{};
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool ending = false;     // one of the three ways out has taken charge
+  bool childEnded = false; // seen by the watcher
+  siginfo_t childEnd{};
+  bool readerDone = false; // the server's last output reached the agent
+
+  // The first of end of input, the child's end and a signal to get here decides how the process
+  // ends; the others stand aside.
+  bool claimEnding() {
+    std::lock_guard guard(lock);
+    if (ending) {
+      return false;
+    }
+    ending = true;
+    return true;
+  }
+
+  template <typename Predicate> bool waitFor(std::chrono::milliseconds limit, Predicate predicate) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, limit, predicate);
+  }
+};
+
+[[noreturn]] void endProcess(int status) {
+  ::_exit(status);
+}
+
+[[noreturn]] void standAside(Proxy& proxy) {
+  std::unique_lock guard(proxy.lock);
+  for (;;) {
+    proxy.changed.wait(guard);
+  }
+}
+
+// Standard descriptors that were closed would otherwise be handed out by pipe2() and then be
+// overwritten when the child's descriptors are set up.
+void ensureStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      ::open("/dev/null", O_RDWR);
+    }
+  }
+}
+
+std::string_view asText(std::string_view bytes, std::string& storage) {
+  if (Unicode::isValidUTF8(bytes)) {
+    return bytes;
+  }
+  storage = Unicode::sanitizedUTF8(bytes);
+  return storage;
+}
+
+// One line from the agent: forwarded to the server, dropped, or answered here.
+void pass(Proxy& proxy, std::string_view line) {
+  const auto list = proxy.hideFile->current();
+  if (list->names.empty()) {
+    writeLineTo(proxy.childInput, line); // a failed write (the server has gone) loses the line
+    return;
+  }
+  std::string storage;
+  const auto action = ToolFilterCore::fromClient(asText(line, storage), list->names);
+  switch (action.kind) {
+  case ToolFilterCore::ClientAction::Kind::forward:
+    writeLineTo(proxy.childInput, line);
+    break;
+  case ToolFilterCore::ClientAction::Kind::drop:
+    break;
+  case ToolFilterCore::ClientAction::Kind::reply:
+    proxy.output->writeLine(action.text);
+    break;
+  }
+}
+
+void relayToAgent(Proxy& proxy, std::string_view line) {
+  const auto list = proxy.hideFile->current();
+  if (auto changed = filtered(line, list->names)) {
+    proxy.output->writeLine(*changed);
+  } else {
+    proxy.output->writeLine(line);
+  }
+}
+
+// Server to agent, on a thread of its own.
+void* readServer(void* argument) {
+  auto& proxy = *static_cast<Proxy*>(argument);
+  std::string buffer(kReadSize, '\0');
+  FilterLineSplitter splitter;
+  for (;;) {
+    const ssize_t count = ::read(proxy.childOutput, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      break;
+    }
+    splitter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)),
+                  [&proxy](std::string_view line) { relayToAgent(proxy, line); });
+  }
+  if (auto last = splitter.finish()) {
+    relayToAgent(proxy, *last);
+  }
+  {
+    std::lock_guard guard(proxy.lock);
+    proxy.readerDone = true;
+  }
+  proxy.changed.notify_all();
+  return nullptr;
+}
+
+// Watches for the child's end; when it comes first, lets its last output through and ends.
+void* watchChild(void* argument) {
+  auto& proxy = *static_cast<Proxy*>(argument);
+  const auto end = waitForExit(proxy.pid);
+  {
+    std::lock_guard guard(proxy.lock);
+    proxy.childEnded = true;
+    if (end) {
+      proxy.childEnd = *end;
+    } else {
+      proxy.childEnd.si_code = CLD_KILLED; // cannot be waited for: counts as not a normal exit
+    }
+  }
+  proxy.changed.notify_all();
+  if (!proxy.claimEnding()) {
+    return nullptr;
+  }
+  proxy.waitFor(2000ms, [&proxy] { return proxy.readerDone; });
+  endProcess(statusOf(proxy.childEnd));
+}
+
+// The only receiver of SIGTERM, SIGINT and SIGHUP: they are blocked in every other thread.
+void* takeSignals(void* argument) {
+  auto& proxy = *static_cast<Proxy*>(argument);
+  for (;;) {
+    int signal = 0;
+    if (::sigwait(&proxy.stopSignals, &signal) != 0) {
+      continue;
+    }
+    if (proxy.claimEnding()) {
+      stopGroup(proxy.pid);
+      endProcess(128 + signal);
+    }
+  }
+}
+
+bool startThread(void* (*body)(void*), Proxy& proxy, std::size_t stackSize) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (stackSize != 0) {
+    pthread_attr_setstacksize(&attributes, stackSize);
+  }
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  const bool started = ::pthread_create(&thread, &attributes, body, &proxy) == 0;
+  pthread_attr_destroy(&attributes);
+  return started;
+}
+
+[[noreturn]] void endOfInput(Proxy& proxy) {
+  if (!proxy.claimEnding()) {
+    standAside(proxy);
+  }
+  ::close(proxy.childInput); // the server sees the end of its input; an error changes nothing
+  if (!proxy.waitFor(3000ms, [&proxy] { return proxy.childEnded; })) {
+    stopGroup(proxy.pid);
+  }
+  proxy.waitFor(1000ms, [&proxy] { return proxy.readerDone; });
+  const auto end = exitedChild(proxy.pid);
+  endProcess(end ? statusOf(*end) : 1);
+}
+
+} // namespace
+
+void fail(std::string_view message, int status) {
+  std::string line = "torvik-mcp filter: ";
+  line += message;
+  writeLineTo(STDERR_FILENO, line);
+  endProcess(status);
+}
+
+std::optional<std::string> filtered(std::string_view line, const ToolFilterCore::ToolNames& hidden) {
+  // The quick test looks for ASCII only, so it gives the same answer on the bytes as received as
+  // on their decoded text; most lines end here without a copy.
+  if (hidden.empty() || !ToolFilterCore::mayListTools(line)) {
+    return std::nullopt;
+  }
+  std::string storage;
+  return ToolFilterCore::changedFromServer(asText(line, storage), hidden);
+}
+
+void run(const std::vector<std::string>& arguments) {
+  const auto invocation = ToolFilterCore::invocation(arguments);
+  if (!invocation) {
+    fail(kUsage, kUsageStatus);
+  }
+  ensureStandardDescriptors();
+  // Writing to a closed pipe must fail with EPIPE instead of ending the proxy. An inherited
+  // "ignore" for SIGCHLD would make the kernel reap the child before its status is read.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGCHLD, SIG_DFL);
+
+  static Proxy proxy;
+  // Blocked before any thread exists, so that every thread inherits the mask and only the
+  // signal thread takes them; one that arrives early waits for it.
+  sigemptyset(&proxy.stopSignals);
+  sigaddset(&proxy.stopSignals, SIGTERM);
+  sigaddset(&proxy.stopSignals, SIGINT);
+  sigaddset(&proxy.stopSignals, SIGHUP);
+  ::pthread_sigmask(SIG_BLOCK, &proxy.stopSignals, nullptr);
+
+  static HideFile hideFile(invocation->hideFile);
+  static LockedHandle output(STDOUT_FILENO);
+  proxy.hideFile = &hideFile;
+  proxy.output = &output;
+
+  const auto executable = resolve(invocation->command, std::getenv("PATH"));
+  if (!executable) {
+    fail("could not find " + invocation->command, kNotFoundStatus);
+  }
+  int toChild[2];
+  int fromChild[2];
+  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+    fail("could not start " + invocation->command, kNotFoundStatus);
+  }
+  const Spawned child = spawnChild(*executable, invocation->arguments, toChild[0], fromChild[1]);
+  if (child.pid < 0) {
+    fail("could not start " + invocation->command, kNotFoundStatus);
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  proxy.pid = child.pid;
+  proxy.childInput = toChild[1];
+  proxy.childOutput = fromChild[0];
+
+  if (!startThread(watchChild, proxy, 256 * 1024) || !startThread(takeSignals, proxy, 256 * 1024) ||
+      !startThread(readServer, proxy, kReaderStack)) {
+    stopGroup(proxy.pid);
+    endProcess(1);
+  }
+
+  // Agent to server, on the calling thread.
+  std::string buffer(kReadSize, '\0');
+  FilterLineSplitter splitter;
+  for (;;) {
+    const ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      break;
+    }
+    splitter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)),
+                  [](std::string_view line) { pass(proxy, line); });
+  }
+  if (auto last = splitter.finish()) {
+    pass(proxy, *last);
+  }
+  endOfInput(proxy);
+}
+
+} // namespace torvik::FilterProxy

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "helper/ToolFilterCore.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace torvik::FilterProxy {
+
+// torvik-mcp filter --hide-file <path> -- <command> [arguments]: starts the real server as a
+// child and relays newline-delimited JSON-RPC both ways, removing hidden tools from tool lists and
+// refusing calls to them.
+
+/// Exit statuses of the proxy besides the child's own.
+inline constexpr int kUsageStatus = 64;
+inline constexpr int kNotFoundStatus = 127;
+
+/// Runs the proxy with the arguments from "filter" on; never returns.
+[[noreturn]] void run(const std::vector<std::string>& arguments);
+
+/// The executable a command names: a path when it holds "/", else the first match on PATH (or
+/// the default search path when PATH is not set). Nothing when none qualifies.
+std::optional<std::string> resolve(const std::string& command, const char* pathVariable);
+
+/// Stops the child's process group: SIGTERM, up to 1.5 s for it to go, then SIGKILL. The child
+/// must not have been reaped yet, so that its id (and its group's) cannot belong to another.
+void stopGroup(pid_t pid);
+
+/// Writes "torvik-mcp filter: <message>" to standard error and ends the process.
+[[noreturn]] void fail(std::string_view message, int status);
+
+/// The bytes to send to the agent for one server line: nothing when the line goes as received.
+std::optional<std::string> filtered(std::string_view line, const ToolFilterCore::ToolNames& hidden);
+
+} // namespace torvik::FilterProxy

@@ -1,0 +1,172 @@
+#include "helper/HelperEntry.h"
+
+#include "helper/AppRunning.h"
+#include "helper/FilterProxy.h"
+#include "helper/LockedHandle.h"
+#include "helper/StatusFileLoad.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <sys/random.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace torvik::HelperEntry {
+
+namespace {
+
+std::map<std::string, std::string> environmentSnapshot() {
+  std::map<std::string, std::string> snapshot;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const auto equals = text.find('=');
+    if (equals != std::string_view::npos) {
+      snapshot.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+  }
+  return snapshot;
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+} // namespace
+
+Mode chooseMode(const std::vector<std::string>& arguments) {
+  if (!arguments.empty() && arguments.front() == "filter") {
+    return Mode::filter;
+  }
+  for (const auto& argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      return Mode::help;
+    }
+  }
+  return Mode::server;
+}
+
+std::filesystem::path statusFileLocation(const std::map<std::string, std::string>& environment,
+                                         const Paths& paths) {
+  for (const char* name : {"TORVIK_STATUS_FILE", "QUABEL_STATUS_FILE"}) {
+    if (const auto found = environment.find(name); found != environment.end()) {
+      std::error_code error;
+      auto path = std::filesystem::absolute(found->second, error);
+      return error ? std::filesystem::path(found->second) : path;
+    }
+  }
+  return paths.statusFile();
+}
+
+std::string helpText(const std::filesystem::path& statusFile) {
+  return "torvik-mcp: torvik's MCP server (stdio).\n"
+         "Add it to an agent's MCP config as a stdio server with this file's path as the command.\n"
+         "Tools: torvik_status, torvik_problems, torvik_server, torvik_switches (read only), and\n"
+         "torvik_ask (asks the user in torvik; changes nothing on its own).\n"
+         "Reads: " +
+         statusFile.string() + "\n";
+}
+
+std::string randomUUID() {
+  std::array<unsigned char, 16> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got > 0) {
+      filled += static_cast<std::size_t>(got);
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) {
+      text += '-';
+    }
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+MCPStatusServer makeServer(const std::filesystem::path& statusFile, const Paths& paths) {
+  MCPStatusServer server;
+  server.loadStatus = [statusFile] { return loadStatusFile(statusFile); };
+  server.now = [] { return std::chrono::system_clock::now(); };
+  server.isRunning = [](const TorvikStatus& status) {
+    static const AppRunning::ProcProcessLookup lookup;
+    return AppRunning::isRunning(status.pid, status.generated, lookup);
+  };
+  server.version = std::string(kClientVersion);
+  server.askFolder = paths.asksDir();
+  server.newID = randomUUID;
+  return server;
+}
+
+void answer(const MCPStatusServer& server, const StdinLineReader::Event& event, int outputFd) {
+  if (event.kind == StdinLineReader::Event::Kind::tooLong) {
+    writeLineTo(outputFd,
+                MCPStatusServer::encodeError(-32600, "Message too long (over 1 MB)", {nullptr, {}}));
+    return;
+  }
+  if (const auto reply = server.handle(event.text)) {
+    writeLineTo(outputFd, *reply);
+  }
+}
+
+int serve(const MCPStatusServer& server, int inputFd, int outputFd) {
+  StdinLineReader reader;
+  reader.maxBytes = kMaxLineBytes;
+  std::string buffer(64 * 1024, '\0');
+  for (;;) {
+    const ssize_t count = ::read(inputFd, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      break;
+    }
+    for (const auto& event : reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) {
+      answer(server, event, outputFd);
+    }
+  }
+  if (const auto last = reader.finish()) {
+    answer(server, *last, outputFd);
+  }
+  return 0;
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    arguments.emplace_back(argv[i]);
+  }
+  const Mode mode = chooseMode(arguments);
+  if (mode == Mode::filter) {
+    FilterProxy::run(arguments);
+  }
+  const auto environment = environmentSnapshot();
+  const Paths paths = Paths::fromEnvironment();
+  const auto statusFile = statusFileLocation(environment, paths);
+  if (mode == Mode::help) {
+    writeAll(STDOUT_FILENO, helpText(statusFile));
+    return 0;
+  }
+  const MCPStatusServer server = makeServer(statusFile, paths);
+  return serve(server, STDIN_FILENO, STDOUT_FILENO);
+}
+
+} // namespace torvik::HelperEntry

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "helper/MCPStatusServer.h"
+#include "helper/StdinLineReader.h"
+#include "platform/Paths.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvik::HelperEntry {
+
+// The torvik-mcp executable: with no arguments a stdio MCP server over the status file, as
+// "filter --hide-file <path> -- <command> [arguments]" the tool-filter proxy.
+
+/// The version torvik-mcp announces: the build's version, shared with the application.
+inline constexpr std::string_view kClientVersion = TORVIK_VERSION;
+/// The cap on one request line in bytes.
+inline constexpr std::int64_t kMaxLineBytes = 1'048'576;
+
+enum class Mode { filter, help, server };
+
+/// "filter" as the first argument wins over everything; then "--help" or "-h" anywhere;
+/// anything else runs the server.
+Mode chooseMode(const std::vector<std::string>& arguments);
+
+/// The status file: $TORVIK_STATUS_FILE, else $QUABEL_STATUS_FILE (even when empty; a relative
+/// path is taken from the current folder), else status.json in the data folder.
+std::filesystem::path statusFileLocation(const std::map<std::string, std::string>& environment,
+                                         const Paths& paths);
+
+/// The five help lines, the last naming the status file.
+std::string helpText(const std::filesystem::path& statusFile);
+
+/// A random UUID in upper-case 8-4-4-4-12 form.
+std::string randomUUID();
+
+/// The one server record over a status file; requests go to the data folder's asks folder
+/// whatever the status file's location.
+MCPStatusServer makeServer(const std::filesystem::path& statusFile, const Paths& paths);
+
+/// Answers one reader event: the reply and a line feed in one write, or nothing.
+void answer(const MCPStatusServer& server, const StdinLineReader::Event& event, int outputFd);
+
+/// Reads requests from `inputFd` until its end and answers each in turn; returns 0.
+int serve(const MCPStatusServer& server, int inputFd, int outputFd);
+
+/// The whole program; returns the exit status (the proxy ends the process itself).
+int run(int argc, char** argv);
+
+} // namespace torvik::HelperEntry

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "helper/ToolFilterCore.h"
+
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace torvik {
+
+/// The proxy's cache of its hide file: the names in force, re-read whenever the file changes.
+/// Both relaying threads ask it for every line.
+class HideFile final {
+public:
+  explicit HideFile(std::string path);
+
+  /// The hidden names in force, re-reading the file when it changed since the last look. A file
+  /// that is missing, unreadable or malformed leaves the last good list in force (empty at start).
+  std::shared_ptr<const ToolFilterCore::HideList> current();
+
+  const std::string& path() const { return m_path; }
+
+private:
+  // What identifies one version of the file. The modification time alone can miss a rewrite in
+  // the same clock tick; a replaced file (the application renames a new one over it) has a new
+  // inode, and most edits change the size.
+  struct Stamp {
+    timespec modified{};
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+
+    bool operator==(const Stamp& other) const;
+  };
+
+  const std::string m_path;
+  std::mutex m_lock;
+  std::optional<Stamp> m_stamp;
+  bool m_loaded = false;
+  std::shared_ptr<const ToolFilterCore::HideList> m_list;
+};
+
+} // namespace torvik

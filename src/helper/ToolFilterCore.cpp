@@ -1,0 +1,235 @@
+#include "helper/ToolFilterCore.h"
+
+#include "helper/JsonRpcLine.h"
+#include "platform/Json.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace torvik::ToolFilterCore {
+
+namespace {
+
+using json = nlohmann::json;
+
+// The hidden tool that a request calls, if it calls one.
+std::optional<std::string> hiddenCall(const json& message, const ToolNames& hidden) {
+  if (!message.is_object()) {
+    return std::nullopt;
+  }
+  const auto method = message.find("method");
+  if (method == message.end() || !method->is_string() ||
+      method->get_ref<const std::string&>() != "tools/call") {
+    return std::nullopt;
+  }
+  const auto params = message.find("params");
+  if (params == message.end() || !params->is_object()) {
+    return std::nullopt;
+  }
+  const auto name = params->find("name");
+  if (name == params->end() || !name->is_string()) {
+    return std::nullopt;
+  }
+  const auto& tool = name->get_ref<const std::string&>();
+  if (hidden.find(tool) == hidden.end()) {
+    return std::nullopt;
+  }
+  return tool;
+}
+
+// The error answer for a request, or nothing for a notification (no id, or a null id).
+std::optional<std::string>
+refusal(const json& message, const std::optional<std::string>& rawId, std::string_view tool) {
+  const auto id = message.find("id");
+  if (id == message.end() || id->is_null()) {
+    return std::nullopt;
+  }
+  return "{\"error\":{\"code\":-32602,\"message\":" + JsonRpcLine::quoted(refusalMessage(tool)) +
+         "},\"id\":" + JsonRpcLine::idText(*id, rawId) + ",\"jsonrpc\":\"2.0\"}";
+}
+
+// Removes hidden tools from a tools/list result; true when something was removed. Only a result
+// whose tools are all objects is touched.
+bool withoutHidden(json& message, const ToolNames& hidden) {
+  if (!message.is_object()) {
+    return false;
+  }
+  const auto result = message.find("result");
+  if (result == message.end() || !result->is_object()) {
+    return false;
+  }
+  const auto tools = result->find("tools");
+  if (tools == result->end() || !tools->is_array()) {
+    return false;
+  }
+  auto isHidden = [&hidden](const json& tool) {
+    const auto name = tool.find("name");
+    return name != tool.end() && name->is_string() &&
+           hidden.find(name->get_ref<const std::string&>()) != hidden.end();
+  };
+  bool any = false;
+  for (const auto& tool : *tools) {
+    if (!tool.is_object()) {
+      return false;
+    }
+    any = any || isHidden(tool);
+  }
+  if (!any) {
+    return false;
+  }
+  auto& list = tools->get_ref<json::array_t&>();
+  list.erase(std::remove_if(list.begin(), list.end(), isHidden), list.end());
+  return true;
+}
+
+// The platform's string order: code points after canonical composition.
+bool nameOrder(const std::string& a, const std::string& b) {
+  const std::string na = Unicode::nfc(a);
+  const std::string nb = Unicode::nfc(b);
+  return na != nb ? na < nb : a < b;
+}
+
+// A name's JSON string literal; "" when it cannot be encoded.
+std::string nameLiteral(const std::string& name) {
+  try {
+    return json(name).dump(-1, ' ', false, json::error_handler_t::strict);
+  } catch (const json::exception&) {
+    return "\"\"";
+  }
+}
+
+} // namespace
+
+std::string refusalMessage(std::string_view tool) {
+  return "The tool " + std::string(tool) + " is turned off in torvik.";
+}
+
+std::optional<ToolNames> parsedHidden(std::optional<std::string_view> fileText) {
+  if (!fileText) {
+    return std::nullopt;
+  }
+  const auto value = Json::parseContainer(*fileText);
+  if (!value || !value->is_object()) {
+    return std::nullopt;
+  }
+  const auto hide = value->find("hide");
+  if (hide == value->end() || !hide->is_array()) {
+    return std::nullopt;
+  }
+  ToolNames names;
+  for (const auto& item : *hide) {
+    if (item.is_string() && !item.get_ref<const std::string&>().empty()) {
+      names.insert(item.get<std::string>());
+    }
+  }
+  return names;
+}
+
+std::string fileText(const ToolNames& hidden) {
+  if (hidden.empty()) {
+    return "{\n  \"hide\": []\n}\n";
+  }
+  std::vector<std::string> sorted(hidden.begin(), hidden.end());
+  std::sort(sorted.begin(), sorted.end(), nameOrder);
+  std::string text = "{\n  \"hide\": [\n";
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    text += "    " + nameLiteral(sorted[i]);
+    text += i + 1 < sorted.size() ? ",\n" : "\n";
+  }
+  text += "  ]\n}\n";
+  return text;
+}
+
+ClientAction fromClient(std::string_view line, const ToolNames& hidden) {
+  if (hidden.empty()) {
+    return ClientAction::forward();
+  }
+  const auto parsed = JsonRpcLine::parse(line);
+  if (!parsed) {
+    return ClientAction::forward();
+  }
+  const json& value = parsed->value;
+  if (value.is_object()) {
+    const auto tool = hiddenCall(value, hidden);
+    if (!tool) {
+      return ClientAction::forward();
+    }
+    auto answer = refusal(value, parsed->top, *tool);
+    return answer ? ClientAction::reply(std::move(*answer)) : ClientAction::drop();
+  }
+  // A batch: one hidden call refuses the whole batch, every request in it named after the first
+  // hidden tool, so that no part of it reaches the server.
+  std::optional<std::string> first;
+  for (const auto& item : value) {
+    if ((first = hiddenCall(item, hidden))) {
+      break;
+    }
+  }
+  if (!first) {
+    return ClientAction::forward();
+  }
+  std::string answers;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const json& item = value[i];
+    if (!item.is_object()) {
+      continue;
+    }
+    const auto raw = parsed->items.find(i);
+    auto answer =
+        refusal(item, raw == parsed->items.end() ? std::nullopt : std::optional(raw->second), *first);
+    if (answer) {
+      answers += answers.empty() ? "[" : ",";
+      answers += *answer;
+    }
+  }
+  if (answers.empty()) {
+    return ClientAction::drop();
+  }
+  return ClientAction::reply(answers + "]");
+}
+
+bool mayListTools(std::string_view line) {
+  return line.find("\"tools\"") != std::string_view::npos || line.find("\\u") != std::string_view::npos;
+}
+
+std::optional<std::string> changedFromServer(std::string_view line, const ToolNames& hidden) {
+  if (hidden.empty() || !mayListTools(line)) {
+    return std::nullopt;
+  }
+  auto parsed = JsonRpcLine::parse(line);
+  if (!parsed) {
+    return std::nullopt;
+  }
+  json& value = parsed->value;
+  if (value.is_object()) {
+    if (!withoutHidden(value, hidden)) {
+      return std::nullopt;
+    }
+    return JsonRpcLine::encodeMessage(value, parsed->top);
+  }
+  bool changed = false;
+  for (auto& item : value) {
+    changed = withoutHidden(item, hidden) || changed;
+  }
+  if (!changed) {
+    return std::nullopt;
+  }
+  std::string text = "[";
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (i > 0) {
+      text += ',';
+    }
+    const auto raw = parsed->items.find(i);
+    text += JsonRpcLine::encodeMessage(value[i], raw == parsed->items.end() ? std::nullopt
+                                                                            : std::optional(raw->second));
+  }
+  return text + "]";
+}
+
+std::string fromServer(std::string_view line, const ToolNames& hidden) {
+  auto changed = changedFromServer(line, hidden);
+  return changed ? std::move(*changed) : std::string(line);
+}
+
+} // namespace torvik::ToolFilterCore

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "model/ToolFilterCore.h"
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace torvik::ToolFilterCore {
+
+// The hide file and the filter's per-line message rules. The wrapped command line itself lives in
+// model/ToolFilterCore.h, where discovery reads it too.
+
+/// A set of tool names; looked up with views so that a line's bytes need no copy.
+using ToolNames = std::set<std::string, std::less<>>;
+
+/// The tool names in force for the proxy.
+struct HideList {
+  ToolNames names;
+
+  bool operator==(const HideList&) const = default;
+};
+
+/// What the proxy does with one line from the agent.
+struct ClientAction {
+  enum class Kind { forward, drop, reply };
+  Kind kind = Kind::forward;
+  std::string text; ///< the line to write back to the agent (only for `reply`)
+
+  /// Pass the agent's line to the server exactly as it arrived.
+  static ClientAction forward() { return {Kind::forward, {}}; }
+  /// Pass nothing on and answer nothing.
+  static ClientAction drop() { return {Kind::drop, {}}; }
+  /// Pass nothing on; write `text` back to the agent as one line.
+  static ClientAction reply(std::string text) { return {Kind::reply, std::move(text)}; }
+
+  bool operator==(const ClientAction&) const = default;
+};
+
+/// The hidden names of a hide file's text: its "hide" array's non-empty strings. Nothing when the
+/// text is absent or is not an object with a "hide" array.
+std::optional<ToolNames> parsedHidden(std::optional<std::string_view> fileText);
+
+/// The hide file's text as the application writes it: names sorted, one per line.
+std::string fileText(const ToolNames& hidden);
+
+/// Decides on one line from the agent: calls to hidden tools are refused, all else forwarded.
+ClientAction fromClient(std::string_view line, const ToolNames& hidden);
+
+/// One line from the server with hidden tools removed from tool lists; the same text when
+/// nothing is hidden from it.
+std::string fromServer(std::string_view line, const ToolNames& hidden);
+
+/// The rewritten server line, or nothing when the line stays as it is (the proxy then forwards
+/// the bytes as received without a copy).
+std::optional<std::string> changedFromServer(std::string_view line, const ToolNames& hidden);
+
+/// True when a server line may hold a tool list and must be parsed: it names "tools", or it
+/// holds a \u escape, which could spell that key without its letters appearing.
+bool mayListTools(std::string_view line);
+
+/// The refusal for a call to a hidden tool, naming it.
+std::string refusalMessage(std::string_view tool);
+
+} // namespace torvik::ToolFilterCore

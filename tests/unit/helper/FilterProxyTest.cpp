@@ -1,0 +1,129 @@
+#include "helper/FilterProxy.h"
+
+#include "helper/FilterProxyChild.h"
+#include "support/TempHome.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace torvik {
+namespace {
+
+std::filesystem::path makeExecutable(const test::TempHome& home, const std::string& relative) {
+  const auto path = home.write(relative, "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
+TEST(FilterProxy, ResolvesCommandsLikeTheShellButNeverFromTheCurrentFolder) {
+  test::TempHome home;
+  const auto one = makeExecutable(home, "one/server");
+  const auto two = makeExecutable(home, "two/server");
+  makeExecutable(home, "two/other");
+  home.write("one/plain", "not executable");
+  std::filesystem::create_directories(home.path() / "one/folder");
+  makeExecutable(home, "two/folder");
+  const std::string search = (home.path() / "one").string() + "::" + (home.path() / "two").string();
+
+  struct Case {
+    const char* name;
+    std::string command;
+    const char* path;
+    std::optional<std::string> resolved;
+  };
+  const Case cases[] = {
+      {"first match on PATH", "server", search.c_str(), one.string()},
+      {"later folder", "other", search.c_str(), (home.path() / "two/other").string()},
+      {"not executable", "plain", search.c_str(), std::nullopt},
+      {"folders are skipped", "folder", search.c_str(), (home.path() / "two/folder").string()},
+      {"not found", "missing-server", search.c_str(), std::nullopt},
+      {"an empty PATH searches nothing", "server", "", std::nullopt},
+      {"PATH unset: the default search path", "sh", nullptr, "/usr/bin/sh"},
+      {"absolute path", two.string(), "", two.string()},
+      {"absolute path, standardised", (home.path() / "one/../two/./server").string(), "", two.string()},
+      {"absolute path that is not executable", (home.path() / "one/plain").string(), search.c_str(),
+       std::nullopt},
+      {"empty command", "", search.c_str(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FilterProxy::resolve(c.command, c.path), c.resolved);
+  }
+
+  // A relative command with a slash is looked up from the current folder only.
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(home.path() / "one");
+  EXPECT_EQ(FilterProxy::resolve("./server", ""), one.string());
+  EXPECT_EQ(FilterProxy::resolve("../two/server", ""), two.string());
+  EXPECT_EQ(FilterProxy::resolve("other", ""), std::nullopt) << "no search of the current folder";
+  std::filesystem::current_path(previous);
+}
+
+TEST(FilterProxy, FilteredKeepsUnchangedLinesAsReceived) {
+  const ToolFilterCore::ToolNames hidden{"echo"};
+  // Invalid UTF-8 in a line that is not changed goes out byte for byte.
+  EXPECT_FALSE(FilterProxy::filtered("{\"id\":1,\"result\":{\"tools\":[{\"name\":\"a\xFF\"}]}}", hidden));
+  EXPECT_FALSE(FilterProxy::filtered("{\"id\":1,\"result\":{\"tools\":[{\"name\":\"echo\"}]}}", {}));
+  // Invalid UTF-8 in a changed line is decoded with replacement characters first.
+  EXPECT_EQ(FilterProxy::filtered(
+                "{\"id\":1,\"result\":{\"tools\":[{\"name\":\"echo\"},{\"name\":\"a\xFF\"}]}}", hidden),
+            std::optional<std::string>("{\"id\":1,\"result\":{\"tools\":[{\"name\":\"a\xEF\xBF\xBD\"}]}}"));
+}
+
+// A child in a group of its own that ignores SIGTERM and leaves a grandchild behind.
+TEST(FilterProxy, StopGroupEndsTheWholeGroupEvenWhenSigtermIsIgnored) {
+  int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const auto child = FilterProxy::spawnChild(
+      "/bin/sh", {"-c", "trap '' TERM; sleep 60 & while :; do sleep 0.05; done"}, devNull, devNull);
+  ::close(devNull);
+  ASSERT_GT(child.pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(FilterProxy::processGroupAlive(child.pid));
+
+  const auto started = std::chrono::steady_clock::now();
+  FilterProxy::stopGroup(child.pid);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::milliseconds(1400)) << "the stop waits for SIGTERM to work";
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+
+  const auto end = FilterProxy::waitForExit(child.pid);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->si_code, CLD_KILLED);
+  EXPECT_EQ(FilterProxy::statusOf(*end), 1);
+  // The child is not reaped yet; its group's other member was killed too.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(FilterProxy::processGroupAlive(child.pid));
+  ::waitpid(child.pid, nullptr, 0);
+}
+
+TEST(FilterProxy, StopGroupReturnsAtOnceWhenSigtermWorks) {
+  int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const auto child = FilterProxy::spawnChild("/bin/sleep", {"60"}, devNull, devNull);
+  ::close(devNull);
+  ASSERT_GT(child.pid, 0);
+  EXPECT_FALSE(FilterProxy::exitedChild(child.pid));
+  const auto started = std::chrono::steady_clock::now();
+  FilterProxy::stopGroup(child.pid);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+  const auto end = FilterProxy::exitedChild(child.pid);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->si_status, SIGTERM);
+  ::waitpid(child.pid, nullptr, 0);
+  FilterProxy::stopGroup(0); // nothing to stop
+}
+
+TEST(FilterProxy, SpawnReportsAMissingExecutable) {
+  const auto child = FilterProxy::spawnChild("/nonexistent/server", {}, 0, 1);
+  EXPECT_LT(child.pid, 0);
+  EXPECT_EQ(child.error, ENOENT);
+}
+
+} // namespace
+} // namespace torvik

@@ -1,0 +1,149 @@
+#include "helper/ToolFilterCore.h"
+
+#include "platform/Json.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+using ToolFilterCore::ClientAction;
+using ToolFilterCore::ToolNames;
+
+const ToolNames kHidden{"echo"};
+
+std::string refusal(const std::string& id, const std::string& tool) {
+  return "{\"error\":{\"code\":-32602,\"message\":\"The tool " + tool +
+         " is turned off in torvik.\"},\"id\":" + id + ",\"jsonrpc\":\"2.0\"}";
+}
+
+TEST(ToolFilterCore, ReadsHideFilesAndRefusesWhatIsNotOne) {
+  struct Case {
+    const char* name;
+    std::optional<std::string_view> text;
+    std::optional<ToolNames> hidden;
+  };
+  const Case cases[] = {
+      {"absent", std::nullopt, std::nullopt},
+      {"empty text", "", std::nullopt},
+      {"not JSON", "hide: [echo]", std::nullopt},
+      {"top-level array", "[\"echo\"]", std::nullopt},
+      {"empty object", "{}", std::nullopt},
+      {"hide is a string", "{\"hide\":\"echo\"}", std::nullopt},
+      {"hide is an object", "{\"hide\":{}}", std::nullopt},
+      {"comments are not JSON", "{\"hide\":[] // none\n}", std::nullopt},
+      {"empty list", "{\"hide\":[]}", ToolNames{}},
+      {"skips non-strings, empties and duplicates", "{\"hide\":[1,\"\",\"a\",\"a\",null],\"x\":2}",
+       ToolNames{"a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ToolFilterCore::parsedHidden(c.text), c.hidden);
+  }
+}
+
+TEST(ToolFilterCore, WritesHideFilesSortedWithSlashesUnescaped) {
+  EXPECT_EQ(ToolFilterCore::fileText({}), "{\n  \"hide\": []\n}\n");
+  EXPECT_EQ(ToolFilterCore::fileText({}).size(), 17u);
+  const ToolNames names{"zeta", "a/b", "quote\"d", "\xC3\xA9t\xC3\xA9"};
+  const std::string text = ToolFilterCore::fileText(names);
+  EXPECT_EQ(text, "{\n  \"hide\": [\n    \"a/b\",\n    \"quote\\\"d\",\n    \"zeta\",\n    "
+                  "\"\xC3\xA9t\xC3\xA9\"\n  ]\n}\n");
+  EXPECT_EQ(ToolFilterCore::parsedHidden(text), names);
+}
+
+TEST(ToolFilterCore, RefusesCallsToHiddenToolsAndForwardsEverythingElse) {
+  struct Case {
+    const char* name;
+    std::string line;
+    ToolNames hidden;
+    ClientAction action;
+  };
+  const Case cases[] = {
+      {"numeric id", R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"echo"}})", kHidden,
+       ClientAction::reply(refusal("7", "echo"))},
+      {"string id", R"({"jsonrpc":"2.0","id":"a/1","method":"tools/call","params":{"name":"echo"}})", kHidden,
+       ClientAction::reply(refusal("\"a/1\"", "echo"))},
+      {"integer id beyond 2^53 stays exact",
+       R"({"id":9007199254740993,"method":"tools/call","params":{"name":"echo"}})", kHidden,
+       ClientAction::reply(refusal("9007199254740993", "echo"))},
+      {"id beyond 64 bits echoed as received",
+       R"({"id":123456789012345678901234567890,"method":"tools/call","params":{"name":"echo"}})", kHidden,
+       ClientAction::reply(refusal("123456789012345678901234567890", "echo"))},
+      {"null id is dropped", R"({"id":null,"method":"tools/call","params":{"name":"echo"}})", kHidden,
+       ClientAction::drop()},
+      {"no id is dropped", R"({"method":"tools/call","params":{"name":"echo"}})", kHidden,
+       ClientAction::drop()},
+      {"another tool", R"({"id":1,"method":"tools/call","params":{"name":"add"}})", kHidden,
+       ClientAction::forward()},
+      {"nothing hidden",
+       R"({"id":1,"method":"tools/call","params":{"name":"echo"}})",
+       {},
+       ClientAction::forward()},
+      {"not JSON", "{\"id\":1,", kHidden, ClientAction::forward()},
+      {"empty line", "", kHidden, ClientAction::forward()},
+      {"params not an object", R"({"id":1,"method":"tools/call","params":["echo"]})", kHidden,
+       ClientAction::forward()},
+      {"batch with a hidden call refuses every request in it",
+       R"([{"id":1,"method":"tools/list"},{"id":2,"method":"tools/call","params":{"name":"echo"}},3,{"method":"x"}])",
+       kHidden, ClientAction::reply("[" + refusal("1", "echo") + "," + refusal("2", "echo") + "]")},
+      {"batch names its first hidden call",
+       R"([{"id":1,"method":"tools/call","params":{"name":"b"}},{"id":2,"method":"tools/call","params":{"name":"a"}}])",
+       ToolNames{"a", "b"}, ClientAction::reply("[" + refusal("1", "b") + "," + refusal("2", "b") + "]")},
+      {"batch of notifications only", R"([{"method":"tools/call","params":{"name":"echo"}}])", kHidden,
+       ClientAction::drop()},
+      {"batch without hidden calls", R"([{"id":1,"method":"tools/list"}])", kHidden, ClientAction::forward()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ToolFilterCore::fromClient(c.line, c.hidden), c.action);
+  }
+}
+
+TEST(ToolFilterCore, RemovesHiddenToolsFromServerToolLists) {
+  const std::string list =
+      R"({"jsonrpc":"2.0","id":1,"result":{"tools":[{"name":"echo","description":"a/b"},{"name":"add"}],"nextCursor":"c"}})";
+  const auto rewritten = ToolFilterCore::fromServer(list, kHidden);
+  EXPECT_EQ(rewritten, R"({"id":1,"jsonrpc":"2.0","result":{"nextCursor":"c","tools":[{"name":"add"}]}})");
+
+  struct Case {
+    const char* name;
+    std::string line;
+  };
+  const Case unchanged[] = {
+      {"nothing hidden in it", R"({"id":1,"result":{"tools":[{"name":"add"}]}})"},
+      {"a notification", R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})"},
+      {"not JSON", R"({"result":{"tools":)"},
+      {"a tool that is not an object", R"({"id":1,"result":{"tools":[{"name":"echo"},"add"]}})"},
+      {"tools outside result", R"({"id":1,"tools":[{"name":"echo"}]})"},
+      {"spacing kept", "{ \"id\" : 1 , \"result\" : { \"content\" : [ ] } }"},
+  };
+  for (const auto& c : unchanged) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ToolFilterCore::fromServer(c.line, kHidden), c.line);
+    EXPECT_FALSE(ToolFilterCore::changedFromServer(c.line, kHidden));
+  }
+  EXPECT_EQ(ToolFilterCore::fromServer(list, {}), list);
+}
+
+TEST(ToolFilterCore, SeesAToolsKeyWrittenWithEscapes) {
+  // "tool\u0073" is the key "tools": a quick check for the literal word alone would miss it.
+  const std::string escapedKey = R"({"id":1,"result":{"tool\u0073":[{"name":"echo"},{"name":"add"}]}})";
+  EXPECT_EQ(ToolFilterCore::fromServer(escapedKey, kHidden),
+            R"({"id":1,"result":{"tools":[{"name":"add"}]}})");
+  const std::string escapedName = R"({"id":1,"result":{"tools":[{"name":"\u0065cho"}]}})";
+  EXPECT_EQ(ToolFilterCore::fromServer(escapedName, kHidden), R"({"id":1,"result":{"tools":[]}})");
+}
+
+TEST(ToolFilterCore, RewritesBatchesOfResponsesItemByItem) {
+  const std::string batch =
+      R"([{"id":1,"result":{"tools":[{"name":"echo"}]}},{"id":2.50,"result":{}},7,{"id":3,"result":{"tools":[{"name":"x"}]}}])";
+  EXPECT_EQ(
+      ToolFilterCore::fromServer(batch, kHidden),
+      R"([{"id":1,"result":{"tools":[]}},{"id":2.50,"result":{}},7,{"id":3,"result":{"tools":[{"name":"x"}]}}])");
+  const std::string untouched = R"([{"id":1,"result":{"tools":[{"name":"x"}]}}])";
+  EXPECT_EQ(ToolFilterCore::fromServer(untouched, kHidden), untouched);
+}
+
+} // namespace
+} // namespace torvik
