@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/FileIO.h"
+#include "platform/UserDefaults.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace torvik {
+
+/// A defaults suite kept in one JSON file, `<folder>/<suite>.json`, whose values carry their
+/// type. Every change is written through at once, atomically and with mode 0600; when a write
+/// fails the value is kept in memory and the next change writes again.
+///
+/// Entries the reader does not understand are kept as they are and written back, and a file that
+/// cannot be read at all is moved aside to `<suite>.json.unreadable` before it is first
+/// replaced, so that nothing the user had is lost.
+///
+/// Open each suite once per process and share that store: two stores of one suite would each
+/// write back only what they hold.
+class JsonFileDefaults final : public UserDefaults {
+public:
+  /// Opens the suite in the folder, reading its file when there is one. Nothing when the suite
+  /// name cannot name a file (empty, too long, or holding anything but letters, digits, ".",
+  /// "-" and "_", or beginning with ".").
+  static std::unique_ptr<JsonFileDefaults> open(const std::filesystem::path& folder, std::string suite);
+
+  /// Deletes the suite's file; true when no file is left. Stores already open keep their values.
+  static bool removeSuite(const std::filesystem::path& folder, std::string_view suite);
+
+  /// True when the text can name a suite.
+  static bool isValidSuiteName(std::string_view suite);
+
+  std::string suiteName() const override { return m_suite; }
+  std::optional<DefaultsValue> object(std::string_view key) const override;
+  void set(std::string_view key, DefaultsValue value) override;
+  void removeObject(std::string_view key) override;
+  DefaultsValue::Dictionary dictionaryRepresentation() const override;
+
+  /// The file that holds the suite.
+  const std::filesystem::path& file() const { return m_file; }
+  /// Why the last write failed; nothing after a successful one (or before any).
+  std::optional<FileIO::WriteError> lastWriteError() const;
+
+private:
+  JsonFileDefaults(std::filesystem::path file, std::string suite);
+  void load();
+  void save();
+
+  const std::filesystem::path m_file;
+  const std::string m_suite;
+  mutable std::mutex m_mutex;
+  DefaultsValue::Dictionary m_values;
+  /// Members of the file this reader does not understand, by key, written back unchanged.
+  std::map<std::string, nlohmann::json> m_foreign;
+  bool m_moveAsideBeforeWrite = false;
+  std::optional<FileIO::WriteError> m_lastWriteError;
+};
+
+} // namespace torvik
