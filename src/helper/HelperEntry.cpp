@@ -60,8 +60,10 @@ std::filesystem::path statusFileLocation(const std::map<std::string, std::string
                                          const Paths& paths) {
   for (const char* name : {"TORVIK_STATUS_FILE", "QUABEL_STATUS_FILE"}) {
     if (const auto found = environment.find(name); found != environment.end()) {
+      // An empty value names the current folder, which then reads as unreadable, not missing.
       std::error_code error;
-      auto path = std::filesystem::absolute(found->second, error);
+      auto path = found->second.empty() ? std::filesystem::current_path(error)
+                                        : std::filesystem::absolute(found->second, error);
       return error ? std::filesystem::path(found->second) : path;
     }
   }

@@ -1,0 +1,215 @@
+#include "helper/MCPStatusServer.h"
+#include "helper/StatusFileLoad.h"
+#include "status/AskBox.h"
+#include "status/StatusReport.h"
+#include "support/TempHome.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+using json = nlohmann::json;
+
+const Date kNow = dateFromSecondsSince1970(1'772'357'400); // 2026-03-01T09:30:00Z, the fixture's time
+
+// A server over the fixture status file, asking into the temporary home's asks folder.
+struct Fixture {
+  test::TempHome home;
+  MCPStatusServer server;
+  int loads = 0;
+  int ids = 0;
+
+  explicit Fixture(
+      std::optional<std::filesystem::path> statusFile = test::fixturePath("helper/status.json")) {
+    server.loadStatus = [this, statusFile] {
+      ++loads;
+      return statusFile ? loadStatusFile(*statusFile) : StatusLoad::missing("/nowhere/status.json");
+    };
+    server.now = [] { return kNow; };
+    server.isRunning = [](const TorvikStatus&) { return false; };
+    server.version = "1";
+    server.askFolder = home.paths().asksDir();
+    server.newID = [this] {
+      char text[40];
+      std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", ++ids);
+      return std::string(text);
+    };
+  }
+
+  std::string ask(const json& arguments) const { return server.ask(arguments); }
+  std::vector<AgentAsk> stored() const {
+    std::vector<AgentAsk> asks;
+    for (const auto& found : AskBox::read(server.askFolder, kNow).asks) {
+      asks.push_back(found.ask);
+    }
+    return asks;
+  }
+};
+
+TEST(MCPStatusTools, FixtureStatusDecodes) {
+  const StatusLoad load = loadStatusFile(test::fixturePath("helper/status.json"));
+  ASSERT_NE(load.status(), nullptr) << std::get<StatusLoad::Unreadable>(load.value).detail;
+  EXPECT_EQ(load.status()->servers.size(), 3u);
+}
+
+TEST(MCPStatusTools, ReportToolsReadTheStatusAfreshAndAnswerWithTheReports) {
+  Fixture fixture;
+  const StatusLoad load = loadStatusFile(test::fixturePath("helper/status.json"));
+  const auto never = [](const TorvikStatus&) { return false; };
+  EXPECT_EQ(fixture.server.callTool("torvik_status", json::object()),
+            StatusReport::statusText(load, kNow, never));
+  EXPECT_EQ(fixture.server.callTool("torvik_problems", json::object()),
+            StatusReport::problemsText(load, kNow, never));
+  EXPECT_EQ(fixture.server.callTool("torvik_switches", json::object()),
+            StatusReport::switchesText(load, kNow, never));
+  EXPECT_EQ(fixture.server.callTool("torvik_server", {{"name", "  github\t"}}),
+            StatusReport::serverText(load, "github", kNow, never));
+  EXPECT_EQ(fixture.loads, 4);
+  EXPECT_FALSE(fixture.server.callTool("torvik_statuses", json::object()));
+  EXPECT_FALSE(fixture.server.callTool("", json::object()));
+
+  for (const json& name : {json("   "), json(""), json(3), json(nullptr)}) {
+    SCOPED_TRACE(name.dump());
+    EXPECT_EQ(fixture.server.callTool("torvik_server", {{"name", name}}),
+              "Pass the server's name, e.g. {\"name\": \"firecrawl\"}.");
+  }
+  EXPECT_EQ(fixture.loads, 4) << "an empty name reads no file";
+
+  Fixture missing(std::nullopt);
+  EXPECT_EQ(missing.server.callTool("torvik_status", json::object()),
+            StatusReport::statusText(StatusLoad::missing("/nowhere/status.json"), kNow, never));
+}
+
+TEST(MCPStatusTools, AskRefusesIncompleteRequestsWithoutWriting) {
+  const std::string needAction = "Pass an action: hide_tool, show_tool, turn_off or turn_on.";
+  const std::string needServer = "Pass the server's name, e.g. {\"server\": \"github\"}.";
+  const std::string needReason = "Pass a short reason the user will read, e.g. \"never used in 30 days\".";
+  struct Case {
+    const char* name;
+    json arguments;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"nothing at all", json::object(), needAction},
+      {"action in other letter case",
+       {{"action", "Turn_Off"}, {"server", "github"}, {"reason", "r"}},
+       needAction},
+      {"action as a number", {{"action", 3}, {"server", "github"}, {"reason", "r"}}, needAction},
+      {"no server", {{"action", "turn_off"}, {"reason", "r"}}, needServer},
+      {"server of spaces", {{"action", "turn_off"}, {"server", " \t "}, {"reason", "r"}}, needServer},
+      {"reason of line breaks",
+       {{"action", "turn_off"}, {"server", "github"}, {"reason", "\n\r\n"}},
+       needReason},
+      {"reason not text", {{"action", "turn_off"}, {"server", "github"}, {"reason", 5}}, needReason},
+      {"no such server",
+       {{"action", "turn_off"}, {"server", "gitlab"}, {"reason", "r"}},
+       "No server named \"gitlab\" in torvik. Known servers: github, firecrawl, memory."},
+      {"tool given for turning off",
+       {{"action", "turn_off"}, {"server", "github"}, {"tool", "search"}, {"reason", "r"}},
+       "Leave out the tool to turn the whole server off or on."},
+      {"tool not among the server's",
+       {{"action", "hide_tool"}, {"server", "github"}, {"tool", "x"}, {"reason", "r"}},
+       "github has no tool named \"x\". Its tools are listed by torvik_server."},
+      {"already off",
+       {{"action", "turn_off"}, {"server", "memory"}, {"reason", "r"}},
+       "memory is already off in every agent that has it."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fixture;
+    EXPECT_EQ(fixture.ask(c.arguments), c.answer);
+    EXPECT_FALSE(std::filesystem::exists(fixture.server.askFolder));
+  }
+
+  Fixture missing(std::nullopt);
+  EXPECT_EQ(
+      missing.ask({{"action", "turn_off"}, {"server", "github"}, {"reason", "r"}}),
+      "torvik isn't running or hasn't checked yet. Start torvik if it isn't running (it checks as soon as it "
+      "starts), then ask again in a minute.");
+}
+
+TEST(MCPStatusTools, AskStoresOneRequestInOneLineForm) {
+  Fixture fixture;
+  fixture.server.session->client = "claude-code";
+  const std::string reason = "never used\n\tin 30 days " + std::string(300, 'x');
+  const std::string answer = fixture.ask(
+      {{"action", "hide_tool"}, {"server", " GitHub "}, {"tool", " search "}, {"reason", reason}});
+  const auto stored = fixture.stored();
+  ASSERT_EQ(stored.size(), 1u);
+  const AgentAsk& ask = stored[0];
+  EXPECT_EQ(ask.id, "00000000-0000-4000-8000-000000000001");
+  EXPECT_EQ(ask.server, "github") << "the name as the status file spells it";
+  EXPECT_EQ(ask.tool, std::optional<std::string>("search"));
+  EXPECT_EQ(ask.action, AgentAsk::Action::hideTool);
+  EXPECT_EQ(ask.reason, ("never used in 30 days " + std::string(300, 'x')).substr(0, 200));
+  EXPECT_EQ(ask.agent, "Claude Code");
+  EXPECT_EQ(ask.asked, kNow);
+  EXPECT_EQ(answer, StatusReport::askedText(ask, false));
+}
+
+TEST(MCPStatusTools, AskTreatsABlankToolAsNone) {
+  Fixture fixture;
+  fixture.ask({{"action", "turn_off"}, {"server", "github"}, {"tool", "  "}, {"reason", "broken for days"}});
+  const auto stored = fixture.stored();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_FALSE(stored[0].tool);
+  EXPECT_EQ(stored[0].agent, "An agent");
+}
+
+TEST(MCPStatusTools, AskRefusesARequestThatAlreadyWaits) {
+  Fixture fixture;
+  fixture.ask({{"action", "turn_off"}, {"server", "github"}, {"reason", "first"}});
+  EXPECT_EQ(
+      fixture.ask({{"action", "turn_off"}, {"server", "github"}, {"reason", "another reason"}}),
+      "Already asked: the user hasn't answered request 00000000-0000-4000-8000-000000000001 yet. Read the "
+      "answer later with torvik_switches.");
+  fixture.ask({{"action", "hide_tool"}, {"server", "github"}, {"tool", "search"}, {"reason", "r"}});
+  fixture.ask({{"action", "show_tool"}, {"server", "github"}, {"tool", "delete_repo"}, {"reason", "r"}});
+  EXPECT_EQ(fixture.stored().size(), 3u) << "another action or tool is another request";
+}
+
+TEST(MCPStatusTools, AskReportsAFullMailboxAndAnUnwritableFolder) {
+  Fixture fixture;
+  for (int i = 0; i < 10; ++i) {
+    AgentAsk waiting{fixture.server.newID(),
+                     "firecrawl",
+                     "tool" + std::to_string(i),
+                     AgentAsk::Action::hideTool,
+                     "r",
+                     "Cursor",
+                     kNow};
+    ASSERT_FALSE(AskBox::write(waiting, fixture.server.askFolder));
+  }
+  EXPECT_EQ(fixture.ask({{"action", "turn_off"}, {"server", "github"}, {"reason", "r"}}),
+            "10 requests already wait for the user. Ask again once they have answered some.");
+  EXPECT_EQ(fixture.stored().size(), 10u);
+
+  Fixture blocked;
+  blocked.home.write("blocker", "a file where a folder should be");
+  blocked.server.askFolder = blocked.home.path() / "blocker" / "asks";
+  EXPECT_EQ(blocked.ask({{"action", "turn_off"}, {"server", "github"}, {"reason", "r"}}),
+            "torvik couldn't save the request (its folder " + blocked.server.askFolder.string() +
+                " can't be written). Nothing changed.");
+}
+
+TEST(MCPStatusTools, StatusFileLoadTellsMissingFromUnreadable) {
+  test::TempHome home;
+  EXPECT_EQ(loadStatusFile(home.path() / "none.json"),
+            StatusLoad::missing((home.path() / "none.json").string()));
+  const auto bad = home.write("bad.json", "{\"schema\":1}");
+  const StatusLoad unreadable = loadStatusFile(bad);
+  ASSERT_TRUE(std::holds_alternative<StatusLoad::Unreadable>(unreadable.value));
+  EXPECT_EQ(std::get<StatusLoad::Unreadable>(unreadable.value).path, bad.string());
+  EXPECT_FALSE(std::get<StatusLoad::Unreadable>(unreadable.value).detail.empty());
+  const StatusLoad folder = loadStatusFile(home.path());
+  ASSERT_TRUE(std::holds_alternative<StatusLoad::Unreadable>(folder.value));
+  EXPECT_EQ(std::get<StatusLoad::Unreadable>(folder.value).detail, "Is a directory");
+  const auto fifo = home.path() / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(std::holds_alternative<StatusLoad::Unreadable>(loadStatusFile(fifo).value)) << "never blocks";
+}
+
+} // namespace
+} // namespace torvik
