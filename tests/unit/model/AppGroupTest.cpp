@@ -1,0 +1,15 @@
+#include "model/AppGroup.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+TEST(AppGroup, TheContainerIsTheWidgetsFolderOfAnAbsoluteHome) {
+  EXPECT_EQ(AppGroup::containerURL(Paths("/home/u")), Paths("/home/u").widgetsContainer());
+  EXPECT_FALSE(AppGroup::containerURL(Paths("")));
+  EXPECT_FALSE(AppGroup::containerURL(Paths("relative/home")));
+}
+
+} // namespace
+} // namespace torvik
