@@ -1,0 +1,58 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+namespace torvik {
+
+/// A process's start time as the kernel records it: clock ticks since boot. Compared tick to
+/// tick, never converted to wall-clock time.
+struct StartTime {
+  uint64_t ticks = 0;
+  auto operator<=>(const StartTime&) const = default;
+};
+
+/// A process remembered for teardown. The pid alone is not enough: it may be recycled.
+struct TreeMember {
+  pid_t pid = 0;
+  StartTime started;
+  bool operator==(const TreeMember&) const = default;
+};
+
+/// One row of the process table.
+struct ProcessEntry {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  StartTime started;
+  bool operator==(const ProcessEntry&) const = default;
+};
+
+/// The kernel's process table and signals, as the teardown code sees them.
+///
+/// Identity rule: a remembered process is still the same process when its pid exists, is not a
+/// zombie, and has the remembered start time. Signals go only to processes that pass it.
+class ProcessTable {
+public:
+  virtual ~ProcessTable() = default;
+
+  /// The start time of a live process; nothing when it does not exist or is a zombie.
+  virtual std::optional<StartTime> startTime(pid_t pid) const = 0;
+  /// Every live (non-zombie) process with pid > 0, in the kernel's order.
+  virtual std::vector<ProcessEntry> processTable() const = 0;
+  /// The live processes of one process group.
+  virtual std::vector<ProcessEntry> groupTable(pid_t group) const = 0;
+  /// Sends the signal when the process still passes the identity rule; true when it was sent.
+  virtual bool signal(const TreeMember& member, int signalNumber) = 0;
+
+  /// The identity rule.
+  bool isSame(const TreeMember& member) const {
+    const auto started = startTime(member.pid);
+    return started && *started == member.started;
+  }
+};
+
+} // namespace torvik
