@@ -1,0 +1,243 @@
+#include "status/StatusReport.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+using Action = AgentAsk::Action;
+using Accepted = StatusReport::AskCheck::Accepted;
+using Refused = StatusReport::AskCheck::Refused;
+
+const Date kNow = *IsoDate::parse("2026-03-01T09:35:00Z");
+
+TorvikStatus::Source source(std::string agent, std::string state) {
+  TorvikStatus::Source s;
+  s.agent = std::move(agent);
+  s.state = std::move(state);
+  s.transport = "stdio";
+  return s;
+}
+
+TorvikStatus::Server server(std::string name, std::vector<TorvikStatus::Source> sources = {}) {
+  TorvikStatus::Server s;
+  s.name = std::move(name);
+  s.status = "fine";
+  s.sources = std::move(sources);
+  return s;
+}
+
+TorvikStatus statusOf(std::vector<TorvikStatus::Server> servers) {
+  TorvikStatus s;
+  s.generated = kNow;
+  s.firstCheckDone = true;
+  s.checkEverySeconds = 300;
+  s.servers = std::move(servers);
+  return s;
+}
+
+std::string switches(const TorvikStatus& status) {
+  return StatusReport::switchesText(StatusLoad::loaded(status), kNow,
+                                    [](const TorvikStatus&) { return true; });
+}
+
+const std::string kClosing =
+    "\nYou can't switch a server or a tool from here. Only the user turns a server on or off, "
+    "or hides a tool, in the torvik app (the switches on the server's card). To suggest one, "
+    "ask the user with torvik_ask: nothing changes unless they say yes in torvik.";
+
+TEST(AskReport, CheckAskMatchesServersAndToolsAsTheStatusSpellsThem) {
+  auto github = server("github");
+  github.tools = {"search-docs", "delete_repo", "--"};
+  github.hiddenTools = std::map<std::string, std::vector<std::string>>{{"Cursor", {"delete_repo"}}};
+  auto sentry = server("sentry");
+  sentry.status = "turned off";
+  auto broken = server("broken-one");
+  broken.status = "broken";
+  broken.offIn = std::vector<std::string>{};
+  auto halfOff = server("half-off");
+  halfOff.offIn = std::vector<std::string>{"Cursor"};
+  auto dashes = server("--");
+  const auto status = statusOf({github, sentry, broken, halfOff, dashes});
+  const std::string known = "Known servers: github, sentry, broken-one, half-off, --.";
+
+  struct Case {
+    const char* name;
+    std::string server;
+    std::optional<std::string> tool;
+    Action action;
+    StatusReport::AskCheck expected;
+  };
+  const Case cases[] = {
+      {"server by key", "GitHub", std::nullopt, Action::turnOff, {Accepted{"github", std::nullopt}}},
+      {"unknown server",
+       "gitlab",
+       std::nullopt,
+       Action::turnOff,
+       {Refused{"No server named \"gitlab\" in torvik. " + known}}},
+      {"punctuation name",
+       "--",
+       std::nullopt,
+       Action::turnOff,
+       {Refused{"No server named \"--\" in torvik. " + known}}},
+      {"tool by key", "github", "Search_Docs", Action::hideTool, {Accepted{"github", "search-docs"}}},
+      {"exact tool", "github", "--", Action::hideTool, {Accepted{"github", "--"}}},
+      {"symbols match no other symbols",
+       "github",
+       "!!",
+       Action::hideTool,
+       {Refused{"github has no tool named \"!!\". Its tools are listed by torvik_server."}}},
+      {"unknown tool shown on one line",
+       "github",
+       "x\ny",
+       Action::hideTool,
+       {Refused{"github has no tool named \"x y\". Its tools are listed by torvik_server."}}},
+      {"hide without tool",
+       "github",
+       std::nullopt,
+       Action::hideTool,
+       {Refused{"Name the tool to hide in github."}}},
+      {"show with empty tool", "github", "", Action::showTool, {Refused{"Name the tool to show in github."}}},
+      {"show a tool nobody hides",
+       "github",
+       "search-docs",
+       Action::showTool,
+       {Refused{"search-docs is not hidden in any agent, so there is nothing to ask."}}},
+      {"show a hidden tool", "github", "delete_repo", Action::showTool, {Accepted{"github", "delete_repo"}}},
+      {"hide an already hidden tool",
+       "github",
+       "delete_repo",
+       Action::hideTool,
+       {Accepted{"github", "delete_repo"}}},
+      {"turn off with a tool",
+       "github",
+       "x",
+       Action::turnOff,
+       {Refused{"Leave out the tool to turn the whole server off or on."}}},
+      {"turn off with an empty tool", "github", "", Action::turnOff, {Accepted{"github", std::nullopt}}},
+      {"turn off what is off",
+       "sentry",
+       std::nullopt,
+       Action::turnOff,
+       {Refused{"sentry is already off in every agent that has it."}}},
+      {"turn on what is off", "sentry", std::nullopt, Action::turnOn, {Accepted{"sentry", std::nullopt}}},
+      {"turn on a broken server that is on",
+       "broken-one",
+       std::nullopt,
+       Action::turnOn,
+       {Refused{"broken-one is already on in every agent that has it."}}},
+      {"turn on a server off in one agent",
+       "half-off",
+       std::nullopt,
+       Action::turnOn,
+       {Accepted{"half-off", std::nullopt}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StatusReport::checkAsk(status, c.server, c.tool, c.action), c.expected);
+  }
+  EXPECT_EQ(StatusReport::checkAsk(statusOf({}), "x", std::nullopt, Action::turnOff),
+            (StatusReport::AskCheck{Refused{"No server named \"x\" in torvik. Known servers: none yet."}}));
+}
+
+TEST(AskReport, CheckAskComparesToolNamesByCanonicalEquivalence) {
+  auto s = server("notes");
+  s.tools = {"caf\u00E9"};
+  s.hiddenTools = std::map<std::string, std::vector<std::string>>{{"Cursor", {"cafe\u0301"}}};
+  EXPECT_EQ(StatusReport::checkAsk(statusOf({s}), "notes", "cafe\u0301", Action::showTool),
+            (StatusReport::AskCheck{Accepted{"notes", "caf\u00E9"}}));
+}
+
+TEST(AskReport, SwitchesListTurnedOffServersWithEachAgentOnce) {
+  auto memory = server("memory", {source("Claude Code", "healthy"), source("Cursor", "off")});
+  auto sentry = server("sentry", {source("Claude Code", "off"), source("Claude Code", "off")});
+  auto calm = server("calm", {source("Claude Code", "healthy")});
+  EXPECT_EQ(switches(statusOf({memory, calm, sentry})),
+            "Turned off (in the agent's own config, so that agent does not start it):\n"
+            "- memory: off in Cursor; on in Claude Code\n"
+            "- sentry: off in Claude Code\n"
+            "The other 1 are on in each agent that has them.\n" +
+                kClosing);
+  EXPECT_EQ(switches(statusOf({memory, sentry})),
+            "Turned off (in the agent's own config, so that agent does not start it):\n"
+            "- memory: off in Cursor; on in Claude Code\n"
+            "- sentry: off in Claude Code\n" +
+                kClosing);
+  EXPECT_EQ(switches(statusOf({calm, calm, calm})),
+            "Every one of the 3 servers is on in each agent that has it.\n" + kClosing);
+}
+
+TEST(AskReport, SwitchesListHiddenToolsByAgentName) {
+  auto s = server("memory");
+  s.hiddenTools =
+      std::map<std::string, std::vector<std::string>>{{"\u00C9diteur", {"z", "a"}}, {"Cursor", {"x"}}};
+  auto none = server("empty");
+  none.hiddenTools = std::map<std::string, std::vector<std::string>>{};
+  EXPECT_EQ(switches(statusOf({s, none})),
+            "Every one of the 2 servers is on in each agent that has it.\n"
+            "\n"
+            "Tools hidden (in the agent's own settings, so that agent does not see them):\n"
+            "- memory in Cursor: x\n"
+            "- memory in \u00C9diteur: z, a\n" +
+                kClosing);
+}
+
+TEST(AskReport, AskLinesAreNewestFirstWithTheirOutcome) {
+  const auto record = [](std::string id, Action action, std::optional<std::string> tool,
+                         AskRecord::State state, Date asked, std::optional<Date> answered) {
+    AskRecord r;
+    r.id = std::move(id);
+    r.server = "github";
+    r.tool = std::move(tool);
+    r.action = action;
+    r.agent = "Codex";
+    r.asked = asked;
+    r.state = state;
+    r.answered = answered;
+    return r;
+  };
+  const std::vector<AskRecord> asks{
+      record("old", Action::turnOff, std::nullopt, AskRecord::State::no, kNow - std::chrono::hours(1),
+             kNow - std::chrono::minutes(30)),
+      record("new", Action::hideTool, "a\nb", AskRecord::State::waiting, kNow - std::chrono::minutes(2),
+             std::nullopt),
+      record("tie", Action::turnOn, std::nullopt, AskRecord::State::expired, kNow - std::chrono::hours(1),
+             kNow - std::chrono::minutes(1)),
+  };
+  EXPECT_EQ(StatusReport::askLines(asks, kNow),
+            (std::vector<std::string>{
+                "",
+                "Asks to the user (made with torvik_ask), newest first:",
+                "- Codex asked to hide a b in github (2 min ago): waiting for the user's answer. id new",
+                "- Codex asked to turn github off (1 h ago): the user said no, 30 min ago. id old",
+                "- Codex asked to turn github on (1 h ago): ended with no answer after a day; nothing "
+                "changed, 1 min "
+                "ago. id tie",
+            }));
+  EXPECT_TRUE(StatusReport::askLines(std::nullopt, kNow).empty());
+  EXPECT_TRUE(StatusReport::askLines(std::vector<AskRecord>{}, kNow).empty());
+}
+
+TEST(AskReport, AskedTextAddsALineWhenTheAppIsNotRunning) {
+  AgentAsk ask;
+  ask.id = "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE";
+  ask.server = "github";
+  ask.tool = "delete_repo";
+  ask.action = Action::hideTool;
+  ask.reason = "it deletes repositories";
+  const std::string threeLines =
+      "Asked. torvik shows the user your request to hide delete_repo in github; nothing changes unless they "
+      "say yes "
+      "in torvik.\n"
+      "Tell the user now, in your own words: \"I asked torvik to hide delete_repo in github (it deletes "
+      "repositories). Open torvik to say Yes or No.\"\n"
+      "The request ends by itself after one day with no answer. Read the answer later with torvik_switches "
+      "(request "
+      "id AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE).";
+  EXPECT_EQ(StatusReport::askedText(ask, true), threeLines);
+  EXPECT_EQ(StatusReport::askedText(ask, false),
+            threeLines + "\ntorvik isn't running right now: the user sees the request once it opens.");
+}
+
+} // namespace
+} // namespace torvik
