@@ -40,7 +40,9 @@ std::string dump(const nlohmann::json& value, int indent) {
 }
 
 std::optional<nlohmann::json> parse(std::string_view text) {
-  if (!withinDepth(text)) {
+  // nlohmann takes a NUL byte for the end of the input and would accept "{}\0junk"; a raw NUL
+  // is valid nowhere in JSON, so refuse it up front.
+  if (text.find('\0') != std::string_view::npos || !withinDepth(text)) {
     return std::nullopt;
   }
   nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false, false);

@@ -33,6 +33,13 @@ TEST(Json, ParseIsStrict) {
   }
 }
 
+TEST(Json, RefusesANulByteAnywhere) {
+  for (const std::string_view text :
+       {std::string_view("{}\0junk", 7), std::string_view("2\0", 2), std::string_view("[\"a\0\"]", 6)}) {
+    EXPECT_FALSE(Json::parse(text));
+  }
+}
+
 TEST(Json, RefusesNestingDeeperThanTheLimit) {
   const std::string deep = std::string(Json::kMaxDepth + 1, '[') + std::string(Json::kMaxDepth + 1, ']');
   EXPECT_FALSE(Json::parse(deep));
