@@ -217,9 +217,6 @@ ObjectReader::optionalTextLists(std::string_view key) {
   for (const auto& [name, item] : value->items()) {
     auto items = textsOf(childPath(key) + "." + name, &item);
     if (!items) {
-      if (item.is_null()) {
-        fail(childPath(key) + "." + name, "is null");
-      }
       return std::nullopt;
     }
     lists.emplace(name, std::move(*items));
