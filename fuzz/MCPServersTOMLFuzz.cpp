@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string off(torvik::offMarkerKey);
   std::size_t onCount = 0;
   for (const auto& [name, entry] : withOff) {
-    if (entry.contains(off)) {
+    // A file may write the marker's text as a key of its own (as an array); only the reader's
+    // Boolean true marks a server off.
+    const auto marker = entry.find(off);
+    if (marker != entry.end() && *marker == true) {
       continue;
     }
     ++onCount;
