@@ -1,0 +1,260 @@
+// torvik-mcp filter as a process: arguments, relaying, refusals, and every way it can end.
+#include "TorvikMcpHarness.h"
+#include "support/TempHome.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace torvik {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class FilterProxyProcess : public ::testing::Test {
+protected:
+  void SetUp() override {
+    e2e::becomeSubreaper();
+    hideFile = home.path() / "hide.json";
+  }
+  void TearDown() override {
+    EXPECT_TRUE(e2e::leftoverDescendants(5s).empty()) << "a process was left behind";
+  }
+
+  // The proxy in front of a command.
+  std::unique_ptr<e2e::TestProcess>
+  proxy(const std::vector<std::string>& command,
+        std::map<std::string, std::optional<std::string>> environment = {}) {
+    std::vector<std::string> argv{e2e::torvikMcp().string(), "filter", "--hide-file", hideFile.string(),
+                                  "--"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    environment.emplace("HOME", home.path().string());
+    return std::make_unique<e2e::TestProcess>(argv, e2e::environmentWith(environment));
+  }
+
+  static std::string server(const char* name) {
+    return test::fixturePath(std::string("helper/servers/") + name).string();
+  }
+
+  void hide(const std::string& text) { home.write("hide.json", text); }
+
+  test::TempHome home;
+  std::filesystem::path hideFile;
+};
+
+TEST_F(FilterProxyProcess, RefusesArgumentsThatAreNotAWrappedCommandLine) {
+  const std::vector<std::vector<std::string>> cases = {{"filter"},
+                                                       {"filter", "--hide-file", "x.json", "cat"},
+                                                       {"filter", "--hide-file=x.json", "--", "cat"},
+                                                       {"filter", "--hide-file", "", "--", "cat"},
+                                                       {"filter", "--hide-file", "x.json", "--", ""}};
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    std::vector<std::string> argv{e2e::torvikMcp().string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    e2e::TestProcess process(argv, e2e::environmentWith({}));
+    const auto ended = process.wait(5s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, 64);
+    EXPECT_EQ(process.errors(1s),
+              "torvik-mcp filter: usage: torvik-mcp filter --hide-file <path> -- <command> [arguments]\n");
+    EXPECT_EQ(process.readRest(1s), "");
+  }
+}
+
+TEST_F(FilterProxyProcess, ReportsACommandThatCannotBeFoundOrStarted) {
+  home.write("not-a-program", "\x7f"
+                              "ELF garbage");
+  std::filesystem::permissions(home.path() / "not-a-program", std::filesystem::perms::owner_all);
+  struct Case {
+    std::string command;
+    std::map<std::string, std::optional<std::string>> environment;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"torvik-no-such-server", {}, "could not find torvik-no-such-server"},
+      {"./cat", {}, "could not find ./cat"},
+      {"cat", {{"PATH", ""}}, "could not find cat"},
+      {(home.path() / "not-a-program").string(),
+       {},
+       "could not start " + (home.path() / "not-a-program").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto process = proxy({c.command}, c.environment);
+    const auto ended = process->wait(5s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, 127);
+    EXPECT_EQ(process->errors(1s), "torvik-mcp filter: " + c.message + "\n");
+    EXPECT_EQ(process->readRest(1s), "");
+  }
+}
+
+TEST_F(FilterProxyProcess, PassesEveryLineByteForByteWhileNothingIsHidden) {
+  const std::string lines[] = {
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"echo"}})",
+      R"({ "id" : 2.50 , "result" : { "tools" : [ { "name" : "echo" } ] } })",
+      "not json at all",
+      "",
+      "invalid \xFF\xFE utf-8",
+      "carriage return\r",
+      std::string(3 * 1024 * 1024, 'y'),
+  };
+  for (const char* hideText : {"", "{\"hide\":[]}"}) {
+    SCOPED_TRACE(hideText);
+    if (*hideText != '\0') {
+      hide(hideText);
+    }
+    auto process = proxy({"cat"});
+    for (const auto& line : lines) {
+      ASSERT_TRUE(process->write(line + "\n"));
+      EXPECT_EQ(process->readLine(), line);
+    }
+    process->write("last line without a line feed");
+    process->closeInput();
+    EXPECT_EQ(process->readRest(), "last line without a line feed\n");
+    const auto ended = process->wait(5s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, 0) << "cat ends at the end of its input, with 0";
+  }
+}
+
+TEST_F(FilterProxyProcess, RefusesHiddenCallsAndFiltersToolListsFromTheNextLineOn) {
+  // cat sends back what reaches it, so a refused call is seen exactly once, as the refusal.
+  auto process = proxy({"cat"});
+  const std::string call = R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"echo"}})";
+  const std::string list = R"({"jsonrpc":"2.0","id":8,"result":{"tools":[{"name":"echo"},{"name":"add"}]}})";
+  const std::string escapedList =
+      R"({"jsonrpc":"2.0","id":9,"result":{"tool\u0073":[{"name":"echo"},{"name":"add"}]}})";
+  process->write(call + "\n");
+  EXPECT_EQ(process->readLine(), call) << "nothing hidden yet";
+
+  hide(R"({"hide":["echo"]})");
+  process->write(call + "\n" + list + "\n" + escapedList + "\n");
+  EXPECT_EQ(
+      process->readLine(),
+      R"({"error":{"code":-32602,"message":"The tool echo is turned off in torvik."},"id":7,"jsonrpc":"2.0"})");
+  EXPECT_EQ(process->readLine(), R"({"id":8,"jsonrpc":"2.0","result":{"tools":[{"name":"add"}]}})");
+  EXPECT_EQ(process->readLine(), R"({"id":9,"jsonrpc":"2.0","result":{"tools":[{"name":"add"}]}})");
+  process->write(R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"echo"}})"
+                 "\n"
+                 R"({"id":10,"method":"ping"})"
+                 "\n");
+  EXPECT_EQ(process->readLine(), R"({"id":10,"method":"ping"})") << "a hidden call without id is dropped";
+
+  hide("not json");
+  process->write(call + "\n");
+  EXPECT_EQ(
+      process->readLine(),
+      R"({"error":{"code":-32602,"message":"The tool echo is turned off in torvik."},"id":7,"jsonrpc":"2.0"})")
+      << "a malformed hide file keeps the last good list";
+  std::filesystem::remove(hideFile);
+  process->write(list + "\n");
+  EXPECT_EQ(process->readLine(), R"({"id":8,"jsonrpc":"2.0","result":{"tools":[{"name":"add"}]}})")
+      << "a removed hide file keeps the last good list";
+  hide(R"({"hide":[]})");
+  process->write(list + "\n");
+  EXPECT_EQ(process->readLine(), list);
+  process->closeInput();
+  EXPECT_EQ(process->wait(5s)->exitCode, 0);
+}
+
+TEST_F(FilterProxyProcess, RefusalsNeverCutIntoServerLines) {
+  hide(R"({"hide":["echo"]})");
+  auto process = proxy({e2e::node(), server("flood.mjs")});
+  const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"echo"}})";
+  const std::string other = R"({"id":2,"method":"tools/list"})";
+  std::string input;
+  for (int i = 0; i < 40; ++i) {
+    input += call + "\n" + other + "\n";
+  }
+  ASSERT_TRUE(process->write(input));
+  int refusals = 0;
+  int serverLines = 0;
+  while (refusals < 40 || serverLines < 200) {
+    const auto line = process->readLine();
+    ASSERT_TRUE(line) << refusals << " refusals, " << serverLines << " server lines";
+    const json message = json::parse(*line); // a cut line would not parse
+    if (message.contains("error")) {
+      ++refusals;
+    } else {
+      EXPECT_EQ(message["params"]["pad"].get_ref<const std::string&>().size(), 100u * 1024);
+      ++serverLines;
+    }
+  }
+  process->closeInput();
+  EXPECT_TRUE(process->wait(10s));
+}
+
+TEST_F(FilterProxyProcess, EndsWithTheChildsStatusAfterItsLastLine) {
+  struct Case {
+    const char* script;
+    std::string lastOutput;
+    int status;
+  };
+  const Case cases[] = {
+      {"exits-after-a-line.sh", "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n", 3},
+      {"killed-after-a-line.sh", "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto process = proxy({"sh", server(c.script)});
+    process->write("{\"id\":1,\"method\":\"ping\"}\n"); // the input stays open: the child's end decides
+    const auto started = Clock::now();
+    EXPECT_EQ(process->readRest(5s), c.lastOutput);
+    const auto ended = process->wait(5s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, c.status);
+    EXPECT_LT(Clock::now() - started, 3s);
+  }
+}
+
+TEST_F(FilterProxyProcess, StopsAChildThatIgnoresTheEndOfItsInput) {
+  struct Case {
+    const char* script;
+    int status;
+    std::chrono::milliseconds atLeast;
+  };
+  const Case cases[] = {
+      {"exits-on-sigterm.sh", 5, 3000ms}, // stopped with SIGTERM after 3 s; its own status
+      {"ignores-the-end.sh", 1, 4400ms},  // SIGTERM ignored: SIGKILL 1.5 s later, status 1
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto process = proxy({"sh", server(c.script)});
+    std::this_thread::sleep_for(200ms);
+    const auto started = Clock::now();
+    process->closeInput();
+    const auto ended = process->wait(10s);
+    const auto took = Clock::now() - started;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, c.status);
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_LT(took, c.atLeast + 2500ms);
+  }
+}
+
+TEST_F(FilterProxyProcess, ASignalStopsTheChildsGroupAndSetsTheStatus) {
+  struct Case {
+    int signal;
+    int status;
+  };
+  for (const Case c : {Case{SIGTERM, 143}, Case{SIGINT, 130}, Case{SIGHUP, 129}}) {
+    SCOPED_TRACE(c.signal);
+    // The child leaves a grandchild in its group; both must go.
+    auto process = proxy({"sh", "-c", "sleep 60 & cat"});
+    process->write("{\"id\":1}\n");
+    ASSERT_EQ(process->readLine(), "{\"id\":1}");
+    process->signal(c.signal);
+    const auto ended = process->wait(5s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, c.status);
+    EXPECT_EQ(process->errors(1s), "");
+    EXPECT_TRUE(e2e::leftoverDescendants(3s).empty()) << "the server's group was stopped";
+  }
+}
+
+} // namespace
+} // namespace torvik
