@@ -2,8 +2,6 @@
 
 #include "platform/Unicode.h"
 
-#include <optional>
-
 namespace torvik::JSONC {
 
 namespace {
@@ -35,7 +33,8 @@ std::string plainJSON(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool inString = false;
-  std::optional<std::size_t> pendingComma;
+  // Output position of a comma that a closing bracket would make trailing; npos for none.
+  std::size_t pendingComma = std::string::npos;
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
@@ -72,22 +71,22 @@ std::string plainJSON(std::string_view text) {
       continue;
     }
     if (c == '"') {
-      pendingComma.reset();
+      pendingComma = std::string::npos;
       inString = true;
       out += c;
     } else if (c == ',') {
       pendingComma = out.size();
       out += c;
     } else if (c == ']' || c == '}') {
-      if (pendingComma) {
-        out.erase(*pendingComma, 1);
-        pendingComma.reset();
+      if (pendingComma != std::string::npos) {
+        out.erase(pendingComma, 1);
+        pendingComma = std::string::npos;
       }
       out += c;
     } else {
       const auto [length, isWhiteSpace] = whiteSpaceAt(text, i);
       if (!isWhiteSpace) {
-        pendingComma.reset();
+        pendingComma = std::string::npos;
       }
       out.append(text.substr(i, length));
       i += length;
