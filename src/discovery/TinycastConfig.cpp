@@ -1,5 +1,6 @@
 #include "discovery/TinycastConfig.h"
 
+#include "discovery/PlistNesting.h"
 #include "platform/Json.h"
 
 #include <cstdint>
@@ -127,7 +128,8 @@ std::optional<DiscoveredEntry> entry(const json& server) {
 } // namespace
 
 std::optional<std::vector<DiscoveredEntry>> parse(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+  if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max() ||
+      !PlistNesting::isSafe(bytes)) {
     return std::nullopt;
   }
   plist_t parsed = nullptr;
