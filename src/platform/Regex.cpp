@@ -138,6 +138,20 @@ std::optional<Regex::Match> Regex::find(std::string_view text, std::size_t from)
   return scan.current();
 }
 
+std::optional<Regex::Match> Regex::matchAt(std::string_view text, std::size_t at) const {
+  if (at > text.size()) {
+    return std::nullopt;
+  }
+  Scan scan(*m_compiled->pattern, text);
+  UErrorCode status = U_ZERO_ERROR;
+  // lookingAt resets the region to the whole text, so \b and look-behind see what precedes `at`.
+  if (scan.matcher() == nullptr || !scan.matcher()->lookingAt(static_cast<int64_t>(at), status) ||
+      U_FAILURE(status)) {
+    return std::nullopt;
+  }
+  return scan.current();
+}
+
 std::vector<Regex::Match> Regex::findAll(std::string_view text) const {
   std::vector<Match> matches;
   Scan scan(*m_compiled->pattern, text);

@@ -50,6 +50,9 @@ public:
   bool fullMatch(std::string_view text) const;
   /// The first match at or after `from`.
   std::optional<Match> find(std::string_view text, std::size_t from = 0) const;
+  /// The match that begins exactly at `at`, if any; the text before `at` stays visible to
+  /// look-behind and word boundaries.
+  std::optional<Match> matchAt(std::string_view text, std::size_t at) const;
   /// All non-overlapping matches, left to right.
   std::vector<Match> findAll(std::string_view text) const;
   /// Rebuilds the text with every non-overlapping match replaced by what `replace` returns.

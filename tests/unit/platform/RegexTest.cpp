@@ -44,6 +44,21 @@ TEST(Regex, EmptyMatchesDoNotLoop) {
   EXPECT_EQ(Regex("x*").findAll("ab").size(), 3u);
 }
 
+TEST(Regex, MatchAtIsAnchoredAndSeesTheTextBefore) {
+  const Regex word("\\bab+");
+  const std::string text = "xab ab\u00E9abb";
+  EXPECT_FALSE(word.matchAt(text, 1)); // "x" before it: no word boundary
+  const auto match = word.matchAt(text, 4);
+  ASSERT_TRUE(match);
+  EXPECT_EQ(match->whole.begin, 4u);
+  EXPECT_EQ(match->whole.end, 6u);
+  EXPECT_FALSE(word.matchAt(text, 3)); // a space, and no search onwards
+  EXPECT_FALSE(word.matchAt(text, text.size() + 1));
+  EXPECT_FALSE(Regex("b+").matchAt(text, 8)); // after the two-byte "\u00E9": "abb" starts with a
+  ASSERT_TRUE(Regex("a(b+)").matchAt(text, 8));
+  EXPECT_EQ(Regex("a(b+)").matchAt(text, 8)->groups[0]->end, text.size());
+}
+
 TEST(Regex, InvalidOutsidePatternGivesNothing) {
   EXPECT_FALSE(Regex::tryCompile("(unclosed"));
   EXPECT_TRUE(Regex::tryCompile("ok"));
