@@ -1,5 +1,6 @@
 #include "model/SecretMask.h"
 
+#include "model/SecretMaskPatterns.h"
 #include "model/SecretMaskTokens.h"
 #include "platform/Regex.h"
 #include "platform/URLComponents.h"
@@ -22,20 +23,22 @@ constexpr std::array<std::string_view, 14> kSecretWords = {
 
 constexpr std::array<std::string_view, 3> kHeaderFlags = {"header", "headers", "h"};
 
-// The shapes of secrets in free text, compiled once on first use (thread-safe static init) and
-// only read afterwards.
-struct Patterns {
-  Regex authScheme{R"((?i)\b(bearer|basic|token)\s+[A-Za-z0-9._~+/=\-]{6,})"};
-  Regex secretPair{
-      R"((?i)\b([A-Za-z_\-]*(?:key|token|secret|password|passwd|pwd|auth|credential)[A-Za-z_\-]*)(["']?\s*[:=]\s*["']?)([^\s"'&,;]{3,}))"};
-  Regex url{R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]+)"};
-  Regex tokenLike{R"([A-Za-z0-9_\-+=.]{16,})"};
-  Regex pairSeparator{R"(["']?\s*[:=]\s*["']?)"};
-};
-
-const Patterns& patterns() {
-  static const Patterns compiled;
-  return compiled;
+// The text rebuilt from its unmatched stretches and each match's replacement.
+template <typename Replace>
+std::string rebuilt(const std::string& text, const std::vector<Regex::Match>& matches, Replace replace) {
+  if (matches.empty()) {
+    return text;
+  }
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (const Regex::Match& match : matches) {
+    out.append(text, copied, match.whole.begin - copied);
+    out += replace(match);
+    copied = match.whole.end;
+  }
+  out.append(text, copied, std::string::npos);
+  return out;
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -207,22 +210,21 @@ void addCandidate(std::vector<std::string>& out, std::string_view written) {
 } // namespace
 
 std::string scrub(std::string_view text, const std::vector<std::string>& known) {
-  const Patterns& p = patterns();
   std::string current = maskKnownValues(std::string(text), usableLongestFirst(known));
 
-  current = p.authScheme.replaceAll(current, [&](const Regex::Match& match) {
+  current = rebuilt(current, detail::authSchemeMatches(current), [&](const Regex::Match& match) {
     // The scheme word as written (the match up to its first white space), then the mask.
     return std::string(slice(current, *match.groups[0])) + " " + std::string(dots);
   });
 
-  current = p.secretPair.replaceAll(current, [&](const Regex::Match& match) {
+  current = rebuilt(current, detail::secretPairMatches(current), [&](const Regex::Match& match) {
     const std::string_view whole = slice(current, match.whole);
-    const auto separator = p.pairSeparator.find(whole);
+    const auto separator = detail::patterns().pairSeparator.find(whole);
     const std::size_t keep = separator ? separator->whole.end : whole.size();
     return std::string(whole.substr(0, keep)) + std::string(dots);
   });
 
-  current = p.url.replaceAll(current, [&](const Regex::Match& match) {
+  current = rebuilt(current, detail::urlMatches(current), [&](const Regex::Match& match) {
     const std::string_view candidate = slice(current, match.whole);
     const auto parts = URLComponents::parse(candidate);
     if (!parts || !parts->scheme) {
@@ -231,7 +233,7 @@ std::string scrub(std::string_view text, const std::vector<std::string>& known) 
     return url(candidate, known);
   });
 
-  return p.tokenLike.replaceAll(current, [&](const Regex::Match& match) {
+  return rebuilt(current, detail::tokenLikeMatches(current), [&](const Regex::Match& match) {
     const std::string_view word = slice(current, match.whole);
     return looksLikeToken(word) ? std::string(dots) : std::string(word);
   });

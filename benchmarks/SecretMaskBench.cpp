@@ -1,0 +1,67 @@
+#include "model/SecretMask.h"
+
+#include <benchmark/benchmark.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// About 4 KiB of what a failing server prints on standard error: stack frames, paths, a URL with
+// credentials, an auth header and a token, and ordinary words in between.
+std::string stderrText() {
+  const std::vector<std::string> lines = {
+      "npm WARN exec The following package was not found and will be installed: @scope/server-files@1.4.2",
+      "Starting MCP server on stdio (pid 48213), workspace /home/someone/work/project-alpha",
+      "Error: connect ECONNREFUSED 127.0.0.1:5432",
+      "    at TCPConnectWrap.afterConnect [as oncomplete] (node:net:1607:16)",
+      "    at Protocol._enqueue (/home/someone/.npm/_npx/1f2e3d/node_modules/pg/lib/client.js:212:9)",
+      "Connecting to postgres://app:hunter2-pass@db.internal:5432/app?sslmode=require",
+      "Request failed: 401 Unauthorized, Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.abc",
+      "config: {\"apiKey\": \"sk-proj-abcdefghijklmnop1234\", \"timeout\": 30, \"retries\": 3}",
+      "Warning: deprecated option --legacy-mode will be removed in a future release \u2014 see docs",
+      "GITHUB_TOKEN=ghp_abcdefghijklmnopqrstuvwxyz0123456789 was rejected by the remote",
+      "Fetching https://api.example.com/v1/tools?cursor=abc123&limit=50 took 1532 ms",
+      "    at async Promise.all (index 3) in /home/someone/work/project-alpha/src/index.ts:88:5",
+      "Retrying in 2.5 s (attempt 2 of 5); last error: socket hang up",
+  };
+  std::string text;
+  std::size_t i = 0;
+  while (text.size() < 4096) {
+    text += lines[i++ % lines.size()];
+    text += '\n';
+  }
+  text.resize(4096);
+  return text;
+}
+
+void BM_ScrubStderr4KiB(benchmark::State& state) {
+  const std::string text = stderrText();
+  const std::vector<std::string> known = {"hunter2-pass", "sk-proj-abcdefghijklmnop1234",
+                                          "Bearer eyJhbGciOiJIUzI1NiJ9"};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(torvik::SecretMask::scrub(text, known));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ScrubStderr4KiB);
+
+void BM_CommandLineTypical(benchmark::State& state) {
+  const std::optional<std::string> command = std::string("npx");
+  const std::vector<std::string> args = {"-y",
+                                         "@scope/server-github@2.1.0",
+                                         "--api-key",
+                                         "ghp_abcdefghijklmnopqrstuvwxyz0123456789",
+                                         "--url=https://user:pw@api.example.com/v1?team=core",
+                                         "-H",
+                                         "Authorization: Bearer abcdef123456",
+                                         "--port",
+                                         "3000",
+                                         "/home/someone/work/project-alpha"};
+  const std::vector<std::string> known = {"ghp_abcdefghijklmnopqrstuvwxyz0123456789", "abcdef123456"};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(torvik::SecretMask::commandLine(command, args, known));
+  }
+}
+BENCHMARK(BM_CommandLineTypical);
+
+} // namespace
