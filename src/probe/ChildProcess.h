@@ -15,9 +15,10 @@ struct Termination {
   bool operator==(const Termination&) const = default;
 };
 
-/// A child process of ours, from launch until it is reaped. Waiting for its exit wakes on the exit
-/// itself (through a pidfd), and it is reaped exactly once. Until then its pid cannot be recycled,
-/// so signalling it by pid is safe; after that it is never signalled again.
+/// A child process of ours, from launch until it is reaped. Its exit is observed without reaping
+/// it, so its pid (and the process-group id equal to it) cannot be recycled while we may still
+/// signal the tree; only reap() lets the kernel release them. Waiting for the exit wakes on the
+/// exit itself (through a pidfd), not on a poll tick.
 class ChildProcess {
 public:
   using Duration = std::chrono::nanoseconds;
@@ -32,23 +33,26 @@ public:
   void adopt(pid_t pid);
 
   pid_t pid() const { return m_pid; }
-  /// True while the child has not ended; reaps it once it has.
+  /// True while the child has not ended. Does not reap it.
   bool isRunning();
   /// How it ended; nothing while it runs (or when someone else reaped it).
   std::optional<Termination> termination();
-  /// Waits up to `timeout` for the child to end; true when it has.
+  /// Waits up to `timeout` for the child to end; true when it has. Does not reap it.
   bool waitForExit(Duration timeout);
-  /// Sends a signal while the child is not reaped yet.
+  /// Releases an ended child's pid; nothing happens while it runs.
+  void reap();
+  /// Sends a signal unless the child was reaped (its pid is still ours until then).
   void signal(int signalNumber);
   /// A descriptor that turns readable when the child ends; -1 without pidfd support.
   int exitDescriptor() const { return m_pidfd; }
 
 private:
-  void reapIfExited(); // m_mutex held
+  void observeExit(); // m_mutex held
 
   std::mutex m_mutex;
   pid_t m_pid = -1;
   int m_pidfd = -1;
+  bool m_exited = false;
   bool m_reaped = false;
   std::optional<Termination> m_termination;
 };

@@ -85,7 +85,8 @@ public:
 
   /// The child's pid.
   pid_t pid() const;
-  /// True while the child has not ended. Reaps it once it has.
+  /// True while the child has not ended. The child is reaped only by the teardown, so its pid
+  /// cannot be recycled while the runner may still signal it.
   bool isRunning() const;
   /// How the child ended; nothing while it runs.
   std::optional<Termination> termination() const;

@@ -1,0 +1,191 @@
+#include "probe/ChildProcess.h"
+#include "probe/ProcessLauncher.h"
+#include "probe/ProcessTree.h"
+#include "probe/ShellEnvironment.h"
+#include "probe/SystemEnvironment.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace torvik {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The command the shell runs: a marker, then the environment NUL-separated, so values may hold
+// line feeds. The two characters \0 reach printf, which writes the NUL byte.
+constexpr const char* kCaptureCommand = "printf '%s\\0' __TORVIK_ENV__; /usr/bin/env -0";
+constexpr std::size_t kMaxCaptureBytes = 16 * 1024 * 1024;
+constexpr auto kStopGrace = 1s;
+constexpr auto kReapWait = 500ms;
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// A descriptor above 0, 1 and 2, closed at the end of the scope.
+class OwnedFd {
+public:
+  explicit OwnedFd(int fd) {
+    if (fd >= 0 && fd <= 2) {
+      m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      ::close(fd);
+    } else {
+      m_fd = fd;
+    }
+  }
+  ~OwnedFd() { reset(); }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return m_fd; }
+  void reset() {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+    }
+    m_fd = -1;
+  }
+
+private:
+  int m_fd = -1;
+};
+
+timespec toTimespec(std::chrono::nanoseconds duration) {
+  duration = std::max(duration, std::chrono::nanoseconds::zero());
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  return timespec{static_cast<time_t>(seconds.count()), static_cast<long>((duration - seconds).count())};
+}
+
+StartTime bootTicksNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  const auto ticksPerSecond = static_cast<uint64_t>(::sysconf(_SC_CLK_TCK));
+  const auto nanoseconds =
+      static_cast<uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(now.tv_nsec);
+  return StartTime{nanoseconds / (1'000'000'000ULL / ticksPerSecond)};
+}
+
+enum class ReadState { open, ended, failed };
+
+// Reads what is available now; the descriptor is non-blocking.
+ReadState readAvailable(int fd, std::string& output) {
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    if (count > 0) {
+      output.append(buffer.data(), static_cast<std::size_t>(count));
+      if (output.size() > kMaxCaptureBytes) {
+        return ReadState::failed;
+      }
+      continue;
+    }
+    if (count == 0) {
+      return ReadState::ended;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    return errno == EAGAIN ? ReadState::open : ReadState::failed;
+  }
+}
+
+} // namespace
+
+std::string ShellEnvironment::loginShell() const {
+  if (const auto shell = m_system.accountShell(); shell && isExecutableFile(*shell)) {
+    return *shell;
+  }
+  const TextMap variables = m_system.variables();
+  if (const auto shell = variables.find("SHELL");
+      shell != variables.end() && isExecutableFile(shell->second)) {
+    return shell->second;
+  }
+  return "/bin/sh";
+}
+
+std::optional<TextMap> ShellEnvironment::read(const std::string& shell, Duration timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // The environment holds secrets: it travels through a pipe and never touches the disk.
+  int fds[2] = {-1, -1};
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return std::nullopt;
+  }
+  OwnedFd readEnd(fds[0]);
+  OwnedFd writeEnd(fds[1]);
+  OwnedFd nullDevice(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (readEnd.get() < 0 || writeEnd.get() < 0 || nullDevice.get() < 0) {
+    return std::nullopt;
+  }
+  // The child's end must block like any standard output.
+  ::fcntl(writeEnd.get(), F_SETFL, ::fcntl(writeEnd.get(), F_GETFL) & ~O_NONBLOCK);
+
+  SpawnRequest request;
+  request.path = shell;
+  request.argv = {shell, "-l", "-i", "-c", kCaptureCommand};
+  request.environment = m_system.variables();
+  const std::string home = m_system.home();
+  std::error_code error;
+  if (std::filesystem::is_directory(home, error)) {
+    request.workingDirectory = home;
+  }
+  request.stdinFd = nullDevice.get();
+  request.stdoutFd = writeEnd.get();
+  request.stderrFd = nullDevice.get();
+  // A session of its own: an interactive shell without a terminal can then never be stopped by
+  // job control (SIGTTOU, SIGTTIN), and its whole tree can be found by group.
+  request.newSession = true;
+
+  const StartTime beforeLaunch = bootTicksNow();
+  const LaunchResult launched = m_launcher.launch(request);
+  writeEnd.reset();
+  nullDevice.reset();
+  if (launched.pid <= 0) {
+    return std::nullopt;
+  }
+  ChildProcess child;
+  child.adopt(launched.pid);
+  const StartTime started = m_table.startTime(launched.pid).value_or(beforeLaunch);
+
+  std::string output;
+  ReadState state = ReadState::open;
+  bool finished = false;
+  while (state != ReadState::failed) {
+    if (!child.isRunning()) {
+      // Whatever the shell wrote is in the pipe already.
+      if (state == ReadState::open) {
+        state = readAvailable(readEnd.get(), output);
+      }
+      finished = state != ReadState::failed;
+      break;
+    }
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= Duration::zero()) {
+      break;
+    }
+    std::array<pollfd, 2> watched{pollfd{child.exitDescriptor(), POLLIN, 0},
+                                  pollfd{state == ReadState::open ? readEnd.get() : -1, POLLIN, 0}};
+    const timespec limit = toTimespec(child.exitDescriptor() >= 0 ? left : std::min<Duration>(left, 5ms));
+    ::ppoll(watched.data(), watched.size(), &limit, nullptr);
+    if (state == ReadState::open && watched[1].revents != 0) {
+      state = readAvailable(readEnd.get(), output);
+    }
+  }
+  if (!finished) {
+    // Out of time (a start-up file waiting for input) or far too much output.
+    ProcessTree::stopTree(launched.pid, started, kStopGrace, m_table);
+  }
+  child.waitForExit(kReapWait);
+  if (!finished) {
+    return std::nullopt;
+  }
+  return parse(output);
+}
+
+} // namespace torvik

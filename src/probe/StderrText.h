@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// The one-line texts distilled from a child's standard error for failure reasons. Lengths count
+/// user-perceived characters.
+namespace torvik::StderrText {
+
+/// The captured head, then (when a tail exists or bytes were dropped) a line feed, a line "…"
+/// when bytes were dropped, and the tail. Invalid UTF-8 reads as U+FFFD.
+std::string joined(std::string_view head, std::string_view tail, bool dropped);
+
+/// True for a line that says nothing: only punctuation, symbols and white space, a stack frame
+/// ("at …"), or a Node.js version banner.
+bool isNoise(std::string_view line);
+
+/// The last `maxLines` non-empty lines (without noise unless `raw`), joined by single spaces;
+/// longer than `maxLength` characters: cut and "…" appended.
+std::string tail(std::string_view text, std::size_t maxLines, std::size_t maxLength, bool raw);
+
+/// The first line that names an error ("SomethingError:", "error:", "panic:"), else the first
+/// traceback header, cut like tail.
+std::optional<std::string> firstErrorLine(std::string_view text, std::size_t maxLength);
+
+/// The server's last words: the filtered tail, with the error line in front when the tail does
+/// not already hold it; the raw tail when neither exists.
+std::string reason(std::string_view text, std::size_t maxTailLines, std::size_t maxLength);
+
+} // namespace torvik::StderrText

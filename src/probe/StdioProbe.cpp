@@ -1,0 +1,198 @@
+#include "probe/StdioProbe.h"
+
+#include "platform/Json.h"
+#include "probe/MCPJSONRPC.h"
+#include "probe/MonotonicClock.h"
+#include "probe/PathResolver.h"
+#include "probe/ProcessRunner.h"
+
+namespace torvik::StdioProbe {
+
+namespace {
+
+using Duration = std::chrono::nanoseconds;
+using nlohmann::json;
+
+double seconds(Duration duration) {
+  return std::chrono::duration<double>(duration).count();
+}
+
+ProbeResult failed(std::string reason, bool transient) {
+  ProbeResult result;
+  result.state = HealthState::broken;
+  result.failureReason = std::move(reason);
+  result.transientFailure = transient;
+  return result;
+}
+
+// Waits for the answer to request `id`, skipping notifications, log output framed as JSON,
+// requests from the server and answers to other ids.
+ProbeOutcome<json> readResponse(ProcessRunner& runner,
+                                int64_t id,
+                                Duration deadline,
+                                Duration limit,
+                                const MonotonicClock& clock,
+                                const std::stop_token& stop) {
+  std::optional<std::string> pendingError;
+  const auto outOfTime = [&]() -> ProbeFailure {
+    if (pendingError) {
+      return ProbeError::protocolError(*pendingError);
+    }
+    return ProbeError::timeout(seconds(limit));
+  };
+  for (;;) {
+    const Duration left = deadline - clock.now();
+    if (left <= Duration::zero()) {
+      return outOfTime();
+    }
+    auto message = runner.readMessage(left, stop);
+    if (!message) {
+      if (message.failure().isTimeout()) {
+        return outOfTime();
+      }
+      return message.failure();
+    }
+    auto parsed = Json::parseObject(message.value());
+    if (!parsed) {
+      continue;
+    }
+    if (MCPJSONRPC::isResponse(*parsed, id)) {
+      return std::move(*parsed);
+    }
+    if (auto text = MCPJSONRPC::nullIDError(*parsed)) {
+      pendingError = std::move(text);
+    }
+  }
+}
+
+std::string failureReason(const ProbeFailure& failure, const ProcessRunner* runner, bool initialized) {
+  std::string base = failure.description();
+  if (runner == nullptr) {
+    return base;
+  }
+  if (!failure.isTimeout()) {
+    if (const auto ended = runner->termination();
+        ended && ended->reason == Termination::Reason::exit && ended->status != 0) {
+      base = initialized ? ProbeError::exitedAfterStart(ended->status).message()
+                         : ProbeError::nonZeroExit(ended->status).message();
+    }
+  }
+  const std::string extra = runner->stderrReason(kReasonLines, kReasonLength);
+  return extra.empty() ? base : base + " \u2014 " + extra;
+}
+
+struct Exchange {
+  ProcessRunner& runner;
+  const Services& services;
+  const std::stop_token& stop;
+  Duration deadline;
+  Duration limit;
+
+  std::optional<ProbeFailure> send(const json& message) { return runner.write(MCPJSONRPC::line(message)); }
+  ProbeOutcome<json> answer(int64_t id) {
+    return readResponse(runner, id, deadline, limit, services.clock, stop);
+  }
+};
+
+// The handshake and the tool list; `initialized` tells how far it got.
+ProbeOutcome<std::optional<std::vector<MCPToolInfo>>>
+handshake(Exchange& exchange, bool fetchTools, bool& initialized) {
+  using MCPJSONRPC::kFirstProtocolVersion;
+  if (auto failure =
+          exchange.send(MCPJSONRPC::initializeRequest(MCPJSONRPC::kInitializeID, kFirstProtocolVersion))) {
+    return *failure;
+  }
+  auto answer = exchange.answer(MCPJSONRPC::kInitializeID);
+  if (!answer) {
+    return answer.failure();
+  }
+  if (auto version = MCPJSONRPC::retryVersion(answer.value(), kFirstProtocolVersion)) {
+    if (auto failure = exchange.send(MCPJSONRPC::initializeRequest(MCPJSONRPC::kInitializeID, *version))) {
+      return *failure;
+    }
+    answer = exchange.answer(MCPJSONRPC::kInitializeID);
+    if (!answer) {
+      return answer.failure();
+    }
+  }
+  if (auto rejected = MCPJSONRPC::validateInitializeResponse(answer.value())) {
+    return *rejected;
+  }
+  initialized = true;
+  if (auto failure = exchange.send(MCPJSONRPC::initializedNotification())) {
+    return *failure;
+  }
+  if (!fetchTools) {
+    return std::optional<std::vector<MCPToolInfo>>();
+  }
+  if (auto failure = exchange.send(MCPJSONRPC::toolsListRequest(MCPJSONRPC::kToolsListID))) {
+    return *failure;
+  }
+  auto tools = exchange.answer(MCPJSONRPC::kToolsListID);
+  if (!tools) {
+    return tools.failure();
+  }
+  auto parsed = MCPJSONRPC::parseTools(tools.value());
+  if (!parsed) {
+    return parsed.failure();
+  }
+  return std::optional<std::vector<MCPToolInfo>>(std::move(parsed).value());
+}
+
+ProbeResult attempt(const ServerConfig& config,
+                    bool fetchTools,
+                    Duration timeout,
+                    const Services& services,
+                    const std::stop_token& stop) {
+  if (!config.command || config.command->empty()) {
+    return failed(ProbeError::spawnFailed("Missing command").message(), false);
+  }
+  const Duration deadline = services.clock.now() + timeout;
+  LaunchSpec spec;
+  spec.command = *config.command;
+  spec.args = config.args;
+  spec.env = config.env;
+  spec.workingDirectory = config.projectPath;
+  spec.baseEnvironment = services.processes.resolver.fallbackEnvironment();
+  auto started = ProcessRunner::start(spec, services.processes);
+  if (!started) {
+    return failed(started.failure().description(), started.failure().isTimeout());
+  }
+  ProcessRunner& runner = *started.value();
+
+  Exchange exchange{runner, services, stop, deadline, timeout};
+  bool initialized = false;
+  auto outcome = handshake(exchange, fetchTools, initialized);
+  // Always torn down, and only then judged: the exit status and all of standard error are known.
+  runner.terminateAndReap(kGracePeriod);
+  if (!outcome) {
+    return failed(failureReason(outcome.failure(), &runner, initialized), outcome.failure().isTimeout());
+  }
+  ProbeResult result;
+  result.state = HealthState::healthy;
+  result.tools = std::move(outcome).value();
+  return result;
+}
+
+} // namespace
+
+ProbeResult probe(const ServerConfig& config,
+                  bool fetchTools,
+                  std::chrono::nanoseconds timeout,
+                  const Services& services,
+                  std::stop_token stop) {
+  const Duration start = services.clock.now();
+  ProbeResult first = attempt(config, fetchTools, timeout, services, stop);
+  if (first.state != HealthState::broken || !first.transientFailure || stop.stop_requested()) {
+    return first;
+  }
+  // Measured before the second attempt: the first one's time limit plus its teardown.
+  const double firstSeconds = seconds(services.clock.now() - start);
+  ProbeResult second = attempt(config, fetchTools, timeout, services, stop);
+  if (second.state == HealthState::healthy) {
+    second.slowStartSeconds = firstSeconds;
+  }
+  return second;
+}
+
+} // namespace torvik::StdioProbe
