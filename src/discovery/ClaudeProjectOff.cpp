@@ -1,0 +1,169 @@
+#include "discovery/ClaudeProjectOff.h"
+
+#include "platform/FileIO.h"
+#include "platform/Json.h"
+#include "platform/Numbers.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+
+namespace torvik::ClaudeProjectOff {
+
+namespace {
+
+struct Slot {
+  std::string path;
+  long long modifiedSeconds = 0;
+  long long modifiedNanoseconds = 0;
+  long long size = 0;
+  OffMap map;
+};
+
+std::mutex& cacheLock() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// One slot for the whole run, only ever replaced.
+std::optional<Slot>& cache() {
+  static std::optional<Slot> slot;
+  return slot;
+}
+
+std::string lastComponent(std::string path) {
+  while (path.size() > 1 && path.back() == '/') {
+    path.pop_back();
+  }
+  if (path == "/") {
+    return path;
+  }
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string parentPath(std::string path) {
+  while (path.size() > 1 && path.back() == '/') {
+    path.pop_back();
+  }
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
+OffMap byPath(std::string_view claudeJSON) {
+  std::map<std::string, std::set<std::string>> sets;
+  const std::optional<nlohmann::json> root = Json::parseObject(claudeJSON);
+  if (!root) {
+    return {};
+  }
+  const auto projects = root->find("projects");
+  if (projects == root->end() || !projects->is_object()) {
+    return {};
+  }
+  for (const auto& [project, settings] : projects->items()) {
+    if (project.empty() || !settings.is_object()) {
+      continue;
+    }
+    const auto list = settings.find("disabledMcpServers");
+    if (list == settings.end() || !list->is_array() ||
+        !std::all_of(list->begin(), list->end(),
+                     [](const nlohmann::json& item) { return item.is_string(); })) {
+      continue;
+    }
+    for (const nlohmann::json& name : *list) {
+      const auto& text = name.get_ref<const std::string&>();
+      if (!text.empty()) {
+        sets[text].insert(project);
+      }
+    }
+  }
+  OffMap map;
+  for (auto& [name, paths] : sets) {
+    map.emplace(name, std::vector<std::string>(paths.begin(), paths.end()));
+  }
+  return map;
+}
+
+OffMap byPathOfFile(const std::string& path) {
+  struct stat info {};
+  // Follow a link: the map must change when the file that is read changes.
+  if (::stat(path.c_str(), &info) != 0) {
+    return {};
+  }
+  if (static_cast<long long>(info.st_size) > kMaxFileBytes) {
+    return {};
+  }
+  {
+    const std::lock_guard guard(cacheLock());
+    const std::optional<Slot>& slot = cache();
+    if (slot && slot->path == path && slot->modifiedSeconds == info.st_mtim.tv_sec &&
+        slot->modifiedNanoseconds == info.st_mtim.tv_nsec && slot->size == info.st_size) {
+      return slot->map;
+    }
+  }
+  FileIO::ReadOptions options;
+  options.maxBytes = static_cast<std::size_t>(kMaxFileBytes);
+  const std::optional<std::string> bytes = FileIO::readRegularFile(path, options);
+  if (!bytes) {
+    return {};
+  }
+  OffMap map = byPath(*bytes);
+  const std::lock_guard guard(cacheLock());
+  cache() = Slot{path, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size, map};
+  return map;
+}
+
+std::vector<std::string> displayNames(const std::vector<std::string>& paths) {
+  std::map<std::string, int> counts;
+  for (const std::string& path : paths) {
+    ++counts[lastComponent(path)];
+  }
+  std::vector<std::string> names;
+  names.reserve(paths.size());
+  for (const std::string& path : paths) {
+    std::string last = lastComponent(path);
+    if (counts[last] > 1) {
+      const std::string parent = lastComponent(parentPath(path));
+      if (!parent.empty()) {
+        last = parent + "/" + last;
+      }
+    }
+    names.push_back(std::move(last));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::map<std::string, std::vector<std::string>> projects(const OffMap& byPath) {
+  std::map<std::string, std::vector<std::string>> result;
+  for (const auto& [name, paths] : byPath) {
+    if (name.compare(0, accountConnectorMarker.size(), accountConnectorMarker) == 0) {
+      continue;
+    }
+    result.emplace(name, displayNames(paths));
+  }
+  return result;
+}
+
+std::optional<std::string> note(const std::vector<std::string>& names) {
+  const std::size_t count = names.size();
+  if (count == 0) {
+    return std::nullopt;
+  }
+  if (count == 1) {
+    return "Off in one project: " + names.front();
+  }
+  std::string text = "Off in " + Numbers::text(static_cast<uint64_t>(count)) + " projects";
+  if (count <= 3) {
+    text += ": ";
+    for (std::size_t i = 0; i < count; ++i) {
+      text += (i == 0 ? "" : ", ") + names[i];
+    }
+  }
+  return text;
+}
+
+} // namespace torvik::ClaudeProjectOff
