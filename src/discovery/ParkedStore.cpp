@@ -1,0 +1,95 @@
+#include "discovery/ParkedStore.h"
+
+#include "platform/FileIO.h"
+#include "platform/Json.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace torvik::ParkedStore {
+
+namespace {
+
+using nlohmann::json;
+
+std::optional<std::string> optionalText(const json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? std::optional<std::string>(it->get<std::string>())
+                                               : std::nullopt;
+}
+
+} // namespace
+
+std::string fileName(std::string_view agent) {
+  const std::string lower = Unicode::lowercased(agent);
+  const auto boundaries = Unicode::graphemeBoundaries(lower);
+  std::string name;
+  name.reserve(lower.size() + 5);
+  for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
+    const std::string_view character(lower.data() + boundaries[i], boundaries[i + 1] - boundaries[i]);
+    // A character is judged by its first scalar; every other character becomes one hyphen.
+    const auto scalars = Unicode::codePoints(character.substr(0, std::min<std::size_t>(4, character.size())));
+    const bool keep = !scalars.empty() &&
+                      (Unicode::isAlphabetic(scalars.front()) || Unicode::hasNumericType(scalars.front()));
+    if (keep) {
+      name.append(character);
+    } else {
+      name.push_back('-');
+    }
+  }
+  return name + ".json";
+}
+
+ReadResult read(std::string_view agent, const std::filesystem::path& directory) {
+  const std::filesystem::path path = directory / fileName(agent);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return Contents{}; // no store yet: not an error
+    }
+    return StoreError::unreadable();
+  }
+  const std::optional<std::string> bytes = FileIO::readRegularFile(path);
+  if (!bytes) {
+    return StoreError::unreadable();
+  }
+  const std::optional<json> root = Json::parse(*bytes);
+  if (!root || !root->is_object()) {
+    return StoreError::unreadable();
+  }
+  Contents contents;
+  contents.file = optionalText(*root, "file").value_or("");
+  const auto servers = root->find("servers");
+  if (servers != root->end() && servers->is_object()) {
+    for (const auto& [name, member] : servers->items()) {
+      if (!member.is_object()) {
+        continue;
+      }
+      std::optional<std::string> raw = optionalText(member, "raw");
+      if (!raw) {
+        continue; // malformed members are skipped and dropped by the next save
+      }
+      contents.servers.emplace(
+          name, Entry{std::move(*raw), Place{optionalText(member, "after"), optionalText(member, "before")}});
+    }
+  }
+  return contents;
+}
+
+std::map<std::string, std::string>
+entries(std::string_view agent, std::string_view configPath, const std::filesystem::path& directory) {
+  const ReadResult result = read(agent, directory);
+  const Contents* contents = std::get_if<Contents>(&result);
+  std::map<std::string, std::string> raw;
+  if (contents == nullptr || contents->file != configPath) {
+    return raw;
+  }
+  for (const auto& [name, entry] : contents->servers) {
+    raw.emplace(name, entry.raw);
+  }
+  return raw;
+}
+
+} // namespace torvik::ParkedStore
