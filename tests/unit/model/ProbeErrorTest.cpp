@@ -1,0 +1,108 @@
+#include "model/ProbeError.h"
+
+#include "platform/Unicode.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace torvik {
+namespace {
+
+const std::string D = "\u2022\u2022\u2022\u2022";
+
+TEST(ProbeError, MessagesOfEveryCase) {
+  struct Case {
+    const char* name;
+    ProbeError error;
+    std::string message;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"spawn", ProbeError::spawnFailed("No such file or directory"),
+            "Spawn error: No such file or directory"},
+           {"non-zero exit", ProbeError::nonZeroExit(127), "Non-zero exit (127)"},
+           {"negative exit", ProbeError::nonZeroExit(-9), "Non-zero exit (-9)"},
+           {"exited after start", ProbeError::exitedAfterStart(1), "Exited after start (1)"},
+           {"invalid URL", ProbeError::invalidURL("not a url"), "Invalid URL: not a url"},
+           {"protocol", ProbeError::protocolError("missing result"), "Protocol error: missing result"},
+           {"header helper", ProbeError::headerHelper("timed out"), "Header helper timed out"},
+           {"no data", ProbeError::noData(), "No response from server"},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.error.message(), c.message);
+  }
+}
+
+TEST(ProbeError, TimeoutWritesWholeSecondsPlainAndOthersWithOneDecimal) {
+  struct Case {
+    double seconds;
+    const char* message;
+  };
+  for (const auto& c : std::vector<Case>{
+           {20, "Timed out after 20s"},
+           {2.5, "Timed out after 2.5s"},
+           {10.04, "Timed out after 10.0s"},
+           {0, "Timed out after 0s"},
+           {0.25, "Timed out after 0.2s"}, // as "%.1f" rounds the binary value
+           {3600, "Timed out after 3600s"},
+       }) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(ProbeError::timeout(c.seconds).message(), c.message);
+  }
+}
+
+TEST(ProbeError, AuthenticationStatusesIgnoreTheBody) {
+  EXPECT_EQ(ProbeError::httpError(401, "token=abc123 expired").message(), "Needs authentication (HTTP 401)");
+  EXPECT_EQ(ProbeError::httpError(403, "").message(), "Needs authentication (HTTP 403)");
+}
+
+TEST(ProbeError, OtherStatusesQuoteTheMaskedStartOfTheBody) {
+  EXPECT_EQ(ProbeError::httpError(500, "").message(), "HTTP 500");
+  EXPECT_EQ(ProbeError::httpError(502, "Bad gateway").message(), "HTTP 502: Bad gateway");
+  EXPECT_EQ(ProbeError::httpError(400, "api_key=abc123 is invalid").message(),
+            "HTTP 400: api_key=" + D + " is invalid");
+}
+
+TEST(ProbeError, BodyIsCutTo120CharactersBeforeMasking) {
+  // 1,000 characters of two bytes each: the quote counts characters, not bytes.
+  std::string body;
+  for (int i = 0; i < 1000; ++i) {
+    body += "\u00e9";
+  }
+  const std::string message = ProbeError::httpError(500, body).message();
+  EXPECT_EQ(message, "HTTP 500: " + Unicode::graphemePrefix(body, 120));
+
+  // The 120 characters are counted in the body as received, before the mask changes its length.
+  const std::string filler = std::string(200, 'y');
+  EXPECT_EQ(ProbeError::httpError(500, "token=abc " + filler).message(),
+            "HTTP 500: token=" + D + " " + filler.substr(0, 110));
+}
+
+TEST(ProbeError, HandshakeQuoteIsCutTo240CharactersAndMasked) {
+  std::string text = "rejected: Bearer abcdefgh ";
+  while (Unicode::graphemeCount(text) < 300) {
+    text += "x";
+  }
+  const std::string message = ProbeError::handshakeRejected(text).message();
+  EXPECT_EQ(message, "Handshake rejected: rejected: Bearer " + D + " " + std::string(240 - 26, 'x'));
+  EXPECT_EQ(message.find("abcdefgh"), std::string::npos);
+
+  // A CR LF pair is one character.
+  std::string lines;
+  for (int i = 0; i < 200; ++i) {
+    lines += "a\r\n";
+  }
+  EXPECT_EQ(ProbeError::handshakeRejected(lines).message(),
+            "Handshake rejected: " + Unicode::graphemePrefix(lines, 240));
+  EXPECT_EQ(Unicode::graphemePrefix(lines, 240).size(), 120u * 3);
+}
+
+TEST(ProbeError, OtherTextsAreQuotedAsTheyAre) {
+  // These texts come from the system itself and are masked where they are shown.
+  EXPECT_EQ(ProbeError::protocolError("token=abcdef").message(), "Protocol error: token=abcdef");
+  EXPECT_EQ(ProbeError::spawnFailed(std::string(300, 'y')).message(),
+            "Spawn error: " + std::string(300, 'y'));
+}
+
+} // namespace
+} // namespace torvik
