@@ -42,14 +42,14 @@ constexpr std::array<std::string_view, 31> kCaseInsensitivePrefixes = {
     "xoxb-",
     "xoxp-",
     "xapp-",
-    // Slack session tokens: Slack does not document them on its token page above; "xoxc-" is
-    // the form the signed-in web client holds, the family's shape follows that page.
+    // Slack session tokens, held by the signed-in web client. The token page above gives the
+    // family's "xox?-" shape but does not list this member.
     "xoxc-",
     // Notion integration tokens, and the "secret_" form issued before September 2024:
     // https://developers.notion.com/docs/authorization
     "ntn_",
     "secret_",
-    // Linear personal API keys: https://linear.app/developers/graphql#personal-api-keys
+    // Linear personal API keys: https://linear.app/developers/graphql
     "lin_api_",
     // Perplexity API keys: https://docs.perplexity.ai/guides/getting-started
     "pplx-",
