@@ -1,0 +1,201 @@
+#include "probe/StdioProbe.h"
+
+#include "RunnerTestKit.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace torvik {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct ProbeKit : test::RunnerKit {
+  ProbeResult probe(const ServerConfig& config, std::chrono::milliseconds timeout, bool fetchTools = true) {
+    return StdioProbe::probe(config, fetchTools, timeout, services.probe);
+  }
+  ProbeResult probeFixture(const std::string& name,
+                           std::vector<std::string> args = {},
+                           std::chrono::milliseconds timeout = 5s) {
+    return probe(test::ProbeTestServices::server(test::fixtureServer(name), std::move(args)), timeout);
+  }
+  void expectNothingLeft() {
+    EXPECT_TRUE(services.marker.survivors().empty());
+    EXPECT_TRUE(test::unreapedChildren().empty());
+    EXPECT_EQ(services.live.count(), 0u);
+  }
+};
+
+std::vector<std::string> toolNames(const ProbeResult& result) {
+  std::vector<std::string> names;
+  for (const auto& tool : result.tools.value_or(std::vector<MCPToolInfo>{})) {
+    names.push_back(tool.name);
+  }
+  return names;
+}
+
+TEST(StdioProbe, HealthyServersOfEveryFraming) {
+  struct Case {
+    const char* server;
+    std::vector<std::string> tools;
+  };
+  const Case cases[] = {
+      {"healthy.sh", {"echo", "add"}},
+      {"content-length.sh", {"framed_tool"}},
+      {"log-noise.sh", {"quiet"}},
+      {"version-retry.sh", {"modern"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    ProbeKit kit;
+    const auto result = kit.probeFixture(c.server);
+    EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+    EXPECT_EQ(result.failureReason, std::nullopt);
+    EXPECT_EQ(toolNames(result), c.tools);
+    EXPECT_FALSE(result.transientFailure);
+    EXPECT_EQ(result.slowStartSeconds, std::nullopt);
+    kit.expectNothingLeft();
+  }
+}
+
+TEST(StdioProbe, KeepsToolDescriptions) {
+  ProbeKit kit;
+  const auto result = kit.probeFixture("healthy.sh");
+  ASSERT_TRUE(result.tools);
+  EXPECT_EQ(result.tools->front(), (MCPToolInfo{"echo", "Echoes the input"}));
+}
+
+TEST(StdioProbe, SaysInOneLineWhyAServerFailed) {
+  struct Case {
+    const char* server;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"rejects-handshake.sh", "Handshake rejected: Unsupported client torvik"},
+      {"exits-nonzero.sh",
+       "Non-zero exit (1) \u2014 npm ERR! code ENOENT Error: Cannot find module '/missing/index.js'"},
+      {"exits-after-start.sh", "Exited after start (1) \u2014 panic: database connection lost"},
+      {"kills-itself.sh", "No response from server \u2014 about to crash"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    ProbeKit kit;
+    const auto result = kit.probeFixture(c.server);
+    EXPECT_EQ(result.state, HealthState::broken);
+    EXPECT_EQ(result.failureReason, c.reason);
+    EXPECT_FALSE(result.transientFailure);
+    EXPECT_EQ(result.tools, std::nullopt);
+    kit.expectNothingLeft();
+  }
+}
+
+TEST(StdioProbe, FailsToStartWithoutAChild) {
+  ProbeKit kit;
+  ServerConfig missing = test::ProbeTestServices::server("");
+  missing.command.reset();
+  EXPECT_EQ(kit.probe(missing, 5s).failureReason, "Spawn error: Missing command");
+  EXPECT_EQ(kit.probe(test::ProbeTestServices::server("no-such-mcp-server-4711"), 5s).failureReason,
+            "Spawn error: Command not found: no-such-mcp-server-4711");
+  kit.expectNothingLeft();
+}
+
+TEST(StdioProbe, RetriesOnceAfterTimeoutAndReportsTheTimeOut) {
+  ProbeKit kit;
+  const auto started = Clock::now();
+  const auto result = kit.probeFixture("silent.sh", {}, 200ms);
+  EXPECT_GE(Clock::now() - started, 400ms) << "two attempts";
+  EXPECT_EQ(result.state, HealthState::broken);
+  EXPECT_EQ(result.failureReason, "Timed out after 0.2s \u2014 Waiting for an access token...");
+  EXPECT_TRUE(result.transientFailure);
+  kit.expectNothingLeft();
+}
+
+TEST(StdioProbe, RetriesOnceAfterTimeoutAndReportsSlowStart) {
+  ProbeKit kit;
+  const auto marker = (kit.home.path() / "first-start-done").string();
+  const auto result = kit.probeFixture("slow-first-start.sh", {marker}, 300ms);
+  EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+  EXPECT_EQ(toolNames(result), (std::vector<std::string>{"echo", "add"}));
+  ASSERT_TRUE(result.slowStartSeconds);
+  EXPECT_GE(*result.slowStartSeconds, 0.3);
+  EXPECT_LT(*result.slowStartSeconds, 3.0);
+  kit.expectNothingLeft();
+}
+
+TEST(StdioProbe, AnErrorWithoutAReadableIdWinsOverTheTimeOut) {
+  ProbeKit kit;
+  const auto result = kit.probeFixture("null-id-error.sh", {}, 300ms);
+  EXPECT_EQ(result.state, HealthState::broken);
+  EXPECT_EQ(result.failureReason, "Protocol error: Invalid request id");
+  EXPECT_FALSE(result.transientFailure) << "no second attempt";
+  kit.expectNothingLeft();
+}
+
+TEST(StdioProbe, WithoutToolsSendsNoToolList) {
+  ProbeKit kit;
+  // This server fails on tools/list; without the list it is healthy.
+  const auto result =
+      kit.probe(test::ProbeTestServices::server(test::fixtureServer("exits-after-start.sh")), 5s, false);
+  EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+  EXPECT_EQ(result.tools, std::nullopt);
+  kit.expectNothingLeft();
+}
+
+TEST(StdioProbe, NothingOfAStubbornTreeSurvives) {
+  for (const char* mode : {"answer", "silent"}) {
+    SCOPED_TRACE(mode);
+    ProbeKit kit;
+    const auto result = kit.probeFixture("stubborn-tree.sh", {mode}, 300ms);
+    EXPECT_EQ(result.state, std::string(mode) == "answer" ? HealthState::healthy : HealthState::broken);
+    kit.expectNothingLeft();
+  }
+}
+
+TEST(StdioProbe, AFloodingServerTimesOutWithItsLastWords) {
+  for (const char* mode : {"noise", "json", "raw"}) {
+    SCOPED_TRACE(mode);
+    ProbeKit kit;
+    const auto result = kit.probeFixture("floods.sh", {mode}, 300ms);
+    EXPECT_EQ(result.state, HealthState::broken);
+    EXPECT_EQ(result.failureReason, "Timed out after 0.3s \u2014 stderr flood: something went wrong again "
+                                    "and again stderr flood: something "
+                                    "went wrong again and again");
+    kit.expectNothingLeft();
+  }
+}
+
+TEST(StdioProbe, ServerEnvironmentAndFolderComeFromTheEntry) {
+  ProbeKit kit;
+  const auto script = kit.script(
+      "env-server.sh", "read -r line\n"
+                       "printf '{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"message\":\"%s %s %s\"}}\\n' "
+                       "\"$PWD\" \"$API_TOKEN\" \"$DATA_DIR\"\n");
+  auto config = test::ProbeTestServices::server(script);
+  config.env = {{"API_TOKEN", "t-123"}, {"DATA_DIR", "~/data"}};
+  config.projectPath = kit.home.path().string();
+  const auto result = kit.probe(config, 5s);
+  const std::string home = kit.home.path().string();
+  EXPECT_EQ(result.failureReason, "Handshake rejected: " + home + " t-123 " + home + "/data");
+}
+
+TEST(StdioProbe, CancellationEndsTheProbeWithoutASecondAttempt) {
+  ProbeKit kit;
+  std::stop_source stop;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(100ms);
+    stop.request_stop();
+  });
+  const auto started = Clock::now();
+  const auto result = StdioProbe::probe(test::ProbeTestServices::server(test::fixtureServer("silent.sh")),
+                                        true, 30s, kit.services.probe, stop.get_token());
+  canceller.join();
+  EXPECT_LT(Clock::now() - started, 5s);
+  EXPECT_EQ(result.state, HealthState::broken);
+  EXPECT_FALSE(result.transientFailure);
+  kit.expectNothingLeft();
+}
+
+} // namespace
+} // namespace torvik
