@@ -1,0 +1,167 @@
+// Labels of scanned files, folder tests and the order of the final list.
+#include "discovery/ConfigDiscovery.h"
+#include "discovery/ConfigDiscoveryInternal.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/stringpiece.h>
+
+namespace torvik::ConfigDiscovery {
+
+namespace {
+
+bool isASCII(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Code point order after canonical composition; UTF-8 byte order is code point order.
+bool plainLess(const std::string& a, const std::string& b) {
+  if (isASCII(a) && isASCII(b)) {
+    return a < b;
+  }
+  return Unicode::nfc(a) < Unicode::nfc(b);
+}
+
+// Collators are costly to create and not meant to be shared across threads: one per thread.
+icu::Collator* nameCollator() {
+  thread_local std::unique_ptr<icu::Collator> collator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    // The C and POSIX locales map to ICU's POSIX collation, which puts every capital letter first;
+    // they say nothing about the user's language, so the root collation serves them.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX") {
+      locale = icu::Locale::getRoot();
+    }
+    std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !made) {
+      return std::unique_ptr<icu::Collator>();
+    }
+    // Secondary strength: letter case is ignored, accents still count.
+    made->setStrength(icu::Collator::SECONDARY);
+    return made;
+  }();
+  return collator.get();
+}
+
+int compareNames(const std::string& a, const std::string& b) {
+  if (icu::Collator* collator = nameCollator()) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result =
+        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    if (U_SUCCESS(status)) {
+      return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+    }
+  }
+  const std::string lowerA = Unicode::lowercased(a);
+  const std::string lowerB = Unicode::lowercased(b);
+  return lowerA < lowerB ? -1 : lowerA > lowerB ? 1 : 0;
+}
+
+std::string trimmedSlashes(std::string text) {
+  while (text.size() > 1 && text.back() == '/') {
+    text.pop_back();
+  }
+  return text;
+}
+
+} // namespace
+
+std::string resolvedPath(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  if (error) {
+    resolved = std::filesystem::path(path).lexically_normal();
+  }
+  return trimmedSlashes(resolved.string());
+}
+
+std::optional<std::string> claudeProjectFolder(const std::string& scannedPath) {
+  const std::filesystem::path path(scannedPath);
+  if (path.filename() != ".mcp.json") {
+    return std::nullopt;
+  }
+  return path.parent_path().string();
+}
+
+namespace detail {
+
+std::vector<AgentFolder> agentFolders(const std::vector<KnownAgent>& registry,
+                                      const std::filesystem::path& home) {
+  // Scanned paths are canonical, so the agents' folders are compared in the same form.
+  const std::string homeFolder = resolvedPath(home.string());
+  std::vector<AgentFolder> folders;
+  for (const KnownAgent& agent : registry) {
+    std::string folder = resolvedPath(std::filesystem::path(agent.path).parent_path().string());
+    if (folder != homeFolder) {
+      folders.push_back({agent.label, std::move(folder)});
+    }
+  }
+  return folders;
+}
+
+std::string
+labelIn(const std::string& scannedPath, const std::string& derived, const std::vector<AgentFolder>& folders) {
+  if (claudeProjectFolder(scannedPath)) {
+    return "Code";
+  }
+  for (const AgentFolder& agent : folders) {
+    const std::string& folder = agent.folder;
+    if (scannedPath.size() > folder.size() && scannedPath.compare(0, folder.size(), folder) == 0 &&
+        scannedPath[folder.size()] == '/') {
+      return agent.label + " \u00b7 " + derived;
+    }
+  }
+  return derived;
+}
+
+} // namespace detail
+
+std::string label(const std::string& scannedPath,
+                  const std::string& derived,
+                  const std::vector<KnownAgent>& registry,
+                  const std::filesystem::path& home) {
+  return detail::labelIn(scannedPath, derived, detail::agentFolders(registry, home));
+}
+
+std::vector<DiscoveredEntry> droppingStaleProjects(std::vector<DiscoveredEntry> entries,
+                                                   const FolderTest& folderExists) {
+  std::erase_if(entries, [&](const DiscoveredEntry& entry) {
+    return entry.projectPath && !entry.projectPath->empty() && !folderExists(*entry.projectPath);
+  });
+  return entries;
+}
+
+bool isExistingFolder(const std::string& path, const Paths& paths) {
+  const std::string expanded = paths.expandTilde(path);
+  struct stat info {};
+  return !expanded.empty() && ::stat(expanded.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> scanFiles(const std::vector<ServerConfig>& configs) {
+  std::vector<std::string> paths;
+  for (const ServerConfig& config : configs) {
+    if (config.id.compare(0, 5, "scan:") == 0) {
+      paths.push_back(config.source.path);
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  return paths;
+}
+
+void sortConfigs(std::vector<ServerConfig>& configs) {
+  std::stable_sort(configs.begin(), configs.end(), [](const ServerConfig& a, const ServerConfig& b) {
+    if (const int byName = compareNames(a.name, b.name); byName != 0) {
+      return byName < 0;
+    }
+    return plainLess(a.source.label, b.source.label);
+  });
+}
+
+} // namespace torvik::ConfigDiscovery

@@ -1,0 +1,397 @@
+#include "discovery/ConfigDiscovery.h"
+
+#include "discovery/ConfigVariables.h"
+#include "support/TempHome.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace torvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string replaced(std::string text, std::string_view token, const std::string& with) {
+  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + with.size())) {
+    text.replace(at, token.size(), with);
+  }
+  return text;
+}
+
+// Copies the fixture home into the temporary home, with "@HOME@" standing for its path.
+void installFixtureHome(const test::TempHome& home) {
+  const fs::path source = test::fixturePath("discovery/home");
+  for (const auto& item : fs::recursive_directory_iterator(source)) {
+    if (!item.is_regular_file()) {
+      continue;
+    }
+    const std::string relative = fs::relative(item.path(), source).string();
+    home.write(relative,
+               replaced(test::fixture("discovery/home/" + relative), "@HOME@", home.path().string()));
+  }
+}
+
+std::string join(const std::vector<std::string>& items) {
+  std::string text;
+  for (const auto& item : items) {
+    text += (text.empty() ? "" : " ") + item;
+  }
+  return "[" + text + "]";
+}
+
+std::string join(const TextMap& map) {
+  std::string text;
+  for (const auto& [key, value] : map) {
+    text += (text.empty() ? "" : " ") + key + "=" + value;
+  }
+  return "{" + text + "}";
+}
+
+// Every field of a config on one line, so a failure shows exactly what differs.
+std::string describe(const ServerConfig& c, const std::string& home) {
+  std::ostringstream line;
+  line << c.id << " | " << c.name << " | " << c.source.label << " | " << c.source.path << " | "
+       << c.projectPath.value_or("-") << " | " << rawValue(c.transport) << " | " << c.command.value_or("-")
+       << " " << join(c.args) << " | env" << join(c.env) << " | " << c.url.value_or("-") << " | headers"
+       << join(c.headers) << " |";
+  if (c.builtin) {
+    line << " builtin";
+  }
+  if (c.turnedOff) {
+    line << " off";
+  }
+  if (c.commandWasList) {
+    line << " list";
+  }
+  if (c.headersHelper) {
+    line << " helper=" << *c.headersHelper;
+  }
+  if (c.filterFile) {
+    line << " filter=" << *c.filterFile << " via " << c.filterHelper.value_or("?");
+  }
+  return replaced(line.str(), home, "~");
+}
+
+std::vector<std::string> describeAll(const std::vector<ServerConfig>& configs, const fs::path& home) {
+  std::vector<std::string> lines;
+  for (const auto& config : configs) {
+    lines.push_back(describe(config, home.string()));
+  }
+  return lines;
+}
+
+// Things a fixture folder cannot hold: a FIFO, links, and folders past the scan's bounds.
+void addAwkwardEntries(const test::TempHome& home) {
+  fs::create_directories(home.path() / ".config/fifo");
+  ASSERT_EQ(::mkfifo((home.path() / ".config/fifo/mcp.json").c_str(), 0600), 0);
+  home.write("elsewhere/mcp.json", R"({"mcpServers": {"through-link": {"command": "never"}}})");
+  fs::create_directory_symlink(home.path() / "elsewhere", home.path() / ".config/linked");
+  const std::string hidden = R"({"mcpServers": {"hidden-away": {"command": "never"}}})";
+  for (const char* path : {".config/deep/a/b/c/mcp.json", ".config/node_modules/x/mcp.json",
+                           ".config/a/.hidden/mcp.json", ".config/Backup-1/mcp.json", "code/app/.mcp.json"}) {
+    home.write(path, hidden);
+  }
+}
+
+const std::vector<std::string> kExpected = {
+    "reg:Antigravity:global:Alpha | Alpha | Antigravity | ~/.gemini/config/mcp_config.json | - | stdio | "
+    "anti-alpha [] | env{} | - | headers{} |",
+    "reg:Code:global:alpha | alpha | Code | ~/.claude.json | - | stdio | npx [-y alpha-server] | "
+    "env{TOKEN=${ALPHA_TOKEN}} | - | headers{} |",
+    "reg:Code:proj:~/code/app:app-db | app-db | Code | ~/.claude.json | ~/code/app | stdio | postgres-mcp "
+    "[${workspaceFolder}/db] | env{} | - | headers{} |",
+    "reg:Code:global:Blocked | Blocked | Code | ~/.claude.json | - | stdio | blocked-server [] | env{} | - | "
+    "headers{} | off",
+    "scan:~/.config/shared/.mcp.json:global:Blocked | Blocked | Code | ~/.config/shared/.mcp.json | - | "
+    "stdio | shared-blocked [] | env{} | - | headers{} | off",
+    "reg:Kimi Code:global:Blocked | Blocked | Kimi Code | ~/.kimi-code/mcp.json | - | stdio | kimi-blocked "
+    "[] | env{} | - | headers{} |",
+    "reg:VS Code:global:both | both | VS Code | ~/.config/Code/User/mcp.json | - | stdio | from-mcpServers "
+    "[] | env{} | - | headers{} |",
+    "reg:Cline:global:cline-srv | cline-srv | Cline | "
+    "~/.config/Code/User/globalStorage/tavrenholtz.claude-dev/settings/cline_mcp_settings.json | - | stdio | "
+    "cline-server [] | env{} | - | headers{} | off",
+    "reg:Codex:global:codex-env | codex-env | Codex | ~/.codex/config.toml | - | stdio | uvx [codex-tool] | "
+    "env{KEY=v} | - | headers{} |",
+    "reg:Codex:global:codex-wrapped | codex-wrapped | Codex | ~/.codex/config.toml | - | stdio | "
+    "~/.local/bin/torvik-mcp [filter --hide-file ~/.local/share/torvik/filter/x.json -- npx real] | env{} | "
+    "- | headers{} |",
+    "reg:Continue:global:cont | cont | Continue | ~/.continue/config.json | - | stdio | cont-server [] | "
+    "env{} | - | headers{} |",
+    "reg:Cursor:global:cursor-env | cursor-env | Cursor | ~/.cursor/mcp.json | - | stdio | uvx [cursor-tool] "
+    "| env{DEBUG=1 PORT=8080} | - | headers{} | list",
+    "reg:Cursor:global:cursor-parked-in-file | cursor-parked-in-file | Cursor | ~/.cursor/mcp.json | - | "
+    "stdio | node [p.js] | env{} | - | headers{} | off",
+    "reg:Cursor:global:cursor-wrapped-elsewhere | cursor-wrapped-elsewhere | Cursor | ~/.cursor/mcp.json | - "
+    "| stdio | ~/.local/bin/torvik-mcp [filter --hide-file ~/hide.json -- node s.js] | env{} | - | headers{} "
+    "|",
+    "reg:Claude Desktop:global:desk-filtered | desk-filtered | Claude Desktop | "
+    "~/.config/Claude/claude_desktop_config.json | - | stdio | uvx [mcp-server-fetch] | env{} | - | "
+    "headers{} | filter=~/.local/share/torvik/filter/claude-desktop-desk-filtered.json via "
+    "~/.local/bin/torvik-mcp",
+    "reg:Claude Desktop:global:desk-parked | desk-parked | Claude Desktop | "
+    "~/.config/Claude/claude_desktop_config.json | - | stdio | npx [-y parked] | env{} | - | headers{} | off",
+    "reg:Claude Desktop:global:desk-sse | desk-sse | Claude Desktop | "
+    "~/.config/Claude/claude_desktop_config.json | - | sse | - [] | env{} | http://localhost:8931/sse | "
+    "headers{Authorization=Bearer ${DESK_TOKEN}} |",
+    "reg:Cursor:global:dup | dup | Cursor | ~/.cursor/mcp.json | - | stdio | live-dup [] | env{} | - | "
+    "headers{} |",
+    "reg:Grok Bot:global:gmail | gmail | Grok Bot | ~/.grokbot/settings.json | - | stdio | - [] | env{} | - "
+    "| headers{} | builtin",
+    "reg:Goose:global:goose-dev | goose-dev | Goose | ~/.config/goose/config.yaml | - | stdio | npx [-y "
+    "goose-dev] | env{LEVEL=debug} | - | headers{} |",
+    "reg:Goose:global:goose-remote | goose-remote | Goose | ~/.config/goose/config.yaml | - | http | - [] | "
+    "env{} | https://goose.example.com/mcp | headers{} | off",
+    "reg:Grok:global:grokker | grokker | Grok | ~/.grok/config.toml | - | stdio | grok-mcp [--stdio] | env{} "
+    "| - | headers{} | off",
+    "reg:Hermes:global:hermes-fs | hermes-fs | Hermes | ~/.hermes/config.yaml | - | stdio | npx [-y fs] | "
+    "env{} | - | headers{} | off",
+    "reg:Hermes:global:hermes-time | hermes-time | Hermes | ~/.hermes/config.yaml | - | stdio | uvx "
+    "[mcp-server-time] | env{} | - | headers{} |",
+    "reg:Kimi Code:global:kimi | kimi | Kimi Code | ~/.kimi-code/mcp.json | - | stdio | kimi-mcp [] | env{} "
+    "| - | headers{} |",
+    "reg:MiniMax:global:mini | mini | MiniMax | ~/.minimax/mcp.json | - | http | - [] | env{} | "
+    "https://${MINI_HOST}/mcp | headers{} |",
+    "reg:OpenCode:global:oc-local | oc-local | OpenCode | ~/.config/opencode/opencode.json | - | stdio | npx "
+    "[-y oc] | env{} | - | headers{} | off list",
+    "reg:OpenCode:global:oc-remote | oc-remote | OpenCode | ~/.config/opencode/opencode.json | - | http | - "
+    "[] | env{} | https://oc.example.com/mcp | headers{} |",
+    "reg:Code:global:remote-auth | remote-auth | Code | ~/.claude.json | - | http | - [] | env{} | "
+    "https://auth.example.com/mcp | headers{} | helper=get-headers --json",
+    "scan:~/.config/shared/.mcp.json:global:shared-a | shared-a | Code | ~/.config/shared/.mcp.json | - | "
+    "stdio | shared-a [] | env{} | - | headers{} |",
+    "scan:~/.config/shared/.mcp.json:global:shared-c | shared-c | Code | ~/.config/shared/.mcp.json | - | "
+    "http | - [] | env{} | http://localhost:7000/mcp | headers{} |",
+    "scan:~/.config/someapp/mcp.json:global:someapp-srv | someapp-srv | someapp | ~/.config/someapp/mcp.json "
+    "| - | http | - [] | env{} | http://localhost:3000/mcp | headers{} |",
+    "reg:Tinycast:global:tc-files | tc-files | Tinycast | ~/Library/Preferences/com.tinycast.app.plist | - | "
+    "stdio | npx [-y tc-files] | env{} | - | headers{} |",
+    "reg:Tinycast:global:tc-remote | tc-remote | Tinycast | ~/Library/Preferences/com.tinycast.app.plist | - "
+    "| http | - [] | env{} | https://tc.example.com/mcp | headers{} | builtin",
+    "scan:~/.config/tool/config.toml:global:tool-srv | tool-srv | tool | ~/.config/tool/config.toml | - | "
+    "stdio | tool [] | env{} | - | headers{} |",
+    "scan:~/.config/untrusted/.mcp.json:global:u1 | u1 | Code | ~/.config/untrusted/.mcp.json | - | stdio | "
+    "u1 [] | env{} | - | headers{} |",
+    "reg:VS Code:global:vs-memory | vs-memory | VS Code | ~/.config/Code/User/mcp.json | - | stdio | npx [-y "
+    "@modelcontextprotocol/server-memory] | env{} | - | headers{} |",
+    "scan:~/.config/Code/User/settings.json:global:vs-settings-srv | vs-settings-srv | VS Code · User | "
+    "~/.config/Code/User/settings.json | - | stdio | settings-server [] | env{} | - | headers{} |",
+    "reg:Windsurf:global:wind | wind | Windsurf | ~/.codeium/windsurf/mcp_config.json | - | http | - [] | "
+    "env{} | https://wind.example.com/mcp | headers{} |",
+    "reg:Windsurf:global:wind-off | wind-off | Windsurf | ~/.codeium/windsurf/mcp_config.json | - | stdio | "
+    "w [] | env{} | - | headers{} | off",
+    "scan:~/.hermes/profiles/work/config.yaml:global:work-srv | work-srv | Hermes · work | "
+    "~/.hermes/profiles/work/config.yaml | - | stdio | work-server [] | env{} | - | headers{} |",
+};
+
+TEST(ConfigDiscovery, FullPassOverAHomeWithEveryKindOfFile) {
+  test::TempHome home;
+  installFixtureHome(home);
+  addAwkwardEntries(home);
+  EXPECT_EQ(describeAll(ConfigDiscovery::discover(home.paths()), home.path()), kExpected);
+}
+
+TEST(ConfigDiscovery, QuickPassRereadsTheScannedFilesOfTheLastFullPass) {
+  test::TempHome home;
+  installFixtureHome(home);
+  const auto full = ConfigDiscovery::discover(home.paths());
+  const auto files = ConfigDiscovery::scanFiles(full);
+  std::vector<std::string> relative;
+  for (const auto& file : files) {
+    relative.push_back(replaced(file, home.path().string(), "~"));
+  }
+  EXPECT_EQ(relative, (std::vector<std::string>{"~/.config/Code/User/settings.json",
+                                                "~/.config/shared/.mcp.json", "~/.config/someapp/mcp.json",
+                                                "~/.config/tool/config.toml", "~/.config/untrusted/.mcp.json",
+                                                "~/.hermes/profiles/work/config.yaml"}));
+  EXPECT_EQ(ConfigDiscovery::discover(home.paths(), files), full);
+
+  // A changed scanned file is read again; a new one waits for the next full pass.
+  home.write(".config/tool/config.toml", "[mcp_servers.tool-srv]\ncommand = \"tool2\"\n");
+  home.write(".config/newapp/mcp.json", R"({"mcpServers": {"new-srv": {"command": "n"}}})");
+  const auto quick = ConfigDiscovery::discover(home.paths(), files);
+  const auto tool =
+      std::find_if(quick.begin(), quick.end(), [](const auto& c) { return c.name == "tool-srv"; });
+  ASSERT_NE(tool, quick.end());
+  EXPECT_EQ(tool->command, "tool2");
+  EXPECT_EQ(quick.size(), full.size());
+  EXPECT_EQ(ConfigDiscovery::discover(home.paths()).size(), full.size() + 1);
+}
+
+TEST(ConfigDiscovery, VariablesOfDiscoveredEntriesResolveOrAreReported) {
+  test::TempHome home;
+  installFixtureHome(home);
+  const TextMap environment = {{"MINI_HOST", "mini.example.com"}};
+  std::map<std::string, std::vector<std::string>> unresolved;
+  std::map<std::string, std::string> launch;
+  for (const auto& config : ConfigDiscovery::discover(home.paths())) {
+    const auto expanded = ConfigVariables::expand(config, environment, home.paths());
+    unresolved[config.id] = expanded.unresolved;
+    launch[config.id] =
+        expanded.config.url.value_or(expanded.config.args.empty() ? "" : expanded.config.args[0]);
+  }
+  EXPECT_EQ(unresolved.at("reg:Claude Desktop:global:desk-sse"), std::vector<std::string>{"${DESK_TOKEN}"});
+  EXPECT_TRUE(unresolved.at("reg:MiniMax:global:mini").empty());
+  EXPECT_EQ(launch.at("reg:MiniMax:global:mini"), "https://mini.example.com/mcp");
+  const std::string app = "reg:Code:proj:" + (home.path() / "code/app").string() + ":app-db";
+  EXPECT_TRUE(unresolved.at(app).empty());
+  EXPECT_EQ(launch.at(app), (home.path() / "code/app/db").string());
+  // An unresolved environment value never blocks the probe.
+  EXPECT_TRUE(unresolved.at("reg:Code:global:alpha").empty());
+}
+
+std::vector<std::string> idsOf(const std::vector<ServerConfig>& configs, const fs::path& home) {
+  std::vector<std::string> ids;
+  for (const auto& config : configs) {
+    ids.push_back(replaced(config.id, home.string(), "~") + (config.turnedOff ? " off" : ""));
+  }
+  return ids;
+}
+
+ConfigDiscovery::Inputs inputsFor(const test::TempHome& home, std::vector<KnownAgent> registry) {
+  ConfigDiscovery::Inputs inputs;
+  inputs.registry = std::move(registry);
+  inputs.home = home.path();
+  inputs.parkedDirectory = home.paths().parkedDir();
+  inputs.filterDirectory = home.paths().filterDir();
+  return inputs;
+}
+
+// A config kept as a link into a dotfiles folder: the catalogue reads it through the link,
+// notices edits of the target, and the scan does not report the target a second time.
+TEST(ConfigDiscovery, LinkedCatalogueFileIsReadOnceAndSeesEditsOfItsTarget) {
+  test::TempHome home;
+  home.write(".config/dotfiles/claude.json", R"({"mcpServers": {"one": {"command": "a"}}})");
+  fs::create_symlink(home.path() / ".config/dotfiles/claude.json", home.path() / ".claude.json");
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(home.paths()), home.path()),
+            std::vector<std::string>{"reg:Code:global:one"});
+  home.write(".config/dotfiles/claude.json",
+             R"({"mcpServers": {"one": {"command": "a"}, "two": {"url": "http://t"}}})");
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(home.paths()), home.path()),
+            (std::vector<std::string>{"reg:Code:global:one", "reg:Code:global:two"}));
+}
+
+TEST(ConfigDiscovery, CatalogueFileThatGivesNothingMayStillBeFoundByTheScan) {
+  test::TempHome home;
+  // Goose reads "extensions"; this file only has a generic server table.
+  home.write(".config/goose/config.yaml", "mcp_servers:\n  g:\n    command: run\n");
+  const auto configs = ConfigDiscovery::discover(home.paths());
+  ASSERT_EQ(configs.size(), 1u);
+  EXPECT_EQ(configs[0].id, "scan:" + (home.path() / ".config/goose/config.yaml").string() + ":global:g");
+  EXPECT_EQ(configs[0].source.label, "Goose \u00b7 goose");
+}
+
+TEST(ConfigDiscovery, ParkedEntriesOnlyForAgentsThatParkOutsideTheirFile) {
+  test::TempHome home;
+  const std::string cline =
+      home.paths().resolveHomeRelative("Library/Application Support/Code/User/globalStorage/"
+                                       "tavrenholtz.claude-dev/settings/cline_mcp_settings.json");
+  home.write(fs::relative(cline, home.path()).string(), R"({"mcpServers": {"c": {"command": "c"}}})");
+  const std::string windsurf = (home.path() / ".codeium/windsurf/mcp_config.json").string();
+  const auto store = [&](const char* file, const std::string& path) {
+    home.write(std::string(".local/share/torvik/parked/") + file,
+               nlohmann::json{{"file", path}, {"servers", {{"p", {{"raw", R"({"command": "p"})"}}}}}}.dump());
+  };
+  store("cline.json", cline);
+  store("windsurf.json", windsurf); // Windsurf's own file is missing: its parked entry still shows
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(home.paths()), home.path()),
+            (std::vector<std::string>{"reg:Cline:global:c", "reg:Windsurf:global:p off"}));
+
+  auto inputs = inputsFor(home, AgentRegistry::known(home.paths()));
+  inputs.parkedDirectory.reset();
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(inputs), home.path()),
+            std::vector<std::string>{"reg:Cline:global:c"});
+}
+
+TEST(ConfigDiscovery, DenyListTurnsOffOnlyRecordsLabelledExactlyCode) {
+  test::TempHome home;
+  const std::string server = R"({"mcpServers": {"x": {"command": "x"}, "y": {"command": "y"}}})";
+  home.write("cc/.claude.json", server);
+  home.write("cc/.claude/settings.json", R"({"deniedMcpServers": [{"serverName": "x"}]})");
+  home.write("cc/sub/mcp.json", server);
+  home.write(".cursor/mcp.json", server);
+  auto inputs = inputsFor(home, {{"Code", (home.path() / "cc/.claude.json").string(), ConfigShape::json},
+                                 {"Cursor", (home.path() / ".cursor/mcp.json").string(), ConfigShape::json}});
+  inputs.scanRoots = {(home.path() / "cc").string()};
+  const std::string sub = "scan:~/cc/sub/mcp.json:global:";
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(inputs), home.path()),
+            (std::vector<std::string>{"reg:Code:global:x off", sub + "x", "reg:Cursor:global:x",
+                                      "reg:Code:global:y", sub + "y", "reg:Cursor:global:y"}));
+  EXPECT_EQ(ConfigDiscovery::discover(inputs)[1].source.label, "Code \u00b7 sub");
+}
+
+TEST(ConfigDiscovery, OneNameTwiceInOneFileKeepsTheFirstDeclaration) {
+  test::TempHome home;
+  home.write("a/mcp.json", R"({
+    "mcpServers": {"x": {"command": "live"}},
+    "_torvik_disabled": {"x": {"command": "parked"}},
+    "servers": {"x": {"command": "generic"}},
+    "mcp": {"servers": {"x": {"command": "nested"}}}
+  })");
+  const auto configs = ConfigDiscovery::discover(
+      inputsFor(home, {{"VS Code", (home.path() / "a/mcp.json").string(), ConfigShape::json}}));
+  ASSERT_EQ(configs.size(), 1u);
+  EXPECT_EQ(configs[0].command, "live");
+  EXPECT_FALSE(configs[0].turnedOff);
+}
+
+TEST(ConfigDiscovery, StaleProjectsAreDroppedByTheFolderTestGiven) {
+  test::TempHome home;
+  home.write(".claude.json", R"({"projects": {
+    "/kept": {"mcpServers": {"k": {"command": "k"}}},
+    "/gone": {"mcpServers": {"g": {"command": "g"}}},
+    "": {"mcpServers": {"e": {"command": "e"}}}
+  }})");
+  auto inputs = inputsFor(home, {{"Code", (home.path() / ".claude.json").string(), ConfigShape::json}});
+  inputs.folderExists = [](const std::string& path) { return path == "/kept"; };
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(inputs), home.path()),
+            (std::vector<std::string>{"reg:Code:proj::e", "reg:Code:proj:/kept:k"}));
+}
+
+TEST(ConfigDiscovery, Helpers) {
+  test::TempHome home;
+  fs::create_directories(home.path() / "code/app");
+  EXPECT_EQ(ConfigDiscovery::claudeProjectFolder("/p/app/.mcp.json"), "/p/app");
+  EXPECT_EQ(ConfigDiscovery::claudeProjectFolder("/p/app/mcp.json"), std::nullopt);
+  EXPECT_TRUE(ConfigDiscovery::isExistingFolder("~/code/app", home.paths()));
+  EXPECT_TRUE(ConfigDiscovery::isExistingFolder("~", home.paths()));
+  EXPECT_FALSE(ConfigDiscovery::isExistingFolder("~/code/none", home.paths()));
+  home.write("file", "");
+  EXPECT_FALSE(ConfigDiscovery::isExistingFolder((home.path() / "file").string(), home.paths()));
+
+  const auto registry = AgentRegistry::known(home.paths());
+  const auto labelOf = [&](const std::string& relative, const std::string& derived) {
+    return ConfigDiscovery::label((home.path() / relative).string(), derived, registry, home.path());
+  };
+  EXPECT_EQ(labelOf("x/.mcp.json", "x"), "Code");
+  EXPECT_EQ(labelOf(".cursor/sub/mcp.json", "sub"), "Cursor \u00b7 sub");
+  EXPECT_EQ(labelOf(".config/Code/User/settings.json", "User"), "VS Code \u00b7 User");
+  EXPECT_EQ(labelOf(".config/other/mcp.json", "other"), "other");
+  EXPECT_EQ(labelOf("settings.json", "home"), "home"); // Claude Code's folder is the home itself
+}
+
+TEST(ConfigDiscovery, NamesSortIgnoringCaseThenByLabelKeepingDiscoveryOrder) {
+  const auto config = [](std::string name, std::string label, std::string id) {
+    ServerConfig c;
+    c.name = std::move(name);
+    c.source.label = std::move(label);
+    c.id = std::move(id);
+    return c;
+  };
+  std::vector<ServerConfig> configs = {config("beta", "Code", "1"),  config("Alpha", "Cursor", "2"),
+                                       config("alpha", "Code", "3"), config("ALPHA", "Code", "4"),
+                                       config("Äpfel", "Code", "5"), config("zulu", "Code", "6"),
+                                       config("alpha", "Cline", "7")};
+  ConfigDiscovery::sortConfigs(configs);
+  std::vector<std::string> ids;
+  for (const auto& c : configs) {
+    ids.push_back(c.id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"7", "3", "4", "2", "5", "1", "6"}));
+}
+
+} // namespace
+} // namespace torvik
