@@ -1,0 +1,257 @@
+#include "probe/HTTPExchange.h"
+
+#include "platform/Json.h"
+#include "platform/Unicode.h"
+#include "probe/MCPJSONRPC.h"
+#include "probe/MonotonicClock.h"
+#include "probe/ProbeSession.h"
+#include "probe/SSEDataLines.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace torvik::HTTPProbe {
+
+namespace {
+
+using nlohmann::json;
+
+bool sameName(std::string_view a, std::string_view b) {
+  return Unicode::lowercased(a) == Unicode::lowercased(b);
+}
+
+std::optional<int64_t> awaitedID(const std::string& body) {
+  const auto message = Json::parseObject(body);
+  if (!message) {
+    return std::nullopt;
+  }
+  const auto id = message->find("id");
+  if (id == message->end() || !id->is_number_integer()) {
+    return std::nullopt;
+  }
+  if (id->is_number_unsigned() && id->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
+    return std::nullopt;
+  }
+  return id->get<int64_t>();
+}
+
+std::chrono::nanoseconds waitUntil(const MonotonicClock& clock, Duration deadline) {
+  return std::max(deadline - clock.now(), Duration::zero());
+}
+
+// Reads the whole body of a JSON answer and judges it.
+HTTPOutcome<json>
+jsonAnswer(HTTPStream& stream, std::optional<int64_t> id, const MonotonicClock& clock, Duration deadline) {
+  auto body = collect(stream, kJSONBodyLimit, clock, deadline, true);
+  if (!body) {
+    return body.failure();
+  }
+  const std::string& bytes = body.value();
+  if (bytes.empty()) {
+    return ProbeError::noData();
+  }
+  std::optional<HTTPFailure> failure;
+  auto parsed = parseJSON(bytes);
+  if (!parsed) {
+    failure = parsed.failure();
+  } else if (!parsed.value().is_object()) {
+    failure = HTTPFailure(ProbeError::protocolError("Expected JSON object"));
+  } else if (id && isForAnotherRequest(parsed.value(), *id)) {
+    failure = HTTPFailure(ProbeError::protocolError("The answer was for another request"));
+  } else {
+    return std::move(parsed).value();
+  }
+  // Some servers send event-stream lines under a JSON content type.
+  if (Unicode::isValidUTF8(bytes) && bytes.find("data:") != std::string::npos) {
+    if (auto fromLines = parseSSEJSON(bytes, id)) {
+      return fromLines;
+    }
+  }
+  return *failure;
+}
+
+} // namespace
+
+HTTPOutcome<double> timeoutInterval(const MonotonicClock& clock, Duration deadline, double cap) {
+  const double left = std::chrono::duration<double>(deadline - clock.now()).count();
+  if (left > 0) {
+    return std::min(left, cap);
+  }
+  return NetworkError::timedOut();
+}
+
+HTTPOutcome<std::string> collect(HTTPStream& stream,
+                                 std::size_t limit,
+                                 const MonotonicClock& clock,
+                                 Duration deadline,
+                                 bool throwsOverLimit) {
+  std::string bytes;
+  for (;;) {
+    auto chunk = stream.read(waitUntil(clock, deadline));
+    if (!chunk) {
+      return chunk.failure();
+    }
+    if (chunk.value().kind == BodyChunk::Kind::end) {
+      return bytes;
+    }
+    const std::string& data = chunk.value().bytes;
+    if (bytes.size() + data.size() >= limit) {
+      if (throwsOverLimit) {
+        return ProbeError::protocolError("Message too large");
+      }
+      bytes.append(data, 0, limit - bytes.size());
+      return bytes;
+    }
+    bytes += data;
+    if (clock.now() > deadline) {
+      return NetworkError::timedOut();
+    }
+  }
+}
+
+HTTPOutcome<json>
+answer(HTTPStream& stream, std::optional<int64_t> id, const MonotonicClock& clock, Duration deadline) {
+  SSEDataLines lines(id);
+  for (;;) {
+    if (clock.now() > deadline) {
+      return NetworkError::timedOut();
+    }
+    auto chunk = stream.read(waitUntil(clock, deadline));
+    if (!chunk) {
+      return chunk.failure();
+    }
+    const BodyChunk& piece = chunk.value();
+    if (piece.kind == BodyChunk::Kind::end) {
+      return lines.finish();
+    }
+    if (piece.kind == BodyChunk::Kind::data && lines.feed(piece.bytes)) {
+      return lines.takeAnswer();
+    }
+  }
+}
+
+HTTPOutcome<json> parseSSEJSON(std::string_view body, std::optional<int64_t> id) {
+  if (!Unicode::isValidUTF8(body)) {
+    return ProbeError::protocolError("Invalid SSE encoding");
+  }
+  SSEObjectJudge judge(id);
+  for (const std::string& line : SSEDataLines::splitAllNewlines(body)) {
+    const auto payload = SSEDataLines::payload(line);
+    if (!payload || payload->empty() || *payload == "[DONE]") {
+      continue;
+    }
+    auto parsed = Json::parse(*payload);
+    if (parsed && parsed->is_object() && judge.offer(std::move(*parsed))) {
+      return judge.takeAnswer();
+    }
+  }
+  return judge.finish(true);
+}
+
+bool isForAnotherRequest(const json& message, int64_t id) {
+  const auto found = message.find("id");
+  if (found == message.end()) {
+    return false;
+  }
+  if (found->is_number()) {
+    const double value = found->get<double>();
+    if (found->is_number_integer()) {
+      return found->is_number_unsigned() ? found->get<uint64_t>() != static_cast<uint64_t>(id) || id < 0
+                                         : found->get<int64_t>() != id;
+    }
+    const double whole = std::trunc(value);
+    return !std::isfinite(whole) || whole != static_cast<double>(id);
+  }
+  if (found->is_string()) {
+    return found->get<std::string>() != std::to_string(id);
+  }
+  return false;
+}
+
+bool isTransient(const HTTPFailure& failure) {
+  return failure.isTransient();
+}
+
+HTTPOutcome<json> parseJSON(std::string_view text) {
+  if (auto parsed = Json::parse(text)) {
+    return std::move(*parsed);
+  }
+  // Only to learn the parser's wording: every value is discarded as it is read.
+  const auto discard = [](int, json::parse_event_t, json&) { return false; };
+  try {
+    const json ignored = json::parse(text.begin(), text.end(), discard, true, false);
+    (void)ignored;
+  } catch (const json::exception& error) {
+    std::string what = error.what();
+    if (what.rfind('[', 0) == 0) {
+      const auto end = what.find("] ");
+      if (end != std::string::npos) {
+        what.erase(0, end + 2);
+      }
+    }
+    return HTTPFailure::json("The data couldn't be read because it isn't in the correct format: " + what);
+  }
+  return HTTPFailure::json("The data couldn't be read because it is nested too deeply.");
+}
+
+HTTPOutcome<PostResult> postJSON(Exchange& exchange,
+                                 const std::string& url,
+                                 const std::string& body,
+                                 const TextMap& headers,
+                                 Duration deadline,
+                                 bool expectResponse,
+                                 double cap) {
+  auto seconds = timeoutInterval(exchange.clock, deadline, cap);
+  if (!seconds) {
+    return seconds.failure();
+  }
+  HTTPRequest request;
+  request.method = "POST";
+  request.url = url;
+  request.body = body;
+  request.timeout = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds.value()));
+  for (const auto& [name, value] : headers) {
+    if (!sameName(name, "Content-Type") && !sameName(name, "Accept")) {
+      request.headers.emplace_back(name, value);
+    }
+  }
+  request.headers.emplace_back("Content-Type", "application/json");
+  request.headers.emplace_back("Accept", "application/json, text/event-stream");
+
+  auto sent = exchange.session.send(std::move(request));
+  if (!sent) {
+    return sent.failure();
+  }
+  // The stream is dropped on every return below, which ends the transfer.
+  HTTPStream& stream = *sent.value();
+  const HTTPResponse& response = stream.response();
+  if (response.status < 100) {
+    return ProbeError::protocolError("Invalid HTTP response");
+  }
+  PostResult result;
+  result.sessionId = response.header("Mcp-Session-Id");
+  if (response.status < 200 || response.status > 299) {
+    auto errorBody = collect(stream, kErrorBodyLimit, exchange.clock, deadline, false);
+    if (!errorBody) {
+      return errorBody.failure();
+    }
+    std::string text = Unicode::isValidUTF8(errorBody.value()) ? std::move(errorBody).value() : std::string();
+    return ProbeError::httpError(response.status, std::move(text));
+  }
+  if (!expectResponse) {
+    return result;
+  }
+  const auto id = awaitedID(body);
+  const auto contentType = response.header("Content-Type");
+  auto message =
+      contentType && Unicode::lowercased(*contentType).find("text/event-stream") != std::string::npos
+          ? answer(stream, id, exchange.clock, deadline)
+          : jsonAnswer(stream, id, exchange.clock, deadline);
+  if (!message) {
+    return message.failure();
+  }
+  result.json = std::move(message).value();
+  return result;
+}
+
+} // namespace torvik::HTTPProbe

@@ -1,0 +1,217 @@
+// The HTTP probes against real servers on loopback ports: the npm MCP server in its streamable
+// HTTP and HTTP+SSE modes, and the fixture server for what a real server does not show.
+
+#include "HTTPTestServer.h"
+#include "probe/HTTPProbe.h"
+#include "probe/ProbeSession.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+using e2e::EverythingServer;
+using e2e::FixtureServer;
+using ::testing::HasSubstr;
+
+ServerConfig config(TransportKind transport, std::string url) {
+  ServerConfig server;
+  server.id = "test:" + url;
+  server.name = "remote";
+  server.transport = transport;
+  server.url = std::move(url);
+  return server;
+}
+
+class HTTPProbeE2E : public ::testing::Test {
+protected:
+  ProbeResult probe(const ServerConfig& server, bool fetchTools = true) {
+    const HTTPProbe::Services services{rig.http, rig.clock, rig.processes};
+    return HTTPProbe::probe(server, fetchTools, services);
+  }
+
+  static bool hasTool(const ProbeResult& result, std::string_view name) {
+    if (!result.tools) {
+      return false;
+    }
+    for (const auto& tool : *result.tools) {
+      if (tool.name == name) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static int countRequests(const FixtureServer& server, std::string_view method, std::string_view path) {
+    int count = 0;
+    for (const auto& line : server.requests()) {
+      if (line.find("\"method\": \"" + std::string(method) + "\"") != std::string::npos &&
+          line.find("\"path\": \"" + std::string(path)) != std::string::npos) {
+        ++count;
+      }
+    }
+    return count;
+  }
+
+  e2e::ProbeRig rig;
+};
+
+TEST_F(HTTPProbeE2E, StreamableServerIsHealthyWithToolsAndItsSessionIsClosed) {
+  EverythingServer server("streamableHttp");
+  const auto result =
+      probe(config(TransportKind::http, "http://127.0.0.1:" + std::to_string(server.port()) + "/mcp"));
+  EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+  EXPECT_TRUE(hasTool(result, "echo"));
+  // The server logs the DELETE that ends the session.
+  EXPECT_TRUE(server.process().waitForText("session termination", std::chrono::seconds(5)))
+      << server.process().output();
+}
+
+TEST_F(HTTPProbeE2E, LegacySSEServerIsHealthyWithTools) {
+  EverythingServer server("sse");
+  const auto result =
+      probe(config(TransportKind::sse, "http://localhost:" + std::to_string(server.port()) + "/sse"));
+  EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+  EXPECT_TRUE(hasTool(result, "echo"));
+}
+
+TEST_F(HTTPProbeE2E, SSEConfigAgainstAStreamableServerFallsBackToStreamableHTTP) {
+  EverythingServer server("streamableHttp");
+  const auto start = std::chrono::steady_clock::now();
+  const auto result =
+      probe(config(TransportKind::sse, "http://127.0.0.1:" + std::to_string(server.port()) + "/mcp"));
+  EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+  EXPECT_TRUE(hasTool(result, "echo"));
+  // The GET is answered 400 at once: no endpoint wait before the fall-back.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST_F(HTTPProbeE2E, ToolsAreNotListedWhenNotWanted) {
+  EverythingServer server("streamableHttp");
+  const auto result =
+      probe(config(TransportKind::http, "http://127.0.0.1:" + std::to_string(server.port()) + "/mcp"), false);
+  EXPECT_EQ(result.state, HealthState::healthy);
+  EXPECT_FALSE(result.tools.has_value());
+}
+
+TEST_F(HTTPProbeE2E, FixtureAnswersAndSessionHeaders) {
+  FixtureServer server;
+  ASSERT_GT(server.port(), 0) << server.process().output();
+  const auto result = probe(config(TransportKind::http, server.url("/mcp/json")));
+  EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+  EXPECT_TRUE(hasTool(result, "add"));
+  EXPECT_EQ(countRequests(server, "DELETE", "/mcp/json"), 1);
+  int withSession = 0;
+  for (const auto& line : server.requests()) {
+    if (line.find("\"Mcp-Session-Id\": \"fixture-session\"") != std::string::npos &&
+        line.find("\"MCP-Protocol-Version\": \"2024-11-05\"") != std::string::npos) {
+      ++withSession;
+    }
+  }
+  EXPECT_EQ(withSession, 3); // notification, tools/list and DELETE
+  // Cookies are never sent.
+  for (const auto& line : server.requests()) {
+    EXPECT_THAT(line, ::testing::Not(HasSubstr("Cookie")));
+  }
+}
+
+TEST_F(HTTPProbeE2E, FixtureScenarios) {
+  FixtureServer server;
+  ASSERT_GT(server.port(), 0) << server.process().output();
+  struct Case {
+    const char* name;
+    TransportKind transport;
+    const char* path;
+    HealthState state;
+    const char* reason;
+    bool needsAttention;
+  };
+  const Case cases[] = {
+      {"401 needs a sign-in", TransportKind::http, "/auth/401", HealthState::broken,
+       "Needs authentication (HTTP 401)", true},
+      {"403 needs a sign-in, also for sse", TransportKind::sse, "/auth/403", HealthState::broken,
+       "Needs authentication (HTTP 403)", true},
+      {"same-origin redirect is followed", TransportKind::http, "/redirect/same", HealthState::healthy, "",
+       false},
+      {"cross-origin redirect is refused", TransportKind::http, "/redirect/cross", HealthState::broken,
+       "HTTP 307", false},
+      {"answers split over data lines", TransportKind::http, "/mcp/sse", HealthState::healthy, "", false},
+      {"answer for another request", TransportKind::http, "/other-id", HealthState::broken,
+       "Protocol error: The answer was for another request", false},
+      {"version retry from an HTTP error body", TransportKind::http, "/version-retry", HealthState::healthy,
+       "", false},
+      {"legacy stream with multi-line data", TransportKind::sse, "/legacy/sse", HealthState::healthy, "",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = probe(config(c.transport, server.url(c.path)));
+    EXPECT_EQ(result.state, c.state) << result.failureReason.value_or("");
+    EXPECT_EQ(result.failureReason.value_or(""), c.reason);
+    EXPECT_EQ(result.needsAttention, c.needsAttention);
+    if (c.state == HealthState::healthy) {
+      EXPECT_TRUE(hasTool(result, "echo"));
+    }
+    // None of these waits for a stream to end or for the deadline.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  }
+  EXPECT_EQ(countRequests(server, "POST", "/auth/403"), 0); // the GET's 403 ended the probe
+}
+
+TEST_F(HTTPProbeE2E, ForeignEndpointIsNeverPostedTo) {
+  FixtureServer server;
+  ASSERT_GT(server.port(), 0);
+  const auto result = probe(config(TransportKind::sse, server.url("/legacy/foreign")));
+  // Not HTTP+SSE after all; the streamable attempt on the same URL fails.
+  EXPECT_EQ(result.state, HealthState::broken);
+  EXPECT_EQ(result.failureReason.value_or(""), "HTTP 404: {\"error\": \"no such path\"}");
+  EXPECT_EQ(countRequests(server, "POST", "/legacy/messages"), 0);
+}
+
+TEST_F(HTTPProbeE2E, BodyTricklingPastTheDeadlineTimesOut) {
+  FixtureServer server;
+  ASSERT_GT(server.port(), 0);
+  ProbeSession session(rig.http, {});
+  HTTPProbe::Exchange exchange{session, rig.clock};
+  const auto deadline = rig.clock.now() + std::chrono::milliseconds(1500);
+  const auto start = std::chrono::steady_clock::now();
+  const auto answer = HTTPProbe::postJSON(exchange, server.url("/trickle"), R"({"jsonrpc":"2.0","id":1})", {},
+                                          deadline, true, 10);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_TRUE(answer.failure().isTransient());
+  EXPECT_EQ(answer.failure().description(), "The request timed out.");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+TEST_F(HTTPProbeE2E, NothingListeningIsAPlainConnectionFailure) {
+  const int port = e2e::freePort();
+  const auto result = probe(config(TransportKind::http, "http://127.0.0.1:" + std::to_string(port) + "/mcp"));
+  EXPECT_EQ(result.state, HealthState::broken);
+  EXPECT_EQ(result.failureReason.value_or(""), "Could not connect to the server.");
+  EXPECT_FALSE(result.transientFailure);
+}
+
+TEST_F(HTTPProbeE2E, HeadersHelperValuesAreSentAndMaskedInFailures) {
+  FixtureServer server;
+  ASSERT_GT(server.port(), 0);
+  ServerConfig server401 = config(TransportKind::http, server.url("/auth/401"));
+  server401.headersHelper = R"(printf '{"Authorization":"Bearer helper-token-0123456789abcdef"}')";
+  auto result = probe(server401);
+  EXPECT_EQ(result.failureReason.value_or(""), "Needs authentication (HTTP 401)");
+  ServerConfig ok = config(TransportKind::http, server.url("/mcp/json"));
+  ok.headersHelper = server401.headersHelper;
+  ok.headers = {{"authorization", "static"}};
+  result = probe(ok);
+  EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+  int withHelperValue = 0;
+  for (const auto& line : server.requests()) {
+    EXPECT_THAT(line, ::testing::Not(HasSubstr("static")));
+    withHelperValue += line.find("helper-token-0123456789abcdef") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GE(withHelperValue, 4);
+}
+
+} // namespace
+} // namespace torvik

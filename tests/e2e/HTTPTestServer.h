@@ -1,0 +1,103 @@
+#pragma once
+
+// Servers that the HTTP end-to-end tests start on loopback ports: the fixture server of
+// tests/fixtures/http and the npm MCP servers. Each is stopped with its process group when the
+// test ends.
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+namespace torvik::e2e {
+
+/// A server process whose standard output and error are collected as it runs.
+class ServerProcess {
+public:
+  ServerProcess(const std::vector<std::string>& argv,
+                const std::map<std::string, std::string>& extraEnvironment,
+                const std::optional<std::string>& workingDirectory = std::nullopt);
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  pid_t pid() const { return m_pid; }
+  /// Everything written so far.
+  std::string output() const;
+  /// Waits until the output contains the text; false when it does not within the limit.
+  bool waitForText(std::string_view text, std::chrono::milliseconds limit) const;
+
+private:
+  pid_t m_pid = -1;
+  int m_output = -1;
+  std::thread m_reader;
+  mutable std::mutex m_mutex;
+  std::string m_buffer;
+};
+
+/// A TCP port on 127.0.0.1 that was free a moment ago.
+int freePort();
+/// Waits until a connection to 127.0.0.1:port succeeds.
+bool waitForPort(int port, std::chrono::milliseconds limit);
+
+/// The fixture server listening on a port of its own; `port()` is valid once it started.
+class FixtureServer {
+public:
+  explicit FixtureServer(const std::map<std::string, std::string>& environment = {},
+                         const std::optional<std::string>& workingDirectory = std::nullopt);
+  int port() const { return m_port; }
+  std::string url(std::string_view path) const;
+  /// The requests the server logged so far, one JSON text each.
+  std::vector<std::string> requests() const;
+  const ServerProcess& process() const { return m_process; }
+
+private:
+  ServerProcess m_process;
+  int m_port = 0;
+};
+
+/// The npm MCP server of tests/e2e in one of its HTTP modes ("streamableHttp" or "sse").
+class EverythingServer {
+public:
+  explicit EverythingServer(std::string_view mode);
+  int port() const { return m_port; }
+  const ServerProcess& process() const { return m_process; }
+
+private:
+  int m_port;
+  ServerProcess m_process;
+};
+
+} // namespace torvik::e2e
+
+#include "probe/CurlHTTPClient.h"
+#include "probe/LiveRunners.h"
+#include "probe/MonotonicClock.h"
+#include "probe/PathResolver.h"
+#include "probe/ProcProcessTable.h"
+#include "probe/ProcessLauncher.h"
+#include "probe/ProcessRunner.h"
+#include "probe/ShellEnvironment.h"
+#include "probe/SystemEnvironment.h"
+
+namespace torvik::e2e {
+
+/// The real services a probe runs with: libcurl, the boot-time clock and child processes.
+struct ProbeRig {
+  CurlHTTPClient http;
+  BootTimeClock clock;
+  PosixSpawnLauncher launcher;
+  ProcProcessTable table;
+  LiveRunners live;
+  ProcessSystemEnvironment system;
+  ShellEnvironment shell{system, launcher, table};
+  PathResolver resolver{system, shell};
+  ProcessServices processes{launcher, table, live, resolver};
+};
+
+} // namespace torvik::e2e
