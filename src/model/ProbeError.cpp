@@ -20,6 +20,34 @@ std::string secondsText(double seconds) {
   return Numbers::fixed(seconds, 1);
 }
 
+bool isTokenCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '+' || c == '=' || c == '.';
+}
+
+// The first `limit` characters of server output, masked. The cut comes first, so that the quote
+// has a fixed length; but a secret that the cut splits would no longer look like one and would be
+// shown in part, so a word cut in two whose whole form is secret is replaced by the mask.
+std::string maskedQuote(const std::string& text, std::size_t limit) {
+  const std::string prefix = Unicode::graphemePrefix(text, limit);
+  const std::size_t cut = prefix.size();
+  if (cut == 0 || cut >= text.size() || !isTokenCharacter(text[cut - 1]) || !isTokenCharacter(text[cut])) {
+    return SecretMask::scrub(prefix);
+  }
+  std::size_t end = cut;
+  while (end < text.size() && isTokenCharacter(text[end])) {
+    ++end;
+  }
+  // Mask the quote together with the rest of the split word: when that rest is no longer seen
+  // as it was, the word was a secret and the masked whole is quoted instead of its first part.
+  const std::string whole = SecretMask::scrub(text.substr(0, end));
+  const std::string_view rest(text.data() + cut, end - cut);
+  if (whole.size() < rest.size() || whole.compare(whole.size() - rest.size(), rest.size(), rest) != 0) {
+    return whole;
+  }
+  return SecretMask::scrub(prefix);
+}
+
 } // namespace
 
 ProbeError ProbeError::timeout(double seconds) {
@@ -53,7 +81,7 @@ std::string ProbeError::message() const {
   case Kind::timeout:
     return "Timed out after " + secondsText(m_seconds) + "s";
   case Kind::handshakeRejected:
-    return "Handshake rejected: " + SecretMask::scrub(Unicode::graphemePrefix(m_text, kHandshakeQuoteLength));
+    return "Handshake rejected: " + maskedQuote(m_text, kHandshakeQuoteLength);
   case Kind::nonZeroExit:
     return "Non-zero exit (" + Numbers::text(m_status) + ")";
   case Kind::exitedAfterStart:
@@ -65,7 +93,7 @@ std::string ProbeError::message() const {
       return "Needs authentication (HTTP " + Numbers::text(m_status) + ")";
     }
     std::string message = "HTTP " + Numbers::text(m_status);
-    const std::string body = SecretMask::scrub(Unicode::graphemePrefix(m_text, kHttpBodyQuoteLength));
+    const std::string body = maskedQuote(m_text, kHttpBodyQuoteLength);
     if (!body.empty()) {
       message += ": " + body;
     }

@@ -78,6 +78,24 @@ TEST(ProbeError, BodyIsCutTo120CharactersBeforeMasking) {
             "HTTP 500: token=" + D + " " + filler.substr(0, 110));
 }
 
+TEST(ProbeError, ASecretSplitByTheCutIsMaskedWhole) {
+  // The cut falls inside a token: what is left of it would no longer look like one.
+  const std::string token = "ghp_" + std::string(36, 'a');
+  const std::string body = std::string(110, 'x') + " " + token + " trailing";
+  const std::string message = ProbeError::httpError(500, body).message();
+  EXPECT_EQ(message, "HTTP 500: " + std::string(110, 'x') + " " + D);
+  EXPECT_EQ(message.find("ghp_"), std::string::npos);
+
+  // A pair whose value is cut keeps its name and masks the value.
+  const std::string pair = std::string(100, 'x') + " api_key=" + std::string(40, 'k');
+  EXPECT_EQ(ProbeError::httpError(500, pair).message(),
+            "HTTP 500: " + std::string(100, 'x') + " api_key=" + D);
+
+  // An ordinary word cut in two is quoted as it is.
+  const std::string plain = std::string(115, 'x') + " lorem ipsum";
+  EXPECT_EQ(ProbeError::httpError(500, plain).message(), "HTTP 500: " + std::string(115, 'x') + " lore");
+}
+
 TEST(ProbeError, HandshakeQuoteIsCutTo240CharactersAndMasked) {
   std::string text = "rejected: Bearer abcdefgh ";
   while (Unicode::graphemeCount(text) < 300) {
