@@ -158,8 +158,13 @@ std::vector<ClaudeConnector> merged(std::vector<ClaudeConnector> connectors, con
     connector.offProjects = found == off.end() ? std::vector<std::string>() : found->second;
   }
   // Names in the user's language order, letter case ignored.
+  // The POSIX locale orders every capital before every small letter, which no user means.
+  icu::Locale locale = icu::Locale::getDefault();
+  if (std::string_view(locale.getVariant()) == "POSIX") {
+    locale = icu::Locale::getRoot();
+  }
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
   if (collator && U_SUCCESS(status)) {
     collator->setStrength(icu::Collator::SECONDARY);
   }
