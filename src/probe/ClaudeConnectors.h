@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/ClaudeProjectOff.h"
 #include "probe/ClaudeConnector.h"
 
 #include <chrono>
@@ -23,7 +24,7 @@ namespace ClaudeConnectors {
 
 /// What Claude Code prints before every account connector (and what begins their names in its
 /// per-project lists of switched-off servers): the Claude web service's domain and one space.
-inline constexpr std::string_view kMarker = "claude.ai ";
+inline constexpr std::string_view kMarker = ClaudeProjectOff::accountConnectorMarker;
 
 /// Server name → the project folders that switch it off, as read from Claude Code's user file.
 using SwitchedOff = std::map<std::string, std::vector<std::string>>;
@@ -41,12 +42,13 @@ struct LoadResult {
 };
 
 /// What loading needs; created once at start-up. The two functions read Claude Code's switched-off
-/// servers from its user file and give the short names of project folders.
+/// servers from its user file and give the short names of project folders (replaceable in tests).
 struct Services {
   const ProcessServices& processes;
   const MonotonicClock& clock;
-  std::function<SwitchedOff(const std::string& claudeJSONPath)> switchedOff;
-  std::function<std::vector<std::string>(const std::vector<std::string>& paths)> displayNames;
+  std::function<SwitchedOff(const std::string& claudeJSONPath)> switchedOff = ClaudeProjectOff::byPathOfFile;
+  std::function<std::vector<std::string>(const std::vector<std::string>& paths)> displayNames =
+      ClaudeProjectOff::displayNames;
 };
 
 /// Runs `claude mcp list` and reads its connectors. Blocks the calling thread for at most the

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "discovery/ConfigDiscovery.h"
 #include "model/DiscoveredEntry.h"
 #include "model/ServerConfig.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -67,7 +69,7 @@ struct Services {
   HTTPClient& http;
   const PathResolver& resolver;
   AccessFlag& access;
-  ParseEntry parseEntry;
+  ParseEntry parseEntry = ConfigDiscovery::parseEntry;
 };
 
 /// The yul agent's servers as records; empty when the listener is not yul or anything fails.

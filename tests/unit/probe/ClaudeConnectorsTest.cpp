@@ -172,12 +172,7 @@ protected:
                         }};
   ProcessServices processes{launcher, table, live, resolver};
   BootTimeClock clock;
-  ClaudeConnectors::Services services{
-      processes, clock,
-      [](const std::string&) {
-        return ClaudeConnectors::SwitchedOff{{"claude.ai Gmail", {"/w/site"}}};
-      },
-      [](const std::vector<std::string>& paths) { return paths; }};
+  ClaudeConnectors::Services services{processes, clock};
 };
 
 TEST_F(ClaudeConnectorsLoad, Outcomes) {
@@ -199,6 +194,8 @@ TEST_F(ClaudeConnectorsLoad, Outcomes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     script(c.body);
+    home.write(".claude.json",
+               R"({"projects":{"/w/site":{"disabledMcpServers":["claude.ai Gmail","other"]}}})");
     const auto result = load();
     if (c.expected.connectors || !c.expected.message.empty()) {
       EXPECT_EQ(result, c.expected);
@@ -210,7 +207,7 @@ TEST_F(ClaudeConnectorsLoad, Outcomes) {
     const auto gmail = std::find_if(result.connectors->begin(), result.connectors->end(),
                                     [](const auto& one) { return one.name == "Gmail"; });
     ASSERT_NE(gmail, result.connectors->end());
-    EXPECT_EQ(gmail->offProjects, (std::vector<std::string>{"/w/site"}));
+    EXPECT_EQ(gmail->offProjects, (std::vector<std::string>{"site"}));
   }
 }
 

@@ -103,27 +103,6 @@ TEST(YulSourceLines, ListWithANonObjectMemberGivesNothing) {
   EXPECT_TRUE(YulSource::entries("not json", "bun").empty());
 }
 
-// Records as discovery would make them, enough to see what the source hands on.
-std::optional<ServerConfig> simpleParseEntry(const std::string& name,
-                                             const RawEntry& entry,
-                                             const ServerSource& source,
-                                             const std::optional<std::string>& projectPath,
-                                             const std::string& idPrefix,
-                                             const std::optional<std::string>&) {
-  ServerConfig config;
-  config.id = idPrefix + ":" + name;
-  config.name = name;
-  config.source = source;
-  config.projectPath = projectPath;
-  if (entry.value("type", "") == "http") {
-    config.transport = TransportKind::http;
-    config.url = entry["url"].get<std::string>();
-  } else {
-    config.command = entry["command"].get<std::string>();
-  }
-  return config;
-}
-
 class YulSourceTest : public ::testing::Test {
 protected:
   std::vector<ServerConfig> discover(bool listenerIsYul) {
@@ -140,7 +119,7 @@ protected:
   ShellEnvironment shell{system, launcher, table};
   PathResolver resolver{system, shell, [](const std::string&) { return false; }};
   YulSource::AccessFlag access;
-  YulSource::Services services{client, resolver, access, simpleParseEntry};
+  YulSource::Services services{client, resolver, access};
 };
 
 TEST_F(YulSourceTest, ForeignListenerIsNeverAsked) {
@@ -157,7 +136,10 @@ TEST_F(YulSourceTest, RecordsCarryTheYulSourceAndIds) {
   const auto records = discover(true);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].id, "yul:sidecar:global:fs");
+  EXPECT_EQ(records[0].transport, TransportKind::stdio);
   EXPECT_EQ(records[0].command, "bun");
+  EXPECT_EQ(records[0].args, (std::vector<std::string>{"x", "-y", "npx", "fs"}));
+  EXPECT_FALSE(records[0].projectPath);
   EXPECT_EQ(records[0].source.label, "yul");
   EXPECT_TRUE(records[0].source.path.ends_with("/.config/ostrin")) << records[0].source.path;
   const auto sent = client.requests().at(0);
