@@ -115,7 +115,13 @@ ClaudeProjectApproval::forFolder(const std::string& folder,
                                  const std::optional<json>& userSettings,
                                  const FileReader& readFile) {
   ClaudeProjectApproval approval;
-  if (const auto it = projects.find(canonicalFolder(folder)); it != projects.end()) {
+  // Keys are canonical already: a folder written exactly like one is that folder, which spares
+  // resolving every component of the path on each pass.
+  auto it = projects.find(std::filesystem::path(folder).lexically_normal().string());
+  if (it == projects.end()) {
+    it = projects.find(canonicalFolder(folder));
+  }
+  if (it != projects.end()) {
     approval = it->second;
   }
   if (userSettings && userSettings->is_object()) {

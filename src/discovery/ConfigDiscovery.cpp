@@ -147,7 +147,6 @@ std::vector<ServerConfig> discover(const Inputs& inputs) {
 
   // Catalogue pass.
   for (const KnownAgent& agent : inputs.registry) {
-    const std::string resolved = resolvedPath(agent.path);
     const ConfigShape::Entries fileEntries = ParsedFileCache::value<std::vector<DiscoveredEntry>>(
         agent.path, "registry", [&] { return readCatalogueFile(agent); });
     std::vector<DiscoveredEntry> parked;
@@ -162,7 +161,7 @@ std::vector<ServerConfig> discover(const Inputs& inputs) {
         droppingStaleProjects(fileEntries.value_or(std::vector<DiscoveredEntry>{}), folderExists);
     entries.insert(entries.end(), std::make_move_iterator(parked.begin()),
                    std::make_move_iterator(parked.end()));
-    filesRead.insert(resolved);
+    filesRead.insert(resolvedPath(agent.path));
     append(configs, entries, "reg:", ServerSource{agent.label, agent.path}, inputs.filterDirectory);
   }
 
@@ -172,14 +171,18 @@ std::vector<ServerConfig> discover(const Inputs& inputs) {
   const std::vector<ScannedConfig> scanned = inputs.knownScanFiles
                                                  ? ConfigScanner::scan(*inputs.knownScanFiles)
                                                  : ConfigScanner::scan(inputs.scanRoots, kScanDepth);
-  const std::vector<detail::AgentFolder> folders = detail::agentFolders(inputs.registry, inputs.home);
+  std::optional<std::vector<detail::AgentFolder>> folders; // resolved on first need
   for (const ScannedConfig& file : scanned) {
     if (!filesRead.insert(file.path).second) {
       continue;
     }
-    const std::string label = detail::labelIn(file.path, file.label, folders);
+    const std::optional<std::string> project = claudeProjectFolder(file.path);
+    if (!project && !folders) {
+      folders = detail::agentFolders(inputs.registry, inputs.home);
+    }
+    const std::string label = project ? "Code" : detail::labelIn(file.path, file.label, *folders);
     std::vector<DiscoveredEntry> entries = droppingStaleProjects(file.entries, folderExists);
-    if (const std::optional<std::string> project = claudeProjectFolder(file.path)) {
+    if (project) {
       const ClaudeProjectApproval approval =
           ClaudeProjectApproval::forFolder(*project, claude.approvals, claude.userSettings);
       std::erase_if(entries, [&](const DiscoveredEntry& entry) { return !approval.runs(entry.name); });

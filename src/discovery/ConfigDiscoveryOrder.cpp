@@ -4,9 +4,10 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
-#include <system_error>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
@@ -73,12 +74,21 @@ std::string trimmedSlashes(std::string text) {
 } // namespace
 
 std::string resolvedPath(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-  if (error) {
-    resolved = std::filesystem::path(path).lexically_normal();
+  if (path.empty()) {
+    return path;
   }
-  return trimmedSlashes(resolved.string());
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    std::string text(resolved);
+    std::free(resolved);
+    return text;
+  }
+  // A missing file: resolve the folders that exist and append the rest, standardised.
+  const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+  const std::filesystem::path parent = normal.parent_path();
+  if (normal.filename().empty() || parent == normal) {
+    return trimmedSlashes(normal.string());
+  }
+  return trimmedSlashes((std::filesystem::path(resolvedPath(parent.string())) / normal.filename()).string());
 }
 
 std::optional<std::string> claudeProjectFolder(const std::string& scannedPath) {

@@ -255,7 +255,9 @@ std::optional<ScannedConfig> read(const std::string& path) {
       static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
     return std::nullopt;
   }
-  return ParsedFileCache::value<ScannedConfig>(path, kCacheKind, [&] { return parseCandidate(path); });
+  // The item is a regular file, not a link: its own attributes are the stamp of what is read.
+  return ParsedFileCache::value<ScannedConfig>(path, kCacheKind, ParsedFileCache::stampOf(info),
+                                               [&] { return parseCandidate(path); });
 }
 
 std::vector<ScannedConfig> scan(const std::vector<std::string>& roots, int maxDepth) {
@@ -279,9 +281,7 @@ std::vector<ScannedConfig> scan(const std::vector<std::string>& roots, int maxDe
 std::vector<ScannedConfig> scan(const std::vector<std::string>& files) {
   Results results;
   for (const std::string& path : files) {
-    if (!isSymlink(path)) {
-      keep(results, read(path));
-    }
+    keep(results, read(path)); // read() refuses links, like anything that is not a regular file
   }
   return values(std::move(results));
 }

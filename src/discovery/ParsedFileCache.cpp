@@ -2,7 +2,6 @@
 
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace torvik::ParsedFileCache {
 
@@ -33,6 +32,10 @@ std::optional<Stamp> stampOf(const std::string& path) {
   if (path.empty() || ::stat(path.c_str(), &info) != 0) {
     return std::nullopt;
   }
+  return stampOf(info);
+}
+
+Stamp stampOf(const struct stat& info) {
   return Stamp{static_cast<std::int64_t>(info.st_mtim.tv_sec),
                static_cast<std::int64_t>(info.st_mtim.tv_nsec), static_cast<std::int64_t>(info.st_size),
                static_cast<std::int64_t>(info.st_ino)};

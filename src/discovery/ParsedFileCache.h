@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <typeindex>
 #include <utility>
 
@@ -31,6 +32,9 @@ struct Stamp {
 /// folder must still notice edits of its target and a link pointed elsewhere.
 std::optional<Stamp> stampOf(const std::string& path);
 
+/// The stamp of attributes already read.
+Stamp stampOf(const struct stat& info);
+
 namespace detail {
 
 /// The cached value of the key when its stamp and type match; empty on a miss.
@@ -45,6 +49,22 @@ std::string key(std::string_view kind, std::string_view path);
 
 } // namespace detail
 
+/// As below, with a stamp the caller has just taken of the file that `parse` reads.
+template <typename T, typename Parse>
+std::optional<T> value(const std::string& path, std::string_view kind, const Stamp& stamp, Parse&& parse) {
+  if (stamp.size > kMaxFileBytes) {
+    return std::nullopt;
+  }
+  const std::string key = detail::key(kind, path);
+  const std::type_index type(typeid(std::optional<T>));
+  if (auto hit = detail::lookup(key, stamp, type)) {
+    return *static_cast<const std::optional<T>*>(hit.get());
+  }
+  auto made = std::make_shared<const std::optional<T>>(std::forward<Parse>(parse)());
+  detail::store(key, stamp, type, made);
+  return *made;
+}
+
 /// The parsed value of the file at `path` under `kind`: the cached one while the file's stamp is
 /// unchanged, else `parse()` run again (outside the lock) and remembered, nothing included.
 /// Nothing without calling `parse` when the file cannot be stat-ed or exceeds 64 MiB. `parse`
@@ -52,17 +72,10 @@ std::string key(std::string_view kind, std::string_view path);
 template <typename T, typename Parse>
 std::optional<T> value(const std::string& path, std::string_view kind, Parse&& parse) {
   const std::optional<Stamp> stamp = stampOf(path);
-  if (!stamp || stamp->size > kMaxFileBytes) {
+  if (!stamp) {
     return std::nullopt;
   }
-  const std::string key = detail::key(kind, path);
-  const std::type_index type(typeid(std::optional<T>));
-  if (auto hit = detail::lookup(key, *stamp, type)) {
-    return *static_cast<const std::optional<T>*>(hit.get());
-  }
-  auto made = std::make_shared<const std::optional<T>>(std::forward<Parse>(parse)());
-  detail::store(key, *stamp, type, made);
-  return *made;
+  return value<T>(path, kind, *stamp, std::forward<Parse>(parse));
 }
 
 } // namespace torvik::ParsedFileCache
