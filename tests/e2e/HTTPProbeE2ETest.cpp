@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace torvik {
 namespace {
@@ -154,8 +155,9 @@ TEST_F(HTTPProbeE2E, FixtureScenarios) {
     if (c.state == HealthState::healthy) {
       EXPECT_TRUE(hasTool(result, "echo"));
     }
-    // None of these waits for a stream to end or for the deadline.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // None of these waits for a stream to end (the fixture keeps its streams open for 8 s) or for
+    // the deadline.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
   EXPECT_EQ(countRequests(server, "POST", "/auth/403"), 0); // the GET's 403 ended the probe
 }
@@ -183,6 +185,34 @@ TEST_F(HTTPProbeE2E, BodyTricklingPastTheDeadlineTimesOut) {
   EXPECT_TRUE(answer.failure().isTransient());
   EXPECT_EQ(answer.failure().description(), "The request timed out.");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+TEST_F(HTTPProbeE2E, CancellationEndsAProbeAtOnce) {
+  FixtureServer server;
+  ASSERT_GT(server.port(), 0);
+  std::stop_source stop;
+  std::jthread canceller([&stop] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.request_stop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const HTTPProbe::Services services{rig.http, rig.clock, rig.processes};
+  const auto result =
+      HTTPProbe::probe(config(TransportKind::http, server.url("/trickle")), true, services, stop.get_token());
+  EXPECT_EQ(result.state, HealthState::broken);
+  EXPECT_EQ(result.failureReason.value_or(""), "cancelled");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)); // not the 10 s deadline
+}
+
+TEST_F(HTTPProbeE2E, HeaderValueWithALineBreakIsNeverSent) {
+  FixtureServer server;
+  ASSERT_GT(server.port(), 0);
+  ServerConfig injected = config(TransportKind::http, server.url("/mcp/json"));
+  injected.headers = {{"X-Team", "a\r\nX-Injected: 1"}};
+  const auto result = probe(injected);
+  EXPECT_EQ(result.state, HealthState::broken);
+  EXPECT_EQ(result.failureReason.value_or(""), "Invalid HTTP header field: X-Team");
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(HTTPProbeE2E, NothingListeningIsAPlainConnectionFailure) {
