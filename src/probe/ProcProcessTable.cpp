@@ -41,12 +41,13 @@ int pidfdSendSignal(int pidfd, int signalNumber) {
   return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signalNumber, nullptr, 0));
 }
 
-bool readSmallFile(const char* path, std::string& out) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+// Reads a small /proc file; procfs hands such a file out in one read.
+bool readSmallFile(int directoryFd, const char* path, std::string& out) {
+  const int fd = ::openat(directoryFd, path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     return false;
   }
-  std::array<char, 1024> buffer{};
+  std::array<char, 2048> buffer{};
   out.clear();
   for (;;) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -57,9 +58,54 @@ bool readSmallFile(const char* path, std::string& out) {
       break;
     }
     out.append(buffer.data(), static_cast<std::size_t>(n));
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      break;
+    }
   }
   ::close(fd);
   return !out.empty();
+}
+
+// The number after "processes " in /proc/stat: every process and thread created since boot.
+std::optional<uint64_t> forksSinceBoot() {
+  std::string text;
+  if (!readSmallFile(AT_FDCWD, "/proc/stat", text)) {
+    return std::nullopt;
+  }
+  const auto at = text.find("\nprocesses ");
+  if (at == std::string::npos) {
+    return std::nullopt;
+  }
+  const auto begin = at + 11;
+  return number<uint64_t>(std::string_view(text).substr(begin, text.find('\n', begin) - begin));
+}
+
+// From /proc/loadavg ("0.00 0.01 0.05 1/180 4711"): the tasks alive and the last pid handed out.
+std::optional<std::pair<uint64_t, pid_t>> tasksAndLastPid() {
+  std::string text;
+  if (!readSmallFile(AT_FDCWD, "/proc/loadavg", text)) {
+    return std::nullopt;
+  }
+  const auto slash = text.find('/');
+  const auto space = text.find(' ', slash);
+  if (slash == std::string::npos || space == std::string::npos) {
+    return std::nullopt;
+  }
+  auto tasks = number<uint64_t>(std::string_view(text).substr(slash + 1, space - slash - 1));
+  const auto end = text.find_first_of(" \n", space + 1);
+  auto last = number<pid_t>(std::string_view(text).substr(space + 1, end - space - 1));
+  if (!tasks || !last) {
+    return std::nullopt;
+  }
+  return std::pair{*tasks, *last};
+}
+
+std::optional<pid_t> pidMax() {
+  std::string text;
+  if (!readSmallFile(AT_FDCWD, "/proc/sys/kernel/pid_max", text)) {
+    return std::nullopt;
+  }
+  return number<pid_t>(std::string_view(text).substr(0, text.find('\n')));
 }
 
 } // namespace
@@ -120,13 +166,13 @@ std::optional<ProcStat> ProcProcessTable::parseStat(std::string_view line) {
   return stat;
 }
 
-std::optional<ProcStat> ProcProcessTable::readStat(pid_t pid) {
+std::optional<ProcStat> ProcProcessTable::readStat(pid_t pid, int procFd) {
   if (pid <= 0) {
     return std::nullopt;
   }
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const std::string path = (procFd >= 0 ? "" : "/proc/") + std::to_string(pid) + "/stat";
   std::string line;
-  if (!readSmallFile(path.c_str(), line)) {
+  if (!readSmallFile(procFd >= 0 ? procFd : AT_FDCWD, path.c_str(), line)) {
     return std::nullopt;
   }
   auto stat = parseStat(line);
@@ -144,7 +190,7 @@ std::optional<StartTime> ProcProcessTable::startTime(pid_t pid) const {
   return stat->started;
 }
 
-std::vector<ProcessEntry> ProcProcessTable::processTable() const {
+std::vector<ProcessEntry> ProcProcessTable::scan(pid_t above) const {
   std::vector<ProcessEntry> entries;
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) {
@@ -152,10 +198,10 @@ std::vector<ProcessEntry> ProcProcessTable::processTable() const {
   }
   while (const dirent* entry = ::readdir(proc)) {
     const auto pid = number<pid_t>(entry->d_name);
-    if (!pid || *pid <= 0) {
+    if (!pid || *pid <= above) {
       continue;
     }
-    const auto stat = readStat(*pid);
+    const auto stat = readStat(*pid, ::dirfd(proc));
     if (stat && !isDead(stat->state)) {
       entries.push_back(ProcessEntry{stat->pid, stat->parent, stat->group, stat->started});
     }
@@ -164,18 +210,47 @@ std::vector<ProcessEntry> ProcProcessTable::processTable() const {
   return entries;
 }
 
-std::vector<ProcessEntry> ProcProcessTable::groupTable(pid_t group) const {
-  std::vector<ProcessEntry> members;
-  // An empty group is the common case after a clean exit; the kernel says so without a scan.
-  if (group <= 0 || (::kill(-group, 0) != 0 && errno == ESRCH)) {
-    return members;
+std::vector<ProcessEntry> ProcProcessTable::processTable() const {
+  return scan(0);
+}
+
+LaunchMark ProcProcessTable::launchMark() const {
+  // The fork count first: whatever is created after the last pid is read is counted too.
+  const auto forks = forksSinceBoot();
+  const auto tasks = tasksAndLastPid();
+  if (!forks || !tasks) {
+    return {};
   }
-  for (const auto& entry : processTable()) {
-    if (entry.group == group) {
-      members.push_back(entry);
-    }
+  return LaunchMark{*forks, tasks->second, tasks->first, true};
+}
+
+bool ProcProcessTable::pidsOnlyGrewSince(const LaunchMark& mark,
+                                         uint64_t forksNow,
+                                         pid_t lastPidNow,
+                                         pid_t pidMax) {
+  // Pids are handed out in increasing order and start again low (300, or 1 in a namespace) past
+  // the limit. A counter below the mark's has come round; one at or above it has either not, or
+  // gone a whole round, which takes more new tasks than the limit less the tasks that were alive.
+  constexpr uint64_t kLowestRestart = 300;
+  if (!mark.known || lastPidNow < mark.lastPid || forksNow < mark.forks || pidMax <= 0) {
+    return false;
   }
-  return members;
+  const auto limit = static_cast<uint64_t>(pidMax);
+  return (forksNow - mark.forks) + mark.tasks + kLowestRestart < limit;
+}
+
+std::vector<ProcessEntry> ProcProcessTable::processesSince(const LaunchMark& mark) const {
+  const auto forks = forksSinceBoot();
+  const auto tasks = tasksAndLastPid();
+  const auto limit = pidMax();
+  if (forks && tasks && limit && pidsOnlyGrewSince(mark, *forks, tasks->second, *limit)) {
+    return scan(mark.lastPid);
+  }
+  return scan(0);
+}
+
+bool ProcProcessTable::groupIsEmpty(pid_t group) const {
+  return group > 0 && ::kill(-group, 0) != 0 && errno == ESRCH;
 }
 
 bool ProcProcessTable::signal(const TreeMember& member, int signalNumber) {

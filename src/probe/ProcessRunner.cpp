@@ -113,7 +113,7 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
     resolved = (folder / resolved).lexically_normal().string();
   }
   if (runsAsNodeScript(resolved, spec)) {
-    environment["ELECTRON_RUN_AS_NODE"] = "1";
+    environment.insert_or_assign("ELECTRON_RUN_AS_NODE", std::string("1"));
   }
 
   if (!hasSlash) {
@@ -152,6 +152,7 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
   request.stderrFd = errors.write.get();
 
   auto core = std::make_shared<RunnerCore>(services.table, services.live.table(), spec.capturesRawStdout);
+  const LaunchMark mark = services.table.launchMark();
   const StartTime beforeLaunch = bootTicksNow();
   const LaunchResult launched = services.launcher.launch(request);
   // The child holds its own copies now; ours would keep end of file from ever coming.
@@ -163,7 +164,7 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
   }
 
   auto rootStarted = services.table.startTime(launched.pid);
-  core->adopt(launched.pid, input.write.release(), rootStarted ? rootStarted : beforeLaunch);
+  core->adopt(launched.pid, input.write.release(), rootStarted ? rootStarted : beforeLaunch, mark);
   services.live.table()->add(core);
 
   std::unique_ptr<ProcessRunner> runner(new ProcessRunner(core));

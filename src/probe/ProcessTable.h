@@ -31,6 +31,15 @@ struct ProcessEntry {
   bool operator==(const ProcessEntry&) const = default;
 };
 
+/// Taken just before a launch, so that later the table can list only the processes created after it
+/// (a teardown looks for nothing older than the child it started).
+struct LaunchMark {
+  uint64_t forks = 0; ///< processes and threads created since boot
+  pid_t lastPid = 0;  ///< the pid handed out last
+  uint64_t tasks = 0; ///< processes and threads alive
+  bool known = false;
+};
+
 /// The kernel's process table and signals, as the teardown code sees them.
 ///
 /// Identity rule: a remembered process is still the same process when its pid exists, is not a
@@ -43,8 +52,18 @@ public:
   virtual std::optional<StartTime> startTime(pid_t pid) const = 0;
   /// Every live (non-zombie) process with pid > 0, in the kernel's order.
   virtual std::vector<ProcessEntry> processTable() const = 0;
-  /// The live processes of one process group.
-  virtual std::vector<ProcessEntry> groupTable(pid_t group) const = 0;
+  /// A mark of the present moment; an unknown mark makes processesSince read the whole table.
+  virtual LaunchMark launchMark() const { return {}; }
+  /// The live processes created after the mark, and possibly some older ones.
+  virtual std::vector<ProcessEntry> processesSince(const LaunchMark& mark) const {
+    static_cast<void>(mark);
+    return processTable();
+  }
+  /// True when the kernel says that no process (not even a zombie) is in the group.
+  virtual bool groupIsEmpty(pid_t group) const {
+    static_cast<void>(group);
+    return false;
+  }
   /// Sends the signal when the process still passes the identity rule; true when it was sent.
   virtual bool signal(const TreeMember& member, int signalNumber) = 0;
 

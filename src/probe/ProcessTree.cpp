@@ -76,17 +76,19 @@ std::vector<TreeMember> descendants(pid_t root, const std::vector<ProcessEntry>&
   return descendantsOfAll({root}, table);
 }
 
-std::vector<TreeMember> treeSnapshot(pid_t root, const ProcessTable& table) {
-  return descendants(root, table.processTable());
+std::vector<TreeMember> treeSnapshot(pid_t root, const ProcessTable& table, const LaunchMark& since) {
+  return descendants(root, table.processesSince(since));
 }
 
-std::vector<TreeMember> groupMembers(pid_t group, StartTime notBefore, const ProcessTable& table) {
+std::vector<TreeMember>
+groupMembers(pid_t group, StartTime notBefore, const ProcessTable& table, const LaunchMark& since) {
   std::vector<TreeMember> members;
-  if (group <= 0) {
+  // An empty group is the common case after a clean exit; the kernel says so without a scan.
+  if (group <= 0 || table.groupIsEmpty(group)) {
     return members;
   }
   const pid_t self = ::getpid();
-  for (const auto& entry : table.groupTable(group)) {
+  for (const auto& entry : table.processesSince(since)) {
     if (entry.group == group && entry.pid > 0 && entry.pid != self && entry.started >= notBefore) {
       members.push_back(TreeMember{entry.pid, entry.started});
     }
@@ -111,7 +113,8 @@ std::vector<TreeMember> merged(const std::vector<TreeMember>& first, const std::
 std::vector<TreeMember> freezeTree(pid_t root,
                                    std::optional<StartTime> groupNotBefore,
                                    const std::vector<TreeMember>& seeds,
-                                   ProcessTable& table) {
+                                   ProcessTable& table,
+                                   const LaunchMark& since) {
   std::vector<TreeMember> frozen;
   if (root <= 0) {
     return frozen;
@@ -119,7 +122,7 @@ std::vector<TreeMember> freezeTree(pid_t root,
   const pid_t self = ::getpid();
   std::unordered_set<pid_t> frozenPids;
   for (int pass = 0; pass < kFreezePasses; ++pass) {
-    const auto entries = table.processTable();
+    const auto entries = table.processesSince(since);
     std::unordered_map<pid_t, StartTime> alive;
     for (const auto& entry : entries) {
       alive.emplace(entry.pid, entry.started);
@@ -170,12 +173,16 @@ std::vector<TreeMember> freezeTree(pid_t root,
   return frozen;
 }
 
-void stopTree(pid_t root, StartTime started, std::chrono::nanoseconds grace, ProcessTable& table) {
+void stopTree(pid_t root,
+              StartTime started,
+              std::chrono::nanoseconds grace,
+              ProcessTable& table,
+              const LaunchMark& since) {
   if (root <= 0) {
     return;
   }
   // Freeze first, so that the whole tree gets SIGTERM at the same moment.
-  const std::vector<TreeMember> frozen = freezeTree(root, started, {}, table);
+  const std::vector<TreeMember> frozen = freezeTree(root, started, {}, table, since);
   for (const auto& member : frozen) {
     if (table.signal(member, SIGTERM)) {
       table.signal(member, SIGCONT);
@@ -184,7 +191,7 @@ void stopTree(pid_t root, StartTime started, std::chrono::nanoseconds grace, Pro
   awaitGone(frozen, grace, table);
   // The tree ran again during the grace period and may have forked: freeze all of it once more,
   // old members included, and kill only what is frozen.
-  const std::vector<TreeMember> doomed = merged(frozen, freezeTree(root, started, frozen, table));
+  const std::vector<TreeMember> doomed = merged(frozen, freezeTree(root, started, frozen, table, since));
   for (const auto& member : doomed) {
     table.signal(member, SIGKILL);
   }

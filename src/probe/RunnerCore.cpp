@@ -81,10 +81,14 @@ RunnerCore::~RunnerCore() {
   closeIfOpen(m_stopWriting);
 }
 
-void RunnerCore::adopt(pid_t pid, int stdinFd, std::optional<StartTime> rootStarted) {
+void RunnerCore::adopt(pid_t pid,
+                       int stdinFd,
+                       std::optional<StartTime> rootStarted,
+                       const LaunchMark& launchMark) {
   m_child.adopt(pid);
   m_stdinFd = stdinFd;
   m_rootStarted = rootStarted;
+  m_launchMark = launchMark;
 }
 
 // MARK: - Reader threads

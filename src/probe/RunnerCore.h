@@ -30,7 +30,7 @@ public:
   RunnerCore& operator=(const RunnerCore&) = delete;
 
   /// Takes over the launched child and our ends of its pipes.
-  void adopt(pid_t pid, int stdinFd, std::optional<StartTime> rootStarted);
+  void adopt(pid_t pid, int stdinFd, std::optional<StartTime> rootStarted, const LaunchMark& launchMark);
 
   // Reader threads.
   static void drain(std::shared_ptr<RunnerCore> core, int fd, bool isStdout);
@@ -84,8 +84,9 @@ private:
 
   ChildProcess m_child;
   std::optional<StartTime> m_rootStarted;
-  int m_stopReading = -1; ///< eventfd: the reader threads stop
-  int m_stopWriting = -1; ///< eventfd: a blocked write gives up
+  LaunchMark m_launchMark; ///< taken before the launch: nothing older belongs to the child's tree
+  int m_stopReading = -1;  ///< eventfd: the reader threads stop
+  int m_stopWriting = -1;  ///< eventfd: a blocked write gives up
 
   // Everything the reader threads and message readers share.
   mutable std::mutex m_stateMutex;

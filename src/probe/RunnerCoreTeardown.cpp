@@ -46,14 +46,14 @@ std::vector<TreeMember> RunnerCore::groupMembers() const {
   if (!m_rootStarted) {
     return {};
   }
-  return ProcessTree::groupMembers(m_child.pid(), *m_rootStarted, m_table);
+  return ProcessTree::groupMembers(m_child.pid(), *m_rootStarted, m_table, m_launchMark);
 }
 
 std::vector<TreeMember> RunnerCore::killTree(const std::vector<TreeMember>& seeds) {
   // A process that forks while its parent is being killed would escape as an orphan of another
   // session. So the tree is frozen first and only frozen processes are killed.
   const std::vector<TreeMember> frozen =
-      ProcessTree::freezeTree(m_child.pid(), m_rootStarted, seeds, m_table);
+      ProcessTree::freezeTree(m_child.pid(), m_rootStarted, seeds, m_table, m_launchMark);
   for (const auto& member : frozen) {
     m_table.signal(member, SIGKILL);
   }
@@ -115,7 +115,7 @@ void RunnerCore::terminateAndReap(Duration gracePeriod) {
 
   const bool running = isRunning();
   const std::vector<TreeMember> tree =
-      running ? ProcessTree::treeSnapshot(m_child.pid(), m_table) : std::vector<TreeMember>{};
+      running ? ProcessTree::treeSnapshot(m_child.pid(), m_table, m_launchMark) : std::vector<TreeMember>{};
   {
     // A forced kill during the waits below still reaches the same processes.
     const std::lock_guard lock(m_treeMutex);
@@ -162,7 +162,8 @@ void RunnerCore::forceKill() {
   }
   leaveRegistry();
   closeStdin();
-  killTree(isRunning() ? ProcessTree::treeSnapshot(m_child.pid(), m_table) : std::vector<TreeMember>{});
+  killTree(isRunning() ? ProcessTree::treeSnapshot(m_child.pid(), m_table, m_launchMark)
+                       : std::vector<TreeMember>{});
   abandonReaders();
   failPendingReaders();
   // Reap our own child, which SIGKILL ends at once.

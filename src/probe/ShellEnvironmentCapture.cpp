@@ -142,6 +142,7 @@ std::optional<TextMap> ShellEnvironment::read(const std::string& shell, Duration
   // job control (SIGTTOU, SIGTTIN), and its whole tree can be found by group.
   request.newSession = true;
 
+  const LaunchMark mark = m_table.launchMark();
   const StartTime beforeLaunch = bootTicksNow();
   const LaunchResult launched = m_launcher.launch(request);
   writeEnd.reset();
@@ -179,7 +180,7 @@ std::optional<TextMap> ShellEnvironment::read(const std::string& shell, Duration
   }
   if (!finished) {
     // Out of time (a start-up file waiting for input) or far too much output.
-    ProcessTree::stopTree(launched.pid, started, kStopGrace, m_table);
+    ProcessTree::stopTree(launched.pid, started, kStopGrace, m_table, mark);
   }
   child.waitForExit(kReapWait);
   if (!finished) {

@@ -86,7 +86,7 @@ TEST(ProcProcessTable, ListsLiveProcessesWithParentsAndGroups) {
   EXPECT_EQ(child->parent, ::getpid());
   EXPECT_EQ(child->group, sleeper.child.pid()) << "the child leads its own process group";
   EXPECT_EQ(table.startTime(sleeper.child.pid()), child->started);
-  EXPECT_EQ(table.groupTable(sleeper.child.pid()).size(), 1u);
+  EXPECT_FALSE(table.groupIsEmpty(sleeper.child.pid()));
 }
 
 TEST(ProcProcessTable, AZombieHasNoStartTime) {
@@ -121,8 +121,50 @@ TEST(ProcProcessTable, AnEmptyGroupHasNoMembers) {
   ProcProcessTable table;
   Spawned quick({"/bin/true"});
   ASSERT_TRUE(quick.child.waitForExit(5s));
-  EXPECT_TRUE(table.groupTable(quick.child.pid()).empty());
-  EXPECT_TRUE(table.groupTable(0).empty());
+  EXPECT_FALSE(table.groupIsEmpty(quick.child.pid())) << "the unreaped child still holds its group";
+  quick.child.reap();
+  EXPECT_TRUE(table.groupIsEmpty(quick.child.pid()));
+}
+
+TEST(ProcProcessTable, ListsWhatStartedAfterAMark) {
+  ProcProcessTable table;
+  const LaunchMark mark = table.launchMark();
+  ASSERT_TRUE(mark.known);
+  Spawned sleeper({"/bin/sleep", "30"});
+  const auto since = table.processesSince(mark);
+  const auto has = [&](pid_t pid) {
+    return std::any_of(since.begin(), since.end(), [pid](const ProcessEntry& e) { return e.pid == pid; });
+  };
+  EXPECT_TRUE(has(sleeper.child.pid()));
+  EXPECT_FALSE(has(::getpid())) << "older processes are left out when the pids only grew";
+  EXPECT_TRUE(has(sleeper.child.pid()));
+  const auto everything = table.processesSince(LaunchMark{});
+  EXPECT_TRUE(std::any_of(everything.begin(), everything.end(),
+                          [](const ProcessEntry& e) { return e.pid == ::getpid(); }));
+}
+
+TEST(ProcProcessTable, TrustsGrowingPidsOnlyWhenTheCounterCannotHaveComeRound) {
+  const LaunchMark mark{1000, 30000, 200, true};
+  struct Case {
+    const char* name;
+    LaunchMark mark;
+    uint64_t forks;
+    pid_t lastPid;
+    pid_t pidMax;
+    bool grew;
+  };
+  const Case cases[] = {
+      {"a few forks", mark, 1010, 30010, 32768, true},
+      {"counter came round", mark, 1010, 400, 32768, false},
+      {"enough forks for a whole round", mark, 1000 + 32768, 30010, 32768, false},
+      {"just short of a whole round", mark, 1000 + 32768 - 200 - 300 - 1, 30010, 32768, true},
+      {"unknown mark", LaunchMark{}, 1010, 30010, 32768, false},
+      {"large pid limit", mark, 500000, 30010, 4194304, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ProcProcessTable::pidsOnlyGrewSince(c.mark, c.forks, c.lastPid, c.pidMax), c.grew);
+  }
 }
 
 } // namespace

@@ -47,15 +47,6 @@ public:
     }
     return entries;
   }
-  std::vector<ProcessEntry> groupTable(pid_t group) const override {
-    std::vector<ProcessEntry> members;
-    for (const auto& e : entries) {
-      if (e.group == group) {
-        members.push_back(e);
-      }
-    }
-    return members;
-  }
   bool signal(const TreeMember& member, int signalNumber) override {
     if (!isSame(member)) {
       return false;
