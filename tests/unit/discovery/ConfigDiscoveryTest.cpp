@@ -4,7 +4,9 @@
 #include "support/TempHome.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -351,6 +353,18 @@ TEST(ConfigDiscovery, StaleProjectsAreDroppedByTheFolderTestGiven) {
             (std::vector<std::string>{"reg:Code:proj::e", "reg:Code:proj:/kept:k"}));
 }
 
+TEST(ConfigDiscovery, FifosInPlaceOfConfigFilesNeverBlockAPass) {
+  test::TempHome home;
+  for (const char* path : {".cursor/mcp.json", ".claude.json", ".claude/settings.json"}) {
+    fs::create_directories((home.path() / path).parent_path());
+    ASSERT_EQ(::mkfifo((home.path() / path).c_str(), 0600), 0);
+  }
+  home.write(".kimi-code/mcp.json", R"({"mcpServers": {"k": {"command": "k"}}})");
+  auto pass = std::async(std::launch::async, [&] { return ConfigDiscovery::discover(home.paths()); });
+  ASSERT_EQ(pass.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "discovery blocked";
+  EXPECT_EQ(idsOf(pass.get(), home.path()), std::vector<std::string>{"reg:Kimi Code:global:k"});
+}
+
 TEST(ConfigDiscovery, Helpers) {
   test::TempHome home;
   fs::create_directories(home.path() / "code/app");
@@ -361,6 +375,12 @@ TEST(ConfigDiscovery, Helpers) {
   EXPECT_FALSE(ConfigDiscovery::isExistingFolder("~/code/none", home.paths()));
   home.write("file", "");
   EXPECT_FALSE(ConfigDiscovery::isExistingFolder((home.path() / "file").string(), home.paths()));
+
+  fs::create_directory_symlink(home.path() / "code", home.path() / "linked");
+  EXPECT_EQ(ConfigDiscovery::resolvedPath((home.path() / "linked/app/../app/missing.json").string()),
+            (home.path() / "code/app/missing.json").string());
+  EXPECT_EQ(ConfigDiscovery::resolvedPath((home.path() / "linked/none/x.json").string()),
+            (home.path() / "code/none/x.json").string());
 
   const auto registry = AgentRegistry::known(home.paths());
   const auto labelOf = [&](const std::string& relative, const std::string& derived) {
