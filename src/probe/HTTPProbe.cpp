@@ -100,7 +100,7 @@ void closeSession(Exchange& exchange, const std::string& url, const TextMap& hea
   }
 }
 
-// The streamable HTTP handshake; `closed` tells whether a session was closed afterwards.
+// The streamable HTTP handshake, closing the session the server opened.
 ProbeResult streamable(const ServerConfig& config,
                        const std::string& url,
                        bool fetchTools,
