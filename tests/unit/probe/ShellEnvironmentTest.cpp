@@ -84,6 +84,24 @@ TEST(ShellEnvironment, ReadsTheLoginEnvironmentThroughAPipe) {
   EXPECT_TRUE(test::unreapedChildren().empty());
 }
 
+TEST(ShellEnvironment, CapturesARealBashLoginShell) {
+  if (::access("/bin/bash", X_OK) != 0) {
+    GTEST_SKIP() << "no bash";
+  }
+  const ShellEnvironment::Duration limit = 10s;
+  ShellFixture fixture;
+  // A login shell reads .bash_profile; the interactive one reads .bashrc from there, as set up
+  // on most systems. Neither may see a terminal, and none is needed.
+  fixture.home.write(".bash_profile", "export FROM_PROFILE=yes\n[ -f ~/.bashrc ] && . ~/.bashrc\n");
+  fixture.home.write(".bashrc",
+                     "echo 'Welcome!'\nexport FROM_RC=\"$([ -t 0 ] && echo terminal || echo none)\"\n");
+  const auto environment = fixture.services.shell.read("/bin/bash", limit);
+  ASSERT_TRUE(environment);
+  EXPECT_EQ(environment->at("FROM_PROFILE"), "yes");
+  EXPECT_EQ(environment->at("FROM_RC"), "none");
+  EXPECT_TRUE(fixture.services.marker.survivors().empty());
+}
+
 TEST(ShellEnvironment, StopsAStuckShellWithItsWholeTree) {
   ShellFixture fixture;
   const std::string shell = fixture.writeShell("sleep 60 &\n"
