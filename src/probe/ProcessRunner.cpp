@@ -152,6 +152,10 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
   request.stderrFd = errors.write.get();
 
   auto core = std::make_shared<RunnerCore>(services.table, services.live.table(), spec.capturesRawStdout);
+  if (!core->isUsable()) {
+    return ProbeError::spawnFailed(std::string("Could not create event descriptors: ") +
+                                   std::strerror(errno));
+  }
   const LaunchMark mark = services.table.launchMark();
   const StartTime beforeLaunch = bootTicksNow();
   const LaunchResult launched = services.launcher.launch(request);

@@ -25,7 +25,7 @@ void closeIfOpen(int& fd) {
   }
 }
 
-void raise(int eventFd) {
+void wake(int eventFd) {
   if (eventFd >= 0) {
     const uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(eventFd, &one, sizeof one);
@@ -230,7 +230,7 @@ void RunnerCore::failPendingReaders() {
 }
 
 void RunnerCore::abandonReaders() {
-  raise(m_stopReading);
+  wake(m_stopReading);
 }
 
 // MARK: - Messages
@@ -346,7 +346,7 @@ std::size_t RunnerCore::retainedBytes() const {
 }
 
 void RunnerCore::closeStdin() {
-  raise(m_stopWriting);
+  wake(m_stopWriting);
   const std::lock_guard lock(m_stdinMutex);
   closeIfOpen(m_stdinFd);
 }

@@ -29,6 +29,8 @@ public:
   RunnerCore(const RunnerCore&) = delete;
   RunnerCore& operator=(const RunnerCore&) = delete;
 
+  /// False when the descriptors that stop the reader threads could not be made.
+  bool isUsable() const { return m_stopReading >= 0 && m_stopWriting >= 0; }
   /// Takes over the launched child and our ends of its pipes.
   void adopt(pid_t pid, int stdinFd, std::optional<StartTime> rootStarted, const LaunchMark& launchMark);
 

@@ -131,8 +131,13 @@ void RunnerCore::terminateAndReap(Duration gracePeriod) {
     }
   }
   stopLeftovers(tree);
-  // Only now may the kernel release the child's pid and with it the process-group id.
-  m_child.reap();
+  {
+    // Only now may the kernel release the child's pid and with it the process-group id; a forced
+    // kill that is still working from the recorded tree finishes first.
+    const std::lock_guard lock(m_treeMutex);
+    m_teardownTree.reset();
+    m_child.reap();
+  }
   {
     std::unique_lock lock(m_stateMutex);
     m_stateChanged.wait_for(lock, kStderrDrain, [this] { return m_stderrFinished; });
@@ -149,14 +154,11 @@ void RunnerCore::forceKill() {
     m_didTerminate = true;
   }
   if (teardownBegun) {
-    std::optional<std::vector<TreeMember>> tree;
-    {
-      const std::lock_guard lock(m_treeMutex);
-      tree = m_teardownTree;
-    }
-    if (tree) {
-      // A teardown is in progress: finish it off with the processes it recorded.
-      killTree(*tree);
+    // A teardown is in progress: finish it off with the processes it recorded. The lock keeps the
+    // teardown from reaping the child meanwhile, so its pid cannot pass to a stranger.
+    const std::lock_guard lock(m_treeMutex);
+    if (m_teardownTree) {
+      killTree(*m_teardownTree);
     }
     return;
   }
