@@ -1,8 +1,8 @@
 #include "helper/FilterProxy.h"
 
-#include "helper/FilterLineSplitter.h"
 #include "helper/FilterProxyChild.h"
 #include "helper/HideFile.h"
+#include "helper/LineRelay.h"
 #include "helper/LockedHandle.h"
 #include "platform/Unicode.h"
 
@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kReadSize = 256 * 1024;
 constexpr std::size_t kReaderStack = 1'048'576;
+constexpr int kChildPipeSize = 256 * 1024;
 constexpr std::string_view kUsage = "usage: torvik-mcp filter --hide-file <path> -- <command> [arguments]";
 
 // Everything the proxy's threads share. It lives for the whole process: the process always ends
@@ -89,41 +90,42 @@ std::string_view asText(std::string_view bytes, std::string& storage) {
   return storage;
 }
 
-// One line from the agent: forwarded to the server, dropped, or answered here.
-void pass(Proxy& proxy, std::string_view line) {
-  const auto list = proxy.hideFile->current();
-  if (list->names.empty()) {
-    writeLineTo(proxy.childInput, line); // a failed write (the server has gone) loses the line
-    return;
+// One line from the agent while tools are hidden: forwarded to the server as received, dropped,
+// or answered here.
+LineRelay::Decision pass(Proxy& proxy, std::string_view line, const ToolFilterCore::ToolNames& hidden) {
+  using Kind = LineRelay::Decision::Kind;
+  // The quick tests look for ASCII only, so they answer the same on the bytes as received as on
+  // their decoded text; most lines end here without a copy.
+  if (hidden.empty() || !ToolFilterCore::mayCallTool(line) || !ToolFilterCore::mayNameHidden(line, hidden)) {
+    return {Kind::asReceived, {}};
   }
   std::string storage;
-  const auto action = ToolFilterCore::fromClient(asText(line, storage), list->names);
+  auto action = ToolFilterCore::fromClient(asText(line, storage), hidden);
   switch (action.kind) {
   case ToolFilterCore::ClientAction::Kind::forward:
-    writeLineTo(proxy.childInput, line);
-    break;
+    return {Kind::asReceived, {}};
   case ToolFilterCore::ClientAction::Kind::drop:
     break;
   case ToolFilterCore::ClientAction::Kind::reply:
     proxy.output->writeLine(action.text);
     break;
   }
+  return {Kind::dropped, {}};
 }
 
-void relayToAgent(Proxy& proxy, std::string_view line) {
-  const auto list = proxy.hideFile->current();
-  if (auto changed = filtered(line, list->names)) {
-    proxy.output->writeLine(*changed);
-  } else {
-    proxy.output->writeLine(line);
+LineRelay::Decision relayToAgent(std::string_view line, const ToolFilterCore::ToolNames& hidden) {
+  if (auto changed = filtered(line, hidden)) {
+    return {LineRelay::Decision::Kind::replaced, std::move(*changed)};
   }
+  return {LineRelay::Decision::Kind::asReceived, {}};
 }
 
 // Server to agent, on a thread of its own.
 void* readServer(void* argument) {
   auto& proxy = *static_cast<Proxy*>(argument);
   std::string buffer(kReadSize, '\0');
-  FilterLineSplitter splitter;
+  LineRelay relay(*proxy.hideFile, relayToAgent,
+                  [&proxy](std::vector<iovec>& parts) { proxy.output->writeParts(parts); });
   for (;;) {
     const ssize_t count = ::read(proxy.childOutput, buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) {
@@ -132,12 +134,9 @@ void* readServer(void* argument) {
     if (count <= 0) {
       break;
     }
-    splitter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)),
-                  [&proxy](std::string_view line) { relayToAgent(proxy, line); });
+    relay.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
   }
-  if (auto last = splitter.finish()) {
-    relayToAgent(proxy, *last);
-  }
+  relay.finish();
   {
     std::lock_guard guard(proxy.lock);
     proxy.readerDone = true;
@@ -261,6 +260,10 @@ void run(const std::vector<std::string>& arguments) {
   if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
     fail("could not start " + invocation->command, kNotFoundStatus);
   }
+  // Larger pipes to the server halve the system calls and wake-ups for a long result; a refusal
+  // (the user's pipe quota is spent) changes nothing else.
+  ::fcntl(toChild[1], F_SETPIPE_SZ, kChildPipeSize);
+  ::fcntl(fromChild[0], F_SETPIPE_SZ, kChildPipeSize);
   const Spawned child = spawnChild(*executable, invocation->arguments, toChild[0], fromChild[1]);
   if (child.pid < 0) {
     fail("could not start " + invocation->command, kNotFoundStatus);
@@ -279,7 +282,14 @@ void run(const std::vector<std::string>& arguments) {
 
   // Agent to server, on the calling thread.
   std::string buffer(kReadSize, '\0');
-  FilterLineSplitter splitter;
+  // Only this thread writes to the child's input; a failed write (the server has gone) loses the
+  // lines.
+  LineRelay relay(
+      hideFile,
+      [](std::string_view line, const ToolFilterCore::ToolNames& hidden) {
+        return pass(proxy, line, hidden);
+      },
+      [](std::vector<iovec>& parts) { writePartsTo(proxy.childInput, parts); });
   for (;;) {
     const ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) {
@@ -288,12 +298,9 @@ void run(const std::vector<std::string>& arguments) {
     if (count <= 0) {
       break;
     }
-    splitter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)),
-                  [](std::string_view line) { pass(proxy, line); });
+    relay.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
   }
-  if (auto last = splitter.finish()) {
-    pass(proxy, *last);
-  }
+  relay.finish();
   endOfInput(proxy);
 }
 

@@ -142,7 +142,7 @@ std::string fileText(const ToolNames& hidden) {
 }
 
 ClientAction fromClient(std::string_view line, const ToolNames& hidden) {
-  if (hidden.empty()) {
+  if (hidden.empty() || !mayCallTool(line) || !mayNameHidden(line, hidden)) {
     return ClientAction::forward();
   }
   const auto parsed = JsonRpcLine::parse(line);
@@ -187,6 +187,29 @@ ClientAction fromClient(std::string_view line, const ToolNames& hidden) {
     return ClientAction::drop();
   }
   return ClientAction::reply(answers + "]");
+}
+
+bool mayCallTool(std::string_view line) {
+  return line.find("tools/call") != std::string_view::npos ||
+         line.find("tools\\/call") != std::string_view::npos || line.find("\\u") != std::string_view::npos;
+}
+
+bool mayNameHidden(std::string_view line, const ToolNames& hidden) {
+  if (line.find("\\u") != std::string_view::npos || line.find("\\/") != std::string_view::npos) {
+    return true;
+  }
+  // Without those two escapes a name can only be written as itself, unless it holds a character
+  // that JSON must escape (or U+FFFD, which decoding may make of bytes that are not UTF-8).
+  for (const auto& name : hidden) {
+    const bool plain =
+        std::all_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\'; }) &&
+        name.find("\xEF\xBF\xBD") == std::string::npos;
+    if (!plain || line.find(name) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool mayListTools(std::string_view line) {

@@ -57,6 +57,14 @@ std::string fromServer(std::string_view line, const ToolNames& hidden);
 /// the bytes as received without a copy).
 std::optional<std::string> changedFromServer(std::string_view line, const ToolNames& hidden);
 
+/// True when an agent line may call a tool and must be parsed: it names "tools/call", with or
+/// without an escaped slash, or it holds a \u escape, which could spell any of its letters.
+bool mayCallTool(std::string_view line);
+
+/// True when an agent line may name one of the hidden tools: one of them appears in it as
+/// written, or the line holds an escape that could spell a name differently.
+bool mayNameHidden(std::string_view line, const ToolNames& hidden);
+
 /// True when a server line may hold a tool list and must be parsed: it names "tools", or it
 /// holds a \u escape, which could spell that key without its letters appearing.
 bool mayListTools(std::string_view line);

@@ -1,0 +1,72 @@
+#include "helper/LineRelay.h"
+
+#include <climits>
+
+namespace torvik {
+
+namespace {
+
+char kNewline = '\n';
+constexpr std::size_t kMaxParts = IOV_MAX - 2;
+
+iovec part(const char* data, std::size_t size) {
+  return iovec{const_cast<char*>(data), size};
+}
+
+} // namespace
+
+LineRelay::LineRelay(HideFile& hideFile, Decide decide, Output output)
+    : m_hideFile(hideFile), m_decide(std::move(decide)), m_output(std::move(output)) {}
+
+void LineRelay::feed(std::string_view chunk) {
+  const auto list = m_hideFile.current();
+  const char* const begin = chunk.data();
+  const char* const end = begin + chunk.size();
+  m_splitter.feed(chunk, [&](std::string_view line) {
+    addLine(line, line.data() >= begin && line.data() < end, list->names);
+  });
+  flush();
+}
+
+void LineRelay::addLine(std::string_view line, bool insideChunk, const ToolFilterCore::ToolNames& hidden) {
+  Decision decision = m_decide(line, hidden);
+  if (decision.kind == Decision::Kind::dropped) {
+    return;
+  }
+  if (decision.kind == Decision::Kind::replaced) {
+    m_replacements.push_back(std::move(decision.text));
+    m_parts.push_back(part(m_replacements.back().data(), m_replacements.back().size()));
+    m_parts.push_back(part(&kNewline, 1));
+  } else if (!insideChunk) {
+    // The collected tail of an earlier chunk: its storage is reused after this call.
+    m_parts.push_back(part(line.data(), line.size()));
+    m_parts.push_back(part(&kNewline, 1));
+    flush();
+    return;
+  } else if (!m_parts.empty() &&
+             static_cast<const char*>(m_parts.back().iov_base) + m_parts.back().iov_len == line.data()) {
+    m_parts.back().iov_len += line.size() + 1; // joins the line before it, line feed included
+  } else {
+    m_parts.push_back(part(line.data(), line.size() + 1));
+  }
+  if (m_parts.size() >= kMaxParts) {
+    flush();
+  }
+}
+
+void LineRelay::flush() {
+  if (!m_parts.empty()) {
+    m_output(m_parts);
+  }
+  m_parts.clear();
+  m_replacements.clear();
+}
+
+void LineRelay::finish() {
+  if (auto last = m_splitter.finish()) {
+    addLine(*last, false, m_hideFile.current()->names);
+    flush();
+  }
+}
+
+} // namespace torvik

@@ -1,0 +1,78 @@
+#include "helper/LineRelay.h"
+
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+using Decision = LineRelay::Decision;
+
+// A relay whose writes are recorded, one string per output call.
+struct Recorder {
+  test::TempHome home;
+  HideFile hideFile{(home.path() / "hide.json").string()};
+  std::vector<std::string> writes;
+  std::vector<std::size_t> hiddenCounts; // how many names each decision saw
+  LineRelay relay{hideFile,
+                  [this](std::string_view line, const ToolFilterCore::ToolNames& hidden) {
+                    hiddenCounts.push_back(hidden.size());
+                    if (line == "drop") {
+                      return Decision{Decision::Kind::dropped, {}};
+                    }
+                    if (!line.empty() && line.front() == 'x') {
+                      return Decision{Decision::Kind::replaced, "X" + std::string(line.substr(1))};
+                    }
+                    return Decision{Decision::Kind::asReceived, {}};
+                  },
+                  [this](std::vector<iovec>& parts) {
+                    std::string text;
+                    for (const auto& part : parts) {
+                      text.append(static_cast<const char*>(part.iov_base), part.iov_len);
+                    }
+                    writes.push_back(text);
+                  }};
+};
+
+TEST(LineRelay, WritesTheCompleteLinesOfAChunkTogether) {
+  Recorder recorder;
+  recorder.relay.feed("a\nb\ndrop\nx1\nc");
+  EXPECT_EQ(recorder.writes, std::vector<std::string>{"a\nb\nX1\n"});
+  recorder.relay.feed("d\ne\n\n");
+  EXPECT_EQ(recorder.writes, (std::vector<std::string>{"a\nb\nX1\n", "cd\n", "e\n\n"}));
+  recorder.relay.feed("tail");
+  recorder.relay.finish();
+  EXPECT_EQ(recorder.writes.back(), "tail\n") << "a last line gets its line feed";
+  recorder.relay.finish();
+  EXPECT_EQ(recorder.writes.size(), 4u);
+}
+
+TEST(LineRelay, LooksAtTheHideFileOncePerChunk) {
+  Recorder recorder;
+  recorder.relay.feed("a\nb\n");
+  recorder.home.write("hide.json", R"({"hide":["echo","add"]})");
+  recorder.relay.feed("c\nd\n");
+  EXPECT_EQ(recorder.hiddenCounts, (std::vector<std::size_t>{0, 0, 2, 2}));
+}
+
+TEST(LineRelay, KeepsOrderAcrossMoreLinesThanOneWriteTakes) {
+  Recorder recorder;
+  std::string chunk;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string line = (i % 3 == 0 ? "x" : "l") + std::to_string(i);
+    chunk += line + "\n";
+    expected += (i % 3 == 0 ? "X" : "l") + std::to_string(i) + "\n";
+  }
+  recorder.relay.feed(chunk);
+  std::string all;
+  for (const auto& write : recorder.writes) {
+    all += write;
+  }
+  EXPECT_EQ(all, expected);
+  EXPECT_GT(recorder.writes.size(), 1u);
+}
+
+} // namespace
+} // namespace torvik
