@@ -35,7 +35,7 @@ const MCPStatusServer& server() {
     made.loadStatus = [load] { return load; };
     made.now = [] { return dateFromSecondsSince1970(1'772'357'400); };
     made.isRunning = [](const TorvikStatus&) { return false; };
-    made.version = "0";
+    made.version = std::string(1, '0');
     // Requests land in a folder of their own; after ten the mailbox refuses more.
     std::string folder = (std::filesystem::temp_directory_path() / "torvik-fuzz-asks-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) {
