@@ -115,7 +115,12 @@ TEST(FilterProxy, StopGroupReturnsAtOnceWhenSigtermWorks) {
   const auto end = FilterProxy::exitedChild(child.pid);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->si_status, SIGTERM);
-  ::waitpid(child.pid, nullptr, 0);
+  // Observing the end did not reap the child: its id (and its group's) stay taken, so a late
+  // signal cannot reach a process that got the id since.
+  EXPECT_EQ(::kill(child.pid, 0), 0);
+  EXPECT_FALSE(FilterProxy::processAlive(child.pid)) << "a zombie does not count as running";
+  EXPECT_TRUE(FilterProxy::exitedChild(child.pid)) << "the end can be observed again";
+  EXPECT_EQ(::waitpid(child.pid, nullptr, 0), child.pid);
   FilterProxy::stopGroup(0); // nothing to stop
 }
 
