@@ -1,14 +1,17 @@
 // Feeds arbitrary server output through the line splitter, in chunks, and the filter's server
 // rules: a rewritten line is one line of JSON with no hidden tool left to remove, and an
-// unchanged line is the very same text.
+// unchanged line is the very same text. The proxy's relay, fed the same chunks, writes exactly
+// those lines in order.
 #include "helper/FilterLineSplitter.h"
 #include "helper/FilterProxy.h"
+#include "helper/LineRelay.h"
 #include "helper/ToolFilterCore.h"
 #include "platform/Json.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +34,48 @@ void filter(std::string_view line) {
   if (ToolFilterCore::changedFromServer(*changed, kHidden)) {
     std::abort();
   }
+}
+
+HideFile& hideFile() {
+  static HideFile* file = [] {
+    std::string folder = (std::filesystem::temp_directory_path() / "torvik-fuzz-hide-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+      std::abort();
+    }
+    static const std::filesystem::path kFolder = folder;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(kFolder, ignored);
+    });
+    const auto path = kFolder / "hide.json";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    std::fputs("{\"hide\":[\"echo\",\"a/b\",\"\xC3\xA9\"]}", out);
+    std::fclose(out);
+    return new HideFile(path.string());
+  }();
+  return *file;
+}
+
+// The relay's output for the stream in chunks of the given size.
+std::string relayed(std::string_view input, std::size_t chunk) {
+  std::string output;
+  LineRelay relay(
+      hideFile(),
+      [](std::string_view line, const ToolFilterCore::ToolNames& hidden) {
+        auto changed = FilterProxy::filtered(line, hidden);
+        return changed ? LineRelay::Decision{LineRelay::Decision::Kind::replaced, std::move(*changed)}
+                       : LineRelay::Decision{LineRelay::Decision::Kind::asReceived, {}};
+      },
+      [&output](std::vector<iovec>& parts) {
+        for (const auto& part : parts) {
+          output.append(static_cast<const char*>(part.iov_base), part.iov_len);
+        }
+      });
+  for (std::size_t at = 0; at < input.size(); at += chunk) {
+    relay.feed(input.substr(at, chunk));
+  }
+  relay.finish();
+  return output;
 }
 
 } // namespace
@@ -62,6 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pieces.push_back(std::move(*last));
   }
   if (pieces != whole) {
+    std::abort();
+  }
+  std::string expected;
+  for (const auto& line : whole) {
+    const auto changed = FilterProxy::filtered(line, kHidden);
+    expected += (changed ? *changed : line) + "\n";
+  }
+  if (relayed(input, chunk) != expected) {
     std::abort();
   }
   return 0;
