@@ -44,6 +44,11 @@ void writeAll(int fd, std::string_view bytes) {
 
 } // namespace
 
+std::string clientVersion() {
+  const std::string_view version = TORVIK_VERSION;
+  return version.empty() ? std::string("0") : std::string(version);
+}
+
 Mode chooseMode(const std::vector<std::string>& arguments) {
   if (!arguments.empty() && arguments.front() == "filter") {
     return Mode::filter;
@@ -112,7 +117,7 @@ MCPStatusServer makeServer(const std::filesystem::path& statusFile, const Paths&
     static const AppRunning::ProcProcessLookup lookup;
     return AppRunning::isRunning(status.pid, status.generated, lookup);
   };
-  server.version = std::string(kClientVersion);
+  server.version = clientVersion();
   server.askFolder = paths.asksDir();
   server.newID = randomUUID;
   return server;

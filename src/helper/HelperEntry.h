@@ -15,8 +15,9 @@ namespace torvik::HelperEntry {
 // The torvik-mcp executable: with no arguments a stdio MCP server over the status file, as
 // "filter --hide-file <path> -- <command> [arguments]" the tool-filter proxy.
 
-/// The version torvik-mcp announces: the build's version, shared with the application.
-inline constexpr std::string_view kClientVersion = TORVIK_VERSION;
+/// The version torvik-mcp announces: the build's version, the same the application's probes
+/// announce ("0" when the build has none).
+std::string clientVersion();
 /// The cap on one request line in bytes.
 inline constexpr std::int64_t kMaxLineBytes = 1'048'576;
 
