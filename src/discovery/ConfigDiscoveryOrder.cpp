@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/stringpiece.h>
 
 namespace torvik::ConfigDiscovery {
 
@@ -28,40 +25,8 @@ bool plainLess(const std::string& a, const std::string& b) {
   return Unicode::nfc(a) < Unicode::nfc(b);
 }
 
-// Collators are costly to create and not meant to be shared across threads: one per thread.
-icu::Collator* nameCollator() {
-  thread_local std::unique_ptr<icu::Collator> collator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    // The C and POSIX locales map to ICU's POSIX collation, which puts every capital letter first;
-    // they say nothing about the user's language, so the root collation serves them.
-    icu::Locale locale = icu::Locale::getDefault();
-    if (std::string_view(locale.getVariant()) == "POSIX") {
-      locale = icu::Locale::getRoot();
-    }
-    std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
-    if (U_FAILURE(status) || !made) {
-      return std::unique_ptr<icu::Collator>();
-    }
-    // Secondary strength: letter case is ignored, accents still count.
-    made->setStrength(icu::Collator::SECONDARY);
-    return made;
-  }();
-  return collator.get();
-}
-
 int compareNames(const std::string& a, const std::string& b) {
-  if (icu::Collator* collator = nameCollator()) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result =
-        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-    if (U_SUCCESS(status)) {
-      return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
-    }
-  }
-  const std::string lowerA = Unicode::lowercased(a);
-  const std::string lowerB = Unicode::lowercased(b);
-  return lowerA < lowerB ? -1 : lowerA > lowerB ? 1 : 0;
+  return Unicode::localizedCaseInsensitiveCompare(a, b);
 }
 
 std::string trimmedSlashes(std::string text) {

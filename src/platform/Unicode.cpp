@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unicode/brkiter.h>
+#include <unicode/coll.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -59,6 +60,27 @@ std::string toUTF8(const icu::UnicodeString& text) {
   std::string out;
   text.toUTF8String(out);
   return out;
+}
+
+// Collators are costly to create and not meant to be shared across threads: one per thread.
+icu::Collator* userCollator() {
+  thread_local std::unique_ptr<icu::Collator> collator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    // The C and POSIX locales map to ICU's POSIX collation, which puts every capital letter first;
+    // they say nothing about the user's language, so the root collation serves them.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX") {
+      locale = icu::Locale::getRoot();
+    }
+    std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !made) {
+      return std::unique_ptr<icu::Collator>();
+    }
+    // Secondary strength: letter case is ignored, accents still count.
+    made->setStrength(icu::Collator::SECONDARY);
+    return made;
+  }();
+  return collator.get();
 }
 
 bool inCategory(char32_t c, uint32_t mask) {
@@ -197,6 +219,21 @@ bool hasNumericType(char32_t c) {
 }
 bool isWhitespaceOrNewline(char32_t c) {
   return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
+
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
+  if (icu::Collator* collator = userCollator()) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result =
+        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    if (U_SUCCESS(status)) {
+      return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+    }
+  }
+  const std::string lowerA = lowercased(a);
+  const std::string lowerB = lowercased(b);
+  return lowerA.compare(lowerB);
 }
 
 std::string trimmed(std::string_view text) {

@@ -51,6 +51,10 @@ bool hasNumericType(char32_t c);
 /// White space and line breaks (the White_Space property).
 bool isWhitespaceOrNewline(char32_t c);
 
+/// Localized, case-insensitive order of two texts (the user's collation at secondary strength:
+/// letter case is ignored, accents count): negative, zero or positive.
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
+
 /// The text without white space and line breaks at either end.
 std::string trimmed(std::string_view text);
 

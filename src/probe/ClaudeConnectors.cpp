@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <memory>
 #include <set>
-#include <unicode/coll.h>
-#include <unicode/locid.h>
 
 namespace torvik::ClaudeConnectors {
 
@@ -158,25 +156,8 @@ std::vector<ClaudeConnector> merged(std::vector<ClaudeConnector> connectors, con
     connector.offProjects = found == off.end() ? std::vector<std::string>() : found->second;
   }
   // Names in the user's language order, letter case ignored.
-  // The POSIX locale orders every capital before every small letter, which no user means.
-  icu::Locale locale = icu::Locale::getDefault();
-  if (std::string_view(locale.getVariant()) == "POSIX") {
-    locale = icu::Locale::getRoot();
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
-  if (collator && U_SUCCESS(status)) {
-    collator->setStrength(icu::Collator::SECONDARY);
-  }
-  const auto before = [&collator](const std::string& a, const std::string& b) {
-    if (collator) {
-      UErrorCode compared = U_ZERO_ERROR;
-      const auto order = collator->compareUTF8(a, b, compared);
-      if (U_SUCCESS(compared)) {
-        return order == UCOL_LESS;
-      }
-    }
-    return Unicode::lowercased(a) < Unicode::lowercased(b);
+  const auto before = [](const std::string& a, const std::string& b) {
+    return Unicode::localizedCaseInsensitiveCompare(a, b) < 0;
   };
   std::stable_sort(connectors.begin(), connectors.end(),
                    [&](const ClaudeConnector& a, const ClaudeConnector& b) {

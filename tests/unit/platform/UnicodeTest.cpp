@@ -72,5 +72,12 @@ TEST(Unicode, TrimsWhitespaceAndLineBreaksAtBothEnds) {
   EXPECT_EQ(Unicode::trimmed(""), "");
 }
 
+TEST(Unicode, LocalizedOrderIgnoresLetterCaseButNotAccents) {
+  EXPECT_EQ(Unicode::localizedCaseInsensitiveCompare("Alpha", "alpha"), 0);
+  EXPECT_LT(Unicode::localizedCaseInsensitiveCompare("alpha", "Beta"), 0);
+  EXPECT_GT(Unicode::localizedCaseInsensitiveCompare("Zeta", "\u00E9clair"), 0);
+  EXPECT_NE(Unicode::localizedCaseInsensitiveCompare("e", "\u00E9"), 0);
+}
+
 } // namespace
 } // namespace torvik
