@@ -25,7 +25,6 @@ namespace {
 class Descriptor {
 public:
   Descriptor() = default;
-  explicit Descriptor(int fd) : m_fd(fd) {}
   ~Descriptor() { reset(); }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
