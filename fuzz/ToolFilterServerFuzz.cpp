@@ -36,31 +36,38 @@ void filter(std::string_view line) {
   }
 }
 
-HideFile& hideFile() {
-  static HideFile* file = [] {
+// A hide file in a folder of its own, removed at exit.
+HideFile& hideFile(bool hiding) {
+  static const std::filesystem::path kFolder = [] {
     std::string folder = (std::filesystem::temp_directory_path() / "torvik-fuzz-hide-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) {
       std::abort();
     }
-    static const std::filesystem::path kFolder = folder;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(kFolder, ignored);
-    });
-    const auto path = kFolder / "hide.json";
+    return std::filesystem::path(folder);
+  }();
+  // Registered after the path exists, so it runs before the path is destroyed at exit.
+  static const bool kRemovedAtExit = std::atexit([] {
+                                       std::error_code ignored;
+                                       std::filesystem::remove_all(kFolder, ignored);
+                                     }) == 0;
+  (void)kRemovedAtExit;
+  auto make = [](const char* name, const char* text) {
+    const auto path = kFolder / name;
     std::FILE* out = std::fopen(path.c_str(), "w");
-    std::fputs("{\"hide\":[\"echo\",\"a/b\",\"\xC3\xA9\"]}", out);
+    std::fputs(text, out);
     std::fclose(out);
     return new HideFile(path.string());
-  }();
-  return *file;
+  };
+  static HideFile* hidingFile = make("hiding.json", "{\"hide\":[\"echo\",\"a/b\",\"\xC3\xA9\"]}");
+  static HideFile* emptyFile = make("empty.json", "{\"hide\":[]}");
+  return hiding ? *hidingFile : *emptyFile;
 }
 
 // The relay's output for the stream in chunks of the given size.
-std::string relayed(std::string_view input, std::size_t chunk) {
+std::string relayed(std::string_view input, std::size_t chunk, bool hiding) {
   std::string output;
   LineRelay relay(
-      hideFile(),
+      hideFile(hiding),
       [](std::string_view line, const ToolFilterCore::ToolNames& hidden) {
         auto changed = FilterProxy::filtered(line, hidden);
         return changed ? LineRelay::Decision{LineRelay::Decision::Kind::replaced, std::move(*changed)}
@@ -110,11 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   std::string expected;
+  std::string asReceived;
   for (const auto& line : whole) {
     const auto changed = FilterProxy::filtered(line, kHidden);
     expected += (changed ? *changed : line) + "\n";
+    asReceived += line + "\n";
   }
-  if (relayed(input, chunk) != expected) {
+  if (relayed(input, chunk, true) != expected || relayed(input, chunk, false) != asReceived) {
     std::abort();
   }
   return 0;

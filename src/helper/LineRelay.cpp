@@ -1,6 +1,7 @@
 #include "helper/LineRelay.h"
 
 #include <climits>
+#include <cstring>
 
 namespace torvik {
 
@@ -20,6 +21,31 @@ LineRelay::LineRelay(HideFile& hideFile, Decide decide, Output output)
 
 void LineRelay::feed(std::string_view chunk) {
   const auto list = m_hideFile.current();
+  if (list->names.empty()) {
+    // Nothing is hidden: no line needs a decision, and the chunk's complete lines go on as one
+    // piece without looking at each of them.
+    if (m_splitter.pendingSize() != 0) {
+      const void* first = std::memchr(chunk.data(), '\n', chunk.size());
+      const std::size_t length =
+          first == nullptr ? chunk.size()
+                           : static_cast<std::size_t>(static_cast<const char*>(first) - chunk.data()) + 1;
+      m_splitter.feed(chunk.substr(0, length), [this](std::string_view line) {
+        m_parts.push_back(part(line.data(), line.size()));
+        m_parts.push_back(part(&kNewline, 1));
+        flush(); // the line lies in the splitter's storage, which the next line reuses
+      });
+      chunk.remove_prefix(length);
+    }
+    const void* last = ::memrchr(chunk.data(), '\n', chunk.size());
+    if (last != nullptr) {
+      const auto length = static_cast<std::size_t>(static_cast<const char*>(last) - chunk.data()) + 1;
+      m_parts.push_back(part(chunk.data(), length));
+      flush();
+      chunk.remove_prefix(length);
+    }
+    m_splitter.feed(chunk, [](std::string_view) {}); // no line feed is left: this only keeps the tail
+    return;
+  }
   const char* const begin = chunk.data();
   const char* const end = begin + chunk.size();
   m_splitter.feed(chunk, [&](std::string_view line) {

@@ -5,6 +5,7 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace torvik::ToolFilterCore {
@@ -81,6 +82,16 @@ bool withoutHidden(json& message, const ToolNames& hidden) {
   auto& list = tools->get_ref<json::array_t&>();
   list.erase(std::remove_if(list.begin(), list.end(), isHidden), list.end());
   return true;
+}
+
+// The quick tests run on every line while tools are hidden: memchr and memmem look at a line's
+// bytes far faster than a search character by character.
+bool contains(std::string_view text, std::string_view part) {
+  return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
+bool hasEscape(std::string_view text) {
+  return std::memchr(text.data(), '\\', text.size()) != nullptr;
 }
 
 // The platform's string order: code points after canonical composition.
@@ -190,12 +201,12 @@ ClientAction fromClient(std::string_view line, const ToolNames& hidden) {
 }
 
 bool mayCallTool(std::string_view line) {
-  return line.find("tools/call") != std::string_view::npos ||
-         line.find("tools\\/call") != std::string_view::npos || line.find("\\u") != std::string_view::npos;
+  return contains(line, "tools/call") ||
+         (hasEscape(line) && (contains(line, "tools\\/call") || contains(line, "\\u")));
 }
 
 bool mayNameHidden(std::string_view line, const ToolNames& hidden) {
-  if (line.find("\\u") != std::string_view::npos || line.find("\\/") != std::string_view::npos) {
+  if (hasEscape(line) && (contains(line, "\\u") || contains(line, "\\/"))) {
     return true;
   }
   // Without those two escapes a name can only be written as itself, unless it holds a character
@@ -205,7 +216,7 @@ bool mayNameHidden(std::string_view line, const ToolNames& hidden) {
         std::all_of(name.begin(), name.end(),
                     [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\'; }) &&
         name.find("\xEF\xBF\xBD") == std::string::npos;
-    if (!plain || line.find(name) != std::string_view::npos) {
+    if (!plain || contains(line, name)) {
       return true;
     }
   }
@@ -213,7 +224,7 @@ bool mayNameHidden(std::string_view line, const ToolNames& hidden) {
 }
 
 bool mayListTools(std::string_view line) {
-  return line.find("\"tools\"") != std::string_view::npos || line.find("\\u") != std::string_view::npos;
+  return contains(line, "\"tools\"") || (hasEscape(line) && contains(line, "\\u"));
 }
 
 std::optional<std::string> changedFromServer(std::string_view line, const ToolNames& hidden) {

@@ -9,10 +9,12 @@ namespace {
 
 using Decision = LineRelay::Decision;
 
-// A relay whose writes are recorded, one string per output call.
+// A relay whose writes are recorded, one string per output call; "echo" is hidden unless a test
+// says otherwise.
 struct Recorder {
   test::TempHome home;
-  HideFile hideFile{(home.path() / "hide.json").string()};
+  std::filesystem::path hidePath = home.write("hide.json", R"({"hide":["echo"]})");
+  HideFile hideFile{hidePath.string()};
   std::vector<std::string> writes;
   std::vector<std::size_t> hiddenCounts; // how many names each decision saw
   LineRelay relay{hideFile,
@@ -53,7 +55,17 @@ TEST(LineRelay, LooksAtTheHideFileOncePerChunk) {
   recorder.relay.feed("a\nb\n");
   recorder.home.write("hide.json", R"({"hide":["echo","add"]})");
   recorder.relay.feed("c\nd\n");
-  EXPECT_EQ(recorder.hiddenCounts, (std::vector<std::size_t>{0, 0, 2, 2}));
+  EXPECT_EQ(recorder.hiddenCounts, (std::vector<std::size_t>{1, 1, 2, 2}));
+}
+
+TEST(LineRelay, PassesChunksOnWithoutLookingAtLinesWhileNothingIsHidden) {
+  Recorder recorder;
+  recorder.home.write("hide.json", R"({"hide":[]})");
+  recorder.relay.feed("x1\ndrop\nhalf");
+  recorder.relay.feed(" a line\nx2\n");
+  recorder.relay.finish();
+  EXPECT_TRUE(recorder.hiddenCounts.empty()) << "no line was decided on";
+  EXPECT_EQ(recorder.writes, (std::vector<std::string>{"x1\ndrop\n", "half a line\n", "x2\n"}));
 }
 
 TEST(LineRelay, KeepsOrderAcrossMoreLinesThanOneWriteTakes) {
@@ -70,7 +82,7 @@ TEST(LineRelay, KeepsOrderAcrossMoreLinesThanOneWriteTakes) {
   for (const auto& write : recorder.writes) {
     all += write;
   }
-  EXPECT_EQ(all, expected);
+  EXPECT_TRUE(all == expected);
   EXPECT_GT(recorder.writes.size(), 1u);
 }
 
