@@ -22,6 +22,9 @@ bool digits(std::string_view text, std::size_t at, std::size_t count, int& value
   return true;
 }
 
+// Whole seconds a Date can hold either side of 1970, with a margin for a fraction.
+constexpr int64_t kRepresentableSeconds = 9'000'000'000;
+
 } // namespace
 
 namespace IsoDate {
@@ -83,7 +86,12 @@ std::optional<Date> parse(std::string_view text, bool allowFraction) {
   if (!ymd.ok() || h > 23 || mi > 59 || s > 60) {
     return std::nullopt;
   }
-  const auto base = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} - minutes{offsetMinutes};
+  const sys_seconds base = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} - minutes{offsetMinutes};
+  // The clock counts nanoseconds in 64 bits (years 1678 to 2261): a date outside that range
+  // cannot be held and reads as no date.
+  if (std::abs(base.time_since_epoch().count()) > kRepresentableSeconds) {
+    return std::nullopt;
+  }
   return time_point_cast<system_clock::duration>(base) +
          duration_cast<system_clock::duration>(duration<double>(fraction));
 }
@@ -98,8 +106,8 @@ Date dateFromSecondsSince1970(double seconds) {
   if (!std::isfinite(seconds)) {
     return Date{};
   }
-  // The clock counts nanoseconds in 64 bits: keep within about ±290 years of 1970.
-  constexpr double kLimit = 9.0e9;
+  // The clock counts nanoseconds in 64 bits: keep within about ±285 years of 1970.
+  constexpr auto kLimit = static_cast<double>(kRepresentableSeconds);
   seconds = seconds > kLimit ? kLimit : (seconds < -kLimit ? -kLimit : seconds);
   return Date{std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds))};
 }

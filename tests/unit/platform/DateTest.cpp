@@ -29,6 +29,9 @@ TEST(IsoDate, ParsesZuluAndOffsetZones) {
       {"2026-03-01T09:30:00.5Z", std::nullopt},
       {"2026-03-01T09:30:00Zjunk", std::nullopt},
       {"", std::nullopt},
+      {"4052-03-01T09:29:00Z", std::nullopt},
+      {"1600-03-01T09:29:00Z", std::nullopt},
+      {"2200-01-01T00:00:00Z", 7258118400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
