@@ -5,7 +5,7 @@
 // size, so the server costs next to nothing and the proxy's share is what is measured.
 //
 //   PingPong    one small request, its small result read back, repeated: time per message
-//   Pipelined   1000 small requests in flight at once: messages per second
+//   Pipelined   10000 small requests in flight at once: messages per second
 //   BigResults  one small request, one 8 MiB result: bytes per second
 //
 // Run from the build folder: benchmarks/bench_FilterProxyBench --benchmark_repetitions=10
@@ -104,7 +104,7 @@ void PingPong(benchmark::State& state) {
 
 void Pipelined(benchmark::State& state) {
   auto child = peer(static_cast<Mode>(state.range(0)), 120);
-  constexpr std::size_t kCount = 1000;
+  constexpr std::size_t kCount = 10000;
   std::string batch;
   for (std::size_t i = 0; i < kCount; ++i) {
     batch += kRequest;

@@ -68,6 +68,9 @@ std::string relayed(std::string_view input, std::size_t chunk, bool hiding) {
   std::string output;
   LineRelay relay(
       hideFile(hiding),
+      [](std::string_view bytes, const ToolFilterCore::ToolNames&) {
+        return ToolFilterCore::mayListTools(bytes);
+      },
       [](std::string_view line, const ToolFilterCore::ToolNames& hidden) {
         auto changed = FilterProxy::filtered(line, hidden);
         return changed ? LineRelay::Decision{LineRelay::Decision::Kind::replaced, std::move(*changed)}

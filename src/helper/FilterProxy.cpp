@@ -90,6 +90,16 @@ std::string_view asText(std::string_view bytes, std::string& storage) {
   return storage;
 }
 
+// Screens of whole chunks: the quick tests look for byte sequences that no line feed can split, so
+// a chunk without them holds no line with them.
+bool mayRefuse(std::string_view chunk, const ToolFilterCore::ToolNames& hidden) {
+  return ToolFilterCore::mayCallTool(chunk) && ToolFilterCore::mayNameHidden(chunk, hidden);
+}
+
+bool mayRewrite(std::string_view chunk, const ToolFilterCore::ToolNames&) {
+  return ToolFilterCore::mayListTools(chunk);
+}
+
 // One line from the agent while tools are hidden: forwarded to the server as received, dropped,
 // or answered here.
 LineRelay::Decision pass(Proxy& proxy, std::string_view line, const ToolFilterCore::ToolNames& hidden) {
@@ -124,7 +134,7 @@ LineRelay::Decision relayToAgent(std::string_view line, const ToolFilterCore::To
 void* readServer(void* argument) {
   auto& proxy = *static_cast<Proxy*>(argument);
   std::string buffer(kReadSize, '\0');
-  LineRelay relay(*proxy.hideFile, relayToAgent,
+  LineRelay relay(*proxy.hideFile, mayRewrite, relayToAgent,
                   [&proxy](std::vector<iovec>& parts) { proxy.output->writeParts(parts); });
   for (;;) {
     const ssize_t count = ::read(proxy.childOutput, buffer.data(), buffer.size());
@@ -285,7 +295,7 @@ void run(const std::vector<std::string>& arguments) {
   // Only this thread writes to the child's input; a failed write (the server has gone) loses the
   // lines.
   LineRelay relay(
-      hideFile,
+      hideFile, mayRefuse,
       [](std::string_view line, const ToolFilterCore::ToolNames& hidden) {
         return pass(proxy, line, hidden);
       },

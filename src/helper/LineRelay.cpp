@@ -16,34 +16,28 @@ iovec part(const char* data, std::size_t size) {
 
 } // namespace
 
-LineRelay::LineRelay(HideFile& hideFile, Decide decide, Output output)
-    : m_hideFile(hideFile), m_decide(std::move(decide)), m_output(std::move(output)) {}
+LineRelay::LineRelay(HideFile& hideFile, Screen screen, Decide decide, Output output)
+    : m_hideFile(hideFile), m_screen(std::move(screen)), m_decide(std::move(decide)),
+      m_output(std::move(output)) {}
 
 void LineRelay::feed(std::string_view chunk) {
   const auto list = m_hideFile.current();
-  if (list->names.empty()) {
-    // Nothing is hidden: no line needs a decision, and the chunk's complete lines go on as one
-    // piece without looking at each of them.
-    if (m_splitter.pendingSize() != 0) {
-      const void* first = std::memchr(chunk.data(), '\n', chunk.size());
-      const std::size_t length =
-          first == nullptr ? chunk.size()
-                           : static_cast<std::size_t>(static_cast<const char*>(first) - chunk.data()) + 1;
-      m_splitter.feed(chunk.substr(0, length), [this](std::string_view line) {
-        m_parts.push_back(part(line.data(), line.size()));
-        m_parts.push_back(part(&kNewline, 1));
-        flush(); // the line lies in the splitter's storage, which the next line reuses
-      });
-      chunk.remove_prefix(length);
-    }
-    const void* last = ::memrchr(chunk.data(), '\n', chunk.size());
-    if (last != nullptr) {
-      const auto length = static_cast<std::size_t>(static_cast<const char*>(last) - chunk.data()) + 1;
-      m_parts.push_back(part(chunk.data(), length));
-      flush();
-      chunk.remove_prefix(length);
-    }
-    m_splitter.feed(chunk, [](std::string_view) {}); // no line feed is left: this only keeps the tail
+  const bool nothingHidden = list->names.empty();
+  if (nothingHidden && m_splitter.pendingSize() != 0) {
+    // The rest of a line begun earlier: with nothing hidden it needs no decision either.
+    const void* first = std::memchr(chunk.data(), '\n', chunk.size());
+    const std::size_t length =
+        first == nullptr ? chunk.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(first) - chunk.data()) + 1;
+    m_splitter.feed(chunk.substr(0, length), [this](std::string_view line) {
+      m_parts.push_back(part(line.data(), line.size()));
+      m_parts.push_back(part(&kNewline, 1));
+      flush(); // the line lies in the splitter's storage, which the next line reuses
+    });
+    chunk.remove_prefix(length);
+  }
+  if (nothingHidden || (m_splitter.pendingSize() == 0 && !m_screen(chunk, list->names))) {
+    passWhole(chunk);
     return;
   }
   const char* const begin = chunk.data();
@@ -52,6 +46,19 @@ void LineRelay::feed(std::string_view chunk) {
     addLine(line, line.data() >= begin && line.data() < end, list->names);
   });
   flush();
+}
+
+// No line of the chunk needs a decision: its complete lines go on as one piece, without looking
+// at each of them, and the unfinished tail waits for its line feed.
+void LineRelay::passWhole(std::string_view chunk) {
+  const void* last = ::memrchr(chunk.data(), '\n', chunk.size());
+  if (last != nullptr) {
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(last) - chunk.data()) + 1;
+    m_parts.push_back(part(chunk.data(), length));
+    flush();
+    chunk.remove_prefix(length);
+  }
+  m_splitter.feed(chunk, [](std::string_view) {}); // no line feed is left: this only keeps the tail
 }
 
 void LineRelay::addLine(std::string_view line, bool insideChunk, const ToolFilterCore::ToolNames& hidden) {

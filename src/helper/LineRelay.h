@@ -29,8 +29,11 @@ public:
   using Output = std::function<void(std::vector<iovec>& parts)>;
 
   using Decide = std::function<Decision(std::string_view line, const ToolFilterCore::ToolNames& hidden)>;
+  /// False when no line of a chunk can need a decision (a test on the chunk's bytes that is true
+  /// for the chunk whenever it is true for one of its lines); such a chunk passes on whole.
+  using Screen = std::function<bool(std::string_view chunk, const ToolFilterCore::ToolNames& hidden)>;
 
-  LineRelay(HideFile& hideFile, Decide decide, Output output);
+  LineRelay(HideFile& hideFile, Screen screen, Decide decide, Output output);
 
   /// Relays the next chunk of input.
   void feed(std::string_view chunk);
@@ -38,10 +41,12 @@ public:
   void finish();
 
 private:
+  void passWhole(std::string_view chunk);
   void addLine(std::string_view line, bool insideChunk, const ToolFilterCore::ToolNames& hidden);
   void flush();
 
   HideFile& m_hideFile;
+  Screen m_screen;
   Decide m_decide;
   Output m_output;
   FilterLineSplitter m_splitter;

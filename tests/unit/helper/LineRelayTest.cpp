@@ -17,7 +17,9 @@ struct Recorder {
   HideFile hideFile{hidePath.string()};
   std::vector<std::string> writes;
   std::vector<std::size_t> hiddenCounts; // how many names each decision saw
+  bool screenPasses = true;              // what the screen answers for every chunk
   LineRelay relay{hideFile,
+                  [this](std::string_view, const ToolFilterCore::ToolNames&) { return screenPasses; },
                   [this](std::string_view line, const ToolFilterCore::ToolNames& hidden) {
                     hiddenCounts.push_back(hidden.size());
                     if (line == "drop") {
@@ -66,6 +68,20 @@ TEST(LineRelay, PassesChunksOnWithoutLookingAtLinesWhileNothingIsHidden) {
   recorder.relay.finish();
   EXPECT_TRUE(recorder.hiddenCounts.empty()) << "no line was decided on";
   EXPECT_EQ(recorder.writes, (std::vector<std::string>{"x1\ndrop\n", "half a line\n", "x2\n"}));
+}
+
+TEST(LineRelay, PassesChunksTheScreenClearsWithoutDecidingOnLines) {
+  Recorder recorder;
+  recorder.screenPasses = false;
+  recorder.relay.feed("x1\ndrop\nhalf");
+  recorder.screenPasses = true;
+  recorder.relay.feed(" a line\nx2\n");
+  EXPECT_EQ(recorder.writes, (std::vector<std::string>{"x1\ndrop\n", "half a line\n", "X2\n"}))
+      << "a line begun in a cleared chunk is still decided on whole";
+  recorder.screenPasses = false;
+  recorder.relay.feed("x3\n");
+  EXPECT_EQ(recorder.writes.back(), "x3\n");
+  EXPECT_EQ(recorder.hiddenCounts.size(), 2u);
 }
 
 TEST(LineRelay, KeepsOrderAcrossMoreLinesThanOneWriteTakes) {
