@@ -22,28 +22,35 @@ LineRelay::LineRelay(HideFile& hideFile, Screen screen, Decide decide, Output ou
 
 void LineRelay::feed(std::string_view chunk) {
   const auto list = m_hideFile.current();
-  const bool nothingHidden = list->names.empty();
-  if (nothingHidden && m_splitter.pendingSize() != 0) {
-    // The rest of a line begun earlier: with nothing hidden it needs no decision either.
+  const auto& hidden = list->names;
+  if (m_splitter.pendingSize() != 0) {
+    // First the rest of a line begun in an earlier chunk, which is decided on whole.
     const void* first = std::memchr(chunk.data(), '\n', chunk.size());
     const std::size_t length =
         first == nullptr ? chunk.size()
                          : static_cast<std::size_t>(static_cast<const char*>(first) - chunk.data()) + 1;
-    m_splitter.feed(chunk.substr(0, length), [this](std::string_view line) {
-      m_parts.push_back(part(line.data(), line.size()));
-      m_parts.push_back(part(&kNewline, 1));
-      flush(); // the line lies in the splitter's storage, which the next line reuses
+    m_splitter.feed(chunk.substr(0, length), [&](std::string_view line) {
+      if (hidden.empty()) {
+        // Nothing is hidden: it needs no decision. It lies in the splitter's storage, which the
+        // next line reuses, so it goes out at once.
+        m_parts.push_back(part(line.data(), line.size()));
+        m_parts.push_back(part(&kNewline, 1));
+        flush();
+      } else {
+        addLine(line, false, hidden);
+      }
     });
+    flush();
     chunk.remove_prefix(length);
   }
-  if (nothingHidden || (m_splitter.pendingSize() == 0 && !m_screen(chunk, list->names))) {
+  if (hidden.empty() || !m_screen(chunk, hidden)) {
     passWhole(chunk);
     return;
   }
   const char* const begin = chunk.data();
   const char* const end = begin + chunk.size();
   m_splitter.feed(chunk, [&](std::string_view line) {
-    addLine(line, line.data() >= begin && line.data() < end, list->names);
+    addLine(line, line.data() >= begin && line.data() < end, hidden);
   });
   flush();
 }
