@@ -4,6 +4,7 @@
 #include "platform/Unicode.h"
 #include "probe/HeadersHelper.h"
 #include "probe/MonotonicClock.h"
+#include "probe/OneShotCommand.h"
 #include "probe/PathResolver.h"
 #include "probe/ProcessRunner.h"
 #include "probe/SSEDataLines.h"
@@ -17,9 +18,6 @@ namespace torvik::ClaudeConnectors {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
-constexpr auto kDrainLimit = std::chrono::milliseconds(500);
-constexpr auto kDrainStep = std::chrono::milliseconds(10);
-constexpr auto kGracePeriod = std::chrono::milliseconds(500);
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -195,30 +193,14 @@ LoadResult load(const std::string& claudeJSONPath,
   spec.workingDirectory = resolver.home();
   spec.capturesRawStdout = true;
   spec.baseEnvironment = HeadersHelper::helperBase(resolver.fallbackEnvironment());
-  auto started = ProcessRunner::start(spec, services.processes);
-  if (!started) {
+  const auto ran =
+      OneShotCommand::run(spec, timeout, kPollInterval, services.processes, services.clock, stop);
+  if (!ran) {
     return LoadResult::unavailable("Claude Code was not found on this computer.");
   }
-  ProcessRunner& runner = *started.value();
-  const auto deadline = services.clock.now() + timeout;
-  while (runner.isRunning() && !stop.stop_requested()) {
-    const auto left = deadline - services.clock.now();
-    if (left <= std::chrono::nanoseconds::zero()) {
-      break;
-    }
-    runner.waitForExit(std::min<std::chrono::nanoseconds>(left, kPollInterval));
-  }
-  const bool timedOut = runner.isRunning();
-  if (!timedOut) {
-    for (auto waited = std::chrono::milliseconds(0); !runner.stdoutFinished() && waited < kDrainLimit;
-         waited += kDrainStep) {
-      ProcessRunner::pause(kDrainStep);
-    }
-  }
-  const std::string output = Unicode::sanitizedUTF8(runner.rawStdout());
-  const auto ended = runner.termination();
-  const bool succeeded = ended && ended->reason == Termination::Reason::exit && ended->status == 0;
-  runner.terminateAndReap(kGracePeriod);
+  const bool timedOut = ran->timedOut;
+  const std::string output = Unicode::sanitizedUTF8(ran->output);
+  const bool succeeded = ran->succeeded();
 
   if (timedOut) {
     return LoadResult::unavailable("Claude Code did not answer in time.");

@@ -3,6 +3,7 @@
 #include "platform/Json.h"
 #include "platform/Unicode.h"
 #include "probe/MonotonicClock.h"
+#include "probe/OneShotCommand.h"
 #include "probe/PathResolver.h"
 #include "probe/ProcessRunner.h"
 
@@ -13,9 +14,6 @@ namespace torvik::HeadersHelper {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-constexpr auto kDrainLimit = std::chrono::milliseconds(500);
-constexpr auto kDrainStep = std::chrono::milliseconds(10);
-constexpr auto kGracePeriod = std::chrono::milliseconds(500);
 
 ProbeError failed(std::string message) {
   return ProbeError::headerHelper(std::move(message));
@@ -88,31 +86,15 @@ ProbeOutcome<TextMap> run(const std::string& helper,
   spec.workingDirectory = workingDirectory;
   spec.capturesRawStdout = true;
   spec.baseEnvironment = helperBase(services.processes.resolver.fallbackEnvironment());
-  auto started = ProcessRunner::start(spec, services.processes);
-  if (!started) {
+  // The wait wakes on the exit itself; the poll interval only bounds how late a cancellation is noticed.
+  const auto ran = OneShotCommand::run(spec, std::chrono::nanoseconds(timeout), kPollInterval,
+                                       services.processes, services.clock, stop);
+  if (!ran) {
     return failed("failed: could not start");
   }
-  ProcessRunner& runner = *started.value();
-
-  const auto deadline = services.clock.now() + std::chrono::nanoseconds(timeout);
-  while (runner.isRunning() && !stop.stop_requested()) {
-    const auto left = deadline - services.clock.now();
-    if (left <= std::chrono::nanoseconds::zero()) {
-      break;
-    }
-    // Wakes on the exit itself; the slice only bounds how late a cancellation is noticed.
-    runner.waitForExit(std::min<std::chrono::nanoseconds>(left, kPollInterval));
-  }
-  const bool timedOut = runner.isRunning();
-  if (!timedOut) {
-    for (auto waited = std::chrono::milliseconds(0); !runner.stdoutFinished() && waited < kDrainLimit;
-         waited += kDrainStep) {
-      ProcessRunner::pause(kDrainStep);
-    }
-  }
-  const std::string output = runner.rawStdout();
-  const auto ended = runner.termination();
-  runner.terminateAndReap(kGracePeriod);
+  const bool timedOut = ran->timedOut;
+  const std::string& output = ran->output;
+  const auto& ended = ran->termination;
 
   if (timedOut) {
     return failed("timed out after " + std::to_string(timeout.count()) + " s");
