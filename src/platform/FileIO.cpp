@@ -1,5 +1,7 @@
 #include "platform/FileIO.h"
 
+#include "platform/UniqueFd.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,27 +12,6 @@
 namespace torvik::FileIO {
 
 namespace {
-
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-  int release() {
-    int fd = m_fd;
-    m_fd = -1;
-    return fd;
-  }
-
-private:
-  int m_fd;
-};
 
 std::string temporaryName(const std::filesystem::path& target) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
@@ -101,7 +82,7 @@ writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_
   if (fd < 0) {
     return failure("create", temporary);
   }
-  Descriptor file(fd);
+  UniqueFd file(fd);
   // The mode given to open is filtered by the umask; set it exactly.
   if (::fchmod(file.get(), mode) != 0 || !writeAll(file.get(), bytes)) {
     WriteError error = failure("write", path);
@@ -113,7 +94,11 @@ writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_
     ::unlink(temporary.c_str());
     return error;
   }
-  ::close(file.release());
+  if (!file.close()) {
+    WriteError error = failure("write", path);
+    ::unlink(temporary.c_str());
+    return error;
+  }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     WriteError error = failure("rename", path);
     ::unlink(temporary.c_str());
@@ -132,7 +117,7 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, Re
   if (!options.followLinks) {
     flags |= O_NOFOLLOW;
   }
-  Descriptor file(::open(path.c_str(), flags));
+  UniqueFd file(::open(path.c_str(), flags));
   if (file.get() < 0) {
     return std::nullopt;
   }

@@ -1,6 +1,7 @@
 #include "probe/ProcessRunner.h"
 
 #include "platform/Unicode.h"
+#include "platform/UniqueFd.h"
 #include "probe/PathResolver.h"
 #include "probe/ProcessLauncher.h"
 #include "probe/RunnerCore.h"
@@ -21,43 +22,9 @@ namespace torvik {
 
 namespace {
 
-// Our end of a pipe, closed unless released.
-class Descriptor {
-public:
-  Descriptor() = default;
-  ~Descriptor() { reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  void adopt(int fd) {
-    reset();
-    m_fd = fd;
-  }
-  int get() const { return m_fd; }
-  int release() { return std::exchange(m_fd, -1); }
-  void reset() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-    m_fd = -1;
-  }
-
-private:
-  int m_fd = -1;
-};
-
-// Keeps a descriptor above 0, 1 and 2, so handing it to the child as one of those always works.
-int aboveStandard(int fd) {
-  if (fd < 0 || fd > 2) {
-    return fd;
-  }
-  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  ::close(fd);
-  return moved;
-}
-
 struct Pipe {
-  Descriptor read;
-  Descriptor write;
+  UniqueFd read;
+  UniqueFd write;
 };
 
 bool makePipe(Pipe& pipe) {
@@ -65,8 +32,8 @@ bool makePipe(Pipe& pipe) {
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     return false;
   }
-  pipe.read.adopt(aboveStandard(fds[0]));
-  pipe.write.adopt(aboveStandard(fds[1]));
+  pipe.read.reset(movedAboveStandard(fds[0]));
+  pipe.write.reset(movedAboveStandard(fds[1]));
   return pipe.read.get() >= 0 && pipe.write.get() >= 0;
 }
 

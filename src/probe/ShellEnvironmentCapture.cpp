@@ -1,3 +1,4 @@
+#include "platform/UniqueFd.h"
 #include "probe/ChildProcess.h"
 #include "probe/ProcessLauncher.h"
 #include "probe/ProcessTree.h"
@@ -30,32 +31,6 @@ bool isExecutableFile(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
          ::access(path.c_str(), X_OK) == 0;
 }
-
-// A descriptor above 0, 1 and 2, closed at the end of the scope.
-class OwnedFd {
-public:
-  explicit OwnedFd(int fd) {
-    if (fd >= 0 && fd <= 2) {
-      m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-      ::close(fd);
-    } else {
-      m_fd = fd;
-    }
-  }
-  ~OwnedFd() { reset(); }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return m_fd; }
-  void reset() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-    m_fd = -1;
-  }
-
-private:
-  int m_fd = -1;
-};
 
 timespec toTimespec(std::chrono::nanoseconds duration) {
   duration = std::max(duration, std::chrono::nanoseconds::zero());
@@ -117,9 +92,10 @@ std::optional<TextMap> ShellEnvironment::read(const std::string& shell, Duration
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     return std::nullopt;
   }
-  OwnedFd readEnd(fds[0]);
-  OwnedFd writeEnd(fds[1]);
-  OwnedFd nullDevice(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  // Descriptors above 0, 1 and 2, so they cannot collide with the child's standard streams.
+  UniqueFd readEnd(movedAboveStandard(fds[0]));
+  UniqueFd writeEnd(movedAboveStandard(fds[1]));
+  UniqueFd nullDevice(movedAboveStandard(::open("/dev/null", O_RDWR | O_CLOEXEC)));
   if (readEnd.get() < 0 || writeEnd.get() < 0 || nullDevice.get() < 0) {
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include "platform/FileIO.h"
 #include "platform/Json.h"
 #include "platform/Unicode.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <array>
@@ -48,28 +49,6 @@ std::optional<std::vector<std::string>> listNames(const std::filesystem::path& f
   }
   return names;
 }
-
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-  /// Closes now and reports whether the close succeeded.
-  bool close() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
-private:
-  int m_fd;
-};
 
 // Reads the opened file whole, giving up one byte past the limit.
 std::optional<std::string> readLimited(int fd, std::size_t limit) {
@@ -156,7 +135,7 @@ std::optional<AgentAsk> readOne(const std::filesystem::path& file, uid_t owner) 
   // Open first and judge the opened file, so that nothing can be swapped in between the checks
   // and the read: a symbolic link fails to open, and a FIFO opens without blocking and is then
   // refused by its type.
-  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
     return std::nullopt;
   }
@@ -250,7 +229,7 @@ std::optional<Refusal> write(const AgentAsk& ask, const std::filesystem::path& f
   // Write under a dot name, which readers skip and nobody counts, and publish the complete
   // file under its final name only afterwards, so that a reader never sees half a request.
   std::string temporary = (folder / ("." + ask.id + ".XXXXXX")).string();
-  Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.get() < 0) {
     return Refusal::cannotWrite;
   }
