@@ -3,6 +3,7 @@
 #include "model/MCPServersTOMLText.h"
 
 #include "model/MCPServersTOML.h"
+#include "platform/Numbers.h"
 #include "platform/Unicode.h"
 
 namespace torvik::MCPServersTOML {
@@ -30,20 +31,7 @@ bool isBlankCharacter(std::string_view character) {
 }
 
 int hexDigit(std::string_view character) {
-  if (character.size() != 1) {
-    return -1;
-  }
-  const char c = character[0];
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
+  return character.size() == 1 ? Numbers::hexDigitValue(character[0]) : -1;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Line-level pieces of the YAML block reader: blanks, keys, comments, quoted and block scalars.
 
 #include "model/YAMLBlockParser.h"
+#include "platform/Numbers.h"
 #include "platform/Unicode.h"
 
 namespace torvik::YAMLBlock::detail {
@@ -49,19 +50,6 @@ bool isSpaceOrTab(char c) {
   return c == ' ' || c == '\t';
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 // The Unicode scalar written by exactly `digits` hexadecimal digits at the index, if any.
 std::optional<char32_t> hexScalar(std::string_view text, std::size_t index, std::size_t digits) {
   if (index + digits > text.size()) {
@@ -69,7 +57,7 @@ std::optional<char32_t> hexScalar(std::string_view text, std::size_t index, std:
   }
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < digits; ++i) {
-    const int digit = hexDigit(text[index + i]);
+    const int digit = Numbers::hexDigitValue(text[index + i]);
     if (digit < 0) {
       return std::nullopt;
     }

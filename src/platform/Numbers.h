@@ -38,4 +38,18 @@ std::optional<double> parseDouble(std::string_view text);
 /// Parses the whole text as a base-10 signed integer; nothing on junk or overflow.
 std::optional<int64_t> parseInt(std::string_view text);
 
+/// The value of one hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+constexpr int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
 } // namespace torvik::Numbers

@@ -1,5 +1,6 @@
 #include "platform/URLComponents.h"
 
+#include "platform/Numbers.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -48,19 +49,6 @@ bool hasForbiddenByte(std::string_view text) {
     }
   }
   return false;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 // authority = [ userinfo "@" ] host [ ":" port ]
@@ -244,8 +232,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
     if (i + 2 >= text.size()) {
       return std::nullopt;
     }
-    const int high = hexValue(text[i + 1]);
-    const int low = hexValue(text[i + 2]);
+    const int high = Numbers::hexDigitValue(text[i + 1]);
+    const int low = Numbers::hexDigitValue(text[i + 2]);
     if (high < 0 || low < 0) {
       return std::nullopt;
     }
