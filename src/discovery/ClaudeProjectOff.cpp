@@ -3,6 +3,7 @@
 #include "platform/FileIO.h"
 #include "platform/Json.h"
 #include "platform/Numbers.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <mutex>
@@ -30,17 +31,6 @@ std::mutex& cacheLock() {
 std::optional<Slot>& cache() {
   static std::optional<Slot> slot;
   return slot;
-}
-
-std::string lastComponent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') {
-    path.pop_back();
-  }
-  if (path == "/") {
-    return path;
-  }
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string parentPath(std::string path) {
@@ -119,14 +109,14 @@ OffMap byPathOfFile(const std::string& path) {
 std::vector<std::string> displayNames(const std::vector<std::string>& paths) {
   std::map<std::string, int> counts;
   for (const std::string& path : paths) {
-    ++counts[lastComponent(path)];
+    ++counts[Text::lastPathComponent(path)];
   }
   std::vector<std::string> names;
   names.reserve(paths.size());
   for (const std::string& path : paths) {
-    std::string last = lastComponent(path);
+    std::string last = Text::lastPathComponent(path);
     if (counts[last] > 1) {
-      const std::string parent = lastComponent(parentPath(path));
+      const std::string parent = Text::lastPathComponent(parentPath(path));
       if (!parent.empty()) {
         last = parent + "/" + last;
       }

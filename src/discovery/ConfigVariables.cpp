@@ -1,5 +1,6 @@
 #include "discovery/ConfigVariables.h"
 
+#include "platform/Text.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -24,17 +25,6 @@ std::optional<std::string> projectFolder(const std::optional<std::string>& proje
   return folder;
 }
 
-std::string lastComponent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') {
-    path.pop_back();
-  }
-  if (path == "/") {
-    return path;
-  }
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 const std::string* lookup(const TextMap& environment, std::string_view name) {
   const auto it = environment.find(std::string(name));
   return it == environment.end() ? nullptr : &it->second;
@@ -49,7 +39,7 @@ std::optional<std::string> value(std::string_view name,
   }
   if (name == "workspaceFolderBasename") {
     const std::optional<std::string> folder = projectFolder(projectPath, paths);
-    return folder ? std::optional<std::string>(lastComponent(*folder)) : std::nullopt;
+    return folder ? std::optional<std::string>(Text::lastPathComponent(*folder)) : std::nullopt;
   }
   if (name == "userHome") {
     return paths.home().string();

@@ -1,5 +1,6 @@
 #include "model/AgentBadge.h"
 
+#include "platform/Text.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -7,15 +8,6 @@
 namespace torvik {
 
 namespace {
-
-std::string trimSpacesAndTabs(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -158,7 +150,7 @@ std::string AgentBadge::bareAgent(std::string_view label) {
   if (const auto paren = piece.find(" ("); paren != std::string_view::npos) {
     piece = piece.substr(0, paren);
   }
-  return trimSpacesAndTabs(piece);
+  return std::string(Text::trimSpacesAndTabs(piece));
 }
 
 std::string AgentBadge::displayLabel(std::string_view label) {

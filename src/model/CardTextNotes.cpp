@@ -5,6 +5,7 @@
 #include "model/RelativeAge.h"
 #include "model/SecretMask.h"
 #include "platform/Numbers.h"
+#include "platform/Text.h"
 #include "platform/URLComponents.h"
 #include "platform/Unicode.h"
 
@@ -18,17 +19,6 @@ void appendUnique(std::vector<std::string>& names, const std::string& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) {
     names.push_back(name);
   }
-}
-
-std::string lastPathComponent(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') {
-    path.remove_suffix(1);
-  }
-  if (path == "/") {
-    return "/";
-  }
-  const auto slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 bool sendsKeysInTheClear(const GroupSource& source) {
@@ -76,7 +66,7 @@ std::optional<std::string> sessionDropNote(const std::vector<SessionDrop>& drops
   }
   std::vector<std::string> names;
   for (const auto& drop : drops) {
-    names.push_back(lastPathComponent(drop.folder));
+    names.push_back(Text::lastPathComponent(drop.folder));
   }
   const std::string place = (drops.size() == 1 ? "the open session in " : "open sessions in ") + list(names);
   return "Claude Code lost it in " + place + " " + RelativeAge::text(drops.front().at, now) + ". " +

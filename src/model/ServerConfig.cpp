@@ -1,29 +1,16 @@
 #include "model/ServerConfig.h"
 
+#include "platform/Text.h"
+
 #include <filesystem>
 
 namespace torvik {
 
-namespace {
-
-// The last path component as the platform's path type gives it: trailing slashes are ignored.
-std::string lastPathComponent(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') {
-    trimmed.pop_back();
-  }
-  if (trimmed == "/") {
-    return "/";
-  }
-  const auto slash = trimmed.rfind('/');
-  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-}
-
-} // namespace
+namespace {} // namespace
 
 std::string ServerConfig::displaySource() const {
   if (projectPath && !projectPath->empty()) {
-    return source.label + " (" + lastPathComponent(*projectPath) + ")";
+    return source.label + " (" + Text::lastPathComponent(*projectPath) + ")";
   }
   return source.label;
 }

@@ -1,5 +1,6 @@
 #include "probe/ClaudeConnectors.h"
 
+#include "platform/Text.h"
 #include "platform/URLComponents.h"
 #include "platform/Unicode.h"
 #include "probe/HeadersHelper.h"
@@ -18,14 +19,6 @@ namespace torvik::ClaudeConnectors {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::vector<std::string> lines(std::string_view output) {
   std::vector<std::string> all = SSEDataLines::splitAllNewlines(output);
@@ -97,7 +90,7 @@ std::vector<ClaudeConnector> parse(std::string_view output) {
   std::vector<ClaudeConnector> found;
   std::set<std::string> taken;
   for (const std::string& raw : lines(output)) {
-    const std::string_view line = trimSpacesAndTabs(raw);
+    const std::string_view line = Text::trimSpacesAndTabs(raw);
     if (line.rfind(kMarker, 0) != 0) {
       continue;
     }
@@ -105,7 +98,7 @@ std::vector<ClaudeConnector> parse(std::string_view output) {
     if (separator == std::string_view::npos) {
       continue;
     }
-    const std::string name(trimSpacesAndTabs(line.substr(kMarker.size(), separator - kMarker.size())));
+    const std::string name(Text::trimSpacesAndTabs(line.substr(kMarker.size(), separator - kMarker.size())));
     if (name.empty() || !taken.insert(Unicode::lowercased(name)).second) {
       continue;
     }
@@ -121,8 +114,9 @@ std::vector<ClaudeConnector> parse(std::string_view output) {
 
 bool namesConnectors(std::string_view output) {
   const auto all = lines(output);
-  return std::any_of(all.begin(), all.end(),
-                     [](const std::string& line) { return trimSpacesAndTabs(line).rfind(kMarker, 0) == 0; });
+  return std::any_of(all.begin(), all.end(), [](const std::string& line) {
+    return Text::trimSpacesAndTabs(line).rfind(kMarker, 0) == 0;
+  });
 }
 
 OffProjects
@@ -134,7 +128,7 @@ offProjects(const SwitchedOff& byPath,
       continue;
     }
     const std::string key =
-        Unicode::lowercased(trimSpacesAndTabs(std::string_view(server).substr(kMarker.size())));
+        Unicode::lowercased(Text::trimSpacesAndTabs(std::string_view(server).substr(kMarker.size())));
     if (key.empty()) {
       continue;
     }

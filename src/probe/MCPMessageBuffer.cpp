@@ -2,6 +2,7 @@
 
 #include "platform/Json.h"
 #include "platform/Numbers.h"
+#include "platform/Text.h"
 #include "platform/Unicode.h"
 #include "probe/TextLines.h"
 
@@ -38,7 +39,7 @@ std::optional<int64_t> headerLength(std::string_view header) {
     if (colon == std::string_view::npos || colon == 0 || colon + 1 == line.size()) {
       continue;
     }
-    const std::string name = Unicode::lowercased(TextLines::trimSpacesAndTabs(line.substr(0, colon)));
+    const std::string name = Unicode::lowercased(Text::trimSpacesAndTabs(line.substr(0, colon)));
     if (name != kContentLength) {
       continue;
     }

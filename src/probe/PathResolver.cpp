@@ -1,6 +1,7 @@
 #include "probe/PathResolver.h"
 
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "probe/ShellEnvironment.h"
 #include "probe/SystemEnvironment.h"
 #include "probe/TextLines.h"
@@ -157,7 +158,7 @@ TextMap PathResolver::processEnvironment(const TextMap& configEnv, const TextMap
 }
 
 std::string PathResolver::normalizedLaunchCommand(std::string_view command) const {
-  const std::string expanded = expandTilde(TextLines::trimSpacesAndTabs(command));
+  const std::string expanded = expandTilde(Text::trimSpacesAndTabs(command));
   if (expanded.empty() || expanded.front() != '/') {
     return expanded;
   }

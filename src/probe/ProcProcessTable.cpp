@@ -1,5 +1,6 @@
 #include "probe/ProcProcessTable.h"
 
+#include "platform/Text.h"
 #include "probe/TextLines.h"
 
 #include <array>
@@ -117,7 +118,7 @@ std::optional<ProcStat> ProcProcessTable::parseStat(std::string_view line) {
     return std::nullopt;
   }
   ProcStat stat;
-  const auto pid = number<pid_t>(TextLines::trimSpacesAndTabs(line.substr(0, open)));
+  const auto pid = number<pid_t>(Text::trimSpacesAndTabs(line.substr(0, open)));
   if (!pid) {
     return std::nullopt;
   }

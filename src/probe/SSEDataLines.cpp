@@ -1,24 +1,14 @@
 #include "probe/SSEDataLines.h"
 
 #include "platform/Json.h"
+#include "platform/Text.h"
 #include "platform/Unicode.h"
 #include "probe/HTTPExchange.h"
 #include "probe/MCPJSONRPC.h"
 
 namespace torvik {
 
-namespace {
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-} // namespace
+namespace {} // namespace
 
 bool SSEObjectJudge::offer(nlohmann::json object) {
   if (m_id) {
@@ -50,11 +40,11 @@ HTTPOutcome<nlohmann::json> SSEObjectJudge::finish(bool sawLine) {
 }
 
 std::optional<std::string> SSEDataLines::payload(std::string_view line) {
-  const std::string_view text = trimSpacesAndTabs(line);
+  const std::string_view text = Text::trimSpacesAndTabs(line);
   if (text.rfind("data:", 0) != 0) {
     return std::nullopt;
   }
-  return std::string(trimSpacesAndTabs(text.substr(5)));
+  return std::string(Text::trimSpacesAndTabs(text.substr(5)));
 }
 
 std::vector<std::string> SSEDataLines::splitAllNewlines(std::string_view text) {

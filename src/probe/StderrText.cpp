@@ -1,6 +1,7 @@
 #include "probe/StderrText.h"
 
 #include "platform/Regex.h"
+#include "platform/Text.h"
 #include "platform/Unicode.h"
 #include "probe/TextLines.h"
 
@@ -35,7 +36,7 @@ const Regex& tracebackHeader() {
 std::vector<std::string> nonEmptyLines(std::string_view text) {
   std::vector<std::string> lines;
   for (std::string_view piece : TextLines::split(text)) {
-    piece = TextLines::trimSpacesAndTabs(piece);
+    piece = Text::trimSpacesAndTabs(piece);
     if (!piece.empty()) {
       lines.emplace_back(piece);
     }

@@ -1,5 +1,7 @@
 #include "probe/TextLines.h"
 
+#include "platform/Text.h"
+
 namespace torvik::TextLines {
 
 namespace {
@@ -43,15 +45,6 @@ std::vector<std::string_view> split(std::string_view text) {
   }
   pieces.push_back(text.substr(begin));
   return pieces;
-}
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
 }
 
 } // namespace torvik::TextLines

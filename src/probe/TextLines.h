@@ -10,7 +10,4 @@ namespace torvik::TextLines {
 /// included. The views point into the text.
 std::vector<std::string_view> split(std::string_view text);
 
-/// The text without spaces and tabs at either end.
-std::string_view trimSpacesAndTabs(std::string_view text);
-
 } // namespace torvik::TextLines
