@@ -124,8 +124,19 @@ answer(HTTPStream& stream, std::optional<int64_t> id, const MonotonicClock& cloc
     if (piece.kind == BodyChunk::Kind::end) {
       return lines.finish();
     }
-    if (piece.kind == BodyChunk::Kind::data && lines.feed(piece.bytes)) {
-      return lines.takeAnswer();
+    // Line by line, with the deadline checked before each: one large piece of many lines (each
+    // of which may re-parse the pending data) must not hold the probe past its deadline.
+    std::string_view rest = piece.bytes;
+    while (!rest.empty()) {
+      if (clock.now() > deadline) {
+        return NetworkError::timedOut();
+      }
+      const auto lineEnd = rest.find_first_of("\r\n");
+      const std::size_t take = lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1;
+      if (lines.feed(rest.substr(0, take))) {
+        return lines.takeAnswer();
+      }
+      rest.remove_prefix(take);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include "FakeHTTPClient.h"
 #include "probe/ProbeSession.h"
 
+#include <atomic>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -212,6 +213,33 @@ TEST_F(HTTPExchangeTest, JSONBodyLimitIs64MiBExclusive) {
   const auto tooLarge = post(FakeAnswer::json(200, largest));
   ASSERT_FALSE(tooLarge.ok());
   EXPECT_EQ(tooLarge.failure().description(), "Protocol error: Message too large");
+}
+
+// A clock that moves on by a millisecond every time it is read, as time passes while a long
+// chunk is worked through.
+class TickingClock final : public MonotonicClock {
+public:
+  Duration now() const override { return Duration(m_now += 1000000); }
+
+private:
+  mutable std::atomic<int64_t> m_now{0};
+};
+
+TEST(HTTPExchange, DeadlineHoldsWithinOneLongPieceOfAnEventStream) {
+  // A server that floods the stream in one piece must not hold the reader past the deadline.
+  TickingClock clock;
+  ManualClock idle;
+  auto body = std::make_shared<test::FakeBody>();
+  std::string flood;
+  for (int i = 0; i < 1000; ++i) {
+    flood += "data: {\"method\":\"notifications/progress\"}\n";
+  }
+  body->push(flood + "data: {\"id\":1,\"result\":{}}\n");
+  body->closed = true;
+  test::FakeStream stream(HTTPResponse{200, {}, kURL}, body, idle);
+  const auto result = HTTPProbe::answer(stream, 1, clock, clock.now() + std::chrono::milliseconds(100));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.failure().description(), "The request timed out.");
 }
 
 TEST(HTTPExchange, ForAnotherRequest) {
