@@ -3,6 +3,8 @@
 #include "probe/SSEProbe.h"
 #include "probe/URLReference.h"
 
+#include <chrono>
+
 namespace torvik {
 
 namespace {
@@ -22,6 +24,9 @@ bool ProbeSession::followsRedirect(std::string_view first, std::string_view prop
 
 HTTPOutcome<std::unique_ptr<HTTPStream>> ProbeSession::send(HTTPRequest request) {
   const std::string first = request.url;
+  // The hops of a redirect make one request: together they get the time-out it was sent with.
+  const auto started = std::chrono::steady_clock::now();
+  const auto budget = request.timeout;
   for (int hop = 0;; ++hop) {
     auto answer = m_session->send(request);
     if (!answer) {
@@ -49,6 +54,11 @@ HTTPOutcome<std::unique_ptr<HTTPStream>> ProbeSession::send(HTTPRequest request)
       std::erase_if(request.headers,
                     [](const auto& header) { return headerValue({header}, "Content-Type").has_value(); });
     }
+    const auto left = budget - (std::chrono::steady_clock::now() - started);
+    if (left <= std::chrono::nanoseconds::zero()) {
+      return NetworkError::timedOut();
+    }
+    request.timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(left);
     request.url = *target;
   }
 }

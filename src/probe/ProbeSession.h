@@ -19,7 +19,8 @@ public:
 
   ProbeSession(HTTPClient& client, std::stop_token stop);
 
-  /// Sends the request, following same-origin redirects, and waits for the final answer's head.
+  /// Sends the request, following same-origin redirects within its one time-out, and waits for the
+  /// final answer's head.
   HTTPOutcome<std::unique_ptr<HTTPStream>> send(HTTPRequest request);
 
   /// True when a redirect from the first URL of a request to the proposed URL may be followed.

@@ -4,7 +4,9 @@
 #include "probe/SSEProbe.h"
 #include "probe/URLReference.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace torvik {
 namespace {
@@ -81,6 +83,26 @@ TEST(ProbeSession, EndlessRedirectsFail) {
   const auto answer = session.send(HTTPRequest{"GET", "http://h/mcp", {}, {}});
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(client.requests().size(), static_cast<std::size_t>(ProbeSession::kMaxRedirects + 1));
+}
+
+TEST(ProbeSession, RedirectsShareTheTimeOutOfTheRequest) {
+  // A server that answers each hop slowly must not stretch the request past its own time-out.
+  ManualClock clock;
+  FakeHTTPClient client(clock, [](const HTTPRequest& request) {
+    if (request.url.ends_with("/mcp")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      return redirect(307, "/next");
+    }
+    return FakeAnswer::empty(200);
+  });
+  ProbeSession session(client, {});
+  HTTPRequest request{"POST", "http://h/mcp", {}, "{}"};
+  request.timeout = std::chrono::seconds(2);
+  ASSERT_TRUE(session.send(request).ok());
+  const auto sent = client.requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_LE(sent[1].timeout, request.timeout - std::chrono::milliseconds(40));
+  EXPECT_GT(sent[1].timeout, std::chrono::nanoseconds::zero());
 }
 
 TEST(SSEProbeOrigin, SameOrigin) {
