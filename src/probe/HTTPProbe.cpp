@@ -148,7 +148,8 @@ ProbeResult streamable(const ServerConfig& config,
 
 ProbeResult
 probeResolved(const ServerConfig& config, bool fetchTools, Duration deadline, Exchange& exchange) {
-  if (!config.url || !URLComponents::parse(*config.url)) {
+  // An empty text is no URL either: it would only reach the network layer as a malformed one.
+  if (!config.url || config.url->empty() || !URLComponents::parse(*config.url)) {
     return broken(ProbeError::invalidURL(config.url.value_or("")).message());
   }
   const std::string& url = *config.url;

@@ -156,7 +156,8 @@ TEST_F(HTTPProbeTest, InvalidURLsSendNothing) {
     std::optional<std::string> url;
     const char* reason;
   };
-  const Case cases[] = {{std::nullopt, "Invalid URL: "}, {"http://a b", "Invalid URL: http://a b"}};
+  const Case cases[] = {
+      {std::nullopt, "Invalid URL: "}, {"", "Invalid URL: "}, {"http://a b", "Invalid URL: http://a b"}};
   for (const Case& c : cases) {
     StreamableServer server;
     config.url = c.url;
