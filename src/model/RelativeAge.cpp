@@ -7,7 +7,8 @@
 namespace torvik::RelativeAge {
 
 std::string text(Date since, Date now) {
-  const double seconds = std::chrono::duration<double>(now - since).count();
+  // Subtract as reals: two dates the clock holds can lie further apart than its count can span.
+  const double seconds = secondsSince1970(now) - secondsSince1970(since);
   if (!(seconds >= 60)) {
     return "just now";
   }

@@ -1,5 +1,7 @@
 #include "model/RelativeAge.h"
 
+#include "model/UsageDay.h"
+
 #include <chrono>
 #include <gtest/gtest.h>
 #include <vector>
@@ -34,6 +36,16 @@ TEST(RelativeAge, WordsForEachRange) {
         now - std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(c.secondsAgo));
     EXPECT_EQ(RelativeAge::text(since, now), c.text);
   }
+}
+
+TEST(RelativeAge, AgesBeyondTheClocksSpanStillReadInDays) {
+  // Both dates fit the clock, but the span between them does not fit its nanosecond count.
+  const auto since = IsoDate::parse("1700-01-01T00:00:00Z");
+  const auto now = IsoDate::parse("2026-01-01T00:00:00Z");
+  ASSERT_TRUE(since && now);
+  const int64_t days = UsageDay::daysFromCivil(2026, 1, 1) - UsageDay::daysFromCivil(1700, 1, 1);
+  EXPECT_EQ(RelativeAge::text(*since, *now), std::to_string(days) + " days ago");
+  EXPECT_EQ(RelativeAge::text(*now, *since), "just now");
 }
 
 } // namespace
