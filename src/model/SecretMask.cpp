@@ -207,6 +207,74 @@ void addCandidate(std::vector<std::string>& out, std::string_view written) {
   }
 }
 
+// A URL the parser refuses because its authority cannot be read (a port that is a variable, an
+// unclosed bracket): the reader still sees its user information, so that is masked all the same,
+// and what follows the authority is judged as any URL's path, query and fragment are. Scheme,
+// host and port stay as written.
+std::string maskUnreadableURL(std::string_view text, const std::vector<std::string>& known) {
+  const auto marker = text.find("://");
+  if (marker == std::string_view::npos) {
+    return std::string(text);
+  }
+  const std::size_t authorityBegin = marker + 3;
+  const std::size_t authorityEnd = std::min(text.find_first_of("/?#", authorityBegin), text.size());
+  const std::string_view authority = text.substr(authorityBegin, authorityEnd - authorityBegin);
+  std::string out(text.substr(0, authorityBegin));
+  std::string_view hostAndPort = authority;
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+    const std::string_view userInfo = authority.substr(0, at);
+    const auto colon = userInfo.find(':');
+    if (!userInfo.substr(0, colon).empty()) {
+      out += dots;
+    }
+    if (colon != std::string_view::npos) {
+      out += ":" + std::string(dots);
+    }
+    out += "@";
+    hostAndPort = authority.substr(at + 1);
+  }
+  out += hostAndPort;
+  const std::string_view rest = text.substr(authorityEnd);
+  if (rest.empty()) {
+    return out;
+  }
+  // The rest behind an authority the parser reads, which is then taken off again.
+  const std::string standIn = std::string(text.substr(0, authorityBegin)) + "host";
+  const std::string withStandIn = standIn + std::string(rest);
+  const auto parts = URLComponents::parse(withStandIn);
+  const std::string masked = parts && parts->scheme ? url(withStandIn, known) : std::string();
+  out += masked.starts_with(standIn) ? masked.substr(standIn.size()) : std::string(dots);
+  return out;
+}
+
+bool isControlByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// One match of the URL pattern, masked. A control character cannot stand in a URL (a program's
+// output often puts a colour code right after one), so the URL ends before it and what follows
+// is free text again, in which a further URL runs to the end of the match.
+std::string maskURLMatch(std::string_view candidate, const std::vector<std::string>& known) {
+  std::string out;
+  while (true) {
+    const auto control = std::find_if(candidate.begin(), candidate.end(), isControlByte);
+    const std::string_view head = candidate.substr(0, static_cast<std::size_t>(control - candidate.begin()));
+    const auto parts = URLComponents::parse(head);
+    out += parts && parts->scheme ? url(head, known) : maskUnreadableURL(head, known);
+    if (control == candidate.end()) {
+      return out;
+    }
+    const std::string_view rest = candidate.substr(head.size());
+    const auto next = detail::urlMatches(rest);
+    if (next.empty()) {
+      return out + std::string(rest);
+    }
+    out += rest.substr(0, next.front().whole.begin);
+    candidate = rest.substr(next.front().whole.begin);
+  }
+}
+
 } // namespace
 
 std::string scrub(std::string_view text, const std::vector<std::string>& known) {
@@ -225,12 +293,7 @@ std::string scrub(std::string_view text, const std::vector<std::string>& known) 
   });
 
   current = rebuilt(current, detail::urlMatches(current), [&](const Regex::Match& match) {
-    const std::string_view candidate = slice(current, match.whole);
-    const auto parts = URLComponents::parse(candidate);
-    if (!parts || !parts->scheme) {
-      return std::string(candidate);
-    }
-    return url(candidate, known);
+    return maskURLMatch(slice(current, match.whole), known);
   });
 
   return rebuilt(current, detail::tokenLikeMatches(current), [&](const Regex::Match& match) {

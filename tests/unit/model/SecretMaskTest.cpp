@@ -108,6 +108,22 @@ TEST(SecretMaskScrub, URLsAreMaskedPartByPart) {
   });
 }
 
+// What the URL parser refuses is still a URL to the reader: its credentials must not show.
+TEST(SecretMaskScrub, URLsTheParserRefusesKeepTheirCredentialsHidden) {
+  expectScrub({
+      {"a colour code ends the URL", "\x1b[31mError: postgres://app:s3cretpw@db.internal:5432/app\x1b[0m",
+       "\x1b[31mError: postgres://" + D + ":" + D + "@db.internal:5432/app\x1b[0m"},
+      {"a URL after a control character", "https://a:pw1@h1\x01https://c:pw2@h2/x?q=1",
+       "https://" + D + ":" + D + "@h1\x01https://" + D + ":" + D + "@h2/x?q=" + D},
+      {"a port that is a variable", "redis://:mypassword@localhost:${REDIS_PORT}/0?db=primary#top",
+       "redis://:" + D + "@localhost:${REDIS_PORT}/0?db=" + D + "#" + D},
+      {"an unclosed bracket host", "http://admin:pw@[::1/path", "http://" + D + ":" + D + "@[::1/path"},
+  });
+  EXPECT_EQ(commandLine(std::string("redis-cli"), {"-u", "redis://:mypassword@localhost:${REDIS_PORT}"}),
+            "redis-cli -u redis://:" + D + "@localhost:${REDIS_PORT}");
+  EXPECT_EQ(url("http://user:pw@h:${PORT}/mcp"), "http://" + D + ":" + D + "@h:${PORT}/mcp");
+}
+
 TEST(SecretMaskScrub, TokenLikeWordsAreMasked) {
   expectScrub({
       {"table form all letters", "use ghp_abcdefghijkl now", "use " + D + " now"},
