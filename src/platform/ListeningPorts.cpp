@@ -106,6 +106,7 @@ std::optional<std::vector<int32_t>>
 ProcListenerScanner::owners(const std::vector<uint64_t>& sockets,
                             std::chrono::steady_clock::time_point until) const {
   const std::set<uint64_t> wanted(sockets.begin(), sockets.end());
+  std::set<uint64_t> held;
   std::set<int32_t> found;
   std::error_code error;
   for (std::filesystem::directory_iterator process(m_root, error), end; !error && process != end;
@@ -128,9 +129,14 @@ ProcListenerScanner::owners(const std::vector<uint64_t>& sockets,
       const auto inode = socketInode(target.string());
       if (inode && wanted.count(*inode) > 0) {
         found.insert(*pid);
-        break;
+        held.insert(*inode);
       }
     }
+  }
+  // A listener that no visible process holds belongs to a process whose descriptors cannot be
+  // read (another user's): the listeners are not all known, so none are named.
+  if (held.size() != wanted.size()) {
+    return std::nullopt;
   }
   return std::vector<int32_t>(found.begin(), found.end());
 }

@@ -18,14 +18,15 @@ public:
   /// The socket inodes of TCP listeners on the port, on any local address, IPv4 and IPv6.
   virtual std::vector<uint64_t> listeningSockets(uint16_t port) const = 0;
   /// The ids, ascending and each once, of the processes that hold one of the sockets; nothing when
-  /// the scan is not done by `until`.
+  /// the scan is not done by `until`, or when some socket is held by no process that can be seen.
   virtual std::optional<std::vector<int32_t>> owners(const std::vector<uint64_t>& sockets,
                                                      std::chrono::steady_clock::time_point until) const = 0;
 };
 
 /// The scanner over /proc: /proc/net/tcp and /proc/net/tcp6 (state 0A) for the sockets, each
 /// process's /proc/<pid>/fd links for their owners. Processes of other users whose descriptors
-/// cannot be read are not found.
+/// cannot be read are not found, so a socket that only such a process holds leaves the owners
+/// unknown.
 class ProcListenerScanner final : public ListenerScanner {
 public:
   explicit ProcListenerScanner(std::filesystem::path procRoot = "/proc") : m_root(std::move(procRoot)) {}
@@ -54,8 +55,8 @@ inline constexpr std::chrono::milliseconds kConnectWait{300};
 using ConnectTest = std::function<bool(int family, int port, std::chrono::milliseconds wait)>;
 
 /// The ids (each above 0, ascending) of the processes listening on the TCP port; empty when the
-/// port is outside 1...65535, nothing accepts a connection on 127.0.0.1 or ::1, or the scan
-/// takes longer than the time-out.
+/// port is outside 1...65535, nothing accepts a connection on 127.0.0.1 or ::1, the scan
+/// takes longer than the time-out, or some listener's process cannot be seen.
 std::vector<int32_t> pids(int port, double timeout);
 /// The same with the scanner and the connection test given.
 std::vector<int32_t>

@@ -156,6 +156,28 @@ TEST(ListeningPorts, ReadsTheTablesOfAProcTree) {
   EXPECT_FALSE(scanner.owners(sockets, Clock::now() - std::chrono::seconds(1)));
 }
 
+TEST(ListeningPorts, AListenerWhoseProcessCannotBeSeenLeavesTheOwnersUnknown) {
+  // Another user's process keeps its descriptors to itself. A listener that no visible process
+  // holds may be such a stranger; answering with the visible owners alone would vouch for the
+  // port on their behalf.
+  test::TempHome proc;
+  proc.write(
+      "net/tcp",
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+      "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 111 1\n");
+  proc.write("net/tcp6",
+             "  sl  local_address remote_address st ...\n"
+             "   0: 00000000000000000000000001000000:1F90 00000000000000000000000000000000:0000 0A "
+             "00000000:00000000 00:00000000 00000000  1001        0 555 1\n");
+  std::filesystem::create_directories(proc.path() / "7/fd");
+  std::filesystem::create_directories(proc.path() / "8");
+  std::filesystem::create_symlink("socket:[111]", proc.path() / "7/fd/5");
+  const ProcListenerScanner scanner(proc.path());
+  const auto sockets = scanner.listeningSockets(8080);
+  EXPECT_EQ(sockets, (std::vector<uint64_t>{111, 555}));
+  EXPECT_FALSE(scanner.owners(sockets, Clock::now() + std::chrono::seconds(5)));
+}
+
 TEST(ListeningPorts, NothingListening) {
   int port = 0;
   {
