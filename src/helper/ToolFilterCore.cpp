@@ -158,7 +158,10 @@ ClientAction fromClient(std::string_view line, const ToolNames& hidden) {
   }
   const auto parsed = JsonRpcLine::parse(line);
   if (!parsed) {
-    return ClientAction::forward();
+    // The line names a hidden tool and tools/call, yet this reader refuses it. A server's reader
+    // may still take it (nesting past our limit, a lone surrogate escape, a number beyond a
+    // double), so it must not reach the server; JSON that is only not a message can.
+    return Json::parse(line) ? ClientAction::forward() : ClientAction::drop();
   }
   const json& value = parsed->value;
   if (value.is_object()) {

@@ -109,6 +109,39 @@ TEST(ToolFilterCore, RefusesCallsToHiddenToolsAndForwardsEverythingElse) {
   }
 }
 
+TEST(ToolFilterCore, NeverForwardsAHiddenCallItCannotRead) {
+  // Servers' own JSON readers take lines that this strict reader refuses (deep nesting, a lone
+  // surrogate escape, a number too large for a double); forwarding such a line would let a call
+  // to a hidden tool through.
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  struct Case {
+    const char* name;
+    std::string line;
+    ClientAction action;
+  };
+  const Case cases[] = {
+      {"deeply nested arguments",
+       R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":{"x":)" + deep + "}}}",
+       ClientAction::drop()},
+      {"a lone surrogate",
+       R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":{"x":"\ud800"}}})",
+       ClientAction::drop()},
+      {"a number beyond a double",
+       R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":{"x":1e400}}})",
+       ClientAction::drop()},
+      {"a batch nested deeply",
+       R"([{"id":1,"method":"tools/call","params":{"name":"echo","x":)" + deep + "}}]", ClientAction::drop()},
+      {"JSON that is not a message", R"("tools/call echo")", ClientAction::forward()},
+      {"deep, but no hidden tool named",
+       R"({"id":1,"method":"tools/call","params":{"name":"add","arguments":{"x":)" + deep + "}}}",
+       ClientAction::forward()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ToolFilterCore::fromClient(c.line, kHidden), c.action);
+  }
+}
+
 TEST(ToolFilterCore, RemovesHiddenToolsFromServerToolLists) {
   const std::string list =
       R"({"jsonrpc":"2.0","id":1,"result":{"tools":[{"name":"echo","description":"a/b"},{"name":"add"}],"nextCursor":"c"}})";
