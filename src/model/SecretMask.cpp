@@ -252,6 +252,32 @@ bool isControlByte(char c) {
   return byte < 0x20 || byte == 0x7F;
 }
 
+bool isSchemeByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '.' ||
+         c == '-';
+}
+
+// Where the first URL of a stretch of a URL match begins. The stretch holds nothing that ends a
+// match, so the URL runs to its end: it begins at the first letter of the scheme characters
+// right before a "://" that something follows.
+std::optional<std::size_t> firstURLStart(std::string_view stretch) {
+  for (auto marker = stretch.find("://"); marker != std::string_view::npos && marker + 3 < stretch.size();
+       marker = stretch.find("://", marker + 1)) {
+    std::size_t start = marker;
+    while (start > 0 && isSchemeByte(stretch[start - 1])) {
+      --start;
+    }
+    while (start < marker && !((stretch[start] >= 'a' && stretch[start] <= 'z') ||
+                               (stretch[start] >= 'A' && stretch[start] <= 'Z'))) {
+      ++start;
+    }
+    if (start < marker) {
+      return start;
+    }
+  }
+  return std::nullopt;
+}
+
 // One match of the URL pattern, masked. A control character cannot stand in a URL (a program's
 // output often puts a colour code right after one), so the URL ends before it and what follows
 // is free text again, in which a further URL runs to the end of the match.
@@ -266,12 +292,12 @@ std::string maskURLMatch(std::string_view candidate, const std::vector<std::stri
       return out;
     }
     const std::string_view rest = candidate.substr(head.size());
-    const auto next = detail::urlMatches(rest);
-    if (next.empty()) {
+    const auto next = firstURLStart(rest);
+    if (!next) {
       return out + std::string(rest);
     }
-    out += rest.substr(0, next.front().whole.begin);
-    candidate = rest.substr(next.front().whole.begin);
+    out += rest.substr(0, *next);
+    candidate = rest.substr(*next);
   }
 }
 
