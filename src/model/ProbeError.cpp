@@ -20,10 +20,12 @@ std::string secondsText(double seconds) {
   return Numbers::fixed(seconds, 1);
 }
 
-bool isTokenCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '+' || c == '=' || c == '.';
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
+
+// How far past the cut a split word is followed to judge it; longer words are judged by that much.
+constexpr std::size_t kWordLookAhead = 4096;
 
 // The first `limit` characters of server output, masked. The cut comes first, so that the quote
 // has a fixed length; but a secret that the cut splits would no longer look like one and would be
@@ -31,11 +33,11 @@ bool isTokenCharacter(char c) {
 std::string maskedQuote(const std::string& text, std::size_t limit) {
   const std::string prefix = Unicode::graphemePrefix(text, limit);
   const std::size_t cut = prefix.size();
-  if (cut == 0 || cut >= text.size() || !isTokenCharacter(text[cut - 1]) || !isTokenCharacter(text[cut])) {
+  if (cut == 0 || cut >= text.size() || isSpace(text[cut - 1]) || isSpace(text[cut])) {
     return SecretMask::scrub(prefix);
   }
   std::size_t end = cut;
-  while (end < text.size() && isTokenCharacter(text[end])) {
+  while (end < text.size() && end - cut < kWordLookAhead && !isSpace(text[end])) {
     ++end;
   }
   // Mask the quote together with the rest of the split word: when that rest is no longer seen

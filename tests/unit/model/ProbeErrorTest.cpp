@@ -91,6 +91,12 @@ TEST(ProbeError, ASecretSplitByTheCutIsMaskedWhole) {
   EXPECT_EQ(ProbeError::httpError(500, pair).message(),
             "HTTP 500: " + std::string(100, 'x') + " api_key=" + D);
 
+  // A password in a URL cut in two is masked with the URL's user information.
+  const std::string url = std::string(100, 'x') + " postgres://app:s3cretpassword@db.internal:5432/app";
+  const std::string masked = ProbeError::httpError(500, url).message();
+  EXPECT_EQ(masked.find("s3cr"), std::string::npos);
+  EXPECT_NE(masked.find("postgres://"), std::string::npos);
+
   // An ordinary word cut in two is quoted as it is.
   const std::string plain = std::string(115, 'x') + " lorem ipsum";
   EXPECT_EQ(ProbeError::httpError(500, plain).message(), "HTTP 500: " + std::string(115, 'x') + " lore");
