@@ -140,8 +140,14 @@ TEST(ProcessRunner, ChildStartsCleanInAGroupOfItsOwn) {
   EXPECT_EQ(ignored & ~(3ULL << 31), 0u) << procStatusLine(pid, "SigIgn");
   EXPECT_EQ(procStatusLine(pid, "SigBlk"), "0000000000000000");
   EXPECT_EQ(::getpgid(pid), pid);
-  // Only its own three pipes: nothing of the other runner's, nothing else of ours.
-  const auto descriptors = openDescriptors(pid);
+  // Only its own three pipes: nothing of the other runner's, nothing else of ours. The program
+  // may still hold a file of its own start-up (a locale file) for a moment; anything inherited
+  // would stay, so wait for the count to settle.
+  auto descriptors = openDescriptors(pid);
+  for (int attempt = 0; descriptors.size() != 3u && attempt < 200; ++attempt) {
+    std::this_thread::sleep_for(10ms);
+    descriptors = openDescriptors(pid);
+  }
   EXPECT_EQ(descriptors.size(), 3u) << ::testing::PrintToString(descriptors);
   for (const auto& theirs : openDescriptors(other->pid())) {
     const auto target = theirs.substr(theirs.find(" -> "));
