@@ -55,6 +55,19 @@ protected:
     return count;
   }
 
+  // The server's log reaches us through a pipe and a reader thread: give a request that was sent
+  // a moment to show up before counting it.
+  static int
+  awaitRequests(const FixtureServer& server, std::string_view method, std::string_view path, int wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int count = countRequests(server, method, path);
+    while (count < wanted && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      count = countRequests(server, method, path);
+    }
+    return count;
+  }
+
   e2e::ProbeRig rig;
 };
 
@@ -102,7 +115,7 @@ TEST_F(HTTPProbeE2E, FixtureAnswersAndSessionHeaders) {
   const auto result = probe(config(TransportKind::http, server.url("/mcp/json")));
   EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
   EXPECT_TRUE(hasTool(result, "add"));
-  EXPECT_EQ(countRequests(server, "DELETE", "/mcp/json"), 1);
+  EXPECT_EQ(awaitRequests(server, "DELETE", "/mcp/json", 1), 1);
   int withSession = 0;
   for (const auto& line : server.requests()) {
     if (line.find("\"Mcp-Session-Id\": \"fixture-session\"") != std::string::npos &&
