@@ -195,7 +195,9 @@ TEST_F(ConfigWatcherTest, AnEmptyListStopsWatching) {
 
 TEST_F(ConfigWatcherTest, ABurstOfWritesIsOneNotificationAfterItSettles) {
   home.write("a.json", "{}");
-  start(150ms, 0ms);
+  // The settle time is far above the gap between writes, so a busy machine that stretches
+  // the gaps cannot split the burst.
+  start(500ms, 0ms);
   watch({path("a.json")});
   for (int i = 0; i < 10; ++i) {
     append("a.json", " ");
@@ -203,8 +205,8 @@ TEST_F(ConfigWatcherTest, ABurstOfWritesIsOneNotificationAfterItSettles) {
   }
   const auto lastWrite = Clock::now();
   ASSERT_TRUE(recorder.waitFor(1));
-  EXPECT_GE(recorder.at(0) - lastWrite, 150ms - 20ms);
-  quietPeriod(150ms);
+  EXPECT_GE(recorder.at(0) - lastWrite, 500ms - 20ms);
+  quietPeriod(500ms);
   EXPECT_EQ(recorder.count(), 1u);
 }
 
