@@ -248,6 +248,7 @@ TEST_F(HTTPProbeE2E, HeadersHelperValuesAreSentAndMaskedInFailures) {
   ok.headers = {{"authorization", "static"}};
   result = probe(ok);
   EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+  EXPECT_EQ(awaitRequests(server, "DELETE", "/mcp/json", 1), 1);
   int withHelperValue = 0;
   for (const auto& line : server.requests()) {
     EXPECT_THAT(line, ::testing::Not(HasSubstr("static")));

@@ -6,6 +6,7 @@
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace torvik {
 namespace {
@@ -26,6 +27,17 @@ protected:
     int count = 0;
     for (const auto& line : server.requests()) {
       count += line.find("/api/mcp/servers") != std::string::npos ? 1 : 0;
+    }
+    return count;
+  }
+  // The server's log reaches us through a pipe and a reader thread: give a request that was
+  // answered a moment to show up before counting it.
+  int awaitListRequests(const e2e::FixtureServer& server, int wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int count = listRequests(server);
+    while (count < wanted && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      count = listRequests(server);
     }
     return count;
   }
@@ -66,7 +78,7 @@ TEST_F(YulSourceE2E, AccessRequestIsRemembered) {
   ASSERT_GT(server.port(), 0);
   EXPECT_TRUE(discover(server).empty());
   EXPECT_TRUE(access.needsAccess());
-  EXPECT_EQ(listRequests(server), 1);
+  EXPECT_EQ(awaitListRequests(server, 1), 1);
 }
 
 TEST_F(YulSourceE2E, ClosedPortSendsNothing) {

@@ -199,13 +199,15 @@ TEST_F(ConfigWatcherTest, ABurstOfWritesIsOneNotificationAfterItSettles) {
   // the gaps cannot split the burst.
   start(500ms, 0ms);
   watch({path("a.json")});
+  Clock::time_point lastWrite;
   for (int i = 0; i < 10; ++i) {
     append("a.json", " ");
+    lastWrite = Clock::now();
     std::this_thread::sleep_for(20ms);
   }
-  const auto lastWrite = Clock::now();
   ASSERT_TRUE(recorder.waitFor(1));
-  EXPECT_GE(recorder.at(0) - lastWrite, 500ms - 20ms);
+  // The watcher may take the last event a moment before lastWrite was read.
+  EXPECT_GE(recorder.at(0) - lastWrite, 500ms - 10ms);
   quietPeriod(500ms);
   EXPECT_EQ(recorder.count(), 1u);
 }
