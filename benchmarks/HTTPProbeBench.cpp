@@ -2,10 +2,10 @@
 // process answers every request at once, so the time measured is the client's. The counters say
 // whether a probe leaves a thread or a descriptor (a connection) behind.
 
+#include "platform/MonotonicClock.h"
 #include "probe/CurlHTTPClient.h"
 #include "probe/HTTPProbe.h"
 #include "probe/LiveRunners.h"
-#include "probe/MonotonicClock.h"
 #include "probe/PathResolver.h"
 #include "probe/ProcProcessTable.h"
 #include "probe/ProcessLauncher.h"

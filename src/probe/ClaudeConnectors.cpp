@@ -1,10 +1,10 @@
 #include "probe/ClaudeConnectors.h"
 
+#include "platform/MonotonicClock.h"
 #include "platform/Text.h"
 #include "platform/URLComponents.h"
 #include "platform/Unicode.h"
 #include "probe/HeadersHelper.h"
-#include "probe/MonotonicClock.h"
 #include "probe/OneShotCommand.h"
 #include "probe/PathResolver.h"
 #include "probe/ProcessRunner.h"

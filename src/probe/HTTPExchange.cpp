@@ -1,9 +1,9 @@
 #include "probe/HTTPExchange.h"
 
 #include "platform/Json.h"
+#include "platform/MonotonicClock.h"
 #include "platform/Unicode.h"
 #include "probe/MCPJSONRPC.h"
-#include "probe/MonotonicClock.h"
 #include "probe/ProbeSession.h"
 #include "probe/SSEDataLines.h"
 

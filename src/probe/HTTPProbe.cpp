@@ -2,10 +2,10 @@
 
 #include "model/SecretMask.h"
 #include "platform/Json.h"
+#include "platform/MonotonicClock.h"
 #include "platform/URLComponents.h"
 #include "probe/HeadersHelper.h"
 #include "probe/MCPJSONRPC.h"
-#include "probe/MonotonicClock.h"
 #include "probe/ProbeSession.h"
 #include "probe/SSEProbe.h"
 

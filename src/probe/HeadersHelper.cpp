@@ -1,8 +1,8 @@
 #include "probe/HeadersHelper.h"
 
 #include "platform/Json.h"
+#include "platform/MonotonicClock.h"
 #include "platform/Unicode.h"
-#include "probe/MonotonicClock.h"
 #include "probe/OneShotCommand.h"
 #include "probe/PathResolver.h"
 #include "probe/ProcessRunner.h"

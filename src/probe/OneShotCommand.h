@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/MonotonicClock.h"
 #include "probe/ChildProcess.h"
-#include "probe/MonotonicClock.h"
 #include "probe/ProcessRunner.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "probe/SSEEvents.h"
 
-#include "probe/MonotonicClock.h"
+#include "platform/MonotonicClock.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "probe/SSEProbe.h"
 
 #include "platform/Json.h"
+#include "platform/MonotonicClock.h"
 #include "platform/URLComponents.h"
 #include "platform/Unicode.h"
 #include "probe/MCPJSONRPC.h"
-#include "probe/MonotonicClock.h"
 #include "probe/ProbeSession.h"
 #include "probe/SSEEvents.h"
 #include "probe/URLReference.h"

@@ -1,8 +1,8 @@
 #include "probe/StdioProbe.h"
 
 #include "platform/Json.h"
+#include "platform/MonotonicClock.h"
 #include "probe/MCPJSONRPC.h"
-#include "probe/MonotonicClock.h"
 #include "probe/PathResolver.h"
 #include "probe/ProcessRunner.h"
 

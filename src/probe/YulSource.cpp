@@ -1,11 +1,11 @@
 #include "probe/YulSource.h"
 
 #include "platform/Json.h"
+#include "platform/MonotonicClock.h"
 #include "platform/Paths.h"
 #include "platform/URLComponents.h"
 #include "platform/Unicode.h"
 #include "probe/HTTPExchange.h"
-#include "probe/MonotonicClock.h"
 #include "probe/PathResolver.h"
 #include "probe/ProbeSession.h"
 #include "probe/YulListener.h"

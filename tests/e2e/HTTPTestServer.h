@@ -75,9 +75,9 @@ private:
 
 } // namespace torvik::e2e
 
+#include "platform/MonotonicClock.h"
 #include "probe/CurlHTTPClient.h"
 #include "probe/LiveRunners.h"
-#include "probe/MonotonicClock.h"
 #include "probe/PathResolver.h"
 #include "probe/ProcProcessTable.h"
 #include "probe/ProcessLauncher.h"

@@ -2,8 +2,8 @@
 
 // Header only: used by the tests that link the probe layer.
 
+#include "platform/MonotonicClock.h"
 #include "probe/LiveRunners.h"
-#include "probe/MonotonicClock.h"
 #include "probe/PathResolver.h"
 #include "probe/ProcProcessTable.h"
 #include "probe/ProcessLauncher.h"

@@ -4,8 +4,8 @@
 // by a handler of the test, bodies come as scripted pieces, and a read that finds nothing moves
 // the clock on by the time it would have waited.
 
+#include "platform/MonotonicClock.h"
 #include "probe/HTTPClient.h"
-#include "probe/MonotonicClock.h"
 
 #include <atomic>
 #include <deque>

@@ -1,7 +1,7 @@
 #include "probe/HeadersHelper.h"
 
+#include "platform/MonotonicClock.h"
 #include "probe/LiveRunners.h"
-#include "probe/MonotonicClock.h"
 #include "probe/PathResolver.h"
 #include "probe/ProcProcessTable.h"
 #include "probe/ProcessLauncher.h"

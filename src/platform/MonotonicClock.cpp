@@ -1,4 +1,4 @@
-#include "probe/MonotonicClock.h"
+#include "platform/MonotonicClock.h"
 
 #include <ctime>
 
