@@ -64,6 +64,11 @@ bool ensureDirectory(const std::filesystem::path& path, mode_t mode) {
   return false;
 }
 
+bool syncFolder(const std::filesystem::path& folder) {
+  const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return dir.valid() && ::fsync(dir.get()) == 0;
+}
+
 std::optional<WriteError>
 writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
@@ -104,11 +109,7 @@ writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_
     ::unlink(temporary.c_str());
     return error;
   }
-  // Make the rename itself durable.
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  syncFolder(folder); // make the rename itself durable
   return std::nullopt;
 }
 
