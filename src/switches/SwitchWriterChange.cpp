@@ -1,10 +1,13 @@
 // Writing one planned change: the before-text check, the backup and the replacement.
 #include "platform/FileIO.h"
 #include "platform/Unicode.h"
+#include "platform/UniqueFd.h"
 #include "switches/SwitchWriter.h"
 #include "switches/SwitchWriterFiles.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,43 +17,61 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Agents' configs can be large (a busy ~/.claude.json holds every project ever opened); the
-/// limit only keeps a runaway file from being read whole.
-constexpr std::size_t kMaxConfigBytes = 256 * 1024 * 1024;
-
-/// What stands at the target now.
+/// What stands at the target now, compared with the text the plan was made from.
 struct Current {
   bool exists = false;
-  std::optional<std::string> text; ///< the bytes, when they could be read as UTF-8 text
+  bool matches = false; ///< the plan's `before` holds exactly these bytes (or no file is planned for)
   mode_t mode = 0600;
 };
 
-std::optional<Current> current(const fs::path& target) {
-  struct stat info {};
-  if (::stat(target.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      return Current{};
+/// True when the open file holds exactly the expected bytes. Compared piece by piece, so that a
+/// large config is never held in memory a second time.
+bool holdsExactly(int fd, std::string_view expected) {
+  char buffer[64 * 1024];
+  std::size_t compared = 0;
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
     }
-    return std::nullopt; // the file cannot even be looked at
+    if (got == 0) {
+      return compared == expected.size();
+    }
+    const auto size = static_cast<std::size_t>(got);
+    if (size > expected.size() - compared || std::memcmp(buffer, expected.data() + compared, size) != 0) {
+      return false;
+    }
+    compared += size;
   }
-  Current found{true, FileIO::readRegularFile(target, {kMaxConfigBytes, true}),
-                static_cast<mode_t>(info.st_mode & 07777)};
-  if (found.text && !Unicode::isValidUTF8(*found.text)) {
-    found.text.reset();
-  }
-  return found;
 }
 
-/// True when the target still holds what the plan was made from: the same text, or no file when
-/// the plan creates it. Bytes are compared exactly.
-bool matchesPlan(const std::optional<Current>& now, const std::optional<std::string>& before) {
-  if (!now) {
-    return false;
+/// The target as it is now; nothing when it cannot even be looked at. A file matches only when
+/// the plan has a `before` that is UTF-8 text (checked by the caller) equal to its bytes.
+std::optional<Current> current(const fs::path& target, const std::optional<std::string>& before) {
+  const UniqueFd file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!file.valid()) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return Current{false, !before, 0600};
+    }
+    return std::nullopt;
   }
-  if (!now->exists) {
-    return !before;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) {
+    return std::nullopt;
   }
-  return before && now->text && *now->text == *before;
+  // Only a regular file of the planned size can hold the planned text; FIFOs and devices are
+  // never read.
+  const bool matches = before && S_ISREG(info.st_mode) &&
+                       static_cast<std::size_t>(info.st_size) == before->size() &&
+                       holdsExactly(file.get(), *before);
+  return Current{true, matches, static_cast<mode_t>(info.st_mode & 07777)};
+}
+
+bool matchesPlan(const std::optional<Current>& now) {
+  return now && now->matches;
 }
 
 fs::path resolved(const std::string& path) {
@@ -65,8 +86,12 @@ Expected<void, WriteError>
 write(const SwitchChange& change, const fs::path& backups, Date now, const StepHook& hook) {
   const auto failed = [&] { return Unexpected(WriteError::failed(change.path)); };
   const fs::path target = resolved(change.path);
-  const std::optional<Current> found = current(target);
-  if (!matchesPlan(found, change.before)) {
+  // A file is read as UTF-8 text: one that is not cannot hold the planned text.
+  if (change.before && !Unicode::isValidUTF8(*change.before)) {
+    return Unexpected(WriteError::fileChanged(change.path));
+  }
+  const std::optional<Current> found = current(target, change.before);
+  if (!matchesPlan(found)) {
     return Unexpected(WriteError::fileChanged(change.path));
   }
   std::uint16_t mode = 0600;
@@ -76,7 +101,7 @@ write(const SwitchChange& change, const fs::path& backups, Date now, const StepH
       const std::string agent = change.agents.empty() ? std::string() : change.agents.front();
       // The backup holds exactly the bytes just compared with the plan.
       if (!detail::ensurePrivateFolder(backups) ||
-          !detail::placeBackup(*found->text, backups, backupName(target, agent, now), hook)) {
+          !detail::placeBackup(*change.before, backups, backupName(target, agent, now), hook)) {
         return failed();
       }
     }
@@ -98,7 +123,7 @@ write(const SwitchChange& change, const fs::path& backups, Date now, const StepH
   // made by the agent or the user while the backup and the new file were written is not lost.
   // POSIX offers no way to make a comparison and a rename one step, so a window remains; nothing
   // else happens between the two to keep it as short as it can be.
-  if (!matchesPlan(current(target), change.before)) {
+  if (!matchesPlan(current(target, change.before))) {
     ::unlink(temporary.c_str());
     return Unexpected(WriteError::fileChanged(change.path));
   }
