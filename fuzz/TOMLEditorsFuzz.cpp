@@ -20,11 +20,11 @@ void editTable(std::string_view text,
   const auto found = TOMLList::find(text, table, key, mayBeMissing);
   for (const auto& items : fuzz::toolLists()) {
     const auto result = TOMLList::set(items, text, table, key, mayBeMissing);
-    if (result.has_value() != found.has_value()) {
-      fuzz::fail();
-    }
     if (!result) {
-      continue;
+      continue; // a layout it cannot edit safely, or one whose result would not read back
+    }
+    if (!found) {
+      fuzz::fail();
     }
     if (!found->header) {
       if (result->compare(0, text.size(), text) != 0) {

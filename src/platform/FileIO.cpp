@@ -27,6 +27,8 @@ WriteError failure(std::string operation, const std::filesystem::path& path) {
   return WriteError{errno, std::move(operation), path.string()};
 }
 
+} // namespace
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -40,8 +42,6 @@ bool writeAll(int fd, std::string_view bytes) {
   }
   return true;
 }
-
-} // namespace
 
 std::string WriteError::message() const {
   return operation + " " + path + ": " + std::strerror(errorNumber);

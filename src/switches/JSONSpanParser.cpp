@@ -1,3 +1,4 @@
+#include "platform/Numbers.h"
 #include "platform/Unicode.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/JSONSpanText.h"
@@ -16,19 +17,6 @@ bool isContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 /// Reads the four hex digits of a \u escape at the offset.
 std::optional<char32_t> hexUnit(std::string_view raw, std::size_t at) {
   if (at + 4 > raw.size()) {
@@ -36,7 +24,7 @@ std::optional<char32_t> hexUnit(std::string_view raw, std::size_t at) {
   }
   char32_t unit = 0;
   for (std::size_t i = at; i < at + 4; ++i) {
-    const int digit = hexValue(raw[i]);
+    const int digit = Numbers::hexDigitValue(raw[i]);
     if (digit < 0) {
       return std::nullopt;
     }

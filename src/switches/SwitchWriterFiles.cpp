@@ -21,20 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 /// True when a letter or number (in the Unicode sense) begins the character.
 bool isWordCharacter(std::string_view character) {
   const auto scalars = Unicode::codePoints(character.substr(0, std::min<std::size_t>(4, character.size())));
@@ -88,7 +74,7 @@ bool writeNew(std::string_view bytes, const fs::path& path, std::uint16_t mode, 
     return false;
   }
   detail::reach(hook, Step::created);
-  bool written = writeAll(file.get(), bytes);
+  bool written = FileIO::writeAll(file.get(), bytes);
   if (written) {
     detail::reach(hook, Step::bytesWritten);
     // The mode first, so that the flush covers it too.

@@ -165,11 +165,40 @@ std::optional<Found> find(std::string_view text,
   return found;
 }
 
+namespace {
+
+std::optional<std::string> edited(const std::vector<std::string>& items,
+                                  std::string_view text,
+                                  const std::vector<std::string>& table,
+                                  std::string_view key,
+                                  bool tableMayBeMissing);
+
+} // namespace
+
 std::optional<std::string> set(const std::vector<std::string>& items,
                                std::string_view text,
                                const std::vector<std::string>& table,
                                std::string_view key,
                                bool tableMayBeMissing) {
+  std::optional<std::string> result = edited(items, text, table, key, tableMayBeMissing);
+  // Read the result back: a layout the line scan misjudged (brackets it miscounted, a name our
+  // reader takes apart differently) must not be written with the list in some other place.
+  if (result) {
+    const std::optional<Found> written = find(*result, table, key, tableMayBeMissing);
+    if (!written || written->items != items) {
+      return std::nullopt;
+    }
+  }
+  return result;
+}
+
+namespace {
+
+std::optional<std::string> edited(const std::vector<std::string>& items,
+                                  std::string_view text,
+                                  const std::vector<std::string>& table,
+                                  std::string_view key,
+                                  bool tableMayBeMissing) {
   const std::optional<Found> found = find(text, table, key, tableMayBeMissing);
   if (!found) {
     return std::nullopt;
@@ -214,5 +243,7 @@ std::optional<std::string> set(const std::vector<std::string>& items,
   }
   return result + "]" + lineBreak + newLine + lineBreak;
 }
+
+} // namespace
 
 } // namespace torvik::TOMLList

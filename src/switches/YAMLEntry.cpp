@@ -61,14 +61,20 @@ children(const std::vector<std::string>& lines, std::size_t parent, std::size_t 
   return found;
 }
 
-std::optional<std::size_t>
+/// The child line with the key, if there is one; nothing at all when the key is written twice
+/// (readers disagree on which one counts, so neither is read or edited).
+std::optional<std::optional<std::size_t>>
 childWithKey(const std::vector<std::string>& lines, const Children& kids, std::string_view key) {
+  std::optional<std::size_t> found;
   for (const std::size_t i : kids.lines) {
     if (const auto pair = split(lines[i]); pair && pair->key == key) {
-      return i;
+      if (found) {
+        return std::nullopt;
+      }
+      found = i;
     }
   }
-  return std::nullopt;
+  return found;
 }
 
 /// The `- item` lines below a key line with nothing after its colon.
@@ -134,6 +140,7 @@ struct ToolsBlock {
   YAMLEntry::ToolsField field;
   std::optional<std::size_t> line;
   Children children;
+  bool listRepeated = false; ///< `include` or `exclude` written more than once
 };
 
 std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
@@ -141,8 +148,12 @@ std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
   if (!kids) {
     return std::nullopt;
   }
+  const auto tools = childWithKey(entry.lines, *kids, "tools");
+  if (!tools) {
+    return std::nullopt;
+  }
   ToolsBlock block;
-  block.line = childWithKey(entry.lines, *kids, "tools");
+  block.line = *tools;
   if (!block.line) {
     return block;
   }
@@ -163,6 +174,8 @@ std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
     if (!found) {
       return std::nullopt;
     }
+    block.listRepeated |=
+        pair->key == "include" ? block.field.include.has_value() : block.field.exclude.has_value();
     if (pair->key == "include") {
       block.field.include = found->items;
     } else {
@@ -227,13 +240,16 @@ std::optional<YAMLEntry::FlowList> YAMLEntry::flowListField(std::string_view key
   if (!kids) {
     return std::nullopt;
   }
-  const std::optional<std::size_t> field = childWithKey(lines, *kids, key);
-  return field ? list(lines, *field) : FlowList{};
+  const auto field = childWithKey(lines, *kids, key);
+  if (!field) {
+    return std::nullopt;
+  }
+  return *field ? list(lines, **field) : FlowList{};
 }
 
 std::optional<std::string> YAMLEntry::settingExclude(const std::vector<std::string>& names) const {
   const std::optional<ToolsBlock> block = toolsBlock(*this);
-  if (!block || block->field.include) {
+  if (!block || block->field.include || block->listRepeated) {
     return std::nullopt; // an include list cannot be combined with hiding by exclusion
   }
   std::vector<std::string> out = lines;
@@ -277,10 +293,13 @@ std::optional<std::string> YAMLEntry::settingFlowList(std::string_view key,
   if (!kids) {
     return std::nullopt;
   }
-  const std::optional<std::size_t> fieldLine = childWithKey(lines, *kids, key);
+  const auto fieldLine = childWithKey(lines, *kids, key);
+  if (!fieldLine) {
+    return std::nullopt;
+  }
   std::optional<FlowList> field;
-  if (fieldLine) {
-    field = list(lines, *fieldLine);
+  if (*fieldLine) {
+    field = list(lines, **fieldLine);
     if (!field) {
       return std::nullopt;
     }

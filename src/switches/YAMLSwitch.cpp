@@ -54,6 +54,16 @@ std::optional<std::string> blockKey(std::string_view line) {
   return unquote(trimmed.substr(0, trimmed.size() - 1));
 }
 
+std::optional<std::string> lineKey(std::string_view line) {
+  const std::string stripped = stripComment(ConfigLines::body(line));
+  const std::string_view trimmed = Text::trimBlanks(stripped);
+  const std::size_t colon = trimmed.find(':');
+  if (colon == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return unquote(trimmed.substr(0, colon));
+}
+
 std::optional<EntryLine>
 findEntry(const std::vector<std::string>& lines, std::string_view section, std::string_view entry) {
   std::size_t i = 0;
@@ -61,23 +71,38 @@ findEntry(const std::vector<std::string>& lines, std::string_view section, std::
          !(isContentLine(lines[i]) && YAMLBlock::indent(lines[i]) == 0 && blockKey(lines[i]) == section)) {
     ++i;
   }
+  const std::size_t sectionLine = i;
+  std::optional<EntryLine> found;
   std::optional<std::size_t> entryLevel;
   for (++i; i < lines.size(); ++i) {
     if (!isContentLine(lines[i])) {
       continue;
     }
     const std::size_t indent = YAMLBlock::indent(lines[i]);
-    if (hasTab(lines[i]) || indent == 0) {
-      return std::nullopt; // a tab, or the section has ended
+    if (indent == 0) {
+      break; // the section has ended
+    }
+    if (!found && hasTab(lines[i])) {
+      return std::nullopt;
     }
     if (!entryLevel) {
       entryLevel = indent;
     }
-    if (indent == *entryLevel && blockKey(lines[i]) == entry) {
-      return EntryLine{i, indent};
+    if (indent == *entryLevel && lineKey(lines[i]) == entry) {
+      if (found || blockKey(lines[i]) != entry) {
+        return std::nullopt; // the entry written twice, or not as a block
+      }
+      found = EntryLine{i, indent};
     }
   }
-  return std::nullopt;
+  // A key written twice is read differently by different YAML readers (most take the last one,
+  // some refuse the file); the edit would change the one the agent ignores.
+  for (std::size_t j = sectionLine + 1; found && j < lines.size(); ++j) {
+    if (isContentLine(lines[j]) && YAMLBlock::indent(lines[j]) == 0 && lineKey(lines[j]) == section) {
+      return std::nullopt;
+    }
+  }
+  return found;
 }
 
 std::optional<std::string>

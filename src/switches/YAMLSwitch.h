@@ -35,6 +35,9 @@ std::string unquote(std::string_view text);
 /// unquoted; nothing for any other line.
 std::optional<std::string> blockKey(std::string_view line);
 
+/// The unquoted key before the first ":" of a line, with or without a value after it.
+std::optional<std::string> lineKey(std::string_view line);
+
 /// Where an entry stands: its line and its indentation.
 struct EntryLine {
   std::size_t line = 0;
@@ -42,7 +45,8 @@ struct EntryLine {
 };
 
 /// The entry line of `entry` at the first level under the top-level `section:` line; nothing
-/// when either is missing or a content line on the way holds a tab.
+/// when either is missing, a content line on the way holds a tab, or the section or the entry is
+/// written twice (readers disagree on which one counts).
 std::optional<EntryLine>
 findEntry(const std::vector<std::string>& lines, std::string_view section, std::string_view entry);
 

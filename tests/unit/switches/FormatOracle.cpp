@@ -1,9 +1,11 @@
 #include "FormatOracle.h"
 
 #include "platform/Json.h"
+#include "support/TempHome.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 
@@ -27,6 +29,17 @@ std::vector<std::string> askOracle(const nlohmann::json& cases, const std::files
     return {"the oracle gave no verdict for every case"};
   }
   return parsed->get<std::vector<std::string>>();
+}
+
+void expectOracleAgrees(const nlohmann::json& cases) {
+  const TempHome home;
+  const std::vector<std::string> verdicts = askOracle(cases, home.path());
+  ASSERT_EQ(verdicts.size(), cases.size()) << (verdicts.empty() ? "" : verdicts.front());
+  for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    EXPECT_EQ(verdicts[i], "") << cases[i]["before"].get<std::string>() << "\n---\n"
+                               << cases[i]["after"].get<std::string>() << "\n"
+                               << cases[i]["edit"].dump();
+  }
 }
 
 std::uint32_t propertySeed() {

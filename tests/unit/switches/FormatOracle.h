@@ -14,6 +14,9 @@ namespace torvik::test {
 /// One entry with the reason when the oracle could not be run at all.
 std::vector<std::string> askOracle(const nlohmann::json& cases, const std::filesystem::path& workFolder);
 
+/// Fails the running test for every case on which the oracle disagrees, showing the texts.
+void expectOracleAgrees(const nlohmann::json& cases);
+
 /// The seed of a property test: TORVIK_PROPERTY_SEED when set, else a fresh random one.
 std::uint32_t propertySeed();
 

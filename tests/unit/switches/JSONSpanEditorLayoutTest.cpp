@@ -33,14 +33,6 @@ std::size_t byteOffset(const std::string& text, std::size_t codePoint) {
   return text.size();
 }
 
-struct Case {
-  const char* name;
-  const char* fixture;
-  Path container; ///< the object or array the edit works in
-  std::function<JSONSpanEditor::Edited(const std::string&)> edit;
-  std::function<void(json&)> intended;
-};
-
 json::json_pointer pointer(const Path& path) {
   json::json_pointer p;
   for (const auto& key : path) {
@@ -49,16 +41,31 @@ json::json_pointer pointer(const Path& path) {
   return p;
 }
 
+struct Case {
+  const char* name;
+  const char* fixture;
+  Path container; ///< the object or array the edit works in
+  std::function<JSONSpanEditor::Edited(const std::string&)> edit;
+  std::function<void(json&)> intended;
+};
+
+std::function<JSONSpanEditor::Edited(const std::string&)> removing(Path path, std::string key) {
+  return [path, key](const std::string& text) -> JSONSpanEditor::Edited {
+    auto removed = JSONSpanEditor::removeMember(text, path, key);
+    return removed ? JSONSpanEditor::Edited(removed->text) : Unexpected(removed.error());
+  };
+}
+
+std::function<void(json&)> erasing(Path path, std::string key) {
+  return [path, key](json& value) { value[pointer(path)].erase(key); };
+}
+
 TEST(JSONSpanEditorLayout, EditsRealFilesOnlyInsideTheEditedContainer) {
   const Path project{"projects", "/home/user/code/p1", "mcpServers"};
   const Path vscode{"mcp", "servers"};
   const std::vector<Case> cases = {
       {"claude: remove a project's server", "switches/claude-projects.json", project,
-       [&](const std::string& t) -> JSONSpanEditor::Edited {
-         auto r = JSONSpanEditor::removeMember(t, project, "postgres");
-         return r ? JSONSpanEditor::Edited(r->text) : Unexpected(r.error());
-       },
-       [&](json& v) { v[pointer(project)].erase("postgres"); }},
+       removing(project, "postgres"), erasing(project, "postgres")},
       {"claude: add a server to an empty project",
        "switches/claude-projects.json",
        {"projects", "/home/user/code/p0", "mcpServers"},
@@ -80,23 +87,12 @@ TEST(JSONSpanEditorLayout, EditsRealFilesOnlyInsideTheEditedContainer) {
       {"claude fixture: park a user server",
        "formats/claude-user.json",
        {"mcpServers"},
-       [](const std::string& t) -> JSONSpanEditor::Edited {
-         auto r = JSONSpanEditor::removeMember(t, {"mcpServers"}, "github");
-         return r ? JSONSpanEditor::Edited(r->text) : Unexpected(r.error());
-       },
-       [](json& v) { v["mcpServers"].erase("github"); }},
+       removing({"mcpServers"}, "github"),
+       erasing({"mcpServers"}, "github")},
       {"vscode: remove a server after a comment line", "switches/vscode-settings.jsonc", vscode,
-       [&](const std::string& t) -> JSONSpanEditor::Edited {
-         auto r = JSONSpanEditor::removeMember(t, vscode, "fetch");
-         return r ? JSONSpanEditor::Edited(r->text) : Unexpected(r.error());
-       },
-       [&](json& v) { v[pointer(vscode)].erase("fetch"); }},
+       removing(vscode, "fetch"), erasing(vscode, "fetch")},
       {"vscode: remove the last server, brace on its line", "switches/vscode-settings.jsonc", vscode,
-       [&](const std::string& t) -> JSONSpanEditor::Edited {
-         auto r = JSONSpanEditor::removeMember(t, vscode, "time");
-         return r ? JSONSpanEditor::Edited(r->text) : Unexpected(r.error());
-       },
-       [&](json& v) { v[pointer(vscode)].erase("time"); }},
+       removing(vscode, "time"), erasing(vscode, "time")},
       {"vscode: put a server back in its place", "switches/vscode-settings.jsonc", vscode,
        [&](const std::string& t) {
          return JSONSpanEditor::insertMember(t, vscode, "git", "{\"command\": \"uvx\"}", "memory", "fetch");
@@ -123,11 +119,8 @@ TEST(JSONSpanEditorLayout, EditsRealFilesOnlyInsideTheEditedContainer) {
       {"CRLF: remove a server after a comment",
        "switches/crlf-claude-desktop.json",
        {"mcpServers"},
-       [](const std::string& t) -> JSONSpanEditor::Edited {
-         auto r = JSONSpanEditor::removeMember(t, {"mcpServers"}, "sqlite");
-         return r ? JSONSpanEditor::Edited(r->text) : Unexpected(r.error());
-       },
-       [](json& v) { v["mcpServers"].erase("sqlite"); }},
+       removing({"mcpServers"}, "sqlite"),
+       erasing({"mcpServers"}, "sqlite")},
       {"BOM and tabs: park in the file",
        "switches/bom-tabs-cursor.json",
        {"_torvik_disabled"},

@@ -2,7 +2,6 @@
 // mark), checked against Python's own JSON reader: every result parses, exactly the intended
 // change is made, and no byte outside the edited object or array changes.
 #include "FormatOracle.h"
-#include "support/TempHome.h"
 #include "switches/JSONSpanEditor.h"
 
 #include <gtest/gtest.h>
@@ -280,14 +279,7 @@ TEST(JSONSpanEditorProperty, RandomEditsOfRandomDocumentsMakeExactlyTheIntendedC
         << edit.dump();
     cases.push_back({{"format", "json"}, {"before", before}, {"after", *result}, {"edit", edit}});
   }
-  test::TempHome home;
-  const std::vector<std::string> verdicts = test::askOracle(cases, home.path());
-  ASSERT_EQ(verdicts.size(), cases.size()) << (verdicts.empty() ? "" : verdicts.front());
-  for (std::size_t i = 0; i < verdicts.size(); ++i) {
-    EXPECT_EQ(verdicts[i], "") << cases[i]["before"].get<std::string>() << "\n---\n"
-                               << cases[i]["after"].get<std::string>() << "\n"
-                               << cases[i]["edit"].dump();
-  }
+  test::expectOracleAgrees(cases);
 }
 
 } // namespace

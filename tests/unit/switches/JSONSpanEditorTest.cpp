@@ -164,6 +164,17 @@ TEST(JSONSpanEditor, PlacedInsertsStandNextToTheRecordedNeighbours) {
   EXPECT_EQ(*JSONSpanEditor::insertMember("{}", {}, "n", "0", std::nullopt, "zz"), R"({"n": 0})");
 }
 
+/// Removes the member "b" from each case's text; the result must be the expected text and parse.
+void expectRemovalsOfB(const std::vector<EditCase>& cases) {
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = JSONSpanEditor::removeMember(c.text, {}, "b");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->text, c.expected);
+    EXPECT_TRUE(JSONSpanEditor::parse(result->text));
+  }
+}
+
 TEST(JSONSpanEditor, RemovesAMemberWithItsCommaAndKeepsTheComments) {
   const std::vector<EditCase> cases = {
       {"middle", "{\n  \"a\": 1,\n  \"b\": 2,\n  \"c\": 3\n}", "{\n  \"a\": 1,\n  \"c\": 3\n}"},
@@ -188,13 +199,7 @@ TEST(JSONSpanEditor, RemovesAMemberWithItsCommaAndKeepsTheComments) {
       {"comment between value and comma", "{\"a\": 1, /* x */ \"b\": 2 /* y */, \"c\": 3}",
        "{\"a\": 1 /* y */, \"c\": 3}"},
   };
-  for (const EditCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto result = JSONSpanEditor::removeMember(c.text, {}, "b");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->text, c.expected);
-    EXPECT_TRUE(JSONSpanEditor::parse(result->text));
-  }
+  expectRemovalsOfB(cases);
   EXPECT_EQ(JSONSpanEditor::removeMember(R"({"b": 1, "b": 2})", {}, "b")->text, R"({"b": 2})");
   EXPECT_EQ(JSONSpanEditor::removeMember("{\n  \"b\": {\n    \"x\": [1, 2] // k\n  }\n}", {}, "b")->valueText,
             "{\n    \"x\": [1, 2] // k\n  }");
@@ -210,13 +215,7 @@ TEST(JSONSpanEditor, RemovalNeverPullsABraceOrMemberIntoALineComment) {
       {"comment line above, next on its line", "{\n  \"a\": 1,\n  // about b\n  \"b\": 2, \"c\": 3\n}",
        "{\n  \"a\": 1,\n  // about b\n \"c\": 3\n}"},
   };
-  for (const EditCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto result = JSONSpanEditor::removeMember(c.text, {}, "b");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->text, c.expected);
-    EXPECT_TRUE(JSONSpanEditor::parse(result->text));
-  }
+  expectRemovalsOfB(cases);
 }
 
 TEST(JSONSpanEditor, SetsValuesAndEditsArrays) {

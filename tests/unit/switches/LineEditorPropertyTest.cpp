@@ -2,7 +2,6 @@
 // checked against Python's tomllib and PyYAML: every result parses and only the edited key
 // changes. Tool names include every kind of character a server may use.
 #include "FormatOracle.h"
-#include "support/TempHome.h"
 #include "switches/TOMLList.h"
 #include "switches/TOMLSwitch.h"
 #include "switches/YAMLEntry.h"
@@ -167,17 +166,6 @@ std::string yamlDocument(Random& random, const std::string& section, const std::
   return text;
 }
 
-void expectOracleAgrees(const nlohmann::json& cases) {
-  test::TempHome home;
-  const std::vector<std::string> verdicts = test::askOracle(cases, home.path());
-  ASSERT_EQ(verdicts.size(), cases.size()) << (verdicts.empty() ? "" : verdicts.front());
-  for (std::size_t i = 0; i < verdicts.size(); ++i) {
-    EXPECT_EQ(verdicts[i], "") << cases[i]["before"].get<std::string>() << "\n---\n"
-                               << cases[i]["after"].get<std::string>() << "\n"
-                               << cases[i]["edit"].dump();
-  }
-}
-
 TEST(LineEditorProperty, RandomTOMLEditsChangeOnlyTheEditedKey) {
   const std::uint32_t seed = test::propertySeed();
   SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
@@ -212,7 +200,7 @@ TEST(LineEditorProperty, RandomTOMLEditsChangeOnlyTheEditedKey) {
       cases.push_back({{"format", "toml"}, {"before", before}, {"after", *after}, {"edit", edit}});
     }
   }
-  expectOracleAgrees(cases);
+  test::expectOracleAgrees(cases);
 }
 
 TEST(LineEditorProperty, RandomYAMLEditsChangeOnlyTheEditedKey) {
@@ -249,7 +237,7 @@ TEST(LineEditorProperty, RandomYAMLEditsChangeOnlyTheEditedKey) {
       cases.push_back({{"format", "yaml"}, {"before", before}, {"after", *after}, {"edit", edit}});
     }
   }
-  expectOracleAgrees(cases);
+  test::expectOracleAgrees(cases);
 }
 
 } // namespace

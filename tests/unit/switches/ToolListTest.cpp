@@ -3,6 +3,7 @@
 #include "support/TempHome.h"
 #include "switches/TOMLList.h"
 #include "switches/YAMLEntry.h"
+#include "switches/YAMLSwitch.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -83,6 +84,10 @@ TEST(TOMLList, RefusesLayoutsItCannotEditSafely) {
     EXPECT_EQ(TOMLList::find(text, kDocs, "disabled_tools", false), std::nullopt);
     EXPECT_EQ(TOMLList::set({"z"}, text, kDocs, "disabled_tools", false), std::nullopt);
   }
+  // Brackets the line scan cannot follow: the key would land where it does not read back.
+  EXPECT_EQ(TOMLList::set({"z"}, "[mcp_servers.docs]\nargs = [\n  \"a\",\n][x = 1\n[other]\n", kDocs,
+                          "disabled_tools", false),
+            std::nullopt);
 }
 
 TEST(TOMLList, EscapesEveryCharacterABasicStringMayNotHold) {
@@ -234,6 +239,33 @@ TEST(YAMLEntry, SetsTheExcludeList) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(entry(c.text).settingExclude(c.names), c.expected);
   }
+}
+
+TEST(YAMLEntry, RefusesKeysWrittenTwice) {
+  // YAML readers disagree on a repeated key (most take the last, some refuse the file), so an
+  // edit of either could change the one the agent ignores.
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"entry twice", "mcp_servers:\n  docs:\n    cmd: x\n  docs:\n    cmd: y\n"},
+      {"entry twice, once as a flow map", "mcp_servers:\n  docs:\n    cmd: x\n  docs: {cmd: y}\n"},
+      {"section twice", "mcp_servers:\n  docs:\n    cmd: x\nmcp_servers:\n  other:\n    cmd: y\n"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(YAMLEntry::make(text, "mcp_servers", "docs"));
+    EXPECT_EQ(YAMLSwitch::setEnabled(false, "docs", "mcp_servers", text), std::nullopt);
+  }
+  const YAMLEntry tools =
+      entry("mcp_servers:\n  docs:\n    tools:\n      exclude: [a]\n    tools:\n      exclude: [b]\n");
+  EXPECT_EQ(tools.toolsField(), std::nullopt);
+  EXPECT_EQ(tools.settingExclude({}), std::nullopt);
+  const YAMLEntry excludes =
+      entry("mcp_servers:\n  docs:\n    tools:\n      exclude: [a]\n      exclude: [b]\n");
+  EXPECT_EQ(excludes.toolsField()->exclude->items, Items{"b"}); // read as the later one
+  EXPECT_EQ(excludes.settingExclude({}), std::nullopt);
+  const YAMLEntry lists =
+      entry("extensions:\n  docs:\n    available_tools: [a]\n    available_tools: [b]\n", "extensions");
+  EXPECT_EQ(lists.flowListField("available_tools"), std::nullopt);
+  EXPECT_EQ(lists.settingFlowList("available_tools", {"c"}), std::nullopt);
 }
 
 TEST(YAMLEntry, SetsAFlowListField) {

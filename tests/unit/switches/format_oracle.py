@@ -17,6 +17,14 @@ import tomllib
 import yaml
 
 
+def string_end(text, start):
+    """The index just past the string literal that opens at start."""
+    j = start + 1
+    while j < len(text) and text[j] != '"':
+        j += 2 if text[j] == '\\' else 1
+    return j + 1
+
+
 def strip_jsonc(text):
     """Removes // and /* */ comments and trailing commas outside strings."""
     out = []
@@ -24,11 +32,9 @@ def strip_jsonc(text):
     while i < n:
         c = text[i]
         if c == '"':
-            j = i + 1
-            while j < n and text[j] != '"':
-                j += 2 if text[j] == '\\' else 1
-            out.append(text[i:j + 1])
-            i = j + 1
+            j = string_end(text, i)
+            out.append(text[i:j])
+            i = j
         elif text.startswith('//', i):
             j = text.find('\n', i)
             i = n if j < 0 else j
@@ -45,11 +51,9 @@ def strip_jsonc(text):
     while i < n:
         c = plain[i]
         if c == '"':
-            j = i + 1
-            while j < n and plain[j] != '"':
-                j += 2 if plain[j] == '\\' else 1
-            result.append(plain[i:j + 1])
-            i = j + 1
+            j = string_end(plain, i)
+            result.append(plain[i:j])
+            i = j
             continue
         if c == ',':
             j = i + 1
