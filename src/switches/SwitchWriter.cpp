@@ -55,6 +55,20 @@ std::optional<WriteError> run(const SwitchChange& change,
 
 } // namespace
 
+std::string errorText(const WriteError& error, const SwitchPlan& plan) {
+  std::string agent = "The agent";
+  for (const SwitchChange& change : plan.changes) {
+    if (change.path == error.path && !change.agents.empty()) {
+      agent = change.agents.front();
+      break;
+    }
+  }
+  if (error.kind == WriteError::Kind::fileChanged) {
+    return agent + "'s file changed while this was open, so it was not written. Look again and confirm.";
+  }
+  return agent + "'s file could not be written. Nothing in it changed.";
+}
+
 Outcome apply(const SwitchPlan& plan,
               const std::filesystem::path& backups,
               const std::filesystem::path& parked,

@@ -59,6 +59,10 @@ enum class Step : unsigned char {
 /// Called at each step; the default does nothing.
 using StepHook = std::function<void(Step)>;
 
+/// The error in the user's words, naming the first agent of the change whose path it carries:
+/// "<agent>'s file changed while this was open, …" or "<agent>'s file could not be written. …".
+std::string errorText(const WriteError& error, const SwitchPlan& plan);
+
 /// How many backups the backups folder keeps.
 inline constexpr std::size_t kBackupsKept = 60;
 

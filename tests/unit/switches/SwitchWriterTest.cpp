@@ -179,6 +179,16 @@ TEST_F(SwitchWriterTest, APlanStopsAtTheFirstFailure) {
   EXPECT_EQ(contents(c), "c");
 }
 
+TEST(SwitchWriterText, ErrorsNameTheFirstAgentOfTheFailedChange) {
+  SwitchPlan plan;
+  plan.changes = {change("/a.json", "a", "A", "Cursor"), change("/b.json", "b", "B", "VS Code")};
+  plan.changes[1].agents.push_back("Claude Code");
+  EXPECT_EQ(SwitchWriter::errorText(WriteError::fileChanged("/b.json"), plan),
+            "VS Code's file changed while this was open, so it was not written. Look again and confirm.");
+  EXPECT_EQ(SwitchWriter::errorText(WriteError::failed("/a.json"), plan),
+            "Cursor's file could not be written. Nothing in it changed.");
+}
+
 TEST_F(SwitchWriterTest, AnEmptyPlanStillPrunesTheBackups) {
   for (int i = 0; i < 61; ++i) {
     home.write(".local/share/torvik/backups/20260101-0000" + std::to_string(10 + i) + "-x-y.json", "x");
