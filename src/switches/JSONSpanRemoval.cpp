@@ -65,7 +65,8 @@ bool mayJoinCommentLine(std::string_view text, std::size_t from, bool skipComma)
     ++i;
     skipBlanks();
   }
-  return i == text.size() || text[i] == '\r' || text[i] == '\n' || text.substr(i, 2) == "//";
+  // Only a line feed ends a "//" comment; a carriage return on its own does not.
+  return i == text.size() || text[i] == '\n' || text.substr(i, 2) == "\r\n" || text.substr(i, 2) == "//";
 }
 
 /// The splices that remove a later member (index > 0) whose key and value span the bytes

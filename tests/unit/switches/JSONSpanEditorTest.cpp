@@ -214,6 +214,7 @@ TEST(JSONSpanEditor, RemovalNeverPullsABraceOrMemberIntoALineComment) {
        "{\"a\": 1, // note\n \"c\": 3}"},
       {"comment line above, next on its line", "{\n  \"a\": 1,\n  // about b\n  \"b\": 2, \"c\": 3\n}",
        "{\n  \"a\": 1,\n  // about b\n \"c\": 3\n}"},
+      {"brace after a lone carriage return", "{\"a\": 1, // note\n\"b\": 2, \r}", "{\"a\": 1 // note\n, \r}"},
   };
   expectRemovalsOfB(cases);
 }
