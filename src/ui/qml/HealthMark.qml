@@ -75,6 +75,8 @@ Item {
         objectName: "diamond"
         visible: mark.shape === "diamond"
         anchors.centerIn: parent
+        // Exactly centred: the turned square's corners come within 0.05 of the frame.
+        anchors.alignWhenCentered: false
         width: 7
         height: 7
         rotation: 45

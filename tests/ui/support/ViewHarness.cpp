@@ -50,8 +50,25 @@ QQuickItem* ViewHarness::subject() const {
   return m_frame->childItems().constFirst();
 }
 
+namespace {
+
+/// Searches the visual tree, which holds delegates whatever object owns them.
+QQuickItem* findItem(QQuickItem* under, const QString& objectName) {
+  for (QQuickItem* child : under->childItems()) {
+    if (child->objectName() == objectName) {
+      return child;
+    }
+    if (QQuickItem* found = findItem(child, objectName)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
 QQuickItem* ViewHarness::item(const QString& objectName) const {
-  auto* found = m_frame != nullptr ? m_frame->findChild<QQuickItem*>(objectName) : nullptr;
+  auto* found = m_frame != nullptr ? findItem(m_frame, objectName) : nullptr;
   if (found == nullptr) {
     ADD_FAILURE() << "no item named " << objectName.toStdString();
   }
