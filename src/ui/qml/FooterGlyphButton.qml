@@ -48,9 +48,10 @@ Item {
     MouseArea {
         id: area
         anchors.fill: parent
+        // Hover is tracked even while disabled; only the click is refused.
         hoverEnabled: true
-        enabled: !button.disabled
-        onClicked: button.clicked()
+        cursorShape: button.disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
+        onClicked: if (!button.disabled) button.clicked()
     }
     ToolTip.visible: area.containsMouse && title !== ""
     ToolTip.text: title
