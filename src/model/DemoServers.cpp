@@ -1,7 +1,6 @@
 // The fixed servers of demo mode: their declarations, probe results and hidden tools.
-#include "model/DemoData.h"
-
 #include "model/AppPreferences.h"
+#include "model/DemoData.h"
 #include "model/NormalizedName.h"
 
 namespace torvik::DemoData {
@@ -115,8 +114,7 @@ const std::vector<Spec>& specs() {
                 {"list_issues", "List issues assigned to you or your team."},
                 {"update_issue", "Change an issue's status, assignee or priority."}}),
        {}},
-      {"stripe",
-       npx("Cursor", kCursor, {"@stripe/mcp"}),
+      {"stripe", npx("Cursor", kCursor, {"@stripe/mcp"}),
        healthy({{"create_payment_link", "Create a shareable payment link."},
                 {"list_charges", "List recent charges."}}),
        Declaration{"Claude Desktop", kClaudeDesktop, "stripe-mcp", {"--tools=all"}}},
@@ -127,7 +125,8 @@ const std::vector<Spec>& specs() {
                 {"resolve_issue", "Mark an issue as resolved."}}),
        {}},
       {"postgres",
-       npx("Codex", kCodex, {"@modelcontextprotocol/server-postgres", "postgres://demo:pwlk@localhost:5432/demo"}),
+       npx("Codex", kCodex,
+           {"@modelcontextprotocol/server-postgres", "postgres://demo:pwlk@localhost:5432/demo"}),
        broken("Non-zero exit (1) — Error: connect ECONNREFUSED 127.0.0.1:5432", false, false),
        {}},
   };
@@ -157,7 +156,8 @@ const std::vector<ServerConfig>& configs() {
         built.push_back(config(spec.name, *spec.extra, false));
       }
     }
-    built.push_back(config("puppeteer", npx("Goose", kGoose, {"@modelcontextprotocol/server-puppeteer"}), true));
+    built.push_back(
+        config("puppeteer", npx("Goose", kGoose, {"@modelcontextprotocol/server-puppeteer"}), true));
     built.push_back(config("sqlite", npx("Grok", kGrok, {"mcp-server-sqlite"}), true));
     return built;
   }();

@@ -14,13 +14,17 @@ namespace {
 
 constexpr char kUnitSeparator = '\x1f';
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 /// The words of every target, split on white space and line breaks, with quotes taken off both
 /// ends of each.
@@ -67,7 +71,9 @@ std::vector<std::string> urlHosts(const std::vector<std::string>& targets) {
   return hosts;
 }
 
-template <class Map> void addFirst(Map& map, std::string key, const ServerIcon& icon) { map.emplace(std::move(key), icon); }
+template <class Map> void addFirst(Map& map, std::string key, const ServerIcon& icon) {
+  map.emplace(std::move(key), icon);
+}
 
 } // namespace
 
@@ -130,8 +136,8 @@ ServerIcon ServerIcons::lookUp(std::string_view name, const std::vector<std::str
     for (const std::string& package : entry.packages) {
       for (const std::string& word : words) {
         // A version or tag may follow the package after "@".
-        if (word == package || (startsWith(word, package) && word.size() > package.size() &&
-                                word[package.size()] == '@')) {
+        if (word == package ||
+            (startsWith(word, package) && word.size() > package.size() && word[package.size()] == '@')) {
           return entry.icon;
         }
       }

@@ -5,8 +5,12 @@ namespace torvik {
 
 namespace {
 
-ServerIcon A(const char* name) { return ServerIcon::asset(name); }
-ServerIcon S(const char* name) { return ServerIcon::symbol(name); }
+ServerIcon A(const char* name) {
+  return ServerIcon::asset(name);
+}
+ServerIcon S(const char* name) {
+  return ServerIcon::symbol(name);
+}
 
 } // namespace
 
@@ -14,7 +18,10 @@ const std::vector<ServerIcons::Entry>& ServerIcons::table() {
   static const std::vector<Entry> entries = {
       {A("server-upstash"), {"context7"}, {"@upstash/context7-mcp"}, {"mcp.context7.com"}},
       {S("folder"), {"filesystem"}, {"@modelcontextprotocol/server-filesystem"}, {}},
-      {S("theatermasks"), {"playwright"}, {"@playwright/mcp", "@executeautomation/playwright-mcp-server"}, {}},
+      {S("theatermasks"),
+       {"playwright"},
+       {"@playwright/mcp", "@executeautomation/playwright-mcp-server"},
+       {}},
       {A("server-github"), {"github"}, {"@modelcontextprotocol/server-github"}, {"api.githubcopilot.com"}},
       {A("server-googlechrome"), {"chrome-devtools"}, {"chrome-devtools-mcp"}, {}},
       {S("arrow.down.circle"), {"fetch"}, {"mcp-server-fetch"}, {}},

@@ -25,7 +25,9 @@ std::optional<AppTheme> appThemeFromRaw(std::string_view raw) {
   return std::nullopt;
 }
 
-AppTheme appThemeOrSystem(std::string_view raw) { return appThemeFromRaw(raw).value_or(AppTheme::system); }
+AppTheme appThemeOrSystem(std::string_view raw) {
+  return appThemeFromRaw(raw).value_or(AppTheme::system);
+}
 
 std::optional<ColorScheme> preferredScheme(AppTheme theme) {
   switch (theme) {

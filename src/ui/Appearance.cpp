@@ -46,6 +46,8 @@ void Appearance::setCompositing(bool compositing) {
   Q_EMIT compositingChanged();
 }
 
-void Appearance::apply() { AppearanceApplier::apply(m_theme, m_systemScheme, QGuiApplication::topLevelWindows()); }
+void Appearance::apply() {
+  AppearanceApplier::apply(m_theme, m_systemScheme, QGuiApplication::topLevelWindows());
+}
 
 } // namespace torvik

@@ -38,7 +38,8 @@ constexpr Role kRoles[] = {
 
 QColor opaque(const QColor& over, const QColor& under) {
   const qreal a = over.alphaF();
-  return QColor::fromRgbF(over.redF() * a + under.redF() * (1 - a), over.greenF() * a + under.greenF() * (1 - a),
+  return QColor::fromRgbF(over.redF() * a + under.redF() * (1 - a),
+                          over.greenF() * a + under.greenF() * (1 - a),
                           over.blueF() * a + under.blueF() * (1 - a));
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 bool x11SelectionOwned(xcb_connection_t* connection) {
   static constexpr char kName[] = "_NET_WM_CM_S0";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
   if (atom == nullptr) {
     return false;
   }

@@ -79,7 +79,9 @@ void DesktopColorScheme::onReply(const QDBusMessage& reply, const QString& metho
   update();
 }
 
-void DesktopColorScheme::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+void DesktopColorScheme::onSettingChanged(const QString& group,
+                                          const QString& key,
+                                          const QDBusVariant& value) {
   if (group != kGroup || key != kKey) {
     return;
   }

@@ -10,9 +10,13 @@ namespace torvik {
 
 namespace {
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+QString text(std::string_view value) {
+  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
 
-QString number(qreal value) { return QString::number(value, 'g', 6); }
+QString number(qreal value) {
+  return QString::number(value, 'g', 6);
+}
 
 } // namespace
 
@@ -38,8 +42,8 @@ QUrl Icons::url(const QString& kind,
     query.addQueryItem(QStringLiteral("box"), number(box));
   }
   if (cutRadius > 0) {
-    query.addQueryItem(QStringLiteral("cut"), number(cutX) + QLatin1Char(',') + number(cutY) +
-                                                  QLatin1Char(',') + number(cutRadius));
+    query.addQueryItem(QStringLiteral("cut"),
+                       number(cutX) + QLatin1Char(',') + number(cutY) + QLatin1Char(',') + number(cutRadius));
   }
   if (kind == QStringLiteral("file")) {
     // The address changes with the file, so a replaced icon is drawn anew.
@@ -51,7 +55,9 @@ QUrl Icons::url(const QString& kind,
   return QUrl(address);
 }
 
-bool Icons::hasAsset(const QString& name) { return !name.isEmpty() && QFile::exists(IconProvider::assetPath(name)); }
+bool Icons::hasAsset(const QString& name) {
+  return !name.isEmpty() && QFile::exists(IconProvider::assetPath(name));
+}
 
 bool Icons::hasSymbol(const QString& name) {
   return !name.isEmpty() && QFile::exists(IconProvider::symbolPath(name));

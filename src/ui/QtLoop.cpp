@@ -14,7 +14,9 @@ QtLoop::~QtLoop() {
   delete m_context;
 }
 
-bool QtLoop::onLoopThread() const { return QThread::currentThread() == m_context->thread(); }
+bool QtLoop::onLoopThread() const {
+  return QThread::currentThread() == m_context->thread();
+}
 
 void QtLoop::post(std::function<void()> task) {
   // A queued call keeps the order of posts from one thread and is safe from any thread.
@@ -96,6 +98,8 @@ void QtLoop::cancel(TimerId id) {
   }
 }
 
-Loop::Clock::time_point QtLoop::now() const { return Clock::now(); }
+Loop::Clock::time_point QtLoop::now() const {
+  return Clock::now();
+}
 
 } // namespace torvik

@@ -4,11 +4,17 @@ namespace torvik {
 
 namespace {
 
-QColor srgb(int red, int green, int blue) { return QColor::fromRgbF(red / 255.0, green / 255.0, blue / 255.0); }
+QColor srgb(int red, int green, int blue) {
+  return QColor::fromRgbF(red / 255.0, green / 255.0, blue / 255.0);
+}
 
-QColor black(double opacity) { return QColor::fromRgbF(0, 0, 0, opacity); }
+QColor black(double opacity) {
+  return QColor::fromRgbF(0, 0, 0, opacity);
+}
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
+QColor white(double opacity) {
+  return QColor::fromRgbF(1, 1, 1, opacity);
+}
 
 QColor withOpacity(QColor color, double opacity) {
   color.setAlphaF(color.alphaF() * opacity);
@@ -23,14 +29,30 @@ QColor byScheme(ColorScheme scheme, QColor light, QColor dark) {
 
 // The default values of the desktop colours that the light palette names.
 namespace SystemColors {
-QColor windowBackground(ColorScheme scheme) { return byScheme(scheme, srgb(236, 236, 236), srgb(50, 50, 50)); }
-QColor label(ColorScheme scheme) { return byScheme(scheme, black(0.85), white(0.85)); }
-QColor secondaryLabel(ColorScheme scheme) { return byScheme(scheme, black(0.5), white(0.55)); }
-QColor tertiaryLabel(ColorScheme scheme) { return byScheme(scheme, black(0.26), white(0.25)); }
-QColor quaternaryLabel(ColorScheme scheme) { return byScheme(scheme, black(0.1), white(0.1)); }
-QColor separator(ColorScheme scheme) { return byScheme(scheme, black(0.1), white(0.1)); }
-QColor systemFill(ColorScheme scheme) { return byScheme(scheme, black(0.1), white(0.1)); }
-QColor secondarySystemFill(ColorScheme scheme) { return byScheme(scheme, black(0.08), white(0.08)); }
+QColor windowBackground(ColorScheme scheme) {
+  return byScheme(scheme, srgb(236, 236, 236), srgb(50, 50, 50));
+}
+QColor label(ColorScheme scheme) {
+  return byScheme(scheme, black(0.85), white(0.85));
+}
+QColor secondaryLabel(ColorScheme scheme) {
+  return byScheme(scheme, black(0.5), white(0.55));
+}
+QColor tertiaryLabel(ColorScheme scheme) {
+  return byScheme(scheme, black(0.26), white(0.25));
+}
+QColor quaternaryLabel(ColorScheme scheme) {
+  return byScheme(scheme, black(0.1), white(0.1));
+}
+QColor separator(ColorScheme scheme) {
+  return byScheme(scheme, black(0.1), white(0.1));
+}
+QColor systemFill(ColorScheme scheme) {
+  return byScheme(scheme, black(0.1), white(0.1));
+}
+QColor secondarySystemFill(ColorScheme scheme) {
+  return byScheme(scheme, black(0.08), white(0.08));
+}
 } // namespace SystemColors
 
 ThemeColors::ThemeColors() {

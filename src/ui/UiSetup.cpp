@@ -8,7 +8,9 @@
 
 namespace torvik::UiSetup {
 
-void configureApplication() { QGuiApplication::setFont(Theme::font(13)); }
+void configureApplication() {
+  QGuiApplication::setFont(Theme::font(13));
+}
 
 void installInto(QQmlEngine& engine) {
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -1,16 +1,16 @@
 #include "support/ViewHarness.h"
-
 #include "ui/ThemeColors.h"
 
-#include <gtest/gtest.h>
-
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace torvik::test {
 namespace {
 
 /// A colour as items keep it: 8 bits per channel.
-QRgb fillOf(QQuickItem* item) { return item->property("color").value<QColor>().rgba(); }
+QRgb fillOf(QQuickItem* item) {
+  return item->property("color").value<QColor>().rgba();
+}
 
 void click(ViewHarness& view, QQuickItem* item) {
   const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -39,17 +39,19 @@ TEST(ChromeControlsView, TabControlIs28PointsTallWithEqualHalvesAndSwitchesTabs)
     auto* title = agents->findChild<QQuickItem*>(QStringLiteral("title"));
     EXPECT_EQ(fillOf(title), theme.textPrimary.rgba());
     EXPECT_EQ(title->property("font").value<QFont>().weight(), QFont::Medium);
-    EXPECT_EQ(servers->findChild<QQuickItem*>(QStringLiteral("title"))->property("font").value<QFont>().weight(),
-              QFont::Normal);
+    EXPECT_EQ(
+        servers->findChild<QQuickItem*>(QStringLiteral("title"))->property("font").value<QFont>().weight(),
+        QFont::Normal);
   }
 }
 
 TEST(ChromeControlsView, SegmentsWithoutASelectionOrWithFewerSymbolsThanOptions) {
-  ViewHarness view(QStringLiteral(
-                       "NeutralSegments { x: 10; y: 10; width: 240; theme: frame.theme; selection: \"none\";"
-                       " options: [{ value: \"pinned\", title: \"Pinned\" }, { value: \"shown\", title: \"Shown\" },"
-                       " { value: \"hidden\", title: \"Hidden\" }]; symbols: [\"pin.fill\"] }"),
-                   QSize(260, 48));
+  ViewHarness view(
+      QStringLiteral(
+          "NeutralSegments { x: 10; y: 10; width: 240; theme: frame.theme; selection: \"none\";"
+          " options: [{ value: \"pinned\", title: \"Pinned\" }, { value: \"shown\", title: \"Shown\" },"
+          " { value: \"hidden\", title: \"Hidden\" }]; symbols: [\"pin.fill\"] }"),
+      QSize(260, 48));
   for (int i = 0; i < 3; ++i) {
     QQuickItem* segment = view.item(QStringLiteral("segment%1").arg(i));
     EXPECT_FALSE(segment->property("selected").toBool());
@@ -100,20 +102,21 @@ TEST(ChromeControlsView, FooterGlyphButtonFills) {
 }
 
 TEST(ChromeControlsView, FooterButtonsClickUnlessDisabledAndTintOnlyTheIcon) {
-  ViewHarness view(QStringLiteral(
-                       "Row { x: 8; y: 3; spacing: 4\n"
-                       " property int clicks: 0\n"
-                       " FooterGlyphButton { objectName: \"filter\"; theme: frame.theme; systemImage: "
-                       "\"exclamationmark.circle\"; title: \"Show only what needs you (2)\"; tint: "
-                       "frame.theme.statusBroken; onClicked: parent.clicks += 1 }\n"
-                       " FooterGlyphButton { objectName: \"check\"; theme: frame.theme; systemImage: "
-                       "\"arrow.clockwise\"; title: \"Checking servers…\"; spinning: true }\n"
-                       " FooterGlyphButton { objectName: \"off\"; theme: frame.theme; systemImage: \"gearshape\";"
-                       " title: \"Settings\"; disabled: true; onClicked: parent.clicks += 100 }\n"
-                       " FooterTextButton { objectName: \"undo\"; theme: frame.theme; title: \"Undo hide\";"
-                       " anchors.verticalCenter: parent.verticalCenter; onClicked: parent.clicks += 10 }\n"
-                       "}"),
-                   QSize(180, 30));
+  ViewHarness view(
+      QStringLiteral(
+          "Row { x: 8; y: 3; spacing: 4\n"
+          " property int clicks: 0\n"
+          " FooterGlyphButton { objectName: \"filter\"; theme: frame.theme; systemImage: "
+          "\"exclamationmark.circle\"; title: \"Show only what needs you (2)\"; tint: "
+          "frame.theme.statusBroken; onClicked: parent.clicks += 1 }\n"
+          " FooterGlyphButton { objectName: \"check\"; theme: frame.theme; systemImage: "
+          "\"arrow.clockwise\"; title: \"Checking servers…\"; spinning: true }\n"
+          " FooterGlyphButton { objectName: \"off\"; theme: frame.theme; systemImage: \"gearshape\";"
+          " title: \"Settings\"; disabled: true; onClicked: parent.clicks += 100 }\n"
+          " FooterTextButton { objectName: \"undo\"; theme: frame.theme; title: \"Undo hide\";"
+          " anchors.verticalCenter: parent.verticalCenter; onClicked: parent.clicks += 10 }\n"
+          "}"),
+      QSize(180, 30));
   click(view, view.item(QStringLiteral("filter")));
   click(view, view.item(QStringLiteral("off")));
   click(view, view.item(QStringLiteral("undo")));
@@ -145,7 +148,8 @@ TEST(ChromeControlsView, SectionHeaderShowsItsTitleInCapitalsAndItsCount) {
     const QFont font = title->property("font").value<QFont>();
     EXPECT_EQ(font.weight(), QFont::DemiBold);
     EXPECT_NEAR(font.letterSpacing(), 0.6, 1.0 / 64); // kept in 1/64ths of a pixel
-    EXPECT_FALSE(view.item(QStringLiteral("plain"))->findChild<QQuickItem*>(QStringLiteral("count"))->isVisible());
+    EXPECT_FALSE(
+        view.item(QStringLiteral("plain"))->findChild<QQuickItem*>(QStringLiteral("count"))->isVisible());
     view.saveShot(QStringLiteral("section-headers"));
   }
 }

@@ -1,19 +1,19 @@
-#include "support/ViewHarness.h"
-
 #include "model/DemoData.h"
+#include "support/ViewHarness.h"
 #include "ui/SpinClock.h"
 #include "ui/ThemeColors.h"
 
-#include <gtest/gtest.h>
-
 #include <QQmlComponent>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace torvik::test {
 namespace {
 
-QColor colorOf(QQuickItem* item, const char* property) { return item->property(property).value<QColor>(); }
+QColor colorOf(QQuickItem* item, const char* property) {
+  return item->property(property).value<QColor>();
+}
 
 TEST(HealthMarkView, EveryStateHasItsShapeColourAndWord) {
   struct Case {
@@ -34,7 +34,8 @@ TEST(HealthMarkView, EveryStateHasItsShapeColourAndWord) {
   };
   QString row;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    row += QStringLiteral("HealthMark { objectName: \"m%1\"; x: %2; y: 7; theme: frame.theme; healthState: \"%3\" }\n")
+    row += QStringLiteral(
+               "HealthMark { objectName: \"m%1\"; x: %2; y: 7; theme: frame.theme; healthState: \"%3\" }\n")
                .arg(i)
                .arg(8 + 22 * i)
                .arg(QString::fromLatin1(cases[i].state));
@@ -83,10 +84,11 @@ TEST(HealthMarkView, AGivenWordIsSpokenButNeverShown) {
 }
 
 TEST(HealthMarkView, SpinnersOfOnePeriodTurnInStepAndStoppedOnesStayStill) {
-  ViewHarness view(QStringLiteral("HealthMark { objectName: \"first\"; theme: frame.theme; checking: true }\n"
-                                  "SpinnableIcon { objectName: \"still\"; x: 20; systemName: \"arrow.clockwise\";"
-                                  " spinning: false }\n"),
-                   QSize(40, 20));
+  ViewHarness view(
+      QStringLiteral("HealthMark { objectName: \"first\"; theme: frame.theme; checking: true }\n"
+                     "SpinnableIcon { objectName: \"still\"; x: 20; systemName: \"arrow.clockwise\";"
+                     " spinning: false }\n"),
+      QSize(40, 20));
   auto* clock = view.engine().singletonInstance<SpinClock*>(qmlTypeId("Torvik.Ui", 1, 0, "SpinClock"));
   ASSERT_TRUE(clock);
   const double fixed = 1000.45;

@@ -1,14 +1,12 @@
-#include "support/ViewHarness.h"
-
 #include "model/DemoData.h"
 #include "model/ServerIcons.h"
 #include "support/TempHome.h"
+#include "support/ViewHarness.h"
 #include "ui/ThemeColors.h"
-
-#include <gtest/gtest.h>
 
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <gtest/gtest.h>
 
 namespace torvik::test {
 namespace {
@@ -27,15 +25,18 @@ QString kindName(ServerIcon::Kind kind) {
   return QStringLiteral("fallback");
 }
 
-QString stateName(HealthState state) { return QString::fromLatin1(rawValue(state).data(), rawValue(state).size()); }
+QString stateName(HealthState state) {
+  return QString::fromLatin1(rawValue(state).data(), rawValue(state).size());
+}
 
 /// A row of server icons, 18 points each, 30 points apart, as the server rows draw them.
 QString iconRow(const std::vector<std::tuple<ServerIcon, QString, bool>>& icons) {
   QString qml;
   int i = 0;
   for (const auto& [icon, badge, checking] : icons) {
-    qml += QStringLiteral("ServerIconView { objectName: \"icon%1\"; x: %2; y: 9; theme: frame.theme; iconKind: \"%3\";"
-                          " iconName: \"%4\"; badge: \"%5\"; checking: %6 }\n")
+    qml += QStringLiteral(
+               "ServerIconView { objectName: \"icon%1\"; x: %2; y: 9; theme: frame.theme; iconKind: \"%3\";"
+               " iconName: \"%4\"; badge: \"%5\"; checking: %6 }\n")
                .arg(i)
                .arg(10 + 30 * i)
                .arg(kindName(icon.kind), QString::fromStdString(icon.name), badge,
@@ -60,8 +61,8 @@ TEST(ServerIconView, DemoServersShowTheirIconsAndBadges) {
     }
     const HealthState state = config.turnedOff ? HealthState::off : DemoData::probeResult(config.id).state;
     // Healthy servers carry no badge; the last one shows a check in progress.
-    row.emplace_back(icons.icon(config.name, {target}), state == HealthState::healthy ? QString() : stateName(state),
-                     config.name == "sqlite");
+    row.emplace_back(icons.icon(config.name, {target}),
+                     state == HealthState::healthy ? QString() : stateName(state), config.name == "sqlite");
   }
   ASSERT_EQ(row.size(), 16u);
   for (const ColorScheme scheme : kSchemes) {
@@ -80,7 +81,8 @@ TEST(ServerIconView, DemoServersShowTheirIconsAndBadges) {
       }
     }
     // github is a logo, filesystem a symbol; figma carries the broken diamond.
-    EXPECT_EQ(view.item(QStringLiteral("icon0"))->property("iconName").toString(), QStringLiteral("server-github"));
+    EXPECT_EQ(view.item(QStringLiteral("icon0"))->property("iconName").toString(),
+              QStringLiteral("server-github"));
     EXPECT_EQ(view.item(QStringLiteral("icon2"))->property("iconKind").toString(), QStringLiteral("symbol"));
     view.saveShot(QStringLiteral("server-icons-demo"));
   }
@@ -92,30 +94,36 @@ TEST(ServerIconView, GlyphSizesAndTheCutOut) {
     const char* name;
     qreal box;
   };
-  for (const Case& c : {Case{"asset", "server-github", 0.84}, Case{"symbol", "folder", 0.864},
-                        Case{"fallback", "", 1.0}}) {
+  for (const Case& c :
+       {Case{"asset", "server-github", 0.84}, Case{"symbol", "folder", 0.864}, Case{"fallback", "", 1.0}}) {
     SCOPED_TRACE(c.kind);
-    ViewHarness view(QStringLiteral("ServerIconView { x: 4; y: 4; theme: frame.theme; iconKind: \"%1\"; iconName: "
-                                    "\"%2\"; badge: \"broken\" }")
-                         .arg(QString::fromLatin1(c.kind), QString::fromLatin1(c.name)),
-                     QSize(30, 30));
+    ViewHarness view(
+        QStringLiteral("ServerIconView { x: 4; y: 4; theme: frame.theme; iconKind: \"%1\"; iconName: "
+                       "\"%2\"; badge: \"broken\" }")
+            .arg(QString::fromLatin1(c.kind), QString::fromLatin1(c.name)),
+        QSize(30, 30));
     EXPECT_NEAR(view.subject()->property("box").toReal() * 18, c.box * 18, 1e-9);
     const QString source = view.item(QStringLiteral("glyph"))->property("source").toUrl().toString();
     EXPECT_TRUE(source.contains(QStringLiteral("cut="))) << source.toStdString();
   }
   // Without a badge or a check, the glyph is whole.
-  ViewHarness whole(QStringLiteral("ServerIconView { theme: frame.theme; iconKind: \"asset\"; iconName: \"server-git\" }"),
-                    QSize(18, 18));
-  EXPECT_FALSE(whole.item(QStringLiteral("glyph"))->property("source").toUrl().toString().contains(QStringLiteral("cut=")));
+  ViewHarness whole(
+      QStringLiteral("ServerIconView { theme: frame.theme; iconKind: \"asset\"; iconName: \"server-git\" }"),
+      QSize(18, 18));
+  EXPECT_FALSE(whole.item(QStringLiteral("glyph"))
+                   ->property("source")
+                   .toUrl()
+                   .toString()
+                   .contains(QStringLiteral("cut=")));
   EXPECT_FALSE(whole.item(QStringLiteral("badge"))->isVisible());
 }
 
 TEST(ServerIconView, LogosTheApplicationLacksAndUserFiles) {
   TempHome home;
   const auto big = home.write("ServerIcons/big.png", std::string(3 * 1024 * 1024, 'x'));
-  const auto fine = home.write("ServerIcons/fine.svg",
-                               "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
-                               "<rect width='10' height='10' fill='#ff0000'/></svg>");
+  const auto fine =
+      home.write("ServerIcons/fine.svg", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+                                         "<rect width='10' height='10' fill='#ff0000'/></svg>");
   ViewHarness view(QStringLiteral("ServerIconView { objectName: \"monday\"; x: 6; y: 9; theme: frame.theme;"
                                   " iconKind: \"asset\"; iconName: \"server-monday\" }\n"
                                   "ServerIconView { objectName: \"big\"; x: 36; y: 9; theme: frame.theme;"
@@ -154,7 +162,8 @@ TEST(AgentBadgeView, LogosWhereTheApplicationHasThemElseMonograms) {
   };
   QString qml;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    qml += QStringLiteral("AgentBadgeView { objectName: \"b%1\"; x: %2; y: 8; size: 20; theme: frame.theme; label: \"%3\" }\n")
+    qml += QStringLiteral("AgentBadgeView { objectName: \"b%1\"; x: %2; y: 8; size: 20; theme: frame.theme; "
+                          "label: \"%3\" }\n")
                .arg(i)
                .arg(8 + 28 * i)
                .arg(QString::fromUtf8(cases[i].label));

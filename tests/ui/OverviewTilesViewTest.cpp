@@ -1,11 +1,9 @@
 #include "support/ViewHarness.h"
-
 #include "ui/ThemeColors.h"
-
-#include <gtest/gtest.h>
 
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <gtest/gtest.h>
 
 namespace torvik::test {
 namespace {
@@ -78,13 +76,15 @@ TEST(OverviewTilesView, DemoOverview) {
     EXPECT_EQ(text(view, "toolsOffTile", "number"), QStringLiteral("3"));
     EXPECT_EQ(text(view, "toolsOffTile", "total"), QStringLiteral("/31"));
     EXPECT_EQ(text(view, "needYouTile", "line"), QStringLiteral("3 broken · 1 set up differently"));
-    auto* needNumber = view.item(QStringLiteral("needYouTile"))->findChild<QQuickItem*>(QStringLiteral("number"));
+    auto* needNumber =
+        view.item(QStringLiteral("needYouTile"))->findChild<QQuickItem*>(QStringLiteral("number"));
     EXPECT_EQ(needNumber->property("color").value<QColor>().rgba(), theme.statusBroken.rgba());
     EXPECT_EQ(needNumber->property("font").value<QFont>().weight(), QFont::DemiBold);
     // One spoken element per tile, with the spoken form of the number.
     QQuickItem* toolsOff = view.item(QStringLiteral("toolsOffTile"));
-    EXPECT_EQ(QQmlProperty::read(toolsOff, QStringLiteral("Accessible.name"), qmlContext(toolsOff)).toString(),
-              QStringLiteral("Tools turned off, 3 of 31, in 2 servers"));
+    EXPECT_EQ(
+        QQmlProperty::read(toolsOff, QStringLiteral("Accessible.name"), qmlContext(toolsOff)).toString(),
+        QStringLiteral("Tools turned off, 3 of 31, in 2 servers"));
     view.saveShot(QStringLiteral("overview-demo"));
   }
 }
@@ -103,7 +103,8 @@ TEST(OverviewTilesView, NeedYouTileLineAndColour) {
       {"nothing needs the user", 0, false, "", "all fine", &ThemeColors::textTertiary, QFont::Medium},
       {"broken", 2, true, "", "2 broken", &ThemeColors::statusBroken, QFont::DemiBold},
       {"only degraded", 2, false, "", "2 broken", &ThemeColors::statusDegraded, QFont::DemiBold},
-      {"a check runs", 2, true, "Checking 3 of 5", "Checking 3 of 5", &ThemeColors::statusBroken, QFont::DemiBold},
+      {"a check runs", 2, true, "Checking 3 of 5", "Checking 3 of 5", &ThemeColors::statusBroken,
+       QFont::DemiBold},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,7 +132,9 @@ TEST(OverviewTilesView, EmptyTotalsLinesAndWideNumbers) {
   for (const ColorScheme scheme : kSchemes) {
     ViewHarness view(o.qml(), QSize(380, 82), scheme);
     // No tools reported: no slash.
-    EXPECT_FALSE(view.item(QStringLiteral("toolsOffTile"))->findChild<QQuickItem*>(QStringLiteral("total"))->isVisible());
+    EXPECT_FALSE(view.item(QStringLiteral("toolsOffTile"))
+                     ->findChild<QQuickItem*>(QStringLiteral("total"))
+                     ->isVisible());
     // An empty line still takes its height, so the tiles stay equal.
     auto* line = view.item(QStringLiteral("inUseTile"))->findChild<QQuickItem*>(QStringLiteral("line"));
     EXPECT_EQ(line->property("text").toString(), QStringLiteral(" "));

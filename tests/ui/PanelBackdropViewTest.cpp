@@ -27,12 +27,13 @@ TEST(PanelBackdropView, ChoosesOneOfThreeLooksAndClearsTheWindowOnlyForTransluce
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ViewHarness view(QStringLiteral("PanelBackdrop { anchors.fill: parent; scheme: ColorScheme.%1; isGlass: %2;"
-                                    " compositing: %3; clearsHostWindow: %4; cornerRadius: 16 }")
-                         .arg(QString::fromLatin1(c.scheme), c.glass ? QStringLiteral("true") : QStringLiteral("false"),
-                              c.compositing ? QStringLiteral("true") : QStringLiteral("false"),
-                              c.clears ? QStringLiteral("true") : QStringLiteral("false")),
-                     QSize(120, 80));
+    ViewHarness view(
+        QStringLiteral("PanelBackdrop { anchors.fill: parent; scheme: ColorScheme.%1; isGlass: %2;"
+                       " compositing: %3; clearsHostWindow: %4; cornerRadius: 16 }")
+            .arg(QString::fromLatin1(c.scheme), c.glass ? QStringLiteral("true") : QStringLiteral("false"),
+                 c.compositing ? QStringLiteral("true") : QStringLiteral("false"),
+                 c.clears ? QStringLiteral("true") : QStringLiteral("false")),
+        QSize(120, 80));
     QQuickItem* backdrop = view.subject();
     EXPECT_EQ(backdrop->property("look").toString(), QString::fromLatin1(c.look));
     QQuickItem* fill = view.item(QStringLiteral("fill"));
@@ -47,8 +48,9 @@ TEST(PanelBackdropView, ChoosesOneOfThreeLooksAndClearsTheWindowOnlyForTransluce
 }
 
 TEST(PanelBackdropView, AClearedWindowStaysClearWhenTheThemeTurnsSolid) {
-  ViewHarness view(QStringLiteral("PanelBackdrop { anchors.fill: parent; scheme: ColorScheme.Light; compositing: true }"),
-                   QSize(60, 40));
+  ViewHarness view(
+      QStringLiteral("PanelBackdrop { anchors.fill: parent; scheme: ColorScheme.Light; compositing: true }"),
+      QSize(60, 40));
   ASSERT_EQ(view.window().color(), QColor(Qt::transparent));
   view.subject()->setProperty("scheme", 1); // ColorScheme.Dark
   EXPECT_EQ(view.subject()->property("look").toString(), QStringLiteral("solid"));

@@ -2,10 +2,9 @@
 // offscreen platform with the software renderer.
 #include "ui/UiSetup.h"
 
-#include <gtest/gtest.h>
-
 #include <QGuiApplication>
 #include <QtQml/QQmlExtensionPlugin>
+#include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Torvik_UiPlugin)
 

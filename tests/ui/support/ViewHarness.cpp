@@ -2,21 +2,20 @@
 
 #include "ui/UiSetup.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QQmlComponent>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace torvik::test {
 
 ViewHarness::ViewHarness(const QString& qml, QSize size, ColorScheme scheme)
     : m_window(std::make_unique<QQuickWindow>()), m_scheme(scheme) {
   UiSetup::installInto(m_engine);
-  const QString schemeName = scheme == ColorScheme::Dark ? QStringLiteral("ColorScheme.Dark")
-                                                         : QStringLiteral("ColorScheme.Light");
+  const QString schemeName =
+      scheme == ColorScheme::Dark ? QStringLiteral("ColorScheme.Dark") : QStringLiteral("ColorScheme.Light");
   const QString text = QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Torvik.Ui\n"
                                       "Rectangle {\n id: frame\n property themeColors theme: "
                                       "Theme.colors(%1, false)\n color: theme.background\n%2\n}\n")
@@ -75,7 +74,9 @@ QQuickItem* ViewHarness::item(const QString& objectName) const {
   return found;
 }
 
-QImage ViewHarness::grab() { return m_window->grabWindow(); }
+QImage ViewHarness::grab() {
+  return m_window->grabWindow();
+}
 
 QString ViewHarness::shotsFolder() {
   const QString overridden = qEnvironmentVariable("TORVIK_UI_SHOTS");
@@ -85,7 +86,8 @@ QString ViewHarness::shotsFolder() {
 void ViewHarness::saveShot(const QString& name) {
   const QString folder = shotsFolder();
   QDir().mkpath(folder);
-  const QString suffix = m_scheme == ColorScheme::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+  const QString suffix =
+      m_scheme == ColorScheme::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
   const QString path = folder + QLatin1Char('/') + name + suffix;
   EXPECT_TRUE(grab().save(path)) << "cannot save " << path.toStdString();
 }

@@ -3,7 +3,6 @@
 #include "discovery/ClaudeProjectOff.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace torvik {

@@ -4,9 +4,8 @@
 #include "model/NormalizedName.h"
 #include "platform/MemoryDefaults.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace torvik {
@@ -58,7 +57,8 @@ TEST(DemoData, ConfigsDeclareFourteenServersAcrossSevenAgents) {
   EXPECT_EQ(configs.front().id, "Code:github");
   EXPECT_EQ(configs.front().args, (std::vector<std::string>{"-y", "@modelcontextprotocol/server-github"}));
   // stripe's second declaration follows the first and launches it differently.
-  const auto stripe = std::find_if(configs.begin(), configs.end(), [](auto& c) { return c.id == "Cursor:stripe"; });
+  const auto stripe =
+      std::find_if(configs.begin(), configs.end(), [](auto& c) { return c.id == "Cursor:stripe"; });
   ASSERT_NE(stripe + 1, configs.end());
   EXPECT_EQ((stripe + 1)->id, "Claude Desktop:stripe");
   EXPECT_EQ((stripe + 1)->command, "stripe-mcp");
@@ -82,10 +82,11 @@ TEST(DemoData, ProbeResults) {
     bool transient;
     bool attention;
   };
-  for (const Broken& b : {Broken{"Goose:figma", "Timed out after 10s", true, false},
-                          Broken{"Hermes:notion", "Needs authentication (HTTP 401)", false, true},
-                          Broken{"Codex:postgres", "Non-zero exit (1) — Error: connect ECONNREFUSED 127.0.0.1:5432",
-                                 false, false}}) {
+  for (const Broken& b :
+       {Broken{"Goose:figma", "Timed out after 10s", true, false},
+        Broken{"Hermes:notion", "Needs authentication (HTTP 401)", false, true},
+        Broken{"Codex:postgres", "Non-zero exit (1) — Error: connect ECONNREFUSED 127.0.0.1:5432", false,
+               false}}) {
     SCOPED_TRACE(b.id);
     const ProbeResult& result = results.at(b.id);
     EXPECT_EQ(result.state, HealthState::broken);

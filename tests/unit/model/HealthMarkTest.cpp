@@ -24,10 +24,14 @@ GroupSource source(HealthState state, bool awaitingFileOK) {
 
 TEST(HealthMark, DefaultLabelsNameEveryState) {
   const std::pair<HealthState, const char*> cases[] = {
-      {HealthState::unknown, "Checking"},      {HealthState::healthy, "Healthy"},
-      {HealthState::degraded, "Slow"},         {HealthState::broken, "Broken"},
-      {HealthState::selfManaged, "Runs inside its app"}, {HealthState::paused, "Paused"},
-      {HealthState::needsApp, "Needs its app open"},     {HealthState::off, "Turned off"},
+      {HealthState::unknown, "Checking"},
+      {HealthState::healthy, "Healthy"},
+      {HealthState::degraded, "Slow"},
+      {HealthState::broken, "Broken"},
+      {HealthState::selfManaged, "Runs inside its app"},
+      {HealthState::paused, "Paused"},
+      {HealthState::needsApp, "Needs its app open"},
+      {HealthState::off, "Turned off"},
   };
   for (const auto& [state, label] : cases) {
     EXPECT_EQ(HealthMark::defaultLabel(state), label) << rawValue(state);

@@ -3,7 +3,6 @@
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace torvik {
