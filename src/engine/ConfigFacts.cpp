@@ -1,7 +1,11 @@
 #include "engine/ConfigFacts.h"
 
 #include "discovery/ServerSwitch.h"
+#include "model/NormalizedName.h"
 #include "model/SecretMask.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
 
 namespace torvik {
 
@@ -32,6 +36,8 @@ std::string joined(const Differs::LaunchTarget& target) {
 
 ConfigFacts ConfigFacts::of(const ServerConfig& config, const GroupingServices& services) {
   ConfigFacts facts;
+  facts.key = normalizedName(config.name);
+  facts.nameIsLowerCase = Unicode::lowercased(config.name) == config.name;
   facts.label = config.displaySource();
   facts.known = SecretMask::knownSecrets(config);
   facts.launchText = SecretMask::launchText(config, facts.known);

@@ -26,6 +26,8 @@ struct GroupingServices {
 /// Everything the grouping derives from one declaration's config alone: its masked texts, its
 /// launch target and what switches it offers.
 struct ConfigFacts {
+  std::string key;                             ///< the normalized name
+  bool nameIsLowerCase = false;                ///< the name equals its own lower-casing
   std::string label;                           ///< the config's display source
   std::vector<std::string> known;              ///< its known secrets
   std::string launchText;                      ///< masked command line or URL

@@ -7,7 +7,6 @@
 #include "probe/PathResolver.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace torvik::Differs {
 
@@ -43,13 +42,52 @@ std::string fingerprintPart(std::string_view entry) {
   return std::string(entry);
 }
 
-std::vector<LaunchTarget> targetsOf(const std::vector<Entry>& entries) {
-  std::vector<LaunchTarget> targets;
-  targets.reserve(entries.size());
+// The one most frequent target among the entries, compared in place (a group has few).
+const LaunchTarget* majorityOf(const std::vector<Entry>& entries) {
+  std::vector<std::pair<const LaunchTarget*, int>> counts;
   for (const auto& entry : entries) {
-    targets.push_back(entry.target);
+    const auto seen = std::find_if(counts.begin(), counts.end(),
+                                   [&](const auto& count) { return *count.first == *entry.target; });
+    if (seen == counts.end()) {
+      counts.emplace_back(entry.target, 1);
+    } else {
+      ++seen->second;
+    }
   }
-  return targets;
+  const LaunchTarget* best = nullptr;
+  int bestCount = 0;
+  bool shared = false;
+  for (const auto& [target, count] : counts) {
+    if (count > bestCount) {
+      best = target;
+      bestCount = count;
+      shared = false;
+    } else if (count == bestCount) {
+      shared = true;
+    }
+  }
+  return shared ? nullptr : best;
+}
+
+// Compared declarations with the texts their entries view.
+struct Owned {
+  std::vector<std::string> labels;
+  std::vector<LaunchTarget> targets;
+  std::vector<std::string> texts;
+  std::vector<Entry> entries;
+};
+
+Owned entriesOf(const std::vector<ServerConfig>& configs, const PathResolver& resolver) {
+  Owned owned;
+  for (const auto& config : compared(configs)) {
+    owned.labels.push_back(config.displaySource());
+    owned.targets.push_back(launchTarget(config, resolver));
+    owned.texts.push_back(SecretMask::launchText(config, SecretMask::knownSecrets(config)));
+  }
+  for (std::size_t i = 0; i < owned.labels.size(); ++i) {
+    owned.entries.push_back(Entry{owned.labels[i], &owned.targets[i], owned.texts[i]});
+  }
+  return owned;
 }
 
 } // namespace
@@ -118,26 +156,13 @@ std::vector<std::string> runnerArgs(std::vector<std::string> args, std::string_v
 }
 
 std::optional<LaunchTarget> majorityTarget(const std::vector<LaunchTarget>& targets) {
-  std::unordered_map<LaunchTarget, int> counts;
+  std::vector<Entry> entries;
+  entries.reserve(targets.size());
   for (const auto& target : targets) {
-    ++counts[target];
+    entries.push_back(Entry{{}, &target, {}});
   }
-  const LaunchTarget* best = nullptr;
-  int bestCount = 0;
-  bool shared = false;
-  for (const auto& [target, count] : counts) {
-    if (count > bestCount) {
-      best = &target;
-      bestCount = count;
-      shared = false;
-    } else if (count == bestCount) {
-      shared = true;
-    }
-  }
-  if (best == nullptr || shared) {
-    return std::nullopt;
-  }
-  return *best;
+  const LaunchTarget* majority = majorityOf(entries);
+  return majority ? std::optional(*majority) : std::nullopt;
 }
 
 std::string fingerprint(const LaunchTarget& target) {
@@ -152,49 +177,40 @@ std::string fingerprint(const LaunchTarget& target) {
   return Sha256::hex(Sha256::digest(joined), kFingerprintBytes);
 }
 
-std::vector<Entry> entries(const std::vector<ServerConfig>& configs, const PathResolver& resolver) {
-  std::vector<Entry> result;
-  for (const auto& config : compared(configs)) {
-    result.push_back(Entry{config.displaySource(), launchTarget(config, resolver),
-                           SecretMask::launchText(config, SecretMask::knownSecrets(config))});
-  }
-  return result;
-}
-
 std::vector<DiffNote> detect(const std::vector<Entry>& entries) {
   if (entries.size() < 2) {
     return {};
   }
   const bool allEqual = std::all_of(entries.begin(), entries.end(), [&](const Entry& entry) {
-    return entry.target == entries.front().target;
+    return *entry.target == *entries.front().target;
   });
   if (allEqual) {
     return {};
   }
-  const auto majority = majorityTarget(targetsOf(entries));
+  const LaunchTarget* majority = majorityOf(entries);
   std::vector<DiffNote> notes;
   for (const auto& entry : entries) {
-    if (majority && entry.target == *majority) {
+    if (majority && *entry.target == *majority) {
       continue;
     }
     const bool noted = std::any_of(notes.begin(), notes.end(),
                                    [&](const DiffNote& note) { return note.label == entry.label; });
     if (!noted) {
-      notes.push_back(DiffNote{entry.label, entry.launchText});
+      notes.push_back(DiffNote{std::string(entry.label), std::string(entry.launchText)});
     }
   }
   return notes;
 }
 
 std::vector<DiffNote> detect(const std::vector<ServerConfig>& configs, const PathResolver& resolver) {
-  return detect(entries(configs, resolver));
+  return detect(entriesOf(configs, resolver).entries);
 }
 
 std::vector<std::string> acknowledgements(const std::vector<Entry>& entries) {
   std::vector<std::string> records;
   records.reserve(entries.size());
   for (const auto& entry : entries) {
-    records.push_back(fingerprint(entry.target) + ":" + entry.label);
+    records.push_back(fingerprint(*entry.target) + ":" + std::string(entry.label));
   }
   sortUnique(records);
   return records;
@@ -202,17 +218,14 @@ std::vector<std::string> acknowledgements(const std::vector<Entry>& entries) {
 
 std::vector<std::string> acknowledgements(const std::vector<ServerConfig>& configs,
                                           const PathResolver& resolver) {
-  return acknowledgements(entries(configs, resolver));
+  return acknowledgements(entriesOf(configs, resolver).entries);
 }
 
 std::vector<std::string> marking(const std::vector<ServerConfig>& configs,
                                  const std::optional<std::vector<std::string>>& saved,
                                  const PathResolver& resolver) {
-  const auto current = entries(configs, resolver);
-  std::set<std::string> present;
-  for (const auto& entry : current) {
-    present.insert(entry.label);
-  }
+  const auto current = entriesOf(configs, resolver);
+  const std::set<std::string> present(current.labels.begin(), current.labels.end());
   std::vector<std::string> record;
   for (const auto& old : saved.value_or(std::vector<std::string>{})) {
     const auto colon = old.find(':');
@@ -220,7 +233,7 @@ std::vector<std::string> marking(const std::vector<ServerConfig>& configs,
       record.push_back(old);
     }
   }
-  const auto fresh = acknowledgements(current);
+  const auto fresh = acknowledgements(current.entries);
   record.insert(record.end(), fresh.begin(), fresh.end());
   sortUnique(record);
   return record;
@@ -237,13 +250,13 @@ Split split(const std::vector<DiffNote>& notes,
   for (const auto& record : records) {
     fingerprints.insert(fingerprintPart(record));
   }
-  const auto majority = majorityTarget(targetsOf(entries));
+  const LaunchTarget* majority = majorityOf(entries);
   const bool majorityAcknowledged = !majority || fingerprints.contains(fingerprint(*majority));
 
   std::vector<std::string> entryFingerprints;
   entryFingerprints.reserve(entries.size());
   for (const auto& entry : entries) {
-    entryFingerprints.push_back(fingerprint(entry.target));
+    entryFingerprints.push_back(fingerprint(*entry.target));
   }
 
   Split result;
@@ -273,7 +286,7 @@ Split split(const std::vector<DiffNote>& notes,
             const std::vector<ServerConfig>& configs,
             const std::optional<std::vector<std::string>>& saved,
             const PathResolver& resolver) {
-  return split(notes, entries(configs, resolver), saved);
+  return split(notes, entriesOf(configs, resolver).entries, saved);
 }
 
 } // namespace torvik::Differs

@@ -31,11 +31,12 @@ struct LaunchTarget {
   std::size_t hash() const { return hashing::all(parts); }
 };
 
-/// One compared declaration with what the comparison reads of it.
+/// One compared declaration with what the comparison reads of it; views into texts that the
+/// caller keeps alive while the entry is used.
 struct Entry {
-  std::string label;      ///< the declaration's display source
-  LaunchTarget target;    ///< its launch target
-  std::string launchText; ///< its masked command line or URL, shown in notes
+  std::string_view label;      ///< the declaration's display source
+  const LaunchTarget* target;  ///< its launch target
+  std::string_view launchText; ///< its masked command line or URL, shown in notes
 };
 
 /// The open and the acknowledged notes of a server.
@@ -65,9 +66,6 @@ std::vector<std::string> runnerArgs(std::vector<std::string> args, std::string_v
 std::optional<LaunchTarget> majorityTarget(const std::vector<LaunchTarget>& targets);
 /// 16 lower-case hex digits: the first 8 bytes of the SHA-256 of the parts joined by U+001F.
 std::string fingerprint(const LaunchTarget& target);
-
-/// The compared declarations with their targets and masked launch texts, in order.
-std::vector<Entry> entries(const std::vector<ServerConfig>& configs, const PathResolver& resolver);
 
 /// One note per agent label whose setup is not the majority's (every label without a majority).
 std::vector<DiffNote> detect(const std::vector<Entry>& entries);

@@ -58,33 +58,40 @@ struct Member {
   const ConfigFacts* facts;
 };
 
-std::string representativeName(const std::vector<const std::string*>& names) {
-  std::vector<std::pair<const std::string*, int>> counts;
-  for (const auto* name : names) {
-    const auto seen =
-        std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return *entry.first == *name; });
+// A name of one declaration and whether it is all lower case.
+struct Name {
+  const std::string* text;
+  bool lowerCase;
+};
+
+std::string representativeName(const std::vector<Name>& names) {
+  struct Count {
+    Name name;
+    int count;
+  };
+  std::vector<Count> counts;
+  for (const auto& name : names) {
+    const auto seen = std::find_if(counts.begin(), counts.end(),
+                                   [&](const Count& entry) { return *entry.name.text == *name.text; });
     if (seen == counts.end()) {
-      counts.emplace_back(name, 1);
+      counts.push_back(Count{name, 1});
     } else {
-      ++seen->second;
+      ++seen->count;
     }
   }
   if (counts.empty()) {
     return {};
   }
-  const auto isLowerCase = [](const std::string& name) { return Unicode::lowercased(name) == name; };
-  const auto best = std::min_element(counts.begin(), counts.end(), [&](const auto& a, const auto& b) {
-    if (a.second != b.second) {
-      return a.second > b.second;
+  const auto best = std::min_element(counts.begin(), counts.end(), [](const Count& a, const Count& b) {
+    if (a.count != b.count) {
+      return a.count > b.count;
     }
-    const bool lowerA = isLowerCase(*a.first);
-    const bool lowerB = isLowerCase(*b.first);
-    if (lowerA != lowerB) {
-      return lowerA;
+    if (a.name.lowerCase != b.name.lowerCase) {
+      return a.name.lowerCase;
     }
-    return *a.first < *b.first; // UTF-8 byte order is code point order
+    return *a.name.text < *b.name.text; // UTF-8 byte order is code point order
   });
-  return *best->first;
+  return *best->name.text;
 }
 
 GroupSource sourceOf(const Member& member, std::string failureReason, bool hasReason) {
@@ -117,7 +124,7 @@ ServerGroup buildGroup(const std::string& key,
                        const SessionDropsByName& sessionDrops,
                        FactsSource& factsSource) {
   ServerGroup group;
-  std::vector<const std::string*> names;
+  std::vector<Name> names;
   std::vector<HealthState> states;
   std::vector<Differs::Entry> compared;
   const ServerSnapshot* healthyWithTools = nullptr;
@@ -128,7 +135,7 @@ ServerGroup buildGroup(const std::string& key,
     const auto& snapshot = *member.snapshot;
     const auto& config = snapshot.config;
     const auto& facts = *member.facts;
-    names.push_back(&config.name);
+    names.push_back(Name{&config.name, facts.nameIsLowerCase});
     states.push_back(snapshot.state);
     if (std::find(group.sourceLabels.begin(), group.sourceLabels.end(), facts.label) ==
         group.sourceLabels.end()) {
@@ -146,7 +153,7 @@ ServerGroup buildGroup(const std::string& key,
       group.issues.push_back(ServerIssue{facts.label, reason, facts.launchText});
     }
     if (!config.turnedOff && facts.target) {
-      compared.push_back(Differs::Entry{facts.label, *facts.target, facts.launchText});
+      compared.push_back(Differs::Entry{facts.label, &*facts.target, facts.launchText});
     }
     group.sources.push_back(sourceOf(member, reason, snapshot.failureReason.has_value()));
     if (snapshot.lastChecked && (!group.lastChecked || *snapshot.lastChecked > *group.lastChecked)) {
@@ -201,13 +208,13 @@ std::vector<ServerGroup> groupByName(const std::vector<ServerSnapshot>& snapshot
   std::vector<std::vector<Member>> buckets;
   std::unordered_map<std::string, std::size_t> bucketOf;
   for (const auto& snapshot : snapshots) {
-    std::string key = normalizedName(snapshot.config.name);
-    auto [slot, added] = bucketOf.try_emplace(key, buckets.size());
+    const ConfigFacts& facts = factsSource.facts(snapshot.config);
+    auto [slot, added] = bucketOf.try_emplace(facts.key, buckets.size());
     if (added) {
-      keys.push_back(std::move(key));
+      keys.push_back(facts.key);
       buckets.emplace_back();
     }
-    buckets[slot->second].push_back(Member{&snapshot, &factsSource.facts(snapshot.config)});
+    buckets[slot->second].push_back(Member{&snapshot, &facts});
   }
 
   std::vector<ServerGroup> groups;
@@ -225,10 +232,11 @@ std::vector<ServerGroup> groupByName(const std::vector<ServerSnapshot>& snapshot
 }
 
 std::string representativeName(const std::vector<ServerSnapshot>& snapshots) {
-  std::vector<const std::string*> names;
+  std::vector<Name> names;
   names.reserve(snapshots.size());
   for (const auto& snapshot : snapshots) {
-    names.push_back(&snapshot.config.name);
+    const std::string& name = snapshot.config.name;
+    names.push_back(Name{&name, Unicode::lowercased(name) == name});
   }
   return representativeName(names);
 }
