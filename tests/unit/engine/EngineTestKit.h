@@ -6,8 +6,16 @@
 #include "probe/ShellEnvironment.h"
 #include "support/ProbeTestServices.h"
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace torvik::test {
 
@@ -60,5 +68,46 @@ inline ServerSnapshot snapshot(ServerConfig config,
   s.failureReason = std::move(reason);
   return s;
 }
+
+/// Waits for a condition with a generous deadline (the machine may be loaded); true when it
+/// came true.
+template <typename Condition> bool eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+/// A child process running a copy of sleep(1) for two minutes, killed and reaped by stop() or
+/// at the end of the test.
+class SleepingChild {
+public:
+  explicit SleepingChild(const std::filesystem::path& program = "/bin/sleep") {
+    const std::string path = program.string();
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("120"), nullptr};
+    if (::posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+      m_pid = -1;
+    }
+  }
+  ~SleepingChild() { stop(); }
+  SleepingChild(const SleepingChild&) = delete;
+  SleepingChild& operator=(const SleepingChild&) = delete;
+
+  pid_t pid() const { return m_pid; }
+  void stop() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+      m_pid = -1;
+    }
+  }
+
+private:
+  pid_t m_pid = -1;
+};
 
 } // namespace torvik::test

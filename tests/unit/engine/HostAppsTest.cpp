@@ -12,31 +12,14 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace torvik {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// Waits for a condition with a generous deadline; true when it came true.
-template <typename Condition> bool eventually(Condition condition) {
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (Clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 // A home with one installed application, "Fake App": a copy of sleep(1) in its own install
 // folder, announced by a desktop entry.
@@ -137,41 +120,17 @@ TEST_F(HostAppsTest, ThisApplicationIsNeverAHostApp) {
   EXPECT_EQ(hostApps.app(server((home.path() / "opt/torvik/torvik-mcp").string()), {}), std::nullopt);
 }
 
-// A process started from the fixture's install folder, ended by the test.
-class RunningFake {
-public:
-  explicit RunningFake(const fs::path& program) {
-    const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("120"), nullptr};
-    if (::posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
-      m_pid = -1;
-    }
-  }
-  ~RunningFake() { stop(); }
-  pid_t pid() const { return m_pid; }
-  void stop() {
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-      m_pid = -1;
-    }
-  }
-
-private:
-  pid_t m_pid = -1;
-};
-
 TEST_F(HostAppsTest, AProcessFromTheInstallFolderCountsAsRunningUntilItEnds) {
   const HostApp fake{"Fake App", install.string(), "fakeapp"};
   EXPECT_FALSE(hostApps.isRunning(fake));
 
-  RunningFake running(program);
+  test::SleepingChild running(program);
   ASSERT_GT(running.pid(), 0);
-  EXPECT_TRUE(eventually([&] { return hostApps.isRunning(fake); }));
+  EXPECT_TRUE(test::eventually([&] { return hostApps.isRunning(fake); }));
   EXPECT_TRUE(hostApps.isRunning(HostApp{"Renamed", "/elsewhere", "fakeapp"})) << "found by its desktop id";
 
   running.stop();
-  EXPECT_TRUE(eventually([&] { return !hostApps.isRunning(fake); }));
+  EXPECT_TRUE(test::eventually([&] { return !hostApps.isRunning(fake); }));
 }
 
 TEST_F(HostAppsTest, TheProbeWrapperDoesNotStartAServerWhoseAppIsClosed) {
@@ -201,8 +160,8 @@ TEST_F(HostAppsTest, TheProbeWrapperDoesNotStartAServerWhoseAppIsClosed) {
   EXPECT_EQ(failed.lookup.app->name, "Fake App");
   EXPECT_EQ(failed.lookup.appRunning, false);
 
-  RunningFake running(program);
-  ASSERT_TRUE(eventually([&] { return hostApps.isRunning(*closed.lookup.app); }));
+  test::SleepingChild running(program);
+  ASSERT_TRUE(test::eventually([&] { return hostApps.isRunning(*closed.lookup.app); }));
   const auto open = wrapper(server(program.string()), true);
   EXPECT_EQ(probes, 2) << "with the app open the server is probed";
   EXPECT_EQ(open.lookup.appRunning, true);
