@@ -1,5 +1,6 @@
 #include "engine/SessionDrops.h"
 
+#include "engine/LogLine.h"
 #include "model/NormalizedName.h"
 #include "platform/FileIO.h"
 #include "platform/Json.h"
@@ -114,6 +115,15 @@ std::optional<std::string> tail(const fs::path& log, bool& cut) {
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
   return bytes;
+}
+
+constexpr std::string_view kEventTexts[] = {"Failed to fetch tools", "Connection failed",
+                                            "Successfully connected", "completed successfully",
+                                            "Connection closed"};
+
+bool mentionsEvent(std::string_view line) {
+  return std::any_of(std::begin(kEventTexts), std::end(kEventTexts),
+                     [line](std::string_view text) { return line.find(text) != std::string_view::npos; });
 }
 
 } // namespace
@@ -287,44 +297,37 @@ std::vector<Event> events(const fs::path& log) {
 }
 
 std::optional<Event> event(std::string_view line) {
-  // Most lines are about other things: only those that name a session are parsed.
-  if (line.find("\"sessionId\"") == std::string_view::npos) {
+  // Most lines are about other things: only those that name a session and carry one of the
+  // texts that make an event are parsed.
+  if (line.find("\"sessionId\"") == std::string_view::npos || !mentionsEvent(line)) {
     return std::nullopt;
   }
-  const auto object = Json::parseObject(line);
-  if (!object) {
+  const auto fields = LogLine::read(line);
+  if (!fields || !fields->sessionId || !fields->timestamp) {
     return std::nullopt;
   }
-  const auto session = object->find("sessionId");
-  const auto timestamp = object->find("timestamp");
-  if (session == object->end() || !session->is_string() || timestamp == object->end() ||
-      !timestamp->is_string()) {
-    return std::nullopt;
-  }
-  const auto at = IsoDate::parse(timestamp->get_ref<const std::string&>(), true);
+  const auto at = IsoDate::parse(*fields->timestamp, true);
   if (!at) {
     return std::nullopt;
   }
   std::optional<bool> up;
-  if (const auto error = object->find("error"); error != object->end() && error->is_string()) {
-    const auto& text = error->get_ref<const std::string&>();
-    if (text.starts_with("Failed to fetch tools") || text.starts_with("Connection failed")) {
+  if (const auto& text = fields->error) {
+    if (text->starts_with("Failed to fetch tools") || text->starts_with("Connection failed")) {
       up = false;
     }
-  } else if (const auto debug = object->find("debug"); debug != object->end() && debug->is_string()) {
-    const auto& text = debug->get_ref<const std::string&>();
-    if (text.starts_with("Successfully connected")) {
+  } else if (const auto& debug = fields->debug) {
+    if (debug->starts_with("Successfully connected")) {
       up = true;
-    } else if (text.starts_with("Tool '") && text.find("completed successfully") != std::string::npos) {
+    } else if (debug->starts_with("Tool '") && debug->find("completed successfully") != std::string::npos) {
       up = true;
-    } else if (text.starts_with("Tool '") && text.ends_with("Connection closed")) {
+    } else if (debug->starts_with("Tool '") && debug->ends_with("Connection closed")) {
       up = false;
     }
   }
   if (!up) {
     return std::nullopt;
   }
-  return Event{session->get<std::string>(), *at, *up};
+  return Event{std::move(*fields->sessionId), *at, *up};
 }
 
 } // namespace torvik::SessionDrops
