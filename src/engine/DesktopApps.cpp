@@ -214,24 +214,18 @@ std::optional<std::string> DesktopApps::outermostInstallFolder(std::string_view 
   return outermost;
 }
 
-std::optional<DesktopApp> DesktopApps::appAt(std::string_view installFolder) const {
+std::optional<DesktopApp> DesktopApps::first(const std::function<bool(const DesktopApp&)>& matches) const {
   const auto current = catalog();
-  for (const auto& app : current->apps) {
-    if (app.installFolder == installFolder) {
-      return app;
-    }
-  }
-  return std::nullopt;
+  const auto found = std::find_if(current->apps.begin(), current->apps.end(), matches);
+  return found == current->apps.end() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<DesktopApp> DesktopApps::appAt(std::string_view installFolder) const {
+  return first([installFolder](const DesktopApp& app) { return app.installFolder == installFolder; });
 }
 
 std::optional<DesktopApp> DesktopApps::appWithID(std::string_view id) const {
-  const auto current = catalog();
-  for (const auto& app : current->apps) {
-    if (app.id == id) {
-      return app;
-    }
-  }
-  return std::nullopt;
+  return first([id](const DesktopApp& app) { return app.id == id; });
 }
 
 } // namespace torvik

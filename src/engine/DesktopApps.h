@@ -61,6 +61,7 @@ private:
   struct Catalog;
   std::shared_ptr<const Catalog> catalog() const;
   std::shared_ptr<const Catalog> read() const;
+  std::optional<DesktopApp> first(const std::function<bool(const DesktopApp&)>& matches) const;
 
   std::vector<std::filesystem::path> m_folders;
   std::string m_home;

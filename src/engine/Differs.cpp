@@ -1,6 +1,7 @@
 #include "engine/Differs.h"
 
 #include "engine/Sha256.h"
+#include "model/NormalizedName.h"
 #include "model/SecretMask.h"
 #include "platform/Text.h"
 #include "platform/Unicode.h"
@@ -287,6 +288,31 @@ Split split(const std::vector<DiffNote>& notes,
             const std::optional<std::vector<std::string>>& saved,
             const PathResolver& resolver) {
   return split(notes, entriesOf(configs, resolver).entries, saved);
+}
+
+bool setDifferentOnPurpose(std::map<std::string, std::vector<std::string>>& acknowledged,
+                           const std::vector<ServerSnapshot>& servers,
+                           bool intended,
+                           std::string_view name,
+                           const PathResolver& resolver) {
+  const std::string key = normalizedName(name);
+  if (!intended) {
+    return acknowledged.erase(key) > 0;
+  }
+  std::vector<ServerConfig> configs;
+  for (const auto& snapshot : servers) {
+    if (normalizedName(snapshot.config.name) == key) {
+      configs.push_back(snapshot.config);
+    }
+  }
+  const auto saved = acknowledged.find(key);
+  auto record =
+      marking(configs, saved == acknowledged.end() ? std::nullopt : std::optional(saved->second), resolver);
+  if (record.empty() || (saved != acknowledged.end() && saved->second == record)) {
+    return false;
+  }
+  acknowledged[key] = std::move(record);
+  return true;
 }
 
 } // namespace torvik::Differs

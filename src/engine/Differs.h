@@ -4,7 +4,9 @@
 #include "model/Differs.h"
 #include "model/Hashing.h"
 #include "model/ServerConfig.h"
+#include "model/ServerSnapshot.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,6 +93,17 @@ Split split(const std::vector<DiffNote>& notes,
             const std::vector<ServerConfig>& configs,
             const std::optional<std::vector<std::string>>& saved,
             const PathResolver& resolver);
+
+/// "Mark as intended" on the engine's map of records (normalized name to record): `intended`
+/// records the current setups of every declaration of the name (turned-off ones included) over
+/// its saved record; false removes the record. True when the map changed, so that it is to be
+/// saved, the groups rebuilt and the change published; marking without a compared declaration,
+/// marking what is already recorded and clearing what is not marked change nothing.
+bool setDifferentOnPurpose(std::map<std::string, std::vector<std::string>>& acknowledged,
+                           const std::vector<ServerSnapshot>& servers,
+                           bool intended,
+                           std::string_view name,
+                           const PathResolver& resolver);
 
 } // namespace torvik::Differs
 

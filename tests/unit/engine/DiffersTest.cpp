@@ -208,5 +208,28 @@ TEST_F(DiffersTest, MarkingAgainKeepsAbsentAgentsAndReplacesPresentOnes) {
   EXPECT_TRUE(mark({stdio("yul", "x", "npx")}, old).size() == 2u) << "no compared entry adds nothing";
 }
 
+TEST_F(DiffersTest, MarkingAServerChangesTheMapOnlyWhenTheRecordChanges) {
+  std::vector<ServerSnapshot> servers = {test::snapshot(stdio("Code", "My Server", "npx", {"pkg"})),
+                                         test::snapshot(stdio("Cursor", "my-server", "uvx", {"odd"})),
+                                         test::snapshot(stdio("Code", "other", "npx"))};
+  servers[1].config.turnedOff = true;
+  std::map<std::string, std::vector<std::string>> marks;
+
+  EXPECT_FALSE(Differs::setDifferentOnPurpose(marks, servers, false, "my server", kit.resolver))
+      << "clearing a mark that does not exist";
+  ASSERT_TRUE(Differs::setDifferentOnPurpose(marks, servers, true, "MY_SERVER", kit.resolver));
+  ASSERT_TRUE(marks.contains("myserver"));
+  EXPECT_EQ(marks.at("myserver").size(), 2u) << "turned-off declarations are recorded too";
+  EXPECT_FALSE(Differs::setDifferentOnPurpose(marks, servers, true, "my-server", kit.resolver))
+      << "unchanged";
+
+  servers[0].config.args = {"pkg2"};
+  EXPECT_TRUE(Differs::setDifferentOnPurpose(marks, servers, true, "my-server", kit.resolver));
+  EXPECT_FALSE(Differs::setDifferentOnPurpose(marks, servers, true, "nobody", kit.resolver))
+      << "no declaration to record";
+  EXPECT_TRUE(Differs::setDifferentOnPurpose(marks, servers, false, "my-server", kit.resolver));
+  EXPECT_TRUE(marks.empty());
+}
+
 } // namespace
 } // namespace torvik

@@ -4,17 +4,14 @@
 #include "engine/DesktopApps.h"
 #include "engine/HostAppProbe.h"
 #include "engine/RunningPrograms.h"
+#include "support/LoopbackListener.h"
 #include "support/TempHome.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace torvik {
 namespace {
@@ -167,41 +164,11 @@ TEST_F(HostAppsTest, TheProbeWrapperDoesNotStartAServerWhoseAppIsClosed) {
   EXPECT_EQ(open.lookup.appRunning, true);
 }
 
-// A listening socket of this test process on 127.0.0.1.
-class Listener {
-public:
-  Listener() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_fd, 4) != 0) {
-      return;
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-  }
-  ~Listener() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-  int port() const { return m_port; }
-
-private:
-  int m_fd = -1;
-  int m_port = 0;
-};
-
 TEST_F(HostAppsTest, TheApplicationListeningOnALoopbackPortIsFound) {
   // This test's own executable is installed as an application, and it listens.
   const fs::path self = fs::canonical("/proc/self/exe");
   desktopEntry("unit-tests.desktop", "Unit Tests", self.string());
-  Listener listener;
+  test::LoopbackListener listener(AF_INET);
   ASSERT_GT(listener.port(), 0);
 
   const auto found = hostApps.listeningApp(listener.port());
@@ -211,7 +178,7 @@ TEST_F(HostAppsTest, TheApplicationListeningOnALoopbackPortIsFound) {
   EXPECT_TRUE(hostApps.portIsTaken(listener.port()));
 
   const int closedPort = [] {
-    Listener gone;
+    test::LoopbackListener gone(AF_INET);
     return gone.port();
   }();
   EXPECT_EQ(hostApps.listeningApp(closedPort), std::nullopt);
