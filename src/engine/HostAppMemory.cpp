@@ -27,7 +27,7 @@ bool HostAppMemory::record(const HostLookup& lookup, const ServerConfig& config)
   }
   const ProbeSpec spec = ProbeSpec::of(config);
   if (lookup.app) {
-    m_bySpec.insert_or_assign(spec, *lookup.app);
+    m_bySpec.insert_or_assign(spec, Recorded{*lookup.app, lookup.appRunning == false});
   } else {
     m_bySpec.erase(spec);
   }
@@ -36,16 +36,15 @@ bool HostAppMemory::record(const HostLookup& lookup, const ServerConfig& config)
 
 std::optional<HostApp> HostAppMemory::recordedApp(const ServerConfig& config) const {
   const auto found = m_bySpec.find(ProbeSpec::of(config));
-  return found == m_bySpec.end() ? std::nullopt : std::optional(found->second);
+  return found == m_bySpec.end() ? std::nullopt : std::optional(found->second.app);
 }
 
-std::optional<HostApp> HostAppMemory::closedHostApp(const ServerConfig& config,
-                                                    const HostLookup& lookup) const {
-  const auto recorded = recordedApp(config);
-  if (recorded && lookup.app == recorded && lookup.appRunning == false) {
-    return recorded;
+std::optional<HostApp> HostAppMemory::closedHostApp(const ServerConfig& config) const {
+  const auto found = m_bySpec.find(ProbeSpec::of(config));
+  if (found == m_bySpec.end() || !found->second.closed) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return found->second.app;
 }
 
 } // namespace torvik

@@ -35,15 +35,20 @@ public:
   bool record(const HostLookup& lookup, const ServerConfig& config);
   /// The host app last recorded for the config's launch spec.
   std::optional<HostApp> recordedApp(const ServerConfig& config) const;
-  /// The recorded host app of the config's launch spec when the lookup found it closed; call
-  /// after `record` of that lookup. The running check was made on the probe's worker.
-  std::optional<HostApp> closedHostApp(const ServerConfig& config, const HostLookup& lookup) const;
+  /// The host app recorded for the config's launch spec when the lookup recorded last found it
+  /// closed. The running check was made on the probe's worker, moments before, so the main thread
+  /// reads no process table.
+  std::optional<HostApp> closedHostApp(const ServerConfig& config) const;
 
 private:
   UserDefaults& m_defaults;
   LearnedPorts m_learned;
   std::set<int64_t> m_lookedUp;
-  std::unordered_map<ProbeSpec, HostApp> m_bySpec;
+  struct Recorded {
+    HostApp app;
+    bool closed = false; ///< the lookup found the app not running
+  };
+  std::unordered_map<ProbeSpec, Recorded> m_bySpec;
 };
 
 } // namespace torvik

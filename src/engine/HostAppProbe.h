@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HostApps.h"
 #include "engine/HostLookup.h"
 #include "model/ProbeResult.h"
 #include "model/ServerConfig.h"
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace torvik {
-
-class HostApps;
 
 /// The engine's replaceable host-app operations; `of(apps)` gives the defaults. All of them read
 /// files or the process table and run on a probe's worker thread.

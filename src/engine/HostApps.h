@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace torvik {
+
+/// Loopback port to the bundle path of the application found listening on it.
+using LearnedPorts = std::map<int64_t, std::string>;
 
 class DesktopApps;
 class PathResolver;

@@ -63,11 +63,16 @@ TEST(HostAppMemory, ClosedHostAppNeedsTheWorkersRunningCheck) {
   auto found = lookup(kApp, {}, {});
   found.appRunning = false;
   memory.record(found, config);
-  EXPECT_EQ(memory.closedHostApp(config, found), kApp);
+  EXPECT_EQ(memory.closedHostApp(config), kApp);
   found.appRunning = true;
-  EXPECT_EQ(memory.closedHostApp(config, found), std::nullopt);
+  memory.record(found, config);
+  EXPECT_EQ(memory.closedHostApp(config), std::nullopt);
   found.appRunning.reset();
-  EXPECT_EQ(memory.closedHostApp(config, found), std::nullopt) << "not asked: a healthy result";
+  memory.record(found, config);
+  EXPECT_EQ(memory.closedHostApp(config), std::nullopt) << "not asked: a healthy result";
+  EXPECT_EQ(memory.recordedApp(config), kApp);
+  memory.record(lookup(std::nullopt, {}, {}), config);
+  EXPECT_EQ(memory.closedHostApp(config), std::nullopt);
 }
 
 TEST(HostAppMemory, TheProbeOperationSeesThePortsKnownWhenItWasMade) {
