@@ -1,6 +1,6 @@
 #include "engine/Differs.h"
 
-#include "EngineTestKit.h"
+#include "GroupingTestKit.h"
 
 #include <gtest/gtest.h>
 

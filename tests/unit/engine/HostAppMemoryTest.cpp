@@ -1,6 +1,6 @@
 #include "engine/HostAppMemory.h"
 
-#include "EngineTestKit.h"
+#include "GroupingTestKit.h"
 #include "model/AppPreferences.h"
 #include "platform/MemoryDefaults.h"
 

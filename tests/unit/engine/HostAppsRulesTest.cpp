@@ -1,4 +1,4 @@
-#include "EngineTestKit.h"
+#include "GroupingTestKit.h"
 #include "engine/HostApps.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "engine/HostApps.h"
 
-#include "EngineTestKit.h"
+#include "GroupingTestKit.h"
 #include "engine/DesktopApps.h"
 #include "engine/HostAppProbe.h"
 #include "engine/RunningPrograms.h"

@@ -1,6 +1,6 @@
 #include "engine/ServerGrouping.h"
 
-#include "EngineTestKit.h"
+#include "GroupingTestKit.h"
 #include "discovery/AgentRegistry.h"
 #include "engine/GroupsCache.h"
 #include "model/NormalizedName.h"

@@ -1,6 +1,6 @@
 #include "engine/SessionDrops.h"
 
-#include "EngineTestKit.h"
+#include "GroupingTestKit.h"
 #include "support/FakeLoop.h"
 #include "support/ManualExecutor.h"
 #include "support/TempHome.h"
