@@ -117,7 +117,9 @@ private:
       const auto lineEnd = static_cast<std::size_t>(
           static_cast<const char*>(std::memchr(lines.data() + from, '\n', lines.size() - from)) -
           lines.data());
-      m_onLine(lines.substr(lineStart, lineEnd - lineStart));
+      if (lineEnd > lineStart) {
+        m_onLine(lines.substr(lineStart, lineEnd - lineStart));
+      }
       from = lineEnd + 1;
     }
   }
