@@ -4,6 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -13,9 +17,66 @@ namespace torvik::HistoryLines {
 
 namespace {
 
+// The first occurrence of the needle, or null. This search is most of what a refresh over a
+// large history costs, so it compares the needle's first and last bytes sixteen positions at a
+// time and looks closer only where both match (rare for "mcp__" in prose and JSON).
+const char* find(std::string_view haystack, std::string_view needle) {
+  const std::size_t size = needle.size();
+  if (size == 0) {
+    return haystack.data();
+  }
+  if (haystack.size() < size) {
+    return nullptr;
+  }
+#if defined(__SSE2__)
+  if (size >= 2) {
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    // Positions [at, at + 16) whose first and last needle bytes both match, as a bit mask.
+    const auto candidates = [&](const char* at) {
+      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + size - 1));
+      return _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last));
+    };
+    const auto verify = [&](const char* at, unsigned mask) -> const char* {
+      for (; mask != 0; mask &= mask - 1) {
+        const char* start = at + __builtin_ctz(mask);
+        if (std::memcmp(start + 1, needle.data() + 1, size - 2) == 0) {
+          return start;
+        }
+      }
+      return nullptr;
+    };
+    const char* at = haystack.data();
+    const char* const startsEnd = haystack.data() + haystack.size() - size + 1; // past the last start
+    for (; at + 64 <= startsEnd; at += 64) {
+      const __m128i a = candidates(at);
+      const __m128i b = candidates(at + 16);
+      const __m128i c = candidates(at + 32);
+      const __m128i d = candidates(at + 48);
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) {
+        continue;
+      }
+      const __m128i blocks[] = {a, b, c, d};
+      for (int i = 0; i < 4; ++i) {
+        if (const char* found = verify(at + 16 * i, static_cast<unsigned>(_mm_movemask_epi8(blocks[i])))) {
+          return found;
+        }
+      }
+    }
+    for (; at + 16 <= startsEnd; at += 16) {
+      if (const char* found = verify(at, static_cast<unsigned>(_mm_movemask_epi8(candidates(at))))) {
+        return found;
+      }
+    }
+    haystack.remove_prefix(static_cast<std::size_t>(at - haystack.data()));
+  }
+#endif
+  return static_cast<const char*>(::memmem(haystack.data(), haystack.size(), needle.data(), size));
+}
+
 bool contains(std::string_view haystack, std::string_view needle) {
-  return needle.empty() ||
-         ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+  return find(haystack, needle) != nullptr;
 }
 
 ssize_t readAt(int fd, char* buffer, std::size_t size, int64_t at) {
@@ -52,15 +113,16 @@ public:
         m_consumed(offset), m_position(offset) {}
 
   int64_t run() {
-    std::vector<char> chunk(m_chunkSize);
+    // Not zeroed: every byte used is read into it first.
+    const auto chunk = std::make_unique_for_overwrite<char[]>(m_chunkSize);
     while (true) {
-      const ssize_t got = readAt(m_fd, chunk.data(), chunk.size(), m_position);
+      const ssize_t got = readAt(m_fd, chunk.get(), m_chunkSize, m_position);
       if (got <= 0) {
         break;
       }
       const int64_t base = m_position;
       m_position += got;
-      if (!takeChunk(std::string_view(chunk.data(), static_cast<std::size_t>(got)), base)) {
+      if (!takeChunk(std::string_view(chunk.get(), static_cast<std::size_t>(got)), base)) {
         break;
       }
     }
@@ -103,11 +165,11 @@ private:
     while (from < end) {
       std::size_t lineStart = from;
       if (!m_marker.empty()) {
-        const void* hit = ::memmem(lines.data() + from, end - from, m_marker.data(), m_marker.size());
+        const char* hit = find(lines.substr(from, end - from), m_marker);
         if (hit == nullptr) {
           return;
         }
-        const auto hitAt = static_cast<std::size_t>(static_cast<const char*>(hit) - lines.data());
+        const auto hitAt = static_cast<std::size_t>(hit - lines.data());
         const void* before = ::memrchr(lines.data() + from, '\n', hitAt - from);
         if (before != nullptr) {
           lineStart = static_cast<std::size_t>(static_cast<const char*>(before) - lines.data()) + 1;
