@@ -1,6 +1,5 @@
 #include "usage/CursorUsageReader.h"
 
-#include "model/NormalizedName.h"
 #include "platform/Numbers.h"
 #include "usage/NameParts.h"
 #include "usage/ReadOnlyDatabase.h"
@@ -70,15 +69,7 @@ CursorUsageReader::split(std::string_view name, const KnownServers& knownServers
   if (pieces.front().empty()) {
     return std::nullopt;
   }
-  std::size_t serverPieces = 1;
-  for (std::size_t count = pieces.size() - 1; count >= 1; --count) {
-    const std::vector<std::string_view> prefix(pieces.begin(),
-                                               pieces.begin() + static_cast<std::ptrdiff_t>(count));
-    if (knownServers.contains(normalizedName(NameParts::join(prefix, "-")))) {
-      serverPieces = count;
-      break;
-    }
-  }
+  const std::size_t serverPieces = NameParts::knownServerParts(pieces, "-", knownServers);
   const auto cut = pieces.begin() + static_cast<std::ptrdiff_t>(serverPieces);
   return std::pair(NameParts::join({pieces.begin(), cut}, "-"), NameParts::join({cut, pieces.end()}, "-"));
 }

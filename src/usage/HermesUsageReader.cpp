@@ -1,6 +1,5 @@
 #include "usage/HermesUsageReader.h"
 
-#include "model/NormalizedName.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Unicode.h"
 #include "usage/NameParts.h"
@@ -56,15 +55,7 @@ HermesUsageReader::split(std::string_view name, const KnownServers& knownServers
   if (rest.empty()) {
     return std::nullopt;
   }
-  std::size_t serverPieces = 1;
-  for (std::size_t count = rest.size() - 1; count >= 1; --count) {
-    const std::vector<std::string_view> prefix(rest.begin(),
-                                               rest.begin() + static_cast<std::ptrdiff_t>(count));
-    if (knownServers.contains(normalizedName(NameParts::join(prefix, "_")))) {
-      serverPieces = count;
-      break;
-    }
-  }
+  const std::size_t serverPieces = NameParts::knownServerParts(rest, "_", knownServers);
   const auto cut = rest.begin() + static_cast<std::ptrdiff_t>(serverPieces);
   std::optional<std::string> tool;
   if (cut != rest.end()) {

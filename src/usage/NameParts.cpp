@@ -1,5 +1,7 @@
 #include "usage/NameParts.h"
 
+#include "model/NormalizedName.h"
+
 namespace torvik::NameParts {
 
 std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
@@ -25,6 +27,19 @@ std::string join(const std::vector<std::string_view>& parts, std::string_view se
     joined.append(parts[i]);
   }
   return joined;
+}
+
+std::size_t knownServerParts(const std::vector<std::string_view>& parts,
+                             std::string_view separator,
+                             const KnownServers& knownServers) {
+  for (std::size_t count = parts.size() - 1; count >= 1 && count < parts.size(); --count) {
+    const std::vector<std::string_view> prefix(parts.begin(),
+                                               parts.begin() + static_cast<std::ptrdiff_t>(count));
+    if (knownServers.contains(normalizedName(join(prefix, separator)))) {
+      return count;
+    }
+  }
+  return 1;
 }
 
 } // namespace torvik::NameParts

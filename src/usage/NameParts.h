@@ -1,5 +1,8 @@
 #pragma once
 
+#include "usage/UsageReader.h"
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,5 +15,12 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
 
 /// The parts joined with the separator between them.
 std::string join(const std::vector<std::string_view>& parts, std::string_view separator);
+
+/// How many leading parts, joined with the separator, make the longest name whose normalized
+/// form is a known server; 1 when no such prefix is shorter than all the parts. Tool names that
+/// join a server and a tool with the same separator the server's name may hold are cut here.
+std::size_t knownServerParts(const std::vector<std::string_view>& parts,
+                             std::string_view separator,
+                             const KnownServers& knownServers);
 
 } // namespace torvik::NameParts

@@ -175,17 +175,20 @@ TEST_F(CursorUsageReaderTest, StartsOverWhenTheTableShrinks) {
 }
 
 TEST_F(CursorUsageReaderTest, ReadsALockedDatabaseThroughTheImmutableFallback) {
-  {
-    CursorDatabase db(databasePath());
-    db.call("bubbleId:c:1", "mcp-s-t", "2025-06-01T09:00:00Z");
+  // The fallback opens a "file:" URI: a folder name with URI characters must not change its path.
+  const std::filesystem::path paths[] = {databasePath(), home.path() / "odd ?x=1#y%20 z" / "state.vscdb"};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    CursorDatabase(path).call("bubbleId:c:1", "mcp-s-t", "2025-06-01T09:00:00Z");
+    test::LockHolder lock(path);
+    const auto result =
+        CursorUsageReader("Cursor", path, 2000, std::chrono::milliseconds(100)).read(UsageCursor{}, {});
+    EXPECT_EQ(result.events, (std::vector<UsageEvent>{event("Cursor", "s", "2025-06-01T09:00:00Z", "t")}));
+    const auto database = ReadOnlyDatabase::open(path, ReadOnlyDatabase::Mode::directThenImmutable,
+                                                 std::chrono::milliseconds(50));
+    ASSERT_TRUE(database);
+    EXPECT_TRUE(database->isImmutable());
   }
-  test::LockHolder lock(databasePath());
-  const auto result = read({});
-  EXPECT_EQ(result.events, (std::vector<UsageEvent>{event("Cursor", "s", "2025-06-01T09:00:00Z", "t")}));
-  const auto database = ReadOnlyDatabase::open(databasePath(), ReadOnlyDatabase::Mode::directThenImmutable,
-                                               std::chrono::milliseconds(50));
-  ASSERT_TRUE(database);
-  EXPECT_TRUE(database->isImmutable());
 }
 
 TEST_F(CursorUsageReaderTest, LeavesTheCursorAloneWithoutADatabase) {
