@@ -170,6 +170,10 @@ ProbeOutcome<std::string> ProcessRunner::readMessage(Duration timeout, std::stop
   return m_core->readMessage(timeout, std::move(stop));
 }
 
+std::size_t ProcessRunner::waitingReaders() const {
+  return m_core->waitingReaders();
+}
+
 std::string ProcessRunner::stderrString() const {
   return m_core->stderrString();
 }

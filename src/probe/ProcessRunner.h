@@ -73,6 +73,8 @@ public:
   /// The next framed message from standard output, waiting at most `timeout`. Fails with
   /// timeout, noData (output ended), a framing protocolError, or cancellation through `stop`.
   ProbeOutcome<std::string> readMessage(Duration timeout, std::stop_token stop = {});
+  /// Readers blocked in readMessage right now.
+  std::size_t waitingReaders() const;
 
   /// Standard error as text: the head, and after a line "…" (when something was dropped) the tail.
   std::string stderrString() const;

@@ -269,6 +269,11 @@ ProbeOutcome<std::string> RunnerCore::readMessage(Duration timeout, std::stop_to
   return ProbeError::timeout(std::chrono::duration<double>(timeout).count());
 }
 
+std::size_t RunnerCore::waitingReaders() const {
+  const std::lock_guard lock(m_stateMutex);
+  return m_pending.size();
+}
+
 std::optional<ProbeFailure> RunnerCore::write(std::string_view bytes) {
   {
     const std::lock_guard lock(m_stateMutex);

@@ -42,6 +42,7 @@ public:
   // Messages.
   ProbeOutcome<std::string> readMessage(Duration timeout, std::stop_token stop);
   std::optional<ProbeFailure> write(std::string_view bytes);
+  std::size_t waitingReaders() const;
 
   // Output.
   std::string stderrString() const;
@@ -111,6 +112,7 @@ private:
 
   std::mutex m_treeMutex;
   std::optional<std::vector<TreeMember>> m_teardownTree;
+  bool m_killRequested = false; ///< a forced kill came before the teardown recorded its tree
 };
 
 /// The registry's table: runners by address, held weakly.

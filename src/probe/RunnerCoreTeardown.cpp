@@ -116,12 +116,19 @@ void RunnerCore::terminateAndReap(Duration gracePeriod) {
   const bool running = isRunning();
   const std::vector<TreeMember> tree =
       running ? ProcessTree::treeSnapshot(m_child.pid(), m_table, m_launchMark) : std::vector<TreeMember>{};
+  bool killNow = false;
   {
-    // A forced kill during the waits below still reaches the same processes.
+    // A forced kill during the waits below still reaches the same processes; one that came while
+    // the tree was being read is carried out now.
     const std::lock_guard lock(m_treeMutex);
     m_teardownTree = tree;
+    killNow = m_killRequested;
   }
   closeStdin();
+  if (killNow) {
+    const std::lock_guard lock(m_treeMutex);
+    killTree(tree);
+  }
   if (running) {
     // The snapshot was taken a moment ago, with nothing in between but closing standard input.
     signalTree(SIGTERM, tree);
@@ -159,6 +166,8 @@ void RunnerCore::forceKill() {
     const std::lock_guard lock(m_treeMutex);
     if (m_teardownTree) {
       killTree(*m_teardownTree);
+    } else {
+      m_killRequested = true; // the teardown has not recorded its tree yet
     }
     return;
   }

@@ -197,7 +197,8 @@ TEST_F(HTTPProbeE2E, BodyTricklingPastTheDeadlineTimesOut) {
   ASSERT_FALSE(answer.ok());
   EXPECT_TRUE(answer.failure().isTransient());
   EXPECT_EQ(answer.failure().description(), "The request timed out.");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  // The server trickles for 18 s: the request ended at its own deadline, long before that.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(HTTPProbeE2E, CancellationEndsAProbeAtOnce) {

@@ -2,6 +2,7 @@
 
 #include "RunnerTestKit.h"
 #include "probe/MCPMessageBuffer.h"
+#include "support/WaitUntil.h"
 
 #include <chrono>
 #include <csignal>
@@ -27,11 +28,18 @@ std::string procStatusLine(pid_t pid, const std::string& key) {
   return {};
 }
 
+// The process may close a descriptor between the listing and the read of its link: what
+// vanishes meanwhile is simply not open any more.
 std::set<std::string> openDescriptors(pid_t pid) {
   std::set<std::string> targets;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-    targets.insert(entry.path().filename().string() + " -> " +
-                   std::filesystem::read_symlink(entry.path()).string());
+  std::error_code error;
+  std::filesystem::directory_iterator entries("/proc/" + std::to_string(pid) + "/fd", error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    std::error_code linkError;
+    const auto target = std::filesystem::read_symlink(entries->path(), linkError);
+    if (!linkError) {
+      targets.insert(entries->path().filename().string() + " -> " + target.string());
+    }
   }
   return targets;
 }
@@ -143,11 +151,11 @@ TEST(ProcessRunner, ChildStartsCleanInAGroupOfItsOwn) {
   // Only its own three pipes: nothing of the other runner's, nothing else of ours. The program
   // may still hold a file of its own start-up (a locale file) for a moment; anything inherited
   // would stay, so wait for the count to settle.
-  auto descriptors = openDescriptors(pid);
-  for (int attempt = 0; descriptors.size() != 3u && attempt < 200; ++attempt) {
-    std::this_thread::sleep_for(10ms);
+  std::set<std::string> descriptors;
+  test::waitUntil([&] {
     descriptors = openDescriptors(pid);
-  }
+    return descriptors.size() == 3u;
+  });
   EXPECT_EQ(descriptors.size(), 3u) << ::testing::PrintToString(descriptors);
   for (const auto& theirs : openDescriptors(other->pid())) {
     const auto target = theirs.substr(theirs.find(" -> "));
@@ -232,7 +240,7 @@ TEST(ProcessRunner, AFramingFailureReachesEveryLaterReaderAfterTheQueuedMessages
   test::RunnerKit kit;
   auto runner =
       kit.run(kit.script("broken.sh", "echo '{\"id\":1}'\nprintf 'Content-Length: x\\r\\n\\r\\n{}'\n"
-                                      "cat /dev/zero | head -c 1000000\nsleep 5\n"));
+                                      "cat /dev/zero | head -c 1000000\n"));
   ASSERT_TRUE(runner);
   auto first = runner->readMessage(5s);
   ASSERT_TRUE(first);
@@ -242,7 +250,8 @@ TEST(ProcessRunner, AFramingFailureReachesEveryLaterReaderAfterTheQueuedMessages
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.failure().description(), "Protocol error: Invalid Content-Length header");
   }
-  std::this_thread::sleep_for(100ms);
+  // Every byte has passed through the runner once standard output has ended.
+  ASSERT_TRUE(runner->waitForStdoutEnd(10s));
   EXPECT_LT(runner->retainedBytes(), 64u * 1024) << "nothing after the failure is kept";
 }
 
@@ -256,27 +265,32 @@ TEST(ProcessRunner, WaitingForAMessageTimesOutOrIsCancelled) {
   EXPECT_EQ(timedOut.failure().description(), "Timed out after 0.1s");
 
   std::stop_source stop;
+  // Cancelled while it waits (a 30 s wait that ran out would be a time-out, not a cancellation).
   std::thread canceller([&] {
-    std::this_thread::sleep_for(50ms);
+    test::waitUntil([&] { return runner->waitingReaders() == 1; });
     stop.request_stop();
   });
-  const auto started = std::chrono::steady_clock::now();
   const auto cancelled = runner->readMessage(30s, stop.get_token());
   canceller.join();
   ASSERT_FALSE(cancelled);
   EXPECT_TRUE(cancelled.failure().isCancelled());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_EQ(runner->waitingReaders(), 0u);
 }
 
 TEST(ProcessRunner, MessagesGoToWaitingReadersOldestFirst) {
   test::RunnerKit kit;
-  auto runner = kit.run(kit.script("later.sh", "sleep 0.3\necho '{\"n\":1}'\necho '{\"n\":2}'\nsleep 5\n"));
+  // The server answers only once both readers wait.
+  auto runner = kit.run(kit.script("later.sh", "read -r go\necho '{\"n\":1}'\necho '{\"n\":2}'\nsleep 5\n"));
   ASSERT_TRUE(runner);
   ProbeOutcome<std::string> first = ProbeError::noData();
-  std::thread early([&] { first = runner->readMessage(5s); });
-  std::this_thread::sleep_for(100ms);
-  auto second = runner->readMessage(5s);
+  ProbeOutcome<std::string> second = ProbeError::noData();
+  std::thread early([&] { first = runner->readMessage(30s); });
+  ASSERT_TRUE(test::waitUntil([&] { return runner->waitingReaders() == 1; }));
+  std::thread late([&] { second = runner->readMessage(30s); });
+  ASSERT_TRUE(test::waitUntil([&] { return runner->waitingReaders() == 2; }));
+  EXPECT_FALSE(runner->write("go\n"));
   early.join();
+  late.join();
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first.value(), "{\"n\":1}");
   EXPECT_EQ(second.value(), "{\"n\":2}");
@@ -285,9 +299,9 @@ TEST(ProcessRunner, MessagesGoToWaitingReadersOldestFirst) {
 TEST(ProcessRunner, WritesFailOnceTheChildIsGone) {
   test::RunnerKit kit;
   // The test runner does not ignore SIGPIPE: a write into a closed pipe must not end it.
-  auto closedInput = kit.run(kit.script("deaf.sh", "exec 0<&-\nsleep 5\n"));
+  auto closedInput = kit.run(kit.script("deaf.sh", "exec 0<&-\necho '{\"ready\":1}'\nsleep 5\n"));
   ASSERT_TRUE(closedInput);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(closedInput->readMessage(10s)) << "the child has closed its input";
   const auto broken = closedInput->write("{}\n");
   ASSERT_TRUE(broken);
   EXPECT_EQ(broken->description(), "Broken pipe");

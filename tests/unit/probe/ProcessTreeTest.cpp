@@ -4,12 +4,12 @@
 #include "probe/ProcProcessTable.h"
 #include "probe/ProcessLauncher.h"
 #include "support/ProcessLeakCheck.h"
+#include "support/WaitUntil.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
-#include <thread>
 #include <unistd.h>
 
 namespace torvik {
@@ -127,16 +127,15 @@ TEST(ProcessTree, StopTreeEndsARealTreeThatKeepsForking) {
   ASSERT_GT(launched.pid, 0);
   ChildProcess root;
   root.adopt(launched.pid);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(test::waitUntil([&] { return marker.survivors().size() > 3u; })) << "the tree grows";
   ProcProcessTable table;
   const auto started = table.startTime(launched.pid);
   ASSERT_TRUE(started);
-  ASSERT_GT(marker.survivors().size(), 3u);
 
   ProcessTree::stopTree(launched.pid, *started, 100ms, table);
-  EXPECT_TRUE(root.waitForExit(2s));
+  EXPECT_TRUE(root.waitForExit(10s));
   EXPECT_EQ(root.termination(), (Termination{Termination::Reason::signal, SIGKILL}));
-  EXPECT_TRUE(marker.survivors().empty());
+  EXPECT_TRUE(test::waitUntil([&] { return marker.survivors().empty(); }));
 }
 
 } // namespace

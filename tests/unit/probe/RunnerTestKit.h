@@ -2,6 +2,7 @@
 
 #include "support/ProbeTestServices.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -47,6 +48,12 @@ struct RunnerKit {
 
 inline std::string fixtureServer(const std::string& name) {
   return fixturePath("servers/" + name).string();
+}
+
+/// Waits until the child has said "ready" on standard error: its fixture script prints it once
+/// its traps are set and its helpers forked.
+inline bool saidReady(const ProcessRunner& runner) {
+  return waitUntil([&] { return runner.stderrString().find("ready\n") != std::string::npos; });
 }
 
 } // namespace torvik::test

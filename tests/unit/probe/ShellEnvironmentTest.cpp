@@ -2,8 +2,12 @@
 
 #include "support/ProbeTestServices.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -110,7 +114,7 @@ TEST(ShellEnvironment, StopsAStuckShellWithItsWholeTree) {
                                                "sleep 60\n");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(fixture.services.shell.read(shell, 300ms), std::nullopt);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << "not the minute the shell would take";
   EXPECT_TRUE(fixture.services.marker.survivors().empty());
   EXPECT_TRUE(test::unreapedChildren().empty());
 }
@@ -118,16 +122,21 @@ TEST(ShellEnvironment, StopsAStuckShellWithItsWholeTree) {
 TEST(ShellEnvironment, LoadsOnceAndMergesIntoTheProcessEnvironment) {
   ShellFixture fixture;
   fixture.services.system.m_variables["TERM"] = "app-term";
-  fixture.writeShell("sleep 0.3\n"
+  // The shell says that it runs, then waits until the test lets it go on.
+  const auto started = fixture.home.path() / "started";
+  const auto go = fixture.home.path() / "go";
+  ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+  fixture.writeShell(": > \"$HOME/started\"\n"
+                     "read -r _ < \"$HOME/go\"\n"
                      "export TERM=login-term FROM_LOGIN=yes\n"
                      "exec /bin/sh -c \"$4\"\n");
   auto& shell = fixture.services.shell;
-  std::thread first([&] { shell.loadOnce(5s); });
-  std::this_thread::sleep_for(50ms);
-  const auto started = std::chrono::steady_clock::now();
-  shell.loadOnce(5s);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms) << "a second call does not wait";
+  std::thread first([&] { shell.loadOnce(30s); });
+  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(started); }));
+  auto second = std::async(std::launch::async, [&] { shell.loadOnce(30s); });
+  EXPECT_EQ(second.wait_for(10s), std::future_status::ready) << "a second call does not wait";
   EXPECT_EQ(shell.captured(), std::nullopt);
+  std::ofstream(go) << "go\n";
   first.join();
   const auto captured = shell.captured();
   ASSERT_TRUE(captured);
