@@ -178,7 +178,7 @@ ProbeResult
 probe(const ServerConfig& config, bool fetchTools, const Services& services, std::stop_token stop) {
   const Duration deadline = services.clock.now() + std::chrono::duration_cast<Duration>(
                                                        std::chrono::duration<double>(kDeadlineSeconds));
-  ProbeSession session(services.http, stop);
+  ProbeSession session(services.http, services.clock, stop);
   Exchange exchange{session, services.clock};
   if (!config.headersHelper || config.headersHelper->empty()) {
     return probeResolved(config, fetchTools, deadline, exchange);

@@ -188,7 +188,7 @@ TEST_F(HTTPProbeE2E, ForeignEndpointIsNeverPostedTo) {
 TEST_F(HTTPProbeE2E, BodyTricklingPastTheDeadlineTimesOut) {
   FixtureServer server;
   ASSERT_GT(server.port(), 0);
-  ProbeSession session(rig.http, {});
+  ProbeSession session(rig.http, rig.clock, {});
   HTTPProbe::Exchange exchange{session, rig.clock};
   const auto deadline = rig.clock.now() + std::chrono::milliseconds(1500);
   const auto start = std::chrono::steady_clock::now();

@@ -31,7 +31,7 @@ protected:
 
   ManualClock clock;
   FakeHTTPClient client{clock};
-  ProbeSession session{client, {}};
+  ProbeSession session{client, clock, {}};
   HTTPProbe::Exchange exchange{session, clock};
 };
 

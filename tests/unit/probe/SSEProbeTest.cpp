@@ -73,7 +73,7 @@ protected:
 
   ManualClock clock;
   FakeHTTPClient client{clock};
-  ProbeSession session{client, {}};
+  ProbeSession session{client, clock, {}};
   HTTPProbe::Exchange exchange{session, clock};
 };
 

@@ -119,7 +119,7 @@ protected:
   ShellEnvironment shell{system, launcher, table};
   PathResolver resolver{system, shell, [](const std::string&) { return false; }};
   YulSource::AccessFlag access;
-  YulSource::Services services{client, resolver, access};
+  YulSource::Services services{client, resolver, access, clock};
 };
 
 TEST_F(YulSourceTest, ForeignListenerIsNeverAsked) {
