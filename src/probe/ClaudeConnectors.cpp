@@ -5,10 +5,10 @@
 #include "platform/URLComponents.h"
 #include "platform/Unicode.h"
 #include "probe/HeadersHelper.h"
-#include "probe/OneShotCommand.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcessRunner.h"
 #include "probe/SSEDataLines.h"
+#include "process/OneShotCommand.h"
+#include "process/PathResolver.h"
+#include "process/ProcessRunner.h"
 
 #include <algorithm>
 #include <memory>

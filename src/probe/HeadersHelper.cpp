@@ -3,9 +3,9 @@
 #include "platform/Json.h"
 #include "platform/MonotonicClock.h"
 #include "platform/Unicode.h"
-#include "probe/OneShotCommand.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcessRunner.h"
+#include "process/OneShotCommand.h"
+#include "process/PathResolver.h"
+#include "process/ProcessRunner.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "platform/Json.h"
 #include "platform/MonotonicClock.h"
 #include "probe/MCPJSONRPC.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcessRunner.h"
+#include "process/PathResolver.h"
+#include "process/ProcessRunner.h"
 
 namespace torvik::StdioProbe {
 

@@ -6,9 +6,9 @@
 #include "platform/URLComponents.h"
 #include "platform/Unicode.h"
 #include "probe/HTTPExchange.h"
-#include "probe/PathResolver.h"
 #include "probe/ProbeSession.h"
 #include "probe/YulListener.h"
+#include "process/PathResolver.h"
 
 #include <filesystem>
 

@@ -1,6 +1,7 @@
 #include "helper/FilterProxy.h"
 
 #include "helper/FilterProxyChild.h"
+#include "process/ProcProcessTable.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -51,6 +52,7 @@ TEST(FilterProxy, ResolvesCommandsLikeTheShellButNeverFromTheCurrentFolder) {
       {"absolute path, standardised", (home.path() / "one/../two/./server").string(), "", two.string()},
       {"absolute path that is not executable", (home.path() / "one/plain").string(), search.c_str(),
        std::nullopt},
+      {"a folder named by its path", (home.path() / "one/folder").string(), "", std::nullopt},
       {"empty command", "", search.c_str(), std::nullopt},
   };
   for (const auto& c : cases) {
@@ -95,7 +97,10 @@ TEST(FilterProxy, StopGroupEndsTheWholeGroupEvenWhenSigtermIsIgnored) {
   char said[6] = {};
   ASSERT_EQ(::read(ready[0], said, sizeof said), 6);
   ::close(ready[0]);
-  ASSERT_TRUE(FilterProxy::processGroupAlive(child.pid));
+  const ProcProcessTable table;
+  ASSERT_TRUE(table.groupHasLiveMember(child.pid));
+  ChildProcess watched;
+  watched.adopt(child.pid);
 
   const auto started = std::chrono::steady_clock::now();
   FilterProxy::stopGroup(child.pid);
@@ -103,13 +108,12 @@ TEST(FilterProxy, StopGroupEndsTheWholeGroupEvenWhenSigtermIsIgnored) {
   EXPECT_GE(took, std::chrono::milliseconds(1400)) << "the stop waits for SIGTERM to work";
   EXPECT_LT(took, std::chrono::seconds(30));
 
-  const auto end = FilterProxy::waitForExit(child.pid);
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->si_code, CLD_KILLED);
-  EXPECT_EQ(FilterProxy::statusOf(*end), 1);
+  watched.awaitExit();
+  const auto end = watched.termination();
+  EXPECT_EQ(end, (Termination{Termination::Reason::signal, SIGKILL}));
+  EXPECT_EQ(FilterProxy::statusOf(end), 1);
   // The child is not reaped yet; its group's other member was killed too.
-  EXPECT_TRUE(test::waitUntil([&] { return !FilterProxy::processGroupAlive(child.pid); }));
-  ::waitpid(child.pid, nullptr, 0);
+  EXPECT_TRUE(test::waitUntil([&] { return !table.groupHasLiveMember(child.pid); }));
 }
 
 TEST(FilterProxy, StopGroupReturnsAtOnceWhenSigtermWorks) {
@@ -117,20 +121,20 @@ TEST(FilterProxy, StopGroupReturnsAtOnceWhenSigtermWorks) {
   const auto child = FilterProxy::spawnChild("/bin/sleep", {"60"}, devNull, devNull);
   ::close(devNull);
   ASSERT_GT(child.pid, 0);
-  EXPECT_FALSE(FilterProxy::exitedChild(child.pid));
+  ChildProcess watched;
+  watched.adopt(child.pid);
+  EXPECT_FALSE(watched.termination());
   const auto started = std::chrono::steady_clock::now();
   FilterProxy::stopGroup(child.pid);
   // Well below the 1.5 s a stop waits for a group that outlives SIGTERM.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1400));
-  const auto end = FilterProxy::exitedChild(child.pid);
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->si_status, SIGTERM);
+  watched.awaitExit();
+  EXPECT_EQ(watched.termination(), (Termination{Termination::Reason::signal, SIGTERM}));
   // Observing the end did not reap the child: its id (and its group's) stay taken, so a late
   // signal cannot reach a process that got the id since.
   EXPECT_EQ(::kill(child.pid, 0), 0);
-  EXPECT_FALSE(FilterProxy::processAlive(child.pid)) << "a zombie does not count as running";
-  EXPECT_TRUE(FilterProxy::exitedChild(child.pid)) << "the end can be observed again";
-  EXPECT_EQ(::waitpid(child.pid, nullptr, 0), child.pid);
+  EXPECT_FALSE(ProcProcessTable().isAlive(child.pid)) << "a zombie does not count as running";
+  EXPECT_EQ(FilterProxy::statusOf(watched.termination()), 1) << "the end can be read again";
   FilterProxy::stopGroup(0); // nothing to stop
 }
 

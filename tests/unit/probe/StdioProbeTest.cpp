@@ -1,6 +1,7 @@
 #include "probe/StdioProbe.h"
 
-#include "RunnerTestKit.h"
+#include "support/ProbeTestServices.h"
+#include "support/RunnerTestKit.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-struct ProbeKit : test::RunnerKit {
+struct ProbeKit : test::BasicRunnerKit<test::ProbeTestServices> {
   ProbeResult probe(const ServerConfig& config, std::chrono::milliseconds timeout, bool fetchTools = true) {
     return StdioProbe::probe(config, fetchTools, timeout, services.probe);
   }

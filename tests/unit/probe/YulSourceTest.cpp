@@ -1,12 +1,12 @@
 #include "probe/YulSource.h"
 
 #include "FakeHTTPClient.h"
-#include "probe/LiveRunners.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcProcessTable.h"
-#include "probe/ProcessLauncher.h"
-#include "probe/ShellEnvironment.h"
-#include "probe/SystemEnvironment.h"
+#include "process/LiveRunners.h"
+#include "process/PathResolver.h"
+#include "process/ProcProcessTable.h"
+#include "process/ProcessLauncher.h"
+#include "process/ShellEnvironment.h"
+#include "process/SystemEnvironment.h"
 #include "support/TempHome.h"
 
 #include <filesystem>
