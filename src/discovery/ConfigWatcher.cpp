@@ -82,12 +82,12 @@ void ConfigWatcher::waitUntilEventsTaken() {
   m_done.wait(lock, [&] { return m_flushedCount >= wanted || m_stopping; });
 }
 
-std::set<std::string> ConfigWatcher::changed(const SignatureTable& from, const SignatureTable& to) {
+std::set<std::string> ConfigWatcher::changed(const FileStamps& from, const FileStamps& to) {
   std::set<std::string> paths;
-  for (const auto& [path, signature] : to) {
+  for (const auto& [path, stamp] : to) {
     const auto before = from.find(path);
-    const std::optional<Signature> old = before == from.end() ? std::nullopt : before->second;
-    if (old != signature) {
+    const std::optional<FileStamp> old = before == from.end() ? std::nullopt : before->second;
+    if (old != stamp) {
       paths.insert(path);
     }
   }

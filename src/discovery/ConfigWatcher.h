@@ -1,9 +1,9 @@
 #pragma once
 
 #include "discovery/SettleGate.h"
-#include "discovery/Signature.h"
 #include "platform/Executor.h"
 #include "platform/FileEventSource.h"
+#include "platform/FileStamp.h"
 #include "platform/Loop.h"
 #include "platform/RunThenPost.h"
 #include "platform/UniqueFd.h"
@@ -27,15 +27,13 @@ class WatchedFiles;
 /// Tells the application that an agent's config file has really changed, soon after it happens
 /// and without a storm of notifications. It watches each file and the nearest existing folder
 /// above it, waits until a burst of events has been quiet for `settle`, compares the files' stat
-/// signatures with the ones it saw before, and calls `onChange` at most once per `minimumGap`.
+/// stamps with the ones it saw before, and calls `onChange` at most once per `minimumGap`.
 ///
 /// Its own thread only reads the kernel's events; the timing runs on the loop (virtual time in
 /// tests) and the comparisons on the executor. `onChange` runs on the loop's thread. Create and
 /// destroy the watcher on the loop's thread, and not from inside `onChange`.
 class ConfigWatcher final {
 public:
-  using Signature = torvik::Signature;
-
   /// Starts the watcher's thread; it watches nothing until `watch` is called. Without an event
   /// source of its own it uses the kernel's (inotify). The loop and the executor must outlive it.
   ConfigWatcher(Loop& loop,
@@ -59,10 +57,10 @@ public:
   /// posted to the loop what they mean.
   void waitUntilEventsTaken();
 
-  /// The paths of `to` whose signature differs from the one in `from`: created, deleted,
+  /// The paths of `to` whose stamp differs from the one in `from`: created, deleted,
   /// replaced, resized or touched. A path missing from `from` counts as having had no file there;
   /// paths only in `from` are not looked at.
-  static std::set<std::string> changed(const SignatureTable& from, const SignatureTable& to);
+  static std::set<std::string> changed(const FileStamps& from, const FileStamps& to);
 
 private:
   void run();

@@ -13,19 +13,6 @@ namespace {
 // Rounds of arming and re-reading before a comparison takes what it has.
 constexpr int kArmRounds = 3;
 
-struct Identity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-};
-
-std::optional<Identity> identityOf(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    return std::nullopt;
-  }
-  return Identity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-}
-
 bool isFolder(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -68,13 +55,13 @@ void WatchedFiles::watch(std::vector<std::string> paths) {
   if (paths == m_paths) {
     return;
   }
-  const SignatureTable previous = std::move(m_signatures);
+  const FileStamps previous = std::move(m_stamps);
   m_paths = std::move(paths);
-  const SignatureTable fresh = armStably();
-  m_signatures.clear();
-  for (const auto& [path, signature] : fresh) {
+  const FileStamps fresh = armStably();
+  m_stamps.clear();
+  for (const auto& [path, stamp] : fresh) {
     const auto before = previous.find(path);
-    m_signatures.emplace(path, before != previous.end() ? before->second : signature);
+    m_stamps.emplace(path, before != previous.end() ? before->second : stamp);
   }
 }
 
@@ -112,19 +99,19 @@ bool WatchedFiles::takeEvents() {
 
 bool WatchedFiles::compare() {
   const std::lock_guard lock(m_mutex);
-  const SignatureTable previous = std::move(m_signatures);
-  m_signatures = armStably();
+  const FileStamps previous = std::move(m_stamps);
+  m_stamps = armStably();
   // Events that changed nothing measurable (permissions only) are not a change.
-  return !ConfigWatcher::changed(previous, m_signatures).empty();
+  return !ConfigWatcher::changed(previous, m_stamps).empty();
 }
 
-SignatureTable WatchedFiles::armStably() {
-  // A file created between reading the signatures and arming would otherwise go unwatched and
+FileStamps WatchedFiles::armStably() {
+  // A file created between reading the stamps and arming would otherwise go unwatched and
   // unnoticed, so read again after arming until the two agree.
-  SignatureTable fresh = takeSignatures(m_paths);
+  FileStamps fresh = takeStamps(m_paths);
   for (int round = 0; round < kArmRounds; ++round) {
     arm(fresh);
-    SignatureTable again = takeSignatures(m_paths);
+    FileStamps again = takeStamps(m_paths);
     if (again == fresh) {
       return fresh;
     }
@@ -134,13 +121,13 @@ SignatureTable WatchedFiles::armStably() {
   return fresh;
 }
 
-void WatchedFiles::arm(const SignatureTable& signatures) {
+void WatchedFiles::arm(const FileStamps& stamps) {
   std::map<TargetKey, std::set<std::string>> wanted;
   for (const std::string& path : m_paths) {
     if (const auto nearest = nearestExistingFolder(path)) {
       wanted[{Kind::folder, nearest->folder}].insert(nearest->entry);
     }
-    if (const auto found = signatures.find(path); found != signatures.end() && found->second) {
+    if (const auto found = stamps.find(path); found != stamps.end() && found->second) {
       wanted[{Kind::file, path}];
     }
   }
@@ -149,7 +136,7 @@ void WatchedFiles::arm(const SignatureTable& signatures) {
   // watch follows the inode it was placed on, not the name.
   std::vector<TargetKey> stale;
   for (const auto& [key, target] : m_targets) {
-    const auto identity = identityOf(key.second);
+    const auto identity = FileStamp::of(key.second);
     if (!wanted.contains(key) || !identity || identity->device != target.device ||
         identity->inode != target.inode) {
       stale.push_back(key);
@@ -166,7 +153,7 @@ void WatchedFiles::arm(const SignatureTable& signatures) {
     }
     // Identity first: were the path replaced before the watch is placed, the next pass sees
     // the mismatch and places it again.
-    const auto identity = identityOf(key.second);
+    const auto identity = FileStamp::of(key.second);
     if (!identity) {
       continue;
     }

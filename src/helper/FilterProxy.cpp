@@ -234,7 +234,7 @@ std::optional<std::string> filtered(std::string_view line, const ToolFilterCore:
 }
 
 void run(const std::vector<std::string>& arguments) {
-  const auto invocation = ToolFilterCore::invocation(arguments);
+  const auto invocation = FilterCommandLine::invocation(arguments);
   if (!invocation) {
     fail(kUsage, kUsageStatus);
   }

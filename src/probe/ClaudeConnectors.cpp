@@ -199,7 +199,8 @@ LoadResult load(const std::string& claudeJSONPath,
   if (timedOut) {
     return LoadResult::unavailable("Claude Code did not answer in time.");
   }
-  const SwitchedOff switchedOff = services.switchedOff ? services.switchedOff(claudeJSONPath) : SwitchedOff();
+  const SwitchedOff switchedOff =
+      services.switchedOff ? services.switchedOff(claudeJSONPath, services.cache) : SwitchedOff();
   const OffProjects off = offProjects(switchedOff, services.displayNames);
   auto connectors = parse(output);
   if (!connectors.empty()) {

@@ -42,7 +42,7 @@ HTTPOutcome<std::unique_ptr<HTTPStream>> ProbeSession::send(HTTPRequest request)
       return answer;
     }
     if (hop >= kMaxRedirects) {
-      return NetworkError{NetworkError::Code::tooManyRedirects, "too many HTTP redirects"};
+      return Unexpected(NetworkError{NetworkError::Code::tooManyRedirects, "too many HTTP redirects"});
     }
     // As browsers do: 303 always, and 301 or 302 after a POST, continue as a GET without a body.
     if (response.status == 303 ||
@@ -56,7 +56,7 @@ HTTPOutcome<std::unique_ptr<HTTPStream>> ProbeSession::send(HTTPRequest request)
     }
     const auto left = budget - (m_clock.now() - started);
     if (left <= std::chrono::nanoseconds::zero()) {
-      return NetworkError::timedOut();
+      return Unexpected(NetworkError::timedOut());
     }
     request.timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(left);
     request.url = *target;

@@ -91,7 +91,7 @@ ProbeOutcome<std::optional<std::string>> MCPMessageBuffer::contentLengthMessage(
     if (bytes.size() <= kMaxHeaderBytes) {
       return std::optional<std::string>();
     }
-    return ProbeError::protocolError("Content-Length header never ends");
+    return Unexpected(ProbeError::protocolError("Content-Length header never ends"));
   }
   const std::string_view header = bytes.substr(0, headerEnd);
   std::optional<int64_t> length;
@@ -99,7 +99,7 @@ ProbeOutcome<std::optional<std::string>> MCPMessageBuffer::contentLengthMessage(
     length = headerLength(header);
   }
   if (!length || *length < 0 || *length > static_cast<int64_t>(kMaxMessageBytes)) {
-    return ProbeError::protocolError("Invalid Content-Length header");
+    return Unexpected(ProbeError::protocolError("Invalid Content-Length header"));
   }
   const auto bodyLength = static_cast<std::size_t>(*length);
   if (bytes.size() - bodyStart < bodyLength) {
@@ -132,7 +132,7 @@ ProbeOutcome<std::optional<std::string>> MCPMessageBuffer::nextMessage() {
         if (bytes.size() <= kMaxMessageBytes) {
           return std::optional<std::string>();
         }
-        return ProbeError::protocolError("Message too large (no line end)");
+        return Unexpected(ProbeError::protocolError("Message too large (no line end)"));
       }
       std::string_view line = std::string_view(m_bytes).substr(m_start, lineFeed - m_start);
       if (!line.empty() && line.back() == '\r') {

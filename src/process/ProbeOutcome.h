@@ -1,11 +1,11 @@
 #pragma once
 
 #include "model/ProbeError.h"
+#include "platform/Expected.h"
 
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 namespace torvik {
 
@@ -39,26 +39,6 @@ private:
 };
 
 /// A value or the failure that prevented it.
-template <class T> class ProbeOutcome {
-public:
-  ProbeOutcome(T value) : m_value(std::in_place_index<0>, std::move(value)) {}                // NOLINT
-  ProbeOutcome(ProbeFailure failure) : m_value(std::in_place_index<1>, std::move(failure)) {} // NOLINT
-  ProbeOutcome(ProbeError error)
-      : m_value(std::in_place_index<1>, ProbeFailure(std::move(error))) {} // NOLINT
-
-  bool ok() const { return m_value.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  /// The value; only when ok().
-  T& value() & { return std::get<0>(m_value); }
-  const T& value() const& { return std::get<0>(m_value); }
-  T&& value() && { return std::get<0>(std::move(m_value)); }
-
-  /// The failure; only when !ok().
-  const ProbeFailure& failure() const { return std::get<1>(m_value); }
-
-private:
-  std::variant<T, ProbeFailure> m_value;
-};
+template <class T> using ProbeOutcome = Expected<T, ProbeFailure>;
 
 } // namespace torvik

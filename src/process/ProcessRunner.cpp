@@ -73,24 +73,25 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
   }
 
   if (!hasSlash) {
-    return ProbeError::spawnFailed("Command not found: " + spec.command);
+    return Unexpected(ProbeError::spawnFailed("Command not found: " + spec.command));
   }
   if (!fileExists(resolved)) {
     if (resolved.front() == '/') {
-      return ProbeError::spawnFailed("Command not found: " + resolved);
+      return Unexpected(ProbeError::spawnFailed("Command not found: " + resolved));
     }
-    return ProbeError::spawnFailed("Command not found: " + resolved +
-                                   " (a relative path, and this config names no folder for it)");
+    return Unexpected(ProbeError::spawnFailed("Command not found: " + resolved +
+                                              " (a relative path, and this config names no folder for it)"));
   }
   if (!resolver.isExecutableFile(resolved)) {
-    return ProbeError::spawnFailed("Not executable: " + resolved);
+    return Unexpected(ProbeError::spawnFailed("Not executable: " + resolved));
   }
 
   Pipe input;
   Pipe output;
   Pipe errors;
   if (!makePipe(input) || !makePipe(output) || !makePipe(errors)) {
-    return ProbeError::spawnFailed(std::string("Could not create pipes: ") + std::strerror(errno));
+    return Unexpected(
+        ProbeError::spawnFailed(std::string("Could not create pipes: ") + std::strerror(errno)));
   }
   // Writes wait for room with poll, so a stuck child never blocks a write for good.
   ::fcntl(input.write.get(), F_SETFL, ::fcntl(input.write.get(), F_GETFL) | O_NONBLOCK);
@@ -109,8 +110,8 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
 
   auto core = std::make_shared<RunnerCore>(services.table, services.live.table(), spec.capturesRawStdout);
   if (!core->isUsable()) {
-    return ProbeError::spawnFailed(std::string("Could not create event descriptors: ") +
-                                   std::strerror(errno));
+    return Unexpected(
+        ProbeError::spawnFailed(std::string("Could not create event descriptors: ") + std::strerror(errno)));
   }
   const LaunchMark mark = services.table.launchMark();
   // Start time fallback: ticks since boot read just before the launch, on the kernel's own clock.
@@ -121,22 +122,23 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
   output.write.reset();
   errors.write.reset();
   if (launched.pid <= 0) {
-    return ProbeError::spawnFailed("Could not launch " + resolved + ": " + std::strerror(launched.error));
+    return Unexpected(
+        ProbeError::spawnFailed("Could not launch " + resolved + ": " + std::strerror(launched.error)));
   }
 
   auto rootStarted = services.table.startTime(launched.pid);
-  core->adopt(launched.pid, input.write.release(), rootStarted ? rootStarted : beforeLaunch, mark);
+  core->adopt(launched.pid, std::move(input.write), rootStarted ? rootStarted : beforeLaunch, mark);
   services.live.table()->add(core);
 
   std::unique_ptr<ProcessRunner> runner(new ProcessRunner(core));
   for (auto [pipe, thread, isStdout] : {std::tuple{&output, &runner->m_stdoutReader, true},
                                         std::tuple{&errors, &runner->m_stderrReader, false}}) {
     try {
-      *thread = std::thread(RunnerCore::drain, core, pipe->read.get(), isStdout);
-      pipe->read.release(); // the thread closes it
+      *thread = std::thread(RunnerCore::drain, core, std::move(pipe->read), isStdout);
     } catch (const std::system_error& error) {
       // Destroying the runner kills the child that was started.
-      return ProbeError::spawnFailed(std::string("Could not start a reader thread: ") + error.what());
+      return Unexpected(
+          ProbeError::spawnFailed(std::string("Could not start a reader thread: ") + error.what()));
     }
   }
   return runner;

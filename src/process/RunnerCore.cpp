@@ -18,17 +18,10 @@ namespace {
 
 constexpr std::size_t kReadBufferBytes = 65536;
 
-void closeIfOpen(int& fd) {
-  if (fd >= 0) {
-    ::close(fd);
-    fd = -1;
-  }
-}
-
-void wake(int eventFd) {
-  if (eventFd >= 0) {
+void wake(const UniqueFd& eventFd) {
+  if (eventFd.valid()) {
     const uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(eventFd, &one, sizeof one);
+    [[maybe_unused]] const auto written = ::write(eventFd.get(), &one, sizeof one);
   }
 }
 
@@ -71,32 +64,29 @@ private:
 
 RunnerCore::RunnerCore(ProcessTable& table, std::weak_ptr<LiveRunners::Table> live, bool capturesRawStdout)
     : m_table(table), m_live(std::move(live)), m_capturesRawStdout(capturesRawStdout) {
-  m_stopReading = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  m_stopWriting = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_stopReading.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  m_stopWriting.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 }
 
-RunnerCore::~RunnerCore() {
-  closeIfOpen(m_stdinFd);
-  closeIfOpen(m_stopReading);
-  closeIfOpen(m_stopWriting);
-}
+RunnerCore::~RunnerCore() = default;
 
 void RunnerCore::adopt(pid_t pid,
-                       int stdinFd,
+                       UniqueFd stdinFd,
                        std::optional<StartTime> rootStarted,
                        const LaunchMark& launchMark) {
   m_child.adopt(pid);
-  m_stdinFd = stdinFd;
+  m_stdinFd = std::move(stdinFd);
   m_rootStarted = rootStarted;
   m_launchMark = launchMark;
 }
 
 // MARK: - Reader threads
 
-void RunnerCore::drain(std::shared_ptr<RunnerCore> core, int fd, bool isStdout) {
+void RunnerCore::drain(std::shared_ptr<RunnerCore> core, UniqueFd output, bool isStdout) {
   setCurrentThreadName(isStdout ? "torvik.stdout" : "torvik.stderr");
   std::array<char, kReadBufferBytes> buffer{};
-  std::array<pollfd, 2> watched{pollfd{fd, POLLIN, 0}, pollfd{core->m_stopReading, POLLIN, 0}};
+  const int fd = output.get();
+  std::array<pollfd, 2> watched{pollfd{fd, POLLIN, 0}, pollfd{core->m_stopReading.get(), POLLIN, 0}};
   for (;;) {
     // No time-out: the thread wakes on data, end of file, or the runner's stop.
     if (::poll(watched.data(), watched.size(), -1) < 0) {
@@ -130,7 +120,6 @@ void RunnerCore::drain(std::shared_ptr<RunnerCore> core, int fd, bool isStdout) 
   } else {
     core->stderrEnded();
   }
-  ::close(fd);
 }
 
 void RunnerCore::deliver(std::string message, std::vector<Waiter*>& woken) {
@@ -162,11 +151,11 @@ void RunnerCore::handleStdout(std::string_view chunk) {
       for (;;) {
         auto next = m_messageBuffer.nextMessage();
         if (!next) {
-          m_framingError = next.failure();
+          m_framingError = next.error();
           if (!m_pending.empty()) {
             Waiter* waiter = m_pending.front();
             m_pending.pop_front();
-            waiter->failure = next.failure();
+            waiter->failure = next.error();
             waiter->done = true;
             woken.push_back(waiter);
           }
@@ -243,13 +232,13 @@ ProbeOutcome<std::string> RunnerCore::readMessage(Duration timeout, std::stop_to
     return message;
   }
   if (m_framingError) {
-    return *m_framingError;
+    return Unexpected(*m_framingError);
   }
   if (m_closed) {
-    return ProbeError::noData();
+    return Unexpected(ProbeError::noData());
   }
   if (stop.stop_requested()) {
-    return ProbeFailure::cancelled();
+    return Unexpected(ProbeFailure::cancelled());
   }
   Waiter waiter;
   m_pending.push_back(&waiter);
@@ -259,14 +248,14 @@ ProbeOutcome<std::string> RunnerCore::readMessage(Duration timeout, std::stop_to
     if (waiter.message) {
       return std::move(*waiter.message);
     }
-    return *waiter.failure;
+    return Unexpected(*waiter.failure);
   }
   // Timed out or cancelled before anything arrived: leave the line of waiting readers.
   std::erase(m_pending, &waiter);
   if (stop.stop_requested()) {
-    return ProbeFailure::cancelled();
+    return Unexpected(ProbeFailure::cancelled());
   }
-  return ProbeError::timeout(std::chrono::duration<double>(timeout).count());
+  return Unexpected(ProbeError::timeout(std::chrono::duration<double>(timeout).count()));
 }
 
 std::size_t RunnerCore::waitingReaders() const {
@@ -285,12 +274,12 @@ std::optional<ProbeFailure> RunnerCore::write(std::string_view bytes) {
     return notRunning();
   }
   const std::lock_guard lock(m_stdinMutex);
-  if (m_stdinFd < 0) {
+  if (!m_stdinFd.valid()) {
     return notRunning();
   }
   PipeSignalGuard guard;
   while (!bytes.empty()) {
-    const ssize_t count = ::write(m_stdinFd, bytes.data(), bytes.size());
+    const ssize_t count = ::write(m_stdinFd.get(), bytes.data(), bytes.size());
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
       continue;
@@ -300,7 +289,8 @@ std::optional<ProbeFailure> RunnerCore::write(std::string_view bytes) {
     }
     if (count < 0 && errno == EAGAIN) {
       // The pipe is full: wait for room, the child's exit, or the teardown.
-      std::array<pollfd, 3> watched{pollfd{m_stdinFd, POLLOUT, 0}, pollfd{m_stopWriting, POLLIN, 0},
+      std::array<pollfd, 3> watched{pollfd{m_stdinFd.get(), POLLOUT, 0},
+                                    pollfd{m_stopWriting.get(), POLLIN, 0},
                                     pollfd{m_child.exitDescriptor(), POLLIN, 0}};
       if (::poll(watched.data(), m_child.exitDescriptor() >= 0 ? 3 : 2, -1) < 0 && errno != EINTR) {
         return ProbeFailure::system(std::strerror(errno));
@@ -353,7 +343,7 @@ std::size_t RunnerCore::retainedBytes() const {
 void RunnerCore::closeStdin() {
   wake(m_stopWriting);
   const std::lock_guard lock(m_stdinMutex);
-  closeIfOpen(m_stdinFd);
+  m_stdinFd.reset();
 }
 
 void RunnerCore::leaveRegistry() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
 #include "process/LiveRunners.h"
 #include "process/MCPMessageBuffer.h"
 #include "process/ProcessRunner.h"
@@ -30,12 +31,12 @@ public:
   RunnerCore& operator=(const RunnerCore&) = delete;
 
   /// False when the descriptors that stop the reader threads could not be made.
-  bool isUsable() const { return m_stopReading >= 0 && m_stopWriting >= 0; }
-  /// Takes over the launched child and our ends of its pipes.
-  void adopt(pid_t pid, int stdinFd, std::optional<StartTime> rootStarted, const LaunchMark& launchMark);
+  bool isUsable() const { return m_stopReading.valid() && m_stopWriting.valid(); }
+  /// Takes over the launched child and our end of its standard input.
+  void adopt(pid_t pid, UniqueFd stdinFd, std::optional<StartTime> rootStarted, const LaunchMark& launchMark);
 
   // Reader threads.
-  static void drain(std::shared_ptr<RunnerCore> core, int fd, bool isStdout);
+  static void drain(std::shared_ptr<RunnerCore> core, UniqueFd fd, bool isStdout);
   void handleStdout(std::string_view chunk);
   void handleStderr(std::string_view chunk);
 
@@ -88,8 +89,8 @@ private:
   ChildProcess m_child;
   std::optional<StartTime> m_rootStarted;
   LaunchMark m_launchMark; ///< taken before the launch: nothing older belongs to the child's tree
-  int m_stopReading = -1;  ///< eventfd: the reader threads stop
-  int m_stopWriting = -1;  ///< eventfd: a blocked write gives up
+  UniqueFd m_stopReading;  ///< eventfd: the reader threads stop
+  UniqueFd m_stopWriting;  ///< eventfd: a blocked write gives up
 
   // Everything the reader threads and message readers share.
   mutable std::mutex m_stateMutex;
@@ -108,7 +109,7 @@ private:
   bool m_stderrFinished = false;
 
   std::mutex m_stdinMutex;
-  int m_stdinFd = -1;
+  UniqueFd m_stdinFd;
 
   std::mutex m_treeMutex;
   std::optional<std::vector<TreeMember>> m_teardownTree;

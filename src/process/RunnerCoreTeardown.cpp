@@ -1,3 +1,4 @@
+#include "platform/ScopeGuard.h"
 #include "process/ProcessTree.h"
 #include "process/RunnerCore.h"
 
@@ -18,18 +19,6 @@ constexpr auto kLeftoverStep = 20ms;
 constexpr auto kSettleAfterKill = 100ms; // killed leftovers' end
 constexpr auto kStderrDrain = 300ms;
 constexpr auto kForcedReap = 100ms;
-
-// Runs an action when the scope ends, however it ends.
-template <class Action> class Finally {
-public:
-  explicit Finally(Action action) : m_action(std::move(action)) {}
-  ~Finally() { m_action(); }
-  Finally(const Finally&) = delete;
-  Finally& operator=(const Finally&) = delete;
-
-private:
-  Action m_action;
-};
 
 } // namespace
 
@@ -105,7 +94,7 @@ void RunnerCore::terminateAndReap(Duration gracePeriod) {
     }
     m_didTerminate = true;
   }
-  const Finally finish([this] {
+  const ScopeGuard finish([this] {
     {
       const std::lock_guard lock(m_treeMutex);
       m_teardownTree.reset();

@@ -194,9 +194,9 @@ TEST_F(HTTPProbeE2E, BodyTricklingPastTheDeadlineTimesOut) {
   const auto start = std::chrono::steady_clock::now();
   const auto answer = HTTPProbe::postJSON(exchange, server.url("/trickle"), R"({"jsonrpc":"2.0","id":1})", {},
                                           deadline, true, 10);
-  ASSERT_FALSE(answer.ok());
-  EXPECT_TRUE(answer.failure().isTransient());
-  EXPECT_EQ(answer.failure().description(), "The request timed out.");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_TRUE(answer.error().isTransient());
+  EXPECT_EQ(answer.error().description(), "The request timed out.");
   // The server trickles for 18 s: the request ended at its own deadline, long before that.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }

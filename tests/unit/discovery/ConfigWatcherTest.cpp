@@ -107,24 +107,21 @@ protected:
   std::unique_ptr<ConfigWatcher> watcher;
 };
 
-TEST(ConfigWatcherChanged, ComparesInodeSizeAndModificationTime) {
-  const ConfigWatcher::Signature base{10, 100, 1'700'000'000, 5};
+TEST(ConfigWatcherChanged, ComparesFileSizeAndModificationTime) {
+  const FileStamp base{
+      .device = 1, .inode = 10, .size = 100, .modifiedSeconds = 1'700'000'000, .modifiedNanoseconds = 5};
   auto with = [&](auto change) {
-    ConfigWatcher::Signature signature = base;
-    change(signature);
-    return signature;
+    FileStamp stamp = base;
+    change(stamp);
+    return stamp;
   };
-  const SignatureTable from = {{"same", base},
-                               {"inode", base},
-                               {"size", base},
-                               {"seconds", base},
-                               {"nanos", base},
-                               {"deleted", base},
-                               {"created", std::nullopt},
-                               {"none", std::nullopt},
-                               {"only old", base}};
-  const SignatureTable to = {
+  const FileStamps from = {{"same", base},    {"device", base},          {"inode", base},
+                           {"size", base},    {"seconds", base},         {"nanos", base},
+                           {"deleted", base}, {"created", std::nullopt}, {"none", std::nullopt},
+                           {"only old", base}};
+  const FileStamps to = {
       {"same", base},
+      {"device", with([](auto& s) { s.device = 2; })},
       {"inode", with([](auto& s) { s.inode = 11; })},
       {"size", with([](auto& s) { s.size = 99; })},
       {"seconds", with([](auto& s) { s.modifiedSeconds += 1; })},
@@ -136,7 +133,8 @@ TEST(ConfigWatcherChanged, ComparesInodeSizeAndModificationTime) {
       {"new missing", std::nullopt},
   };
   EXPECT_EQ(ConfigWatcher::changed(from, to),
-            (std::set<std::string>{"inode", "size", "seconds", "nanos", "deleted", "created", "new file"}));
+            (std::set<std::string>{"device", "inode", "size", "seconds", "nanos", "deleted", "created",
+                                   "new file"}));
 }
 
 TEST_F(ConfigWatcherTest, ReportsEveryStepOfAFileLifeOnceAndKeepsWatchingIt) {

@@ -172,7 +172,8 @@ protected:
                         }};
   ProcessServices processes{launcher, table, live, resolver};
   BootTimeClock clock;
-  ClaudeConnectors::Services services{processes, clock};
+  ParsedFileCache cache;
+  ClaudeConnectors::Services services{processes, clock, cache};
 };
 
 TEST_F(ClaudeConnectorsLoad, Outcomes) {

@@ -47,7 +47,7 @@ TEST(ProbeSession, FollowsRedirectsOnlyToTheSameOrigin) {
     request.body = "{}";
     request.headers = {{"Authorization", "Bearer secret"}};
     auto answer = session.send(request);
-    ASSERT_TRUE(answer.ok());
+    ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer.value()->response().status, c.finalStatus);
     const auto sent = client.requests();
     ASSERT_EQ(sent.size(), c.requests);
@@ -67,7 +67,7 @@ TEST(ProbeSession, SeeOtherContinuesAsAGetWithoutBody) {
   });
   ProbeSession session(client, clock, {});
   HTTPRequest request{"POST", "http://h/mcp", {{"Content-Type", "application/json"}, {"X", "1"}}, "{}"};
-  ASSERT_TRUE(session.send(request).ok());
+  ASSERT_TRUE(session.send(request).has_value());
   const auto second = client.requests().at(1);
   EXPECT_EQ(second.method, "GET");
   EXPECT_EQ(second.url, "http://h/done");
@@ -80,7 +80,7 @@ TEST(ProbeSession, EndlessRedirectsFail) {
   FakeHTTPClient client(clock, [](const HTTPRequest&) { return redirect(302, "/again"); });
   ProbeSession session(client, clock, {});
   const auto answer = session.send(HTTPRequest{"GET", "http://h/mcp", {}, {}});
-  ASSERT_FALSE(answer.ok());
+  ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(client.requests().size(), static_cast<std::size_t>(ProbeSession::kMaxRedirects + 1));
 }
 
@@ -97,7 +97,7 @@ TEST(ProbeSession, RedirectsShareTheTimeOutOfTheRequest) {
   ProbeSession session(client, clock, {});
   HTTPRequest request{"POST", "http://h/mcp", {}, "{}"};
   request.timeout = std::chrono::seconds(2);
-  ASSERT_TRUE(session.send(request).ok());
+  ASSERT_TRUE(session.send(request).has_value());
   const auto sent = client.requests();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].timeout, request.timeout - std::chrono::milliseconds(40));
@@ -109,8 +109,8 @@ TEST(ProbeSession, RedirectsShareTheTimeOutOfTheRequest) {
   });
   ProbeSession slowSession(slow, clock, {});
   const auto late = slowSession.send(request);
-  ASSERT_FALSE(late.ok());
-  EXPECT_EQ(late.failure().description(), NetworkError::timedOut().description);
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error().description(), NetworkError::timedOut().description);
   EXPECT_EQ(slow.requests().size(), 1u);
 }
 

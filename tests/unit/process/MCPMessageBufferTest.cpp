@@ -16,7 +16,7 @@ Drained drain(MCPMessageBuffer& buffer) {
   for (;;) {
     auto next = buffer.nextMessage();
     if (!next) {
-      drained.failure = next.failure().error()->text();
+      drained.failure = next.error().error()->text();
       return drained;
     }
     if (!next.value()) {

@@ -148,14 +148,14 @@ exec sleep 60
   for (int up = 0; up < 2; ++up) {
     ASSERT_TRUE(runner->readMessage(10s)) << up;
   }
-  ProbeOutcome<std::string> waiting = ProbeError::timeout(0);
+  ProbeOutcome<std::string> waiting = Unexpected(ProbeError::timeout(0));
   std::thread reader([&] { waiting = runner->readMessage(60s); });
   ASSERT_TRUE(test::waitUntil([&] { return runner->waitingReaders() == 1; }));
   runner->terminateAndReap(100ms);
   reader.join();
   ASSERT_FALSE(waiting);
-  ASSERT_TRUE(waiting.failure().error());
-  EXPECT_EQ(waiting.failure().error()->kind(), ProbeError::Kind::noData);
+  ASSERT_TRUE(waiting.error().error());
+  EXPECT_EQ(waiting.error().error()->kind(), ProbeError::Kind::noData);
   EXPECT_EQ(kit.services.marker.survivors().size(), 1u) << "the daemon still holds the output";
   kit.services.marker.killSurvivors();
 }

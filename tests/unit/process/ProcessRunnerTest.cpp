@@ -64,9 +64,9 @@ TEST(ProcessRunner, RefusesCommandsItCannotStart) {
     SCOPED_TRACE(c.command);
     const auto started = kit.start(kit.spec(c.command));
     ASSERT_FALSE(started);
-    ASSERT_TRUE(started.failure().error());
-    EXPECT_EQ(started.failure().error()->kind(), ProbeError::Kind::spawnFailed);
-    EXPECT_EQ(started.failure().error()->text(), c.text);
+    ASSERT_TRUE(started.error().error());
+    EXPECT_EQ(started.error().error()->kind(), ProbeError::Kind::spawnFailed);
+    EXPECT_EQ(started.error().error()->text(), c.text);
   }
   EXPECT_EQ(kit.services.live.count(), 0u);
 }
@@ -78,7 +78,7 @@ TEST(ProcessRunner, ReportsALaunchTheSystemRefuses) {
   ::chmod(path.c_str(), 0755);
   const auto started = kit.start(kit.spec(path.string()));
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.failure().description(),
+  EXPECT_EQ(started.error().description(),
             "Spawn error: Could not launch " + path.string() + ": Exec format error");
   EXPECT_TRUE(test::unreapedChildren().empty());
 }
@@ -90,9 +90,9 @@ TEST(ProcessRunner, RunsARelativeCommandFromTheEntryFolder) {
   auto launch = kit.spec("./run.sh");
   launch.workingDirectory = "~/project";
   auto started = kit.start(launch);
-  ASSERT_TRUE(started) << started.failure().description();
+  ASSERT_TRUE(started) << started.error().description();
   auto message = started.value()->readMessage(5s);
-  ASSERT_TRUE(message) << message.failure().description();
+  ASSERT_TRUE(message) << message.error().description();
   EXPECT_EQ(message.value(), "{\"pwd\":\"" + (kit.home.path() / "project").string() + "\"}");
 }
 
@@ -178,7 +178,7 @@ TEST(ProcessRunner, KeepsTheLatestQueuedMessagesInOrder) {
   }
   auto after = runner->readMessage(1s);
   ASSERT_FALSE(after);
-  EXPECT_EQ(after.failure().error()->kind(), ProbeError::Kind::noData);
+  EXPECT_EQ(after.error().error()->kind(), ProbeError::Kind::noData);
 }
 
 TEST(ProcessRunner, CapsStandardErrorToItsHeadAndTail) {
@@ -233,7 +233,7 @@ TEST(ProcessRunner, ReadersLearnThatOutputEnded) {
   ASSERT_TRUE(runner);
   auto message = runner->readMessage(10s);
   ASSERT_FALSE(message);
-  EXPECT_EQ(message.failure().error()->kind(), ProbeError::Kind::noData);
+  EXPECT_EQ(message.error().error()->kind(), ProbeError::Kind::noData);
 }
 
 TEST(ProcessRunner, AFramingFailureReachesEveryLaterReaderAfterTheQueuedMessages) {
@@ -248,7 +248,7 @@ TEST(ProcessRunner, AFramingFailureReachesEveryLaterReaderAfterTheQueuedMessages
   for (int i = 0; i < 2; ++i) {
     auto failed = runner->readMessage(5s);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.failure().description(), "Protocol error: Invalid Content-Length header");
+    EXPECT_EQ(failed.error().description(), "Protocol error: Invalid Content-Length header");
   }
   // Every byte has passed through the runner once standard output has ended.
   ASSERT_TRUE(runner->waitForStdoutEnd(10s));
@@ -261,8 +261,8 @@ TEST(ProcessRunner, WaitingForAMessageTimesOutOrIsCancelled) {
   ASSERT_TRUE(runner);
   const auto timedOut = runner->readMessage(100ms);
   ASSERT_FALSE(timedOut);
-  EXPECT_TRUE(timedOut.failure().isTimeout());
-  EXPECT_EQ(timedOut.failure().description(), "Timed out after 0.1s");
+  EXPECT_TRUE(timedOut.error().isTimeout());
+  EXPECT_EQ(timedOut.error().description(), "Timed out after 0.1s");
 
   std::stop_source stop;
   // Cancelled while it waits (a 30 s wait that ran out would be a time-out, not a cancellation).
@@ -273,7 +273,7 @@ TEST(ProcessRunner, WaitingForAMessageTimesOutOrIsCancelled) {
   const auto cancelled = runner->readMessage(30s, stop.get_token());
   canceller.join();
   ASSERT_FALSE(cancelled);
-  EXPECT_TRUE(cancelled.failure().isCancelled());
+  EXPECT_TRUE(cancelled.error().isCancelled());
   EXPECT_EQ(runner->waitingReaders(), 0u);
 }
 
@@ -282,8 +282,8 @@ TEST(ProcessRunner, MessagesGoToWaitingReadersOldestFirst) {
   // The server answers only once both readers wait.
   auto runner = kit.run(kit.script("later.sh", "read -r go\necho '{\"n\":1}'\necho '{\"n\":2}'\nsleep 5\n"));
   ASSERT_TRUE(runner);
-  ProbeOutcome<std::string> first = ProbeError::noData();
-  ProbeOutcome<std::string> second = ProbeError::noData();
+  ProbeOutcome<std::string> first = Unexpected(ProbeError::noData());
+  ProbeOutcome<std::string> second = Unexpected(ProbeError::noData());
   std::thread early([&] { first = runner->readMessage(30s); });
   ASSERT_TRUE(test::waitUntil([&] { return runner->waitingReaders() == 1; }));
   std::thread late([&] { second = runner->readMessage(30s); });

@@ -1,6 +1,6 @@
-#include "model/ToolFilterCore.h"
+#include "model/FilterCommandLine.h"
 
-namespace torvik::ToolFilterCore {
+namespace torvik::FilterCommandLine {
 
 std::optional<Invocation> invocation(const std::vector<std::string>& arguments) {
   if (arguments.size() < 5 || arguments[0] != "filter" || arguments[1] != "--hide-file" ||
@@ -19,4 +19,4 @@ std::vector<std::string> wrappedArguments(const std::string& hideFile,
   return wrapped;
 }
 
-} // namespace torvik::ToolFilterCore
+} // namespace torvik::FilterCommandLine

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-namespace torvik::ToolFilterCore {
+namespace torvik::FilterCommandLine {
 
 // The wrapped command line with which an agent starts torvik-mcp as a tool filter in front of
 // a real server: filter --hide-file <path> -- <command> [arguments]. Discovery, the filter
 // installation and the proxy all read it through here; the proxy's message rules live with the
-// helper executable.
+// helper executable (ToolFilterCore).
 
 /// The parsed wrapped command line.
 struct Invocation {
@@ -29,4 +29,4 @@ std::vector<std::string> wrappedArguments(const std::string& hideFile,
                                           const std::string& command,
                                           const std::vector<std::string>& arguments);
 
-} // namespace torvik::ToolFilterCore
+} // namespace torvik::FilterCommandLine
