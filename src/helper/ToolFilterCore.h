@@ -1,6 +1,7 @@
 #pragma once
 
-#include "model/ToolFilterCore.h"
+#include "model/FilterCommandLine.h"
+#include "model/HideFileText.h"
 
 #include <functional>
 #include <optional>
@@ -10,8 +11,10 @@
 
 namespace torvik::ToolFilterCore {
 
-// The filter's per-line message rules. The wrapped command line and the hide file's text live in
-// model/ToolFilterCore.h, where discovery and the switches read them too.
+// The filter's per-line message rules. The wrapped command line (FilterCommandLine) and the hide
+// file's text (HideFileText) live in model/, where discovery and the switches read them too.
+
+using ToolNames = HideFileText::ToolNames;
 
 /// The tool names in force for the proxy.
 struct HideList {

@@ -33,10 +33,10 @@ json document(const Contents& contents) {
 /// The store's contents, or nothing when it cannot be read.
 std::optional<Contents> readable(std::string_view agent, const std::filesystem::path& directory) {
   ReadResult result = read(agent, directory);
-  if (Contents* contents = std::get_if<Contents>(&result)) {
-    return std::move(*contents);
+  if (!result) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return std::move(*result);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "switches/SwitchWriter.h"
 
-#include "model/ToolFilterCore.h"
+#include "model/HideFileText.h"
 #include "switches/ParkedStoreWrite.h"
 #include "switches/SwitchWriterFiles.h"
 
@@ -83,7 +83,7 @@ Outcome apply(const SwitchPlan& plan,
     outcome.written.push_back(change.path);
     // Resetting the hide file is a courtesy: the change counts as written whatever happens here.
     if (change.emptiesHideFile &&
-        detail::replaceWith(ToolFilterCore::fileText({}), *change.emptiesHideFile, 0600, hook)) {
+        detail::replaceWith(HideFileText::fileText({}), *change.emptiesHideFile, 0600, hook)) {
       detail::reach(hook, Step::hideFileEmptied);
     }
   }

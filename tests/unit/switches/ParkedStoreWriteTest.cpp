@@ -22,7 +22,7 @@ protected:
   fs::path dir = home.paths().parkedDir();
 
   Contents contents(const std::string& agent = "Cursor") const {
-    return std::get<Contents>(ParkedStore::read(agent, dir));
+    return ParkedStore::read(agent, dir).value();
   }
   std::string file(const std::string& agent = "Cursor") const {
     return home.read((fs::relative(dir, home.path()) / ParkedStore::fileName(agent)).string());

@@ -107,7 +107,7 @@ TEST(SwitchWriterCrash, AKillAtAnyStepLeavesEveryFileOldOrNewAndBackupsWhole) {
     }
     // The entry is parked before it leaves the file, and the store is always readable.
     const auto store = ParkedStore::read("Cursor", paths.parkedDir());
-    ASSERT_TRUE(std::holds_alternative<ParkedStore::Contents>(store));
+    ASSERT_TRUE(store.has_value());
     if (configNow == newConfig) {
       ASSERT_EQ(ParkedStore::entries("Cursor", config.string(), paths.parkedDir()).count("docs"), 1u);
     }

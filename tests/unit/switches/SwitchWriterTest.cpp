@@ -244,7 +244,7 @@ TEST_F(SwitchWriterTest, StoresParkedEntriesBeforeTheFileAndTakesThemOutAfterIt)
 TEST_F(SwitchWriterTest, AFailedWriteRestoresTheParkedEntriesItReplaced) {
   const fs::path file = home.write(".cursor/mcp.json", "text");
   const ParkedStore::Entry older{"{\"command\": \"older\"}", {std::nullopt, "z"}};
-  const auto readBack = [&] { return std::get<ParkedStore::Contents>(ParkedStore::read("Cursor", parked)); };
+  const auto readBack = [&] { return ParkedStore::read("Cursor", parked).value(); };
   SwitchPlan first;
   first.changes = {change(file, "text", "text without docs")};
   first.changes[0].parked = {ParkedEdit{"Cursor", file.string(), "docs", older.raw, older.place}};
