@@ -4,12 +4,12 @@
 #include "discovery/ServerSwitch.h"
 #include "model/CardText.h"
 #include "model/FilterCommandLine.h"
+#include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "process/CommandSearch.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/ServerSwitchEdits.h"
 
-#include <array>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -47,17 +47,6 @@ std::uint32_t fnv1a(std::string_view bytes) {
     hash *= 16777619u;
   }
   return hash;
-}
-
-std::string hex(std::uint32_t value) {
-  static constexpr std::array<char, 16> kDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                                   '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return text;
 }
 
 /// A JSON string literal as the JSON writer makes it (slashes not escaped); the text between
@@ -161,7 +150,8 @@ hideFile(std::string_view agent, std::string_view server, const std::filesystem:
   std::string hashed(agent);
   hashed += '\x1f';
   hashed += server;
-  return (directory / (slug(agent) + "--" + slug(server) + "-" + hex(fnv1a(hashed)) + ".json")).string();
+  return (directory / (slug(agent) + "--" + slug(server) + "-" + Numbers::lowerHex(fnv1a(hashed)) + ".json"))
+      .string();
 }
 
 Expected<Launch, FilterError> launch(std::string_view text, std::string_view key, std::string_view server) {
