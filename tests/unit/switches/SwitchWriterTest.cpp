@@ -88,6 +88,8 @@ TEST_F(SwitchWriterTest, CreatesANewFileWithItsFoldersAndNoBackup) {
   ASSERT_TRUE(SwitchWriter::write(change(file, std::nullopt, "{}\n"), backups, now));
   EXPECT_EQ(contents(file), "{}\n");
   EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+  EXPECT_EQ(modeOf(home.path() / ".config/new"), 0700u);
   EXPECT_FALSE(fs::exists(backups));
 }
 
