@@ -1,6 +1,7 @@
 // Planning the tool filter's set-up and removal for every agent of a server.
 #include "switches/FilterPlanner.h"
 
+#include "RegisteredEntry.h"
 #include "discovery/ParkedStore.h"
 #include "support/TempHome.h"
 #include "switches/ParkedStoreWrite.h"
@@ -21,14 +22,7 @@ std::string contents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-ServerConfig entry(std::string label, std::string path) {
-  ServerConfig c;
-  c.id = "reg:" + label + ":github";
-  c.name = "github";
-  c.source = {std::move(label), std::move(path)};
-  c.command = "npx";
-  return c;
-}
+using test::registeredEntry;
 
 class FilterPlannerTest : public ::testing::Test {
 protected:
@@ -56,9 +50,10 @@ TEST_F(FilterPlannerTest, SettingUpWrapsEachEligibleEntry) {
   files["/c.json"] =
       "{\n  \"mcpServers\": {\n    \"github\": {\"command\": \"npx\", \"args\": [\"-y\", \"srv\"]}\n  "
       "}\n}\n";
-  ServerConfig scanned = entry("Cursor", "/p/.cursor/mcp.json");
+  ServerConfig scanned = registeredEntry("Cursor", "/p/.cursor/mcp.json");
   scanned.id = "scan:/p/.cursor/mcp.json:github";
-  const SwitchPlan result = plan({entry("Cursor", "/c.json"), scanned, entry("Codex", "/codex.toml")}, true);
+  const SwitchPlan result =
+      plan({registeredEntry("Cursor", "/c.json"), scanned, registeredEntry("Codex", "/codex.toml")}, true);
   ASSERT_EQ(result.changes.size(), 1u);
   EXPECT_TRUE(result.problems.empty());
   const SwitchChange& change = result.changes[0];
@@ -79,7 +74,7 @@ TEST_F(FilterPlannerTest, SettingUpWrapsEachEligibleEntry) {
 
 TEST_F(FilterPlannerTest, AHelperAgentsCannotStartGivesOneProblemAndNoChange) {
   files["/c.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"npx\"}}}";
-  const SwitchPlan result = plan({entry("Cursor", "/c.json")}, true, false);
+  const SwitchPlan result = plan({registeredEntry("Cursor", "/c.json")}, true, false);
   EXPECT_TRUE(result.changes.empty());
   EXPECT_EQ(result.problems,
             std::vector<std::string>{"torvik is running from a temporary copy. Install it and open "
@@ -89,8 +84,10 @@ TEST_F(FilterPlannerTest, AHelperAgentsCannotStartGivesOneProblemAndNoChange) {
 TEST_F(FilterPlannerTest, EntriesThatCannotBeWrappedAreProblemsNamingTheAgent) {
   files["/c.json"] = "{\"mcpServers\": {\"github\": " + wrappedEntry("/d/filter/x.json") + "}}";
   files["/w.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"args\": 3}}}";
-  const SwitchPlan result = plan(
-      {entry("Cursor", "/c.json"), entry("Windsurf", "/w.json"), entry("VS Code", "/missing.json")}, true);
+  const SwitchPlan result =
+      plan({registeredEntry("Cursor", "/c.json"), registeredEntry("Windsurf", "/w.json"),
+            registeredEntry("VS Code", "/missing.json")},
+           true);
   EXPECT_TRUE(result.changes.empty());
   EXPECT_EQ(result.problems,
             (std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is left alone.",
@@ -101,7 +98,7 @@ TEST_F(FilterPlannerTest, EntriesThatCannotBeWrappedAreProblemsNamingTheAgent) {
 TEST_F(FilterPlannerTest, RemovingEmptiesAHideFileOnlyWhenItListsTools) {
   const std::string hideFile = ToolFilter::hideFile("Cursor", "github", kFilterDir);
   files["/c.json"] = "{\"mcpServers\": {\"github\": " + wrappedEntry(hideFile) + "}}";
-  ServerConfig cursor = entry("Cursor", "/c.json");
+  ServerConfig cursor = registeredEntry("Cursor", "/c.json");
   cursor.filterFile = hideFile;
   struct Case {
     const char* name;
@@ -137,7 +134,7 @@ TEST_F(FilterPlannerTest, RemovingFromATurnedOffEntryEditsWhereItWaits) {
   ASSERT_TRUE(ParkedStore::save(store, "Cursor", parked));
   const std::string storePath = (parked / "cursor.json").string();
   files[storePath] = contents(storePath);
-  ServerConfig cursor = entry("Cursor", "/c.json");
+  ServerConfig cursor = registeredEntry("Cursor", "/c.json");
   cursor.turnedOff = true;
   cursor.filterFile = hideFile;
 
@@ -161,7 +158,7 @@ TEST_F(FilterPlannerTest, RemovingFromATurnedOffEntryEditsWhereItWaits) {
   // Cline keeps a turned-off entry in its own file, so its own file is edited.
   files["/cline.json"] =
       "{\"mcpServers\": {\"github\": " + wrappedEntry(hideFile, ", \"disabled\": true") + "}}";
-  ServerConfig cline = entry("Cline", "/cline.json");
+  ServerConfig cline = registeredEntry("Cline", "/cline.json");
   cline.turnedOff = true;
   cline.filterFile = hideFile;
   const SwitchPlan clinePlan = plan({cline}, false);

@@ -286,6 +286,33 @@ TEST_F(SwitchRoundTripTest, AnAgentWithoutASwitchIsSkippedAndNothingIsWritten) {
   EXPECT_TRUE(hide.changes.empty());
 }
 
+TEST_F(SwitchRoundTripTest, AVSCodeEntryParkedInsideItsFileComesBackUnderServers) {
+  const std::string relative = ".config/Code/User/mcp.json";
+  home->write(relative,
+              "{\n  \"servers\": {\n    \"a\": {\"command\": \"x\"}\n  },\n  \"_torvik_disabled\": {\n"
+              "    \"github\": {\"command\": \"npx\"}\n  }\n}\n");
+  const std::string on =
+      "{\n  \"servers\": {\n    \"a\": {\"command\": \"x\"},\n    \"github\": {\"command\": "
+      "\"npx\"}\n  }\n}\n";
+  const std::vector<ServerConfig> parked = discovered("VS Code");
+  ASSERT_EQ(parked.size(), 1u);
+  EXPECT_TRUE(parked[0].turnedOff);
+
+  ASSERT_NO_FATAL_FAILURE(apply(SwitchPlanner::plan("github", parked, true, settings(), {},
+                                                    home->paths().parkedDir(), SwitchPlanner::readText)));
+  EXPECT_EQ(home->read(relative), on);
+  const std::vector<ServerConfig> back = discovered("VS Code");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_FALSE(back[0].turnedOff);
+
+  // From here on the entry waits in the parked store while off, and returns to the same place.
+  ASSERT_NO_FATAL_FAILURE(apply(SwitchPlanner::plan("github", back, false, settings(), {},
+                                                    home->paths().parkedDir(), SwitchPlanner::readText)));
+  ASSERT_NO_FATAL_FAILURE(apply(SwitchPlanner::plan("github", discovered("VS Code"), true, settings(), {},
+                                                    home->paths().parkedDir(), SwitchPlanner::readText)));
+  EXPECT_EQ(home->read(relative), on);
+}
+
 TEST_F(SwitchRoundTripTest, TheFilterPutInFrontAndTakenAwayLeavesTheFileAsItWas) {
   const Format& cursor = formats()[2];
   ASSERT_EQ(cursor.label, "Cursor");
