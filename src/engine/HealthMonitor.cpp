@@ -38,6 +38,7 @@ HealthMonitor::HealthMonitor(Services services, MonitorOperations operations, st
 }
 
 HealthMonitor::~HealthMonitor() {
+  m_changed = {}; // observers are not told about the engine's own end
   stop();
 }
 

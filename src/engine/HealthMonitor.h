@@ -208,6 +208,7 @@ private:
   void setHasCompletedFirstPass(bool value);
   void setStatusFileError(std::optional<std::string> error);
   void saveMarks(MonitorField field);
+  void setExclusiveMark(bool marked, std::string_view name, MonitorField field, MonitorField other);
   bool isPaused(std::string_view name) const;
   Date now() const { return m_now(); }
 

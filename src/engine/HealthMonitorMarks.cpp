@@ -26,30 +26,31 @@ void HealthMonitor::saveMarks(MonitorField field) {
   statusDidChange();
 }
 
-void HealthMonitor::setHidden(bool hidden, std::string_view name) {
+// Hidden and pinned exclude each other: marking a name with one takes the other away.
+void HealthMonitor::setExclusiveMark(bool marked,
+                                     std::string_view name,
+                                     MonitorField field,
+                                     MonitorField other) {
+  auto& marks = field == MonitorField::hiddenNames ? m_hiddenNames : m_pinnedNames;
+  auto& others = other == MonitorField::hiddenNames ? m_hiddenNames : m_pinnedNames;
   const std::string key = normalizedName(name);
-  if (hidden) {
-    m_hiddenNames.insert(key);
-    if (m_pinnedNames.erase(key) > 0) {
-      saveMarks(MonitorField::pinnedNames);
+  if (marked) {
+    marks.insert(key);
+    if (others.erase(key) > 0) {
+      saveMarks(other);
     }
   } else {
-    m_hiddenNames.erase(key);
+    marks.erase(key);
   }
-  saveMarks(MonitorField::hiddenNames);
+  saveMarks(field); // also when nothing changed
+}
+
+void HealthMonitor::setHidden(bool hidden, std::string_view name) {
+  setExclusiveMark(hidden, name, MonitorField::hiddenNames, MonitorField::pinnedNames);
 }
 
 void HealthMonitor::setPinned(bool pinned, std::string_view name) {
-  const std::string key = normalizedName(name);
-  if (pinned) {
-    m_pinnedNames.insert(key);
-    if (m_hiddenNames.erase(key) > 0) {
-      saveMarks(MonitorField::hiddenNames);
-    }
-  } else {
-    m_pinnedNames.erase(key);
-  }
-  saveMarks(MonitorField::pinnedNames);
+  setExclusiveMark(pinned, name, MonitorField::pinnedNames, MonitorField::hiddenNames);
 }
 
 void HealthMonitor::setPaused(bool paused, const std::string& name) {
