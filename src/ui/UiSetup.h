@@ -1,0 +1,16 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace torvik::UiSetup {
+
+/// Application-wide settings every executable with views makes once, after creating the
+/// QGuiApplication: the user-interface font.
+void configureApplication();
+
+/// Makes the views' module and the icon image provider ("image://torvik/...") available to an
+/// engine. The executable links the module's static plugin and imports it with
+/// `Q_IMPORT_QML_PLUGIN(Torvik_UiPlugin)`.
+void installInto(QQmlEngine& engine);
+
+} // namespace torvik::UiSetup

@@ -1,0 +1,111 @@
+#include "support/ViewHarness.h"
+
+#include "ui/UiSetup.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QQmlComponent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace torvik::test {
+
+ViewHarness::ViewHarness(const QString& qml, QSize size, ColorScheme scheme)
+    : m_window(std::make_unique<QQuickWindow>()), m_scheme(scheme) {
+  UiSetup::installInto(m_engine);
+  const QString schemeName =
+      scheme == ColorScheme::Dark ? QStringLiteral("ColorScheme.Dark") : QStringLiteral("ColorScheme.Light");
+  const QString text = QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Torvik.Ui\n"
+                                      "Rectangle {\n id: frame\n property themeColors theme: "
+                                      "Theme.colors(%1, false)\n color: theme.background\n%2\n}\n")
+                           .arg(schemeName, qml);
+  QQmlComponent component(&m_engine);
+  component.setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/test/View.qml")));
+  QObject* created = component.create();
+  EXPECT_TRUE(created != nullptr) << component.errorString().toStdString();
+  m_frame = qobject_cast<QQuickItem*>(created);
+  if (m_frame == nullptr) {
+    delete created;
+    return;
+  }
+  m_frame->setSize(size);
+  m_frame->setParentItem(m_window->contentItem());
+  m_frame->setParent(m_window.get());
+  m_window->resize(size);
+  m_window->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+ViewHarness::~ViewHarness() {
+  m_window.reset();
+}
+
+QQuickItem* ViewHarness::subject() const {
+  if (m_frame == nullptr || m_frame->childItems().isEmpty()) {
+    ADD_FAILURE() << "the view has no items";
+    return nullptr;
+  }
+  return m_frame->childItems().constFirst();
+}
+
+namespace {
+
+/// Searches the visual tree, which holds delegates whatever object owns them.
+QQuickItem* findItem(QQuickItem* under, const QString& objectName) {
+  for (QQuickItem* child : under->childItems()) {
+    if (child->objectName() == objectName) {
+      return child;
+    }
+    if (QQuickItem* found = findItem(child, objectName)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+QQuickItem* ViewHarness::item(const QString& objectName) const {
+  auto* found = m_frame != nullptr ? findItem(m_frame, objectName) : nullptr;
+  if (found == nullptr) {
+    ADD_FAILURE() << "no item named " << objectName.toStdString();
+  }
+  return found;
+}
+
+QImage ViewHarness::grab() {
+  return m_window->grabWindow();
+}
+
+QString ViewHarness::shotsFolder() {
+  const QString overridden = qEnvironmentVariable("TORVIK_UI_SHOTS");
+  return overridden.isEmpty() ? QStringLiteral(TORVIK_UI_SHOTS_DIR) : overridden;
+}
+
+void ViewHarness::saveShot(const QString& name) {
+  const QString folder = shotsFolder();
+  QDir().mkpath(folder);
+  const QString suffix =
+      m_scheme == ColorScheme::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+  const QString path = folder + QLatin1Char('/') + name + suffix;
+  EXPECT_TRUE(grab().save(path)) << "cannot save " << path.toStdString();
+}
+
+bool ViewHarness::waitFor(const std::function<bool()>& condition, int milliseconds) {
+  QDeadlineTimer deadline(milliseconds);
+  while (!condition()) {
+    if (deadline.hasExpired()) {
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+QRectF rectIn(const QQuickItem* item, const QQuickItem* frame) {
+  return item->mapRectToItem(frame, QRectF(0, 0, item->width(), item->height()));
+}
+
+} // namespace torvik::test

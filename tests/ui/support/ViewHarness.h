@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/ColorScheme.h"
+
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace torvik::test {
+
+/// Both schemes, for views that are checked and photographed in light and dark.
+inline constexpr std::array<ColorScheme, 2> kSchemes = {ColorScheme::Light, ColorScheme::Dark};
+
+/// One view under test: QML text shown in an offscreen window of a fixed size.
+///
+/// The text is placed inside a frame filled with the scheme's background whose `theme` property
+/// holds the scheme's palette (`frame.theme`); the first item of the text is the subject.
+/// Screenshots go to TORVIK_UI_SHOTS, or build/ui-shots/, as "<name>-light.png" and
+/// "<name>-dark.png".
+class ViewHarness {
+public:
+  ViewHarness(const QString& qml, QSize size, ColorScheme scheme = ColorScheme::Light);
+  ~ViewHarness();
+
+  QQmlEngine& engine() { return m_engine; }
+  QQuickWindow& window() { return *m_window; }
+  /// The frame holding the view.
+  QQuickItem* frame() const { return m_frame; }
+  /// The first item of the QML text.
+  QQuickItem* subject() const;
+  /// The item of that object name under the frame; fails the test when there is none.
+  QQuickItem* item(const QString& objectName) const;
+  ColorScheme scheme() const { return m_scheme; }
+
+  /// The window as drawn now, in device pixels.
+  QImage grab();
+  /// Saves the window as "<name>-light.png" or "<name>-dark.png" in the screenshot folder.
+  void saveShot(const QString& name);
+  /// The folder screenshots are saved to.
+  static QString shotsFolder();
+
+  /// Turns the event loop until `condition` holds or a generous deadline passes.
+  static bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000);
+
+private:
+  QQmlEngine m_engine;
+  std::unique_ptr<QQuickWindow> m_window;
+  QQuickItem* m_frame = nullptr;
+  ColorScheme m_scheme;
+};
+
+/// The item's rectangle in the frame's coordinates.
+QRectF rectIn(const QQuickItem* item, const QQuickItem* frame);
+
+} // namespace torvik::test
