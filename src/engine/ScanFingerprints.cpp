@@ -2,11 +2,10 @@
 
 #include "discovery/ConfigDiscovery.h"
 #include "model/TransportKind.h"
+#include "usage/UsageCursor.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cstdint>
 #include <openssl/evp.h>
 
 namespace torvik::ScanFingerprints {
@@ -89,7 +88,7 @@ std::map<std::string, std::string> current(const std::vector<ServerConfig>& conf
 }
 
 std::map<std::string, std::string> legacy(const std::vector<ServerConfig>& configs) {
-  return fingerprints(configs, legacyLine, fnv1aHex);
+  return fingerprints(configs, legacyLine, UsageCursor::stableHash);
 }
 
 std::string sha256Hex(std::string_view bytes) {
@@ -106,17 +105,6 @@ std::string sha256Hex(std::string_view bytes) {
     text += kHex[digest[i] & 0x0f];
   }
   return text;
-}
-
-std::string fnv1aHex(std::string_view bytes) {
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char byte : bytes) {
-    hash ^= static_cast<unsigned char>(byte);
-    hash *= 0x100000001b3ULL;
-  }
-  std::array<char, 16> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), hash, 16).ptr;
-  return std::string(text.data(), end);
 }
 
 } // namespace torvik::ScanFingerprints

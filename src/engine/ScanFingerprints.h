@@ -25,8 +25,8 @@ bool isApprovableEntry(const ServerConfig& config);
 /// Path to fingerprint (64 lower-case hex digits of SHA-256) of every approvable file that has at
 /// least one scanned entry among the configs.
 std::map<std::string, std::string> current(const std::vector<ServerConfig>& configs);
-/// The earlier form of the same (64-bit FNV-1a, hex without leading zeros), kept only to upgrade
-/// stored fingerprints once.
+/// The earlier form of the same (the usage cursors' stable text hash: 64-bit FNV-1a, hex without
+/// leading zeros), kept only to upgrade stored fingerprints once.
 std::map<std::string, std::string> legacy(const std::vector<ServerConfig>& configs);
 
 /// One entry's line of the current form (parts joined by U+001F).
@@ -36,7 +36,5 @@ std::string legacyLine(const ServerConfig& config);
 
 /// SHA-256 of the bytes as 64 lower-case hex digits.
 std::string sha256Hex(std::string_view bytes);
-/// 64-bit FNV-1a of the bytes as lower-case hex without leading zeros (at most 16 digits).
-std::string fnv1aHex(std::string_view bytes);
 
 } // namespace torvik::ScanFingerprints

@@ -1,6 +1,7 @@
 #include "engine/ScanFingerprints.h"
 
 #include "EngineTestKit.h"
+#include "usage/UsageCursor.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,6 @@ TEST(ScanFingerprints, OnlyApprovableScannedFilesArePrinted) {
 }
 
 TEST(ScanFingerprints, TheLegacyFormIsTheStableTextHashOfTheShorterLines) {
-  EXPECT_EQ(ScanFingerprints::fnv1aHex(""), "cbf29ce484222325");
-  EXPECT_EQ(ScanFingerprints::fnv1aHex("a"), "af63dc4c8601ec8c");
   EXPECT_EQ(ScanFingerprints::sha256Hex("abc"),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
@@ -74,7 +73,7 @@ TEST(ScanFingerprints, TheLegacyFormIsTheStableTextHashOfTheShorterLines) {
   EXPECT_EQ(ScanFingerprints::legacyLine(a), "a\x1fstdio\x1fnpx\x1f\x1f\x1f-y");
   EXPECT_EQ(ScanFingerprints::line(a), "a\x1fstdio\x1fnpx\x1f\x1f\x1f-y\x1f\x1e\x1fK=V\x1f\x1e");
   EXPECT_EQ(ScanFingerprints::legacy({a}).at(kFile),
-            ScanFingerprints::fnv1aHex(ScanFingerprints::legacyLine(a)));
+            UsageCursor::stableHash(ScanFingerprints::legacyLine(a)));
   EXPECT_NE(ScanFingerprints::legacy({a}).at(kFile), ScanFingerprints::current({a}).at(kFile));
 }
 
