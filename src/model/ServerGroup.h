@@ -23,7 +23,7 @@ struct ServerGroup {
   std::vector<std::string> sourceLabels; ///< distinct display sources, first-seen order
   std::vector<MCPToolInfo> tools;
   std::vector<ServerIssue> issues;
-  int64_t variantCount = 0;                  ///< number of distinct launch setups
+  int64_t variantCount = 0;                  ///< number of declarations
   std::vector<DiffNote> differs;             ///< differing setups not marked as intended
   std::vector<DiffNote> acknowledgedDiffers; ///< differing setups marked as intended
   std::vector<GroupSource> sources;

@@ -3,7 +3,9 @@
 #include "model/Hashing.h"
 #include "platform/Date.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace torvik {
 
@@ -15,6 +17,9 @@ struct SessionDrop {
   bool operator==(const SessionDrop&) const = default;
   std::size_t hash() const { return hashing::all(folder, at.time_since_epoch().count()); }
 };
+
+/// Servers lost in open sessions, by normalized server name; each list newest first.
+using SessionDropsByName = std::map<std::string, std::vector<SessionDrop>>;
 
 } // namespace torvik
 

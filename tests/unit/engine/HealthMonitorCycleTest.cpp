@@ -180,7 +180,9 @@ TEST(HealthMonitorCycle, AFailingServerWhoseAppIsClosedWaitsForTheApp) {
       if (config.name == "launched") { // the app is its own executable: not started
         ProbeResult closed = failed("Needs Foo open");
         closed.appWasClosed = true;
-        return ProbedServer{closed, HostLookup{app, {}, {}, {}}};
+        HostLookup lookup;
+        lookup.app = app;
+        return ProbedServer{closed, lookup};
       }
       return ProbedServer{probe(config, fetchTools, stop), HostLookup{}};
     };

@@ -1,5 +1,6 @@
 #include "platform/ListeningPorts.h"
 
+#include "support/LoopbackListener.h"
 #include "support/TempHome.h"
 
 #include <arpa/inet.h>
@@ -12,52 +13,6 @@ namespace torvik {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A listening socket of this test process on a loopback address.
-class Listener {
-public:
-  explicit Listener(int family) {
-    m_fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_fd < 0) {
-      return;
-    }
-    bool bound = false;
-    if (family == AF_INET) {
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    } else {
-      const int only = 1;
-      ::setsockopt(m_fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
-      sockaddr_in6 address{};
-      address.sin6_family = AF_INET6;
-      address.sin6_addr = in6addr_loopback;
-      bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    if (!bound || ::listen(m_fd, 4) != 0) {
-      return;
-    }
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
-                                     : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-  }
-  ~Listener() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-
-  int port() const { return m_port; }
-
-private:
-  int m_fd = -1;
-  int m_port = 0;
-};
 
 // A scanner that must not be reached, or that answers as told.
 class ScriptedScanner final : public ListenerScanner {
@@ -81,13 +36,13 @@ public:
 };
 
 TEST(ListeningPorts, FindsThisProcessListeningOnIPv4) {
-  Listener listener(AF_INET);
+  test::LoopbackListener listener(AF_INET);
   ASSERT_GT(listener.port(), 0);
   EXPECT_EQ(ListeningPorts::pids(listener.port(), 3), std::vector<int32_t>{::getpid()});
 }
 
 TEST(ListeningPorts, FindsAListenerOnIPv6AfterTheIPv4AttemptFailed) {
-  Listener listener(AF_INET6);
+  test::LoopbackListener listener(AF_INET6);
   if (listener.port() == 0) {
     GTEST_SKIP() << "::1 cannot be bound here";
   }
@@ -181,7 +136,7 @@ TEST(ListeningPorts, AListenerWhoseProcessCannotBeSeenLeavesTheOwnersUnknown) {
 TEST(ListeningPorts, NothingListening) {
   int port = 0;
   {
-    Listener listener(AF_INET);
+    test::LoopbackListener listener(AF_INET);
     port = listener.port();
   }
   const auto start = Clock::now();

@@ -1,0 +1,366 @@
+#include "engine/ServerGrouping.h"
+
+#include "discovery/AgentRegistry.h"
+#include "model/AgentBadge.h"
+#include "model/NormalizedName.h"
+#include "model/SecretMask.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+
+namespace torvik::ServerGrouping {
+
+namespace {
+
+constexpr std::string_view kClaudeCodeLabel = "Code";
+
+bool isFailing(HealthState state) {
+  return state == HealthState::degraded || state == HealthState::broken;
+}
+
+// Facts of one config: remembered by the memo, or computed for this build only.
+class FactsSource {
+public:
+  FactsSource(const GroupingServices& services, ConfigFactsMemo* memo) : m_services(services), m_memo(memo) {
+    if (m_memo) {
+      m_memo->begin();
+    }
+  }
+  ~FactsSource() {
+    if (m_memo) {
+      m_memo->end();
+    }
+  }
+  FactsSource(const FactsSource&) = delete;
+  FactsSource& operator=(const FactsSource&) = delete;
+
+  const ConfigFacts& facts(const ServerConfig& config) {
+    if (m_memo) {
+      return m_memo->facts(config, m_services);
+    }
+    return m_local.emplace_back(ConfigFacts::of(config, m_services));
+  }
+
+  std::string scrubbed(const ServerConfig& config, const ConfigFacts& facts, const std::string& reason) {
+    return m_memo ? m_memo->scrubbed(config, facts, reason) : SecretMask::scrub(reason, facts.known);
+  }
+
+private:
+  const GroupingServices& m_services;
+  ConfigFactsMemo* m_memo;
+  std::deque<ConfigFacts> m_local; // stable addresses for the references handed out
+};
+
+struct Member {
+  const ServerSnapshot* snapshot;
+  const ConfigFacts* facts;
+};
+
+// A name of one declaration and whether it is all lower case.
+struct Name {
+  const std::string* text;
+  bool lowerCase;
+};
+
+std::string representativeName(const std::vector<Name>& names) {
+  struct Count {
+    Name name;
+    int count;
+  };
+  std::vector<Count> counts;
+  for (const auto& name : names) {
+    const auto seen = std::find_if(counts.begin(), counts.end(),
+                                   [&](const Count& entry) { return *entry.name.text == *name.text; });
+    if (seen == counts.end()) {
+      counts.push_back(Count{name, 1});
+    } else {
+      ++seen->count;
+    }
+  }
+  if (counts.empty()) {
+    return {};
+  }
+  const auto best = std::min_element(counts.begin(), counts.end(), [](const Count& a, const Count& b) {
+    if (a.count != b.count) {
+      return a.count > b.count;
+    }
+    if (a.name.lowerCase != b.name.lowerCase) {
+      return a.name.lowerCase;
+    }
+    return *a.name.text < *b.name.text; // UTF-8 byte order is code point order
+  });
+  return *best->name.text;
+}
+
+GroupSource sourceOf(const Member& member, std::string failureReason, bool hasReason) {
+  const auto& snapshot = *member.snapshot;
+  const auto& config = snapshot.config;
+  const auto& facts = *member.facts;
+  GroupSource source;
+  source.configID = config.id;
+  source.label = facts.label;
+  source.agent = config.source.label;
+  source.path = config.source.path;
+  source.transport = config.transport;
+  source.target = facts.launchText;
+  source.envKeys = facts.envKeys;
+  source.headerKeys = facts.headerKeys;
+  source.state = snapshot.state;
+  if (hasReason) {
+    source.failureReason = std::move(failureReason);
+  }
+  source.compareKey = facts.compareKey;
+  source.awaitingFileOK = snapshot.awaitingFileOK;
+  source.canSwitch = !snapshot.awaitingFileOK && facts.hasSwitch;
+  source.filter = facts.filter;
+  return source;
+}
+
+ServerGroup buildGroup(const std::string& key,
+                       const std::vector<Member>& members,
+                       const Acknowledged& acknowledged,
+                       const SessionDropsByName& sessionDrops,
+                       FactsSource& factsSource) {
+  ServerGroup group;
+  std::vector<Name> names;
+  std::vector<HealthState> states;
+  std::vector<Differs::Entry> compared;
+  const ServerSnapshot* healthyWithTools = nullptr;
+  const ServerSnapshot* longestTools = nullptr;
+  bool declaredByClaudeCode = false;
+
+  for (const auto& member : members) {
+    const auto& snapshot = *member.snapshot;
+    const auto& config = snapshot.config;
+    const auto& facts = *member.facts;
+    names.push_back(Name{&config.name, facts.nameIsLowerCase});
+    states.push_back(snapshot.state);
+    if (std::find(group.sourceLabels.begin(), group.sourceLabels.end(), facts.label) ==
+        group.sourceLabels.end()) {
+      group.sourceLabels.push_back(facts.label);
+    }
+    if (!healthyWithTools && snapshot.state == HealthState::healthy) {
+      healthyWithTools = &snapshot;
+    }
+    if (!longestTools || snapshot.tools.size() > longestTools->tools.size()) {
+      longestTools = &snapshot;
+    }
+    const std::string reason =
+        snapshot.failureReason ? factsSource.scrubbed(config, facts, *snapshot.failureReason) : std::string();
+    if (isFailing(snapshot.state) && snapshot.failureReason) {
+      group.issues.push_back(ServerIssue{facts.label, reason, facts.launchText});
+    }
+    if (!config.turnedOff && facts.target) {
+      compared.push_back(Differs::Entry{facts.label, &*facts.target, facts.launchText});
+    }
+    group.sources.push_back(sourceOf(member, reason, snapshot.failureReason.has_value()));
+    if (snapshot.lastChecked && (!group.lastChecked || *snapshot.lastChecked > *group.lastChecked)) {
+      group.lastChecked = snapshot.lastChecked;
+    }
+    declaredByClaudeCode = declaredByClaudeCode || config.source.label == kClaudeCodeLabel;
+  }
+
+  group.name = representativeName(names);
+  group.state = aggregateState(states);
+  const ServerSnapshot* toolSource = healthyWithTools ? healthyWithTools : longestTools;
+  if (toolSource) {
+    group.tools = toolSource->tools;
+  }
+  group.variantCount = static_cast<int64_t>(members.size());
+
+  const auto notes = Differs::detect(compared);
+  const auto saved = acknowledged.find(key);
+  auto split = Differs::split(notes, compared,
+                              saved == acknowledged.end() ? std::nullopt : std::optional(saved->second));
+  group.differs = std::move(split.open);
+  group.acknowledgedDiffers = std::move(split.acknowledged);
+
+  for (const auto& member : members) {
+    const auto& snapshot = *member.snapshot;
+    if (group.state == HealthState::healthy && snapshot.state == HealthState::healthy &&
+        snapshot.slowStartSeconds &&
+        (!group.slowStartSeconds || *snapshot.slowStartSeconds > *group.slowStartSeconds)) {
+      group.slowStartSeconds = snapshot.slowStartSeconds;
+    }
+    if (group.state == HealthState::needsApp && !group.needsAppName && snapshot.hostApp) {
+      group.needsAppName = snapshot.hostApp->name;
+    }
+  }
+  if (declaredByClaudeCode) {
+    if (const auto drops = sessionDrops.find(key); drops != sessionDrops.end()) {
+      group.sessionDrops = drops->second;
+    }
+  }
+  return group;
+}
+
+} // namespace
+
+std::vector<ServerGroup> groupByName(const std::vector<ServerSnapshot>& snapshots,
+                                     const Acknowledged& acknowledged,
+                                     const SessionDropsByName& sessionDrops,
+                                     const GroupingServices& services,
+                                     ConfigFactsMemo* memo) {
+  FactsSource factsSource(services, memo);
+  std::vector<std::string> keys;
+  std::vector<std::vector<Member>> buckets;
+  std::unordered_map<std::string, std::size_t> bucketOf;
+  for (const auto& snapshot : snapshots) {
+    const ConfigFacts& facts = factsSource.facts(snapshot.config);
+    auto [slot, added] = bucketOf.try_emplace(facts.key, buckets.size());
+    if (added) {
+      keys.push_back(facts.key);
+      buckets.emplace_back();
+    }
+    buckets[slot->second].push_back(Member{&snapshot, &facts});
+  }
+
+  std::vector<ServerGroup> groups;
+  groups.reserve(buckets.size());
+  for (std::size_t i = 0; i < buckets.size(); ++i) {
+    groups.push_back(buildGroup(keys[i], buckets[i], acknowledged, sessionDrops, factsSource));
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const ServerGroup& a, const ServerGroup& b) {
+    if (a.state != b.state) {
+      return precedence(a.state) > precedence(b.state);
+    }
+    return Unicode::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
+  });
+  return groups;
+}
+
+std::string representativeName(const std::vector<ServerSnapshot>& snapshots) {
+  std::vector<Name> names;
+  names.reserve(snapshots.size());
+  for (const auto& snapshot : snapshots) {
+    const std::string& name = snapshot.config.name;
+    names.push_back(Name{&name, Unicode::lowercased(name) == name});
+  }
+  return representativeName(names);
+}
+
+int precedence(HealthState state) {
+  switch (state) {
+  case HealthState::broken:
+    return 7;
+  case HealthState::degraded:
+    return 6;
+  case HealthState::unknown:
+    return 5;
+  case HealthState::healthy:
+    return 4;
+  case HealthState::needsApp:
+    return 3;
+  case HealthState::selfManaged:
+    return 2;
+  case HealthState::paused:
+    return 1;
+  case HealthState::off:
+    return 0;
+  }
+  return 0;
+}
+
+HealthState aggregateState(const std::vector<HealthState>& states) {
+  if (states.empty()) {
+    return HealthState::unknown;
+  }
+  return *std::max_element(states.begin(), states.end(),
+                           [](HealthState a, HealthState b) { return precedence(a) < precedence(b); });
+}
+
+Partition partition(const std::vector<ServerGroup>& groups, const std::set<std::string>& hidden) {
+  Partition result;
+  for (const auto& group : groups) {
+    if (group.state != HealthState::broken && hidden.contains(normalizedName(group.name))) {
+      result.hidden.push_back(group);
+    } else {
+      result.visible.push_back(group);
+    }
+  }
+  return result;
+}
+
+AggregateState iconState(const std::vector<HealthState>& states, bool anyDiffers) {
+  if (states.empty()) {
+    return AggregateState::allHealthy;
+  }
+  std::vector<HealthState> mapped;
+  mapped.reserve(states.size());
+  for (const auto state : states) {
+    mapped.push_back(state == HealthState::unknown || state == HealthState::needsApp ? HealthState::healthy
+                                                                                     : state);
+  }
+  switch (aggregateState(mapped)) {
+  case HealthState::broken:
+    return AggregateState::broken;
+  case HealthState::degraded:
+    return AggregateState::degradedOrUnknown;
+  default:
+    return anyDiffers ? AggregateState::attention : AggregateState::allHealthy;
+  }
+}
+
+AggregateState aggregate(const std::vector<ServerGroup>& groups, const std::set<std::string>& hidden) {
+  std::vector<HealthState> states;
+  bool anyDiffers = false;
+  for (const auto& group : groups) {
+    if (group.state != HealthState::broken && hidden.contains(normalizedName(group.name))) {
+      continue;
+    }
+    const bool quiet = group.signedInByAgent() || group.needsVariable();
+    states.push_back(quiet ? HealthState::healthy : group.state);
+    anyDiffers = anyDiffers || group.attentionWhileHealthy();
+  }
+  return iconState(states, anyDiffers);
+}
+
+std::optional<std::string> widgetLogo(std::string_view label) {
+  if (auto logo = AgentBadge::forLabel(label).logoName) {
+    return logo;
+  }
+  for (const auto& [key, display] : AgentBadge::displayNames()) {
+    const bool matches =
+        label == display || label.starts_with(display + " (") || label.starts_with(display + " \u00B7 ");
+    if (!matches) {
+      continue;
+    }
+    if (auto logo = AgentBadge::forLabel(key).logoName) {
+      return logo;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> serverlessAgents(const std::vector<ServerGroup>& groups,
+                                          const std::vector<std::string>& installedEmptyAgents) {
+  if (installedEmptyAgents.empty()) {
+    return {};
+  }
+  std::set<std::string> declaring;
+  for (const auto& group : groups) {
+    for (const auto& source : group.sources) {
+      declaring.insert(AgentBadge::bareAgent(source.agent));
+    }
+  }
+  std::vector<std::string> result;
+  for (const auto& agent : installedEmptyAgents) {
+    if (!declaring.contains(agent)) {
+      result.push_back(agent);
+    }
+  }
+  return result;
+}
+
+std::vector<std::string> serverlessAgentsOnPanel(const std::vector<ServerGroup>& groups,
+                                                 const std::vector<std::string>& installedEmptyAgents) {
+  auto agents = serverlessAgents(groups, installedEmptyAgents);
+  std::erase_if(agents, [](const std::string& agent) {
+    return AgentRegistry::settingsOnlyWhenEmpty().contains(agent);
+  });
+  return agents;
+}
+
+} // namespace torvik::ServerGrouping
