@@ -1,12 +1,11 @@
 #include "engine/ScanFingerprints.h"
 
 #include "discovery/ConfigDiscovery.h"
+#include "engine/Sha256.h"
 #include "model/TransportKind.h"
 #include "usage/UsageCursor.h"
 
 #include <algorithm>
-#include <array>
-#include <openssl/evp.h>
 
 namespace torvik::ScanFingerprints {
 
@@ -84,27 +83,11 @@ std::string legacyLine(const ServerConfig& config) {
 }
 
 std::map<std::string, std::string> current(const std::vector<ServerConfig>& configs) {
-  return fingerprints(configs, line, sha256Hex);
+  return fingerprints(configs, line, [](std::string_view text) { return Sha256::hex(Sha256::digest(text)); });
 }
 
 std::map<std::string, std::string> legacy(const std::vector<ServerConfig>& configs) {
   return fingerprints(configs, legacyLine, UsageCursor::stableHash);
-}
-
-std::string sha256Hex(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
-    return {};
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    text += kHex[digest[i] >> 4];
-    text += kHex[digest[i] & 0x0f];
-  }
-  return text;
 }
 
 } // namespace torvik::ScanFingerprints

@@ -22,8 +22,8 @@ bool isApprovable(const std::string& path);
 /// A scanned config of an approvable file.
 bool isApprovableEntry(const ServerConfig& config);
 
-/// Path to fingerprint (64 lower-case hex digits of SHA-256) of every approvable file that has at
-/// least one scanned entry among the configs.
+/// Path to fingerprint (the SHA-256 of the file's sorted lines as 64 lower-case hex digits) of every
+/// approvable file that has at least one scanned entry among the configs.
 std::map<std::string, std::string> current(const std::vector<ServerConfig>& configs);
 /// The earlier form of the same (the usage cursors' stable text hash: 64-bit FNV-1a, hex without
 /// leading zeros), kept only to upgrade stored fingerprints once.
@@ -33,8 +33,5 @@ std::map<std::string, std::string> legacy(const std::vector<ServerConfig>& confi
 std::string line(const ServerConfig& config);
 /// One entry's line of the legacy form.
 std::string legacyLine(const ServerConfig& config);
-
-/// SHA-256 of the bytes as 64 lower-case hex digits.
-std::string sha256Hex(std::string_view bytes);
 
 } // namespace torvik::ScanFingerprints

@@ -64,8 +64,6 @@ TEST(ScanFingerprints, OnlyApprovableScannedFilesArePrinted) {
 }
 
 TEST(ScanFingerprints, TheLegacyFormIsTheStableTextHashOfTheShorterLines) {
-  EXPECT_EQ(ScanFingerprints::sha256Hex("abc"),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
   ServerConfig a = scanned("a", kFile, "npx");
   a.args = {"-y"};
