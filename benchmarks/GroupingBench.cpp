@@ -1,9 +1,9 @@
 #include "engine/GroupsCache.h"
 #include "engine/ServerGrouping.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcProcessTable.h"
-#include "probe/ProcessLauncher.h"
-#include "probe/ShellEnvironment.h"
+#include "process/PathResolver.h"
+#include "process/ProcProcessTable.h"
+#include "process/ProcessLauncher.h"
+#include "process/ShellEnvironment.h"
 #include "support/ProbeTestServices.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 // the process-table reads and the teardown.
 
 #include "probe/MCPJSONRPC.h"
-#include "probe/MCPMessageBuffer.h"
-#include "probe/ProcProcessTable.h"
 #include "probe/StdioProbe.h"
+#include "process/MCPMessageBuffer.h"
+#include "process/ProcProcessTable.h"
 #include "support/ProbeTestServices.h"
 #include "support/TempHome.h"
 

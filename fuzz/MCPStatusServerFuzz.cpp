@@ -31,7 +31,7 @@ const MCPStatusServer& server() {
     if (!decoded) {
       std::abort();
     }
-    const StatusLoad load = StatusLoad::loaded(*decoded);
+    const StatusLoad load = StatusLoad(*decoded);
     made.loadStatus = [load] { return load; };
     made.now = [] { return dateFromSecondsSince1970(1'772'357'400); };
     made.isRunning = [](const TorvikStatus&) { return false; };

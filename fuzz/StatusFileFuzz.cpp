@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   const Date now = decoded->generated + std::chrono::minutes(5);
-  const auto load = StatusLoad::loaded(*decoded);
+  const auto load = StatusLoad(*decoded);
   const auto running = [](const TorvikStatus&) { return true; };
   (void)StatusReport::statusText(load, now, running);
   (void)StatusReport::problemsText(load, now, running);

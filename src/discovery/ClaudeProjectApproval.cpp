@@ -151,11 +151,11 @@ ClaudeProjectApproval::forFolder(const std::string& folder,
 std::optional<std::string> ClaudeProjectApproval::readTextFile(const std::string& path) {
   FileIO::ReadOptions options;
   options.maxBytes = 64 * 1024 * 1024;
-  std::optional<std::string> text = FileIO::readRegularFile(path, options);
+  auto text = FileIO::readRegularFile(path, options);
   if (!text || !Unicode::isValidUTF8(*text)) {
     return std::nullopt;
   }
-  return text;
+  return std::move(text).value();
 }
 
 } // namespace torvik

@@ -6,32 +6,14 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <mutex>
 #include <set>
-#include <sys/stat.h>
 
 namespace torvik::ClaudeProjectOff {
 
 namespace {
 
-struct Slot {
-  std::string path;
-  long long modifiedSeconds = 0;
-  long long modifiedNanoseconds = 0;
-  long long size = 0;
-  OffMap map;
-};
-
-std::mutex& cacheLock() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// One slot for the whole run, only ever replaced.
-std::optional<Slot>& cache() {
-  static std::optional<Slot> slot;
-  return slot;
-}
+// The cache kind of Claude Code's user file read for its switched-off servers.
+constexpr std::string_view kCacheKind = "claude-project-off";
 
 std::string parentPath(std::string path) {
   while (path.size() > 1 && path.back() == '/') {
@@ -77,33 +59,16 @@ OffMap byPath(std::string_view claudeJSON) {
   return map;
 }
 
-OffMap byPathOfFile(const std::string& path) {
-  struct stat info {};
-  // Follow a link: the map must change when the file that is read changes.
-  if (::stat(path.c_str(), &info) != 0) {
-    return {};
-  }
-  if (static_cast<long long>(info.st_size) > kMaxFileBytes) {
-    return {};
-  }
-  {
-    const std::lock_guard guard(cacheLock());
-    const std::optional<Slot>& slot = cache();
-    if (slot && slot->path == path && slot->modifiedSeconds == info.st_mtim.tv_sec &&
-        slot->modifiedNanoseconds == info.st_mtim.tv_nsec && slot->size == info.st_size) {
-      return slot->map;
-    }
-  }
-  FileIO::ReadOptions options;
-  options.maxBytes = static_cast<std::size_t>(kMaxFileBytes);
-  const std::optional<std::string> bytes = FileIO::readRegularFile(path, options);
-  if (!bytes) {
-    return {};
-  }
-  OffMap map = byPath(*bytes);
-  const std::lock_guard guard(cacheLock());
-  cache() = Slot{path, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size, map};
-  return map;
+OffMap byPathOfFile(const std::string& path, ParsedFileCache& cache) {
+  return cache
+      .value<OffMap>(path, kCacheKind,
+                     [&]() -> std::optional<OffMap> {
+                       FileIO::ReadOptions options;
+                       options.maxBytes = static_cast<std::size_t>(ParsedFileCache::kMaxFileBytes);
+                       const auto bytes = FileIO::readRegularFile(path, options);
+                       return bytes ? std::optional<OffMap>(byPath(*bytes)) : std::nullopt;
+                     })
+      .value_or(OffMap{});
 }
 
 std::vector<std::string> displayNames(const std::vector<std::string>& paths) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discovery/ParsedFileCache.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -17,15 +19,12 @@ using OffMap = std::map<std::string, std::vector<std::string>>;
 /// begin in the per-project lists: the web service's domain and one space.
 inline constexpr std::string_view accountConnectorMarker = "claude.ai ";
 
-/// Files larger than this are not read.
-inline constexpr long long kMaxFileBytes = 64LL * 1024 * 1024;
-
 /// The switched-off map of the bytes of Claude Code's user file (strict JSON only).
 OffMap byPath(std::string_view claudeJSON);
 
-/// The switched-off map of the file at the path, re-read only when its modification time or
-/// size changed since the last call for the same path. Empty when it cannot be read.
-OffMap byPathOfFile(const std::string& path);
+/// The switched-off map of the file at the path, read again only when the file changed since the
+/// cache last saw it. Empty when it cannot be read or is larger than the cache parses.
+OffMap byPathOfFile(const std::string& path, ParsedFileCache& cache);
 
 /// Server name to the display names of its projects, the account's connectors left out.
 std::map<std::string, std::vector<std::string>> projects(const OffMap& byPath);

@@ -25,7 +25,8 @@ constexpr int kScanDepth = 2;
 std::optional<std::string> readBytes(const std::string& path) {
   FileIO::ReadOptions options;
   options.maxBytes = static_cast<std::size_t>(ParsedFileCache::kMaxFileBytes);
-  return FileIO::readRegularFile(path, options);
+  auto bytes = FileIO::readRegularFile(path, options);
+  return bytes ? std::optional<std::string>(std::move(bytes).value()) : std::nullopt;
 }
 
 std::optional<std::string> readText(const std::string& path) {
@@ -105,7 +106,7 @@ struct ClaudeSettings {
   std::set<std::string> deniedNames;
 };
 
-ClaudeSettings claudeSettings(const std::vector<KnownAgent>& registry) {
+ClaudeSettings claudeSettings(const std::vector<KnownAgent>& registry, ParsedFileCache& cache) {
   ClaudeSettings settings;
   const auto code = std::find_if(registry.begin(), registry.end(),
                                  [](const KnownAgent& agent) { return agent.label == "Code"; });
@@ -113,10 +114,14 @@ ClaudeSettings claudeSettings(const std::vector<KnownAgent>& registry) {
     return settings;
   }
   settings.approvals =
-      ParsedFileCache::value<Approvals>(code->path, "approvals", [&]() -> std::optional<Approvals> {
-        const std::optional<std::string> text = readText(code->path);
-        return text ? std::optional<Approvals>(ClaudeProjectApproval::projects(*text)) : std::nullopt;
-      }).value_or(Approvals{});
+      cache
+          .value<Approvals>(code->path, "approvals",
+                            [&]() -> std::optional<Approvals> {
+                              const std::optional<std::string> text = readText(code->path);
+                              return text ? std::optional<Approvals>(ClaudeProjectApproval::projects(*text))
+                                          : std::nullopt;
+                            })
+          .value_or(Approvals{});
   const std::string userFile =
       (std::filesystem::path(code->path).parent_path() / ".claude/settings.json").string();
   if (const std::optional<std::string> text = readText(userFile)) {
@@ -137,7 +142,7 @@ void keepFirstOfEachID(std::vector<ServerConfig>& configs) {
 
 } // namespace
 
-std::vector<ServerConfig> discover(const Inputs& inputs) {
+std::vector<ServerConfig> discover(const Inputs& inputs, ParsedFileCache& cache) {
   const Paths paths(inputs.home);
   const FolderTest folderExists =
       inputs.folderExists ? inputs.folderExists
@@ -147,7 +152,7 @@ std::vector<ServerConfig> discover(const Inputs& inputs) {
 
   // Catalogue pass.
   for (const KnownAgent& agent : inputs.registry) {
-    const ConfigShape::Entries fileEntries = ParsedFileCache::value<std::vector<DiscoveredEntry>>(
+    const ConfigShape::Entries fileEntries = cache.value<std::vector<DiscoveredEntry>>(
         agent.path, "registry", [&] { return readCatalogueFile(agent); });
     std::vector<DiscoveredEntry> parked;
     if (inputs.parkedDirectory) {
@@ -165,12 +170,12 @@ std::vector<ServerConfig> discover(const Inputs& inputs) {
     append(configs, entries, "reg:", ServerSource{agent.label, agent.path}, inputs.filterDirectory);
   }
 
-  const ClaudeSettings claude = claudeSettings(inputs.registry);
+  const ClaudeSettings claude = claudeSettings(inputs.registry, cache);
 
   // Scan pass.
   const std::vector<ScannedConfig> scanned = inputs.knownScanFiles
-                                                 ? ConfigScanner::scan(*inputs.knownScanFiles)
-                                                 : ConfigScanner::scan(inputs.scanRoots, kScanDepth);
+                                                 ? ConfigScanner::scan(*inputs.knownScanFiles, cache)
+                                                 : ConfigScanner::scan(inputs.scanRoots, kScanDepth, cache);
   std::optional<std::vector<detail::AgentFolder>> folders; // resolved on first need
   for (const ScannedConfig& file : scanned) {
     if (!filesRead.insert(file.path).second) {
@@ -205,24 +210,25 @@ std::vector<ServerConfig> discover(const Inputs& inputs) {
   return configs;
 }
 
-std::vector<ServerConfig> discover(const Paths& paths) {
+std::vector<ServerConfig> discover(const Paths& paths, ParsedFileCache& cache) {
   Inputs inputs;
   inputs.registry = AgentRegistry::known(paths);
   inputs.scanRoots = ConfigScanner::defaultRoots(paths);
   inputs.parkedDirectory = paths.parkedDir();
   inputs.filterDirectory = paths.filterDir();
   inputs.home = paths.home();
-  return discover(inputs);
+  return discover(inputs, cache);
 }
 
-std::vector<ServerConfig> discover(const Paths& paths, const std::vector<std::string>& knownScanFiles) {
+std::vector<ServerConfig>
+discover(const Paths& paths, const std::vector<std::string>& knownScanFiles, ParsedFileCache& cache) {
   Inputs inputs;
   inputs.registry = AgentRegistry::known(paths);
   inputs.knownScanFiles = knownScanFiles;
   inputs.parkedDirectory = paths.parkedDir();
   inputs.filterDirectory = paths.filterDir();
   inputs.home = paths.home();
-  return discover(inputs);
+  return discover(inputs, cache);
 }
 
 } // namespace torvik::ConfigDiscovery

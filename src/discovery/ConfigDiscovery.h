@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discovery/AgentRegistry.h"
+#include "discovery/ParsedFileCache.h"
 #include "model/DiscoveredEntry.h"
 #include "model/ServerConfig.h"
 #include "model/TextMap.h"
@@ -15,8 +16,8 @@
 /// Turns everything the agents on this computer declare into one sorted list of server configs
 /// with stable ids: the catalogue's files with their parked entries, Claude Code's approvals and
 /// deny list, and the files found by the bounded scan of the home folder. Pure functions; the
-/// only shared state is the parsed-file cache. Nothing here fails: what cannot be read simply
-/// contributes nothing.
+/// only state is the parsed-file cache the caller passes in. Nothing here fails: what cannot be
+/// read simply contributes nothing.
 namespace torvik::ConfigDiscovery {
 
 /// Says whether a path is an existing folder.
@@ -35,15 +36,16 @@ struct Inputs {
 };
 
 /// One full or quick pass over the given inputs; sorted by name, then label.
-std::vector<ServerConfig> discover(const Inputs& inputs);
+std::vector<ServerConfig> discover(const Inputs& inputs, ParsedFileCache& cache);
 
 /// The full pass of this home: the catalogue, the default scan roots, the parked and filter
 /// folders of the data folder.
-std::vector<ServerConfig> discover(const Paths& paths);
+std::vector<ServerConfig> discover(const Paths& paths, ParsedFileCache& cache);
 
 /// The quick pass: as `discover(paths)`, but the given scanned files are re-read instead of
 /// walking the scan roots.
-std::vector<ServerConfig> discover(const Paths& paths, const std::vector<std::string>& knownScanFiles);
+std::vector<ServerConfig>
+discover(const Paths& paths, const std::vector<std::string>& knownScanFiles, ParsedFileCache& cache);
 
 /// The distinct source paths of the configs found by the scan ("scan:" ids), sorted.
 std::vector<std::string> scanFiles(const std::vector<ServerConfig>& configs);

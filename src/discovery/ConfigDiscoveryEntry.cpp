@@ -1,6 +1,6 @@
 // Turning one raw server entry into a config: transport, launch fields and filter unwrapping.
 #include "discovery/ConfigDiscovery.h"
-#include "model/ToolFilterCore.h"
+#include "model/FilterCommandLine.h"
 #include "platform/Json.h"
 #include "platform/Numbers.h"
 #include "platform/Unicode.h"
@@ -80,7 +80,7 @@ std::optional<Launch> unwrapped(const Launch& launch,
       !launch.command || std::filesystem::path(*launch.command).filename().string() != Paths::kHelperName) {
     return std::nullopt;
   }
-  const std::optional<ToolFilterCore::Invocation> invocation = ToolFilterCore::invocation(launch.args);
+  const std::optional<FilterCommandLine::Invocation> invocation = FilterCommandLine::invocation(launch.args);
   if (!invocation) {
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include "discovery/ParsedFileCache.h"
 #include "platform/FileIO.h"
 #include "platform/Unicode.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <climits>
@@ -82,7 +83,7 @@ std::optional<ScannedConfig> parseCandidate(const std::string& path) {
   FileIO::ReadOptions options;
   options.maxBytes = kMaxFileBytes;
   options.followLinks = false;
-  const std::optional<std::string> bytes = FileIO::readRegularFile(path, options);
+  const auto bytes = FileIO::readRegularFile(path, options);
   if (!bytes) {
     return std::nullopt;
   }
@@ -133,14 +134,15 @@ bool skipsFolder(std::string_view name, int depth) {
   return depth == 0 && (contains(protectedTopDirs, lower) || startsWith(lower, "com.apple."));
 }
 
-// Walks the folder open at `fd` (taken over and closed here). Every open uses O_NOFOLLOW, so a
-// link swapped in after the listing is not followed either.
-void walk(int fd, const std::string& path, int depth, int maxDepth, Results& results) {
-  DIR* folder = ::fdopendir(fd);
+// Walks the folder open at `fd`. Every open uses O_NOFOLLOW, so a link swapped in after the
+// listing is not followed either.
+void walk(
+    UniqueFd fd, const std::string& path, int depth, int maxDepth, ParsedFileCache& cache, Results& results) {
+  DIR* folder = ::fdopendir(fd.get());
   if (folder == nullptr) {
-    ::close(fd);
     return;
   }
+  fd.release(); // the listing owns it now
   while (const dirent* item = ::readdir(folder)) {
     const std::string_view name = item->d_name;
     if (name == "." || name == "..") {
@@ -164,15 +166,15 @@ void walk(int fd, const std::string& path, int depth, int maxDepth, Results& res
       if (skipsFolder(name, depth) || depth >= maxDepth) {
         continue;
       }
-      const int childFd = ::openat(::dirfd(folder), item->d_name,
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-      if (childFd >= 0) {
-        walk(childFd, child, depth + 1, maxDepth, results);
+      UniqueFd childFd(::openat(::dirfd(folder), item->d_name,
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+      if (childFd.valid()) {
+        walk(std::move(childFd), child, depth + 1, maxDepth, cache, results);
       }
       continue;
     }
     // Anything else is looked at as a file; read() opens only regular files.
-    keep(results, read(child));
+    keep(results, read(child, cache));
   }
   ::closedir(folder);
 }
@@ -244,7 +246,7 @@ bool isSymlink(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-std::optional<ScannedConfig> read(const std::string& path) {
+std::optional<ScannedConfig> read(const std::string& path, ParsedFileCache& cache) {
   const std::string_view name = lastComponent(path);
   if (!contains(candidateExtensions, lowerName(extensionOf(name))) || endsWith(path, kExcludedSuffix)) {
     return std::nullopt;
@@ -256,11 +258,11 @@ std::optional<ScannedConfig> read(const std::string& path) {
     return std::nullopt;
   }
   // The item is a regular file, not a link: its own attributes are the stamp of what is read.
-  return ParsedFileCache::value<ScannedConfig>(path, kCacheKind, ParsedFileCache::stampOf(info),
-                                               [&] { return parseCandidate(path); });
+  return cache.value<ScannedConfig>(path, kCacheKind, FileStamp::of(info),
+                                    [&] { return parseCandidate(path); });
 }
 
-std::vector<ScannedConfig> scan(const std::vector<std::string>& roots, int maxDepth) {
+std::vector<ScannedConfig> scan(const std::vector<std::string>& roots, int maxDepth, ParsedFileCache& cache) {
   Results results;
   std::set<std::string> walked;
   for (std::string root : roots) {
@@ -270,18 +272,18 @@ std::vector<ScannedConfig> scan(const std::vector<std::string>& roots, int maxDe
     if (!walked.insert(root).second) {
       continue; // the same folder twice gives the same files
     }
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-      walk(fd, root, 0, maxDepth, results);
+    UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.valid()) {
+      walk(std::move(fd), root, 0, maxDepth, cache, results);
     }
   }
   return values(std::move(results));
 }
 
-std::vector<ScannedConfig> scan(const std::vector<std::string>& files) {
+std::vector<ScannedConfig> scan(const std::vector<std::string>& files, ParsedFileCache& cache) {
   Results results;
   for (const std::string& path : files) {
-    keep(results, read(path)); // read() refuses links, like anything that is not a regular file
+    keep(results, read(path, cache)); // read() refuses links, like anything that is not a regular file
   }
   return values(std::move(results));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discovery/ConfigShape.h"
+#include "discovery/ParsedFileCache.h"
 #include "discovery/ScannedConfig.h"
 #include "platform/Paths.h"
 
@@ -49,18 +50,18 @@ std::vector<std::string> defaultRoots(const Paths& paths);
 
 /// Walks every root to `maxDepth` levels below it and reads every candidate found. One result
 /// per canonical path, sorted by path.
-std::vector<ScannedConfig> scan(const std::vector<std::string>& roots, int maxDepth);
+std::vector<ScannedConfig> scan(const std::vector<std::string>& roots, int maxDepth, ParsedFileCache& cache);
 
 /// Reads exactly the given files (no walk); links are skipped. One result per canonical path,
 /// sorted by path.
-std::vector<ScannedConfig> scan(const std::vector<std::string>& files);
+std::vector<ScannedConfig> scan(const std::vector<std::string>& files, ParsedFileCache& cache);
 
 /// The shapes tried on a file of that name, in order.
 std::vector<ConfigShape> scanShapes(std::string_view fileName);
 
 /// One candidate file: nothing unless it has a candidate extension, is a regular file of at most
 /// 1,000,000 bytes and one of the shapes finds a server with an endpoint in it.
-std::optional<ScannedConfig> read(const std::string& path);
+std::optional<ScannedConfig> read(const std::string& path, ParsedFileCache& cache);
 
 /// True when the item itself (not followed) is a symbolic link; false when it cannot be read.
 bool isSymlink(const std::string& path);

@@ -1,13 +1,17 @@
 #pragma once
 
-#include "discovery/Signature.h"
+#include "discovery/SettleGate.h"
+#include "platform/Executor.h"
 #include "platform/FileEventSource.h"
+#include "platform/FileStamp.h"
+#include "platform/Loop.h"
+#include "platform/RunThenPost.h"
+#include "platform/UniqueFd.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,21 +22,23 @@
 
 namespace torvik {
 
+class WatchedFiles;
+
 /// Tells the application that an agent's config file has really changed, soon after it happens
 /// and without a storm of notifications. It watches each file and the nearest existing folder
 /// above it, waits until a burst of events has been quiet for `settle`, compares the files' stat
-/// signatures with the ones it saw before, and calls `onChange` at most once per `minimumGap`.
+/// stamps with the ones it saw before, and calls `onChange` at most once per `minimumGap`.
 ///
-/// All state lives on the watcher's own thread, and `onChange` runs there: hand the work to the
-/// thread that owns the engine. Do not destroy the watcher from inside `onChange`.
+/// Its own thread only reads the kernel's events; the timing runs on the loop (virtual time in
+/// tests) and the comparisons on the executor. `onChange` runs on the loop's thread. Create and
+/// destroy the watcher on the loop's thread, and not from inside `onChange`.
 class ConfigWatcher final {
 public:
-  using Clock = std::chrono::steady_clock;
-  using Signature = torvik::Signature;
-
   /// Starts the watcher's thread; it watches nothing until `watch` is called. Without an event
-  /// source of its own it uses the kernel's (inotify).
-  ConfigWatcher(std::chrono::milliseconds settle,
+  /// source of its own it uses the kernel's (inotify). The loop and the executor must outlive it.
+  ConfigWatcher(Loop& loop,
+                Executor& executor,
+                std::chrono::milliseconds settle,
                 std::chrono::milliseconds minimumGap,
                 std::function<void()> onChange,
                 std::unique_ptr<FileEventSource> events = nullptr);
@@ -47,55 +53,37 @@ public:
 
   /// Blocks until the thread has taken up every list handed to `watch` before this call.
   void waitUntilWatching();
+  /// Blocks until the thread has read every file event the kernel queued before this call and
+  /// posted to the loop what they mean.
+  void waitUntilEventsTaken();
 
-  /// The paths of `to` whose signature differs from the one in `from`: created, deleted,
+  /// The paths of `to` whose stamp differs from the one in `from`: created, deleted,
   /// replaced, resized or touched. A path missing from `from` counts as having had no file there;
   /// paths only in `from` are not looked at.
-  static std::set<std::string> changed(const SignatureTable& from, const SignatureTable& to);
+  static std::set<std::string> changed(const FileStamps& from, const FileStamps& to);
 
 private:
-  using Kind = FileEventSource::Kind;
-  using TargetKey = std::pair<Kind, std::string>;
-  struct Target {
-    int watch = -1;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    std::set<std::string> names; ///< folders: the entries that lead to a watched path
-  };
-
   void run();
-  void apply(std::vector<std::string> paths);
-  SignatureTable armStably();
-  void arm(const SignatureTable& signatures);
-  void release(const TargetKey& key);
-  void somethingMoved(const std::vector<FileEvent>& events);
-  void settled();
-  void fire();
-  std::optional<Clock::time_point> nextDeadline(Clock::time_point now) const;
+  void wake();
+  void check();
 
-  const std::chrono::milliseconds m_settle;
-  const std::chrono::milliseconds m_minimumGap;
+  Loop& m_loop;
+  Executor& m_executor;
   const std::function<void()> m_onChange;
-  const std::unique_ptr<FileEventSource> m_events;
-  const int m_wakeFd;
+  const std::shared_ptr<WatchedFiles> m_files; ///< shared with comparisons still running
+  const UniqueFd m_wakeFd;
+  OwnerGuard m_owner; ///< what the thread and the comparisons post is dropped once it is gone
+  SettleGate m_gate;  ///< loop thread only
 
-  // Shared with callers of watch(), under m_mutex.
+  // Shared with callers of watch() and the wait functions, under m_mutex.
   std::mutex m_mutex;
-  std::condition_variable m_applied;
+  std::condition_variable m_done;
   std::optional<std::vector<std::string>> m_request;
   uint64_t m_requestCount = 0;
   uint64_t m_appliedCount = 0;
+  uint64_t m_flushCount = 0;
+  uint64_t m_flushedCount = 0;
   bool m_stopping = false;
-
-  // Only touched on the watcher's thread.
-  std::vector<std::string> m_paths;
-  SignatureTable m_signatures;
-  std::map<TargetKey, Target> m_targets;
-  std::map<int, std::set<TargetKey>> m_watchUsers;
-  std::optional<Clock::time_point> m_settleDeadline;
-  /// A change was found and not yet reported: it waits for the minimum gap (or a settle).
-  bool m_dirty = false;
-  std::optional<Clock::time_point> m_lastFired;
 
   std::thread m_thread; // last: started once everything above exists
 };

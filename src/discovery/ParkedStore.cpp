@@ -49,15 +49,15 @@ ReadResult read(std::string_view agent, const std::filesystem::path& directory) 
     if (errno == ENOENT || errno == ENOTDIR) {
       return Contents{}; // no store yet: not an error
     }
-    return StoreError::unreadable();
+    return Unexpected(StoreError::unreadable());
   }
-  const std::optional<std::string> bytes = FileIO::readRegularFile(path);
+  const auto bytes = FileIO::readRegularFile(path);
   if (!bytes) {
-    return StoreError::unreadable();
+    return Unexpected(StoreError::unreadable());
   }
   const std::optional<json> root = Json::parse(*bytes);
   if (!root || !root->is_object()) {
-    return StoreError::unreadable();
+    return Unexpected(StoreError::unreadable());
   }
   Contents contents;
   contents.file = optionalText(*root, "file").value_or("");
@@ -80,10 +80,9 @@ ReadResult read(std::string_view agent, const std::filesystem::path& directory) 
 
 std::map<std::string, std::string>
 entries(std::string_view agent, std::string_view configPath, const std::filesystem::path& directory) {
-  const ReadResult result = read(agent, directory);
-  const Contents* contents = std::get_if<Contents>(&result);
+  const ReadResult contents = read(agent, directory);
   std::map<std::string, std::string> raw;
-  if (contents == nullptr || contents->file != configPath) {
+  if (!contents || contents->file != configPath) {
     return raw;
   }
   for (const auto& [name, entry] : contents->servers) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "model/SwitchPlan.h"
+#include "platform/Expected.h"
 
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
-#include <variant>
 
 /// Server entries cut out of an agent's config when the user turned them off, kept word for word
 /// with their place: one JSON file per agent label in the parked folder. These are the naming and
@@ -44,7 +44,7 @@ struct StoreError {
 };
 
 /// The store's contents, or why it could not be read.
-using ReadResult = std::variant<Contents, StoreError>;
+using ReadResult = Expected<Contents, StoreError>;
 
 /// The store file's name: the label lower-cased, every character that is neither a letter nor a
 /// number replaced by "-", then ".json" ("Claude Desktop" → "claude-desktop.json").

@@ -5,7 +5,7 @@
 #include "model/SecretMask.h"
 #include "platform/Text.h"
 #include "platform/Unicode.h"
-#include "probe/PathResolver.h"
+#include "process/PathResolver.h"
 
 #include <algorithm>
 

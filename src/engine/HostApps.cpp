@@ -8,7 +8,7 @@
 #include "platform/Regex.h"
 #include "platform/Text.h"
 #include "platform/Unicode.h"
-#include "probe/PathResolver.h"
+#include "process/PathResolver.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -119,7 +119,7 @@ std::optional<std::string> HostApps::launcherScript(std::string_view path) {
   if (!text || !Unicode::isValidUTF8(*text) || !text->starts_with("#!")) {
     return std::nullopt;
   }
-  return text;
+  return std::move(text).value();
 }
 
 std::vector<int64_t> HostApps::argumentPorts(const ServerConfig& config) const {

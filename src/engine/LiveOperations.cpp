@@ -2,14 +2,15 @@
 
 #include "discovery/AgentRegistry.h"
 #include "discovery/ConfigDiscovery.h"
+#include "discovery/ParsedFileCache.h"
 #include "engine/ProbeServer.h"
 #include "model/CardText.h"
 #include "probe/HTTPProbe.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcessRunner.h"
-#include "probe/ShellEnvironment.h"
 #include "probe/StdioProbe.h"
 #include "probe/YulSource.h"
+#include "process/PathResolver.h"
+#include "process/ProcessRunner.h"
+#include "process/ShellEnvironment.h"
 
 #include <filesystem>
 #include <future>
@@ -37,18 +38,20 @@ std::string filterHelperMissingReason(const std::string& helperPath, const Paths
 MonitorOperations liveOperations(const LiveServices& services) {
   const LiveServices s = services;
   const PathResolver& resolver = s.processes.resolver;
-  const YulSource::Services yul{s.http, resolver, s.yulAccess};
+  const YulSource::Services yul{s.http, resolver, s.yulAccess, s.clock};
   const auto askYul = [yul] { return YulSource::discover(std::string(YulSource::endpoint), yul); };
+  // The operations, and so the engine that holds them, own the discovery's parse cache.
+  const auto cache = std::make_shared<ParsedFileCache>();
 
   MonitorOperations ops;
-  ops.discover = [s, askYul](std::stop_token) {
-    return discoverOffMainThread(askYul, [&s] { return ConfigDiscovery::discover(s.paths); });
+  ops.discover = [s, askYul, cache](std::stop_token) {
+    return discoverOffMainThread(askYul, [&] { return ConfigDiscovery::discover(s.paths, *cache); });
   };
-  ops.discoverKnownFiles = [s, askYul](const std::vector<std::string>& files, std::stop_token) {
-    return discoverOffMainThread(askYul, [&] { return ConfigDiscovery::discover(s.paths, files); });
+  ops.discoverKnownFiles = [s, askYul, cache](const std::vector<std::string>& files, std::stop_token) {
+    return discoverOffMainThread(askYul, [&] { return ConfigDiscovery::discover(s.paths, files, *cache); });
   };
-  ops.readWatchedFiles = [s](const std::vector<std::string>& files, std::stop_token) {
-    return ConfigDiscovery::discover(s.paths, files);
+  ops.readWatchedFiles = [s, cache](const std::vector<std::string>& files, std::stop_token) {
+    return ConfigDiscovery::discover(s.paths, files, *cache);
   };
   ops.prepareEnvironment = [s](std::stop_token) { s.shell.loadOnce(s.environmentTimeout); };
   ops.findInstalledEmptyAgents = [s](std::stop_token) {

@@ -7,7 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/Unicode.h"
 #include "platform/UniqueFd.h"
-#include "probe/ProcProcessTable.h"
+#include "process/ProcProcessTable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,10 @@
 #include "helper/AppRunning.h"
 
+#include "process/BootTicks.h"
+#include "process/ProcProcessTable.h"
+
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -12,44 +13,6 @@ namespace torvik::AppRunning {
 namespace {
 
 constexpr std::string_view kDeleted = " (deleted)";
-
-std::optional<std::string> readSmallFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count <= 0) {
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return text;
-}
-
-// Seconds since 1970 at which the system booted ("btime" of /proc/stat).
-std::optional<std::int64_t> bootSeconds() {
-  const auto text = readSmallFile("/proc/stat");
-  if (!text) {
-    return std::nullopt;
-  }
-  const auto at = text->find("\nbtime ");
-  if (at == std::string::npos) {
-    return std::nullopt;
-  }
-  long long seconds = 0;
-  if (std::sscanf(text->c_str() + at + 7, "%lld", &seconds) != 1) {
-    return std::nullopt;
-  }
-  return seconds;
-}
 
 std::string lastComponent(std::string_view path) {
   const auto slash = path.rfind('/');
@@ -67,32 +30,12 @@ std::optional<std::string> ProcProcessLookup::executablePath(pid_t pid) const {
 }
 
 std::optional<std::int64_t> ProcProcessLookup::startSeconds(pid_t pid) const {
-  const auto stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
-  const auto boot = bootSeconds();
-  const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-  if (!stat || !boot || ticksPerSecond <= 0) {
+  const auto stat = ProcProcessTable::readStat(pid);
+  const auto boot = BootTicks::bootSecondsSince1970();
+  if (!stat || !boot) {
     return std::nullopt;
   }
-  // The command name may hold spaces and parentheses: the fields start after the last ')'.
-  const auto close = stat->rfind(')');
-  if (close == std::string::npos) {
-    return std::nullopt;
-  }
-  // Fields after the name: state (3) … starttime (22), so starttime is the 20th from here.
-  const char* cursor = stat->c_str() + close + 1;
-  for (int field = 3; field < 22; ++field) {
-    while (*cursor == ' ') {
-      ++cursor;
-    }
-    while (*cursor != ' ' && *cursor != '\0') {
-      ++cursor;
-    }
-  }
-  unsigned long long ticks = 0;
-  if (std::sscanf(cursor, " %llu", &ticks) != 1) {
-    return std::nullopt;
-  }
-  return *boot + static_cast<std::int64_t>(ticks / static_cast<unsigned long long>(ticksPerSecond));
+  return *boot + static_cast<std::int64_t>(stat->started.ticks / BootTicks::perSecond());
 }
 
 std::optional<std::string> executablePath(pid_t pid) {

@@ -5,6 +5,7 @@
 #include "helper/LineRelay.h"
 #include "helper/LockedHandle.h"
 #include "platform/Unicode.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <chrono>
@@ -31,8 +32,9 @@ constexpr std::string_view kUsage = "usage: torvik-mcp filter --hide-file <path>
 // through _exit, never by unwinding.
 struct Proxy {
   pid_t pid = -1;
-  int childInput = -1;
-  int childOutput = -1;
+  ChildProcess child;
+  UniqueFd childInput;
+  UniqueFd childOutput;
   HideFile* hideFile = nullptr;
   LockedHandle* output = nullptr;
   sigset_t stopSignals{};
@@ -41,7 +43,7 @@ struct Proxy {
   std::condition_variable changed;
   bool ending = false;     // one of the three ways out has taken charge
   bool childEnded = false; // seen by the watcher
-  siginfo_t childEnd{};
+  std::optional<Termination> childEnd;
   bool readerDone = false; // the server's last output reached the agent
 
   // The first of end of input, the child's end and a signal to get here decides how the process
@@ -137,7 +139,7 @@ void* readServer(void* argument) {
   LineRelay relay(*proxy.hideFile, mayRewrite, relayToAgent,
                   [&proxy](std::vector<iovec>& parts) { proxy.output->writeParts(parts); });
   for (;;) {
-    const ssize_t count = ::read(proxy.childOutput, buffer.data(), buffer.size());
+    const ssize_t count = ::read(proxy.childOutput.get(), buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) {
       continue;
     }
@@ -158,15 +160,11 @@ void* readServer(void* argument) {
 // Watches for the child's end; when it comes first, lets its last output through and ends.
 void* watchChild(void* argument) {
   auto& proxy = *static_cast<Proxy*>(argument);
-  const auto end = waitForExit(proxy.pid);
+  proxy.child.awaitExit();
   {
     std::lock_guard guard(proxy.lock);
     proxy.childEnded = true;
-    if (end) {
-      proxy.childEnd = *end;
-    } else {
-      proxy.childEnd.si_code = CLD_KILLED; // cannot be waited for: counts as not a normal exit
-    }
+    proxy.childEnd = proxy.child.termination(); // nothing when it cannot be read: not a normal exit
   }
   proxy.changed.notify_all();
   if (!proxy.claimEnding()) {
@@ -208,13 +206,12 @@ bool startThread(void* (*body)(void*), Proxy& proxy, std::size_t stackSize) {
   if (!proxy.claimEnding()) {
     standAside(proxy);
   }
-  ::close(proxy.childInput); // the server sees the end of its input; an error changes nothing
+  proxy.childInput.close(); // the server sees the end of its input; an error changes nothing
   if (!proxy.waitFor(3000ms, [&proxy] { return proxy.childEnded; })) {
     stopGroup(proxy.pid);
   }
   proxy.waitFor(1000ms, [&proxy] { return proxy.readerDone; });
-  const auto end = exitedChild(proxy.pid);
-  endProcess(end ? statusOf(*end) : 1);
+  endProcess(statusOf(proxy.child.termination()));
 }
 
 } // namespace
@@ -237,7 +234,7 @@ std::optional<std::string> filtered(std::string_view line, const ToolFilterCore:
 }
 
 void run(const std::vector<std::string>& arguments) {
-  const auto invocation = ToolFilterCore::invocation(arguments);
+  const auto invocation = FilterCommandLine::invocation(arguments);
   if (!invocation) {
     fail(kUsage, kUsageStatus);
   }
@@ -270,19 +267,24 @@ void run(const std::vector<std::string>& arguments) {
   if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
     fail("could not start " + invocation->command, kNotFoundStatus);
   }
+  UniqueFd childReads(toChild[0]);
+  UniqueFd childWrites(fromChild[1]);
+  proxy.childInput.reset(toChild[1]);
+  proxy.childOutput.reset(fromChild[0]);
   // Larger pipes to the server halve the system calls and wake-ups for a long result; a refusal
   // (the user's pipe quota is spent) changes nothing else.
-  ::fcntl(toChild[1], F_SETPIPE_SZ, kChildPipeSize);
-  ::fcntl(fromChild[0], F_SETPIPE_SZ, kChildPipeSize);
-  const Spawned child = spawnChild(*executable, invocation->arguments, toChild[0], fromChild[1]);
+  ::fcntl(proxy.childInput.get(), F_SETPIPE_SZ, kChildPipeSize);
+  ::fcntl(proxy.childOutput.get(), F_SETPIPE_SZ, kChildPipeSize);
+  const LaunchResult child =
+      spawnChild(*executable, invocation->arguments, childReads.get(), childWrites.get());
   if (child.pid < 0) {
     fail("could not start " + invocation->command, kNotFoundStatus);
   }
-  ::close(toChild[0]);
-  ::close(fromChild[1]);
+  // The child holds its own copies now; ours would keep the end of its output from coming.
+  childReads.reset();
+  childWrites.reset();
   proxy.pid = child.pid;
-  proxy.childInput = toChild[1];
-  proxy.childOutput = fromChild[0];
+  proxy.child.adopt(child.pid);
 
   if (!startThread(watchChild, proxy, 256 * 1024) || !startThread(takeSignals, proxy, 256 * 1024) ||
       !startThread(readServer, proxy, kReaderStack)) {
@@ -299,7 +301,7 @@ void run(const std::vector<std::string>& arguments) {
       [](std::string_view line, const ToolFilterCore::ToolNames& hidden) {
         return pass(proxy, line, hidden);
       },
-      [](std::vector<iovec>& parts) { writePartsTo(proxy.childInput, parts); });
+      [](std::vector<iovec>& parts) { writePartsTo(proxy.childInput.get(), parts); });
   for (;;) {
     const ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) {

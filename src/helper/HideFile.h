@@ -1,13 +1,12 @@
 #pragma once
 
 #include "helper/ToolFilterCore.h"
+#include "platform/FileStamp.h"
 
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace torvik {
 
@@ -24,21 +23,12 @@ public:
   const std::string& path() const { return m_path; }
 
 private:
-  // What identifies one version of the file. The modification time alone can miss a rewrite in
-  // the same clock tick; a replaced file (the application renames a new one over it) has a new
-  // inode, and most edits change the size.
-  struct Stamp {
-    timespec modified{};
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-
-    bool operator==(const Stamp& other) const;
-  };
-
   const std::string m_path;
   std::mutex m_lock;
-  std::optional<Stamp> m_stamp;
+  /// The version read last. The modification time alone can miss a rewrite in the same clock
+  /// tick; a replaced file (the application renames a new one over it) has a new inode, and most
+  /// edits change the size.
+  std::optional<FileStamp> m_stamp;
   bool m_loaded = false;
   std::shared_ptr<const ToolFilterCore::HideList> m_list;
 };

@@ -183,7 +183,7 @@ std::string MCPStatusServer::ask(const json& arguments) const {
     return "Pass a short reason the user will read, e.g. \"never used in 30 days\".";
   }
   const StatusLoad load = loadStatus();
-  const TorvikStatus* status = load.status();
+  const TorvikStatus* status = load ? &*load : nullptr;
   if (status == nullptr) {
     return "torvik isn't running or hasn't checked yet. Start torvik if it isn't running (it checks as soon "
            "as "

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ToolFilterCore.h"
+#include "model/FilterCommandLine.h"
 
 #include <functional>
 #include <optional>
@@ -10,8 +10,8 @@
 
 namespace torvik::ToolFilterCore {
 
-// The hide file and the filter's per-line message rules. The wrapped command line itself lives in
-// model/ToolFilterCore.h, where discovery reads it too.
+// The hide file and the filter's per-line message rules. The wrapped command line itself is
+// FilterCommandLine (model/), where discovery reads it too.
 
 /// A set of tool names; looked up with views so that a line's bytes need no copy.
 using ToolNames = std::set<std::string, std::less<>>;

@@ -1,6 +1,7 @@
 // Flow collections ("[a, b]", "{k: v}") of the YAML block reader, possibly spread over lines.
 
 #include "model/YAMLBlockParser.h"
+#include "platform/ScopeGuard.h"
 
 namespace torvik::YAMLBlock::detail {
 
@@ -24,7 +25,8 @@ public:
   explicit FlowReader(std::string_view text) : m_text(text) {}
 
   std::optional<Node> value() {
-    const DepthGuard guard(m_depth);
+    ++m_depth;
+    const ScopeGuard leave([this] { --m_depth; });
     if (m_depth > kMaxDepth) {
       return std::nullopt;
     }
@@ -52,14 +54,6 @@ public:
   }
 
 private:
-  struct DepthGuard {
-    explicit DepthGuard(int& depth) : m_ref(depth) { ++m_ref; }
-    ~DepthGuard() { --m_ref; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-    int& m_ref;
-  };
-
   bool atEnd() const { return m_pos >= m_text.size(); }
   char peek() const { return m_text[m_pos]; }
 

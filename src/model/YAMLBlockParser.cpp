@@ -3,6 +3,8 @@
 
 #include "model/YAMLBlockParser.h"
 
+#include "platform/ScopeGuard.h"
+
 namespace torvik::YAMLBlock::detail {
 
 namespace {
@@ -36,14 +38,6 @@ std::string_view dropCodePoints(std::string_view text, std::size_t count) {
   }
   return text.substr(i);
 }
-
-struct DepthGuard {
-  explicit DepthGuard(int& depth) : m_ref(depth) { ++m_ref; }
-  ~DepthGuard() { --m_ref; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-  int& m_ref;
-};
 
 } // namespace
 
@@ -111,7 +105,8 @@ void Parser::skip(long deeperThan) {
 }
 
 Node Parser::block(long indent, long parent) {
-  const DepthGuard guard(m_depth);
+  ++m_depth;
+  const ScopeGuard leave([this] { --m_depth; });
   if (m_depth > kMaxDepth) {
     ++m_pos;
     skip(indent);

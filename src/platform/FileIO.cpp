@@ -71,18 +71,17 @@ writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_
     return failure("create folder", folder);
   }
   std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+  UniqueFd file;
+  for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
     temporary = folder / temporaryName(path);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0 && errno != EEXIST) {
+    file.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!file.valid() && errno != EEXIST) {
       break;
     }
   }
-  if (fd < 0) {
+  if (!file.valid()) {
     return failure("create", temporary);
   }
-  UniqueFd file(fd);
   // The mode given to open is filtered by the umask; set it exactly.
   if (::fchmod(file.get(), mode) != 0 || !writeAll(file.get(), bytes)) {
     WriteError error = failure("write", path);
@@ -105,26 +104,37 @@ writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_
     return error;
   }
   // Make the rename itself durable.
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  if (const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.valid()) {
+    ::fsync(dir.get());
   }
   return std::nullopt;
 }
 
-std::optional<std::string> readRegularFile(const std::filesystem::path& path, ReadOptions options) {
+std::string ReadError::description() const {
+  return errorNumber != 0 ? std::strerror(errorNumber) : "Not a regular file";
+}
+
+Expected<std::string, ReadError> readRegularFile(const std::filesystem::path& path, ReadOptions options) {
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (!options.followLinks) {
     flags |= O_NOFOLLOW;
   }
   UniqueFd file(::open(path.c_str(), flags));
-  if (file.get() < 0) {
-    return std::nullopt;
+  if (!file.valid()) {
+    return Unexpected(ReadError{errno});
   }
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::size_t>(info.st_size) > options.maxBytes) {
-    return std::nullopt;
+  if (::fstat(file.get(), &info) != 0) {
+    return Unexpected(ReadError{errno});
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return Unexpected(ReadError{EISDIR});
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return Unexpected(ReadError{0});
+  }
+  if (static_cast<std::size_t>(info.st_size) > options.maxBytes) {
+    return Unexpected(ReadError{EFBIG});
   }
   std::string content;
   content.reserve(static_cast<std::size_t>(info.st_size));
@@ -135,14 +145,14 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, Re
       if (errno == EINTR) {
         continue;
       }
-      return std::nullopt;
+      return Unexpected(ReadError{errno});
     }
     if (got == 0) {
       break;
     }
     // The file may grow while it is read: the limit holds for what is read, too.
     if (content.size() + static_cast<std::size_t>(got) > options.maxBytes) {
-      return std::nullopt;
+      return Unexpected(ReadError{EFBIG});
     }
     content.append(buffer, static_cast<std::size_t>(got));
   }

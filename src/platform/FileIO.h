@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Expected.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -32,8 +34,17 @@ struct ReadOptions {
   bool followLinks = true;                 ///< false: a symbolic link is refused
 };
 
+/// Why a file could not be read.
+struct ReadError {
+  /// errno of the failing call: EISDIR for a folder, EFBIG past the size limit; 0 when the path
+  /// names neither a regular file nor a folder (a FIFO, a device, a socket).
+  int errorNumber = 0;
+  /// The system's description of the error, or "Not a regular file".
+  std::string description() const;
+};
+
 /// Reads a regular file whole. Never blocks on a FIFO or device (they are refused), and refuses
-/// files over the size limit. Nothing when the file cannot be read.
-std::optional<std::string> readRegularFile(const std::filesystem::path& path, ReadOptions options = {});
+/// files over the size limit.
+Expected<std::string, ReadError> readRegularFile(const std::filesystem::path& path, ReadOptions options = {});
 
 } // namespace torvik::FileIO

@@ -19,35 +19,31 @@ constexpr uint32_t kFolderMask =
 
 InotifyEventSource::InotifyEventSource() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
-InotifyEventSource::~InotifyEventSource() {
-  if (m_fd >= 0) {
-    ::close(m_fd);
-  }
-}
+InotifyEventSource::~InotifyEventSource() = default;
 
 int InotifyEventSource::add(const std::filesystem::path& path, Kind kind) {
-  if (m_fd < 0) {
+  if (!m_fd.valid()) {
     return -1;
   }
   // IN_MASK_ADD: when two targets are the same inode, the watch covers both masks.
   const uint32_t mask = (kind == Kind::file ? kFileMask : kFolderMask) | IN_MASK_ADD;
-  return ::inotify_add_watch(m_fd, path.c_str(), mask);
+  return ::inotify_add_watch(m_fd.get(), path.c_str(), mask);
 }
 
 void InotifyEventSource::remove(int watch) {
-  if (m_fd >= 0 && watch >= 0) {
-    ::inotify_rm_watch(m_fd, watch);
+  if (m_fd.valid() && watch >= 0) {
+    ::inotify_rm_watch(m_fd.get(), watch);
   }
 }
 
 std::vector<FileEvent> InotifyEventSource::read() {
   std::vector<FileEvent> events;
-  if (m_fd < 0) {
+  if (!m_fd.valid()) {
     return events;
   }
   alignas(inotify_event) char buffer[16 * 1024];
   while (true) {
-    const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(m_fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) {
       continue;
     }

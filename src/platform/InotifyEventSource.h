@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileEventSource.h"
+#include "platform/UniqueFd.h"
 
 namespace torvik {
 
@@ -14,11 +15,11 @@ public:
 
   int add(const std::filesystem::path& path, Kind kind) override;
   void remove(int watch) override;
-  int descriptor() const override { return m_fd; }
+  int descriptor() const override { return m_fd.get(); }
   std::vector<FileEvent> read() override;
 
 private:
-  int m_fd;
+  UniqueFd m_fd;
 };
 
 } // namespace torvik

@@ -62,7 +62,7 @@ void JsonFileDefaults::load() {
   if (::lstat(m_file.c_str(), &info) != 0) {
     return; // no file yet: an empty suite
   }
-  const std::optional<std::string> text = FileIO::readRegularFile(m_file);
+  const auto text = FileIO::readRegularFile(m_file);
   const std::optional<nlohmann::json> document = text ? Json::parseObject(*text) : std::nullopt;
   if (!document) {
     m_moveAsideBeforeWrite = true;

@@ -1,6 +1,7 @@
 #include "platform/ListeningPorts.h"
 
 #include "platform/FileIO.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -147,10 +148,11 @@ bool connects(int family, int port, std::chrono::milliseconds wait) {
   if (port < 0 || port > 65535 || (family != AF_INET && family != AF_INET6)) {
     return false;
   }
-  const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) {
+  const UniqueFd probe(::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!probe.valid()) {
     return false;
   }
+  const int fd = probe.get();
   // Linux has no SO_NOSIGPIPE; this socket is never written to, so no SIGPIPE can arise.
   int result = -1;
   if (family == AF_INET) {
@@ -175,7 +177,6 @@ bool connects(int family, int port, std::chrono::milliseconds wait) {
       connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending == 0;
     }
   }
-  ::close(fd);
   return connected;
 }
 

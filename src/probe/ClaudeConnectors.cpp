@@ -5,10 +5,10 @@
 #include "platform/URLComponents.h"
 #include "platform/Unicode.h"
 #include "probe/HeadersHelper.h"
-#include "probe/OneShotCommand.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcessRunner.h"
 #include "probe/SSEDataLines.h"
+#include "process/OneShotCommand.h"
+#include "process/PathResolver.h"
+#include "process/ProcessRunner.h"
 
 #include <algorithm>
 #include <memory>
@@ -199,7 +199,8 @@ LoadResult load(const std::string& claudeJSONPath,
   if (timedOut) {
     return LoadResult::unavailable("Claude Code did not answer in time.");
   }
-  const SwitchedOff switchedOff = services.switchedOff ? services.switchedOff(claudeJSONPath) : SwitchedOff();
+  const SwitchedOff switchedOff =
+      services.switchedOff ? services.switchedOff(claudeJSONPath, services.cache) : SwitchedOff();
   const OffProjects off = offProjects(switchedOff, services.displayNames);
   auto connectors = parse(output);
   if (!connectors.empty()) {

@@ -41,12 +41,15 @@ struct LoadResult {
   bool operator==(const LoadResult&) const = default;
 };
 
-/// What loading needs; created once at start-up. The two functions read Claude Code's switched-off
-/// servers from its user file and give the short names of project folders (replaceable in tests).
+/// What loading needs; created once at start-up. The cache is the one discovery uses; the two
+/// functions read Claude Code's switched-off servers from its user file through it and give the
+/// short names of project folders (replaceable in tests).
 struct Services {
   const ProcessServices& processes;
   const MonotonicClock& clock;
-  std::function<SwitchedOff(const std::string& claudeJSONPath)> switchedOff = ClaudeProjectOff::byPathOfFile;
+  ParsedFileCache& cache;
+  std::function<SwitchedOff(const std::string& claudeJSONPath, ParsedFileCache& cache)> switchedOff =
+      ClaudeProjectOff::byPathOfFile;
   std::function<std::vector<std::string>(const std::vector<std::string>& paths)> displayNames =
       ClaudeProjectOff::displayNames;
 };

@@ -221,7 +221,7 @@ public:
       const auto until = Clock::now() + std::max(wait, std::chrono::nanoseconds::zero());
       const Drive outcome = drive(*transfer.core, until, ready);
       if (outcome == Drive::cancelled) {
-        return NetworkError::cancelled();
+        return Unexpected(NetworkError::cancelled());
       }
       if (outcome == Drive::timedOut) {
         return BodyChunk{BodyChunk::Kind::waiting, {}};
@@ -237,7 +237,7 @@ public:
       return chunk;
     }
     if (transfer.result != CURLE_OK) {
-      return networkError(transfer.result, transfer.easy);
+      return Unexpected(networkError(transfer.result, transfer.easy));
     }
     return BodyChunk{BodyChunk::Kind::end, {}};
   }
@@ -256,16 +256,17 @@ public:
 
   HTTPOutcome<std::unique_ptr<HTTPStream>> send(const HTTPRequest& request) override {
     if (m_core->stopped.load()) {
-      return NetworkError::cancelled();
+      return Unexpected(NetworkError::cancelled());
     }
     auto transfer = std::make_unique<Transfer>(m_core);
     if (m_core->multi == nullptr || transfer->easy == nullptr) {
-      return NetworkError{NetworkError::Code::other, "Could not create an HTTP request"};
+      return Unexpected(NetworkError{NetworkError::Code::other, "Could not create an HTTP request"});
     }
     for (const auto& [name, value] : request.headers) {
       if (!isHeaderToken(name) || !isHeaderValue(value)) {
         // A line break in a value would start a header of its own (or a second request).
-        return NetworkError{NetworkError::Code::invalidHeader, "Invalid HTTP header field: " + name};
+        return Unexpected(
+            NetworkError{NetworkError::Code::invalidHeader, "Invalid HTTP header field: " + name});
       }
       const std::string line = value.empty() ? name + ";" : name + ": " + value;
       transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
@@ -274,7 +275,7 @@ public:
     transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
     configure(*transfer, request);
     if (curl_multi_add_handle(m_core->multi, transfer->easy) != CURLM_OK) {
-      return NetworkError{NetworkError::Code::other, "Could not start an HTTP request"};
+      return Unexpected(NetworkError{NetworkError::Code::other, "Could not start an HTTP request"});
     }
     transfer->added = true;
     Transfer& running = *transfer;
@@ -282,14 +283,14 @@ public:
     const Drive outcome =
         drive(*m_core, until, [&running] { return running.headersDone || running.finished; });
     if (outcome == Drive::cancelled) {
-      return NetworkError::cancelled();
+      return Unexpected(NetworkError::cancelled());
     }
     if (outcome == Drive::timedOut) {
-      return NetworkError::timedOut();
+      return Unexpected(NetworkError::timedOut());
     }
     if (!running.headersDone) {
       if (running.result != CURLE_OK) {
-        return networkError(running.result, running.easy);
+        return Unexpected(networkError(running.result, running.easy));
       }
       running.headersDone = true; // an answer without a status line: judged by the caller
     }

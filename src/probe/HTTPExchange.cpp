@@ -44,16 +44,16 @@ HTTPOutcome<json>
 jsonAnswer(HTTPStream& stream, std::optional<int64_t> id, const MonotonicClock& clock, Duration deadline) {
   auto body = collect(stream, kJSONBodyLimit, clock, deadline, true);
   if (!body) {
-    return body.failure();
+    return Unexpected(body.error());
   }
   const std::string& bytes = body.value();
   if (bytes.empty()) {
-    return ProbeError::noData();
+    return Unexpected(ProbeError::noData());
   }
   std::optional<HTTPFailure> failure;
   auto parsed = parseJSON(bytes);
   if (!parsed) {
-    failure = parsed.failure();
+    failure = parsed.error();
   } else if (!parsed.value().is_object()) {
     failure = HTTPFailure(ProbeError::protocolError("Expected JSON object"));
   } else if (id && isForAnotherRequest(parsed.value(), *id)) {
@@ -67,7 +67,7 @@ jsonAnswer(HTTPStream& stream, std::optional<int64_t> id, const MonotonicClock& 
       return fromLines;
     }
   }
-  return *failure;
+  return Unexpected(*failure);
 }
 
 } // namespace
@@ -77,7 +77,7 @@ HTTPOutcome<double> timeoutInterval(const MonotonicClock& clock, Duration deadli
   if (left > 0) {
     return std::min(left, cap);
   }
-  return NetworkError::timedOut();
+  return Unexpected(NetworkError::timedOut());
 }
 
 HTTPOutcome<std::string> collect(HTTPStream& stream,
@@ -89,7 +89,7 @@ HTTPOutcome<std::string> collect(HTTPStream& stream,
   for (;;) {
     auto chunk = stream.read(waitUntil(clock, deadline));
     if (!chunk) {
-      return chunk.failure();
+      return Unexpected(chunk.error());
     }
     if (chunk.value().kind == BodyChunk::Kind::end) {
       return bytes;
@@ -97,14 +97,14 @@ HTTPOutcome<std::string> collect(HTTPStream& stream,
     const std::string& data = chunk.value().bytes;
     if (bytes.size() + data.size() >= limit) {
       if (throwsOverLimit) {
-        return ProbeError::protocolError("Message too large");
+        return Unexpected(ProbeError::protocolError("Message too large"));
       }
       bytes.append(data, 0, limit - bytes.size());
       return bytes;
     }
     bytes += data;
     if (clock.now() > deadline) {
-      return NetworkError::timedOut();
+      return Unexpected(NetworkError::timedOut());
     }
   }
 }
@@ -114,11 +114,11 @@ answer(HTTPStream& stream, std::optional<int64_t> id, const MonotonicClock& cloc
   SSEDataLines lines(id);
   for (;;) {
     if (clock.now() > deadline) {
-      return NetworkError::timedOut();
+      return Unexpected(NetworkError::timedOut());
     }
     auto chunk = stream.read(waitUntil(clock, deadline));
     if (!chunk) {
-      return chunk.failure();
+      return Unexpected(chunk.error());
     }
     const BodyChunk& piece = chunk.value();
     if (piece.kind == BodyChunk::Kind::end) {
@@ -129,7 +129,7 @@ answer(HTTPStream& stream, std::optional<int64_t> id, const MonotonicClock& cloc
     std::string_view rest = piece.bytes;
     while (!rest.empty()) {
       if (clock.now() > deadline) {
-        return NetworkError::timedOut();
+        return Unexpected(NetworkError::timedOut());
       }
       const auto lineEnd = rest.find_first_of("\r\n");
       const std::size_t take = lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1;
@@ -143,7 +143,7 @@ answer(HTTPStream& stream, std::optional<int64_t> id, const MonotonicClock& cloc
 
 HTTPOutcome<json> parseSSEJSON(std::string_view body, std::optional<int64_t> id) {
   if (!Unicode::isValidUTF8(body)) {
-    return ProbeError::protocolError("Invalid SSE encoding");
+    return Unexpected(ProbeError::protocolError("Invalid SSE encoding"));
   }
   SSEObjectJudge judge(id);
   for (const std::string& line : SSEDataLines::splitAllNewlines(body)) {
@@ -200,9 +200,10 @@ HTTPOutcome<json> parseJSON(std::string_view text) {
         what.erase(0, end + 2);
       }
     }
-    return HTTPFailure::json("The data couldn't be read because it isn't in the correct format: " + what);
+    return Unexpected(
+        HTTPFailure::json("The data couldn't be read because it isn't in the correct format: " + what));
   }
-  return HTTPFailure::json("The data couldn't be read because it is nested too deeply.");
+  return Unexpected(HTTPFailure::json("The data couldn't be read because it is nested too deeply."));
 }
 
 HTTPOutcome<PostResult> postJSON(Exchange& exchange,
@@ -214,7 +215,7 @@ HTTPOutcome<PostResult> postJSON(Exchange& exchange,
                                  double cap) {
   auto seconds = timeoutInterval(exchange.clock, deadline, cap);
   if (!seconds) {
-    return seconds.failure();
+    return Unexpected(seconds.error());
   }
   HTTPRequest request;
   request.method = "POST";
@@ -231,23 +232,23 @@ HTTPOutcome<PostResult> postJSON(Exchange& exchange,
 
   auto sent = exchange.session.send(std::move(request));
   if (!sent) {
-    return sent.failure();
+    return Unexpected(sent.error());
   }
   // The stream is dropped on every return below, which ends the transfer.
   HTTPStream& stream = *sent.value();
   const HTTPResponse& response = stream.response();
   if (response.status < 100) {
-    return ProbeError::protocolError("Invalid HTTP response");
+    return Unexpected(ProbeError::protocolError("Invalid HTTP response"));
   }
   PostResult result;
   result.sessionId = response.header("Mcp-Session-Id");
   if (response.status < 200 || response.status > 299) {
     auto errorBody = collect(stream, kErrorBodyLimit, exchange.clock, deadline, false);
     if (!errorBody) {
-      return errorBody.failure();
+      return Unexpected(errorBody.error());
     }
     std::string text = Unicode::isValidUTF8(errorBody.value()) ? std::move(errorBody).value() : std::string();
-    return ProbeError::httpError(response.status, std::move(text));
+    return Unexpected(ProbeError::httpError(response.status, std::move(text)));
   }
   if (!expectResponse) {
     return result;
@@ -259,7 +260,7 @@ HTTPOutcome<PostResult> postJSON(Exchange& exchange,
           ? answer(stream, id, exchange.clock, deadline)
           : jsonAnswer(stream, id, exchange.clock, deadline);
   if (!message) {
-    return message.failure();
+    return Unexpected(message.error());
   }
   result.json = std::move(message).value();
   return result;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "model/ProbeError.h"
+#include "platform/Expected.h"
 
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 namespace torvik {
 
@@ -70,25 +70,6 @@ private:
 };
 
 /// A value or the failure that prevented it.
-template <class T> class HTTPOutcome {
-public:
-  HTTPOutcome(T value) : m_value(std::in_place_index<0>, std::move(value)) {}                       // NOLINT
-  HTTPOutcome(HTTPFailure failure) : m_value(std::in_place_index<1>, std::move(failure)) {}         // NOLINT
-  HTTPOutcome(ProbeError error) : m_value(std::in_place_index<1>, HTTPFailure(std::move(error))) {} // NOLINT
-  HTTPOutcome(NetworkError error)
-      : m_value(std::in_place_index<1>, HTTPFailure(std::move(error))) {} // NOLINT
-
-  bool ok() const { return m_value.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  T& value() & { return std::get<0>(m_value); }
-  const T& value() const& { return std::get<0>(m_value); }
-  T&& value() && { return std::get<0>(std::move(m_value)); }
-
-  const HTTPFailure& failure() const { return std::get<1>(m_value); }
-
-private:
-  std::variant<T, HTTPFailure> m_value;
-};
+template <class T> using HTTPOutcome = Expected<T, HTTPFailure>;
 
 } // namespace torvik

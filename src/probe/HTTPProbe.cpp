@@ -52,7 +52,7 @@ HTTPOutcome<Initialized> retried(Exchange& exchange,
                                  const std::string& version) {
   auto second = postInitialize(exchange, url, headers, deadline, version);
   if (!second) {
-    return second.failure();
+    return Unexpected(second.error());
   }
   PostResult& answer = second.value();
   std::string negotiated = MCPJSONRPC::negotiatedVersion(answer.json, version);
@@ -73,7 +73,7 @@ initialize(Exchange& exchange, const std::string& url, const TextMap& headers, D
     std::string negotiated = MCPJSONRPC::negotiatedVersion(answer.json, kFirstProtocolVersion);
     return Initialized{std::move(answer.json), std::move(answer.sessionId), std::move(negotiated)};
   }
-  const auto& error = first.failure().probeError();
+  const auto& error = first.error().probeError();
   if (error && error->kind() == ProbeError::Kind::httpError) {
     if (const auto body = Json::parseObject(error->text())) {
       if (auto version = MCPJSONRPC::retryVersion(*body, kFirstProtocolVersion)) {
@@ -81,7 +81,7 @@ initialize(Exchange& exchange, const std::string& url, const TextMap& headers, D
       }
     }
   }
-  return first.failure();
+  return Unexpected(first.error());
 }
 
 void closeSession(Exchange& exchange, const std::string& url, const TextMap& headers) {
@@ -124,7 +124,7 @@ StreamableAttempt streamable(const ServerConfig& config,
                              Exchange& exchange) {
   auto initialized = initialize(exchange, url, config.headers, deadline);
   if (!initialized) {
-    return {broken(initialized.failure()), refusedAsOlderTransport(initialized.failure())};
+    return {broken(initialized.error()), refusedAsOlderTransport(initialized.error())};
   }
   if (auto rejected = MCPJSONRPC::validateInitializeResponse(initialized.value().answer)) {
     return {broken(HTTPFailure(*rejected))};
@@ -146,11 +146,11 @@ StreamableAttempt streamable(const ServerConfig& config,
     const std::string body = Json::dump(MCPJSONRPC::toolsListRequest(MCPJSONRPC::kToolsListID));
     auto listed = postJSON(exchange, url, body, session, deadline, true, kToolsListCap);
     if (!listed) {
-      result = broken(listed.failure());
+      result = broken(listed.error());
     } else if (auto tools = MCPJSONRPC::parseTools(listed.value().json)) {
       result.tools = std::move(tools).value();
     } else {
-      const ProbeFailure& failure = tools.failure();
+      const ProbeFailure& failure = tools.error();
       result = failure.error() ? broken(HTTPFailure(*failure.error())) : broken(failure.description());
     }
   }
@@ -210,7 +210,7 @@ ProbeResult
 probe(const ServerConfig& config, bool fetchTools, const Services& services, std::stop_token stop) {
   const Duration deadline = services.clock.now() + std::chrono::duration_cast<Duration>(
                                                        std::chrono::duration<double>(kDeadlineSeconds));
-  ProbeSession session(services.http, stop);
+  ProbeSession session(services.http, services.clock, stop);
   Exchange exchange{session, services.clock};
   if (!config.headersHelper || config.headersHelper->empty()) {
     return probeResolved(config, fetchTools, deadline, exchange);
@@ -225,7 +225,7 @@ probe(const ServerConfig& config, bool fetchTools, const Services& services, std
   auto helped = HeadersHelper::run(*config.headersHelper, config.name, config.url.value_or(""), config.env,
                                    config.projectPath, whole, helperServices, stop);
   if (!helped) {
-    return broken(helped.failure().description());
+    return broken(helped.error().description());
   }
   const TextMap& produced = helped.value();
   ProbeResult result = probeResolved(config.withHeaders(HeadersHelper::merge(config.headers, produced)),

@@ -3,9 +3,9 @@
 #include "platform/Json.h"
 #include "platform/MonotonicClock.h"
 #include "platform/Unicode.h"
-#include "probe/OneShotCommand.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcessRunner.h"
+#include "process/OneShotCommand.h"
+#include "process/PathResolver.h"
+#include "process/ProcessRunner.h"
 
 #include <algorithm>
 
@@ -90,21 +90,21 @@ ProbeOutcome<TextMap> run(const std::string& helper,
   const auto ran = OneShotCommand::run(spec, std::chrono::nanoseconds(timeout), kPollInterval,
                                        services.processes, services.clock, stop);
   if (!ran) {
-    return failed("failed: could not start");
+    return Unexpected(failed("failed: could not start"));
   }
   const bool timedOut = ran->timedOut;
   const std::string& output = ran->output;
   const auto& ended = ran->termination;
 
   if (timedOut) {
-    return failed("timed out after " + std::to_string(timeout.count()) + " s");
+    return Unexpected(failed("timed out after " + std::to_string(timeout.count()) + " s"));
   }
   if (!ended || ended->status != 0 || ended->reason != Termination::Reason::exit) {
-    return failed("failed: exit " + std::to_string(ended ? ended->status : -1));
+    return Unexpected(failed("failed: exit " + std::to_string(ended ? ended->status : -1)));
   }
   auto headers = parse(output);
   if (!headers) {
-    return failed("did not return JSON");
+    return Unexpected(failed("did not return JSON"));
   }
   return std::move(*headers);
 }

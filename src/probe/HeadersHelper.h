@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/TextMap.h"
-#include "probe/ProbeOutcome.h"
+#include "process/ProbeOutcome.h"
 
 #include <chrono>
 #include <optional>

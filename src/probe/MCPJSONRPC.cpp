@@ -192,11 +192,11 @@ std::string negotiatedVersion(const json& answer, std::string_view sent) {
 
 ProbeOutcome<std::vector<MCPToolInfo>> parseTools(const json& answer) {
   if (const json* error = member(answer, "error"); error != nullptr && error->is_object()) {
-    return ProbeError::protocolError(errorText(*error));
+    return Unexpected(ProbeError::protocolError(errorText(*error)));
   }
   const json* result = member(answer, "result");
   if (result == nullptr || !result->is_object()) {
-    return ProbeError::protocolError("tools/list missing result");
+    return Unexpected(ProbeError::protocolError("tools/list missing result"));
   }
   std::vector<MCPToolInfo> tools;
   const json* list = member(*result, "tools");

@@ -2,7 +2,7 @@
 
 #include "model/MCPToolInfo.h"
 #include "model/ProbeError.h"
-#include "probe/ProbeOutcome.h"
+#include "process/ProbeOutcome.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>

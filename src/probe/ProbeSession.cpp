@@ -15,8 +15,8 @@ bool isFollowedRedirect(int64_t status) {
 
 } // namespace
 
-ProbeSession::ProbeSession(HTTPClient& client, std::stop_token stop)
-    : m_session(client.makeSession(std::move(stop))) {}
+ProbeSession::ProbeSession(HTTPClient& client, const MonotonicClock& clock, std::stop_token stop)
+    : m_session(client.makeSession(std::move(stop))), m_clock(clock) {}
 
 bool ProbeSession::followsRedirect(std::string_view first, std::string_view proposed) {
   return !first.empty() && !proposed.empty() && SSEProbe::isSameOrigin(proposed, first);
@@ -25,7 +25,7 @@ bool ProbeSession::followsRedirect(std::string_view first, std::string_view prop
 HTTPOutcome<std::unique_ptr<HTTPStream>> ProbeSession::send(HTTPRequest request) {
   const std::string first = request.url;
   // The hops of a redirect make one request: together they get the time-out it was sent with.
-  const auto started = std::chrono::steady_clock::now();
+  const auto started = m_clock.now();
   const auto budget = request.timeout;
   for (int hop = 0;; ++hop) {
     auto answer = m_session->send(request);
@@ -42,7 +42,7 @@ HTTPOutcome<std::unique_ptr<HTTPStream>> ProbeSession::send(HTTPRequest request)
       return answer;
     }
     if (hop >= kMaxRedirects) {
-      return NetworkError{NetworkError::Code::tooManyRedirects, "too many HTTP redirects"};
+      return Unexpected(NetworkError{NetworkError::Code::tooManyRedirects, "too many HTTP redirects"});
     }
     // As browsers do: 303 always, and 301 or 302 after a POST, continue as a GET without a body.
     if (response.status == 303 ||
@@ -54,9 +54,9 @@ HTTPOutcome<std::unique_ptr<HTTPStream>> ProbeSession::send(HTTPRequest request)
       std::erase_if(request.headers,
                     [](const auto& header) { return headerValue({header}, "Content-Type").has_value(); });
     }
-    const auto left = budget - (std::chrono::steady_clock::now() - started);
+    const auto left = budget - (m_clock.now() - started);
     if (left <= std::chrono::nanoseconds::zero()) {
-      return NetworkError::timedOut();
+      return Unexpected(NetworkError::timedOut());
     }
     request.timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(left);
     request.url = *target;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MonotonicClock.h"
 #include "probe/HTTPClient.h"
 
 #include <memory>
@@ -17,7 +18,8 @@ public:
   /// Most redirects followed for one request.
   static constexpr int kMaxRedirects = 16;
 
-  ProbeSession(HTTPClient& client, std::stop_token stop);
+  /// The clock times the redirect hops of one request; it must outlive the session.
+  ProbeSession(HTTPClient& client, const MonotonicClock& clock, std::stop_token stop);
 
   /// Sends the request, following same-origin redirects within its one time-out, and waits for the
   /// final answer's head.
@@ -28,6 +30,7 @@ public:
 
 private:
   std::unique_ptr<HTTPSession> m_session;
+  const MonotonicClock& m_clock;
 };
 
 } // namespace torvik

@@ -31,12 +31,13 @@ HTTPOutcome<nlohmann::json> SSEObjectJudge::finish(bool sawLine) {
     return std::move(*m_lastSeen);
   }
   if (!sawLine) {
-    return ProbeError::noData();
+    return Unexpected(ProbeError::noData());
   }
   if (!m_id) {
-    return ProbeError::protocolError("No JSON in SSE stream");
+    return Unexpected(ProbeError::protocolError("No JSON in SSE stream"));
   }
-  return ProbeError::protocolError("No answer to request " + std::to_string(*m_id) + " in SSE stream");
+  return Unexpected(
+      ProbeError::protocolError("No answer to request " + std::to_string(*m_id) + " in SSE stream"));
 }
 
 std::optional<std::string> SSEDataLines::payload(std::string_view line) {

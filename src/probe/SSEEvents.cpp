@@ -65,11 +65,11 @@ HTTPOutcome<std::optional<std::string>> LineReader::nextLine(Duration until) {
     }
     const Duration wait = until - m_clock.now();
     if (wait <= Duration::zero()) {
-      return NetworkError::timedOut();
+      return Unexpected(NetworkError::timedOut());
     }
     auto chunk = m_stream.read(wait);
     if (!chunk) {
-      return chunk.failure();
+      return Unexpected(chunk.error());
     }
     switch (chunk.value().kind) {
     case BodyChunk::Kind::data:
@@ -99,10 +99,10 @@ HTTPOutcome<Event> nextEvent(LineReader& lines, std::optional<std::string_view> 
   for (;;) {
     auto next = lines.nextLine(until);
     if (!next) {
-      return next.failure();
+      return Unexpected(next.error());
     }
     if (!next.value()) {
-      return ProbeError::noData();
+      return Unexpected(ProbeError::noData());
     }
     const std::string& line = *next.value();
     if (line.empty() || line.front() == ':') {

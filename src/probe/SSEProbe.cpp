@@ -67,7 +67,7 @@ public:
   HTTPOutcome<ProbeResult> run(bool fetchTools) {
     auto outcome = steps(fetchTools);
     if (!outcome && m_exchange.clock.now() >= limit()) {
-      return watchdogFailure();
+      return Unexpected(watchdogFailure());
     }
     return outcome;
   }
@@ -85,17 +85,17 @@ private:
   HTTPOutcome<ProbeResult> steps(bool fetchTools) {
     auto endpointEvent = nextEvent(m_lines, "endpoint", limit());
     if (!endpointEvent) {
-      return endpointEvent.failure();
+      return Unexpected(endpointEvent.error());
     }
     m_endpointSeen = true;
     const std::string text = trimSpacesAndTabs(endpointEvent.value().data);
     const auto resolved = URLReference::resolve(m_url, text);
     if (!resolved) {
-      return ProbeError::invalidURL(text);
+      return Unexpected(ProbeError::invalidURL(text));
     }
     if (!isSameOrigin(*resolved, m_url)) {
       // Messages carry the configured headers, credentials included: never to another origin.
-      return HTTPFailure::foreignEndpoint();
+      return Unexpected(HTTPFailure::foreignEndpoint());
     }
     m_endpoint = *resolved;
 
@@ -104,19 +104,19 @@ private:
     auto initialized =
         request(MCPJSONRPC::initializeRequest(kInitializeID, kFirstProtocolVersion), 10, kInitializeID);
     if (!initialized) {
-      return initialized.failure();
+      return Unexpected(initialized.error());
     }
     if (auto version = MCPJSONRPC::retryVersion(initialized.value(), kFirstProtocolVersion)) {
       initialized = request(MCPJSONRPC::initializeRequest(kInitializeID, *version), 10, kInitializeID);
       if (!initialized) {
-        return initialized.failure();
+        return Unexpected(initialized.error());
       }
     }
     if (auto rejected = MCPJSONRPC::validateInitializeResponse(initialized.value())) {
-      return *rejected;
+      return Unexpected(*rejected);
     }
     if (auto failure = post(MCPJSONRPC::initializedNotification(), 3)) {
-      return *failure;
+      return Unexpected(*failure);
     }
     ProbeResult result;
     result.state = HealthState::healthy;
@@ -126,11 +126,11 @@ private:
     auto listed =
         request(MCPJSONRPC::toolsListRequest(MCPJSONRPC::kToolsListID), 10, MCPJSONRPC::kToolsListID);
     if (!listed) {
-      return listed.failure();
+      return Unexpected(listed.error());
     }
     auto tools = MCPJSONRPC::parseTools(listed.value());
     if (!tools) {
-      return fromProbeFailure(tools.failure());
+      return Unexpected(fromProbeFailure(tools.error()));
     }
     result.tools = std::move(tools).value();
     return result;
@@ -138,12 +138,12 @@ private:
 
   HTTPOutcome<json> request(const json& message, double cap, int64_t id) {
     if (auto failure = post(message, cap)) {
-      return *failure;
+      return Unexpected(*failure);
     }
     for (;;) {
       auto event = nextEvent(m_lines, std::nullopt, limit());
       if (!event) {
-        return event.failure();
+        return Unexpected(event.error());
       }
       auto parsed = Json::parseObject(event.value().data);
       if (parsed && MCPJSONRPC::isResponse(*parsed, id)) {
@@ -155,7 +155,7 @@ private:
   std::optional<HTTPFailure> post(const json& message, double cap) {
     auto timeout = HTTPProbe::timeoutInterval(m_exchange.clock, m_deadline, cap);
     if (!timeout) {
-      return timeout.failure();
+      return timeout.error();
     }
     HTTPRequest request;
     request.method = "POST";
@@ -170,7 +170,7 @@ private:
     request.headers.emplace_back("Content-Type", "application/json");
     auto sent = m_exchange.session.send(std::move(request));
     if (!sent) {
-      return sent.failure();
+      return sent.error();
     }
     HTTPStream& answer = *sent.value();
     const int64_t status = answer.response().status;
@@ -179,7 +179,7 @@ private:
     }
     auto body = HTTPProbe::collect(answer, kPostBodyLimit, m_exchange.clock, m_deadline, false);
     if (!body) {
-      return body.failure();
+      return body.error();
     }
     if (status >= 200 && status <= 299) {
       return std::nullopt; // the answer comes on the stream
@@ -265,7 +265,7 @@ std::optional<ProbeResult> probe(HTTPProbe::Exchange& exchange,
 
   auto opened = exchange.session.send(std::move(get));
   if (!opened) {
-    return broken(opened.failure());
+    return broken(opened.error());
   }
   // Dropping the stream on return closes the event stream's connection.
   std::unique_ptr<HTTPStream> stream = std::move(opened).value();
@@ -290,7 +290,7 @@ std::optional<ProbeResult> probe(HTTPProbe::Exchange& exchange,
   if (outcome) {
     return std::move(outcome).value();
   }
-  const HTTPFailure& failure = outcome.failure();
+  const HTTPFailure& failure = outcome.error();
   if (!handshake.endpointSeen() || failure.kind() == HTTPFailure::Kind::foreignEndpoint) {
     return std::nullopt;
   }

@@ -3,8 +3,8 @@
 #include "platform/Json.h"
 #include "platform/MonotonicClock.h"
 #include "probe/MCPJSONRPC.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcessRunner.h"
+#include "process/PathResolver.h"
+#include "process/ProcessRunner.h"
 
 namespace torvik::StdioProbe {
 
@@ -43,14 +43,14 @@ ProbeOutcome<json> readResponse(ProcessRunner& runner,
   for (;;) {
     const Duration left = deadline - clock.now();
     if (left <= Duration::zero()) {
-      return outOfTime();
+      return Unexpected(outOfTime());
     }
     auto message = runner.readMessage(left, stop);
     if (!message) {
-      if (message.failure().isTimeout()) {
-        return outOfTime();
+      if (message.error().isTimeout()) {
+        return Unexpected(outOfTime());
       }
-      return message.failure();
+      return Unexpected(message.error());
     }
     auto parsed = Json::parseObject(message.value());
     if (!parsed) {
@@ -100,41 +100,41 @@ handshake(Exchange& exchange, bool fetchTools, bool& initialized) {
   using MCPJSONRPC::kFirstProtocolVersion;
   if (auto failure =
           exchange.send(MCPJSONRPC::initializeRequest(MCPJSONRPC::kInitializeID, kFirstProtocolVersion))) {
-    return *failure;
+    return Unexpected(*failure);
   }
   auto answer = exchange.answer(MCPJSONRPC::kInitializeID);
   if (!answer) {
-    return answer.failure();
+    return Unexpected(answer.error());
   }
   if (auto version = MCPJSONRPC::retryVersion(answer.value(), kFirstProtocolVersion)) {
     if (auto failure = exchange.send(MCPJSONRPC::initializeRequest(MCPJSONRPC::kInitializeID, *version))) {
-      return *failure;
+      return Unexpected(*failure);
     }
     answer = exchange.answer(MCPJSONRPC::kInitializeID);
     if (!answer) {
-      return answer.failure();
+      return Unexpected(answer.error());
     }
   }
   if (auto rejected = MCPJSONRPC::validateInitializeResponse(answer.value())) {
-    return *rejected;
+    return Unexpected(*rejected);
   }
   initialized = true;
   if (auto failure = exchange.send(MCPJSONRPC::initializedNotification())) {
-    return *failure;
+    return Unexpected(*failure);
   }
   if (!fetchTools) {
     return std::optional<std::vector<MCPToolInfo>>();
   }
   if (auto failure = exchange.send(MCPJSONRPC::toolsListRequest(MCPJSONRPC::kToolsListID))) {
-    return *failure;
+    return Unexpected(*failure);
   }
   auto tools = exchange.answer(MCPJSONRPC::kToolsListID);
   if (!tools) {
-    return tools.failure();
+    return Unexpected(tools.error());
   }
   auto parsed = MCPJSONRPC::parseTools(tools.value());
   if (!parsed) {
-    return parsed.failure();
+    return Unexpected(parsed.error());
   }
   return std::optional<std::vector<MCPToolInfo>>(std::move(parsed).value());
 }
@@ -156,7 +156,7 @@ ProbeResult attempt(const ServerConfig& config,
   spec.baseEnvironment = services.processes.resolver.fallbackEnvironment();
   auto started = ProcessRunner::start(spec, services.processes);
   if (!started) {
-    return failed(started.failure().description(), started.failure().isTimeout());
+    return failed(started.error().description(), started.error().isTimeout());
   }
   ProcessRunner& runner = *started.value();
 
@@ -166,7 +166,7 @@ ProbeResult attempt(const ServerConfig& config,
   // Always torn down, and only then judged: the exit status and all of standard error are known.
   runner.terminateAndReap(kGracePeriod);
   if (!outcome) {
-    return failed(failureReason(outcome.failure(), &runner, initialized), outcome.failure().isTimeout());
+    return failed(failureReason(outcome.error(), &runner, initialized), outcome.error().isTimeout());
   }
   ProbeResult result;
   result.state = HealthState::healthy;

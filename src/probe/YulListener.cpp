@@ -24,7 +24,8 @@ std::optional<std::string> linkTarget(const std::filesystem::path& link) {
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {
-  return FileIO::readRegularFile(path);
+  auto read = FileIO::readRegularFile(path);
+  return read ? std::optional<std::string>(std::move(read).value()) : std::nullopt;
 }
 
 } // namespace

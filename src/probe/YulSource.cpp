@@ -6,9 +6,9 @@
 #include "platform/URLComponents.h"
 #include "platform/Unicode.h"
 #include "probe/HTTPExchange.h"
-#include "probe/PathResolver.h"
 #include "probe/ProbeSession.h"
 #include "probe/YulListener.h"
+#include "process/PathResolver.h"
 
 #include <filesystem>
 
@@ -74,9 +74,8 @@ struct Fetched {
   std::optional<std::string> body;
 };
 
-Fetched fetch(const std::string& url, HTTPClient& http) {
-  const BootTimeClock clock;
-  ProbeSession session(http, {});
+Fetched fetch(const std::string& url, HTTPClient& http, const MonotonicClock& clock) {
+  ProbeSession session(http, clock, {});
   HTTPRequest request;
   request.url = url;
   request.timeout =
@@ -236,7 +235,7 @@ std::vector<ServerConfig> discover(const std::string& endpointURL,
     services.access.set(false);
     return {};
   }
-  const Fetched fetched = fetch(endpointURL, services.http);
+  const Fetched fetched = fetch(endpointURL, services.http, services.clock);
   auto records = answer(fetched.status, fetched.body, defaultBun(services.resolver), services);
   services.access.set(!records.has_value());
   return records ? std::move(*records) : std::vector<ServerConfig>();

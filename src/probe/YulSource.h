@@ -17,6 +17,7 @@
 namespace torvik {
 
 class HTTPClient;
+class MonotonicClock;
 class PathResolver;
 
 /// The servers of the yul agent, which serves their list on a loopback port while it runs. Asked
@@ -69,6 +70,7 @@ struct Services {
   HTTPClient& http;
   const PathResolver& resolver;
   AccessFlag& access;
+  const MonotonicClock& clock; ///< times the list request
   ParseEntry parseEntry = ConfigDiscovery::parseEntry;
 };
 

@@ -163,7 +163,7 @@ std::optional<AgentAsk> readOne(const std::filesystem::path& file, uid_t owner) 
   if (!decoded || !acceptable(*decoded)) {
     return std::nullopt;
   }
-  return std::move(*decoded.value);
+  return std::move(decoded).value();
 }
 
 Contents read(const std::filesystem::path& folder, Date now) {

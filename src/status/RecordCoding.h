@@ -17,9 +17,9 @@ template <class T, class Read> Decoded<T> decodeDocument(const nlohmann::json& v
   StrictJson::ObjectReader reader(value, std::string(), error);
   T decoded = read(reader);
   if (!error.empty()) {
-    return Decoded<T>::failure(std::move(error));
+    return Unexpected(std::move(error));
   }
-  return Decoded<T>::success(std::move(decoded));
+  return decoded;
 }
 
 } // namespace torvik::RecordCoding

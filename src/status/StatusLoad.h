@@ -1,39 +1,35 @@
 #pragma once
 
+#include "platform/Expected.h"
 #include "status/TorvikStatus.h"
 
 #include <string>
 #include <utility>
-#include <variant>
 
 namespace torvik {
 
-/// The outcome of reading status.json, which every report of torvik-mcp starts from.
-struct StatusLoad {
-  /// No file exists at the status file's path.
-  struct Missing {
-    std::string path;
-    bool operator==(const Missing&) const = default;
+/// Why reading status.json gave no status.
+struct StatusLoadFailure {
+  enum class Kind {
+    missing,    ///< no file exists at the status file's path
+    unreadable, ///< the file exists but could not be read or decoded
   };
-  /// The file exists but could not be read or decoded.
-  struct Unreadable {
-    std::string path;
-    std::string detail; ///< the error's human-readable description
-    bool operator==(const Unreadable&) const = default;
-  };
+  Kind kind = Kind::missing;
+  std::string path;
+  std::string detail; ///< unreadable: the error's human-readable description
 
-  std::variant<Missing, Unreadable, TorvikStatus> value;
+  bool operator==(const StatusLoadFailure&) const = default;
 
-  bool operator==(const StatusLoad&) const = default;
-
-  static StatusLoad missing(std::string path) { return {Missing{std::move(path)}}; }
-  static StatusLoad unreadable(std::string path, std::string detail) {
-    return {Unreadable{std::move(path), std::move(detail)}};
+  static Unexpected<StatusLoadFailure> missing(std::string path) {
+    return Unexpected(StatusLoadFailure{Kind::missing, std::move(path), {}});
   }
-  static StatusLoad loaded(TorvikStatus status) { return {std::move(status)}; }
-
-  /// The decoded status, or null when the file was missing or unreadable.
-  const TorvikStatus* status() const { return std::get_if<TorvikStatus>(&value); }
+  static Unexpected<StatusLoadFailure> unreadable(std::string path, std::string detail) {
+    return Unexpected(StatusLoadFailure{Kind::unreadable, std::move(path), std::move(detail)});
+  }
 };
+
+/// The outcome of reading status.json, which every report of torvik-mcp starts from: the decoded
+/// status, or why there is none.
+using StatusLoad = Expected<TorvikStatus, StatusLoadFailure>;
 
 } // namespace torvik

@@ -15,17 +15,17 @@ namespace StatusReportText {
 
 Lead lead(const StatusLoad& load, Date now, const StatusReport::IsRunning& isRunning) {
   Lead result;
-  if (std::holds_alternative<StatusLoad::Missing>(load.value)) {
+  if (!load && load.error().kind == StatusLoadFailure::Kind::missing) {
     result.lines.push_back("torvik isn't running or hasn't checked yet. Start torvik if it isn't running (it "
                            "checks as soon as it starts), then ask again in a minute.");
     return result;
   }
-  if (const auto* unreadable = std::get_if<StatusLoad::Unreadable>(&load.value)) {
-    result.lines.push_back("torvik's status file at " + unreadable->path + " couldn't be read (" +
-                           unreadable->detail + "). Open torvik so it writes a fresh one.");
+  if (!load) {
+    result.lines.push_back("torvik's status file at " + load.error().path + " couldn't be read (" +
+                           load.error().detail + "). Open torvik so it writes a fresh one.");
     return result;
   }
-  result.status = load.status();
+  result.status = &*load;
   const bool running = isRunning ? isRunning(*result.status) : true;
   if (auto note = StatusReport::freshnessNote(*result.status, now, running)) {
     result.lines.push_back(std::move(*note));

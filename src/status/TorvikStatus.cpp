@@ -263,7 +263,7 @@ std::string TorvikStatus::encoded() const {
 Decoded<TorvikStatus> TorvikStatus::decode(std::string_view text) {
   const auto value = Json::parse(text);
   if (!value) {
-    return Decoded<TorvikStatus>::failure("the file is not valid JSON");
+    return Unexpected(std::string("the file is not valid JSON"));
   }
   return fromJson(*value);
 }

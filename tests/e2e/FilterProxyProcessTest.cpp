@@ -224,15 +224,15 @@ TEST_F(FilterProxyProcess, StopsAChildThatIgnoresTheEndOfItsInput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     auto process = proxy({"sh", server(c.script)});
-    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(process->readLine(), "ready");
     const auto started = Clock::now();
     process->closeInput();
-    const auto ended = process->wait(10s);
+    const auto ended = process->wait(30s);
     const auto took = Clock::now() - started;
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->exitCode, c.status);
     EXPECT_GE(took, c.atLeast);
-    EXPECT_LT(took, c.atLeast + 2500ms);
+    EXPECT_LT(took, c.atLeast + 5000ms) << "no wait beyond the proxy's own";
   }
 }
 

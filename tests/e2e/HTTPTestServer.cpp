@@ -163,12 +163,16 @@ FixtureServer::FixtureServer(const std::map<std::string, std::string>& environme
     : m_process({"python3", std::string(TORVIK_FIXTURES_DIR) + "/http/mcp_fixture_server.py"},
                 environment,
                 workingDirectory) {
-  if (m_process.waitForText("\n", std::chrono::seconds(10))) {
+  // Generous: an interpreter starts slowly on a loaded machine.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
     const std::string out = m_process.output();
     const auto at = out.find("PORT ");
-    if (at != std::string::npos) {
+    if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
       m_port = std::atoi(out.c_str() + at + 5);
+      break;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
@@ -200,7 +204,7 @@ EverythingServer::EverythingServer(std::string_view mode)
                                          "/@modelcontextprotocol/server-everything/dist/index.js",
                                      std::string(mode)},
                                     {{"PORT", std::to_string(m_port)}}) {
-  waitForPort(m_port, std::chrono::seconds(20));
+  waitForPort(m_port, std::chrono::seconds(60));
 }
 
 } // namespace torvik::e2e

@@ -58,7 +58,7 @@ TEST_F(TorvikMcpE2E, OfficialClientNegotiatesListsAndCallsEveryTool) {
             (json{{"code", -32602}, {"message", "MCP error -32602: Unknown tool: torvik_nothing"}}));
 
   const StatusLoad load = loadStatusFile(statusFile);
-  ASSERT_NE(load.status(), nullptr);
+  ASSERT_TRUE(load);
   const auto notRunning = [](const TorvikStatus&) { return false; }; // the fixture's pid is 0
   const json& calls = seen["calls"];
   for (const auto& [name, call] : calls.items()) {

@@ -45,7 +45,7 @@ protected:
   test::TempHome folder;
   e2e::ProbeRig rig;
   YulSource::AccessFlag access;
-  YulSource::Services services{rig.http, rig.resolver, access};
+  YulSource::Services services{rig.http, rig.resolver, access, rig.clock};
 };
 
 TEST_F(YulSourceE2E, CheckoutListenerServesItsServers) {

@@ -61,9 +61,10 @@ TEST(ClaudeProjectOff, NoteWording) {
 
 TEST(ClaudeProjectOff, FileIsReadAgainOnlyWhenItChanges) {
   test::TempHome home;
+  ParsedFileCache cache;
   const std::string path =
       home.write(".claude.json", R"({"projects": {"/a": {"disabledMcpServers": ["x"]}}})").string();
-  EXPECT_EQ(ClaudeProjectOff::byPathOfFile(path), (OffMap{{"x", {"/a"}}}));
+  EXPECT_EQ(ClaudeProjectOff::byPathOfFile(path, cache), (OffMap{{"x", {"/a"}}}));
 
   // Same size and time: the cached map stays, although the bytes differ.
   struct stat before {};
@@ -71,21 +72,22 @@ TEST(ClaudeProjectOff, FileIsReadAgainOnlyWhenItChanges) {
   home.write(".claude.json", R"({"projects": {"/a": {"disabledMcpServers": ["y"]}}})");
   const timespec times[2] = {before.st_mtim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  EXPECT_EQ(ClaudeProjectOff::byPathOfFile(path), (OffMap{{"x", {"/a"}}}));
+  EXPECT_EQ(ClaudeProjectOff::byPathOfFile(path, cache), (OffMap{{"x", {"/a"}}}));
 
   home.write(".claude.json", R"({"projects": {"/a": {"disabledMcpServers": ["longer"]}}})");
-  EXPECT_EQ(ClaudeProjectOff::byPathOfFile(path), (OffMap{{"longer", {"/a"}}}));
-  EXPECT_TRUE(ClaudeProjectOff::byPathOfFile((home.path() / "missing.json").string()).empty());
+  EXPECT_EQ(ClaudeProjectOff::byPathOfFile(path, cache), (OffMap{{"longer", {"/a"}}}));
+  EXPECT_TRUE(ClaudeProjectOff::byPathOfFile((home.path() / "missing.json").string(), cache).empty());
 }
 
 TEST(ClaudeProjectOff, LinkedFileNoticesEditsOfItsTarget) {
   test::TempHome home;
+  ParsedFileCache cache;
   home.write("dotfiles/claude.json", R"({"projects": {"/a": {"disabledMcpServers": ["x"]}}})");
   const std::string link = (home.path() / ".claude.json").string();
   fs::create_symlink(home.path() / "dotfiles/claude.json", link);
-  EXPECT_EQ(ClaudeProjectOff::byPathOfFile(link), (OffMap{{"x", {"/a"}}}));
+  EXPECT_EQ(ClaudeProjectOff::byPathOfFile(link, cache), (OffMap{{"x", {"/a"}}}));
   home.write("dotfiles/claude.json", R"({"projects": {"/a": {"disabledMcpServers": ["x", "y"]}}})");
-  EXPECT_EQ(ClaudeProjectOff::byPathOfFile(link), (OffMap{{"x", {"/a"}}, {"y", {"/a"}}}));
+  EXPECT_EQ(ClaudeProjectOff::byPathOfFile(link, cache), (OffMap{{"x", {"/a"}}, {"y", {"/a"}}}));
 }
 
 } // namespace

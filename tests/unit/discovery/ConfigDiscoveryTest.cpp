@@ -190,16 +190,18 @@ const std::vector<std::string> kExpected = {
 };
 
 TEST(ConfigDiscovery, FullPassOverAHomeWithEveryKindOfFile) {
+  ParsedFileCache cache;
   test::TempHome home;
   installFixtureHome(home);
   addAwkwardEntries(home);
-  EXPECT_EQ(describeAll(ConfigDiscovery::discover(home.paths()), home.path()), kExpected);
+  EXPECT_EQ(describeAll(ConfigDiscovery::discover(home.paths(), cache), home.path()), kExpected);
 }
 
 TEST(ConfigDiscovery, QuickPassRereadsTheScannedFilesOfTheLastFullPass) {
+  ParsedFileCache cache;
   test::TempHome home;
   installFixtureHome(home);
-  const auto full = ConfigDiscovery::discover(home.paths());
+  const auto full = ConfigDiscovery::discover(home.paths(), cache);
   const auto files = ConfigDiscovery::scanFiles(full);
   std::vector<std::string> relative;
   for (const auto& file : files) {
@@ -209,27 +211,28 @@ TEST(ConfigDiscovery, QuickPassRereadsTheScannedFilesOfTheLastFullPass) {
                                                 "~/.config/shared/.mcp.json", "~/.config/someapp/mcp.json",
                                                 "~/.config/tool/config.toml", "~/.config/untrusted/.mcp.json",
                                                 "~/.hermes/profiles/work/config.yaml"}));
-  EXPECT_EQ(ConfigDiscovery::discover(home.paths(), files), full);
+  EXPECT_EQ(ConfigDiscovery::discover(home.paths(), files, cache), full);
 
   // A changed scanned file is read again; a new one waits for the next full pass.
   home.write(".config/tool/config.toml", "[mcp_servers.tool-srv]\ncommand = \"tool2\"\n");
   home.write(".config/newapp/mcp.json", R"({"mcpServers": {"new-srv": {"command": "n"}}})");
-  const auto quick = ConfigDiscovery::discover(home.paths(), files);
+  const auto quick = ConfigDiscovery::discover(home.paths(), files, cache);
   const auto tool =
       std::find_if(quick.begin(), quick.end(), [](const auto& c) { return c.name == "tool-srv"; });
   ASSERT_NE(tool, quick.end());
   EXPECT_EQ(tool->command, "tool2");
   EXPECT_EQ(quick.size(), full.size());
-  EXPECT_EQ(ConfigDiscovery::discover(home.paths()).size(), full.size() + 1);
+  EXPECT_EQ(ConfigDiscovery::discover(home.paths(), cache).size(), full.size() + 1);
 }
 
 TEST(ConfigDiscovery, VariablesOfDiscoveredEntriesResolveOrAreReported) {
+  ParsedFileCache cache;
   test::TempHome home;
   installFixtureHome(home);
   const TextMap environment = {{"MINI_HOST", "mini.example.com"}};
   std::map<std::string, std::vector<std::string>> unresolved;
   std::map<std::string, std::string> launch;
-  for (const auto& config : ConfigDiscovery::discover(home.paths())) {
+  for (const auto& config : ConfigDiscovery::discover(home.paths(), cache)) {
     const auto expanded = ConfigVariables::expand(config, environment, home.paths());
     unresolved[config.id] = expanded.unresolved;
     launch[config.id] =
@@ -265,28 +268,31 @@ ConfigDiscovery::Inputs inputsFor(const test::TempHome& home, std::vector<KnownA
 // A config kept as a link into a dotfiles folder: the catalogue reads it through the link,
 // notices edits of the target, and the scan does not report the target a second time.
 TEST(ConfigDiscovery, LinkedCatalogueFileIsReadOnceAndSeesEditsOfItsTarget) {
+  ParsedFileCache cache;
   test::TempHome home;
   home.write(".config/dotfiles/claude.json", R"({"mcpServers": {"one": {"command": "a"}}})");
   fs::create_symlink(home.path() / ".config/dotfiles/claude.json", home.path() / ".claude.json");
-  EXPECT_EQ(idsOf(ConfigDiscovery::discover(home.paths()), home.path()),
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(home.paths(), cache), home.path()),
             std::vector<std::string>{"reg:Code:global:one"});
   home.write(".config/dotfiles/claude.json",
              R"({"mcpServers": {"one": {"command": "a"}, "two": {"url": "http://t"}}})");
-  EXPECT_EQ(idsOf(ConfigDiscovery::discover(home.paths()), home.path()),
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(home.paths(), cache), home.path()),
             (std::vector<std::string>{"reg:Code:global:one", "reg:Code:global:two"}));
 }
 
 TEST(ConfigDiscovery, CatalogueFileThatGivesNothingMayStillBeFoundByTheScan) {
+  ParsedFileCache cache;
   test::TempHome home;
   // Goose reads "extensions"; this file only has a generic server table.
   home.write(".config/goose/config.yaml", "mcp_servers:\n  g:\n    command: run\n");
-  const auto configs = ConfigDiscovery::discover(home.paths());
+  const auto configs = ConfigDiscovery::discover(home.paths(), cache);
   ASSERT_EQ(configs.size(), 1u);
   EXPECT_EQ(configs[0].id, "scan:" + (home.path() / ".config/goose/config.yaml").string() + ":global:g");
   EXPECT_EQ(configs[0].source.label, "Goose \u00b7 goose");
 }
 
 TEST(ConfigDiscovery, ParkedEntriesOnlyForAgentsThatParkOutsideTheirFile) {
+  ParsedFileCache cache;
   test::TempHome home;
   const std::string cline =
       home.paths().resolveHomeRelative("Library/Application Support/Code/User/globalStorage/"
@@ -299,16 +305,17 @@ TEST(ConfigDiscovery, ParkedEntriesOnlyForAgentsThatParkOutsideTheirFile) {
   };
   store("cline.json", cline);
   store("windsurf.json", windsurf); // Windsurf's own file is missing: its parked entry still shows
-  EXPECT_EQ(idsOf(ConfigDiscovery::discover(home.paths()), home.path()),
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(home.paths(), cache), home.path()),
             (std::vector<std::string>{"reg:Cline:global:c", "reg:Windsurf:global:p off"}));
 
   auto inputs = inputsFor(home, AgentRegistry::known(home.paths()));
   inputs.parkedDirectory.reset();
-  EXPECT_EQ(idsOf(ConfigDiscovery::discover(inputs), home.path()),
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(inputs, cache), home.path()),
             std::vector<std::string>{"reg:Cline:global:c"});
 }
 
 TEST(ConfigDiscovery, DenyListTurnsOffOnlyRecordsLabelledExactlyCode) {
+  ParsedFileCache cache;
   test::TempHome home;
   const std::string server = R"({"mcpServers": {"x": {"command": "x"}, "y": {"command": "y"}}})";
   home.write("cc/.claude.json", server);
@@ -319,13 +326,14 @@ TEST(ConfigDiscovery, DenyListTurnsOffOnlyRecordsLabelledExactlyCode) {
                                  {"Cursor", (home.path() / ".cursor/mcp.json").string(), ConfigShape::json}});
   inputs.scanRoots = {(home.path() / "cc").string()};
   const std::string sub = "scan:~/cc/sub/mcp.json:global:";
-  EXPECT_EQ(idsOf(ConfigDiscovery::discover(inputs), home.path()),
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(inputs, cache), home.path()),
             (std::vector<std::string>{"reg:Code:global:x off", sub + "x", "reg:Cursor:global:x",
                                       "reg:Code:global:y", sub + "y", "reg:Cursor:global:y"}));
-  EXPECT_EQ(ConfigDiscovery::discover(inputs)[1].source.label, "Code \u00b7 sub");
+  EXPECT_EQ(ConfigDiscovery::discover(inputs, cache)[1].source.label, "Code \u00b7 sub");
 }
 
 TEST(ConfigDiscovery, OneNameTwiceInOneFileKeepsTheFirstDeclaration) {
+  ParsedFileCache cache;
   test::TempHome home;
   home.write("a/mcp.json", R"({
     "mcpServers": {"x": {"command": "live"}},
@@ -334,13 +342,14 @@ TEST(ConfigDiscovery, OneNameTwiceInOneFileKeepsTheFirstDeclaration) {
     "mcp": {"servers": {"x": {"command": "nested"}}}
   })");
   const auto configs = ConfigDiscovery::discover(
-      inputsFor(home, {{"VS Code", (home.path() / "a/mcp.json").string(), ConfigShape::json}}));
+      inputsFor(home, {{"VS Code", (home.path() / "a/mcp.json").string(), ConfigShape::json}}), cache);
   ASSERT_EQ(configs.size(), 1u);
   EXPECT_EQ(configs[0].command, "live");
   EXPECT_FALSE(configs[0].turnedOff);
 }
 
 TEST(ConfigDiscovery, StaleProjectsAreDroppedByTheFolderTestGiven) {
+  ParsedFileCache cache;
   test::TempHome home;
   home.write(".claude.json", R"({"projects": {
     "/kept": {"mcpServers": {"k": {"command": "k"}}},
@@ -349,18 +358,19 @@ TEST(ConfigDiscovery, StaleProjectsAreDroppedByTheFolderTestGiven) {
   }})");
   auto inputs = inputsFor(home, {{"Code", (home.path() / ".claude.json").string(), ConfigShape::json}});
   inputs.folderExists = [](const std::string& path) { return path == "/kept"; };
-  EXPECT_EQ(idsOf(ConfigDiscovery::discover(inputs), home.path()),
+  EXPECT_EQ(idsOf(ConfigDiscovery::discover(inputs, cache), home.path()),
             (std::vector<std::string>{"reg:Code:proj::e", "reg:Code:proj:/kept:k"}));
 }
 
 TEST(ConfigDiscovery, FifosInPlaceOfConfigFilesNeverBlockAPass) {
+  ParsedFileCache cache;
   test::TempHome home;
   for (const char* path : {".cursor/mcp.json", ".claude.json", ".claude/settings.json"}) {
     fs::create_directories((home.path() / path).parent_path());
     ASSERT_EQ(::mkfifo((home.path() / path).c_str(), 0600), 0);
   }
   home.write(".kimi-code/mcp.json", R"({"mcpServers": {"k": {"command": "k"}}})");
-  auto pass = std::async(std::launch::async, [&] { return ConfigDiscovery::discover(home.paths()); });
+  auto pass = std::async(std::launch::async, [&] { return ConfigDiscovery::discover(home.paths(), cache); });
   ASSERT_EQ(pass.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "discovery blocked";
   EXPECT_EQ(idsOf(pass.get(), home.path()), std::vector<std::string>{"reg:Kimi Code:global:k"});
 }

@@ -29,11 +29,12 @@ bool foundAt(const std::vector<ScannedConfig>& found, const fs::path& path) {
   return std::find(paths.begin(), paths.end(), path.string()) != paths.end();
 }
 
-std::vector<ScannedConfig> fullScan(const test::TempHome& home) {
-  return ConfigScanner::scan(ConfigScanner::defaultRoots(home.paths()), 2);
+std::vector<ScannedConfig> fullScan(const test::TempHome& home, ParsedFileCache& cache) {
+  return ConfigScanner::scan(ConfigScanner::defaultRoots(home.paths()), 2, cache);
 }
 
 TEST(ConfigScanner, WalkKeepsItsBoundsAndSkipsFoldersByName) {
+  ParsedFileCache cache;
   struct Case {
     const char* path;
     bool found;
@@ -67,7 +68,7 @@ TEST(ConfigScanner, WalkKeepsItsBoundsAndSkipsFoldersByName) {
   for (const Case& c : cases) {
     home.write(c.path, kServer);
   }
-  const auto found = fullScan(home);
+  const auto found = fullScan(home, cache);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(foundAt(found, home.path() / c.path), c.found);
@@ -75,9 +76,10 @@ TEST(ConfigScanner, WalkKeepsItsBoundsAndSkipsFoldersByName) {
 }
 
 TEST(ConfigScanner, ResultCarriesCanonicalPathFolderLabelAndEntries) {
+  ParsedFileCache cache;
   test::TempHome home;
   home.write(".config/.proj/.mcp.json", kServer);
-  const auto found = fullScan(home);
+  const auto found = fullScan(home, cache);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].path, (home.path() / ".config/.proj/.mcp.json").string());
   EXPECT_EQ(found[0].label, "proj");
@@ -86,6 +88,7 @@ TEST(ConfigScanner, ResultCarriesCanonicalPathFolderLabelAndEntries) {
 }
 
 TEST(ConfigScanner, FileNamesDecideWhichFilesAreParsedAndWithWhichKeys) {
+  ParsedFileCache cache;
   struct Case {
     const char* path;
     const char* content;
@@ -108,7 +111,7 @@ TEST(ConfigScanner, FileNamesDecideWhichFilesAreParsedAndWithWhichKeys) {
   for (const Case& c : cases) {
     home.write(c.path, c.content);
   }
-  const auto found = fullScan(home);
+  const auto found = fullScan(home, cache);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(foundAt(found, home.path() / c.path), c.found);
@@ -116,49 +119,56 @@ TEST(ConfigScanner, FileNamesDecideWhichFilesAreParsedAndWithWhichKeys) {
 }
 
 TEST(ConfigScanner, ByteCapIsInclusive) {
+  ParsedFileCache cache;
   test::TempHome home;
   const std::string body(kServer);
   const auto padded = [&](std::size_t size) { return body + std::string(size - body.size(), ' '); };
   home.write(".config/a/mcp.json", padded(ConfigScanner::kMaxFileBytes));
   home.write(".config/b/mcp.json", padded(ConfigScanner::kMaxFileBytes + 1));
-  const auto found = fullScan(home);
+  const auto found = fullScan(home, cache);
   EXPECT_TRUE(foundAt(found, home.path() / ".config/a/mcp.json"));
   EXPECT_FALSE(foundAt(found, home.path() / ".config/b/mcp.json"));
 }
 
 TEST(ConfigScanner, LinksAreNeverFollowedButAFileReachedDirectlyIsCanonical) {
+  ParsedFileCache cache;
   test::TempHome home;
   home.write("elsewhere/mcp.json", kServer);
   fs::create_directories(home.path() / ".config/real");
   fs::create_directory_symlink(home.path() / "elsewhere", home.path() / ".config/linked");
   fs::create_symlink(home.path() / "elsewhere/mcp.json", home.path() / ".config/real/mcp.json");
   fs::create_directory_symlink(home.path() / "elsewhere", home.path() / ".dotlink");
-  EXPECT_TRUE(fullScan(home).empty());
+  EXPECT_TRUE(fullScan(home, cache).empty());
 
-  const auto direct = ConfigScanner::scan(std::vector<std::string>{
-      (home.path() / ".config/linked/mcp.json").string(), (home.path() / ".config/real/mcp.json").string()});
+  const auto direct =
+      ConfigScanner::scan(std::vector<std::string>{(home.path() / ".config/linked/mcp.json").string(),
+                                                   (home.path() / ".config/real/mcp.json").string()},
+                          cache);
   ASSERT_EQ(direct.size(), 1u);
   EXPECT_EQ(direct[0].path, (home.path() / "elsewhere/mcp.json").string());
   EXPECT_EQ(direct[0].label, "linked");
 }
 
 TEST(ConfigScanner, RootThatIsALinkIsNotWalked) {
+  ParsedFileCache cache;
   test::TempHome home;
   home.write("elsewhere/x/mcp.json", kServer);
   fs::create_directory_symlink(home.path() / "elsewhere", home.path() / ".config");
-  EXPECT_TRUE(fullScan(home).empty());
+  EXPECT_TRUE(fullScan(home, cache).empty());
 }
 
 TEST(ConfigScanner, FifosAndDevicesNeverBlockTheScan) {
+  ParsedFileCache cache;
   test::TempHome home;
   fs::create_directories(home.path() / ".config/x");
   ASSERT_EQ(::mkfifo((home.path() / ".config/x/mcp.json").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((home.path() / ".config/pipe.json").c_str(), 0600), 0);
   home.write(".config/y/mcp.json", kServer);
   auto scan = std::async(std::launch::async, [&] {
-    auto walked = fullScan(home);
+    auto walked = fullScan(home, cache);
     auto listed = ConfigScanner::scan(std::vector<std::string>{(home.path() / ".config/pipe.json").string(),
-                                                               std::string("/dev/zero.json"), "/dev/null"});
+                                                               std::string("/dev/zero.json"), "/dev/null"},
+                                      cache);
     return std::make_pair(walked, listed);
   });
   ASSERT_EQ(scan.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the scan blocked";
@@ -168,31 +178,34 @@ TEST(ConfigScanner, FifosAndDevicesNeverBlockTheScan) {
 }
 
 TEST(ConfigScanner, SameFileThroughTwoRootsIsOneResultAndResultsAreSorted) {
+  ParsedFileCache cache;
   test::TempHome home;
   home.write(".config/b/mcp.json", kServer);
   home.write(".config/a/mcp.json", kServer);
   const std::string root = (home.path() / ".config").string();
-  const auto found = ConfigScanner::scan({root, root + "/", (home.path() / ".config/a").string()}, 2);
+  const auto found = ConfigScanner::scan({root, root + "/", (home.path() / ".config/a").string()}, 2, cache);
   EXPECT_EQ(pathsOf(found), (std::vector<std::string>{(home.path() / ".config/a/mcp.json").string(),
                                                       (home.path() / ".config/b/mcp.json").string()}));
 }
 
 TEST(ConfigScanner, EmptyInputsAndMissingFilesGiveNothing) {
+  ParsedFileCache cache;
   test::TempHome home;
-  EXPECT_TRUE(ConfigScanner::scan(std::vector<std::string>{}, 2).empty());
-  EXPECT_TRUE(ConfigScanner::scan(std::vector<std::string>{}).empty());
+  EXPECT_TRUE(ConfigScanner::scan(std::vector<std::string>{}, 2, cache).empty());
+  EXPECT_TRUE(ConfigScanner::scan(std::vector<std::string>{}, cache).empty());
   EXPECT_TRUE(
-      ConfigScanner::scan(std::vector<std::string>{(home.path() / "none/mcp.json").string()}).empty());
-  EXPECT_TRUE(ConfigScanner::scan({(home.path() / "missing-root").string()}, 2).empty());
+      ConfigScanner::scan(std::vector<std::string>{(home.path() / "none/mcp.json").string()}, cache).empty());
+  EXPECT_TRUE(ConfigScanner::scan({(home.path() / "missing-root").string()}, 2, cache).empty());
 }
 
 TEST(ConfigScanner, QuickScanReadsOnlyTheGivenFilesWithTheSameRules) {
+  ParsedFileCache cache;
   test::TempHome home;
   const auto deep = home.write("code/a/b/c/d/mcp.json", kServer);
   const auto skipped = home.write(".config/node_modules/mcp.json", kServer);
   const auto excluded = home.write(".minimax/mcp/mcp.json", kServer);
-  const auto found =
-      ConfigScanner::scan(std::vector<std::string>{deep.string(), skipped.string(), excluded.string()});
+  const auto found = ConfigScanner::scan(
+      std::vector<std::string>{deep.string(), skipped.string(), excluded.string()}, cache);
   EXPECT_EQ(pathsOf(found), (std::vector<std::string>{skipped.string(), deep.string()}));
 }
 

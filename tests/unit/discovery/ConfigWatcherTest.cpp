@@ -1,65 +1,92 @@
 #include "discovery/ConfigWatcher.h"
 
 #include "platform/InotifyEventSource.h"
+#include "support/FakeLoop.h"
+#include "support/ManualExecutor.h"
 #include "support/TempHome.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <thread>
+#include <set>
 
 namespace torvik {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = ConfigWatcher::Clock;
 
-constexpr auto kPatience = 10s; // generous: only a failing test waits this long
+constexpr auto kSettle = 300ms;
+constexpr auto kGap = 1000ms;
 
-/// Records the watcher's notifications, which arrive on its thread.
-class Recorder {
+/// The kernel's events, except that files cannot be watched while `failFiles` is set (as when the
+/// kernel's watch limit is reached); it knows which watches are placed.
+class ScriptedEventSource final : public FileEventSource {
 public:
-  void notify() {
-    {
-      const std::lock_guard lock(m_mutex);
-      m_times.push_back(Clock::now());
+  struct State {
+    std::atomic<bool> failFiles{false};
+    std::mutex mutex;
+    std::set<int> placed;
+    std::size_t placedCount() {
+      const std::lock_guard lock(mutex);
+      return placed.size();
     }
-    m_changed.notify_all();
+  };
+  explicit ScriptedEventSource(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+  int add(const std::filesystem::path& path, Kind kind) override {
+    if (kind == Kind::file && m_state->failFiles) {
+      return -1;
+    }
+    const int watch = m_real.add(path, kind);
+    if (watch >= 0) {
+      const std::lock_guard lock(m_state->mutex);
+      m_state->placed.insert(watch);
+    }
+    return watch;
   }
-  /// Waits until at least `count` notifications arrived; false on time-out.
-  bool waitFor(std::size_t count) {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, kPatience, [&] { return m_times.size() >= count; });
+  void remove(int watch) override {
+    {
+      const std::lock_guard lock(m_state->mutex);
+      m_state->placed.erase(watch);
+    }
+    m_real.remove(watch);
   }
-  std::size_t count() {
-    const std::lock_guard lock(m_mutex);
-    return m_times.size();
-  }
-  Clock::time_point at(std::size_t index) {
-    const std::lock_guard lock(m_mutex);
-    return m_times.at(index);
-  }
+  int descriptor() const override { return m_real.descriptor(); }
+  std::vector<FileEvent> read() override { return m_real.read(); }
 
 private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::vector<Clock::time_point> m_times;
+  InotifyEventSource m_real;
+  std::shared_ptr<State> m_state;
 };
 
+// The watcher on virtual time: its comparisons run when the test says, on the test's thread.
 class ConfigWatcherTest : public ::testing::Test {
 protected:
-  void start(std::chrono::milliseconds settle,
-             std::chrono::milliseconds gap,
-             std::unique_ptr<FileEventSource> events = nullptr) {
+  ConfigWatcherTest() {
     watcher = std::make_unique<ConfigWatcher>(
-        settle, gap, [this] { recorder.notify(); }, std::move(events));
+        loop, executor, kSettle, kGap, [this] { ++reports; }, std::make_unique<ScriptedEventSource>(events));
   }
+  ~ConfigWatcherTest() override {
+    watcher.reset();
+    executor.runAll(); // comparisons still queued find their owner gone
+    loop.runPending();
+  }
+
   void watch(std::vector<std::string> paths) {
     watcher->watch(std::move(paths));
     watcher->waitUntilWatching();
+  }
+  /// Lets the watcher take in what happened so far, then runs every timer and comparison that
+  /// follows until nothing is left to do.
+  void settle() {
+    watcher->waitUntilEventsTaken();
+    loop.runPending();
+    for (int round = 0; round < 20 && (loop.pendingTimers() > 0 || executor.queued() > 0); ++round) {
+      loop.advance(kGap);
+      executor.runAll();
+      loop.runPending();
+    }
   }
   std::string path(std::string_view relative) const { return (home.path() / std::string(relative)).string(); }
   void append(std::string_view relative, std::string_view text) const {
@@ -71,32 +98,30 @@ protected:
     std::ofstream(temporary) << text;
     ASSERT_EQ(std::rename(temporary.c_str(), path(relative).c_str()), 0);
   }
-  /// Lets a wrongly sent notification arrive before the test checks that none did.
-  static void quietPeriod(std::chrono::milliseconds settle) { std::this_thread::sleep_for(settle + 120ms); }
 
   test::TempHome home;
-  Recorder recorder;
+  test::FakeLoop loop;
+  test::ManualExecutor executor;
+  std::shared_ptr<ScriptedEventSource::State> events = std::make_shared<ScriptedEventSource::State>();
+  int reports = 0;
   std::unique_ptr<ConfigWatcher> watcher;
 };
 
-TEST(ConfigWatcherChanged, ComparesInodeSizeAndModificationTime) {
-  const ConfigWatcher::Signature base{10, 100, 1'700'000'000, 5};
+TEST(ConfigWatcherChanged, ComparesFileSizeAndModificationTime) {
+  const FileStamp base{
+      .device = 1, .inode = 10, .size = 100, .modifiedSeconds = 1'700'000'000, .modifiedNanoseconds = 5};
   auto with = [&](auto change) {
-    ConfigWatcher::Signature signature = base;
-    change(signature);
-    return signature;
+    FileStamp stamp = base;
+    change(stamp);
+    return stamp;
   };
-  const SignatureTable from = {{"same", base},
-                               {"inode", base},
-                               {"size", base},
-                               {"seconds", base},
-                               {"nanos", base},
-                               {"deleted", base},
-                               {"created", std::nullopt},
-                               {"none", std::nullopt},
-                               {"only old", base}};
-  const SignatureTable to = {
+  const FileStamps from = {{"same", base},    {"device", base},          {"inode", base},
+                           {"size", base},    {"seconds", base},         {"nanos", base},
+                           {"deleted", base}, {"created", std::nullopt}, {"none", std::nullopt},
+                           {"only old", base}};
+  const FileStamps to = {
       {"same", base},
+      {"device", with([](auto& s) { s.device = 2; })},
       {"inode", with([](auto& s) { s.inode = 11; })},
       {"size", with([](auto& s) { s.size = 99; })},
       {"seconds", with([](auto& s) { s.modifiedSeconds += 1; })},
@@ -108,11 +133,11 @@ TEST(ConfigWatcherChanged, ComparesInodeSizeAndModificationTime) {
       {"new missing", std::nullopt},
   };
   EXPECT_EQ(ConfigWatcher::changed(from, to),
-            (std::set<std::string>{"inode", "size", "seconds", "nanos", "deleted", "created", "new file"}));
+            (std::set<std::string>{"device", "inode", "size", "seconds", "nanos", "deleted", "created",
+                                   "new file"}));
 }
 
 TEST_F(ConfigWatcherTest, ReportsEveryStepOfAFileLifeOnceAndKeepsWatchingIt) {
-  start(30ms, 0ms);
   // The file and its folder do not exist yet: the nearest folder above is watched.
   watch({path("agent/conf/mcp.json")});
 
@@ -139,10 +164,8 @@ TEST_F(ConfigWatcherTest, ReportsEveryStepOfAFileLifeOnceAndKeepsWatchingIt) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(steps[i].name);
     steps[i].act();
-    ASSERT_TRUE(recorder.waitFor(i + 1));
-    // One settled pass per step: nothing more follows.
-    quietPeriod(30ms);
-    EXPECT_EQ(recorder.count(), i + 1);
+    settle();
+    EXPECT_EQ(reports, static_cast<int>(i + 1)) << "one report per step";
   }
 }
 
@@ -150,163 +173,126 @@ TEST_F(ConfigWatcherTest, FollowsALinkToTheFileItNames) {
   home.write("dotfiles/mcp.json", "{}");
   std::filesystem::create_directories(home.path() / "agent");
   std::filesystem::create_symlink(home.path() / "dotfiles/mcp.json", home.path() / "agent/mcp.json");
-  start(30ms, 0ms);
   watch({path("agent/mcp.json")});
   append("dotfiles/mcp.json", " ");
-  EXPECT_TRUE(recorder.waitFor(1));
+  settle();
+  EXPECT_EQ(reports, 1);
 }
 
 TEST_F(ConfigWatcherTest, EventsThatChangeNothingMeasurableAreNotReported) {
   home.write("agent/mcp.json", "{}");
-  start(30ms, 0ms);
   watch({path("agent/mcp.json"), path("agent/missing.json")});
   std::filesystem::permissions(path("agent/mcp.json"), std::filesystem::perms::owner_read);
   home.write("agent/other.json", "{}");
   std::filesystem::remove(path("agent/other.json"));
-  quietPeriod(30ms);
-  EXPECT_EQ(recorder.count(), 0u);
+  watcher->waitUntilEventsTaken();
+  loop.runPending();
+  EXPECT_EQ(loop.pendingTimers(), 1u) << "the permission change was taken in";
+  settle();
+  EXPECT_EQ(reports, 0);
+}
+
+TEST_F(ConfigWatcherTest, OtherEntriesOfAWatchedFolderAreNoEvent) {
+  home.write("agent/mcp.json", "{}");
+  watch({path("agent/mcp.json")});
+  home.write("agent/other.json", "{}");
+  std::filesystem::remove(path("agent/other.json"));
+  watcher->waitUntilEventsTaken();
+  loop.runPending();
+  EXPECT_EQ(loop.pendingTimers(), 0u);
 }
 
 TEST_F(ConfigWatcherTest, TheSameListAgainOrANewListIsNotAChange) {
   home.write("a.json", "{}");
-  start(30ms, 0ms);
   watch({path("a.json"), path("b.json")});
   watch({path("b.json"), path("a.json"), path("a.json")});
   home.write("c.json", "{}");
   watch({path("a.json"), path("c.json")});
-  quietPeriod(30ms);
-  EXPECT_EQ(recorder.count(), 0u);
+  settle();
+  EXPECT_EQ(reports, 0);
 
   // The new list is watched.
   append("c.json", " ");
-  EXPECT_TRUE(recorder.waitFor(1));
+  settle();
+  EXPECT_EQ(reports, 1);
 }
 
 TEST_F(ConfigWatcherTest, AnEmptyListStopsWatching) {
   home.write("a.json", "{}");
-  start(30ms, 0ms);
   watch({path("a.json")});
+  EXPECT_GT(events->placedCount(), 0u);
   watch({});
+  EXPECT_EQ(events->placedCount(), 0u);
   append("a.json", " ");
   std::filesystem::remove(path("a.json"));
-  quietPeriod(30ms);
-  EXPECT_EQ(recorder.count(), 0u);
+  settle();
+  EXPECT_EQ(reports, 0);
 }
 
-TEST_F(ConfigWatcherTest, ABurstOfWritesIsOneNotificationAfterItSettles) {
+TEST_F(ConfigWatcherTest, EventsSettleOnTheLoopAndTheComparisonRunsOnTheExecutor) {
   home.write("a.json", "{}");
-  // The settle time is far above the gap between writes, so a busy machine that stretches
-  // the gaps cannot split the burst.
-  start(500ms, 0ms);
-  watch({path("a.json")});
-  Clock::time_point lastWrite;
-  for (int i = 0; i < 10; ++i) {
-    append("a.json", " ");
-    lastWrite = Clock::now();
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_TRUE(recorder.waitFor(1));
-  // The watcher may take the last event a moment before lastWrite was read.
-  EXPECT_GE(recorder.at(0) - lastWrite, 500ms - 10ms);
-  quietPeriod(500ms);
-  EXPECT_EQ(recorder.count(), 1u);
-}
-
-TEST_F(ConfigWatcherTest, NotificationsKeepTheMinimumGap) {
-  home.write("a.json", "{}");
-  start(20ms, 700ms);
   watch({path("a.json")});
   append("a.json", " ");
-  ASSERT_TRUE(recorder.waitFor(1));
-  append("a.json", " ");
-  ASSERT_TRUE(recorder.waitFor(2));
-  EXPECT_GE(recorder.at(1) - recorder.at(0), 700ms);
-}
-
-TEST_F(ConfigWatcherTest, AChangeWaitingForTheGapSurvivesLaterEvents) {
-  home.write("a.json", "{}");
-  home.write("b.json", "{}");
-  start(20ms, 800ms);
-  watch({path("a.json"), path("b.json")});
-  append("a.json", " ");
-  ASSERT_TRUE(recorder.waitFor(1));
-
-  // A real change, held back by the gap …
-  append("b.json", " ");
-  std::this_thread::sleep_for(200ms);
-  // … then events that change nothing measurable while it waits. They used to cancel the held
-  // notification, and the change was never reported.
-  std::filesystem::permissions(path("a.json"), std::filesystem::perms::owner_read);
-  std::this_thread::sleep_for(100ms);
-  std::filesystem::permissions(path("b.json"), std::filesystem::perms::owner_read);
-
-  ASSERT_TRUE(recorder.waitFor(2));
-  EXPECT_GE(recorder.at(1) - recorder.at(0), 800ms);
-  quietPeriod(20ms);
-  EXPECT_EQ(recorder.count(), 2u);
-}
-
-TEST_F(ConfigWatcherTest, ChangesWhileWaitingForTheGapAreReportedTogether) {
-  home.write("a.json", "{}");
-  start(20ms, 600ms);
-  watch({path("a.json")});
-  append("a.json", " ");
-  ASSERT_TRUE(recorder.waitFor(1));
-  append("a.json", " ");
-  std::this_thread::sleep_for(100ms);
-  replace("a.json", "{}");
-  ASSERT_TRUE(recorder.waitFor(2));
-  quietPeriod(600ms);
-  EXPECT_EQ(recorder.count(), 2u);
+  watcher->waitUntilEventsTaken();
+  loop.runPending();
+  loop.advance(kSettle - 100ms);
+  append("a.json", " "); // the burst goes on: the settle time starts again
+  watcher->waitUntilEventsTaken();
+  loop.runPending();
+  loop.advance(kSettle - 1ms);
+  EXPECT_EQ(executor.queued(), 0u);
+  loop.advance(1ms);
+  ASSERT_EQ(executor.queued(), 1u);
+  EXPECT_EQ(reports, 0);
+  executor.runAll();
+  loop.runPending();
+  EXPECT_EQ(reports, 1);
 }
 
 TEST_F(ConfigWatcherTest, AChangeStillSettlingIsReportedWhenTheListChanges) {
   home.write("a.json", "{}");
-  start(300ms, 0ms);
   watch({path("a.json")});
   append("a.json", " ");
-  std::this_thread::sleep_for(50ms); // the event is in; the settle delay runs
+  watcher->waitUntilEventsTaken();
+  loop.runPending(); // the event is in; the settle time runs
   watch({path("a.json"), path("b.json")});
-  EXPECT_TRUE(recorder.waitFor(1));
+  settle();
+  EXPECT_EQ(reports, 1);
 }
-
-/// Fails to watch files while `failFiles` is set, as when the kernel's watch limit is reached.
-class FlakyEventSource final : public FileEventSource {
-public:
-  explicit FlakyEventSource(std::shared_ptr<std::atomic<bool>> failFiles)
-      : m_failFiles(std::move(failFiles)) {}
-  int add(const std::filesystem::path& path, Kind kind) override {
-    if (kind == Kind::file && *m_failFiles) {
-      return -1;
-    }
-    return m_real.add(path, kind);
-  }
-  void remove(int watch) override { m_real.remove(watch); }
-  int descriptor() const override { return m_real.descriptor(); }
-  std::vector<FileEvent> read() override { return m_real.read(); }
-
-private:
-  InotifyEventSource m_real;
-  std::shared_ptr<std::atomic<bool>> m_failFiles;
-};
 
 TEST_F(ConfigWatcherTest, AFileThatCouldNotBeWatchedIsWatchedByALaterPass) {
   home.write("a.json", "{}");
-  auto failFiles = std::make_shared<std::atomic<bool>>(true);
-  start(30ms, 0ms, std::make_unique<FlakyEventSource>(failFiles));
+  events->failFiles = true;
   watch({path("a.json")});
 
   // Only the folder is watched, and it does not see writes inside the file …
   append("a.json", " ");
-  quietPeriod(30ms);
-  EXPECT_EQ(recorder.count(), 0u);
+  settle();
+  EXPECT_EQ(reports, 0);
 
   // … but it sees the file replaced, and that pass watches the file again.
-  failFiles->store(false);
+  events->failFiles = false;
   replace("a.json", "{}");
-  ASSERT_TRUE(recorder.waitFor(1));
+  settle();
+  EXPECT_EQ(reports, 1);
   append("a.json", " ");
-  EXPECT_TRUE(recorder.waitFor(2));
+  settle();
+  EXPECT_EQ(reports, 2);
+}
+
+TEST_F(ConfigWatcherTest, AComparisonThatEndsAfterTheWatcherIsGoneIsDropped) {
+  home.write("a.json", "{}");
+  watch({path("a.json")});
+  append("a.json", " ");
+  watcher->waitUntilEventsTaken();
+  loop.runPending();
+  loop.advance(kSettle);
+  ASSERT_EQ(executor.queued(), 1u);
+  watcher.reset();
+  executor.runAll();
+  loop.runPending();
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(loop.pendingTimers(), 0u);
 }
 
 } // namespace

@@ -29,8 +29,8 @@ protected:
 
 TEST_F(ParkedStoreFiles, MissingStoreReadsAsEmpty) {
   const auto result = ParkedStore::read("Cursor", dir());
-  ASSERT_TRUE(std::holds_alternative<ParkedStore::Contents>(result));
-  EXPECT_EQ(std::get<ParkedStore::Contents>(result), ParkedStore::Contents{});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, ParkedStore::Contents{});
   EXPECT_TRUE(ParkedStore::entries("Cursor", "/c.json", dir()).empty());
 }
 
@@ -45,8 +45,8 @@ TEST_F(ParkedStoreFiles, ReadsEntriesAndSkipsMalformedMembers) {
     }
   })");
   const auto result = ParkedStore::read("Cursor", dir());
-  ASSERT_TRUE(std::holds_alternative<ParkedStore::Contents>(result));
-  const auto& contents = std::get<ParkedStore::Contents>(result);
+  ASSERT_TRUE(result);
+  const auto& contents = *result;
   EXPECT_EQ(contents.file, "/home/me/.cursor/mcp.json");
   ASSERT_EQ(contents.servers.size(), 2u);
   EXPECT_EQ(contents.servers.at("a"),
@@ -66,14 +66,16 @@ TEST_F(ParkedStoreFiles, UnreadableStoresFailReadButGiveNoEntries) {
   for (const char* text : {"[]", "null", "not json", ""}) {
     SCOPED_TRACE(text);
     store("Cursor", text);
-    EXPECT_EQ(ParkedStore::read("Cursor", dir()),
-              ParkedStore::ReadResult(ParkedStore::StoreError::unreadable()));
+    const auto result = ParkedStore::read("Cursor", dir());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), ParkedStore::StoreError::unreadable());
     EXPECT_TRUE(ParkedStore::entries("Cursor", "", dir()).empty());
   }
   fs::remove(dir() / "cursor.json");
   fs::create_directories(dir() / "cursor.json");
-  EXPECT_EQ(ParkedStore::read("Cursor", dir()),
-            ParkedStore::ReadResult(ParkedStore::StoreError::unreadable()));
+  const auto folder = ParkedStore::read("Cursor", dir());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), ParkedStore::StoreError::unreadable());
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/ServerSnapshot.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcProcessTable.h"
-#include "probe/ShellEnvironment.h"
+#include "process/PathResolver.h"
+#include "process/ProcProcessTable.h"
+#include "process/ShellEnvironment.h"
 #include "support/ProbeTestServices.h"
 
 #include <chrono>

@@ -13,7 +13,7 @@ MCPStatusServer serverWithoutStatus(int* loads = nullptr) {
     if (loads != nullptr) {
       ++*loads;
     }
-    return StatusLoad::missing("/nowhere/status.json");
+    return StatusLoadFailure::missing("/nowhere/status.json");
   };
   server.now = [] { return dateFromSecondsSince1970(1'800'000'000); };
   server.isRunning = [](const TorvikStatus&) { return false; };

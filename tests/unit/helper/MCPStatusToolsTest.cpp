@@ -25,7 +25,8 @@ struct Fixture {
       std::optional<std::filesystem::path> statusFile = test::fixturePath("helper/status.json")) {
     server.loadStatus = [this, statusFile] {
       ++loads;
-      return statusFile ? loadStatusFile(*statusFile) : StatusLoad::missing("/nowhere/status.json");
+      return statusFile ? loadStatusFile(*statusFile)
+                        : StatusLoad(StatusLoadFailure::missing("/nowhere/status.json"));
     };
     server.now = [] { return kNow; };
     server.isRunning = [](const TorvikStatus&) { return false; };
@@ -50,8 +51,8 @@ struct Fixture {
 
 TEST(MCPStatusTools, FixtureStatusDecodes) {
   const StatusLoad load = loadStatusFile(test::fixturePath("helper/status.json"));
-  ASSERT_NE(load.status(), nullptr) << std::get<StatusLoad::Unreadable>(load.value).detail;
-  EXPECT_EQ(load.status()->servers.size(), 3u);
+  ASSERT_TRUE(load) << load.error().detail;
+  EXPECT_EQ(load->servers.size(), 3u);
 }
 
 TEST(MCPStatusTools, ReportToolsReadTheStatusAfreshAndAnswerWithTheReports) {
@@ -79,7 +80,7 @@ TEST(MCPStatusTools, ReportToolsReadTheStatusAfreshAndAnswerWithTheReports) {
 
   Fixture missing(std::nullopt);
   EXPECT_EQ(missing.server.callTool("torvik_status", json::object()),
-            StatusReport::statusText(StatusLoad::missing("/nowhere/status.json"), kNow, never));
+            StatusReport::statusText(StatusLoadFailure::missing("/nowhere/status.json"), kNow, never));
 }
 
 TEST(MCPStatusTools, AskRefusesIncompleteRequestsWithoutWriting) {
@@ -196,19 +197,25 @@ TEST(MCPStatusTools, AskReportsAFullMailboxAndAnUnwritableFolder) {
 
 TEST(MCPStatusTools, StatusFileLoadTellsMissingFromUnreadable) {
   test::TempHome home;
-  EXPECT_EQ(loadStatusFile(home.path() / "none.json"),
-            StatusLoad::missing((home.path() / "none.json").string()));
+  using Kind = StatusLoadFailure::Kind;
+  const auto none = loadStatusFile(home.path() / "none.json");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), (StatusLoadFailure{Kind::missing, (home.path() / "none.json").string(), ""}));
   const auto bad = home.write("bad.json", "{\"schema\":1}");
   const StatusLoad unreadable = loadStatusFile(bad);
-  ASSERT_TRUE(std::holds_alternative<StatusLoad::Unreadable>(unreadable.value));
-  EXPECT_EQ(std::get<StatusLoad::Unreadable>(unreadable.value).path, bad.string());
-  EXPECT_FALSE(std::get<StatusLoad::Unreadable>(unreadable.value).detail.empty());
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().kind, Kind::unreadable);
+  EXPECT_EQ(unreadable.error().path, bad.string());
+  EXPECT_FALSE(unreadable.error().detail.empty());
   const StatusLoad folder = loadStatusFile(home.path());
-  ASSERT_TRUE(std::holds_alternative<StatusLoad::Unreadable>(folder.value));
-  EXPECT_EQ(std::get<StatusLoad::Unreadable>(folder.value).detail, "Is a directory");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().kind, Kind::unreadable);
+  EXPECT_EQ(folder.error().detail, "Is a directory");
   const auto fifo = home.path() / "fifo.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_TRUE(std::holds_alternative<StatusLoad::Unreadable>(loadStatusFile(fifo).value)) << "never blocks";
+  const StatusLoad pipe = loadStatusFile(fifo); // never blocks
+  ASSERT_FALSE(pipe);
+  EXPECT_EQ(pipe.error().detail, "Not a regular file");
 }
 
 } // namespace

@@ -27,7 +27,9 @@ TEST(RelativeAge, WordsForEachRange) {
            {86400, "1 day ago"},
            {172799, "1 day ago"},
            {172800, "2 days ago"},
+           {10 * 86400 + 5, "10 days ago"},
            {365 * 86400.0, "365 days ago"},
+           {1000.0 * 86400, "1000 days ago"},
            {-10, "just now"},
            {-100000, "just now"},
        }) {

@@ -2,8 +2,11 @@
 
 #include "support/TempHome.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,26 +45,44 @@ TEST(FileIO, ReportsWhyAWriteFailed) {
   EXPECT_NE(error->message().find("blocker"), std::string::npos);
 }
 
-TEST(FileIO, ReadsOnlyRegularFilesWithinTheLimit) {
+TEST(FileIO, ReadsOnlyRegularFilesWithinTheLimitAndSaysWhyNot) {
   test::TempHome home;
   const auto file = home.write("f.txt", "12345");
-  EXPECT_EQ(FileIO::readRegularFile(file), "12345");
-  EXPECT_EQ(FileIO::readRegularFile(file, {.maxBytes = 5}), "12345");
-  EXPECT_FALSE(FileIO::readRegularFile(file, {.maxBytes = 4}));
-  EXPECT_FALSE(FileIO::readRegularFile(home.path() / "missing"));
-  EXPECT_FALSE(FileIO::readRegularFile(home.path()));
-
   const auto link = home.path() / "link";
   std::filesystem::create_symlink(file, link);
-  EXPECT_EQ(FileIO::readRegularFile(link), "12345");
-  EXPECT_FALSE(FileIO::readRegularFile(link, {.followLinks = false}));
-}
-
-TEST(FileIO, NeverBlocksOnAFifo) {
-  test::TempHome home;
   const auto fifo = home.path() / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(FileIO::readRegularFile(fifo));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0); // never blocks the read
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    FileIO::ReadOptions options;
+    std::optional<std::string> content;
+    int errorNumber;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"a file", file, {}, "12345", 0, ""},
+      {"exactly at the limit", file, {.maxBytes = 5}, "12345", 0, ""},
+      {"over the limit", file, {.maxBytes = 4}, std::nullopt, EFBIG, "File too large"},
+      {"missing", home.path() / "missing", {}, std::nullopt, ENOENT, "No such file or directory"},
+      {"a folder", home.path(), {}, std::nullopt, EISDIR, "Is a directory"},
+      {"a link followed", link, {}, "12345", 0, ""},
+      {"a link refused", link, {.followLinks = false}, std::nullopt, ELOOP, ""},
+      {"a FIFO", fifo, {}, std::nullopt, 0, "Not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = FileIO::readRegularFile(c.path, c.options);
+    ASSERT_EQ(read.has_value(), c.content.has_value());
+    if (read) {
+      EXPECT_EQ(*read, *c.content);
+      continue;
+    }
+    EXPECT_EQ(read.error().errorNumber, c.errorNumber);
+    if (*c.description != '\0') {
+      EXPECT_EQ(read.error().description(), c.description);
+    }
+  }
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "probe/ClaudeConnectors.h"
 
 #include "platform/MonotonicClock.h"
-#include "probe/LiveRunners.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcProcessTable.h"
-#include "probe/ProcessLauncher.h"
-#include "probe/ProcessRunner.h"
-#include "probe/ShellEnvironment.h"
-#include "probe/SystemEnvironment.h"
+#include "process/LiveRunners.h"
+#include "process/PathResolver.h"
+#include "process/ProcProcessTable.h"
+#include "process/ProcessLauncher.h"
+#include "process/ProcessRunner.h"
+#include "process/ShellEnvironment.h"
+#include "process/SystemEnvironment.h"
 #include "support/TempHome.h"
 
 #include <filesystem>
@@ -172,7 +172,8 @@ protected:
                         }};
   ProcessServices processes{launcher, table, live, resolver};
   BootTimeClock clock;
-  ClaudeConnectors::Services services{processes, clock};
+  ParsedFileCache cache;
+  ClaudeConnectors::Services services{processes, clock, cache};
 };
 
 TEST_F(ClaudeConnectorsLoad, Outcomes) {

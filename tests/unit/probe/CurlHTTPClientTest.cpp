@@ -100,7 +100,7 @@ TEST(CurlHTTPClient, TheProxysTunnelAnswerIsNotTheServersAnswer) {
   request.url = "https://mcp.example.test/mcp";
   request.timeout = std::chrono::seconds(5);
   const auto answer = session->send(request);
-  EXPECT_FALSE(answer.ok()) << "status " << answer.value()->response().status;
+  EXPECT_FALSE(answer.has_value()) << "status " << answer.value()->response().status;
 }
 
 } // namespace

@@ -83,7 +83,7 @@ public:
     }
     if (m_body->closed) {
       if (m_body->failure) {
-        return *m_body->failure;
+        return Unexpected(*m_body->failure);
       }
       return BodyChunk{BodyChunk::Kind::end, {}};
     }
@@ -136,7 +136,7 @@ private:
       }
       FakeAnswer answer = m_owner.m_handler ? m_owner.m_handler(request) : FakeAnswer::empty(404);
       if (answer.sendFailure) {
-        return *answer.sendFailure;
+        return Unexpected(*answer.sendFailure);
       }
       HTTPResponse response{answer.status, answer.headers, request.url};
       return std::unique_ptr<HTTPStream>(

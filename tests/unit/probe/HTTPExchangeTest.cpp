@@ -31,7 +31,7 @@ protected:
 
   ManualClock clock;
   FakeHTTPClient client{clock};
-  ProbeSession session{client, {}};
+  ProbeSession session{client, clock, {}};
   HTTPProbe::Exchange exchange{session, clock};
 };
 
@@ -41,22 +41,22 @@ TEST_F(HTTPExchangeTest, TimeoutIntervalIsTheTimeLeftCappedAndFailsWhenNoneIsLef
   EXPECT_DOUBLE_EQ(HTTPProbe::timeoutInterval(clock, deadline, 1).value(), 1);
   clock.advance(std::chrono::milliseconds(2500));
   const auto none = HTTPProbe::timeoutInterval(clock, deadline, 10);
-  ASSERT_FALSE(none.ok());
-  EXPECT_TRUE(none.failure().isTransient());
+  ASSERT_FALSE(none.has_value());
+  EXPECT_TRUE(none.error().isTransient());
 }
 
 TEST_F(HTTPExchangeTest, NoTimeLeftSendsNothing) {
   client.setHandler([](const HTTPRequest&) { return FakeAnswer::json(200, "{}"); });
   const auto result = HTTPProbe::postJSON(exchange, kURL, kInitialize, {}, clock.now(), true, 10);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.failure().description(), "The request timed out.");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().description(), "The request timed out.");
   EXPECT_TRUE(client.requests().empty());
 }
 
 TEST_F(HTTPExchangeTest, RequestCarriesTheHeadersWithItsOwnContentTypeAndAccept) {
   const auto result = post(FakeAnswer::json(200, R"({"jsonrpc":"2.0","id":1,"result":{}})"), kInitialize,
                            true, {{"accept", "text/html"}, {"CONTENT-TYPE", "text/plain"}, {"X-Key", "v"}});
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.has_value());
   const HTTPRequest sent = client.requests().front();
   EXPECT_EQ(sent.method, "POST");
   EXPECT_EQ(sent.body, kInitialize);
@@ -68,7 +68,7 @@ TEST_F(HTTPExchangeTest, RequestCarriesTheHeadersWithItsOwnContentTypeAndAccept)
 
 TEST_F(HTTPExchangeTest, SessionIdComesFromTheAnswerHeaderInAnyCase) {
   const auto result = post(FakeAnswer::json(200, R"({"id":1,"result":{}})", {{"mcp-session-id", "abc"}}));
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result.value().sessionId, "abc");
 }
 
@@ -94,34 +94,34 @@ TEST_F(HTTPExchangeTest, JSONAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto result = post(FakeAnswer::json(200, c.body), c.requestBody);
-    EXPECT_EQ(result.ok(), !c.failure.has_value());
-    if (c.failure && !result.ok()) {
-      EXPECT_EQ(result.failure().description(), *c.failure);
+    EXPECT_EQ(result.has_value(), !c.failure.has_value());
+    if (c.failure && !result.has_value()) {
+      EXPECT_EQ(result.error().description(), *c.failure);
     }
   }
 }
 
 TEST_F(HTTPExchangeTest, BodyThatIsNotJSONFailsWithTheParserText) {
   const auto result = post(FakeAnswer::json(200, "<html>"));
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.failure().kind(), HTTPFailure::Kind::json);
-  EXPECT_THAT(result.failure().description(), HasSubstr("syntax error"));
-  EXPECT_FALSE(result.failure().isTransient());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind(), HTTPFailure::Kind::json);
+  EXPECT_THAT(result.error().description(), HasSubstr("syntax error"));
+  EXPECT_FALSE(result.error().isTransient());
 }
 
 TEST_F(HTTPExchangeTest, DataLinesUnderAJSONTypeAreAcceptedOnlyWhenTheyHoldTheAnswer) {
   auto found = post(FakeAnswer::json(200, "event: message\ndata: {\"id\":1,\"result\":{\"ok\":true}}\n\n"));
-  ASSERT_TRUE(found.ok());
+  ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found.value().json["result"]["ok"], true);
   auto missing = post(FakeAnswer::json(200, "data: {\"id\":3,\"result\":{}}\n"));
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.failure().kind(), HTTPFailure::Kind::json); // the parser's failure stands
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().kind(), HTTPFailure::Kind::json); // the parser's failure stands
 }
 
 TEST_F(HTTPExchangeTest, ErrorStatusKeepsAtMost64KiBOfTheBody) {
   const auto result = post(FakeAnswer::json(500, std::string(70000, 'x')));
-  ASSERT_FALSE(result.ok());
-  const auto& error = result.failure().probeError();
+  ASSERT_FALSE(result.has_value());
+  const auto& error = result.error().probeError();
   ASSERT_TRUE(error);
   EXPECT_EQ(error->status(), 500);
   EXPECT_EQ(error->text().size(), 65536u);
@@ -129,13 +129,13 @@ TEST_F(HTTPExchangeTest, ErrorStatusKeepsAtMost64KiBOfTheBody) {
 
 TEST_F(HTTPExchangeTest, ErrorStatusWithABodyThatIsNotUTF8QuotesNothing) {
   const auto result = post(FakeAnswer::json(502, "\xff\xfe"));
-  EXPECT_EQ(result.failure().description(), "HTTP 502");
+  EXPECT_EQ(result.error().description(), "HTTP 502");
 }
 
 TEST_F(HTTPExchangeTest, NotificationAcceptedWithoutBody) {
   const auto result =
       post(FakeAnswer::empty(202), R"({"jsonrpc":"2.0","method":"notifications/initialized"})", false);
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result.value().json.empty());
 }
 
@@ -163,37 +163,38 @@ TEST_F(HTTPExchangeTest, EventStreamAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto result = post(FakeAnswer::events(c.stream), c.requestBody);
-    EXPECT_EQ(result.ok(), !c.failure.has_value()) << (result.ok() ? "" : result.failure().description());
-    if (c.failure && !result.ok()) {
-      EXPECT_EQ(result.failure().description(), *c.failure);
+    EXPECT_EQ(result.has_value(), !c.failure.has_value())
+        << (result.has_value() ? "" : result.error().description());
+    if (c.failure && !result.has_value()) {
+      EXPECT_EQ(result.error().description(), *c.failure);
     }
   }
 }
 
 TEST_F(HTTPExchangeTest, WithoutAnIdTheLastObjectSeenIsTheAnswer) {
   const auto result = post(FakeAnswer::events("data: {\"a\":1}\ndata: {\"b\":2}\n"), R"({"method":"x"})");
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result.value().json, json::parse(R"({"b":2})"));
 }
 
 TEST_F(HTTPExchangeTest, ContentTypeInCapitalsWithACharsetIsAnEventStream) {
   FakeAnswer answer = FakeAnswer::events("data: {\"id\":1,\"result\":{}}\n");
   answer.headers = {{"content-type", "Text/Event-Stream; charset=utf-8"}};
-  EXPECT_TRUE(post(answer).ok());
+  EXPECT_TRUE(post(answer).has_value());
 }
 
 TEST_F(HTTPExchangeTest, StreamThatStaysOpenAfterTheAnswerReturnsAtOnce) {
   const auto start = clock.now();
   const auto result = post(FakeAnswer::events("data: {\"id\":1,\"result\":{}}\n", false));
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.has_value());
   EXPECT_EQ(clock.now(), start); // no read waited for more
 }
 
 TEST_F(HTTPExchangeTest, StreamThatTricklesPastTheDeadlineTimesOut) {
   const auto result = post(FakeAnswer::events("data: {\"id\":", false));
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.failure().description(), "The request timed out.");
-  EXPECT_TRUE(result.failure().isTransient());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().description(), "The request timed out.");
+  EXPECT_TRUE(result.error().isTransient());
 }
 
 TEST_F(HTTPExchangeTest, LostConnectionWhileReadingIsTransient) {
@@ -201,18 +202,18 @@ TEST_F(HTTPExchangeTest, LostConnectionWhileReadingIsTransient) {
   answer.body->failure =
       NetworkError{NetworkError::Code::networkConnectionLost, "The network connection was lost."};
   const auto result = post(answer);
-  ASSERT_FALSE(result.ok());
-  EXPECT_TRUE(result.failure().isTransient());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().isTransient());
 }
 
 TEST_F(HTTPExchangeTest, JSONBodyLimitIs64MiBExclusive) {
   const std::string answer = R"({"id":1,"result":{}})";
   std::string largest = answer + std::string(HTTPProbe::kJSONBodyLimit - 1 - answer.size(), ' ');
-  EXPECT_TRUE(post(FakeAnswer::json(200, largest)).ok());
+  EXPECT_TRUE(post(FakeAnswer::json(200, largest)).has_value());
   largest += ' ';
   const auto tooLarge = post(FakeAnswer::json(200, largest));
-  ASSERT_FALSE(tooLarge.ok());
-  EXPECT_EQ(tooLarge.failure().description(), "Protocol error: Message too large");
+  ASSERT_FALSE(tooLarge.has_value());
+  EXPECT_EQ(tooLarge.error().description(), "Protocol error: Message too large");
 }
 
 // A clock that moves on by a millisecond every time it is read, as time passes while a long
@@ -238,8 +239,8 @@ TEST(HTTPExchange, DeadlineHoldsWithinOneLongPieceOfAnEventStream) {
   body->closed = true;
   test::FakeStream stream(HTTPResponse{200, {}, kURL}, body, idle);
   const auto result = HTTPProbe::answer(stream, 1, clock, clock.now() + std::chrono::milliseconds(100));
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.failure().description(), "The request timed out.");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().description(), "The request timed out.");
 }
 
 TEST(HTTPExchange, ForAnotherRequest) {
@@ -258,11 +259,11 @@ TEST(HTTPExchange, ForAnotherRequest) {
 }
 
 TEST(HTTPExchange, ParseSSEJSONReadsEachDataLineAlone) {
-  EXPECT_FALSE(HTTPProbe::parseSSEJSON("data: {\"id\":1,\ndata: \"result\":{}}\n", 1).ok());
-  EXPECT_TRUE(HTTPProbe::parseSSEJSON("x\r\ndata: {\"id\":1,\"result\":{}}\u2028", 1).ok());
-  EXPECT_EQ(HTTPProbe::parseSSEJSON("data: \xff", 1).failure().description(),
+  EXPECT_FALSE(HTTPProbe::parseSSEJSON("data: {\"id\":1,\ndata: \"result\":{}}\n", 1).has_value());
+  EXPECT_TRUE(HTTPProbe::parseSSEJSON("x\r\ndata: {\"id\":1,\"result\":{}}\u2028", 1).has_value());
+  EXPECT_EQ(HTTPProbe::parseSSEJSON("data: \xff", 1).error().description(),
             "Protocol error: Invalid SSE encoding");
-  EXPECT_EQ(HTTPProbe::parseSSEJSON("", 4).failure().description(),
+  EXPECT_EQ(HTTPProbe::parseSSEJSON("", 4).error().description(),
             "Protocol error: No answer to request 4 in SSE stream");
 }
 

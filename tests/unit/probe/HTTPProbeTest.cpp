@@ -2,13 +2,13 @@
 
 #include "FakeHTTPClient.h"
 #include "model/SecretMask.h"
-#include "probe/LiveRunners.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcProcessTable.h"
-#include "probe/ProcessLauncher.h"
-#include "probe/ProcessRunner.h"
-#include "probe/ShellEnvironment.h"
-#include "probe/SystemEnvironment.h"
+#include "process/LiveRunners.h"
+#include "process/PathResolver.h"
+#include "process/ProcProcessTable.h"
+#include "process/ProcessLauncher.h"
+#include "process/ProcessRunner.h"
+#include "process/ShellEnvironment.h"
+#include "process/SystemEnvironment.h"
 
 #include <gtest/gtest.h>
 

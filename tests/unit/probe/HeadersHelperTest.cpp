@@ -1,13 +1,13 @@
 #include "probe/HeadersHelper.h"
 
 #include "platform/MonotonicClock.h"
-#include "probe/LiveRunners.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcProcessTable.h"
-#include "probe/ProcessLauncher.h"
-#include "probe/ProcessRunner.h"
-#include "probe/ShellEnvironment.h"
-#include "probe/SystemEnvironment.h"
+#include "process/LiveRunners.h"
+#include "process/PathResolver.h"
+#include "process/ProcProcessTable.h"
+#include "process/ProcessLauncher.h"
+#include "process/ProcessRunner.h"
+#include "process/ShellEnvironment.h"
+#include "process/SystemEnvironment.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(HeadersHelperTest, PrintedObjectBecomesHeaders) {
   const auto headers = run(R"(printf '{"Authorization": "Bearer abc"}')");
-  ASSERT_TRUE(headers.ok()) << headers.failure().description();
+  ASSERT_TRUE(headers.has_value()) << headers.error().description();
   EXPECT_EQ(headers.value(), (TextMap{{"Authorization", "Bearer abc"}}));
 }
 
@@ -61,7 +61,7 @@ TEST_F(HeadersHelperTest, HelperSeesOnlyTheReducedEnvironment) {
       R"(printf '{"name":"%s","url":"%s","lc":"%s","key":"%s","editor":"%s","own":"%s"}' )"
       R"("$CLAUDE_CODE_MCP_SERVER_NAME" "$CLAUDE_CODE_MCP_SERVER_URL" "$LC_ALL" "$OPENAI_API_KEY" "$EDITOR" "$OWN")",
       std::chrono::seconds(5), {{"CLAUDE_CODE_MCP_SERVER_NAME", "spoofed"}, {"OWN", "mine"}});
-  ASSERT_TRUE(headers.ok()) << headers.failure().description();
+  ASSERT_TRUE(headers.has_value()) << headers.error().description();
   const TextMap expected{{"name", "remote"},    {"url", "https://mcp.example/x"},
                          {"lc", "de_DE.UTF-8"}, {"key", ""},
                          {"editor", ""},        {"own", "mine"}};
@@ -91,15 +91,15 @@ TEST_F(HeadersHelperTest, Failures) {
     SCOPED_TRACE(c.name);
     const auto started = std::chrono::steady_clock::now();
     const auto headers = run(c.helper, c.timeout);
-    ASSERT_FALSE(headers.ok());
-    EXPECT_EQ(headers.failure().description(), c.message);
+    ASSERT_FALSE(headers.has_value());
+    EXPECT_EQ(headers.error().description(), c.message);
     EXPECT_LT(std::chrono::steady_clock::now() - started, c.timeout + std::chrono::seconds(2));
   }
 }
 
 TEST_F(HeadersHelperTest, EmptyObjectIsSuccess) {
   const auto headers = run("echo '{}'");
-  ASSERT_TRUE(headers.ok());
+  ASSERT_TRUE(headers.has_value());
   EXPECT_TRUE(headers.value().empty());
 }
 

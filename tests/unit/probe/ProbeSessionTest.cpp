@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace torvik {
 namespace {
@@ -41,14 +40,14 @@ TEST(ProbeSession, FollowsRedirectsOnlyToTheSameOrigin) {
     FakeHTTPClient client(clock, [&c](const HTTPRequest& request) {
       return request.url == "http://127.0.0.1:8080/mcp" ? redirect(307, c.location) : FakeAnswer::empty(200);
     });
-    ProbeSession session(client, {});
+    ProbeSession session(client, clock, {});
     HTTPRequest request;
     request.method = "POST";
     request.url = "http://127.0.0.1:8080/mcp";
     request.body = "{}";
     request.headers = {{"Authorization", "Bearer secret"}};
     auto answer = session.send(request);
-    ASSERT_TRUE(answer.ok());
+    ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer.value()->response().status, c.finalStatus);
     const auto sent = client.requests();
     ASSERT_EQ(sent.size(), c.requests);
@@ -66,9 +65,9 @@ TEST(ProbeSession, SeeOtherContinuesAsAGetWithoutBody) {
   FakeHTTPClient client(clock, [](const HTTPRequest& request) {
     return request.url.ends_with("/mcp") ? redirect(303, "/done") : FakeAnswer::empty(200);
   });
-  ProbeSession session(client, {});
+  ProbeSession session(client, clock, {});
   HTTPRequest request{"POST", "http://h/mcp", {{"Content-Type", "application/json"}, {"X", "1"}}, "{}"};
-  ASSERT_TRUE(session.send(request).ok());
+  ASSERT_TRUE(session.send(request).has_value());
   const auto second = client.requests().at(1);
   EXPECT_EQ(second.method, "GET");
   EXPECT_EQ(second.url, "http://h/done");
@@ -79,30 +78,40 @@ TEST(ProbeSession, SeeOtherContinuesAsAGetWithoutBody) {
 TEST(ProbeSession, EndlessRedirectsFail) {
   ManualClock clock;
   FakeHTTPClient client(clock, [](const HTTPRequest&) { return redirect(302, "/again"); });
-  ProbeSession session(client, {});
+  ProbeSession session(client, clock, {});
   const auto answer = session.send(HTTPRequest{"GET", "http://h/mcp", {}, {}});
-  ASSERT_FALSE(answer.ok());
+  ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(client.requests().size(), static_cast<std::size_t>(ProbeSession::kMaxRedirects + 1));
 }
 
 TEST(ProbeSession, RedirectsShareTheTimeOutOfTheRequest) {
   // A server that answers each hop slowly must not stretch the request past its own time-out.
   ManualClock clock;
-  FakeHTTPClient client(clock, [](const HTTPRequest& request) {
+  FakeHTTPClient client(clock, [&clock](const HTTPRequest& request) {
     if (request.url.ends_with("/mcp")) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      clock.advance(std::chrono::milliseconds(40));
       return redirect(307, "/next");
     }
     return FakeAnswer::empty(200);
   });
-  ProbeSession session(client, {});
+  ProbeSession session(client, clock, {});
   HTTPRequest request{"POST", "http://h/mcp", {}, "{}"};
   request.timeout = std::chrono::seconds(2);
-  ASSERT_TRUE(session.send(request).ok());
+  ASSERT_TRUE(session.send(request).has_value());
   const auto sent = client.requests();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_LE(sent[1].timeout, request.timeout - std::chrono::milliseconds(40));
-  EXPECT_GT(sent[1].timeout, std::chrono::nanoseconds::zero());
+  EXPECT_EQ(sent[1].timeout, request.timeout - std::chrono::milliseconds(40));
+
+  // A hop that used the whole time-out ends the request as timed out, without another hop.
+  FakeHTTPClient slow(clock, [&clock](const HTTPRequest& hop) {
+    clock.advance(std::chrono::seconds(2));
+    return hop.url.ends_with("/mcp") ? redirect(307, "/next") : FakeAnswer::empty(200);
+  });
+  ProbeSession slowSession(slow, clock, {});
+  const auto late = slowSession.send(request);
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error().description(), NetworkError::timedOut().description);
+  EXPECT_EQ(slow.requests().size(), 1u);
 }
 
 TEST(SSEProbeOrigin, SameOrigin) {

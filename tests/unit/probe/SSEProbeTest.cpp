@@ -73,7 +73,7 @@ protected:
 
   ManualClock clock;
   FakeHTTPClient client{clock};
-  ProbeSession session{client, {}};
+  ProbeSession session{client, clock, {}};
   HTTPProbe::Exchange exchange{session, clock};
 };
 
@@ -207,20 +207,20 @@ protected:
 
 TEST_F(SSEEventsTest, AssemblesDataLinesUntilTheBracketsClose) {
   const auto event = next("event: message\r\ndata: {\"a\": [1,\r\n\r\n: comment\r\nid: 4\r\ndata: 2]}\r\n");
-  ASSERT_TRUE(event.ok());
+  ASSERT_TRUE(event.has_value());
   EXPECT_EQ(event.value().name, "message");
   EXPECT_EQ(event.value().data, "{\"a\": [1,\n2]}");
 }
 
 TEST_F(SSEEventsTest, EventsOfOtherNamesAreDroppedAndTheNameResets) {
   const auto event = next("event: ping\ndata: 1\ndata: {\"x\":1}\n", "message");
-  ASSERT_TRUE(event.ok());
+  ASSERT_TRUE(event.has_value());
   EXPECT_EQ(event.value().data, "{\"x\":1}");
 }
 
 TEST_F(SSEEventsTest, EndpointDataIsCompleteAtOnce) {
   const auto event = next("event: endpoint\ndata: /m?{\n", "endpoint");
-  ASSERT_TRUE(event.ok());
+  ASSERT_TRUE(event.has_value());
   EXPECT_EQ(event.value().data, "/m?{");
 }
 
@@ -235,18 +235,18 @@ TEST_F(SSEEventsTest, EscapedQuoteInAStringDoesNotCountBraces) {
 TEST_F(SSEEventsTest, OversizedEventIsHandedOnUnfinished) {
   const std::string line = "data: {" + std::string(1000000, 'x') + "\n";
   const auto event = next(line + line + "data: }\n");
-  ASSERT_TRUE(event.ok());
+  ASSERT_TRUE(event.has_value());
   EXPECT_EQ(event.value().data.size(), 2 * (line.size() - 7) + 1);
 }
 
 TEST_F(SSEEventsTest, EndOfStreamIsNoDataAndSilenceTimesOut) {
   const auto silent = next("");
-  ASSERT_FALSE(silent.ok());
-  EXPECT_TRUE(silent.failure().isTransient());
+  ASSERT_FALSE(silent.has_value());
+  EXPECT_TRUE(silent.error().isTransient());
   body->closed = true;
   const auto ended = next("data");
-  ASSERT_FALSE(ended.ok());
-  EXPECT_EQ(ended.failure().description(), "No response from server");
+  ASSERT_FALSE(ended.has_value());
+  EXPECT_EQ(ended.error().description(), "No response from server");
 }
 
 } // namespace

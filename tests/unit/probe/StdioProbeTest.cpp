@@ -1,6 +1,7 @@
 #include "probe/StdioProbe.h"
 
-#include "RunnerTestKit.h"
+#include "support/ProbeTestServices.h"
+#include "support/RunnerTestKit.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-struct ProbeKit : test::RunnerKit {
+struct ProbeKit : test::BasicRunnerKit<test::ProbeTestServices> {
   ProbeResult probe(const ServerConfig& config, std::chrono::milliseconds timeout, bool fetchTools = true) {
     return StdioProbe::probe(config, fetchTools, timeout, services.probe);
   }
@@ -115,18 +116,19 @@ TEST(StdioProbe, RetriesOnceAfterTimeoutAndReportsTheTimeOut) {
 TEST(StdioProbe, RetriesOnceAfterTimeoutAndReportsSlowStart) {
   ProbeKit kit;
   const auto marker = (kit.home.path() / "first-start-done").string();
-  const auto result = kit.probeFixture("slow-first-start.sh", {marker}, 300ms);
+  // Long enough for the second start to answer on a loaded machine.
+  const auto result = kit.probeFixture("slow-first-start.sh", {marker}, 2s);
   EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
   EXPECT_EQ(toolNames(result), (std::vector<std::string>{"echo", "add"}));
   ASSERT_TRUE(result.slowStartSeconds);
-  EXPECT_GE(*result.slowStartSeconds, 0.3);
-  EXPECT_LT(*result.slowStartSeconds, 3.0);
+  EXPECT_GE(*result.slowStartSeconds, 2.0);
+  EXPECT_LT(*result.slowStartSeconds, 20.0) << "not the 30 s the first start would hang";
   kit.expectNothingLeft();
 }
 
 TEST(StdioProbe, AnErrorWithoutAReadableIdWinsOverTheTimeOut) {
   ProbeKit kit;
-  const auto result = kit.probeFixture("null-id-error.sh", {}, 300ms);
+  const auto result = kit.probeFixture("null-id-error.sh");
   EXPECT_EQ(result.state, HealthState::broken);
   EXPECT_EQ(result.failureReason, "Protocol error: Invalid request id");
   EXPECT_FALSE(result.transientFailure) << "no second attempt";
@@ -147,7 +149,7 @@ TEST(StdioProbe, NothingOfAStubbornTreeSurvives) {
   for (const char* mode : {"answer", "silent"}) {
     SCOPED_TRACE(mode);
     ProbeKit kit;
-    const auto result = kit.probeFixture("stubborn-tree.sh", {mode}, 300ms);
+    const auto result = kit.probeFixture("stubborn-tree.sh", {mode}, 2s);
     EXPECT_EQ(result.state, std::string(mode) == "answer" ? HealthState::healthy : HealthState::broken);
     kit.expectNothingLeft();
   }

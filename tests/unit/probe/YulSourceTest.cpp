@@ -1,12 +1,12 @@
 #include "probe/YulSource.h"
 
 #include "FakeHTTPClient.h"
-#include "probe/LiveRunners.h"
-#include "probe/PathResolver.h"
-#include "probe/ProcProcessTable.h"
-#include "probe/ProcessLauncher.h"
-#include "probe/ShellEnvironment.h"
-#include "probe/SystemEnvironment.h"
+#include "process/LiveRunners.h"
+#include "process/PathResolver.h"
+#include "process/ProcProcessTable.h"
+#include "process/ProcessLauncher.h"
+#include "process/ShellEnvironment.h"
+#include "process/SystemEnvironment.h"
 #include "support/TempHome.h"
 
 #include <filesystem>
@@ -119,7 +119,7 @@ protected:
   ShellEnvironment shell{system, launcher, table};
   PathResolver resolver{system, shell, [](const std::string&) { return false; }};
   YulSource::AccessFlag access;
-  YulSource::Services services{client, resolver, access};
+  YulSource::Services services{client, resolver, access, clock};
 };
 
 TEST_F(YulSourceTest, ForeignListenerIsNeverAsked) {

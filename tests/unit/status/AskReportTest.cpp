@@ -37,8 +37,7 @@ TorvikStatus statusOf(std::vector<TorvikStatus::Server> servers) {
 }
 
 std::string switches(const TorvikStatus& status) {
-  return StatusReport::switchesText(StatusLoad::loaded(status), kNow,
-                                    [](const TorvikStatus&) { return true; });
+  return StatusReport::switchesText(StatusLoad(status), kNow, [](const TorvikStatus&) { return true; });
 }
 
 const std::string kClosing =

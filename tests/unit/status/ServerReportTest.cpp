@@ -198,13 +198,13 @@ TEST(ServerReport, ServerTextFindsNamesByTheirKey) {
   auto dashes = plainServer();
   dashes.name = "--";
   status.servers = {github, dashes};
-  const auto load = StatusLoad::loaded(status);
+  const auto load = StatusLoad(status);
   const auto isRunning = [](const TorvikStatus&) { return true; };
   EXPECT_TRUE(StatusReport::serverText(load, "GITHUB", kNow, isRunning).starts_with("github \u2014 fine\n"));
   EXPECT_EQ(StatusReport::serverText(load, "--", kNow, isRunning),
             "No server named \"--\" in torvik. Known servers: github, --.");
   status.servers.clear();
-  EXPECT_EQ(StatusReport::serverText(StatusLoad::loaded(status), "x", kNow, isRunning),
+  EXPECT_EQ(StatusReport::serverText(StatusLoad(status), "x", kNow, isRunning),
             "No server named \"x\" in torvik. Known servers: none yet.");
 }
 

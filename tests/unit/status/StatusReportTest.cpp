@@ -53,7 +53,7 @@ std::vector<std::string> names(const std::vector<TorvikStatus::Server>& servers)
 }
 
 TEST(StatusReport, ToolTextsOfAStatusWithEveryStateAreExact) {
-  const auto load = StatusLoad::loaded(everyState());
+  const auto load = StatusLoad(everyState());
   EXPECT_EQ(StatusReport::statusText(load, kNow, running(true)) + "\n",
             test::fixture("status/every-state/status.txt"));
   EXPECT_EQ(StatusReport::problemsText(load, kNow, running(true)) + "\n",
@@ -136,9 +136,9 @@ TEST(StatusReport, LeadLinesForMissingAndUnreadableStatusStandAlone) {
     ++asked;
     return true;
   };
-  const auto missing = StatusLoad::missing("/home/u/.local/share/torvik/status.json");
-  const auto unreadable =
-      StatusLoad::unreadable("/home/u/.local/share/torvik/status.json", "servers[0].hidden is missing");
+  const StatusLoad missing = StatusLoadFailure::missing("/home/u/.local/share/torvik/status.json");
+  const StatusLoad unreadable = StatusLoadFailure::unreadable("/home/u/.local/share/torvik/status.json",
+                                                              "servers[0].hidden is missing");
   const std::string missingLine =
       "torvik isn't running or hasn't checked yet. Start torvik if it isn't running (it "
       "checks as soon as it starts), then ask again in a minute.";
@@ -158,13 +158,13 @@ TEST(StatusReport, LeadLinesForMissingAndUnreadableStatusStandAlone) {
   }
   EXPECT_EQ(asked, 0) << "the running check is only made for a loaded status";
   for (const auto& text : texts) {
-    text(StatusLoad::loaded(status({})));
+    text(StatusLoad(status({})));
   }
   EXPECT_EQ(asked, 4);
 }
 
 TEST(StatusReport, StatusTextStartsWithTheNoteAndAnEmptyLine) {
-  const auto load = StatusLoad::loaded(status({}));
+  const auto load = StatusLoad(status({}));
   const std::string stopped = StatusReport::statusText(load, kNow, running(false));
   EXPECT_EQ(stopped.rfind("torvik isn't running. This is what it saw last (5 min ago); open torvik for fresh "
                           "results.\n\ntorvik 1.4.0: All fine\n",
@@ -191,7 +191,7 @@ TEST(StatusReport, OptionalCountsOfZeroOrAbsentAreLeftOut) {
   s.counts.lostInSession = std::nullopt;
   s.counts.turnedOff = 2;
   s.counts.hidden = 1;
-  const std::string text = StatusReport::statusText(StatusLoad::loaded(s), kNow, running(true));
+  const std::string text = StatusReport::statusText(StatusLoad(s), kNow, running(true));
   EXPECT_EQ(text.find("waiting for their"), std::string::npos);
   EXPECT_EQ(text.find("lost in"), std::string::npos);
   EXPECT_NE(text.find("\n- turned off by the user in every agent that has them: 2\n"), std::string::npos);
@@ -201,13 +201,13 @@ TEST(StatusReport, OptionalCountsOfZeroOrAbsentAreLeftOut) {
 
 TEST(StatusReport, OneProblemIsWordedInTheSingular) {
   const auto one = status({server("github", "broken", true)});
-  const std::string text = StatusReport::statusText(StatusLoad::loaded(one), kNow, running(true));
+  const std::string text = StatusReport::statusText(StatusLoad(one), kNow, running(true));
   EXPECT_TRUE(text.ends_with("\n1 needs attention: call torvik_problems for the details.")) << text;
   EXPECT_EQ(StatusReport::problemLines(one, kNow).front(),
             "1 MCP server needs attention (All fine; updated 5 min ago).");
 
   const auto two = status({server("github", "broken", true), server("linear", "slow", true)});
-  EXPECT_TRUE(StatusReport::statusText(StatusLoad::loaded(two), kNow, running(true))
+  EXPECT_TRUE(StatusReport::statusText(StatusLoad(two), kNow, running(true))
                   .ends_with("\n2 need attention: call torvik_problems for the details."));
   EXPECT_EQ(StatusReport::problemLines(two, kNow).front(),
             "2 MCP servers need attention (All fine; updated 5 min ago).");
@@ -216,8 +216,8 @@ TEST(StatusReport, OneProblemIsWordedInTheSingular) {
 TEST(StatusReport, AHiddenProblemIsOnlyNamedInItsOwnLine) {
   const auto s = status({server("old-api", "broken", true, true), server("calm", "fine", false)});
   EXPECT_TRUE(StatusReport::problems(s).empty());
-  EXPECT_TRUE(StatusReport::statusText(StatusLoad::loaded(s), kNow, running(true))
-                  .ends_with("\nNothing needs attention."));
+  EXPECT_TRUE(
+      StatusReport::statusText(StatusLoad(s), kNow, running(true)).ends_with("\nNothing needs attention."));
   EXPECT_EQ(StatusReport::problemLines(s, kNow),
             (std::vector<std::string>{
                 "Nothing needs attention. All fine (updated 5 min ago).",

@@ -133,7 +133,7 @@ const Field kOptional[] = {
 
 TEST(TorvikStatus, ReadsTheFullDocument) {
   const auto decoded = TorvikStatus::fromJson(fullDocument());
-  ASSERT_TRUE(decoded) << decoded.error;
+  ASSERT_TRUE(decoded) << decoded.error();
   const TorvikStatus& s = *decoded;
   EXPECT_EQ(s.generated, at("2026-03-01T09:30:00Z"));
   EXPECT_EQ(s.pid, 4242);
@@ -168,7 +168,7 @@ TEST(TorvikStatus, EveryRequiredKeyMissingNullOrOfAnotherTypeFailsTheDocument) {
       variant.change(document);
       const auto decoded = TorvikStatus::fromJson(document);
       EXPECT_FALSE(decoded);
-      EXPECT_FALSE(decoded.error.empty());
+      EXPECT_FALSE(decoded.error().empty());
     }
   }
 }
@@ -183,8 +183,8 @@ TEST(TorvikStatus, OptionalKeysReadAsUnsetWhenAbsentOrNullButFailWithAnotherType
     null[pointer] = nullptr;
     const auto fromAbsent = TorvikStatus::fromJson(absent);
     const auto fromNull = TorvikStatus::fromJson(null);
-    ASSERT_TRUE(fromAbsent) << fromAbsent.error;
-    ASSERT_TRUE(fromNull) << fromNull.error;
+    ASSERT_TRUE(fromAbsent) << fromAbsent.error();
+    ASSERT_TRUE(fromNull) << fromNull.error();
     EXPECT_EQ(*fromAbsent, *fromNull);
     EXPECT_NE(*fromAbsent, *TorvikStatus::fromJson(fullDocument()));
     // Written back, the unset key is left out rather than written as null.
@@ -229,7 +229,7 @@ TEST(TorvikStatus, UnknownKeysAreIgnoredAtEveryLevel) {
     document[json::json_pointer(text)]["somethingNew"] = json{{"x", nullptr}};
   }
   const auto decoded = TorvikStatus::fromJson(document);
-  ASSERT_TRUE(decoded) << decoded.error;
+  ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(*decoded, *TorvikStatus::fromJson(fullDocument()));
 }
 
@@ -259,7 +259,7 @@ TEST(TorvikStatus, IntegersMustBeWholeAndWithinTheirWidth) {
     json document = fullDocument();
     document[json::json_pointer(c.pointer)] = c.value;
     const auto decoded = TorvikStatus::fromJson(document);
-    EXPECT_EQ(static_cast<bool>(decoded), c.reads) << decoded.error;
+    EXPECT_EQ(static_cast<bool>(decoded), c.reads) << decoded.error();
   }
 }
 
@@ -285,7 +285,7 @@ TEST(TorvikStatus, DatesAreInternetDateTimesWithAZone) {
     document["generated"] = c.text;
     document["servers"][0]["lastChecked"] = c.text;
     const auto decoded = TorvikStatus::fromJson(document);
-    ASSERT_EQ(static_cast<bool>(decoded), c.reads.has_value()) << decoded.error;
+    ASSERT_EQ(static_cast<bool>(decoded), c.reads.has_value()) << decoded.error();
     if (c.reads) {
       EXPECT_EQ(decoded->generated, at(*c.reads));
       EXPECT_EQ(decoded->servers[0].lastChecked, at(*c.reads));
@@ -305,20 +305,20 @@ TEST(TorvikStatus, UnknownActionOrStateOfAnAskFailsTheDocument) {
 TEST(TorvikStatus, TheErrorNamesTheBadValue) {
   json document = fullDocument();
   document["servers"][0].erase("hidden");
-  EXPECT_EQ(TorvikStatus::fromJson(document).error, "servers[0].hidden is missing");
+  EXPECT_EQ(TorvikStatus::fromJson(document).error(), "servers[0].hidden is missing");
   document = fullDocument();
   document["servers"][0]["name"] = nullptr;
-  EXPECT_EQ(TorvikStatus::fromJson(document).error, "servers[0].name is null");
+  EXPECT_EQ(TorvikStatus::fromJson(document).error(), "servers[0].name is null");
   document = fullDocument();
   document["pid"] = 2147483648LL;
-  EXPECT_EQ(TorvikStatus::fromJson(document).error, "pid is not a whole number within 32 bits");
-  EXPECT_EQ(TorvikStatus::fromJson(json::array()).error, "the document is not an object");
-  EXPECT_EQ(TorvikStatus::decode("{").error, "the file is not valid JSON");
+  EXPECT_EQ(TorvikStatus::fromJson(document).error(), "pid is not a whole number within 32 bits");
+  EXPECT_EQ(TorvikStatus::fromJson(json::array()).error(), "the document is not an object");
+  EXPECT_EQ(TorvikStatus::decode("{").error(), "the file is not valid JSON");
 }
 
 TEST(TorvikStatus, AMinimalDocumentRoundTripsWithoutItsOptionalKeys) {
   const auto decoded = TorvikStatus::decode(test::fixture("status/minimal.json"));
-  ASSERT_TRUE(decoded) << decoded.error;
+  ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_FALSE(decoded->perAgent);
   EXPECT_FALSE(decoded->usageWindow);
   EXPECT_FALSE(decoded->asks);
@@ -338,7 +338,7 @@ TEST(TorvikStatus, EncodingIsPrettySortedWithPlainSlashesAndReadsBackEqual) {
   EXPECT_EQ(text.find("\\/"), std::string::npos);
   EXPECT_NE(text.find("\"generated\": \"2026-03-01T09:30:00Z\""), std::string::npos);
   const auto again = TorvikStatus::decode(text);
-  ASSERT_TRUE(again) << again.error;
+  ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(*again, *decoded);
 }
 
@@ -376,7 +376,7 @@ TEST(TorvikStatus, NestedRecordsDecodeOnTheirOwn) {
   const auto record = AskRecord::fromJson(document["asks"][0]);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->toJson(), document["asks"][0]);
-  EXPECT_EQ(TorvikStatus::Source::fromJson(json::object()).error, "agent is missing");
+  EXPECT_EQ(TorvikStatus::Source::fromJson(json::object()).error(), "agent is missing");
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/TextMap.h"
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace torvik {
+
+/// One child process to launch, with its three standard descriptors already made.
+struct SpawnRequest {
+  std::string path;              ///< the executable
+  std::vector<std::string> argv; ///< argv[0] included
+  /// The complete environment; nothing: this process's own, as it stands.
+  std::optional<TextMap> environment;
+  std::optional<std::string> workingDirectory;
+  /// Become the child's descriptors 0, 1 and 2. Each is above 2, or its own number: the child
+  /// then shares this process's standard stream.
+  int stdinFd = -1;
+  int stdoutFd = -1;
+  int stderrFd = -1;
+  bool newSession = false; ///< lead a new session (no controlling terminal), not only a new group
+};
+
+/// What launching gave: a pid, or the system's error number.
+struct LaunchResult {
+  pid_t pid = -1;
+  int error = 0;
+};
+
+/// Starts child processes. The child leads its own process group, has every signal at its default
+/// action with an empty signal mask (the application ignores SIGPIPE; children must not inherit
+/// that), and holds no descriptor but the three it is given.
+class ProcessLauncher {
+public:
+  virtual ~ProcessLauncher() = default;
+  virtual LaunchResult launch(const SpawnRequest& request) = 0;
+};
+
+/// The launcher over posix_spawn.
+class PosixSpawnLauncher final : public ProcessLauncher {
+public:
+  LaunchResult launch(const SpawnRequest& request) override;
+};
+
+} // namespace torvik
