@@ -14,12 +14,14 @@
 #include "support/ProbeTestServices.h"
 #include "support/RealLoop.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <signal.h>
 #include <spawn.h>
@@ -119,6 +121,20 @@ std::size_t entriesIn(const char* folder) {
   return count;
 }
 
+// Threads other than the pools' own, which stay for the whole run by design.
+std::size_t threadsOutsidePools() {
+  std::size_t count = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::end(it); it.increment(error)) {
+    std::ifstream comm(it->path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    count += name == "torvik.engine" || name == "torvik.teardown" ? 0 : 1;
+  }
+  return count;
+}
+
 double cpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -129,11 +145,13 @@ double cpuSeconds() {
 void BM_FullCycleOf24Servers(benchmark::State& state) {
   test::TempHome home;
   test::ProbeTestServices services(home.path());
+  WorkerPool teardowns(6, "torvik.teardown");
   CurlHTTPClient http;
   YulSource::AccessFlag access;
   auto defaults = std::make_shared<MemoryDefaults>();
   defaults->set(AppPreferences::Keys::kProbeInterval, 900); // a timer, far away: idle means idle
-  LiveServices live{home.paths(), services.processes, services.shell, http, services.clock, access};
+  LiveServices live{home.paths(), services.processes, services.shell, http, services.clock,
+                    access,       &teardowns};
   test::RealLoop loop;
   WorkerPool pool(8, "torvik.engine");
 
@@ -153,7 +171,7 @@ void BM_FullCycleOf24Servers(benchmark::State& state) {
     return;
   }
   const auto nothingLeft = [&] { return services.live.count() == 0; };
-  loop.runUntil(nothingLeft, 30s);
+  test::waitUntil(nothingLeft, 30s);
 
   std::vector<double> singles;
   std::vector<double> sixes;
@@ -165,7 +183,7 @@ void BM_FullCycleOf24Servers(benchmark::State& state) {
   const double floor = rounds * median(singles);
 
   const std::size_t descriptorsBefore = entriesIn("/proc/self/fd");
-  const std::size_t threadsBefore = entriesIn("/proc/self/task");
+  const std::size_t threadsBefore = threadsOutsidePools();
   double total = 0;
   int cycles = 0;
   for (auto _ : state) {
@@ -181,7 +199,7 @@ void BM_FullCycleOf24Servers(benchmark::State& state) {
         state.SkipWithError(snapshot.failureReason.value_or("not healthy").c_str());
       }
     }
-    loop.runUntil(nothingLeft, 30s); // a teardown may still finish in the background
+    test::waitUntil(nothingLeft, 30s); // a teardown may still finish in the background
     state.ResumeTiming();
   }
 
@@ -197,11 +215,17 @@ void BM_FullCycleOf24Servers(benchmark::State& state) {
   state.counters["fds_left"] =
       static_cast<double>(entriesIn("/proc/self/fd")) - static_cast<double>(descriptorsBefore);
   state.counters["threads_left"] =
-      static_cast<double>(entriesIn("/proc/self/task")) - static_cast<double>(threadsBefore);
+      static_cast<double>(threadsOutsidePools()) - static_cast<double>(threadsBefore);
   state.counters["children_left"] = static_cast<double>(services.marker.survivors().size());
   state.counters["idle_cpu_ms_per_2s"] = idleCPU * 1000;
 }
-BENCHMARK(BM_FullCycleOf24Servers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FullCycleOf24Servers)
+    ->ArgName("backgroundTeardown")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 } // namespace
 } // namespace torvik

@@ -73,7 +73,7 @@ MonitorOperations liveOperations(const LiveServices& services) {
       s.paths,
       [s](const ServerConfig& config, bool fetchTools, std::stop_token stop) {
         return StdioProbe::probe(config, fetchTools, s.stdioTimeout,
-                                 StdioProbe::Services{s.processes, s.clock}, std::move(stop));
+                                 StdioProbe::Services{s.processes, s.clock, s.teardown}, std::move(stop));
       },
       [s](const ServerConfig& config, bool fetchTools, std::stop_token stop) {
         return HTTPProbe::probe(config, fetchTools, HTTPProbe::Services{s.http, s.clock, s.processes},

@@ -8,6 +8,7 @@
 
 namespace torvik {
 
+class Executor;
 class HTTPClient;
 class MonotonicClock;
 class ShellEnvironment;
@@ -26,6 +27,9 @@ struct LiveServices {
   HTTPClient& http;
   const MonotonicClock& clock;
   YulSource::AccessFlag& yulAccess;
+  /// Where healthy stdio servers are torn down after their result is known, so that a probe's
+  /// place among the six goes at its server's last answer; nothing: before the probe returns.
+  Executor* teardown = nullptr;
   /// The stdio probe's limit per attempt.
   std::chrono::nanoseconds stdioTimeout = std::chrono::seconds(20);
   /// How long the login-shell environment may take before the first check.

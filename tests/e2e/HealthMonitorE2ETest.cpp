@@ -12,6 +12,7 @@
 #include "support/ProbeTestServices.h"
 #include "support/RealLoop.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ struct LiveEngine {
       : services(home.path()),
         defaults(std::make_shared<MemoryDefaults>()), live{home.paths(), services.processes, services.shell,
                                                            http,         services.clock,     access,
-                                                           stdioTimeout} {
+                                                           &teardowns,   stdioTimeout} {
     defaults->set(AppPreferences::Keys::kProbeInterval, 0); // no timer: the test runs the cycles
   }
 
@@ -55,6 +56,7 @@ struct LiveEngine {
 
   test::TempHome home;
   test::ProbeTestServices services;
+  WorkerPool teardowns{6, "torvik.teardown"}; // before the services it uses go
   CurlHTTPClient http;
   YulSource::AccessFlag access;
   std::shared_ptr<MemoryDefaults> defaults;
@@ -121,7 +123,8 @@ TEST(HealthMonitorE2E, ChecksRealConfigsThroughTwoCycles) {
   EXPECT_EQ(closed.failureReason.value_or("").find('\n'), std::string::npos);
   EXPECT_FALSE(engine.isRefreshing());
 
-  EXPECT_EQ(rig.services.live.count(), 0u);
+  // Healthy servers finish their teardown in the background, each within its grace period.
+  EXPECT_TRUE(test::waitUntil([&] { return rig.services.live.count() == 0; }, 30s));
   EXPECT_TRUE(rig.services.marker.survivors().empty());
 }
 

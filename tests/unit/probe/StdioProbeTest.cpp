@@ -1,5 +1,6 @@
 #include "probe/StdioProbe.h"
 
+#include "support/ManualExecutor.h"
 #include "support/ProbeTestServices.h"
 #include "support/RunnerTestKit.h"
 
@@ -153,6 +154,49 @@ TEST(StdioProbe, NothingOfAStubbornTreeSurvives) {
     EXPECT_EQ(result.state, std::string(mode) == "answer" ? HealthState::healthy : HealthState::broken);
     kit.expectNothingLeft();
   }
+}
+
+TEST(StdioProbe, AHealthyServerIsTornDownInTheBackgroundOnceItsResultIsKnown) {
+  struct Case {
+    const char* server;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {{"healthy.sh", {}}, {"stubborn-tree.sh", {"answer"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    ProbeKit kit;
+    test::ManualExecutor teardown;
+    const StdioProbe::Services services{kit.services.processes, kit.services.clock, &teardown};
+    const auto result = StdioProbe::probe(
+        test::ProbeTestServices::server(test::fixtureServer(c.server), c.args), true, 5s, services);
+    EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+    EXPECT_EQ(teardown.queued(), 1u);
+    EXPECT_EQ(kit.services.live.count(), 1u) << "the probe returned before its server's end";
+    teardown.runAll();
+    kit.expectNothingLeft();
+  }
+}
+
+TEST(StdioProbe, ATeardownLeftInTheQueueStillLeavesNothing) {
+  ProbeKit kit;
+  {
+    test::ManualExecutor teardown;
+    const StdioProbe::Services services{kit.services.processes, kit.services.clock, &teardown};
+    const auto server = test::ProbeTestServices::server(test::fixtureServer("healthy.sh"));
+    EXPECT_EQ(StdioProbe::probe(server, true, 5s, services).state, HealthState::healthy);
+  } // the queued job is dropped, and its server killed with it
+  kit.expectNothingLeft();
+}
+
+TEST(StdioProbe, AFailingServerIsTornDownBeforeItIsJudged) {
+  ProbeKit kit;
+  test::ManualExecutor teardown;
+  const StdioProbe::Services services{kit.services.processes, kit.services.clock, &teardown};
+  const auto result = StdioProbe::probe(
+      test::ProbeTestServices::server(test::fixtureServer("exits-after-start.sh")), true, 5s, services);
+  EXPECT_EQ(result.failureReason, "Exited after start (1) \u2014 panic: database connection lost");
+  EXPECT_EQ(teardown.queued(), 0u);
+  kit.expectNothingLeft();
 }
 
 TEST(StdioProbe, AFloodingServerTimesOutWithItsLastWords) {
