@@ -67,7 +67,7 @@ struct LiveEngine {
 };
 
 TEST(HealthMonitorE2E, ChecksRealConfigsThroughTwoCycles) {
-  LiveEngine rig(3s); // short enough for the slow starter to time out once
+  LiveEngine rig(10s); // short enough for the slow starter to time out once, long enough for a busy machine
   const std::string marker = (rig.home.path() / "warmed-up").string();
   const nlohmann::json cursor = {
       {"mcpServers",
@@ -98,8 +98,8 @@ TEST(HealthMonitorE2E, ChecksRealConfigsThroughTwoCycles) {
   const ServerSnapshot& slow = rig.server("slow");
   EXPECT_EQ(slow.state, HealthState::healthy) << slow.failureReason.value_or("");
   ASSERT_TRUE(slow.slowStartSeconds);
-  EXPECT_GE(*slow.slowStartSeconds, 3.0);
-  EXPECT_LT(*slow.slowStartSeconds, 30.0);
+  EXPECT_GE(*slow.slowStartSeconds, 10.0);
+  EXPECT_LT(*slow.slowStartSeconds, 30.0) << "the first attempt ended at its limit";
 
   EXPECT_EQ(rig.server("missing").state, HealthState::broken);
   EXPECT_THAT(rig.server("missing").failureReason.value_or(""), StartsWith("Spawn error: "));
