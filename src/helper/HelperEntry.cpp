@@ -4,11 +4,10 @@
 #include "helper/FilterProxy.h"
 #include "helper/LockedHandle.h"
 #include "helper/StatusFileLoad.h"
+#include "platform/UUID.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <sys/random.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -85,28 +84,7 @@ std::string helpText(const std::filesystem::path& statusFile) {
 }
 
 std::string randomUUID() {
-  std::array<unsigned char, 16> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got > 0) {
-      filled += static_cast<std::size_t>(got);
-    } else if (errno != EINTR) {
-      break;
-    }
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) {
-      text += '-';
-    }
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
-  return text;
+  return UUID::random();
 }
 
 MCPStatusServer makeServer(const std::filesystem::path& statusFile, const Paths& paths) {

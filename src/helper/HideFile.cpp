@@ -22,7 +22,7 @@ std::shared_ptr<const ToolFilterCore::HideList> HideFile::current() {
       text = std::move(read).value();
     }
   }
-  auto names = ToolFilterCore::parsedHidden(text ? std::optional<std::string_view>(*text) : std::nullopt);
+  auto names = HideFileText::parsedHidden(text ? std::optional<std::string_view>(*text) : std::nullopt);
   if (names) {
     m_list = std::make_shared<ToolFilterCore::HideList>(ToolFilterCore::HideList{std::move(*names)});
   }

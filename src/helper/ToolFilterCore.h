@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FilterCommandLine.h"
+#include "model/HideFileText.h"
 
 #include <functional>
 #include <optional>
@@ -10,11 +11,10 @@
 
 namespace torvik::ToolFilterCore {
 
-// The hide file and the filter's per-line message rules. The wrapped command line itself is
-// FilterCommandLine (model/), where discovery reads it too.
+// The filter's per-line message rules. The wrapped command line (FilterCommandLine) and the hide
+// file's text (HideFileText) live in model/, where discovery and the switches read them too.
 
-/// A set of tool names; looked up with views so that a line's bytes need no copy.
-using ToolNames = std::set<std::string, std::less<>>;
+using ToolNames = HideFileText::ToolNames;
 
 /// The tool names in force for the proxy.
 struct HideList {
@@ -38,13 +38,6 @@ struct ClientAction {
 
   bool operator==(const ClientAction&) const = default;
 };
-
-/// The hidden names of a hide file's text: its "hide" array's non-empty strings. Nothing when the
-/// text is absent or is not an object with a "hide" array.
-std::optional<ToolNames> parsedHidden(std::optional<std::string_view> fileText);
-
-/// The hide file's text as the application writes it: names sorted, one per line.
-std::string fileText(const ToolNames& hidden);
 
 /// Decides on one line from the agent: calls to hidden tools are refused, all else forwarded.
 ClientAction fromClient(std::string_view line, const ToolNames& hidden);

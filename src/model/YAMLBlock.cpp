@@ -129,4 +129,8 @@ std::size_t indent(std::string_view line) {
   return count;
 }
 
+std::string unescapeDoubleQuoted(std::string_view inner) {
+  return detail::unescape(inner);
+}
+
 } // namespace torvik::YAMLBlock

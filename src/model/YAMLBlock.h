@@ -87,4 +87,7 @@ Entries entries(std::string_view text, std::string_view section);
 /// The number of leading space characters of one line (a tab is never indentation).
 std::size_t indent(std::string_view line);
 
+/// The text between the quotes of a double-quoted scalar with its escapes resolved.
+std::string unescapeDoubleQuoted(std::string_view inner);
+
 } // namespace torvik::YAMLBlock

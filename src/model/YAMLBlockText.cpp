@@ -2,49 +2,12 @@
 
 #include "model/YAMLBlockParser.h"
 #include "platform/Numbers.h"
+#include "platform/Text.h"
 #include "platform/Unicode.h"
 
 namespace torvik::YAMLBlock::detail {
 
 namespace {
-
-struct Decoded {
-  char32_t codePoint;
-  std::size_t length;
-};
-
-// One code point at the index; a malformed sequence reads as one byte that is no blank.
-Decoded decodeAt(std::string_view text, std::size_t index) {
-  const auto lead = static_cast<unsigned char>(text[index]);
-  if (lead < 0x80) {
-    return {lead, 1};
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    value = lead & 0x07;
-  } else {
-    return {0xFFFD, 1};
-  }
-  if (index + length > text.size()) {
-    return {0xFFFD, 1};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[index + i]);
-    if ((byte & 0xC0) != 0x80) {
-      return {0xFFFD, 1};
-    }
-    value = (value << 6) | (byte & 0x3F);
-  }
-  return {value, length};
-}
 
 bool isSpaceOrTab(char c) {
   return c == ' ' || c == '\t';
@@ -81,36 +44,15 @@ std::size_t trailingBackslashes(std::string_view text) {
 } // namespace
 
 bool isBlankCodePoint(char32_t c) {
-  return c == U' ' || c == U'\t' || (c >= 0x80 && Unicode::isSpaceSeparator(c));
+  return Text::isBlank(c);
 }
 
 std::string_view trimmedFront(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const Decoded d = decodeAt(text, start);
-    if (!isBlankCodePoint(d.codePoint)) {
-      break;
-    }
-    start += d.length;
-  }
-  return text.substr(start);
+  return Text::trimBlanksFront(text);
 }
 
 std::string_view trimmed(std::string_view input) {
-  const std::string_view text = trimmedFront(input);
-  std::size_t end = text.size();
-  while (end > 0) {
-    std::size_t begin = end - 1;
-    while (begin > 0 && end - begin < 4 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) {
-      --begin;
-    }
-    const Decoded d = decodeAt(text, begin);
-    if (begin + d.length != end || !isBlankCodePoint(d.codePoint)) {
-      break;
-    }
-    end = begin;
-  }
-  return text.substr(0, end);
+  return Text::trimBlanks(input);
 }
 
 std::string_view dropSpacesAndTabs(std::string_view text) {

@@ -8,7 +8,12 @@
 namespace torvik {
 
 /// The error half of an Expected, spelled at the return site: `return Unexpected(WriteError::x);`.
-template <class E> struct Unexpected { E error; };
+template <class E> struct Unexpected {
+  // A constructor rather than an aggregate, so that `Unexpected(e)` also compiles with compilers
+  // that cannot initialise aggregates from parentheses (clang before 16, used for the fuzzers).
+  explicit Unexpected(E failure) : error(std::move(failure)) {}
+  E error;
+};
 template <class E> Unexpected(E) -> Unexpected<E>;
 
 /// A value or the reason there is none. Each layer keeps its own error type; this is the one

@@ -27,6 +27,8 @@ WriteError failure(std::string operation, const std::filesystem::path& path) {
   return WriteError{errno, std::move(operation), path.string()};
 }
 
+} // namespace
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -40,8 +42,6 @@ bool writeAll(int fd, std::string_view bytes) {
   }
   return true;
 }
-
-} // namespace
 
 std::string WriteError::message() const {
   return operation + " " + path + ": " + std::strerror(errorNumber);
@@ -62,6 +62,11 @@ bool ensureDirectory(const std::filesystem::path& path, mode_t mode) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   }
   return false;
+}
+
+bool syncFolder(const std::filesystem::path& folder) {
+  const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return dir.valid() && ::fsync(dir.get()) == 0;
 }
 
 std::optional<WriteError>
@@ -103,10 +108,7 @@ writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_
     ::unlink(temporary.c_str());
     return error;
   }
-  // Make the rename itself durable.
-  if (const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.valid()) {
-    ::fsync(dir.get());
-  }
+  syncFolder(folder); // make the rename itself durable
   return std::nullopt;
 }
 

@@ -26,6 +26,14 @@ struct WriteError {
 std::optional<WriteError>
 writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
+/// Writes every byte to the descriptor, retrying interrupted and partial writes; true when all
+/// were written.
+bool writeAll(int fd, std::string_view bytes);
+
+/// Flushes a folder's entries to the disk, so that a file created or renamed in it survives a
+/// power cut; true when that succeeded.
+bool syncFolder(const std::filesystem::path& folder);
+
 /// Creates the folder and its missing parents with `mode`; true when it exists afterwards.
 bool ensureDirectory(const std::filesystem::path& path, mode_t mode = 0700);
 

@@ -2,6 +2,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/Json.h"
+#include "platform/UUID.h"
 #include "platform/Unicode.h"
 #include "platform/UniqueFd.h"
 
@@ -24,10 +25,6 @@ constexpr std::string_view kSuffix = ".json";
 
 constexpr std::array<std::string_view, 7> kRequestKeys{"id",     "server", "tool", "action",
                                                        "reason", "agent",  "asked"};
-
-bool isHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -95,16 +92,7 @@ double secondsBetween(Date from, Date to) {
 } // namespace
 
 bool isUUID(std::string_view text) {
-  if (text.size() != 36) {
-    return false;
-  }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? text[i] != '-' : !isHex(text[i])) {
-      return false;
-    }
-  }
-  return true;
+  return UUID::isValid(text);
 }
 
 bool isRequestFileName(std::string_view name) {

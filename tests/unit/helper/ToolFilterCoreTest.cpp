@@ -38,18 +38,18 @@ TEST(ToolFilterCore, ReadsHideFilesAndRefusesWhatIsNotOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ToolFilterCore::parsedHidden(c.text), c.hidden);
+    EXPECT_EQ(HideFileText::parsedHidden(c.text), c.hidden);
   }
 }
 
 TEST(ToolFilterCore, WritesHideFilesSortedWithSlashesUnescaped) {
-  EXPECT_EQ(ToolFilterCore::fileText({}), "{\n  \"hide\": []\n}\n");
-  EXPECT_EQ(ToolFilterCore::fileText({}).size(), 17u);
+  EXPECT_EQ(HideFileText::fileText({}), "{\n  \"hide\": []\n}\n");
+  EXPECT_EQ(HideFileText::fileText({}).size(), 17u);
   const ToolNames names{"zeta", "a/b", "quote\"d", "\xC3\xA9t\xC3\xA9"};
-  const std::string text = ToolFilterCore::fileText(names);
+  const std::string text = HideFileText::fileText(names);
   EXPECT_EQ(text, "{\n  \"hide\": [\n    \"a/b\",\n    \"quote\\\"d\",\n    \"zeta\",\n    "
                   "\"\xC3\xA9t\xC3\xA9\"\n  ]\n}\n");
-  EXPECT_EQ(ToolFilterCore::parsedHidden(text), names);
+  EXPECT_EQ(HideFileText::parsedHidden(text), names);
 }
 
 TEST(ToolFilterCore, RefusesCallsToHiddenToolsAndForwardsEverythingElse) {

@@ -1,0 +1,139 @@
+// Fuzzes the JSON span editor: every edit it makes of any accepted text changes nothing outside
+// the edited object or array, keeps the text acceptable, and makes the change it was asked for.
+#include "FuzzEdits.h"
+#include "switches/JSONSpanEditor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace torvik;
+using JSONSpanEditor::Path;
+
+std::size_t byteOffset(std::string_view text, std::size_t codePoint) {
+  std::size_t seen = 0;
+  for (std::size_t byte = 0; byte < text.size(); ++byte) {
+    if ((static_cast<unsigned char>(text[byte]) & 0xC0) != 0x80 && seen++ == codePoint) {
+      return byte;
+    }
+  }
+  return text.size();
+}
+
+/// The container the edit worked in, re-parsed from the result.
+const JSONSpan& checked(std::string_view before,
+                        const JSONSpanEditor::Edited& result,
+                        const JSONSpan& container,
+                        const Path& path,
+                        std::optional<JSONSpan>& reparsed) {
+  if (!result) {
+    fuzz::fail(); // the container is there, so the edit must succeed
+  }
+  fuzz::expectChangedOnlyWithin(before, std::string_view(*result), byteOffset(before, container.start),
+                                byteOffset(before, container.end));
+  reparsed = JSONSpanEditor::parse(*result);
+  const JSONSpan* again = reparsed ? reparsed->value(path) : nullptr;
+  if (again == nullptr || again->kind != container.kind) {
+    fuzz::fail();
+  }
+  return *again;
+}
+
+std::string_view slice(std::string_view text, const JSONSpan& span) {
+  const std::size_t from = byteOffset(text, span.start);
+  return text.substr(from, byteOffset(text, span.end) - from);
+}
+
+void editObject(std::string_view text, const JSONSpan& object, const Path& path) {
+  std::optional<JSONSpan> after;
+  const std::string key = "torvik \"fuzz\"\n";
+  if (object.member(key) == nullptr) {
+    const auto inserted = JSONSpanEditor::insertMember(text, path, key, "{\"v\": [1]}");
+    const JSONSpan& result = checked(text, inserted, object, path, after);
+    const auto* member = result.member(key);
+    if (result.members.size() != object.members.size() + 1 || member == nullptr ||
+        slice(*inserted, member->value) != "{\"v\": [1]}") {
+      fuzz::fail();
+    }
+    if (!object.members.empty()) {
+      const auto placed = JSONSpanEditor::insertMember(text, path, key, "0", object.members.back().key,
+                                                       object.members.front().key);
+      checked(text, placed, object, path, after);
+    }
+  }
+  for (std::size_t i = 0; i < object.members.size() && i < 4; ++i) {
+    const auto& member = object.members[i];
+    if (object.member(member.key) != &member) {
+      continue;
+    }
+    const auto removed = JSONSpanEditor::removeMember(text, path, member.key);
+    if (!removed || removed->valueText != slice(text, member.value)) {
+      fuzz::fail();
+    }
+    if (checked(text, removed->text, object, path, after).members.size() + 1 != object.members.size()) {
+      fuzz::fail();
+    }
+    const auto set = JSONSpanEditor::setMember(text, path, member.key, "null");
+    const auto* changed = checked(text, set, object, path, after).member(member.key);
+    if (changed == nullptr || slice(*set, changed->value) != "null") {
+      fuzz::fail();
+    }
+  }
+}
+
+void editArray(std::string_view text, const JSONSpan& array, const Path& path) {
+  std::optional<JSONSpan> after;
+  if (checked(text, JSONSpanEditor::appendElement(text, path, "\"z\""), array, path, after).elements.size() !=
+      array.elements.size() + 1) {
+    fuzz::fail();
+  }
+  if (array.elements.empty()) {
+    return;
+  }
+  for (const long index : {0L, static_cast<long>(array.elements.size()) - 1}) {
+    const auto removed = JSONSpanEditor::removeElement(text, path, index);
+    if (checked(text, removed, array, path, after).elements.size() + 1 != array.elements.size()) {
+      fuzz::fail();
+    }
+  }
+}
+
+void visit(std::string_view text, const JSONSpan& span, Path& path, int& budget) {
+  if (--budget < 0) {
+    return;
+  }
+  if (span.isArray()) {
+    editArray(text, span, path);
+    return;
+  }
+  if (!span.isObject()) {
+    return;
+  }
+  editObject(text, span, path);
+  for (const auto& member : span.members) {
+    if (span.member(member.key) == &member) {
+      path.push_back(member.key);
+      visit(text, member.value, path, budget);
+      path.pop_back();
+    }
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto root = JSONSpanEditor::parse(text);
+  if (!root) {
+    return 0;
+  }
+  Path path;
+  int budget = 12;
+  visit(text, *root, path, budget);
+  (void)JSONSpanEditor::indentUnit(text);
+  (void)JSONSpanEditor::lineIndent(text, size / 2);
+  (void)JSONSpanEditor::leadingWhitespace(text, size / 2);
+  return 0;
+}

@@ -1,0 +1,66 @@
+// Fuzzes the TOML enabled switch and the TOML list editor: an edit changes one line (or appends
+// a table), a repeated edit changes nothing more, and a written list reads back as written.
+#include "FuzzEdits.h"
+#include "model/MCPServersTOML.h"
+#include "switches/TOMLList.h"
+#include "switches/TOMLSwitch.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace torvik;
+
+void editTable(std::string_view text,
+               const std::vector<std::string>& table,
+               const std::string& key,
+               bool mayBeMissing) {
+  const auto found = TOMLList::find(text, table, key, mayBeMissing);
+  for (const auto& items : fuzz::toolLists()) {
+    const auto result = TOMLList::set(items, text, table, key, mayBeMissing);
+    if (!result) {
+      continue; // a layout it cannot edit safely, or one whose result would not read back
+    }
+    if (!found) {
+      fuzz::fail();
+    }
+    if (!found->header) {
+      if (result->compare(0, text.size(), text) != 0) {
+        fuzz::fail(); // a new table only ever goes at the end
+      }
+      continue;
+    }
+    fuzz::expectAtMostOneLineChanged(text, *result);
+    const auto again = TOMLList::find(*result, table, key, mayBeMissing);
+    if (!again || again->items != items) {
+      fuzz::fail();
+    }
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> names{"docs", "my server"};
+  for (const auto& [name, entry] : MCPServersTOML::servers(text, true)) {
+    if (names.size() < 5) {
+      names.push_back(name);
+    }
+  }
+  for (const std::string& name : names) {
+    for (const bool enabled : {false, true}) {
+      if (const auto result = TOMLSwitch::setEnabled(enabled, name, text)) {
+        fuzz::expectAtMostOneLineChanged(text, *result);
+        if (TOMLSwitch::setEnabled(enabled, name, *result) != *result) {
+          fuzz::fail();
+        }
+      }
+    }
+    editTable(text, {"mcp_servers", name}, "disabled_tools", false);
+    editTable(text, {"disabled_mcp_tools"}, name, true);
+  }
+  return 0;
+}

@@ -1,0 +1,70 @@
+#include "switches/ConfigLines.h"
+
+#include "platform/Text.h"
+
+namespace torvik::ConfigLines {
+
+std::vector<std::string> split(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t lineFeed = text.find('\n', start);
+    if (lineFeed == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      return lines;
+    }
+    lines.emplace_back(text.substr(start, lineFeed - start));
+    start = lineFeed + 1;
+  }
+}
+
+std::string join(const std::vector<std::string>& lines) {
+  std::size_t size = lines.size();
+  for (const std::string& line : lines) {
+    size += line.size();
+  }
+  std::string text;
+  text.reserve(size);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) {
+      text += '\n';
+    }
+    text += lines[i];
+  }
+  return text;
+}
+
+std::string_view body(std::string_view line) {
+  return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+std::string_view carriageReturn(std::string_view line) {
+  return !line.empty() && line.back() == '\r' ? "\r" : "";
+}
+
+std::string
+replacingValue(std::string_view line, char separator, std::string_view value, CommentStripper strip) {
+  const std::string_view content = body(line);
+  const std::string stripped = strip(content);
+  const std::string_view removed = content.substr(stripped.size());
+  const std::size_t at = stripped.find(separator);
+  if (at == std::string::npos) {
+    return std::string(line);
+  }
+  std::string result = stripped.substr(0, at + 1);
+  result += ' ';
+  result += value;
+  if (!removed.empty()) {
+    result += "  ";
+    result += removed;
+  }
+  result += carriageReturn(line);
+  return result;
+}
+
+std::string comment(std::string_view line, CommentStripper strip) {
+  const std::string_view content = body(line);
+  return std::string(Text::trimBlanks(content.substr(strip(content).size())));
+}
+
+} // namespace torvik::ConfigLines

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Line handling shared by the TOML and YAML editors: a text is split at line feeds and joined
+/// again with line feeds, and a carriage return that ends a line is ignored when the line is read
+/// and kept when it is written back, so files with CRLF line ends keep them.
+namespace torvik::ConfigLines {
+
+/// The lines of the text, split at line feeds; a final line feed gives a last, empty line, so
+/// `join(split(text)) == text`.
+std::vector<std::string> split(std::string_view text);
+
+/// The lines joined with line feeds.
+std::string join(const std::vector<std::string>& lines);
+
+/// The line without the carriage return that may end it.
+std::string_view body(std::string_view line);
+
+/// "\r" when the line ends with a carriage return, else "".
+std::string_view carriageReturn(std::string_view line);
+
+/// Strips a line's comment: the line up to, not including, where its comment starts.
+using CommentStripper = std::string (*)(std::string_view line);
+
+/// The line with the value after its first `separator` replaced: what comes before the separator
+/// stays, then one space, the value, two spaces and the comment when there was one, and the
+/// carriage return when there was one. A line without the separator comes back unchanged.
+std::string
+replacingValue(std::string_view line, char separator, std::string_view value, CommentStripper strip);
+
+/// The comment a stripper removes from the line (from the "#" on), trimmed of blanks.
+std::string comment(std::string_view line, CommentStripper strip);
+
+} // namespace torvik::ConfigLines

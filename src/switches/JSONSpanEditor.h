@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/Expected.h"
+#include "switches/JSONSpan.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Edits of agents' JSON files (comments and trailing commas allowed) that replace one stretch of
+/// the text and keep every other byte: comments, blank lines, key order, indentation, line ends
+/// and a byte-order mark. Each edit parses the whole text afresh and returns the whole new text.
+/// Positions are code points of the text. Text that is not UTF-8 is not accepted.
+namespace torvik::JSONSpanEditor {
+
+/// A path of keys from the top-level value; empty for the top-level value itself.
+using Path = std::vector<std::string>;
+
+/// Why an edit could not be made. Callers word their own messages.
+struct EditError {
+  enum class Kind : unsigned char {
+    missing,      ///< the path leads to no container of the needed kind, or the member is not there
+    alreadyThere, ///< an insert found a member with the key
+    notJSON       ///< the span parser does not accept the text
+  };
+  Kind kind = Kind::notJSON;
+  std::string detail; ///< the dotted path of `missing`, the key of `alreadyThere`
+
+  static EditError missing(std::string dottedPath) { return {Kind::missing, std::move(dottedPath)}; }
+  static EditError alreadyThere(std::string key) { return {Kind::alreadyThere, std::move(key)}; }
+  static EditError notJSON() { return {Kind::notJSON, {}}; }
+  bool operator==(const EditError&) const = default;
+};
+
+/// The new text, or why the edit was not made.
+using Edited = Expected<std::string, EditError>;
+
+/// The result of removing a member: the new text and the removed value exactly as written.
+struct Removal {
+  std::string text;
+  std::string valueText;
+
+  bool operator==(const Removal&) const = default;
+};
+
+/// The span tree of the whole document, or nothing when the text is not accepted: one value
+/// between trivia (whitespace, // and /* */ comments), at most 256 containers deep, after an
+/// optional byte-order mark.
+std::optional<JSONSpan> parse(std::string_view text);
+
+/// The keys of the object at the path in document order (duplicates repeated); nothing when the
+/// text is not accepted or the path leads to no object.
+std::optional<std::vector<std::string>> memberKeys(std::string_view text, const Path& objectPath);
+
+/// Adds `"key": valueText` after the object's last member (a comment or trailing comma after that
+/// member ends up after the new one). `valueText` is inserted as given.
+Edited
+insertMember(std::string_view text, const Path& objectPath, std::string_view key, std::string_view valueText);
+
+/// Adds the member next to its recorded neighbours: after the member `after` and before the
+/// member `before` when both are found side by side, else next to whichever is found.
+Edited insertMember(std::string_view text,
+                    const Path& objectPath,
+                    std::string_view key,
+                    std::string_view valueText,
+                    const std::optional<std::string>& after,
+                    const std::optional<std::string>& before);
+
+/// Removes the first member with the key, with its comma, keeping comments next to it.
+Expected<Removal, EditError>
+removeMember(std::string_view text, const Path& objectPath, std::string_view key);
+
+/// Replaces the value of the first member with the key, or inserts the member when it is absent.
+Edited
+setMember(std::string_view text, const Path& objectPath, std::string_view key, std::string_view valueText);
+
+/// Adds an element after the array's last element.
+Edited appendElement(std::string_view text, const Path& arrayPath, std::string_view elementText);
+
+/// Removes the element at the (0-based) index with its comma.
+Edited removeElement(std::string_view text, const Path& arrayPath, long index);
+
+/// The text as a JSON string literal: quote, backslash and control characters escaped; slashes
+/// and non-ASCII characters written as they are.
+std::string quoted(std::string_view text);
+
+/// One level of indentation as the file uses it: the leading spaces and tabs of the first
+/// indented line after the first line; two spaces when there is none.
+std::string indentUnit(std::string_view text);
+
+/// The spaces and tabs before the position when only they stand between the start of its line
+/// and the position; nothing when anything else does.
+std::optional<std::string> lineIndent(std::string_view text, std::size_t position);
+
+/// The spaces and tabs that begin the line holding the position.
+std::string leadingWhitespace(std::string_view text, std::size_t position);
+
+} // namespace torvik::JSONSpanEditor

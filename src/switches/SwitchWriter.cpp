@@ -1,0 +1,95 @@
+#include "switches/SwitchWriter.h"
+
+#include "model/HideFileText.h"
+#include "switches/ParkedStoreWrite.h"
+#include "switches/SwitchWriterFiles.h"
+
+namespace torvik::SwitchWriter {
+
+namespace {
+
+/// An entry this run added to the parked store, and what it replaced there.
+struct Added {
+  const ParkedEdit* edit;
+  std::optional<ParkedStore::Entry> replaced;
+};
+
+/// Puts the store back as it was before this change's additions, newest first.
+void undo(const std::vector<Added>& added, const std::filesystem::path& parked) {
+  for (auto it = added.rbegin(); it != added.rend(); ++it) {
+    ParkedStore::undoAdd(it->edit->agent, it->edit->name, it->replaced, parked);
+  }
+}
+
+/// Runs one change; the writer stops at the first error.
+std::optional<WriteError> run(const SwitchChange& change,
+                              const std::filesystem::path& backups,
+                              const std::filesystem::path& parked,
+                              Date now,
+                              const StepHook& hook) {
+  // The entries leaving the file are stored before the file is written, so that no crash can
+  // lose one; an entry stored but still in the file is shown as the live one.
+  std::vector<Added> added;
+  for (const ParkedEdit& edit : change.parked) {
+    if (!edit.raw) {
+      continue;
+    }
+    auto stored = ParkedStore::add(edit, parked, hook);
+    if (!stored) {
+      undo(added, parked);
+      return WriteError::failed(change.path);
+    }
+    added.push_back({&edit, std::move(*stored)});
+  }
+  if (const auto written = write(change, backups, now, hook); !written) {
+    undo(added, parked);
+    return written.error();
+  }
+  for (const ParkedEdit& edit : change.parked) {
+    if (!edit.raw) {
+      ParkedStore::takeOut(edit.agent, edit.name, parked, hook);
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+std::string errorText(const WriteError& error, const SwitchPlan& plan) {
+  std::string agent = "The agent";
+  for (const SwitchChange& change : plan.changes) {
+    if (change.path == error.path && !change.agents.empty()) {
+      agent = change.agents.front();
+      break;
+    }
+  }
+  if (error.kind == WriteError::Kind::fileChanged) {
+    return agent + "'s file changed while this was open, so it was not written. Look again and confirm.";
+  }
+  return agent + "'s file could not be written. Nothing in it changed.";
+}
+
+Outcome apply(const SwitchPlan& plan,
+              const std::filesystem::path& backups,
+              const std::filesystem::path& parked,
+              Date now,
+              const StepHook& hook) {
+  Outcome outcome;
+  for (const SwitchChange& change : plan.changes) {
+    outcome.error = run(change, backups, parked, now, hook);
+    if (outcome.error) {
+      break;
+    }
+    outcome.written.push_back(change.path);
+    // Resetting the hide file is a courtesy: the change counts as written whatever happens here.
+    if (change.emptiesHideFile &&
+        detail::replaceWith(HideFileText::fileText({}), *change.emptiesHideFile, 0600, hook)) {
+      detail::reach(hook, Step::hideFileEmptied);
+    }
+  }
+  prune(backups);
+  detail::reach(hook, Step::pruned);
+  return outcome;
+}
+
+} // namespace torvik::SwitchWriter

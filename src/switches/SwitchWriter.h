@@ -1,0 +1,102 @@
+#pragma once
+
+#include "model/SwitchPlan.h"
+#include "platform/Date.h"
+#include "platform/Expected.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Carries out a confirmed SwitchPlan: each planned file is replaced whole through a fresh
+/// temporary file and a rename, only while its text is still the one the plan was made from, with
+/// a timestamped backup of every agent file it replaces; parked entries go to the parked store.
+/// A crash at any moment leaves each file either old or new, never a mix.
+namespace torvik::SwitchWriter {
+
+/// Why a change was not written; carries the change's path as the plan names it.
+struct WriteError {
+  enum class Kind : unsigned char {
+    fileChanged, ///< the file's text is no longer the text the plan was made from
+    failed       ///< any other failure while handling the change
+  };
+  Kind kind = Kind::failed;
+  std::string path;
+
+  static WriteError fileChanged(std::string path) { return {Kind::fileChanged, std::move(path)}; }
+  static WriteError failed(std::string path) { return {Kind::failed, std::move(path)}; }
+  bool operator==(const WriteError&) const = default;
+};
+
+/// What a plan's run did: the paths written, in plan order, and the first error, if any.
+struct Outcome {
+  std::vector<std::string> written;
+  std::optional<WriteError> error;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+/// The points of a run after which its progress may be visible on disk. The crash-safety tests
+/// stop the writer at each of them.
+enum class Step : unsigned char {
+  created,          ///< an exclusive-create write made its file
+  bytesWritten,     ///< … wrote every byte to it
+  synced,           ///< … gave it its mode and flushed it
+  backupPlaced,     ///< a backup got its final name
+  leftoversRemoved, ///< old temporary files of the target were deleted
+  checkedAgain,     ///< the target still holds the planned-from text, right before the rename
+  renamed,          ///< the new text replaced the target
+  parkedAdded,      ///< an entry went into the parked store
+  parkedTakenOut,   ///< an entry left the parked store
+  hideFileEmptied,  ///< a hide file was reset
+  pruned            ///< the backups folder was pruned
+};
+
+/// Called at each step; the default does nothing.
+using StepHook = std::function<void(Step)>;
+
+/// The error in the user's words, naming the first agent of the change whose path it carries:
+/// "<agent>'s file changed while this was open, …" or "<agent>'s file could not be written. …".
+std::string errorText(const WriteError& error, const SwitchPlan& plan);
+
+/// How many backups the backups folder keeps.
+inline constexpr std::size_t kBackupsKept = 60;
+
+/// Runs the plan's changes in order and stops at the first failure; prunes the backups folder
+/// after every run. Never fails as a whole.
+Outcome apply(const SwitchPlan& plan,
+              const std::filesystem::path& backups,
+              const std::filesystem::path& parked,
+              Date now,
+              const StepHook& hook = {});
+
+/// Writes one change's file (symbolic links resolved), keeping a backup of an agent file.
+Expected<void, WriteError>
+write(const SwitchChange& change, const std::filesystem::path& backups, Date now, const StepHook& hook = {});
+
+/// The exclusive-create write: creates the file (which must not exist) with mode 0600, writes
+/// every byte, gives it `mode` and flushes it. After a failure nothing is left at the path.
+[[nodiscard]] bool writeNew(std::string_view bytes,
+                            const std::filesystem::path& path,
+                            std::uint16_t mode,
+                            const StepHook& hook = {});
+
+/// The name of a temporary file for the target, in the target's folder: "." + the target's
+/// name + ".torvik-" + a new random UUID.
+std::filesystem::path temporaryPath(const std::filesystem::path& target);
+
+/// "<yyyyMMdd-HHmmss in local time>-<agent words>-<file name>": the agent label lower-cased,
+/// its runs of characters other than letters and numbers turned into single hyphens.
+std::string backupName(const std::filesystem::path& file, std::string_view agent, Date now);
+
+/// Deletes the target's temporary files that are at least 60 seconds old. Never fails.
+void removeLeftovers(const std::filesystem::path& target, Date now);
+
+/// Deletes all but the last kBackupsKept names (in plain string order) of the folder. Never fails.
+void prune(const std::filesystem::path& backups);
+
+} // namespace torvik::SwitchWriter

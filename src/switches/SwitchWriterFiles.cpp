@@ -1,0 +1,193 @@
+#include "switches/SwitchWriterFiles.h"
+
+#include "platform/FileIO.h"
+#include "platform/Text.h"
+#include "platform/UUID.h"
+#include "platform/Unicode.h"
+#include "platform/UniqueFd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace torvik::SwitchWriter {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// True when a letter or number (in the Unicode sense) begins the character.
+bool isWordCharacter(std::string_view character) {
+  const auto scalars = Unicode::codePoints(character.substr(0, std::min<std::size_t>(4, character.size())));
+  return !scalars.empty() &&
+         (Unicode::isAlphabetic(scalars.front()) || Unicode::hasNumericType(scalars.front()));
+}
+
+std::string agentWords(std::string_view agent) {
+  const std::string lower = Unicode::lowercased(agent);
+  const std::vector<std::size_t> bounds = Unicode::graphemeBoundaries(lower);
+  std::string words;
+  bool gap = false;
+  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+    const std::string_view character(lower.data() + bounds[i], bounds[i + 1] - bounds[i]);
+    if (!isWordCharacter(character)) {
+      gap = true;
+      continue;
+    }
+    if (gap && !words.empty()) {
+      words += '-';
+    }
+    gap = false;
+    words.append(character);
+  }
+  return words;
+}
+
+/// Gives the temporary file the final name unless a file already has it.
+bool renameNoReplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  // A file system without RENAME_NOREPLACE: a hard link is just as exclusive.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+} // namespace
+
+bool writeNew(std::string_view bytes, const fs::path& path, std::uint16_t mode, const StepHook& hook) {
+  // Created 0600, so the content is never readable by others while it is written, whatever the
+  // final mode.
+  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!file.valid()) {
+    return false;
+  }
+  detail::reach(hook, Step::created);
+  bool written = FileIO::writeAll(file.get(), bytes);
+  if (written) {
+    detail::reach(hook, Step::bytesWritten);
+    // The mode first, so that the flush covers it too.
+    written = ::fchmod(file.get(), static_cast<mode_t>(mode & 07777)) == 0 && ::fsync(file.get()) == 0;
+  }
+  if (!file.close() || !written) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  detail::reach(hook, Step::synced);
+  return true;
+}
+
+fs::path temporaryPath(const fs::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + ".torvik-" + UUID::random());
+}
+
+std::string backupName(const fs::path& file, std::string_view agent, Date now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  char stamp[32] = "";
+  if (::localtime_r(&seconds, &local) == nullptr ||
+      std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) {
+    std::snprintf(stamp, sizeof stamp, "%lld", static_cast<long long>(seconds));
+  }
+  return std::string(stamp) + "-" + agentWords(agent) + "-" + Text::lastPathComponent(file.string());
+}
+
+void removeLeftovers(const fs::path& target, Date now) {
+  const std::string prefix = "." + target.filename().string() + ".torvik-";
+  std::error_code error;
+  for (fs::directory_iterator it(target.parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0 ||
+        !UUID::isValid(std::string_view(name).substr(prefix.size()))) {
+      continue;
+    }
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0) {
+      continue; // no readable time: it counts as made now and stays
+    }
+    const Date modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec) +
+                          std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                              std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+    if (now - modified >= std::chrono::seconds(60)) {
+      ::unlink(it->path().c_str());
+    }
+  }
+}
+
+void prune(const fs::path& backups) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(backups, error), end; !error && it != end; it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  if (error || names.size() <= kBackupsKept) {
+    return;
+  }
+  std::sort(names.begin(), names.end());
+  for (std::size_t i = 0; i + kBackupsKept < names.size(); ++i) {
+    std::error_code ignored;
+    fs::remove(backups / names[i], ignored);
+  }
+}
+
+namespace detail {
+
+bool ensurePrivateFolder(const fs::path& folder) {
+  return FileIO::ensureDirectory(folder, 0700) && ::chmod(folder.c_str(), 0700) == 0;
+}
+
+bool replaceWith(std::string_view bytes, const fs::path& target, std::uint16_t mode, const StepHook& hook) {
+  const fs::path temporary = temporaryPath(target);
+  if (!writeNew(bytes, temporary, mode, hook)) {
+    return false;
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  FileIO::syncFolder(target.parent_path());
+  return true;
+}
+
+std::optional<fs::path>
+placeBackup(std::string_view bytes, const fs::path& folder, const std::string& name, const StepHook& hook) {
+  const fs::path temporary = temporaryPath(folder / name);
+  if (!writeNew(bytes, temporary, 0600, hook)) {
+    return std::nullopt;
+  }
+  // Two backups of one file within a second share a stamp: the later one takes a numbered name
+  // rather than replacing the earlier one, which may hold the file's original.
+  const fs::path plain(name);
+  for (int attempt = 1; attempt <= 1000; ++attempt) {
+    const fs::path candidate =
+        attempt == 1
+            ? folder / name
+            : folder / (plain.stem().string() + "-" + std::to_string(attempt) + plain.extension().string());
+    if (renameNoReplace(temporary, candidate)) {
+      FileIO::syncFolder(folder);
+      reach(hook, Step::backupPlaced);
+      return candidate;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  ::unlink(temporary.c_str());
+  return std::nullopt;
+}
+
+} // namespace detail
+
+} // namespace torvik::SwitchWriter

@@ -1,0 +1,249 @@
+#include "switches/TOMLList.h"
+
+#include "model/MCPServersTOML.h"
+#include "platform/Text.h"
+#include "switches/ConfigLines.h"
+
+#include <algorithm>
+
+namespace torvik::TOMLList {
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string keyText(std::string_view key) {
+  return isBare(key) ? std::string(key) : TOMLList::quoted(key);
+}
+
+std::string keyLine(std::string_view key, const std::vector<std::string>& items) {
+  std::string line = keyText(key) + " = [";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    line += i > 0 ? ", " : "";
+    line += TOMLList::quoted(items[i]);
+  }
+  return line + "]";
+}
+
+/// The header's table name split into parts, and whether it is an array-of-tables header.
+struct Header {
+  std::vector<std::string> parts;
+  bool arrayOfTables = false;
+};
+
+std::optional<Header> header(std::string_view trimmed) {
+  const std::size_t close = trimmed.find(']');
+  if (close == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const bool arrayOfTables = startsWith(trimmed, "[[");
+  const std::size_t open = arrayOfTables ? 2 : 1;
+  const std::string_view name = close >= open ? trimmed.substr(open, close - open) : std::string_view();
+  return Header{MCPServersTOML::splitKey(name), arrayOfTables};
+}
+
+} // namespace
+
+bool isBare(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+std::string quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+    case '\\':
+      out += "\\\\";
+      break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    default:
+      if (byte < 0x20 || byte == 0x7F) {
+        // TOML allows no other control character in a basic string, not even DEL.
+        out += "\\u00";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+      } else {
+        out += c;
+      }
+    }
+  }
+  return out + "\"";
+}
+
+std::optional<Found> find(std::string_view text,
+                          const std::vector<std::string>& table,
+                          std::string_view key,
+                          bool tableMayBeMissing) {
+  const std::vector<std::string> lines = ConfigLines::split(text);
+  Found found;
+  bool inside = false;
+  bool inRootTable = true; // no header seen yet
+  long depth = 0;          // brackets still open in a multi-line array
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string content = MCPServersTOML::stripComment(ConfigLines::body(lines[i]));
+    if (depth > 0) {
+      depth += MCPServersTOML::bracketDepth(content);
+      if (inside) {
+        found.lastLine = i;
+      }
+      continue;
+    }
+    const std::string_view trimmed = Text::trimBlanks(content);
+    if (startsWith(trimmed, "[")) {
+      const std::optional<Header> name = header(trimmed);
+      if (!name) {
+        return std::nullopt;
+      }
+      inRootTable = false;
+      const auto& parts = name->parts;
+      if (parts == table) {
+        if (found.header || name->arrayOfTables) {
+          return std::nullopt; // the table written twice, or as an array of tables
+        }
+        inside = true;
+        found.header = found.lastLine = i;
+      } else if (parts.size() > table.size() && std::equal(table.begin(), table.end(), parts.begin()) &&
+                 parts[table.size()] == key) {
+        return std::nullopt; // a sub-table named after the key
+      } else {
+        inside = false;
+      }
+      continue;
+    }
+    if (trimmed.empty()) {
+      continue;
+    }
+    if (inside) {
+      found.lastLine = i;
+    }
+    const std::optional<std::size_t> equals = MCPServersTOML::firstUnquotedIndex('=', content);
+    if (!equals) {
+      continue;
+    }
+    const std::vector<std::string> keyParts =
+        MCPServersTOML::splitKey(std::string_view(content).substr(0, *equals));
+    const std::string_view value = Text::trimBlanks(std::string_view(content).substr(*equals + 1));
+    if (inRootTable && !table.empty() && keyParts.front() == table.front()) {
+      return std::nullopt; // the table given by dotted keys or inline at the top
+    }
+    if (inside && keyParts.size() == 1 && keyParts.front() == key) {
+      if (!startsWith(value, "[") || MCPServersTOML::bracketDepth(value) != 0 || found.line) {
+        return std::nullopt; // not a one-line array, or the key written twice
+      }
+      found.items = MCPServersTOML::parseInlineArray(value);
+      found.line = i;
+    } else if (startsWith(value, "[")) {
+      depth = std::max(0L, MCPServersTOML::bracketDepth(value));
+    }
+  }
+  if (!found.header && !tableMayBeMissing) {
+    return std::nullopt;
+  }
+  return found;
+}
+
+namespace {
+
+std::optional<std::string> edited(const std::vector<std::string>& items,
+                                  std::string_view text,
+                                  const std::vector<std::string>& table,
+                                  std::string_view key,
+                                  bool tableMayBeMissing);
+
+} // namespace
+
+std::optional<std::string> set(const std::vector<std::string>& items,
+                               std::string_view text,
+                               const std::vector<std::string>& table,
+                               std::string_view key,
+                               bool tableMayBeMissing) {
+  std::optional<std::string> result = edited(items, text, table, key, tableMayBeMissing);
+  // Read the result back: a layout the line scan misjudged (brackets it miscounted, a name our
+  // reader takes apart differently) must not be written with the list in some other place.
+  if (result) {
+    const std::optional<Found> written = find(*result, table, key, tableMayBeMissing);
+    if (!written || written->items != items) {
+      return std::nullopt;
+    }
+  }
+  return result;
+}
+
+namespace {
+
+std::optional<std::string> edited(const std::vector<std::string>& items,
+                                  std::string_view text,
+                                  const std::vector<std::string>& table,
+                                  std::string_view key,
+                                  bool tableMayBeMissing) {
+  const std::optional<Found> found = find(text, table, key, tableMayBeMissing);
+  if (!found) {
+    return std::nullopt;
+  }
+  const bool crlf = text.find("\r\n") != std::string_view::npos;
+  const std::string newLine = keyLine(key, items);
+  std::vector<std::string> lines = ConfigLines::split(text);
+  if (found->line) {
+    const std::size_t at = *found->line;
+    if (items.empty()) {
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+      return ConfigLines::join(lines);
+    }
+    const std::string_view old = lines[at];
+    const std::string_view content = ConfigLines::body(old);
+    const std::string indent(content.substr(0, content.find_first_not_of(" \t")));
+    const std::string comment = ConfigLines::comment(old, MCPServersTOML::stripComment);
+    lines[at] = indent + newLine + (comment.empty() ? "" : "  " + comment) +
+                std::string(ConfigLines::carriageReturn(old));
+    return ConfigLines::join(lines);
+  }
+  if (items.empty()) {
+    return std::string(text);
+  }
+  if (found->lastLine) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*found->lastLine) + 1,
+                 newLine + (crlf ? "\r" : ""));
+    return ConfigLines::join(lines);
+  }
+  const std::string lineBreak = crlf ? "\r\n" : "\n";
+  std::string result(text);
+  if (!result.empty() && result.back() != '\n') {
+    result += lineBreak;
+  }
+  if (!result.empty()) {
+    result += lineBreak;
+  }
+  result += "[";
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    result += i > 0 ? "." : "";
+    result += keyText(table[i]);
+  }
+  return result + "]" + lineBreak + newLine + lineBreak;
+}
+
+} // namespace
+
+} // namespace torvik::TOMLList

@@ -1,0 +1,90 @@
+#include "switches/TOMLSwitch.h"
+
+#include "model/MCPServersTOML.h"
+#include "platform/Text.h"
+#include "switches/ConfigLines.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace torvik::TOMLSwitch {
+
+namespace {
+
+/// Where the server's table and its `enabled` line stand.
+struct Table {
+  std::size_t header = 0;
+  std::optional<std::size_t> enabledLine;
+  std::string enabledValue; ///< the value of the enabled line, trimmed, without its comment
+};
+
+std::optional<Table> scan(const std::vector<std::string>& lines, std::string_view server) {
+  const std::vector<std::string> wanted{"mcp_servers", std::string(server)};
+  std::optional<Table> table;
+  long depth = 0; // brackets still open in a multi-line array of the server's table
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string content = MCPServersTOML::stripComment(ConfigLines::body(lines[i]));
+    if (depth > 0) {
+      depth += MCPServersTOML::bracketDepth(content);
+      continue;
+    }
+    const std::string_view trimmed = Text::trimBlanks(content);
+    if (!trimmed.empty() && trimmed.front() == '[') {
+      if (table) {
+        break; // the server's table ends at the next header, sub-tables included
+      }
+      const std::size_t close = trimmed.find(']');
+      if (trimmed.substr(0, 2) != "[[" && close != std::string_view::npos &&
+          MCPServersTOML::splitKey(trimmed.substr(1, close - 1)) == wanted) {
+        table = Table{i, std::nullopt, {}};
+      }
+      continue;
+    }
+    if (!table) {
+      continue;
+    }
+    const std::optional<std::size_t> equals = MCPServersTOML::firstUnquotedIndex('=', content);
+    if (!equals) {
+      continue;
+    }
+    const std::string_view key = Text::trimBlanks(std::string_view(content).substr(0, *equals));
+    const std::string_view value = Text::trimBlanks(std::string_view(content).substr(*equals + 1));
+    if (key == "enabled") {
+      table->enabledLine = i;
+      table->enabledValue = std::string(value);
+    } else if (!value.empty() && value.front() == '[') {
+      depth = std::max(0L, MCPServersTOML::bracketDepth(value));
+    }
+  }
+  return table;
+}
+
+} // namespace
+
+std::optional<std::string> setEnabled(bool enabled, std::string_view server, std::string_view text) {
+  std::vector<std::string> lines = ConfigLines::split(text);
+  const std::optional<Table> table = scan(lines, server);
+  if (!table) {
+    return std::nullopt;
+  }
+  const char* word = enabled ? "true" : "false";
+  if (table->enabledLine) {
+    lines[*table->enabledLine] =
+        ConfigLines::replacingValue(lines[*table->enabledLine], '=', word, MCPServersTOML::stripComment);
+  } else if (enabled) {
+    return std::string(text);
+  } else {
+    const std::string inserted =
+        "enabled = false" + std::string(ConfigLines::carriageReturn(lines[table->header]));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(table->header) + 1, inserted);
+  }
+  // Read the result back: a layout the line scan misjudged (brackets it miscounted) must not
+  // be written with the switch in some other place.
+  const std::optional<Table> written = scan(lines, server);
+  if (!written || written->enabledValue != word) {
+    return std::nullopt;
+  }
+  return ConfigLines::join(lines);
+}
+
+} // namespace torvik::TOMLSwitch

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvik {
+
+/// One entry under a top-level section of an agent's YAML config, located line by line, and the
+/// reading and rewriting of list fields below it (a `tools:` block with `include` / `exclude`, or
+/// a list such as `available_tools`). Only the lines of the list change; comments elsewhere stay.
+/// Every layout it does not handle gives nothing: tabs in the entry, inconsistent indentation, a
+/// value on a line that should open a block, nested or mapping items, unterminated quotes.
+struct YAMLEntry {
+  /// One list-valued field.
+  struct FlowList {
+    std::optional<std::vector<std::string>> items; ///< absent when the field is not there
+    std::optional<std::size_t> line;               ///< the field's key line
+    std::vector<std::size_t> itemLines;            ///< the `- x` lines of a block list
+
+    bool operator==(const FlowList&) const = default;
+  };
+
+  /// The lists of a `tools:` block.
+  struct ToolsField {
+    std::optional<std::vector<std::string>> include;
+    std::optional<FlowList> exclude;
+
+    bool operator==(const ToolsField&) const = default;
+  };
+
+  std::vector<std::string> lines; ///< the whole text's lines
+  std::size_t line = 0;           ///< the entry's key line
+  std::size_t indent = 0;         ///< the entry line's indentation
+  std::size_t childIndent = 0;    ///< the indentation of the first content line below it
+
+  /// The entry `entry:` at the first level under the top-level `section:`, with something
+  /// indented below it; nothing otherwise.
+  static std::optional<YAMLEntry>
+  make(std::string_view text, std::string_view section, std::string_view entry);
+
+  /// The `include` items and the `exclude` list of the entry's `tools:` block (both absent when
+  /// there is none); nothing when the block cannot be read.
+  std::optional<ToolsField> toolsField() const;
+
+  /// The list under the key (a field with no items when the key is not there); nothing when it
+  /// cannot be read.
+  std::optional<FlowList> flowListField(std::string_view key) const;
+
+  /// The text with the `tools:` block's `exclude` list set to the names (removed, with an empty
+  /// `tools:`, for none). Nothing when an `include` list is there or the block cannot be read.
+  std::optional<std::string> settingExclude(const std::vector<std::string>& names) const;
+
+  /// The text with the list under the key set to the items as one flow-list line (a block list
+  /// becomes one line; comments on its item lines go).
+  std::optional<std::string> settingFlowList(std::string_view key,
+                                             const std::vector<std::string>& items) const;
+
+  /// The items of a one-line flow list (`[a, "b c", 'd']`); nothing for anything else, nested
+  /// collections or an unterminated quote. Double-quoted items have their escapes decoded and
+  /// single-quoted ones their doubled quotes undone, so that every `flow` text reads back.
+  static std::optional<std::vector<std::string>> flowItems(std::string_view text);
+
+  /// A one-line flow list; an item stays plain only when YAML reads it back as the same text.
+  static std::string flow(const std::vector<std::string>& items);
+
+  /// The new line carrying the old line's comment and carriage return.
+  static std::string keepingComment(std::string_view oldLine, std::string_view newLine);
+};
+
+} // namespace torvik

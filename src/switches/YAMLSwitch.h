@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Turns one entry under a top-level section of an agent's YAML config off or on through its
+/// `enabled:` line, leaving every other line as it was; and the line-level reading that the YAML
+/// tool-list editor shares. Indentation counts leading spaces only: a tab is never indentation,
+/// and a tab in the lines walked makes the edit refuse.
+namespace torvik::YAMLSwitch {
+
+/// The line without its comment: from the first "#" outside quotes that stands first or right
+/// after a space (not after a tab). Quotes have no escapes here. Nothing is trimmed.
+std::string stripComment(std::string_view line);
+
+/// The text with the entry's `enabled:` set: an existing `enabled:` line at the entry's first
+/// child level gets the new word, else turning off adds "enabled: false" right under the entry
+/// line and turning on changes nothing. Nothing when there is no top-level `section:` line, no
+/// `entry:` block line at the section's first level, a tab in the lines walked, or nothing
+/// indented under the entry (a flow map on the entry's own line).
+std::optional<std::string>
+setEnabled(bool enabled, std::string_view entry, std::string_view section, std::string_view text);
+
+/// A line that holds more than blanks and is no comment line.
+bool isContentLine(std::string_view line);
+
+/// The text without surrounding quotes: trimmed, then one pair of matching `"` or `'` removed from
+/// a text longer than one character. Escapes are not decoded.
+std::string unquote(std::string_view text);
+
+/// The key of a line that ends with ":" after its comment is stripped (a key opening a block),
+/// unquoted; nothing for any other line.
+std::optional<std::string> blockKey(std::string_view line);
+
+/// The unquoted key before the first ":" of a line, with or without a value after it.
+std::optional<std::string> lineKey(std::string_view line);
+
+/// Where an entry stands: its line and its indentation.
+struct EntryLine {
+  std::size_t line = 0;
+  std::size_t indent = 0;
+};
+
+/// The entry line of `entry` at the first level under the top-level `section:` line; nothing
+/// when either is missing, a content line on the way holds a tab, or the section or the entry is
+/// written twice (readers disagree on which one counts).
+std::optional<EntryLine>
+findEntry(const std::vector<std::string>& lines, std::string_view section, std::string_view entry);
+
+} // namespace torvik::YAMLSwitch

@@ -1,0 +1,167 @@
+// The enabled-line switches of TOML and YAML configs.
+#include "model/MCPServersTOML.h"
+#include "support/TempHome.h"
+#include "switches/ConfigLines.h"
+#include "switches/TOMLSwitch.h"
+#include "switches/YAMLSwitch.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvik {
+namespace {
+
+struct Case {
+  const char* name;
+  bool enabled;
+  std::string text;
+  std::optional<std::string> expected; ///< nothing: the switch refuses
+};
+
+TEST(ConfigLines, ReplacingValueKeepsTheKeyAndTheCommentAndNormalisesSpacing) {
+  const auto toml = MCPServersTOML::stripComment;
+  EXPECT_EQ(ConfigLines::replacingValue("enabled = true   # keep", '=', "false", toml),
+            "enabled = false  # keep");
+  EXPECT_EQ(ConfigLines::replacingValue("  enabled=true", '=', "false", toml), "  enabled= false");
+  EXPECT_EQ(ConfigLines::replacingValue("  enabled = true\r", '=', "false", toml), "  enabled = false\r");
+  EXPECT_EQ(ConfigLines::replacingValue("no separator # x", '=', "false", toml), "no separator # x");
+  EXPECT_EQ(ConfigLines::split("a\r\nb\n"), (std::vector<std::string>{"a\r", "b", ""}));
+  EXPECT_EQ(ConfigLines::join(ConfigLines::split("a\r\nb\n\n")), "a\r\nb\n\n");
+}
+
+TEST(TOMLSwitch, SetsTheEnabledLineOfTheServersTable) {
+  const std::vector<Case> cases = {
+      {"off inserts under the header", false, "[mcp_servers.docs]\ncommand = \"x\"\n",
+       "[mcp_servers.docs]\nenabled = false\ncommand = \"x\"\n"},
+      {"on without a line changes nothing", true, "[mcp_servers.docs]\ncommand = \"x\"\n",
+       "[mcp_servers.docs]\ncommand = \"x\"\n"},
+      {"existing line keeps its comment", false, "[mcp_servers.docs]\nenabled = true   # keep\n",
+       "[mcp_servers.docs]\nenabled = false  # keep\n"},
+      {"indented, no spaces", false, "[mcp_servers.docs]\n  enabled=true\n",
+       "[mcp_servers.docs]\n  enabled= false\n"},
+      {"existing false turned on", true, "[mcp_servers.docs]\nenabled = false\n",
+       "[mcp_servers.docs]\nenabled = true\n"},
+      {"quoted table name", false, "[mcp_servers.\"docs\"]\ncommand = \"x\"\n",
+       "[mcp_servers.\"docs\"]\nenabled = false\ncommand = \"x\"\n"},
+      {"sub-table ends the table", false,
+       "[mcp_servers.docs]\ncommand = \"x\"\n[mcp_servers.docs.env]\nenabled = true\n",
+       "[mcp_servers.docs]\nenabled = false\ncommand = \"x\"\n[mcp_servers.docs.env]\nenabled = true\n"},
+      {"array of arrays does not end the table", true,
+       "[mcp_servers.docs]\nargs = [\n  [\"a\"],\n  [\"b\"],\n]\nenabled = false\n",
+       "[mcp_servers.docs]\nargs = [\n  [\"a\"],\n  [\"b\"],\n]\nenabled = true\n"},
+      {"CRLF stays CRLF", false, "[mcp_servers.docs]\r\ncommand = \"x\"\r\n",
+       "[mcp_servers.docs]\r\nenabled = false\r\ncommand = \"x\"\r\n"},
+      {"other servers untouched", false, "[mcp_servers.a]\nenabled = true\n[mcp_servers.docs]\nx = 1\n",
+       "[mcp_servers.a]\nenabled = true\n[mcp_servers.docs]\nenabled = false\nx = 1\n"},
+      {"quoted enabled key is not the switch", false, "[mcp_servers.docs]\n\"enabled\" = true\n",
+       "[mcp_servers.docs]\nenabled = false\n\"enabled\" = true\n"},
+      {"no table", false, "[mcp_servers.other]\nx = 1\n", std::nullopt},
+      {"array of tables only", false, "[[mcp_servers.docs]]\nx = 1\n", std::nullopt},
+      {"inline table", false, "mcp_servers = { docs = { command = \"x\" } }\n", std::nullopt},
+      {"dotted keys", false, "mcp_servers.docs.command = \"x\"\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TOMLSwitch::setEnabled(c.enabled, "docs", c.text), c.expected);
+  }
+  EXPECT_EQ(TOMLSwitch::setEnabled(false, "my server", "[mcp_servers.\"my server\"]\n"),
+            "[mcp_servers.\"my server\"]\nenabled = false\n");
+}
+
+TEST(TOMLSwitch, EditsCodexConfigOnlyOnTheSwitchedLine) {
+  const std::string text = test::fixture("formats/codex-config.toml");
+  const auto off = TOMLSwitch::setEnabled(false, "github", text);
+  ASSERT_TRUE(off);
+  const std::string header = "[mcp_servers.github]\n";
+  const std::size_t at = text.find(header) + header.size();
+  EXPECT_EQ(*off, text.substr(0, at) + "enabled = false\n" + text.substr(at));
+  EXPECT_TRUE(MCPServersTOML::servers(*off, true).at("github").contains(offMarkerKey));
+
+  const auto on = TOMLSwitch::setEnabled(true, "sentry tools", text);
+  ASSERT_TRUE(on);
+  std::string expected = text;
+  expected.replace(expected.find("enabled = false"), 15, "enabled = true");
+  EXPECT_EQ(*on, expected);
+  EXPECT_EQ(MCPServersTOML::servers(*on, false).size(), 3u);
+}
+
+TEST(YAMLSwitch, StripsCommentsOutsideQuotesAfterASpace) {
+  EXPECT_EQ(YAMLSwitch::stripComment("a: b # c"), "a: b ");
+  EXPECT_EQ(YAMLSwitch::stripComment("# all"), "");
+  EXPECT_EQ(YAMLSwitch::stripComment("a: \"b # c\" # d"), "a: \"b # c\" ");
+  EXPECT_EQ(YAMLSwitch::stripComment("a: 'b # c'"), "a: 'b # c'");
+  EXPECT_EQ(YAMLSwitch::stripComment("a: b#c"), "a: b#c");
+  EXPECT_EQ(YAMLSwitch::stripComment("a: b\t# c"), "a: b\t# c");
+}
+
+TEST(YAMLSwitch, SetsTheEnabledLineOfTheEntry) {
+  const std::vector<Case> cases = {
+      {"off inserts at the child level", false, "extensions:\n  docs:\n    cmd: x\n",
+       "extensions:\n  docs:\n    enabled: false\n    cmd: x\n"},
+      {"on without a line changes nothing", true, "extensions:\n  docs:\n    cmd: x\n",
+       "extensions:\n  docs:\n    cmd: x\n"},
+      {"existing line keeps its comment", false,
+       "extensions:\n  docs:\n    cmd: x\n    enabled: true  # on\n",
+       "extensions:\n  docs:\n    cmd: x\n    enabled: false  # on\n"},
+      {"quoted entry, comment after the colon", false, "extensions:\n  \"docs\":  # note\n    cmd: x\n",
+       "extensions:\n  \"docs\":  # note\n    enabled: false\n    cmd: x\n"},
+      {"deeper enabled lines are not the entry's", false,
+       "extensions:\n  docs:\n    envs:\n      enabled: true\n    cmd: x\n",
+       "extensions:\n  docs:\n    enabled: false\n    envs:\n      enabled: true\n    cmd: x\n"},
+      {"comments and blank lines never end a block", true,
+       "extensions:\n# c\n  docs:\n\n# c\n    enabled: false\n",
+       "extensions:\n# c\n  docs:\n\n# c\n    enabled: true\n"},
+      {"CRLF", false, "extensions:\r\n  docs:\r\n    cmd: x\r\n",
+       "extensions:\r\n  docs:\r\n    enabled: false\r\n    cmd: x\r\n"},
+      {"flow map on the entry line", false, "extensions:\n  docs: {cmd: x}\n", std::nullopt},
+      {"tab in the section", false, "extensions:\n\tdocs:\n    cmd: x\n", std::nullopt},
+      {"tab in the entry", false, "extensions:\n  docs:\n    cmd:\tx\n", std::nullopt},
+      {"section not at column 0", false, " extensions:\n  docs:\n    cmd: x\n", std::nullopt},
+      {"entry deeper than the first level", false, "extensions:\n  a:\n    docs:\n      cmd: x\n",
+       std::nullopt},
+      {"entry after the section ended", false, "extensions:\n  a:\n    x: 1\nother:\n  docs:\n    x: 1\n",
+       std::nullopt},
+      {"no section", false, "docs:\n  cmd: x\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(YAMLSwitch::setEnabled(c.enabled, "docs", "extensions", c.text), c.expected);
+  }
+}
+
+TEST(YAMLSwitch, EditsGooseAndHermesConfigsOnlyOnTheSwitchedLine) {
+  struct FixtureCase {
+    const char* fixture;
+    const char* section;
+    const char* entry;
+    bool enabled;
+    const char* oldLine;
+    const char* newLine;
+  };
+  const std::vector<FixtureCase> cases = {
+      {"formats/goose-config.yaml", "extensions", "github", false, "    enabled: True\n",
+       "    enabled: false\n"},
+      {"formats/goose-config.yaml", "extensions", "remote", true, "    enabled: false\n    name: remote",
+       "    enabled: true\n    name: remote"},
+      {"formats/hermes-config.yaml", "mcp_servers", "filesystem", true, "    enabled: No\n",
+       "    enabled: true\n"},
+      {"formats/hermes-config.yaml", "mcp_servers", "time", false, "  time:\n",
+       "  time:\n    enabled: false\n"},
+  };
+  for (const FixtureCase& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + c.entry);
+    const std::string text = test::fixture(c.fixture);
+    const auto result = YAMLSwitch::setEnabled(c.enabled, c.entry, c.section, text);
+    ASSERT_TRUE(result);
+    std::string expected = text;
+    const std::size_t at = expected.find(c.oldLine);
+    ASSERT_NE(at, std::string::npos);
+    expected.replace(at, std::string(c.oldLine).size(), c.newLine);
+    EXPECT_EQ(*result, expected);
+  }
+}
+
+} // namespace
+} // namespace torvik

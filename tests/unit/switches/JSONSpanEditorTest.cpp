@@ -1,0 +1,303 @@
+#include "switches/JSONSpanEditor.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace torvik {
+namespace {
+
+using JSONSpanEditor::EditError;
+using JSONSpanEditor::Path;
+
+std::string nested(int depth, const std::string& innermost) {
+  return std::string(static_cast<std::size_t>(depth), '[') + innermost +
+         std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(JSONSpanEditor, AcceptsWhatAgentsWriteAndRefusesTheRest) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"plain object", R"({"a": 1})", true},
+      {"byte-order mark", "\xEF\xBB\xBF{\"a\": 1}", true},
+      {"comments between tokens", "// top\n{ /* k */ \"a\" /* c */ : // v\n 1 /* e */ }", true},
+      {"trailing commas", R"({"a": [1, 2,], "b": {"c": 3,},})", true},
+      {"top-level scalar", "  42  ", true},
+      {"unvalidated run", R"({"a": tru, "b": 0x1F, "c": :1})", true},
+      {"unclosed block comment ends the text", "{} /* open", true},
+      {"line comment at the end", "{} // end", true},
+      {"escapes and surrogate pairs", R"(["\u00e9\ud83d\ude00\n\"\\\/"])", true},
+      {"256 nested, innermost empty", nested(256, ""), true},
+      {"257 nested", nested(257, ""), false},
+      {"256 nested around a value", nested(256, "1"), false},
+      {"empty text", "", false},
+      {"only comments", "// nothing\n/* here */", false},
+      {"text after the value", R"({"a": 1} x)", false},
+      {"two values", "{} {}", false},
+      {"unterminated object", R"({"a": 1)", false},
+      {"empty element first", "[,1]", false},
+      {"empty element inside", "[1,,2]", false},
+      {"two trailing commas", R"({"a": 1,,})", false},
+      {"key without quotes", "{a: 1}", false},
+      {"missing colon", R"({"a" 1})", false},
+      {"raw line feed in a string", "[\"a\nb\"]", false},
+      {"backslash before a line feed", "[\"a\\\nb\"]", false},
+      {"raw tab in a string", "[\"a\tb\"]", false},
+      {"unknown escape", R"(["\x41"])", false},
+      {"short unicode escape", R"(["\u12"])", false},
+      {"lone high surrogate", R"(["\ud83d"])", false},
+      {"lone low surrogate", R"(["\ude00"])", false},
+      {"unterminated string", R"(["abc)", false},
+      {"comment that does not close itself", "/*/ {} ", false},
+      {"a lone slash", "{} /", false},
+      {"not UTF-8", "[\"\xFF\"]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(JSONSpanEditor::parse(c.text).has_value(), c.accepted);
+  }
+}
+
+TEST(JSONSpanEditor, SpansCountCodePointsAndDecodeStrings) {
+  // The mark, "é" (2 bytes) and the emoji (4 bytes) are one position each.
+  const std::string text = "\xEF\xBB\xBF{\"\xC3\xA9\": \"\xF0\x9F\x98\x80\\u00e9\", \"k\": [1, x]}";
+  const auto root = JSONSpanEditor::parse(text);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->start, 1u);
+  EXPECT_EQ(root->end, 30u);
+  ASSERT_EQ(root->members.size(), 2u);
+  const auto& first = root->members[0];
+  EXPECT_EQ(first.key, "\xC3\xA9");
+  EXPECT_EQ(first.keyStart, 2u);
+  EXPECT_EQ(first.value.kind, JSONSpan::Kind::string);
+  EXPECT_EQ(first.value.text, "\xF0\x9F\x98\x80\xC3\xA9");
+  EXPECT_EQ(first.value.start, 7u);
+  EXPECT_EQ(first.value.end, 16u);
+  const JSONSpan* list = root->value({"k"});
+  ASSERT_TRUE(list && list->isArray());
+  ASSERT_EQ(list->elements.size(), 2u);
+  EXPECT_EQ(list->elements[1].kind, JSONSpan::Kind::other);
+  EXPECT_EQ(list->elements[1].start, 27u);
+}
+
+TEST(JSONSpanEditor, LookupsTakeTheFirstMemberOfAKey) {
+  const auto root = JSONSpanEditor::parse(R"({"a": {"b": 1}, "a": {"b": 2}, "s": "x"})");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->value({"a", "b"})->start, 12u);
+  EXPECT_EQ(root->value({}), &*root);
+  EXPECT_EQ(root->value({"s", "x"}), nullptr);
+  EXPECT_EQ(root->value({"z"}), nullptr);
+  EXPECT_EQ(root->members[2].value.member("x"), nullptr);
+  EXPECT_EQ(JSONSpanEditor::memberKeys(R"({"a": 1, "b": {}, "a": 2})", {}),
+            (std::vector<std::string>{"a", "b", "a"}));
+  EXPECT_EQ(JSONSpanEditor::memberKeys(R"({"a": 1})", {"a"}), std::nullopt);
+  EXPECT_EQ(JSONSpanEditor::memberKeys("{", {}), std::nullopt);
+}
+
+struct EditCase {
+  const char* name;
+  std::string text;
+  std::string expected;
+};
+
+TEST(JSONSpanEditor, InsertsAfterTheLastMemberInTheFilesOwnLayout) {
+  const std::vector<EditCase> cases = {
+      {"one line", R"({"a": 1})", R"({"a": 1, "c": 2})"},
+      {"two spaces", "{\n  \"a\": 1\n}", "{\n  \"a\": 1,\n  \"c\": 2\n}"},
+      {"tab", "{\n\t\"a\": 1\n}", "{\n\t\"a\": 1,\n\t\"c\": 2\n}"},
+      {"CRLF", "{\r\n  \"a\": 1\r\n}", "{\r\n  \"a\": 1,\r\n  \"c\": 2\r\n}"},
+      {"trailing comma", "{\n  \"a\": 1,\n}", "{\n  \"a\": 1,\n  \"c\": 2,\n}"},
+      {"comment after the last value", "{\n  \"a\": 1 // one\n}", "{\n  \"a\": 1,\n  \"c\": 2 // one\n}"},
+      {"last member shares its line", "{\n  \"x\": 0, \"a\": 1\n}", "{\n  \"x\": 0, \"a\": 1, \"c\": 2\n}"},
+      {"empty, one line", "{}", R"({"c": 2})"},
+      {"empty, text has a line feed", "{}\n", "{\n  \"c\": 2\n}\n"},
+      {"empty with a comment inside", "{ /* none */ }", R"({"c": 2})"},
+      {"byte-order mark kept", "\xEF\xBB\xBF{\"a\": 1}", "\xEF\xBB\xBF{\"a\": 1, \"c\": 2}"},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = JSONSpanEditor::insertMember(c.text, {}, "c", "2");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, c.expected);
+  }
+  // A nested empty object takes the indentation of its line plus the file's unit.
+  EXPECT_EQ(*JSONSpanEditor::insertMember("{\n  \"mcpServers\": {}\n}", {"mcpServers"}, "c", "1"),
+            "{\n  \"mcpServers\": {\n    \"c\": 1\n  }\n}");
+  EXPECT_EQ(*JSONSpanEditor::insertMember("{\r\n\t\"m\": {}\r\n}", {"m"}, "c", "1"),
+            "{\r\n\t\"m\": {\r\n\t\t\"c\": 1\r\n\t}\r\n}");
+}
+
+TEST(JSONSpanEditor, PlacedInsertsStandNextToTheRecordedNeighbours) {
+  const std::string text = "{\n  \"a\": 1,\n  \"b\": 2\n}";
+  const std::string between = "{\n  \"a\": 1,\n  \"n\": 0,\n  \"b\": 2\n}";
+  const std::string first = "{\n  \"n\": 0,\n  \"a\": 1,\n  \"b\": 2\n}";
+  const std::string last = "{\n  \"a\": 1,\n  \"b\": 2,\n  \"n\": 0\n}";
+  struct Case {
+    const char* name;
+    std::optional<std::string> after;
+    std::optional<std::string> before;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"before b, after absent", std::nullopt, "b", between},
+      {"after a and before b", "a", "b", between},
+      {"before absent, after a", "a", std::nullopt, last},
+      {"before absent, after missing", "zz", std::nullopt, last},
+      {"before a, after missing", "zz", "a", first},
+      {"before b, after b (not adjacent)", "b", "b", between},
+      {"before missing, after a", "a", "zz", between},
+      {"before missing, after absent", std::nullopt, "zz", first},
+      {"before missing, after missing", "yy", "zz", last},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = JSONSpanEditor::insertMember(text, {}, "n", "0", c.after, c.before);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, c.expected);
+  }
+  EXPECT_EQ(*JSONSpanEditor::insertMember(R"({"a": 1, "b": 2})", {}, "n", "0", std::nullopt, "a"),
+            R"({"n": 0, "a": 1, "b": 2})");
+  EXPECT_EQ(*JSONSpanEditor::insertMember("{}", {}, "n", "0", std::nullopt, "zz"), R"({"n": 0})");
+}
+
+/// Removes the member "b" from each case's text; the result must be the expected text and parse.
+void expectRemovalsOfB(const std::vector<EditCase>& cases) {
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = JSONSpanEditor::removeMember(c.text, {}, "b");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->text, c.expected);
+    EXPECT_TRUE(JSONSpanEditor::parse(result->text));
+  }
+}
+
+TEST(JSONSpanEditor, RemovesAMemberWithItsCommaAndKeepsTheComments) {
+  const std::vector<EditCase> cases = {
+      {"middle", "{\n  \"a\": 1,\n  \"b\": 2,\n  \"c\": 3\n}", "{\n  \"a\": 1,\n  \"c\": 3\n}"},
+      {"only member", "{\n  \"b\": 2\n}", "{}"},
+      {"only member with comments", "{ /* x */ \"b\": 2 // y\n}", "{}"},
+      {"first of two", "{\n  \"b\": 2,\n  \"c\": 3\n}", "{\n  \"c\": 3\n}"},
+      {"last of two", "{\n  \"a\": 1,\n  \"b\": 2\n}", "{\n  \"a\": 1\n}"},
+      {"comment after the value stays", "{\n  \"a\": 1,\n  \"b\": 2, // about b\n  \"c\": 3\n}",
+       "{\n  \"a\": 1, // about b\n  \"c\": 3\n}"},
+      {"comment after the first value stays", "{\n  \"b\": 2, // about b\n  \"c\": 3\n}",
+       "{\n  // about b\n  \"c\": 3\n}"},
+      {"comment line above, not last", "{\n  \"a\": 1,\n  // about b\n  \"b\": 2,\n  \"c\": 3\n}",
+       "{\n  \"a\": 1,\n  // about b\n  \"c\": 3\n}"},
+      {"comment line above, last", "{\n  \"a\": 1,\n  // about b\n  \"b\": 2\n}",
+       "{\n  \"a\": 1\n  // about b\n}"},
+      {"CRLF comment line above, last", "{\r\n  \"a\": 1,\r\n  // about b\r\n  \"b\": 2\r\n}",
+       "{\r\n  \"a\": 1\r\n  // about b\r\n}"},
+      {"block comment, trailing comma", R"({"a": 1, /* x */ "b": 2,})", R"({"a": 1 /* x */,})"},
+      {"line comment, trailing comma", "{\n  \"a\": 1, // first\n  \"b\": 2,\n}",
+       "{\n  \"a\": 1 // first,\n}"},
+      {"first of several without a comma", R"({"b": 2 /* c */ , "c": 3})", R"({"c": 3})"},
+      {"comment between value and comma", "{\"a\": 1, /* x */ \"b\": 2 /* y */, \"c\": 3}",
+       "{\"a\": 1 /* y */, \"c\": 3}"},
+  };
+  expectRemovalsOfB(cases);
+  EXPECT_EQ(JSONSpanEditor::removeMember(R"({"b": 1, "b": 2})", {}, "b")->text, R"({"b": 2})");
+  EXPECT_EQ(JSONSpanEditor::removeMember("{\n  \"b\": {\n    \"x\": [1, 2] // k\n  }\n}", {}, "b")->valueText,
+            "{\n    \"x\": [1, 2] // k\n  }");
+}
+
+TEST(JSONSpanEditor, RemovalNeverPullsABraceOrMemberIntoALineComment) {
+  // When the removed member's line also holds the closing brace or the next member, cutting at
+  // the comment's line break would move them into the comment.
+  const std::vector<EditCase> cases = {
+      {"last, brace on its line", "{\"a\": 1, // note\n  \"b\": 2}", "{\"a\": 1 // note\n}"},
+      {"not last, next member on its line", "{\"a\": 1, // note\n  \"b\": 2, \"c\": 3}",
+       "{\"a\": 1, // note\n \"c\": 3}"},
+      {"comment line above, next on its line", "{\n  \"a\": 1,\n  // about b\n  \"b\": 2, \"c\": 3\n}",
+       "{\n  \"a\": 1,\n  // about b\n \"c\": 3\n}"},
+      {"brace after a lone carriage return", "{\"a\": 1, // note\n\"b\": 2, \r}", "{\"a\": 1 // note\n, \r}"},
+  };
+  expectRemovalsOfB(cases);
+}
+
+TEST(JSONSpanEditor, SetsValuesAndEditsArrays) {
+  EXPECT_EQ(*JSONSpanEditor::setMember("{\n  \"x\": {\"on\": false, \"n\": 1}\n}", {"x"}, "on", "true"),
+            "{\n  \"x\": {\"on\": true, \"n\": 1}\n}");
+  EXPECT_EQ(*JSONSpanEditor::setMember(R"({"x": {"n": 1}})", {"x"}, "on", "true"),
+            R"({"x": {"n": 1, "on": true}})");
+
+  const std::vector<EditCase> appends = {
+      {"one line", R"({"l": ["x"]})", R"({"l": ["x", "z"]})"},
+      {"elements on their own lines", "{\n  \"l\": [\n    \"x\"\n  ]\n}",
+       "{\n  \"l\": [\n    \"x\",\n    \"z\"\n  ]\n}"},
+      {"empty, text with line feeds", "{\n  \"l\": []\n}", "{\n  \"l\": [\n    \"z\"\n  ]\n}"},
+      {"empty, one line", R"({"l": []})", R"({"l": ["z"]})"},
+  };
+  for (const EditCase& c : appends) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(*JSONSpanEditor::appendElement(c.text, {"l"}, "\"z\""), c.expected);
+  }
+
+  const std::string list = R"(["x", "y", "z"])";
+  EXPECT_EQ(*JSONSpanEditor::removeElement(list, {}, 0), R"(["y", "z"])");
+  EXPECT_EQ(*JSONSpanEditor::removeElement(list, {}, 1), R"(["x", "z"])");
+  EXPECT_EQ(*JSONSpanEditor::removeElement(list, {}, 2), R"(["x", "y"])");
+  EXPECT_EQ(*JSONSpanEditor::removeElement("[\n  \"x\" // only\n]", {}, 0), "[]");
+  EXPECT_EQ(*JSONSpanEditor::removeElement("[\n  \"x\", // first\n  \"y\"\n]", {}, 0),
+            "[\n  // first\n  \"y\"\n]");
+}
+
+TEST(JSONSpanEditor, ReportsNotJSONThenMissingThenAlreadyThere) {
+  struct Case {
+    const char* name;
+    JSONSpanEditor::Edited result;
+    EditError expected;
+  };
+  const std::string text = R"({"a": 1, "m": {"k": []}, "s": "x"})";
+  const std::vector<Case> cases = {
+      {"insert into unparsed text", JSONSpanEditor::insertMember(R"({"a": 1)", {}, "a", "1"),
+       EditError::notJSON()},
+      {"insert under a missing path", JSONSpanEditor::insertMember(text, {"x", "y"}, "a", "1"),
+       EditError::missing("x.y")},
+      {"insert into a string", JSONSpanEditor::insertMember(text, {"s"}, "a", "1"), EditError::missing("s")},
+      {"insert a present key", JSONSpanEditor::insertMember(text, {}, "a", "2"),
+       EditError::alreadyThere("a")},
+      {"placed insert of a present key", JSONSpanEditor::insertMember(text, {}, "a", "2", "m", "s"),
+       EditError::alreadyThere("a")},
+      {"set on unparsed text", JSONSpanEditor::setMember("", {}, "a", "1"), EditError::notJSON()},
+      {"set under an array", JSONSpanEditor::setMember(text, {"m", "k"}, "a", "1"),
+       EditError::missing("m.k")},
+      {"append to an object", JSONSpanEditor::appendElement(text, {"m"}, "1"), EditError::missing("m")},
+      {"remove index past the end", JSONSpanEditor::removeElement(R"(["x"])", {}, 1), EditError::missing("")},
+      {"remove a negative index", JSONSpanEditor::removeElement(R"(["x"])", {}, -1), EditError::missing("")},
+      {"remove element of a missing array", JSONSpanEditor::removeElement(text, {"m", "z"}, 0),
+       EditError::missing("m.z")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.result);
+    EXPECT_EQ(c.result.error(), c.expected);
+  }
+  EXPECT_EQ(JSONSpanEditor::removeMember(R"({"a": 1})", {}, "z").error(), EditError::missing("z"));
+  EXPECT_EQ(JSONSpanEditor::removeMember(R"({"a": 1})", {"m"}, "a").error(), EditError::missing("m.a"));
+  EXPECT_EQ(JSONSpanEditor::removeMember("{", {}, "a").error(), EditError::notJSON());
+}
+
+TEST(JSONSpanEditor, QuotesAndMeasuresIndentation) {
+  EXPECT_EQ(JSONSpanEditor::quoted("a\"b\\c/d\n\x01\xC3\xA9\x7F"), "\"a\\\"b\\\\c/d\\n\\u0001\xC3\xA9\x7F\"");
+  EXPECT_EQ(JSONSpanEditor::indentUnit("{\n    \"a\": 1\n}"), "    ");
+  EXPECT_EQ(JSONSpanEditor::indentUnit("  {\n\n  \r\n\t\t\"a\": 1\n}"), "\t\t");
+  EXPECT_EQ(JSONSpanEditor::indentUnit("{\"a\": 1}"), "  ");
+  EXPECT_EQ(JSONSpanEditor::indentUnit("{\n}\n   "), "  ");
+
+  const std::string text = "{\n \t\"a\": 1, \"b\": 2\n}";
+  EXPECT_EQ(JSONSpanEditor::lineIndent(text, 4), " \t");
+  EXPECT_EQ(JSONSpanEditor::lineIndent(text, 12), std::nullopt);
+  EXPECT_EQ(JSONSpanEditor::lineIndent(text, 0), "");
+  EXPECT_EQ(JSONSpanEditor::leadingWhitespace(text, 12), " \t");
+  EXPECT_EQ(JSONSpanEditor::leadingWhitespace(text, 0), "");
+  // Positions are code points: "é" before the key is one position.
+  EXPECT_EQ(JSONSpanEditor::lineIndent("[\"\xC3\xA9\",\n  1]", 8), "  ");
+}
+
+} // namespace
+} // namespace torvik

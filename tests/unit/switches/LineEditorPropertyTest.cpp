@@ -1,0 +1,244 @@
+// Random edits of random TOML and YAML configs laid out as agents and their users write them,
+// checked against Python's tomllib and PyYAML: every result parses and only the edited key
+// changes. Tool names include every kind of character a server may use.
+#include "FormatOracle.h"
+#include "switches/TOMLList.h"
+#include "switches/TOMLSwitch.h"
+#include "switches/YAMLEntry.h"
+#include "switches/YAMLSwitch.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace torvik {
+namespace {
+
+class Random {
+public:
+  explicit Random(std::uint32_t seed) : m_engine(seed) {}
+  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_engine) < p; }
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_engine); }
+  template <class T> const T& pickOf(const std::vector<T>& items) {
+    return items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))];
+  }
+
+  /// Tool names as servers report them, the awkward ones included.
+  std::vector<std::string> toolNames() {
+    static const std::vector<std::string> kNames = {"read_file",
+                                                    "write-file",
+                                                    "yes",
+                                                    "No",
+                                                    "null",
+                                                    "123",
+                                                    "1.5",
+                                                    "2026-01-01",
+                                                    "a b",
+                                                    " padded ",
+                                                    "q\"uote",
+                                                    "back\\slash",
+                                                    "tab\there",
+                                                    "line\nfeed",
+                                                    "cr\rx",
+                                                    "del\x7F",
+                                                    "nul",
+                                                    "caf\xC3\xA9",
+                                                    "\xF0\x9F\x98\x80",
+                                                    "#hash",
+                                                    "a: b",
+                                                    "- dash",
+                                                    "[x]",
+                                                    "{y}",
+                                                    "it's",
+                                                    "\xC2\x85nel",
+                                                    "\xE2\x80\xA8ls",
+                                                    "ctl\x01",
+                                                    std::string("zero\0byte", 9)};
+    std::vector<std::string> names;
+    for (int i = pick(4); i > 0; --i) {
+      names.push_back(pickOf(kNames));
+    }
+    return names;
+  }
+
+private:
+  std::mt19937 m_engine;
+};
+
+const std::vector<std::string> kServers = {"docs", "github", "my server", "caf\xC3\xA9", "a-b_c"};
+
+std::string tomlName(const std::string& name) {
+  return TOMLList::isBare(name) ? name : "\"" + name + "\"";
+}
+
+std::string tomlDocument(Random& random, const std::string& br) {
+  std::string text;
+  if (random.chance(0.5)) {
+    text += "# agent settings" + br;
+  }
+  text += "model = \"gpt-5\"" + br;
+  for (const std::string& server : kServers) {
+    if (random.chance(0.3)) {
+      continue;
+    }
+    text += br + "[mcp_servers." + tomlName(server) + "]" + (random.chance(0.3) ? "  # a server" : "") + br;
+    text += "command = \"npx\"" + br;
+    if (random.chance(0.5)) {
+      text += "args = [" + br + "  \"-y\",   # run without asking" + br + "  [\"nested\"]," + br +
+              "  \"pkg\"," + br + "]" + br;
+    } else {
+      text += "args = [\"-y\", \"pkg # not a comment\"]" + br;
+    }
+    if (random.chance(0.5)) {
+      text +=
+          random.pickOf<std::string>({"enabled = true", "enabled=false", "  enabled = true   # keep"}) + br;
+    }
+    if (random.chance(0.4)) {
+      text += "disabled_tools = [\"a\", 'b']  # hidden" + br;
+    }
+    if (random.chance(0.3)) {
+      text += "# trailing comment" + br + br;
+    }
+    if (random.chance(0.4)) {
+      text +=
+          "[mcp_servers." + tomlName(server) + ".env]" + br + "TOKEN = \"x\"" + br + "enabled = true" + br;
+    }
+  }
+  if (random.chance(0.5)) {
+    text += br + "[disabled_mcp_tools]" + br + "docs = [\"x\"]" + br;
+  }
+  if (random.chance(0.5)) {
+    text += br + "[profiles.fast]" + br + "model = \"mini\"";
+    text += random.chance(0.5) ? br : "";
+  }
+  return text;
+}
+
+std::string yamlList(Random& random, const std::string& key, std::size_t indent, const std::string& br) {
+  const std::string pad(indent, ' ');
+  if (random.chance(0.5)) {
+    return pad + key + ": [a, \"b c\", 'd']" + (random.chance(0.3) ? "  # listed" : "") + br;
+  }
+  const std::string itemPad(indent + (random.chance(0.5) ? 0 : 2), ' ');
+  return pad + key + ":" + br + itemPad + "- a" + br + itemPad + "- \"b c\"  # why" + br;
+}
+
+std::string yamlDocument(Random& random, const std::string& section, const std::string& br) {
+  std::string text = "model:" + br + "  default: hermes" + br + br;
+  text += section + ":" + (random.chance(0.3) ? "  # servers" : "") + br;
+  const std::size_t indent = random.chance(0.7) ? 2 : 4;
+  const std::size_t step = random.chance(0.7) ? 2 : 4;
+  const std::size_t child = indent + step;
+  const std::string pad(child, ' ');
+  for (const std::string& server : kServers) {
+    if (random.chance(0.3)) {
+      continue;
+    }
+    const bool quoted = server.find(' ') != std::string::npos || random.chance(0.2);
+    text += std::string(indent, ' ') + (quoted ? "\"" + server + "\"" : server) + ":" + br;
+    if (random.chance(0.2)) {
+      text += "# a comment at column 0" + br;
+    }
+    text += pad + "cmd: npx" + br;
+    if (random.chance(0.5)) {
+      text += pad +
+              random.pickOf<std::string>(
+                  {"enabled: true", "enabled: false", "enabled: yes", "enabled: No", "enabled: True  # on"}) +
+              br;
+    }
+    if (random.chance(0.4)) {
+      text += pad + "tools:" + br;
+      text += yamlList(random, "exclude", child + step, br);
+      if (random.chance(0.4)) {
+        text += std::string(child + step, ' ') + "other: 1" + br;
+      }
+    }
+    if (random.chance(0.4)) {
+      text += yamlList(random, "available_tools", child, br);
+    }
+    if (random.chance(0.3)) {
+      text += pad + "envs:" + br + pad + std::string(step, ' ') + "enabled: true" + br;
+    }
+    if (random.chance(0.3)) {
+      text += br;
+    }
+  }
+  text += "other:" + br + "  x: 1" + br;
+  return text;
+}
+
+TEST(LineEditorProperty, RandomTOMLEditsChangeOnlyTheEditedKey) {
+  const std::uint32_t seed = test::propertySeed();
+  SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
+  Random random(seed);
+  nlohmann::json cases = nlohmann::json::array();
+  while (cases.size() < 600) {
+    const std::string br = random.chance(0.3) ? "\r\n" : "\n";
+    const std::string before = tomlDocument(random, br);
+    const std::string name = random.pickOf(kServers);
+    bool declared = before.find("[mcp_servers." + tomlName(name) + "]") != std::string::npos;
+    const std::vector<std::string> items = random.toolNames();
+    nlohmann::json edit = {{"name", name}, {"items", items}};
+    std::optional<std::string> after;
+    switch (random.pick(3)) {
+    case 0: {
+      const bool enabled = random.chance(0.5);
+      edit.update({{"op", "enabled"}, {"enabled", enabled}});
+      after = TOMLSwitch::setEnabled(enabled, name, before);
+      break;
+    }
+    case 1:
+      edit["op"] = "disabledTools";
+      after = TOMLList::set(items, before, {"mcp_servers", name}, "disabled_tools", false);
+      break;
+    default:
+      edit["op"] = "disabledMcpTools";
+      after = TOMLList::set(items, before, {"disabled_mcp_tools"}, name, true);
+      declared = true;
+    }
+    ASSERT_EQ(after.has_value(), declared) << before << "\n" << edit.dump();
+    if (after) {
+      cases.push_back({{"format", "toml"}, {"before", before}, {"after", *after}, {"edit", edit}});
+    }
+  }
+  test::expectOracleAgrees(cases);
+}
+
+TEST(LineEditorProperty, RandomYAMLEditsChangeOnlyTheEditedKey) {
+  const std::uint32_t seed = test::propertySeed();
+  SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
+  Random random(seed);
+  nlohmann::json cases = nlohmann::json::array();
+  while (cases.size() < 600) {
+    const std::string section = random.chance(0.5) ? "mcp_servers" : "extensions";
+    const std::string before = yamlDocument(random, section, random.chance(0.3) ? "\r\n" : "\n");
+    const std::string name = random.pickOf(kServers);
+    const std::vector<std::string> items = random.toolNames();
+    nlohmann::json edit = {
+        {"section", section}, {"entry", name}, {"items", items}, {"key", "available_tools"}};
+    const std::optional<YAMLEntry> entry = YAMLEntry::make(before, section, name);
+    std::optional<std::string> after;
+    switch (random.pick(3)) {
+    case 0: {
+      const bool enabled = random.chance(0.5);
+      edit.update({{"op", "enabled"}, {"enabled", enabled}});
+      after = YAMLSwitch::setEnabled(enabled, name, section, before);
+      break;
+    }
+    case 1:
+      edit["op"] = "exclude";
+      after = entry ? entry->settingExclude(items) : std::nullopt;
+      break;
+    default:
+      edit["op"] = "flowList";
+      after = entry ? entry->settingFlowList("available_tools", items) : std::nullopt;
+    }
+    ASSERT_EQ(after.has_value(), entry.has_value()) << before << "\n" << edit.dump();
+    if (after) {
+      cases.push_back({{"format", "yaml"}, {"before", before}, {"after", *after}, {"edit", edit}});
+    }
+  }
+  test::expectOracleAgrees(cases);
+}
+
+} // namespace
+} // namespace torvik

@@ -1,0 +1,120 @@
+// Saving the parked store and the add / take-out cycles of the switch writer.
+#include "switches/ParkedStoreWrite.h"
+
+#include "platform/Json.h"
+#include "support/TempHome.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace torvik {
+namespace {
+
+namespace fs = std::filesystem;
+using ParkedStore::AddError;
+using ParkedStore::Contents;
+using ParkedStore::Entry;
+
+class ParkedStoreWrite : public ::testing::Test {
+protected:
+  test::TempHome home;
+  fs::path dir = home.paths().parkedDir();
+
+  Contents contents(const std::string& agent = "Cursor") const {
+    return ParkedStore::read(agent, dir).value();
+  }
+  std::string file(const std::string& agent = "Cursor") const {
+    return home.read((fs::relative(dir, home.path()) / ParkedStore::fileName(agent)).string());
+  }
+};
+
+TEST_F(ParkedStoreWrite, SavesSortedPrettyJSONThatReadsBack) {
+  const Contents saved{
+      "/home/u/.cursor/mcp.json",
+      {{"b", Entry{"{\"url\": \"http://x/y\"}", {"a", std::nullopt}}}, {"a", Entry{"{}", {}}}}};
+  ASSERT_TRUE(ParkedStore::save(saved, "Claude Desktop", dir));
+  EXPECT_EQ(contents("Claude Desktop"), saved);
+  EXPECT_EQ(file("Claude Desktop"), "{\n"
+                                    "  \"file\": \"/home/u/.cursor/mcp.json\",\n"
+                                    "  \"servers\": {\n"
+                                    "    \"a\": {\n"
+                                    "      \"raw\": \"{}\"\n"
+                                    "    },\n"
+                                    "    \"b\": {\n"
+                                    "      \"after\": \"a\",\n"
+                                    "      \"raw\": \"{\\\"url\\\": \\\"http://x/y\\\"}\"\n"
+                                    "    }\n"
+                                    "  }\n"
+                                    "}");
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "claude-desktop.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat(dir.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+  home.write("blocked", "x");
+  EXPECT_FALSE(ParkedStore::save(saved, "Cursor", home.path() / "blocked"));
+}
+
+TEST_F(ParkedStoreWrite, AddsEntriesOfOneConfigFileAtATime) {
+  const ParkedEdit docs{"Cursor", "/a/mcp.json", "docs", "{\"command\": \"x\"}", {"first", std::nullopt}};
+  EXPECT_EQ(ParkedStore::add(docs, dir).value(), std::nullopt);
+  EXPECT_EQ(contents(),
+            (Contents{"/a/mcp.json", {{"docs", Entry{"{\"command\": \"x\"}", {"first", std::nullopt}}}}}));
+
+  ParkedEdit replacing = docs;
+  replacing.raw = "{\"command\": \"y\"}";
+  EXPECT_EQ(ParkedStore::add(replacing, dir).value(),
+            (Entry{"{\"command\": \"x\"}", {"first", std::nullopt}}));
+
+  const ParkedEdit other{"Cursor", "/b/mcp.json", "other", "{}", {}};
+  const auto refused = ParkedStore::add(other, dir);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), (AddError{AddError::Kind::otherFile, "/a/mcp.json"}));
+
+  ParkedStore::takeOut("Cursor", "docs", dir);
+  EXPECT_EQ(contents(), (Contents{"/a/mcp.json", {}})); // the file stays, with its recorded path
+  ParkedStore::takeOut("Cursor", "docs", dir);          // nothing there: nothing happens
+  ASSERT_TRUE(ParkedStore::add(other, dir));
+  EXPECT_EQ(contents().file, "/b/mcp.json");
+}
+
+TEST_F(ParkedStoreWrite, UnreadableStoresRefuseAdditionsAndStayAsTheyAre) {
+  home.write(".local/share/torvik/parked/cursor.json", "[]");
+  const auto refused = ParkedStore::add(ParkedEdit{"Cursor", "/a", "x", "{}", {}}, dir);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, AddError::Kind::unreadable);
+  ParkedStore::takeOut("Cursor", "x", dir);
+  EXPECT_EQ(file(), "[]");
+}
+
+TEST_F(ParkedStoreWrite, UndoingAnAdditionRestoresWhatItReplaced) {
+  const Entry older{"{\"old\": true}", {std::nullopt, "b"}};
+  ASSERT_TRUE(ParkedStore::save(Contents{"/a", {{"docs", older}, {"keep", Entry{"{}", {}}}}}, "Cursor", dir));
+  const auto replaced = ParkedStore::add(ParkedEdit{"Cursor", "/a", "docs", "{\"new\": true}", {}}, dir);
+  const auto added = ParkedStore::add(ParkedEdit{"Cursor", "/a", "fresh", "{}", {}}, dir);
+  ASSERT_TRUE(replaced && added);
+  ParkedStore::undoAdd("Cursor", "fresh", *added, dir);
+  ParkedStore::undoAdd("Cursor", "docs", *replaced, dir);
+  EXPECT_EQ(contents(), (Contents{"/a", {{"docs", older}, {"keep", Entry{"{}", {}}}}}));
+}
+
+TEST_F(ParkedStoreWrite, ReplacesOneEntrysTextKeepingEverythingElse) {
+  const std::string store =
+      R"({"file": "/a", "x": 1, "servers": {"docs": {"raw": "{}", "after": "a", "extra": [1]}, "b": {"raw": "{}"}}})";
+  const auto replaced = ParkedStore::text("docs", "{\"command\": \"y\"}", store);
+  ASSERT_TRUE(replaced);
+  auto expected = *Json::parse(store);
+  expected["servers"]["docs"]["raw"] = "{\"command\": \"y\"}";
+  EXPECT_EQ(Json::parse(*replaced), expected);
+  EXPECT_NE(replaced->find("\n    \"docs\": {"), std::string::npos); // written like a save
+  for (const char* bad :
+       {"", "[]", R"({"servers": []})", R"({"servers": {"docs": "x"}})", R"({"servers": {}})"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(ParkedStore::text("docs", "{}", bad), std::nullopt);
+  }
+}
+
+} // namespace
+} // namespace torvik

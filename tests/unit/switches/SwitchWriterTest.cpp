@@ -1,0 +1,281 @@
+// Writing planned changes: the before-text check, backups, modes, links and whole plans.
+#include "switches/SwitchWriter.h"
+
+#include "discovery/ParkedStore.h"
+#include "support/TempHome.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace torvik {
+namespace {
+
+namespace fs = std::filesystem;
+using SwitchWriter::Outcome;
+using SwitchWriter::WriteError;
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+std::vector<std::string> names(const fs::path& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    found.push_back(it->path().filename().string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+SwitchChange change(const fs::path& path,
+                    std::optional<std::string> before,
+                    std::string after,
+                    std::string agent = "Cursor") {
+  SwitchChange c;
+  c.agents = {std::move(agent)};
+  c.path = path.string();
+  c.before = std::move(before);
+  c.after = std::move(after);
+  return c;
+}
+
+class SwitchWriterTest : public ::testing::Test {
+protected:
+  test::TempHome home;
+  fs::path backups = home.paths().backupsDir();
+  fs::path parked = home.paths().parkedDir();
+  Date now = std::chrono::system_clock::now();
+};
+
+TEST_F(SwitchWriterTest, ReplacesTheFileAndKeepsABackupOfTheOldBytes) {
+  const fs::path file = home.write(".cursor/mcp.json", "{\"old\": 1}\n");
+  fs::permissions(file, fs::perms(0644));
+  ASSERT_TRUE(SwitchWriter::write(change(file, "{\"old\": 1}\n", "{\"new\": 2}\n"), backups, now));
+  EXPECT_EQ(contents(file), "{\"new\": 2}\n");
+  EXPECT_EQ(modeOf(file), 0644u);
+  const auto saved = names(backups);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0], SwitchWriter::backupName(file, "Cursor", now));
+  EXPECT_EQ(contents(backups / saved[0]), "{\"old\": 1}\n");
+  EXPECT_EQ(modeOf(backups / saved[0]), 0600u);
+  EXPECT_EQ(modeOf(backups), 0700u);
+  EXPECT_EQ(names(file.parent_path()), std::vector<std::string>{"mcp.json"}); // no temporary file left
+}
+
+TEST_F(SwitchWriterTest, TwoSwitchesInOneSecondKeepBothBackups) {
+  const fs::path file = home.write(".cursor/mcp.json", "original");
+  ASSERT_TRUE(SwitchWriter::write(change(file, "original", "second"), backups, now));
+  ASSERT_TRUE(SwitchWriter::write(change(file, "second", "third"), backups, now));
+  const std::string first = SwitchWriter::backupName(file, "Cursor", now);
+  const std::string numbered = first.substr(0, first.size() - 5) + "-2.json";
+  EXPECT_EQ(names(backups), (std::vector<std::string>{numbered, first}));
+  EXPECT_EQ(contents(backups / first), "original");
+  EXPECT_EQ(contents(backups / numbered), "second");
+}
+
+TEST_F(SwitchWriterTest, CreatesANewFileWithItsFoldersAndNoBackup) {
+  const fs::path file = home.path() / ".config/new/deep/settings.json";
+  ASSERT_TRUE(SwitchWriter::write(change(file, std::nullopt, "{}\n"), backups, now));
+  EXPECT_EQ(contents(file), "{}\n");
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_FALSE(fs::exists(backups));
+}
+
+TEST_F(SwitchWriterTest, RefusesAFileThatIsNotWhatThePlanWasMadeFrom) {
+  const fs::path file = home.write("c/settings.json", "current");
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::optional<std::string> before;
+  };
+  const std::vector<Case> cases = {
+      {"text differs", file, "planned"},
+      {"file appeared since", file, std::nullopt},
+      {"file gone since", home.path() / "c/gone.json", "planned"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = SwitchWriter::write(change(c.path, c.before, "after"), backups, now);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), WriteError::fileChanged(c.path.string()));
+  }
+  home.write("c/binary.json", "\xFF\xFE");
+  EXPECT_EQ(SwitchWriter::write(change(home.path() / "c/binary.json", "\xFF\xFE", "x"), backups, now).error(),
+            WriteError::fileChanged((home.path() / "c/binary.json").string()));
+  EXPECT_EQ(contents(file), "current");
+  EXPECT_FALSE(fs::exists(home.path() / "c/gone.json"));
+  EXPECT_FALSE(fs::exists(backups));
+}
+
+TEST_F(SwitchWriterTest, ReplacesTheFinalTargetOfALinkAndKeepsTheLink) {
+  const fs::path real = home.write("dotfiles/claude/settings.json", "old");
+  fs::permissions(real, fs::perms(0640));
+  fs::create_directories(home.path() / ".claude");
+  fs::create_directory_symlink(home.path() / "dotfiles/claude", home.path() / "linked");
+  const fs::path link = home.path() / ".claude/settings.json";
+  fs::create_symlink(home.path() / "linked/settings.json", link);
+  ASSERT_TRUE(SwitchWriter::write(change(link, "old", "new", "Code"), backups, now));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(contents(real), "new");
+  EXPECT_EQ(modeOf(real), 0640u);
+  EXPECT_EQ(names(backups), std::vector<std::string>{SwitchWriter::backupName(real, "Code", now)});
+  EXPECT_EQ(names(real.parent_path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(SwitchWriterTest, OwnFilesKeepNoBackup) {
+  const fs::path file = home.write(".local/share/torvik/parked/cursor.json", "{}");
+  SwitchChange own = change(file, "{}", "{\"file\": \"\"}");
+  own.ownFile = true;
+  ASSERT_TRUE(SwitchWriter::write(own, backups, now));
+  EXPECT_EQ(contents(file), "{\"file\": \"\"}");
+  EXPECT_FALSE(fs::exists(backups));
+}
+
+TEST_F(SwitchWriterTest, FailsWithoutTouchingTheFileWhenNoBackupCanBeMade) {
+  const fs::path file = home.write("c/mcp.json", "old");
+  home.write("blocked", "a file where the backups folder should be");
+  const auto result =
+      SwitchWriter::write(change(file, "old", "new"), home.path() / "blocked" / "backups", now);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), WriteError::failed(file.string()));
+  EXPECT_EQ(contents(file), "old");
+  EXPECT_EQ(names(file.parent_path()), std::vector<std::string>{"mcp.json"});
+}
+
+TEST_F(SwitchWriterTest, AChangeMadeWhileWritingIsNotOverwritten) {
+  const fs::path file = home.write("c/mcp.json", "planned");
+  const auto result =
+      SwitchWriter::write(change(file, "planned", "ours"), backups, now, [&](SwitchWriter::Step step) {
+        if (step == SwitchWriter::Step::leftoversRemoved) {
+          home.write("c/mcp.json", "the agent's own edit");
+        }
+      });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), WriteError::fileChanged(file.string()));
+  EXPECT_EQ(contents(file), "the agent's own edit");
+  EXPECT_EQ(names(file.parent_path()), std::vector<std::string>{"mcp.json"});
+}
+
+TEST_F(SwitchWriterTest, APlanStopsAtTheFirstFailure) {
+  const fs::path a = home.write("a.json", "a");
+  const fs::path b = home.write("b.json", "b");
+  const fs::path c = home.write("c.json", "c");
+  SwitchPlan plan;
+  plan.changes = {change(a, "a", "A"), change(b, "not b", "B"), change(c, "c", "C")};
+  EXPECT_EQ(SwitchWriter::apply(plan, backups, parked, now),
+            (Outcome{{a.string()}, WriteError::fileChanged(b.string())}));
+  EXPECT_EQ(contents(a), "A");
+  EXPECT_EQ(contents(b), "b");
+  EXPECT_EQ(contents(c), "c");
+}
+
+TEST(SwitchWriterText, ErrorsNameTheFirstAgentOfTheFailedChange) {
+  SwitchPlan plan;
+  plan.changes = {change("/a.json", "a", "A", "Cursor"), change("/b.json", "b", "B", "VS Code")};
+  plan.changes[1].agents.push_back("Claude Code");
+  EXPECT_EQ(SwitchWriter::errorText(WriteError::fileChanged("/b.json"), plan),
+            "VS Code's file changed while this was open, so it was not written. Look again and confirm.");
+  EXPECT_EQ(SwitchWriter::errorText(WriteError::failed("/a.json"), plan),
+            "Cursor's file could not be written. Nothing in it changed.");
+}
+
+TEST_F(SwitchWriterTest, AnEmptyPlanStillPrunesTheBackups) {
+  for (int i = 0; i < 61; ++i) {
+    home.write(".local/share/torvik/backups/20260101-0000" + std::to_string(10 + i) + "-x-y.json", "x");
+  }
+  EXPECT_EQ(SwitchWriter::apply(SwitchPlan{}, backups, parked, now), Outcome{});
+  EXPECT_EQ(names(backups).size(), 60u);
+  EXPECT_FALSE(fs::exists(backups / "20260101-000010-x-y.json"));
+}
+
+TEST_F(SwitchWriterTest, EmptiesTheHideFileOnlyAfterTheChangeWasWritten) {
+  const fs::path file = home.write("a.json", "a");
+  const fs::path hide = home.write(".local/share/torvik/filter/cursor--x.json", "{\"hide\": [\"t\"]}");
+  SwitchPlan plan;
+  plan.changes = {change(file, "a", "A")};
+  plan.changes[0].emptiesHideFile = hide.string();
+  EXPECT_EQ(SwitchWriter::apply(plan, backups, parked, now), (Outcome{{file.string()}, std::nullopt}));
+  EXPECT_EQ(contents(hide), "{\n  \"hide\": []\n}\n");
+  EXPECT_EQ(modeOf(hide), 0600u);
+
+  // A hide file that cannot be written does not fail the change.
+  plan.changes = {change(file, "A", "B")};
+  plan.changes[0].emptiesHideFile = (home.path() / "missing/folder/h.json").string();
+  EXPECT_EQ(SwitchWriter::apply(plan, backups, parked, now), (Outcome{{file.string()}, std::nullopt}));
+  EXPECT_EQ(contents(file), "B");
+}
+
+ParkedEdit parkedEdit(const fs::path& config, std::string name, std::optional<std::string> raw) {
+  return ParkedEdit{"Cursor", config.string(), std::move(name), std::move(raw), {"a", std::nullopt}};
+}
+
+TEST_F(SwitchWriterTest, StoresParkedEntriesBeforeTheFileAndTakesThemOutAfterIt) {
+  const fs::path file = home.write(".cursor/mcp.json", "with docs");
+  SwitchPlan off;
+  off.changes = {change(file, "with docs", "without docs")};
+  off.changes[0].parked = {parkedEdit(file, "docs", "{\"command\": \"x\"}")};
+  std::optional<std::map<std::string, std::string>> storedWhenWritten;
+  const auto hook = [&](SwitchWriter::Step step) {
+    if (step == SwitchWriter::Step::renamed) {
+      storedWhenWritten = ParkedStore::entries("Cursor", file.string(), parked);
+    }
+  };
+  EXPECT_EQ(SwitchWriter::apply(off, backups, parked, now, hook), (Outcome{{file.string()}, std::nullopt}));
+  const std::map<std::string, std::string> docs{{"docs", "{\"command\": \"x\"}"}};
+  EXPECT_EQ(storedWhenWritten, docs);
+
+  SwitchPlan on;
+  on.changes = {change(file, "without docs", "with docs")};
+  on.changes[0].parked = {parkedEdit(file, "docs", std::nullopt)};
+  EXPECT_EQ(SwitchWriter::apply(on, backups, parked, now), (Outcome{{file.string()}, std::nullopt}));
+  EXPECT_TRUE(ParkedStore::entries("Cursor", file.string(), parked).empty());
+}
+
+TEST_F(SwitchWriterTest, AFailedWriteRestoresTheParkedEntriesItReplaced) {
+  const fs::path file = home.write(".cursor/mcp.json", "text");
+  const ParkedStore::Entry older{"{\"command\": \"older\"}", {std::nullopt, "z"}};
+  const auto readBack = [&] { return ParkedStore::read("Cursor", parked).value(); };
+  SwitchPlan first;
+  first.changes = {change(file, "text", "text without docs")};
+  first.changes[0].parked = {ParkedEdit{"Cursor", file.string(), "docs", older.raw, older.place}};
+  ASSERT_FALSE(SwitchWriter::apply(first, backups, parked, now).error);
+
+  SwitchPlan plan;
+  plan.changes = {change(file, "stale text", "new")};
+  plan.changes[0].parked = {parkedEdit(file, "docs", "{\"command\": \"newer\"}"),
+                            parkedEdit(file, "more", "{}")};
+  EXPECT_EQ(SwitchWriter::apply(plan, backups, parked, now),
+            (Outcome{{}, WriteError::fileChanged(file.string())}));
+  EXPECT_EQ(readBack().servers, (std::map<std::string, ParkedStore::Entry>{{"docs", older}}));
+  EXPECT_EQ(readBack().file, file.string());
+}
+
+TEST_F(SwitchWriterTest, AStoreOfAnotherFileFailsTheChangeBeforeAnythingIsWritten) {
+  const fs::path file = home.write(".cursor/mcp.json", "text");
+  const fs::path other = home.write("project/.cursor/mcp.json", "other");
+  SwitchPlan elsewhere;
+  elsewhere.changes = {change(other, "other", "other without x")};
+  elsewhere.changes[0].parked = {parkedEdit(other, "x", "{}")};
+  ASSERT_FALSE(SwitchWriter::apply(elsewhere, backups, parked, now).error);
+
+  SwitchPlan plan;
+  plan.changes = {change(file, "text", "new")};
+  plan.changes[0].parked = {parkedEdit(file, "docs", "{}")};
+  EXPECT_EQ(SwitchWriter::apply(plan, backups, parked, now),
+            (Outcome{{}, WriteError::failed(file.string())}));
+  EXPECT_EQ(contents(file), "text");
+  EXPECT_EQ(ParkedStore::entries("Cursor", other.string(), parked).size(), 1u);
+}
+
+} // namespace
+} // namespace torvik

@@ -1,0 +1,311 @@
+// The tool-list editors of TOML and YAML configs.
+#include "model/YAMLBlock.h"
+#include "support/TempHome.h"
+#include "switches/TOMLList.h"
+#include "switches/YAMLEntry.h"
+#include "switches/YAMLSwitch.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvik {
+namespace {
+
+using Items = std::vector<std::string>;
+const std::vector<std::string> kDocs{"mcp_servers", "docs"};
+
+TEST(TOMLList, FindsAndRewritesTheKeysLine) {
+  const std::string text =
+      "[mcp_servers.docs]\n  disabled_tools = [\"a\", \"b\"]  # hidden\ncommand = \"x\"\n";
+  const auto found = TOMLList::find(text, kDocs, "disabled_tools", false);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, (TOMLList::Found{{"a", "b"}, 1, 0, 2}));
+  EXPECT_EQ(TOMLList::set({"a", "c"}, text, kDocs, "disabled_tools", false),
+            "[mcp_servers.docs]\n  disabled_tools = [\"a\", \"c\"]  # hidden\ncommand = \"x\"\n");
+  EXPECT_EQ(TOMLList::set({}, text, kDocs, "disabled_tools", false), "[mcp_servers.docs]\ncommand = \"x\"\n");
+  EXPECT_EQ(TOMLList::set({"a"}, "[mcp_servers.docs]\r\nx = [\"y\"]\r\n", kDocs, "x", false),
+            "[mcp_servers.docs]\r\nx = [\"a\"]\r\n");
+}
+
+TEST(TOMLList, AddsTheKeyAfterTheTablesLastLine) {
+  const std::string text = "[mcp_servers.docs]\nargs = [\n  \"-y\",\n]\n\n# next\n[mcp_servers.other]\n";
+  EXPECT_EQ(TOMLList::set({"a"}, text, kDocs, "disabled_tools", false),
+            "[mcp_servers.docs]\nargs = [\n  \"-y\",\n]\ndisabled_tools = [\"a\"]\n\n# "
+            "next\n[mcp_servers.other]\n");
+  EXPECT_EQ(TOMLList::set({}, text, kDocs, "disabled_tools", false), text);
+  EXPECT_EQ(TOMLList::set({"a"}, "[mcp_servers.docs]\r\n", kDocs, "k", false),
+            "[mcp_servers.docs]\r\nk = [\"a\"]\r\n");
+  EXPECT_EQ(TOMLList::set({"a"}, "[mcp_servers.docs]", kDocs, "k", false), "[mcp_servers.docs]\nk = [\"a\"]");
+}
+
+TEST(TOMLList, AppendsAMissingTableWhenAllowed) {
+  const std::vector<std::string> table{"disabled_mcp_tools"};
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string key;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"after a final line feed", "model = \"x\"\n", "docs",
+       "model = \"x\"\n\n[disabled_mcp_tools]\ndocs = [\"x\"]\n"},
+      {"without a final line feed", "model = \"x\"", "docs",
+       "model = \"x\"\n\n[disabled_mcp_tools]\ndocs = [\"x\"]\n"},
+      {"empty text", "", "docs", "[disabled_mcp_tools]\ndocs = [\"x\"]\n"},
+      {"quoted key", "", "my server", "[disabled_mcp_tools]\n\"my server\" = [\"x\"]\n"},
+      {"CRLF", "a = 1\r\n", "docs", "a = 1\r\n\r\n[disabled_mcp_tools]\r\ndocs = [\"x\"]\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TOMLList::find(c.text, table, c.key, true), TOMLList::Found{});
+    EXPECT_EQ(TOMLList::set({"x"}, c.text, table, c.key, true), c.expected);
+  }
+  EXPECT_EQ(TOMLList::find("a = 1\n", kDocs, "k", false), std::nullopt);
+  EXPECT_EQ(TOMLList::set({"x"}, "[\"my table\"]\n", {"my table", "x y"}, "k", true),
+            "[\"my table\"]\n\n[\"my table\".\"x y\"]\nk = [\"x\"]\n");
+}
+
+TEST(TOMLList, RefusesLayoutsItCannotEditSafely) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"multi-line array", "[mcp_servers.docs]\ndisabled_tools = [\n  \"a\",\n]\n"},
+      {"table written twice", "[mcp_servers.docs]\nx = 1\n[mcp_servers.docs]\ny = 1\n"},
+      {"key written twice", "[mcp_servers.docs]\ndisabled_tools = []\ndisabled_tools = []\n"},
+      {"sub-table named after the key", "[mcp_servers.docs]\n[mcp_servers.docs.disabled_tools]\n"},
+      {"dotted keys at the top", "mcp_servers.docs.command = \"x\"\n[mcp_servers.docs]\n"},
+      {"inline table at the top", "mcp_servers = { docs = {} }\n"},
+      {"array of tables", "[[mcp_servers.docs]]\nx = 1\n"},
+      {"value not an array", "[mcp_servers.docs]\ndisabled_tools = \"a\"\n"},
+      {"header without a bracket", "[mcp_servers.docs\n"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(TOMLList::find(text, kDocs, "disabled_tools", false), std::nullopt);
+    EXPECT_EQ(TOMLList::set({"z"}, text, kDocs, "disabled_tools", false), std::nullopt);
+  }
+  // Brackets the line scan cannot follow: the key would land where it does not read back.
+  EXPECT_EQ(TOMLList::set({"z"}, "[mcp_servers.docs]\nargs = [\n  \"a\",\n][x = 1\n[other]\n", kDocs,
+                          "disabled_tools", false),
+            std::nullopt);
+}
+
+TEST(TOMLList, EscapesEveryCharacterABasicStringMayNotHold) {
+  EXPECT_TRUE(TOMLList::isBare("my-Server_2"));
+  EXPECT_FALSE(TOMLList::isBare(""));
+  EXPECT_FALSE(TOMLList::isBare("a.b"));
+  EXPECT_FALSE(TOMLList::isBare("caf\xC3\xA9"));
+  EXPECT_EQ(TOMLList::quoted("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(TOMLList::quoted("l\nt\tr\rb\bf\f"), "\"l\\nt\\tr\\rb\\bf\\f\"");
+  EXPECT_EQ(TOMLList::quoted(std::string("n\0u\x1F\x7F", 5)), "\"n\\u0000u\\u001F\\u007F\"");
+  EXPECT_EQ(TOMLList::quoted("caf\xC3\xA9 \xC2\x85"), "\"caf\xC3\xA9 \xC2\x85\"");
+  // What is written reads back as the same names.
+  const Items names{"line\nfeed", "tab\there", "del\x7F", "quote\"back\\slash", "caf\xC3\xA9"};
+  const auto text = TOMLList::set(names, "[mcp_servers.docs]\n", kDocs, "disabled_tools", false);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(TOMLList::find(*text, kDocs, "disabled_tools", false)->items, names);
+}
+
+TEST(TOMLList, EditsCodexConfigOnlyOnTheKeysLine) {
+  const std::string text = test::fixture("formats/codex-config.toml");
+  const auto result =
+      TOMLList::set({"create_issue"}, text, {"mcp_servers", "github"}, "disabled_tools", false);
+  ASSERT_TRUE(result);
+  const std::string anchor = "startup_timeout_sec = 20\n";
+  const std::size_t at = text.find(anchor) + anchor.size();
+  EXPECT_EQ(*result, text.substr(0, at) + "disabled_tools = [\"create_issue\"]\n" + text.substr(at));
+  EXPECT_EQ(TOMLList::find(*result, {"mcp_servers", "github"}, "disabled_tools", false)->items,
+            Items{"create_issue"});
+}
+
+YAMLEntry entry(const std::string& text, const char* section = "mcp_servers", const char* name = "docs") {
+  const auto found = YAMLEntry::make(text, section, name);
+  EXPECT_TRUE(found) << text;
+  return found.value_or(YAMLEntry{});
+}
+
+TEST(YAMLEntry, LocatesTheEntryAndItsChildIndentation) {
+  const auto found = YAMLEntry::make("mcp_servers:\n  docs:\n      cmd: x\n", "mcp_servers", "docs");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->line, 1u);
+  EXPECT_EQ(found->indent, 2u);
+  EXPECT_EQ(found->childIndent, 6u);
+  for (const char* text : {"mcp_servers:\n  docs: {command: x}\n", "mcp_servers:\n\tdocs:\n    cmd: x\n",
+                           "mcp_servers:\n  docs:\n    cmd:\tx\n", "mcp_servers:\n  other:\n    x: 1\n"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(YAMLEntry::make(text, "mcp_servers", "docs"));
+  }
+}
+
+TEST(YAMLEntry, ReadsFlowListsAndWritesThemBack) {
+  EXPECT_EQ(YAMLEntry::flowItems("[read_file, \"write file\", 'a,b']"),
+            (Items{"read_file", "write file", "a,b"}));
+  EXPECT_EQ(YAMLEntry::flowItems("[]"), Items{});
+  EXPECT_EQ(YAMLEntry::flowItems("[ , ]"), Items{});
+  EXPECT_EQ(YAMLEntry::flowItems("[a, [b]]"), std::nullopt);
+  EXPECT_EQ(YAMLEntry::flowItems("[a, {b: c}]"), std::nullopt);
+  EXPECT_EQ(YAMLEntry::flowItems("[\"a, b]"), std::nullopt);
+  EXPECT_EQ(YAMLEntry::flowItems("a, b"), std::nullopt);
+  EXPECT_EQ(YAMLEntry::flowItems("[\"a\\\"b\\\\c\\n\", 'it''s', \" padded \"]"),
+            (Items{"a\"b\\c\n", "it's", " padded "}));
+  EXPECT_EQ(YAMLEntry::flow({"read_file", "yes", "a b", ""}), "[read_file, \"yes\", \"a b\", \"\"]");
+  EXPECT_EQ(YAMLEntry::flow({"On", "N", "null", "123", "1.5", "2026-01-01", "-x", ".inf", "_ok", "a.b-c"}),
+            "[\"On\", \"N\", \"null\", \"123\", \"1.5\", \"2026-01-01\", \"-x\", \".inf\", _ok, a.b-c]");
+  EXPECT_EQ(
+      YAMLEntry::flow({"l\nf", "t\tb", std::string("d\x7F\x01\0", 4), "q\"b\\", "\xC2\x85\xE2\x80\xA8"}),
+      "[\"l\\nf\", \"t\\tb\", \"d\\x7F\\x01\\0\", \"q\\\"b\\\\\", \"\\N\\L\"]");
+  const Items names{"line\nfeed", "tab\there", "del\x7F",    "quote\"back\\slash",
+                    " edge ",     "it's",      "caf\xC3\xA9"};
+  EXPECT_EQ(YAMLEntry::flowItems(YAMLEntry::flow(names)), names);
+  EXPECT_EQ(YAMLEntry::keepingComment("  a: [x]  # c\r", "  a: [y]"), "  a: [y]  # c\r");
+  EXPECT_EQ(YAMLEntry::keepingComment("  a: [x]", "  a: [y]"), "  a: [y]");
+}
+
+TEST(YAMLEntry, ReadsToolsBlocksAndListFields) {
+  const std::string text = "mcp_servers:\n  docs:\n    cmd: x\n    tools:\n      include: [a, b]\n"
+                           "      exclude:\n      - c\n      - \"d e\"  # why\n    available_tools: [x]\n";
+  const YAMLEntry docs = entry(text);
+  const auto tools = docs.toolsField();
+  ASSERT_TRUE(tools);
+  EXPECT_EQ(tools->include, (Items{"a", "b"}));
+  EXPECT_EQ(tools->exclude, (YAMLEntry::FlowList{Items{"c", "d e"}, 5, {6, 7}}));
+  EXPECT_EQ(docs.flowListField("available_tools"), (YAMLEntry::FlowList{Items{"x"}, 8, {}}));
+  EXPECT_EQ(docs.flowListField("missing"), YAMLEntry::FlowList{});
+  EXPECT_EQ(entry("mcp_servers:\n  docs:\n    cmd: x\n").toolsField(), YAMLEntry::ToolsField{});
+
+  const std::vector<std::pair<const char*, std::string>> unreadable = {
+      {"value on the tools line", "mcp_servers:\n  docs:\n    tools: x\n"},
+      {"nested block item", "mcp_servers:\n  docs:\n    tools:\n      exclude:\n      -\n        - a\n"},
+      {"mapping item", "mcp_servers:\n  docs:\n    tools:\n      exclude:\n      - a: b\n"},
+      {"deeper item", "mcp_servers:\n  docs:\n    tools:\n      exclude:\n      - a\n        - b\n"},
+      {"unterminated quote", "mcp_servers:\n  docs:\n    tools:\n      exclude: [\"a]\n"},
+      {"inconsistent indentation", "mcp_servers:\n  docs:\n      cmd: x\n    tools:\n"},
+  };
+  for (const auto& [name, bad] : unreadable) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(entry(bad).toolsField(), std::nullopt);
+  }
+}
+
+TEST(YAMLEntry, SetsTheExcludeList) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Items names;
+    std::optional<std::string> expected;
+  };
+  const std::string base = "mcp_servers:\n  docs:\n    cmd: x\n";
+  const std::vector<Case> cases = {
+      {"no tools block", base, {"x"}, "mcp_servers:\n  docs:\n    tools:\n      exclude: [x]\n    cmd: x\n"},
+      {"deeper step of the entry",
+       "mcp_servers:\n  docs:\n      cmd: x\n",
+       {"x"},
+       "mcp_servers:\n  docs:\n      tools:\n          exclude: [x]\n      cmd: x\n"},
+      {"tools block with other children",
+       "mcp_servers:\n  docs:\n    tools:\n        other: 1\n",
+       {"x", "y z"},
+       "mcp_servers:\n  docs:\n    tools:\n        exclude: [x, \"y z\"]\n        other: 1\n"},
+      {"empty tools block",
+       "mcp_servers:\n  docs:\n    tools:\n    cmd: x\n",
+       {"x"},
+       "mcp_servers:\n  docs:\n    tools:\n      exclude: [x]\n    cmd: x\n"},
+      {"replace a block list, keep the key's comment",
+       "mcp_servers:\n  docs:\n    tools:\n      exclude:  # hidden\n      - a\n      - b\n    cmd: x\n",
+       {"c"},
+       "mcp_servers:\n  docs:\n    tools:\n      exclude: [c]  # hidden\n    cmd: x\n"},
+      {"none removes the only child and tools",
+       "mcp_servers:\n  docs:\n    tools:\n      exclude: [x]\n    cmd: x\n",
+       {},
+       base},
+      {"none removes block items at the key's indentation",
+       "mcp_servers:\n  docs:\n    tools:\n      exclude:\n      - x\n    cmd: x\n",
+       {},
+       base},
+      {"none keeps tools with other children",
+       "mcp_servers:\n  docs:\n    tools:\n      exclude: [x]\n      other: 1\n",
+       {},
+       "mcp_servers:\n  docs:\n    tools:\n      other: 1\n"},
+      {"none without a list changes nothing", base, {}, base},
+      {"include list refuses",
+       "mcp_servers:\n  docs:\n    tools:\n      include: [a]\n",
+       {"x"},
+       std::nullopt},
+      {"CRLF",
+       "mcp_servers:\r\n  docs:\r\n    cmd: x\r\n",
+       {"x"},
+       "mcp_servers:\r\n  docs:\r\n    tools:\r\n      exclude: [x]\r\n    cmd: x\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(entry(c.text).settingExclude(c.names), c.expected);
+  }
+}
+
+TEST(YAMLEntry, RefusesKeysWrittenTwice) {
+  // YAML readers disagree on a repeated key (most take the last, some refuse the file), so an
+  // edit of either could change the one the agent ignores.
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"entry twice", "mcp_servers:\n  docs:\n    cmd: x\n  docs:\n    cmd: y\n"},
+      {"entry twice, once as a flow map", "mcp_servers:\n  docs:\n    cmd: x\n  docs: {cmd: y}\n"},
+      {"section twice", "mcp_servers:\n  docs:\n    cmd: x\nmcp_servers:\n  other:\n    cmd: y\n"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(YAMLEntry::make(text, "mcp_servers", "docs"));
+    EXPECT_EQ(YAMLSwitch::setEnabled(false, "docs", "mcp_servers", text), std::nullopt);
+  }
+  const YAMLEntry tools =
+      entry("mcp_servers:\n  docs:\n    tools:\n      exclude: [a]\n    tools:\n      exclude: [b]\n");
+  EXPECT_EQ(tools.toolsField(), std::nullopt);
+  EXPECT_EQ(tools.settingExclude({}), std::nullopt);
+  const YAMLEntry excludes =
+      entry("mcp_servers:\n  docs:\n    tools:\n      exclude: [a]\n      exclude: [b]\n");
+  EXPECT_EQ(excludes.toolsField()->exclude->items, Items{"b"}); // read as the later one
+  EXPECT_EQ(excludes.settingExclude({}), std::nullopt);
+  const YAMLEntry lists =
+      entry("extensions:\n  docs:\n    available_tools: [a]\n    available_tools: [b]\n", "extensions");
+  EXPECT_EQ(lists.flowListField("available_tools"), std::nullopt);
+  EXPECT_EQ(lists.settingFlowList("available_tools", {"c"}), std::nullopt);
+}
+
+TEST(YAMLEntry, SetsAFlowListField) {
+  const std::string base = "extensions:\n  docs:\n    cmd: x\n";
+  EXPECT_EQ(entry(base, "extensions").settingFlowList("available_tools", {"a", "b"}),
+            "extensions:\n  docs:\n    available_tools: [a, b]\n    cmd: x\n");
+  EXPECT_EQ(entry(base, "extensions").settingFlowList("available_tools", {}), base);
+  EXPECT_EQ(entry("extensions:\n  docs:\n    available_tools:  # k\n    - a  # one\n    - c\n    cmd: x\n",
+                  "extensions")
+                .settingFlowList("available_tools", {"a", "b"}),
+            "extensions:\n  docs:\n    available_tools: [a, b]  # k\n    cmd: x\n");
+  EXPECT_EQ(entry("extensions:\n  docs:\n    available_tools: [a]\n", "extensions")
+                .settingFlowList("available_tools", {}),
+            "extensions:\n  docs:\n    available_tools: []\n");
+  EXPECT_EQ(entry("extensions:\n  docs:\n    available_tools: a\n", "extensions")
+                .settingFlowList("available_tools", {"b"}),
+            std::nullopt);
+}
+
+TEST(YAMLEntry, EditsHermesAndGooseConfigsOnlyOnTheListLines) {
+  const std::string hermes = test::fixture("formats/hermes-config.yaml");
+  const auto hidden = entry(hermes, "mcp_servers", "filesystem").settingExclude({"write_file"});
+  ASSERT_TRUE(hidden);
+  std::string expected = hermes;
+  const std::string anchor = "  filesystem:\n";
+  expected.insert(expected.find(anchor) + anchor.size(), "    tools:\n      exclude: [write_file]\n");
+  EXPECT_EQ(*hidden, expected);
+  const auto tree = YAMLBlock::parse(*hidden);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(*(*(*(*(*tree)["mcp_servers"])["filesystem"])["tools"])["exclude"],
+            YAMLBlock::Node::sequence({YAMLBlock::Node::scalar("write_file")}));
+
+  const std::string goose = test::fixture("formats/goose-config.yaml");
+  const auto listed = entry(goose, "extensions", "github").settingFlowList("available_tools", {"search"});
+  ASSERT_TRUE(listed);
+  expected = goose;
+  const std::string githubLine = "  github:\n";
+  expected.insert(expected.find(githubLine) + githubLine.size(), "    available_tools: [search]\n");
+  EXPECT_EQ(*listed, expected);
+}
+
+} // namespace
+} // namespace torvik
