@@ -123,7 +123,7 @@ TEST(StdioProbe, RetriesOnceAfterTimeoutAndReportsSlowStart) {
   EXPECT_EQ(toolNames(result), (std::vector<std::string>{"echo", "add"}));
   ASSERT_TRUE(result.slowStartSeconds);
   EXPECT_GE(*result.slowStartSeconds, 2.0);
-  EXPECT_LT(*result.slowStartSeconds, 20.0) << "not the 30 s the first start would hang";
+  EXPECT_LT(*result.slowStartSeconds, 20.0) << "not the time the first start would hang";
   kit.expectNothingLeft();
 }
 
