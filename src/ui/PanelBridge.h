@@ -68,6 +68,9 @@ public:
   /// Performs an action; returns the number of problems copied for `copyAllProblems`, else 0.
   using Perform = std::function<int(PanelAction, const std::string&)>;
 
+  /// Handles a key press (Qt key code, modifiers, text); true when the panel used it.
+  using KeyHandler = std::function<bool(int key, int modifiers, const std::string& text)>;
+
   /// `home` shortens paths to "~"; `icons` chooses the server icons and must outlive the bridge.
   PanelBridge(
       QString home, ServerIcons& icons, Perform perform, ConfigFileActions files, QObject* parent = nullptr);
@@ -84,6 +87,13 @@ public:
   KeyedListModel* connectorRows() const { return m_connectorRows.get(); }
   KeyedListModel* managedOnlineRows() const { return m_managedOnlineRows.get(); }
   QVariantMap confirmOpen() const { return m_confirmOpen; }
+
+  /// The panel's keyboard handling; without one, no key is used.
+  void setKeyHandler(KeyHandler handler) { m_keys = std::move(handler); }
+  /// A key press in the panel's window that no control used.
+  Q_INVOKABLE bool handleKey(int key, int modifiers, const QString& text) {
+    return m_keys && m_keys(key, modifiers, text.toStdString());
+  }
 
   /// Runs a panel action by its name ("checkAgain", "pickFilter", ...); unknown names do nothing.
   Q_INVOKABLE int perform(const QString& action, const QString& argument = QString());
@@ -118,6 +128,7 @@ private:
   QString m_home;
   ServerIcons& m_icons;
   Perform m_perform;
+  KeyHandler m_keys;
   ConfigFileActions m_files;
   PanelView m_panel;
   QVariantMap m_view;

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Torvik.Ui
 
 // One server inside an open agent: its health mark, name, pin and the counts for this agent,
@@ -44,42 +43,51 @@ Item {
             }
         }
     }
-    ColumnLayout {
+    Column {
         id: column
         x: 6
         y: 5
-        width: parent.width - 12
+        width: row.width - 12
         spacing: 2
-        RowLayout {
-            spacing: 8
-            Layout.fillWidth: true
+        Item {
+            width: parent.width
+            height: Math.max(16, name.implicitHeight)
             HealthMark {
+                id: mark
                 objectName: "mark"
+                anchors.verticalCenter: parent.verticalCenter
                 healthState: row.fields.markState || "unknown"
                 theme: row.theme
                 checking: !!row.fields.isChecking
             }
             Text {
+                id: name
                 objectName: "name"
+                x: 18
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, Math.min(implicitWidth, counts.x - x - (pin.visible ? pin.width + 8 : 0)))
                 text: row.fields.name || ""
                 font: Theme.font(12.5)
                 color: row.theme.textPrimary
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                Layout.preferredWidth: implicitWidth
-                Layout.minimumWidth: 0
             }
             SymbolImage {
+                id: pin
                 objectName: "pin"
+                x: name.x + name.width + 8
+                anchors.verticalCenter: parent.verticalCenter
                 visible: !!row.fields.isPinned
                 name: "pin.fill"
                 pointSize: 9
                 color: row.theme.textTertiary
                 Accessible.name: "Pinned"
             }
-            Item { Layout.fillWidth: true }
             RowCountsLabel {
+                id: counts
                 objectName: "counts"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 countsText: row.fields.countsText || ""
                 noTools: !!row.fields.noTools
                 help: row.fields.countsHelp || ""
@@ -90,13 +98,13 @@ Item {
         Text {
             objectName: "note"
             visible: text !== ""
+            x: 18
+            width: parent.width - 18
             text: row.fields.note || ""
             font: Theme.caption
             color: row.theme[row.fields.noteRole || "textTertiary"]
             elide: Text.ElideRight
             maximumLineCount: 1
-            Layout.fillWidth: true
-            Layout.leftMargin: 18
         }
     }
     ServerContextMenu {

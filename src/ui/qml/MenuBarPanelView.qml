@@ -53,6 +53,7 @@ Item {
     Loader {
         id: tree
         anchors.fill: parent
+        focus: true
         sourceComponent: PanelContent {
             panel: root.panel
         }

@@ -13,6 +13,13 @@ Item {
     readonly property themeColors theme: Appearance.colors
     readonly property bool isAgents: view.tab === "agents"
     readonly property string searchPlaceholder: isAgents ? "Search agents or servers" : "Search servers or tools"
+    focus: true
+    // Keys no control used go to the panel (selection, opening, copying, search).
+    Keys.onPressed: event => {
+        if (panel && panel.handleKey(event.key, event.modifiers, event.text))
+            event.accepted = true
+    }
+
     // Set for 1.6 seconds after copying problems.
     property string copiedNote: ""
 

@@ -6,6 +6,7 @@ import Torvik.Ui
 // alone); choosing one runs it through the panel.
 Menu {
     id: menu
+    objectName: "serverMenu"
 
     property var items: []
     property string serverName
@@ -26,7 +27,7 @@ Menu {
         }
         onObjectAdded: (index, object) => {
             if (object.modelData.action === "separator")
-                menu.insertItem(index, separatorComponent.createObject(null))
+                menu.insertItem(index, separatorComponent.createObject(menu))
             else
                 menu.insertItem(index, object)
         }

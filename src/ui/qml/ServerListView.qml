@@ -87,6 +87,7 @@ Item {
             Component {
                 id: headerComponent
                 Item {
+                    width: entry.width
                     objectName: "sectionHeader:" + entry.row.title
                     implicitHeight: 12 + header.implicitHeight + 4
                     SectionHeader {
@@ -103,6 +104,7 @@ Item {
             Component {
                 id: foldComponent
                 TurnedOffFold {
+                    width: entry.width
                     fields: entry.row
                     panel: list.panel
                     theme: list.theme
@@ -111,6 +113,7 @@ Item {
             Component {
                 id: rowComponent
                 ServerRowView {
+                    width: entry.width
                     fields: entry.row
                     panel: list.panel
                     theme: list.theme

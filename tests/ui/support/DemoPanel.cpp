@@ -135,12 +135,39 @@ DemoPanel::DemoPanel(std::vector<ServerGroup> groups, QString home) : m_groups(s
       std::move(home), m_icons,
       [this](PanelAction action, const std::string& argument) { return perform(action, argument); },
       ConfigFileActions(desktop));
+  m_bridge->setKeyHandler([this](int key, int, const std::string&) { return handleKey(key); });
   m_base.hasGroups = !m_groups.empty();
   m_base.anyVisible = !m_groups.empty();
   m_base.firstPassDone = true;
   m_base.footerText = "Checked just now";
   m_base.footerTooltip = "All servers checked\nChecked just now";
   publish();
+}
+
+bool DemoPanel::handleKey(int key) {
+  if (key != Qt::Key_Down && key != Qt::Key_Up) {
+    return false;
+  }
+  std::vector<std::string> names;
+  for (const auto& row : build().serverRows) {
+    if (row.kind == ServerListItem::Kind::server) {
+      names.push_back(row.group.name);
+    }
+  }
+  if (names.empty()) {
+    return true;
+  }
+  auto at = std::find(names.begin(), names.end(), m_base.selectedName.value_or(""));
+  if (at == names.end()) {
+    m_base.selectedName = names.front();
+  } else if (key == Qt::Key_Down && at + 1 != names.end()) {
+    m_base.selectedName = *(at + 1);
+  } else if (key == Qt::Key_Up && at != names.begin()) {
+    m_base.selectedName = *(at - 1);
+  }
+  m_log.append(QStringLiteral("key:") + QString::number(key));
+  publish();
+  return true;
 }
 
 void DemoPanel::publish() {

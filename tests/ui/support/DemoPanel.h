@@ -51,6 +51,8 @@ public:
 
 private:
   int perform(PanelAction action, const std::string& argument);
+  /// Up and down move the selection over the server rows.
+  bool handleKey(int key);
   PanelView build() const;
   int agentCount() const;
 
