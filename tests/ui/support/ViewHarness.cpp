@@ -11,9 +11,12 @@
 
 namespace torvik::test {
 
-ViewHarness::ViewHarness(const QString& qml, QSize size, ColorScheme scheme)
+ViewHarness::ViewHarness(const QString& qml, QSize size, ColorScheme scheme, const Setup& setup)
     : m_window(std::make_unique<QQuickWindow>()), m_scheme(scheme) {
   UiSetup::installInto(m_engine);
+  if (setup) {
+    setup(m_engine);
+  }
   const QString schemeName =
       scheme == ColorScheme::Dark ? QStringLiteral("ColorScheme.Dark") : QStringLiteral("ColorScheme.Light");
   const QString text = QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Torvik.Ui\n"
@@ -74,6 +77,10 @@ QQuickItem* ViewHarness::item(const QString& objectName) const {
   return found;
 }
 
+QQuickItem* ViewHarness::find(const QString& objectName) const {
+  return m_frame != nullptr ? findItem(m_frame, objectName) : nullptr;
+}
+
 QImage ViewHarness::grab() {
   return m_window->grabWindow();
 }
@@ -102,6 +109,15 @@ bool ViewHarness::waitFor(const std::function<bool()>& condition, int millisecon
     QTest::qWait(5);
   }
   return true;
+}
+
+Appearance* appearanceOf(QQmlEngine& engine) {
+  // The singleton is made when the module is first imported into the engine.
+  QQmlComponent importer(&engine);
+  importer.setData("import Torvik.Ui\nimport QtQml\nQtObject { property var a: Appearance }", QUrl());
+  std::unique_ptr<QObject> made(importer.create());
+  const int id = qmlTypeId("Torvik.Ui", 1, 0, "Appearance");
+  return engine.singletonInstance<Appearance*>(id);
 }
 
 QRectF rectIn(const QQuickItem* item, const QQuickItem* frame) {

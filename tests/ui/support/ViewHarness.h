@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Appearance.h"
 #include "ui/ColorScheme.h"
 
 #include <QImage>
@@ -24,7 +25,13 @@ inline constexpr std::array<ColorScheme, 2> kSchemes = {ColorScheme::Light, Colo
 /// "<name>-dark.png".
 class ViewHarness {
 public:
-  ViewHarness(const QString& qml, QSize size, ColorScheme scheme = ColorScheme::Light);
+  /// Runs before the QML text is made: context properties, singletons' settings.
+  using Setup = std::function<void(QQmlEngine&)>;
+
+  ViewHarness(const QString& qml,
+              QSize size,
+              ColorScheme scheme = ColorScheme::Light,
+              const Setup& setup = {});
   ~ViewHarness();
 
   QQmlEngine& engine() { return m_engine; }
@@ -35,6 +42,8 @@ public:
   QQuickItem* subject() const;
   /// The item of that object name under the frame; fails the test when there is none.
   QQuickItem* item(const QString& objectName) const;
+  /// The same, or none without a failure.
+  QQuickItem* find(const QString& objectName) const;
   ColorScheme scheme() const { return m_scheme; }
 
   /// The window as drawn now, in device pixels.
@@ -53,6 +62,9 @@ private:
   QQuickItem* m_frame = nullptr;
   ColorScheme m_scheme;
 };
+
+/// The application's appearance singleton of an engine.
+Appearance* appearanceOf(QQmlEngine& engine);
 
 /// The item's rectangle in the frame's coordinates.
 QRectF rectIn(const QQuickItem* item, const QQuickItem* frame);

@@ -1,0 +1,119 @@
+// The panel's views on the software renderer: icons drawn by the image provider, the time from
+// showing the panel over 300 servers to its first frame, and the frame time while its list
+// scrolls. Run: QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/benchmarks/bench_PanelViewsBench
+#include "support/DemoPanel.h"
+#include "ui/IconProvider.h"
+#include "ui/UiSetup.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Torvik_UiPlugin)
+
+namespace torvik {
+namespace {
+
+std::vector<ServerGroup> manyServers(int count) {
+  std::vector<ServerGroup> groups;
+  const HealthState states[] = {HealthState::healthy, HealthState::healthy, HealthState::degraded,
+                                HealthState::broken, HealthState::paused};
+  for (int i = 0; i < count; ++i) {
+    groups.push_back(
+        test::group("server-" + std::to_string(i), states[i % 5], i % 9, i % 2 ? "Cursor" : "Code",
+                    i % 5 >= 2 ? std::optional<std::string>("Timed out after 10s") : std::nullopt));
+  }
+  return groups;
+}
+
+/// The panel over `count` servers in an offscreen window, not yet shown.
+struct Panel {
+  explicit Panel(int count) : demo(manyServers(count)) {
+    UiSetup::installInto(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("bridge"), &demo.bridge());
+    QQmlComponent component(&engine);
+    component.setData("import Torvik.Ui\nMenuBarPanelView { panel: bridge }",
+                      QUrl(QStringLiteral("qrc:/bench.qml")));
+    root.reset(qobject_cast<QQuickItem*>(component.create()));
+    window.resize(380, 560);
+    root->setParentItem(window.contentItem());
+  }
+  QQuickItem* find(QQuickItem* under, const QString& name) {
+    for (QQuickItem* child : under->childItems()) {
+      if (child->objectName() == name) {
+        return child;
+      }
+      if (QQuickItem* found = find(child, name)) {
+        return found;
+      }
+    }
+    return nullptr;
+  }
+
+  test::DemoPanel demo;
+  QQmlEngine engine;
+  QQuickWindow window;
+  std::unique_ptr<QQuickItem> root;
+};
+
+void iconProvider(benchmark::State& state, const char* id) {
+  IconProvider provider;
+  QSize size;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(provider.requestImage(QString::fromLatin1(id), &size, QSize(36, 36)));
+  }
+}
+BENCHMARK_CAPTURE(iconProvider, symbol, "symbol/arrow.clockwise?tint=%23ff3c3c43");
+BENCHMARK_CAPTURE(iconProvider,
+                  logoWithCut,
+                  "asset/server-github?tint=%23ff3c3c43&box=0.84&cut=0.94,0.89,0.33");
+
+void showToFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Panel panel(static_cast<int>(state.range(0)));
+    state.ResumeTiming();
+    panel.window.show();
+    // Drawing the window now is what its first frame costs.
+    benchmark::DoNotOptimize(panel.window.grabWindow());
+    state.PauseTiming();
+    panel.window.hide();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(showToFirstFrame)->Arg(14)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void scrollFrame(benchmark::State& state) {
+  Panel panel(300);
+  panel.window.show();
+  QQuickItem* list = panel.find(panel.window.contentItem(), QStringLiteral("serverList"));
+  panel.window.grabWindow();
+  qreal y = 0;
+  for (auto _ : state) {
+    y = y > 8000 ? 0 : y + 40;
+    list->setProperty("contentY", y);
+    benchmark::DoNotOptimize(panel.window.grabWindow());
+  }
+}
+BENCHMARK(scrollFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace torvik
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM",
+          qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QUICK_BACKEND", "software");
+  QGuiApplication app(argc, argv);
+  torvik::UiSetup::configureApplication();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

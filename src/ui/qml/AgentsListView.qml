@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Controls
+import Torvik.Ui
+
+// The Agents tab: one row per agent, a line above the first agent without problems while only
+// what needs the user is shown, and the account sections below when no search is typed; or the
+// tab's empty state.
+Item {
+    id: list
+
+    property var panel
+    property themeColors theme
+
+    readonly property var view: panel ? panel.view : ({})
+    readonly property bool isEmpty: !panel || panel.agentRows.count === 0
+    readonly property string expandedAgent: view.expandedAgent || ""
+    readonly property string selectedName: view.selectedName || ""
+    readonly property string selectedAgent: view.selectedAgent || ""
+
+    function agentIndex(label) {
+        return label === "" ? -1 : panel.agentRows.indexOf(label)
+    }
+    function animateTo(target, duration) {
+        const to = Math.max(0, Math.min(target, listView.contentHeight - listView.height + listView.bottomMargin))
+        if (to === listView.contentY)
+            return
+        scrollAnimation.duration = duration
+        scrollAnimation.to = to
+        scrollAnimation.restart()
+    }
+    // Scrolls the least amount that shows the rectangle (in content coordinates).
+    function bringIntoView(top, height, duration) {
+        if (top < listView.contentY)
+            animateTo(top, duration)
+        else if (top + height > listView.contentY + listView.height)
+            animateTo(top + height - listView.height, duration)
+    }
+    function revealAgent(label, atTop, duration) {
+        const index = agentIndex(label)
+        if (index < 0)
+            return
+        listView.positionViewAtIndex(index, atTop ? ListView.Beginning : ListView.Contain)
+    }
+    function revealServer(name) {
+        const index = agentIndex(expandedAgent)
+        const item = index >= 0 ? listView.itemAtIndex(index) : null
+        if (!item)
+            return
+        const server = findNamed(item, "agentServerRow:" + name)
+        if (!server)
+            return
+        const point = server.mapToItem(listView.contentItem, 0, 0)
+        bringIntoView(point.y, server.height, 120)
+    }
+    function findNamed(item, name) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.objectName === name)
+                return child
+            const found = findNamed(child, name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    onExpandedAgentChanged: if (expandedAgent !== "") {
+        const from = listView.contentY
+        revealAgent(expandedAgent, true)
+        const to = listView.contentY
+        listView.contentY = from
+        animateTo(to, 150)
+    }
+    onSelectedNameChanged: if (selectedName !== "") Qt.callLater(revealServer, selectedName)
+    onSelectedAgentChanged: if (selectedAgent !== "") {
+        const from = listView.contentY
+        revealAgent(selectedAgent, false)
+        const to = listView.contentY
+        listView.contentY = from
+        animateTo(to, 120)
+    }
+    Component.onCompleted: if (expandedAgent !== "") Qt.callLater(revealAgent, expandedAgent, true)
+
+    EmptyStateView {
+        objectName: "agentsEmpty"
+        anchors.fill: parent
+        visible: list.isEmpty
+        title: list.view.agentsEmpty ? list.view.agentsEmpty.title : ""
+        detail: list.view.agentsEmpty ? list.view.agentsEmpty.detail : ""
+        theme: list.theme
+    }
+    ListView {
+        id: listView
+        objectName: "agentList"
+        anchors.fill: parent
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        visible: !list.isEmpty
+        clip: true
+        topMargin: 6
+        bottomMargin: 8
+        spacing: 2
+        boundsBehavior: Flickable.StopAtBounds
+        model: list.panel ? list.panel.agentRows : null
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+
+        NumberAnimation {
+            id: scrollAnimation
+            target: listView
+            property: "contentY"
+            easing.type: Easing.InOutQuad
+        }
+
+        delegate: Column {
+            required property var model
+            width: ListView.view.width
+            Item {
+                visible: !!model.dividerAbove
+                width: parent.width
+                height: visible ? 9 : 0
+                Rectangle {
+                    objectName: "dimDivider"
+                    x: 8
+                    y: 4
+                    width: parent.width - 16
+                    height: 1
+                    color: list.theme.divider
+                }
+            }
+            AgentRowView {
+                width: parent.width
+                fields: model
+                panel: list.panel
+                theme: list.theme
+            }
+        }
+        footer: Loader {
+            width: ListView.view ? ListView.view.width : 0
+            active: !!list.view.showsAccounts
+            sourceComponent: AccountSectionsView {
+                panel: list.panel
+                theme: list.theme
+            }
+        }
+    }
+}

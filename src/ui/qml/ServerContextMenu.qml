@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import Torvik.Ui
+
+// The right-click menu of one server: its items come from the row (`menu`, decided by the group
+// alone); choosing one runs it through the panel.
+Menu {
+    id: menu
+    objectName: "serverMenu"
+
+    property var items: []
+    property string serverName
+    property var panel
+    property themeColors theme
+
+    Instantiator {
+        model: menu.items
+        delegate: MenuItem {
+            required property var modelData
+            objectName: "menu:" + modelData.action
+            text: modelData.title
+            icon.source: modelData.symbol !== "" ? Icons.url("symbol", modelData.symbol, menu.theme.textSecondary) : ""
+            icon.width: 14
+            icon.height: 14
+            font: Theme.font(13)
+            onTriggered: menu.panel.serverMenuAction(modelData.action, menu.serverName)
+        }
+        onObjectAdded: (index, object) => {
+            if (object.modelData.action === "separator")
+                menu.insertItem(index, separatorComponent.createObject(menu))
+            else
+                menu.insertItem(index, object)
+        }
+        onObjectRemoved: (index, object) => menu.removeItem(menu.itemAt(index))
+    }
+    Component {
+        id: separatorComponent
+        MenuSeparator { objectName: "menu:separator" }
+    }
+}

@@ -1,0 +1,124 @@
+import QtQuick
+import QtQuick.Controls
+import Torvik.Ui
+
+// The Servers tab: the sections with their headers and rows, the turned-off fold, or the empty
+// state. The selected row is kept in view.
+Item {
+    id: list
+
+    property var panel
+    property themeColors theme
+
+    readonly property var view: panel ? panel.view : ({})
+    readonly property bool isEmpty: !panel || panel.serverRows.count === 0
+    readonly property string selectedName: view.selectedName || ""
+
+    // The index of the first server row of that exact name, or -1.
+    function rowIndex(name) {
+        const rows = panel.serverRows
+        for (let i = 0; i < rows.count; ++i) {
+            if (rows.get(i, "kind") === "server" && rows.get(i, "name") === name)
+                return i
+        }
+        return -1
+    }
+    // Scrolls the least amount that shows the selected row.
+    function reveal(animated) {
+        if (selectedName === "" || isEmpty)
+            return
+        const index = rowIndex(selectedName)
+        if (index < 0)
+            return
+        const from = listView.contentY
+        listView.positionViewAtIndex(index, ListView.Contain)
+        const to = listView.contentY
+        if (!animated || from === to)
+            return
+        listView.contentY = from
+        scrollAnimation.to = to
+        scrollAnimation.restart()
+    }
+
+    onSelectedNameChanged: reveal(true)
+    onIsEmptyChanged: if (!isEmpty) Qt.callLater(reveal, false)
+    Component.onCompleted: Qt.callLater(reveal, false)
+
+    EmptyStateView {
+        objectName: "serversEmpty"
+        anchors.fill: parent
+        visible: list.isEmpty
+        title: list.view.serversEmpty ? list.view.serversEmpty.title : ""
+        detail: list.view.serversEmpty ? list.view.serversEmpty.detail : ""
+        actionTitle: list.view.serversEmpty ? list.view.serversEmpty.action : ""
+        theme: list.theme
+        onActionTriggered: list.panel.perform("pickFilter", "all")
+    }
+    ListView {
+        id: listView
+        objectName: "serverList"
+        anchors.fill: parent
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        visible: !list.isEmpty
+        clip: true
+        bottomMargin: 8
+        boundsBehavior: Flickable.StopAtBounds
+        model: list.panel ? list.panel.serverRows : null
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+
+        NumberAnimation {
+            id: scrollAnimation
+            target: listView
+            property: "contentY"
+            duration: 120
+            easing.type: Easing.InOutQuad
+        }
+
+        delegate: Loader {
+            id: entry
+            required property var model
+            required property int index
+            // Each delegate reads its row through the model, so updates land in place.
+            readonly property var row: model
+            width: ListView.view.width
+            sourceComponent: row.kind === "header" ? headerComponent : row.kind === "fold" ? foldComponent : rowComponent
+
+            Component {
+                id: headerComponent
+                Item {
+                    width: entry.width
+                    objectName: "sectionHeader:" + entry.row.title
+                    implicitHeight: 12 + header.implicitHeight + 4
+                    SectionHeader {
+                        id: header
+                        x: 8
+                        y: 12
+                        width: entry.width - 16
+                        title: entry.row.title
+                        count: entry.row.count
+                        theme: list.theme
+                    }
+                }
+            }
+            Component {
+                id: foldComponent
+                TurnedOffFold {
+                    width: entry.width
+                    fields: entry.row
+                    panel: list.panel
+                    theme: list.theme
+                }
+            }
+            Component {
+                id: rowComponent
+                ServerRowView {
+                    width: entry.width
+                    fields: entry.row
+                    panel: list.panel
+                    theme: list.theme
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,436 @@
+#include "support/DemoPanel.h"
+
+#include "engine/ServerGrouping.h"
+#include "model/DemoData.h"
+#include "model/MenuText.h"
+#include "model/ShortReason.h"
+#include "process/PathResolver.h"
+#include "process/ProcProcessTable.h"
+#include "process/ProcessLauncher.h"
+#include "process/ShellEnvironment.h"
+#include "support/ProcessTestServices.h"
+#include "ui/ServerRowLook.h"
+
+#include <QString>
+#include <algorithm>
+#include <map>
+
+namespace torvik::test {
+
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+bool contains(const std::string& text, const std::string& query) {
+  return lower(text).find(lower(query)) != std::string::npos;
+}
+
+bool matches(const ServerGroup& group, const std::string& query) {
+  if (query.empty() || contains(group.name, query)) {
+    return true;
+  }
+  return std::any_of(group.sources.begin(), group.sources.end(),
+                     [&](const GroupSource& s) { return contains(s.agent, query); }) ||
+         std::any_of(group.tools.begin(), group.tools.end(),
+                     [&](const MCPToolInfo& t) { return contains(t.name, query); });
+}
+
+bool needsYou(const ServerGroup& group) {
+  return ServerRowLook::isTrouble(group);
+}
+
+int hiddenCount(const ServerGroup& group) {
+  int hidden = 0;
+  for (const auto& source : group.sources) {
+    const auto found = DemoData::hiddenTools().find(source.configID);
+    if (found != DemoData::hiddenTools().end()) {
+      hidden += static_cast<int>(found->second.size());
+    }
+  }
+  return hidden;
+}
+
+CountsText toolCounts(int tools, int hidden, const char* unit) {
+  if (tools == 0) {
+    return {};
+  }
+  const std::string word = std::string(unit) + (tools == 1 ? "" : "s");
+  CountsText counts;
+  counts.words = hidden > 0 ? std::to_string(tools - hidden) + "/" + std::to_string(tools) + " " + word
+                            : std::to_string(tools) + " " + word;
+  counts.help = hidden > 0 ? std::to_string(tools - hidden) + " of " + std::to_string(tools) + " " + word +
+                                 " on, " + std::to_string(hidden) + " hidden"
+                           : std::to_string(tools) + " " + word;
+  return counts;
+}
+
+} // namespace
+
+std::vector<ServerGroup> demoGroups() {
+  FakeSystemEnvironment system;
+  system.m_home = "/home/ana";
+  PosixSpawnLauncher launcher;
+  ProcProcessTable table;
+  ShellEnvironment shell{system, launcher, table};
+  PathResolver resolver{system, shell, [](const std::string&) { return false; }};
+  GroupingServices services{resolver, {}};
+  std::vector<ServerSnapshot> snapshots;
+  for (const auto& config : DemoData::configs()) {
+    const ProbeResult result = DemoData::probeResult(config.id);
+    ServerSnapshot snapshot;
+    snapshot.config = config;
+    snapshot.state = config.turnedOff ? HealthState::off : result.state;
+    if (config.name == "cloudflare-docs") {
+      snapshot.state = HealthState::paused;
+    }
+    snapshot.failureReason = result.failureReason;
+    snapshot.tools = result.tools.value_or(std::vector<MCPToolInfo>{});
+    snapshots.push_back(snapshot);
+  }
+  return ServerGrouping::groupByName(snapshots, {}, {}, services);
+}
+
+ServerGroup group(const std::string& name,
+                  HealthState state,
+                  int tools,
+                  const std::string& agent,
+                  std::optional<std::string> reason) {
+  ServerGroup g;
+  g.name = name;
+  g.state = state;
+  for (int i = 0; i < tools; ++i) {
+    g.tools.push_back(MCPToolInfo{"tool_" + std::to_string(i), ""});
+  }
+  GroupSource source;
+  source.configID = agent + ":" + name;
+  source.label = agent;
+  source.agent = agent;
+  source.path = "/home/ana/." + lower(agent) + "/mcp.json";
+  source.state = state;
+  source.failureReason = reason;
+  g.sources.push_back(source);
+  g.sourceLabels = {agent};
+  g.variantCount = 1;
+  if (reason) {
+    g.issues.push_back(ServerIssue{agent, *reason, ""});
+  }
+  return g;
+}
+
+DemoPanel::DemoPanel(std::vector<ServerGroup> groups, QString home) : m_groups(std::move(groups)) {
+  ConfigFileActions::Desktop desktop;
+  desktop.open = [this](const QUrl& url) {
+    m_opened.append(url.toString());
+    return true;
+  };
+  desktop.showItem = [this](const QUrl& url) {
+    m_opened.append(QStringLiteral("show:") + url.toString());
+    return true;
+  };
+  desktop.copy = [this](const QString& text) { m_copied.append(text); };
+  m_bridge = std::make_unique<PanelBridge>(
+      std::move(home), m_icons,
+      [this](PanelAction action, const std::string& argument) { return perform(action, argument); },
+      ConfigFileActions(desktop));
+  m_bridge->setKeyHandler([this](int key, int, const std::string&) { return handleKey(key); });
+  m_base.hasGroups = !m_groups.empty();
+  m_base.anyVisible = !m_groups.empty();
+  m_base.firstPassDone = true;
+  m_base.footerText = "Checked just now";
+  m_base.footerTooltip = "All servers checked\nChecked just now";
+  publish();
+}
+
+bool DemoPanel::handleKey(int key) {
+  if (key != Qt::Key_Down && key != Qt::Key_Up) {
+    return false;
+  }
+  std::vector<std::string> names;
+  for (const auto& row : build().serverRows) {
+    if (row.kind == ServerListItem::Kind::server) {
+      names.push_back(row.group.name);
+    }
+  }
+  if (names.empty()) {
+    return true;
+  }
+  auto at = std::find(names.begin(), names.end(), m_base.selectedName.value_or(""));
+  if (at == names.end()) {
+    m_base.selectedName = names.front();
+  } else if (key == Qt::Key_Down && at + 1 != names.end()) {
+    m_base.selectedName = *(at + 1);
+  } else if (key == Qt::Key_Up && at != names.begin()) {
+    m_base.selectedName = *(at - 1);
+  }
+  m_log.append(QStringLiteral("key:") + QString::number(key));
+  publish();
+  return true;
+}
+
+void DemoPanel::publish() {
+  m_bridge->setView(build());
+}
+
+int DemoPanel::perform(PanelAction action, const std::string& argument) {
+  static const char* names[] = {"panelOpened",      "panelClosed", "refreshFooter",    "setTab",
+                                "setQuery",         "openSearch",  "closeSearch",      "pickFilter",
+                                "toggleTurnedOff",  "select",      "checkAgain",       "hide",
+                                "togglePause",      "allowFile",   "togglePin",        "markIntended",
+                                "unmarkIntended",   "askAgent",    "toggleAgent",      "toggleServerFold",
+                                "checkAll",         "undoHide",    "copyAllProblems",  "usageNoteOK",
+                                "usageNoteTurnOff", "welcomeOK",   "openManagedOnline"};
+  m_log.append(QString::fromLatin1(names[static_cast<int>(action)]) + QLatin1Char(':') +
+               QString::fromStdString(argument));
+  int result = 0;
+  switch (action) {
+  case PanelAction::panelClosed:
+    m_base.isSearchOpen = false;
+    m_base.query.clear();
+    break;
+  case PanelAction::setTab:
+    m_base.tab = argument;
+    break;
+  case PanelAction::setQuery:
+    m_base.query = argument;
+    break;
+  case PanelAction::openSearch:
+    m_base.isSearchOpen = true;
+    ++m_base.searchFocusRequest;
+    break;
+  case PanelAction::closeSearch:
+    m_base.isSearchOpen = false;
+    m_base.query.clear();
+    break;
+  case PanelAction::pickFilter:
+    m_base.filter = argument;
+    break;
+  case PanelAction::toggleTurnedOff:
+    showsTurnedOff = !showsTurnedOff;
+    break;
+  case PanelAction::select:
+    m_base.selectedName = argument;
+    break;
+  case PanelAction::toggleAgent:
+    m_base.selectedAgent.reset();
+    m_base.expandedAgent =
+        m_base.expandedAgent == argument ? std::nullopt : std::optional<std::string>(argument);
+    break;
+  case PanelAction::toggleServerFold:
+    if (!expandedFold.erase(argument)) {
+      expandedFold.insert(argument);
+    }
+    break;
+  case PanelAction::copyAllProblems:
+    result = problemCount;
+    break;
+  default:
+    return 0;
+  }
+  publish();
+  return result;
+}
+
+int DemoPanel::agentCount() const {
+  std::set<std::string> agents;
+  for (const auto& g : m_groups) {
+    for (const auto& source : g.sources) {
+      agents.insert(source.agent);
+    }
+  }
+  return static_cast<int>(agents.size());
+}
+
+PanelView DemoPanel::build() const {
+  PanelView view = m_base;
+  const std::string query = ServerRowLook::trimSpaces(view.query);
+  const bool problemsOnly = view.filter == "problems";
+  std::map<std::string, ServerGroup> byName;
+  for (const auto& g : m_groups) {
+    byName.emplace(g.name, g);
+    view.hasBroken = view.hasBroken || g.state == HealthState::broken;
+  }
+
+  // Servers tab.
+  std::vector<const ServerGroup*> needs, pins, rest, off;
+  for (const auto& g : m_groups) {
+    if (!matches(g, query)) {
+      continue;
+    }
+    if (g.state == HealthState::off) {
+      off.push_back(&g);
+    } else if (needsYou(g)) {
+      needs.push_back(&g);
+    } else if (pinned.contains(g.name)) {
+      pins.push_back(&g);
+    } else {
+      rest.push_back(&g);
+    }
+  }
+  view.needsYouCount = static_cast<int>(needs.size());
+  if (!needs.empty()) {
+    view.worstNeedsYouRank = view.hasBroken ? 0 : 1;
+  }
+  const auto addSection = [&](const char* kind, const char* title,
+                              const std::vector<const ServerGroup*>& groups) {
+    if (groups.empty()) {
+      return;
+    }
+    const bool isOff = std::string(kind) == "turnedOff";
+    const bool open = showsTurnedOff || !query.empty();
+    ServerListItem head;
+    head.kind = isOff ? ServerListItem::Kind::fold : ServerListItem::Kind::header;
+    head.key = isOff ? "fold" : std::string("header:") + kind;
+    head.title = title;
+    head.count = static_cast<int>(groups.size());
+    head.isOpen = open;
+    view.serverRows.push_back(head);
+    if (isOff && !open) {
+      return;
+    }
+    for (const ServerGroup* g : groups) {
+      ServerListItem row;
+      row.key = std::string(kind) + "|" + g->name;
+      row.group = *g;
+      row.isPinned = pinned.contains(g->name);
+      row.isSelected = view.selectedName == g->name;
+      row.isChecking = checking.contains(g->name);
+      row.asksYou = asked.contains(g->name);
+      row.counts = toolCounts(static_cast<int>(g->tools.size()), hiddenCount(*g), "tool");
+      view.serverRows.push_back(row);
+    }
+  };
+  OverviewText& overview = view.overview;
+  for (const auto& g : m_groups) {
+    if (g.state != HealthState::off) {
+      ++overview.inUse;
+      overview.toolsTotal += static_cast<int>(g.tools.size());
+      overview.toolsOff += hiddenCount(g);
+    }
+  }
+  overview.needYou = static_cast<int>(needs.size());
+  overview.hasBroken = view.hasBroken;
+  overview.needLine = needs.empty() ? "" : std::to_string(needs.size()) + " need a look";
+  overview.inUseLine = "across " + std::to_string(agentCount()) + " agents";
+  overview.toolsOffLine = overview.toolsOff > 0 ? "hidden by you" : "all tools on";
+  overview.toolsOffSpoken = std::to_string(overview.toolsOff) + " of " + std::to_string(overview.toolsTotal);
+  addSection("needsYou", "Needs you", needs);
+  if (!problemsOnly) {
+    addSection("pinned", "Pinned", pins);
+    addSection("everythingElse", "All servers", rest);
+    addSection("turnedOff", "Turned off", off);
+  }
+
+  // Agents tab: one section per agent in order of first appearance.
+  std::vector<AgentListItem> agents;
+  for (const auto& g : m_groups) {
+    for (const auto& source : g.sources) {
+      auto at = std::find_if(agents.begin(), agents.end(),
+                             [&](const AgentListItem& a) { return a.key == source.agent; });
+      if (at == agents.end()) {
+        AgentListItem item;
+        item.key = source.agent;
+        item.section.agent = source.agent;
+        agents.push_back(item);
+        at = agents.end() - 1;
+      }
+      auto& section = at->section;
+      if (std::find(section.paths.begin(), section.paths.end(), source.path) == section.paths.end()) {
+        section.paths.push_back(source.path);
+      }
+      AgentServer server;
+      server.name = g.name;
+      server.state = source.state;
+      if (source.failureReason) {
+        server.note = ShortReason::from(*source.failureReason, source.state);
+      }
+      if (source.state == HealthState::broken) {
+        server.rank = 0;
+      } else if (source.state == HealthState::degraded) {
+        server.rank = 1;
+      }
+      section.servers.push_back(server);
+    }
+  }
+  std::vector<AgentListItem> shown;
+  for (auto& item : agents) {
+    auto& section = item.section;
+    const bool agentMatches = query.empty() || contains(section.agent, query);
+    for (const auto& server : section.servers) {
+      if ((!problemsOnly || server.rank) && (agentMatches || contains(server.name, query))) {
+        section.listed.push_back(server);
+      }
+    }
+    if (!agentMatches && section.listed.empty()) {
+      continue;
+    }
+    const auto problems = section.problems();
+    item.brokenCount =
+        static_cast<int>(std::count_if(section.servers.begin(), section.servers.end(),
+                                       [](const AgentServer& s) { return s.state == HealthState::broken; }));
+    if (!problems.empty()) {
+      item.problemText = item.brokenCount > 0 ? std::to_string(item.brokenCount) + " broken"
+                                              : std::to_string(problems.size()) + " slow";
+    }
+    item.problemsReport = MenuText::agentProblems(section, byName);
+    item.isOpen = view.expandedAgent == section.agent;
+    item.isSelected = view.selectedAgent == section.agent;
+    item.isDimmed = problemsOnly && problems.empty();
+    item.foldExpanded = expandedFold.contains(section.agent);
+    if (!item.foldExpanded && section.listed.size() > 5) {
+      item.foldHiddenCount = static_cast<int>(section.listed.size()) - 5;
+    }
+    if (section.listed.size() < section.servers.size() && problemsOnly) {
+      item.restText =
+          std::to_string(section.servers.size() - section.listed.size()) + " more without problems";
+    }
+    if (section.servers.empty()) {
+      item.emptyLine = "No servers in its config.";
+    }
+    item.counts = toolCounts(static_cast<int>(section.servers.size()), 0, "server");
+    shown.push_back(item);
+  }
+  if (problemsOnly) {
+    std::stable_sort(shown.begin(), shown.end(), [](const AgentListItem& a, const AgentListItem& b) {
+      return a.section.problems().size() > b.section.problems().size();
+    });
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+      if (shown[i].isDimmed) {
+        shown[i].dividerAbove = !shown[0].isDimmed;
+        break;
+      }
+    }
+  }
+  for (const auto& item : shown) {
+    if (!item.isOpen) {
+      continue;
+    }
+    const auto& listed = item.section.listed;
+    const std::size_t count = item.foldExpanded ? listed.size() : std::min<std::size_t>(listed.size(), 5);
+    for (std::size_t i = 0; i < count; ++i) {
+      AgentServerItem row;
+      row.key = "server:" + listed[i].name;
+      row.server = listed[i];
+      const auto found = byName.find(listed[i].name);
+      if (found != byName.end()) {
+        row.group = found->second;
+        row.counts =
+            toolCounts(static_cast<int>(found->second.tools.size()), hiddenCount(found->second), "tool");
+      }
+      row.isPinned = pinned.contains(listed[i].name);
+      row.isSelected = view.selectedName == listed[i].name;
+      row.isChecking = checking.contains(listed[i].name);
+      view.openAgentRows.push_back(row);
+    }
+  }
+  view.agentRows = shown;
+
+  for (const auto& connector : connectors) {
+    view.connectors.push_back(ConnectorItem{connector, std::nullopt, UsageWindow::thirtyDays});
+  }
+  return view;
+}
+
+} // namespace torvik::test

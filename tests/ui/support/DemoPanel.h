@@ -1,0 +1,75 @@
+#pragma once
+
+#include "model/ServerGroup.h"
+#include "model/ServerIcons.h"
+#include "ui/PanelBridge.h"
+#include "ui/PanelView.h"
+
+#include <QStringList>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace torvik::test {
+
+/// The demo run's servers grouped as the engine groups them: fourteen servers across seven
+/// agents, stripe set up differently, cloudflare-docs paused, puppeteer and sqlite turned off.
+std::vector<ServerGroup> demoGroups();
+
+/// A stand-in for the panel state in view tests: it keeps tab, filter, query, selection and the
+/// unfolded agent, builds the rows the views draw from its groups, records every action, and
+/// publishes the new state to its bridge after each one.
+class DemoPanel {
+public:
+  /// Over the demo groups, or over `groups`; `home` shortens config paths.
+  explicit DemoPanel(std::vector<ServerGroup> groups = demoGroups(),
+                     QString home = QStringLiteral("/home/ana"));
+
+  PanelBridge& bridge() { return *m_bridge; }
+  /// The state as the next publication starts from; change it, then call publish().
+  PanelView& base() { return m_base; }
+  std::vector<ServerGroup>& groups() { return m_groups; }
+  std::set<std::string> pinned;
+  std::set<std::string> checking;
+  std::set<std::string> asked;
+  std::set<std::string> expandedFold;
+  std::vector<ClaudeConnector> connectors;
+  bool showsTurnedOff = false;
+
+  /// Builds the rows from the groups and the state, and hands them to the bridge.
+  void publish();
+  /// The actions the views asked for, as "action:argument".
+  const QStringList& log() const { return m_log; }
+  /// The texts put on the clipboard.
+  const QStringList& copied() const { return m_copied; }
+  /// The URLs handed to the desktop to open.
+  const QStringList& opened() const { return m_opened; }
+  /// The number "Copy All Problems" reports.
+  int problemCount = 0;
+
+private:
+  int perform(PanelAction action, const std::string& argument);
+  /// Up and down move the selection over the server rows.
+  bool handleKey(int key);
+  PanelView build() const;
+  int agentCount() const;
+
+  std::vector<ServerGroup> m_groups;
+  PanelView m_base;
+  ServerIcons m_icons;
+  QStringList m_log;
+  QStringList m_copied;
+  QStringList m_opened;
+  std::unique_ptr<PanelBridge> m_bridge;
+};
+
+/// A group of one declaration by `agent`, in `state`, with `tools` tools and a failure reason.
+ServerGroup group(const std::string& name,
+                  HealthState state,
+                  int tools = 0,
+                  const std::string& agent = "Code",
+                  std::optional<std::string> reason = std::nullopt);
+
+} // namespace torvik::test
