@@ -66,15 +66,6 @@ void PanelState::setAsks(PanelAsks* asks) {
 
 // --- Field writes ---------------------------------------------------------------------------
 
-template <class T> bool PanelState::assign(T& field, T value, PanelField which) {
-  if (field == value) {
-    return false;
-  }
-  field = std::move(value);
-  notify(which);
-  return true;
-}
-
 void PanelState::notify(PanelField field) {
   m_rowsDirty = true;
   m_changed.emit(field);

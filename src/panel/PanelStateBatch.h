@@ -28,4 +28,14 @@ private:
   PanelState& m_state;
 };
 
+/// Stores a value of an observed field; observers hear of it only when it differs.
+template <class T> bool PanelState::assign(T& field, T value, PanelField which) {
+  if (field == value) {
+    return false;
+  }
+  field = std::move(value);
+  notify(which);
+  return true;
+}
+
 } // namespace torvik
