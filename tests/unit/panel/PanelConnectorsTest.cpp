@@ -1,18 +1,13 @@
-#include "discovery/ParsedFileCache.h"
 #include "model/AppPreferences.h"
 #include "panel/PanelState.h"
-#include "platform/MonotonicClock.h"
 #include "platform/WorkerPool.h"
 #include "probe/DemoConnectors.h"
-#include "support/ProcessTestServices.h"
-#include "support/TempHome.h"
+#include "support/ClaudeCommandKit.h"
 #include "support/WaitUntil.h"
 #include "unit/panel/PanelTestKit.h"
 
-#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace torvik {
 namespace {
@@ -206,29 +201,19 @@ TEST_F(PanelConnectorsTest, DemoStandInsAnswerWithTheDemoList) {
 /// default loader on real workers.
 class PanelConnectorsProcessTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    system.m_variables = {{"PATH", (home.path() / "bin").string() + ":/usr/bin:/bin"},
-                          {"HOME", home.path().string()},
-                          {test::ProcessMarker::kVariable, marker.value()}};
-    system.m_home = home.path().string();
-    f.defaults->set(Keys::kIncludeClaudeConnectors, true);
-  }
-  void script(const std::string& body) {
-    const auto path = home.write("bin/claude", "#!/bin/sh\n" + body + "\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  }
+  void SetUp() override { f.defaults->set(Keys::kIncludeClaudeConnectors, true); }
+  void script(const std::string& body) { kit.script(body); }
   std::unique_ptr<PanelState> make(Executor& executor) {
-    PanelState::Services services{
-        f.loop,
-        executor,
-        f.engine,
-        f.defaults,
-        f.clipboard,
-        f.windows,
-        PanelState::defaultConnectorsLoader(connectors, (home.path() / ".claude.json").string()),
-        PanelState::defaultProjectOffLoader(home.paths()),
-        nullptr,
-        {}};
+    PanelState::Services services{f.loop,
+                                  executor,
+                                  f.engine,
+                                  f.defaults,
+                                  f.clipboard,
+                                  f.windows,
+                                  PanelState::defaultConnectorsLoader(kit.services, kit.claudeJSONPath()),
+                                  PanelState::defaultProjectOffLoader(home.paths()),
+                                  nullptr,
+                                  {}};
     return std::make_unique<PanelState>(std::move(services));
   }
   static bool gone(pid_t pid) {
@@ -237,24 +222,8 @@ protected:
   }
   pid_t pidIn(const std::string& file) const { return std::stoi(home.read(file)); }
 
-  test::TempHome home;
-  test::ProcessMarker marker;
-  test::FakeSystemEnvironment system;
-  PosixSpawnLauncher launcher;
-  ProcProcessTable table;
-  LiveRunners live;
-  ShellEnvironment shell{system, launcher, table};
-  PathResolver resolver{system, shell, [this](const std::string& path) {
-                          // Only the script of the temporary home may play Claude Code.
-                          return path.rfind(home.path().string(), 0) == 0
-                                     ? ::access(path.c_str(), X_OK) == 0
-                                     : path.find("/claude") == std::string::npos &&
-                                           ::access(path.c_str(), X_OK) == 0;
-                        }};
-  ProcessServices processes{launcher, table, live, resolver};
-  BootTimeClock clock;
-  ParsedFileCache cache;
-  ClaudeConnectors::Services connectors{processes, clock, cache};
+  test::ClaudeCommandKit kit;
+  const test::TempHome& home = kit.home;
   test::PanelFixture f;
 };
 
