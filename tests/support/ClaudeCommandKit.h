@@ -18,13 +18,7 @@ namespace torvik::test {
 /// a real Claude Code elsewhere on this machine is never found. Extra variables are added to the
 /// environment (they show what the command is not handed).
 struct ClaudeCommandKit {
-  explicit ClaudeCommandKit(TextMap extra = {}) {
-    system.m_variables = {{"PATH", (home.path() / "bin").string() + ":/usr/bin:/bin"},
-                          {"HOME", home.path().string()},
-                          {ProcessMarker::kVariable, marker.value()}};
-    system.m_variables.insert(extra.begin(), extra.end());
-    system.m_home = home.path().string();
-  }
+  explicit ClaudeCommandKit(TextMap extra = {}) : system(makeSystem(home, marker, std::move(extra))) {}
 
   /// Writes the script that plays `claude`.
   void script(const std::string& body) const {
@@ -33,6 +27,17 @@ struct ClaudeCommandKit {
   }
   /// Claude Code's user file in the temporary home.
   std::string claudeJSONPath() const { return (home.path() / ".claude.json").string(); }
+
+  // The environment is complete before the resolver below copies anything of it.
+  static FakeSystemEnvironment makeSystem(const TempHome& home, const ProcessMarker& marker, TextMap extra) {
+    FakeSystemEnvironment made;
+    made.m_variables = {{"PATH", (home.path() / "bin").string() + ":/usr/bin:/bin"},
+                        {"HOME", home.path().string()},
+                        {ProcessMarker::kVariable, marker.value()}};
+    made.m_variables.insert(extra.begin(), extra.end());
+    made.m_home = home.path().string();
+    return made;
+  }
 
   TempHome home;
   ProcessMarker marker;
