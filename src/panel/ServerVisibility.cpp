@@ -1,5 +1,6 @@
 #include "panel/ServerVisibility.h"
 
+#include "engine/HealthMonitor.h"
 #include "model/NormalizedName.h"
 
 namespace torvik {
@@ -34,6 +35,31 @@ of(std::string_view name, const std::set<std::string>& pinned, const std::set<st
     return ServerVisibility::pinned;
   }
   return hidden.contains(key) ? ServerVisibility::hidden : ServerVisibility::shown;
+}
+
+ServerVisibility of(const HealthMonitor& monitor, std::string_view name) {
+  return of(name, monitor.pinnedNames(), monitor.hiddenNames());
+}
+
+void set(HealthMonitor& monitor, ServerVisibility visibility, std::string_view name) {
+  switch (visibility) {
+  case ServerVisibility::pinned:
+    monitor.setPinned(true, name);
+    return;
+  case ServerVisibility::hidden:
+    monitor.setHidden(true, name);
+    return;
+  case ServerVisibility::shown: {
+    const std::string key = normalizedName(name);
+    if (monitor.pinnedNames().contains(key)) {
+      monitor.setPinned(false, name);
+    }
+    if (monitor.hiddenNames().contains(key)) {
+      monitor.setHidden(false, name);
+    }
+    return;
+  }
+  }
 }
 
 std::string summary(int total, int pinned, int hidden) {

@@ -8,6 +8,8 @@
 
 namespace torvik {
 
+class HealthMonitor;
+
 /// The three-way choice the settings window offers per server: pinned to the top, shown, or
 /// hidden from the panel. Pinning unhides and hiding unpins, so a server is in one of the three.
 enum class ServerVisibility { pinned, shown, hidden };
@@ -26,6 +28,13 @@ namespace ServerVisibilities {
 /// when both sets hold the name.
 ServerVisibility
 of(std::string_view name, const std::set<std::string>& pinned, const std::set<std::string>& hidden);
+
+/// The engine's visibility of a server name.
+ServerVisibility of(const HealthMonitor& monitor, std::string_view name);
+
+/// Pins, hides or shows a server through the engine's marks (pinning unhides, hiding unpins);
+/// showing a server that is neither pinned nor hidden writes nothing.
+void set(HealthMonitor& monitor, ServerVisibility visibility, std::string_view name);
 
 /// "12 servers · 2 pinned · 1 hidden".
 std::string summary(int total, int pinned, int hidden);
