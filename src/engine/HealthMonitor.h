@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/GroupsCache.h"
+#include "engine/HostAppMemory.h"
+#include "engine/HostAppWatch.h"
 #include "engine/MonitorOperations.h"
 #include "engine/ProbeSlot.h"
 #include "engine/SnapshotWriter.h"
+#include "model/AggregateState.h"
 #include "model/ProbeSpec.h"
 #include "model/ServerGroup.h"
 #include "model/ServerSnapshot.h"
@@ -45,6 +49,7 @@ enum class MonitorField {
   scanFingerprints,
   seedsScanFiles,
   pinnedNames,
+  differsAcknowledged,
   sessionDrops,
   installedEmptyAgents,
   learnedHostPorts,
@@ -55,7 +60,8 @@ enum class MonitorField {
 };
 
 /// The health engine: one long-lived object that holds a snapshot per declared server entry,
-/// decides when each is checked, probes them six at a time and classifies every result.
+/// decides when each is checked, probes them six at a time, classifies every result and groups
+/// the entries by server name.
 ///
 /// It runs on the main loop as explicit continuations: every background step (discovery, the
 /// probes, the environment, session drops) goes to the executor through runThenPost and comes
@@ -72,6 +78,8 @@ public:
     Executor& executor;
     std::shared_ptr<UserDefaults> defaults;
     Paths paths;
+    /// What grouping compares launch setups with; the resolver must outlive the engine.
+    GroupingServices grouping;
     /// The wall clock of check times and back-off.
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
   };
@@ -110,9 +118,12 @@ public:
   const std::map<std::string, std::vector<std::string>>& differsAcknowledged() const {
     return m_differsAcknowledged;
   }
-  const SessionDropMap& sessionDrops() const { return m_sessionDrops; }
+  const SessionDropsByName& sessionDrops() const { return m_sessionDrops; }
   const std::vector<std::string>& installedEmptyAgents() const { return m_installedEmptyAgents; }
-  const std::map<int64_t, std::string>& learnedHostPorts() const { return m_learnedHostPorts; }
+  /// The desktop app found listening on each loopback port (kept across runs).
+  const LearnedPorts& learnedHostPorts() const { return m_hostApps.learnedHostPorts(); }
+  /// The loopback ports whose owner was looked up in this run.
+  const std::set<int64_t>& lookedUpPorts() const { return m_hostApps.lookedUpPorts(); }
   const std::vector<std::string>& knownScanFiles() const { return m_knownScanFiles; }
   const std::vector<std::string>& watchedFiles() const { return m_watchedFiles; }
   /// The running check; null when none runs.
@@ -123,8 +134,35 @@ public:
   bool hasTimer() const { return m_timerRunning; }
   /// The shared task of startRefreshAll() while it runs.
   const std::shared_ptr<LoopTask>& refreshAllTask() const { return m_refreshAllTask; }
-  /// The groups built from the servers; emptied whenever the servers or session drops change.
-  std::optional<std::vector<ServerGroup>>& groupsCache() { return m_groupsCache; }
+
+  // Groups (HealthMonitorGroups.cpp).
+
+  /// One group per server name, built from the servers, the differences marked as intended and
+  /// the session drops, and kept until one of them changes.
+  const std::vector<ServerGroup>& groups() const;
+  /// True while built groups are kept.
+  bool hasCachedGroups() const { return m_groupsCache.isFilled(); }
+  /// The tray icon's state over the groups that are not hidden.
+  AggregateState aggregate() const;
+  /// The installed agents that declare no server.
+  std::vector<std::string> serverlessAgents() const;
+  /// The same without the agents shown only in the settings window when they have none.
+  std::vector<std::string> serverlessAgentsOnPanel() const;
+  /// Marks the differences between the agents' setups of a server as intended, or clears the
+  /// mark; a later change of any setup brings them back.
+  void setDifferentOnPurpose(bool intended, std::string_view name);
+
+  // Desktop apps (HealthMonitorHostApps.cpp).
+
+  /// The desktop app recorded for the entry's launch setup when that app was found closed.
+  std::optional<HostApp> closedHostApp(const ServerConfig& config) const;
+  /// An application launched: the groups waiting for it are checked again, one after the other,
+  /// a few seconds later.
+  void hostAppLaunched(const std::string& bundlePath, const std::optional<std::string>& bundleID);
+  /// The apps the launch watch looks out for now: those that groups waiting for an app need.
+  std::vector<HostApp> awaitedApps() const;
+  /// Time between an application's launch and the check of the servers waiting for it.
+  static constexpr std::chrono::seconds kRecheckAfterLaunch{3};
 
   // Triggers.
 
@@ -188,10 +226,9 @@ private:
   // The cycle (HealthMonitorCycle.cpp).
   void runProbeCycle(bool force, bool onlyNew, std::stop_token stop, Done done);
   void applyIfUnchanged(const std::vector<std::string>& ids,
-                        const ProbedServer& probed,
+                        const ProbeWithHost& probed,
                         const std::map<std::string, ProbeSpec>& specAtSelection);
   void apply(const ProbeResult& result, std::size_t index, const HostLookup& lookup);
-  CheckProbe checkProbe();
   void refreshHiddenTools();
   void readSessionDrops(std::stop_token stop, Done done);
 
@@ -201,10 +238,19 @@ private:
   void finishTake(const ConfigList& configs);
   void updateWatchedFiles();
 
+  // Desktop apps (HealthMonitorHostApps.cpp).
+  CheckProbe checkProbe() const;
+  void record(const HostLookup& lookup, const ServerConfig& config);
+  void refreshInTurn(std::vector<std::string> names, std::size_t next);
+  void updateLaunchWatch();
+
   // State writes, each telling observers (HealthMonitor.cpp).
   void notify(MonitorField field) { m_changed.emit(field); }
   void setServers(std::vector<ServerSnapshot> servers);
-  void setSessionDrops(SessionDropMap drops);
+  void setSessionDrops(SessionDropsByName drops);
+  /// The servers or the session drops changed: the groups are built again when next read, and
+  /// the launch watch follows the groups that wait for an app.
+  void groupsChanged();
   void setHasCompletedFirstPass(bool value);
   void setStatusFileError(std::optional<std::string> error);
   void saveMarks(MonitorField field);
@@ -230,6 +276,7 @@ private:
   const std::shared_ptr<UserDefaults> m_defaults;
   const Paths m_paths;
   const std::function<Date()> m_now;
+  const GroupingServices m_grouping;
   MonitorOperations m_ops;
   Signal<MonitorField> m_changed;
 
@@ -249,15 +296,17 @@ private:
   bool m_seedsScanFiles = false;
   std::set<std::string> m_pinnedNames;
   std::map<std::string, std::vector<std::string>> m_differsAcknowledged;
-  SessionDropMap m_sessionDrops;
+  SessionDropsByName m_sessionDrops;
   std::vector<std::string> m_installedEmptyAgents;
-  std::map<int64_t, std::string> m_learnedHostPorts;
-  std::optional<std::vector<ServerGroup>> m_groupsCache;
+  HostAppMemory m_hostApps;
+  mutable GroupsCache m_groupsCache;
   std::vector<std::string> m_knownScanFiles;
   bool m_hasStarted = false;
   std::vector<std::string> m_watchedFiles;
 
   ProbeSlot m_slot;
+  std::unique_ptr<HostAppWatch> m_launchWatch; ///< made once some group may wait for an app
+  bool m_launchWatchUpdatePosted = false;
   bool m_timerRunning = false;
   uint64_t m_timerGeneration = 0;
   std::optional<Loop::TimerId> m_timerId;
