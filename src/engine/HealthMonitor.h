@@ -6,10 +6,12 @@
 #include "engine/MonitorOperations.h"
 #include "engine/ProbeSlot.h"
 #include "engine/SnapshotWriter.h"
+#include "engine/SwitchOperations.h"
 #include "model/AggregateState.h"
 #include "model/ProbeSpec.h"
 #include "model/ServerGroup.h"
 #include "model/ServerSnapshot.h"
+#include "model/SwitchPlan.h"
 #include "platform/Date.h"
 #include "platform/Executor.h"
 #include "platform/Loop.h"
@@ -18,6 +20,7 @@
 #include "platform/RunThenPost.h"
 #include "platform/Signal.h"
 #include "platform/UserDefaults.h"
+#include "switches/SwitchWriter.h"
 
 #include <chrono>
 #include <cstdint>
@@ -57,6 +60,7 @@ enum class MonitorField {
   probeTask,
   knownScanFiles,
   hasStarted,
+  hiddenToolsByConfig,
 };
 
 /// The health engine: one long-lived object that holds a snapshot per declared server entry,
@@ -210,6 +214,47 @@ public:
   /// Whether an earlier run left its status file.
   static bool ranBefore(const Paths& paths);
 
+  // Switches (HealthMonitorSwitches.cpp).
+
+  /// Config id to the tool names that entry hides.
+  using HiddenToolMap = std::map<std::string, std::set<std::string>>;
+  /// The entries a switch is about; nothing stands for every entry of the server.
+  using ConfigIDs = std::optional<std::set<std::string>>;
+
+  /// The planners' file reader, running check and tool-filter helper; tests replace them.
+  SwitchOperations& switchOperations() { return m_switchOps; }
+  /// The plan that turns the server's entries (the given ones, else all) on or off.
+  SwitchPlan switchPlan(const std::string& groupName, const ConfigIDs& configIDs, bool turnOn) const;
+  /// The plan that puts the tool filter in front of every entry of the server, or removes it.
+  SwitchPlan filterPlan(const std::string& groupName, bool setUp) const;
+  /// The plan that hides and shows single tools in the server's entries (the given ones, else all).
+  SwitchPlan toolPlan(const std::string& groupName,
+                      const ConfigIDs& configIDs,
+                      const std::vector<std::string>& hide,
+                      const std::vector<std::string>& show) const;
+  /// Writes a confirmed plan off the main thread, brings the engine up to date (through the check
+  /// slot) and hands the writer's outcome to `done` on the loop. Writes nothing when switches
+  /// are off (demo mode).
+  void applySwitch(SwitchPlan plan, std::function<void(SwitchWriter::Outcome)> done);
+  /// The names of the server's tools, in order.
+  std::vector<std::string> toolNames(std::string_view groupName) const;
+  /// The tools each entry of the server hides, read now (the demo map in demo mode).
+  HiddenToolMap hiddenTools(std::string_view groupName) const;
+  /// Restarts the background read of hiddenToolsByConfig(); only the latest read stores its
+  /// result. Returns the read's handle; nothing in demo mode, which takes the demo map at once.
+  std::shared_ptr<LoopTask> refreshHiddenTools();
+  /// The tools each entry hides, as last read; entries whose hidden tools cannot be read have no key.
+  const HiddenToolMap& hiddenToolsByConfig() const { return m_hiddenToolsByConfig; }
+  /// The server's tools hidden in every considered entry that keeps a list (see HiddenTools).
+  int hiddenToolCount(std::string_view groupName, const ConfigIDs& configIDs) const;
+  /// The hidden tools of every visible server that is not off, added up.
+  int hiddenToolsInUse() const;
+  bool switchesEnabled() const { return m_switchesEnabled; }
+  /// Demo mode turns switches off: nothing is planned by the panel, nothing written.
+  void setSwitchesEnabled(bool enabled) { m_switchesEnabled = enabled; }
+  /// Demo mode's fixed hidden tools, used instead of reading files.
+  void setDemoHiddenTools(std::optional<HiddenToolMap> tools) { m_demoHiddenTools = std::move(tools); }
+
 private:
   using Task = std::shared_ptr<LoopTask>;
   using Body = std::function<void(std::stop_token, Done)>;
@@ -229,7 +274,6 @@ private:
                         const ProbeWithHost& probed,
                         const std::map<std::string, ProbeSpec>& specAtSelection);
   void apply(const ProbeResult& result, std::size_t index, const HostLookup& lookup);
-  void refreshHiddenTools();
   void readSessionDrops(std::stop_token stop, Done done);
 
   // Intake (HealthMonitorIntake.cpp).
@@ -257,6 +301,16 @@ private:
   void setExclusiveMark(bool marked, std::string_view name, MonitorField field, MonitorField other);
   bool isPaused(std::string_view name) const;
   Date now() const { return m_now(); }
+
+  // Switches (HealthMonitorSwitches.cpp).
+  std::string claudeSettingsPath() const;
+  SwitchPlanner::FileReader switchReader() const;
+  std::set<std::string> entryIDs(std::string_view groupName, const ConfigIDs& configIDs) const;
+  std::vector<ServerConfig> planningEntries(const std::set<std::string>& ids) const;
+  std::vector<ServerConfig> readingEntries(const std::set<std::string>& ids) const;
+  std::map<std::string, std::vector<std::string>> ownToolNames(const std::set<std::string>& ids) const;
+  void setHiddenToolsByConfig(HiddenToolMap map);
+  void reloadConfigsInSlot(Done done);
 
   /// Runs `work` on the executor and `then` with its result on the loop, unless the engine is gone.
   template <class Work, class Then> void inBackground(Work work, Then then) {
@@ -313,7 +367,12 @@ private:
   std::chrono::seconds m_interval{0};
   bool m_stopped = false;
   std::stop_source m_lifetime; ///< stops background work that belongs to no check
-  OwnerGuard m_owner;          ///< last: results that arrive after the engine is gone are dropped
+  SwitchOperations m_switchOps;
+  bool m_switchesEnabled = true;
+  std::optional<HiddenToolMap> m_demoHiddenTools;
+  HiddenToolMap m_hiddenToolsByConfig;
+  std::shared_ptr<LoopTask> m_hiddenToolsTask; ///< the latest background read of hidden tools
+  OwnerGuard m_owner; ///< last: results that arrive after the engine is gone are dropped
 };
 
 } // namespace torvik

@@ -128,12 +128,6 @@ void HealthMonitor::apply(const ProbeResult& result, std::size_t index, const Ho
   setServers(std::move(servers));
 }
 
-void HealthMonitor::refreshHiddenTools() {
-  if (m_ops.refreshHiddenTools) {
-    m_ops.refreshHiddenTools();
-  }
-}
-
 void HealthMonitor::readSessionDrops(std::stop_token stop, Done done) {
   if (!m_ops.readSessionDrops) {
     done();

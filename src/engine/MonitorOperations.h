@@ -65,8 +65,6 @@ struct MonitorOperations {
   std::function<std::vector<AskRecord>()> askRecords;
   /// A file's modification date, or nothing when it cannot be read. Empty: the file system's.
   std::function<std::optional<Date>(const std::string& path)> modified;
-  /// Restarts the background read of hidden tools (switches); empty until that part is wired.
-  std::function<void()> refreshHiddenTools;
   /// The desktop-app lookups of the checks and of the launch watch (blocking, so off the main
   /// thread). Desktop apps are consulted only when every member is set.
   HostAppOperations hostApps;
