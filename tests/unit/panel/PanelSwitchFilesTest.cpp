@@ -2,6 +2,7 @@
 #include "discovery/ParsedFileCache.h"
 #include "panel/PanelState.h"
 #include "support/TempHome.h"
+#include "switches/SwitchPlanner.h"
 #include "switches/SwitchWriter.h"
 #include "unit/panel/PanelTestKit.h"
 
@@ -12,8 +13,8 @@ namespace {
 
 using test::GroupBuilder;
 
-/// The switch and ask flow over a temporary home: plans are made from Cursor's file as it is on
-/// disk, and confirmed plans are written by the real writer.
+/// The switch and ask flow over a temporary home: plans come from the real planner over the
+/// configs discovered in it, and confirmed plans are written by the real writer.
 class PanelSwitchFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -22,31 +23,13 @@ protected:
     f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
                               .source("Cursor", HealthState::healthy)
                               .tools({"create_issue", "search"})};
-    f.engine.planSwitch = [this](const std::string& name, const PanelEngine::IDs&, bool on) {
-      return planCursor(name, on);
+    f.engine.planSwitch = [this](const std::string& name, const PanelEngine::IDs& ids, bool on) {
+      return SwitchPlanner::plan(name, configs(name, ids), on, f.engine.settingsPath, {},
+                                 home.paths().parkedDir(), SwitchPlanner::readText);
     };
     f.engine.write = [this](const SwitchPlan& plan) {
       return SwitchWriter::apply(plan, home.paths().backupsDir(), home.paths().parkedDir(), f.now);
     };
-  }
-  /// Turning the server off takes its line out of Cursor's file, as planned from the file as it is now.
-  SwitchPlan planCursor(const std::string& name, bool on) {
-    SwitchPlan plan;
-    plan.server = name;
-    plan.turnOn = on;
-    const std::string text = cursorFile();
-    const auto line = text.find("    \"github\"");
-    if (on || line == std::string::npos) {
-      return plan;
-    }
-    SwitchChange change;
-    change.agents = {"Cursor"};
-    change.path = (home.path() / ".cursor/mcp.json").string();
-    change.before = text;
-    change.after = text.substr(0, line) + text.substr(text.find('\n', line) + 1);
-    change.when = "Cursor notices at once.";
-    plan.changes.push_back(change);
-    return plan;
   }
   /// The discovered configs of a server, limited to the given ids.
   std::vector<ServerConfig> configs(const std::string& name, const PanelEngine::IDs& ids) {
@@ -99,11 +82,14 @@ TEST_F(PanelSwitchFilesTest, YesToAnAskWritesTheChangeOnceConfirmed) {
   EXPECT_FALSE(state.pendingSwitch());
   EXPECT_EQ(state.switchError(), std::nullopt);
   // The entry left Cursor's file; the rest of it (the comment, the other server) is kept.
-  const std::string after = cursorFile();
-  EXPECT_EQ(after.find("server-github"), std::string::npos);
-  EXPECT_NE(after.find("// kept by the user"), std::string::npos);
-  EXPECT_NE(after.find("server-filesystem"), std::string::npos);
-  EXPECT_TRUE(configs("github", std::nullopt).empty());
+  const std::string text = cursorFile();
+  EXPECT_EQ(text.find("server-github"), std::string::npos);
+  EXPECT_NE(text.find("// kept by the user"), std::string::npos);
+  EXPECT_NE(text.find("server-filesystem"), std::string::npos);
+  // Parked, so it can be turned on again.
+  const auto after = configs("github", std::nullopt);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(after.front().turnedOff);
 }
 
 TEST_F(PanelSwitchFilesTest, NoLeavesEveryFileUntouched) {
@@ -114,6 +100,7 @@ TEST_F(PanelSwitchFilesTest, NoLeavesEveryFileUntouched) {
   EXPECT_FALSE(state.pendingSwitch());
   EXPECT_EQ(cursorFile(), kCursor);
   EXPECT_FALSE(std::filesystem::exists(home.paths().backupsDir()));
+  EXPECT_FALSE(std::filesystem::exists(home.paths().parkedDir()));
 }
 
 TEST_F(PanelSwitchFilesTest, FileChangedAfterThePreviewIsNotWrittenAndIsPlannedAgain) {
