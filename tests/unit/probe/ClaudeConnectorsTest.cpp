@@ -1,14 +1,6 @@
 #include "probe/ClaudeConnectors.h"
 
-#include "platform/MonotonicClock.h"
-#include "process/LiveRunners.h"
-#include "process/PathResolver.h"
-#include "process/ProcProcessTable.h"
-#include "process/ProcessLauncher.h"
-#include "process/ProcessRunner.h"
-#include "process/ShellEnvironment.h"
-#include "process/SystemEnvironment.h"
-#include "support/TempHome.h"
+#include "support/ClaudeCommandKit.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -133,47 +125,16 @@ TEST(ClaudeConnectors, JSONFormRoundTripsAndRejectsUnknownStates) {
   EXPECT_FALSE(ClaudeConnector::fromJSON(missing));
 }
 
-class FixedEnvironment final : public SystemEnvironment {
-public:
-  explicit FixedEnvironment(TextMap variables) : m_variables(std::move(variables)) {}
-  TextMap variables() const override { return m_variables; }
-  std::string home() const override { return m_variables.at("HOME"); }
-  std::optional<std::string> accountShell() const override { return std::nullopt; }
-
-private:
-  TextMap m_variables;
-};
-
 // `claude mcp list` played by a script on the PATH of a temporary home.
 class ClaudeConnectorsLoad : public ::testing::Test {
 protected:
-  void script(const std::string& body) {
-    const auto path = home.write("bin/claude", "#!/bin/sh\n" + body + "\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  }
+  void script(const std::string& body) { kit.script(body); }
   ClaudeConnectors::LoadResult load(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    return ClaudeConnectors::load((home.path() / ".claude.json").string(), timeout, services);
+    return ClaudeConnectors::load(kit.claudeJSONPath(), timeout, kit.services);
   }
 
-  test::TempHome home;
-  FixedEnvironment system{{{"PATH", (home.path() / "bin").string() + ":/usr/bin:/bin"},
-                           {"HOME", home.path().string()},
-                           {"FIXTURES", TORVIK_FIXTURES_DIR}}};
-  PosixSpawnLauncher launcher;
-  ProcProcessTable table;
-  LiveRunners live;
-  ShellEnvironment shell{system, launcher, table};
-  PathResolver resolver{system, shell, [this](const std::string& path) {
-                          // The common bin folders of this machine must not supply a real claude.
-                          return path.rfind(home.path().string(), 0) == 0
-                                     ? ::access(path.c_str(), X_OK) == 0
-                                     : path.find("/claude") == std::string::npos &&
-                                           ::access(path.c_str(), X_OK) == 0;
-                        }};
-  ProcessServices processes{launcher, table, live, resolver};
-  BootTimeClock clock;
-  ParsedFileCache cache;
-  ClaudeConnectors::Services services{processes, clock, cache};
+  test::ClaudeCommandKit kit{{{"FIXTURES", TORVIK_FIXTURES_DIR}}};
+  const test::TempHome& home = kit.home;
 };
 
 TEST_F(ClaudeConnectorsLoad, Outcomes) {

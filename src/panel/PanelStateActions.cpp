@@ -1,0 +1,161 @@
+#include "model/NormalizedName.h"
+#include "model/SecretMask.h"
+#include "panel/PanelState.h"
+#include "panel/PanelStateBatch.h"
+#include "panel/ServerReport.h"
+#include "status/StatusReport.h"
+
+namespace torvik {
+
+namespace {
+
+constexpr auto kUndoWindow = std::chrono::seconds(5);
+
+/// Whether the group needs something an agent could help with.
+bool needsHelp(const ServerGroup& group) {
+  switch (group.state) {
+  case HealthState::broken:
+    return true;
+  case HealthState::degraded:
+    return !group.needsVariable() && !group.signedInByAgent();
+  case HealthState::healthy:
+    return group.attentionWhileHealthy();
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+ServerRowActions PanelState::rowActions(const std::string& name) {
+  // Each callback does nothing once the state is gone.
+  const auto guarded = [this, weak = m_owner.weak()](auto action) {
+    return [this, weak, action](auto&&... args) {
+      if (!weak.expired()) {
+        action(args...);
+      }
+    };
+  };
+  ServerRowActions actions;
+  actions.select = guarded([this, name] { rowClicked(name); });
+  actions.checkAgain = guarded([this, name] { checkAgain(name); });
+  actions.hide = guarded([this, name] { hide(name); });
+  actions.togglePause = guarded([this, name] { togglePause(name); });
+  actions.allowFile = guarded([this, name] {
+    if (m_engine.allowScanFiles(name)) {
+      checkAgain(name);
+    }
+  });
+  actions.togglePin = guarded(
+      [this, name] { m_engine.setPinned(!m_engine.pinnedNames().contains(normalizedName(name)), name); });
+  actions.setIntended =
+      guarded([this, name](bool intended) { m_engine.setDifferentOnPurpose(intended, name); });
+  actions.askAgent = guarded([this, name] { copyAskAgentText(name); });
+  return actions;
+}
+
+void PanelState::hide(const std::string& name) {
+  Batch batch(*this);
+  m_undoHideWasPinned = m_engine.pinnedNames().contains(normalizedName(name));
+  m_engine.setHidden(true, name);
+  if (m_selectedName == name) {
+    closeCard();
+    setSelectedName(std::nullopt);
+  }
+  assign(m_undoHideName, std::optional<std::string>(name), PanelField::undoHideName);
+  // Only the latest hide can be undone; its window starts now.
+  if (m_undoTimer) {
+    m_loop.cancel(*m_undoTimer);
+  }
+  m_undoTimer = m_loop.after(kUndoWindow, [this, weak = m_owner.weak()] {
+    if (weak.expired()) {
+      return;
+    }
+    m_undoTimer.reset();
+    Batch inner(*this);
+    assign(m_undoHideName, std::optional<std::string>(), PanelField::undoHideName);
+  });
+}
+
+void PanelState::undoHide() {
+  Batch batch(*this);
+  if (!m_undoHideName) {
+    return;
+  }
+  const std::string name = *m_undoHideName;
+  if (m_undoTimer) {
+    m_loop.cancel(*m_undoTimer);
+    m_undoTimer.reset();
+  }
+  assign(m_undoHideName, std::optional<std::string>(), PanelField::undoHideName);
+  m_engine.setHidden(false, name);
+  if (m_undoHideWasPinned) {
+    m_engine.setPinned(true, name);
+  }
+}
+
+void PanelState::togglePause(const std::string& name) {
+  const auto& groups = m_engine.groups();
+  const auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&name](const ServerGroup& one) { return one.name == name; });
+  m_engine.setPaused(group == groups.end() || group->state != HealthState::paused, name);
+}
+
+void PanelState::checkAgain(const std::string& name) {
+  Batch batch(*this);
+  if (m_checkingNames.contains(name)) {
+    return;
+  }
+  auto checking = m_checkingNames;
+  checking.insert(name);
+  assign(m_checkingNames, checking, PanelField::checkingNames);
+  m_engine.refresh(name, [this, weak = m_owner.weak(), name] {
+    if (weak.expired()) {
+      return;
+    }
+    Batch inner(*this);
+    auto remaining = m_checkingNames;
+    remaining.erase(name);
+    assign(m_checkingNames, remaining, PanelField::checkingNames);
+  });
+}
+
+int PanelState::copyAllProblems(Date now) {
+  const TorvikStatus snapshot = m_engine.statusSnapshot(now);
+  const auto count = static_cast<int>(StatusReport::problems(snapshot).size());
+  if (count > 0) {
+    std::string report;
+    if (m_errorReport) {
+      report = m_errorReport(snapshot, now);
+    } else {
+      for (const auto& line : StatusReport::problemLines(snapshot, now)) {
+        report += line + "\n";
+      }
+    }
+    m_clipboard.setText(SecretMask::scrub(report));
+  }
+  return count;
+}
+
+std::optional<std::string> PanelState::askAgentText(const std::string& name, Date now) const {
+  const auto& groups = m_engine.groups();
+  const auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&name](const ServerGroup& one) { return one.name == name; });
+  if (group == groups.end() || !needsHelp(*group)) {
+    return std::nullopt;
+  }
+  const auto zone = m_timeZone();
+  return ServerReport::askAgentPrompt(m_engine.statusEntry(*group),
+                                      ServerReport::torvikAgents(m_engine.servers()), now, *zone);
+}
+
+bool PanelState::copyAskAgentText(const std::string& name) {
+  const auto text = askAgentText(name, m_now());
+  if (!text) {
+    return false;
+  }
+  m_clipboard.setText(*text);
+  return true;
+}
+
+} // namespace torvik

@@ -1,0 +1,253 @@
+#include "discovery/ClaudeProjectOff.h"
+#include "model/NormalizedName.h"
+#include "panel/PanelState.h"
+#include "panel/PanelStateBatch.h"
+
+namespace torvik {
+
+namespace {
+
+bool isSwitchPlan(const SwitchPlan& plan) {
+  return !plan.tools && !plan.filter;
+}
+
+} // namespace
+
+void PanelState::startPlan() {
+  setComparing(false);
+  assign(m_switchError, std::optional<std::string>(), PanelField::switchError);
+  setSwitchShowsChange(false);
+}
+
+void PanelState::askSwitch(const std::string& name, const std::optional<GroupSource>& source, bool turnOn) {
+  Batch batch(*this);
+  if (!m_engine.switchesEnabled()) {
+    return;
+  }
+  startPlan();
+  const auto ids = source ? std::optional<std::set<std::string>>({source->configID}) : std::nullopt;
+  assign(m_pendingSwitchIDs, ids, PanelField::pendingSwitchIDs);
+  assign(m_pendingSwitch, std::optional<SwitchPlan>(m_engine.switchPlan(name, ids, turnOn)),
+         PanelField::pendingSwitch);
+}
+
+void PanelState::askFilter(const std::string& name, bool setUp) {
+  Batch batch(*this);
+  if (!m_engine.switchesEnabled()) {
+    return;
+  }
+  startPlan();
+  setUntickedPaths({});
+  assign(m_pendingSwitchIDs, std::optional<std::set<std::string>>(), PanelField::pendingSwitchIDs);
+  assign(m_pendingSwitch, std::optional<SwitchPlan>(m_engine.filterPlan(name, setUp)),
+         PanelField::pendingSwitch);
+}
+
+void PanelState::askTools(const std::string& name,
+                          const std::vector<std::string>& hide,
+                          const std::vector<std::string>& show) {
+  Batch batch(*this);
+  if (!m_engine.switchesEnabled() || (hide.empty() && show.empty())) {
+    return;
+  }
+  startPlan();
+  setUntickedPaths({});
+  assign(m_pendingSwitchIDs, std::optional<std::set<std::string>>(), PanelField::pendingSwitchIDs);
+  assign(m_pendingSwitch, std::optional<SwitchPlan>(m_engine.toolPlan(name, std::nullopt, hide, show)),
+         PanelField::pendingSwitch);
+}
+
+void PanelState::loadHiddenTools(const std::string& name) {
+  Batch batch(*this);
+  assign(m_hiddenToolsGroup, std::optional<std::string>(name), PanelField::hiddenToolsGroup);
+  assign(m_hiddenTools, m_engine.hiddenTools(name), PanelField::hiddenTools);
+  m_engine.refreshHiddenTools();
+}
+
+void PanelState::cancelSwitch() {
+  Batch batch(*this);
+  clearPendingSwitchUnlessApplying();
+}
+
+SwitchPlan PanelState::ticked(const SwitchPlan& plan, const std::set<std::string>& unticked) {
+  if (!plan.tools || unticked.empty()) {
+    return plan;
+  }
+  SwitchPlan narrowed = plan;
+  std::erase_if(narrowed.changes, [&](const SwitchChange& change) { return unticked.contains(change.path); });
+  narrowed.filter.reset();
+  return narrowed;
+}
+
+void PanelState::confirmSwitch() {
+  Batch batch(*this);
+  if (!m_pendingSwitch || m_isApplyingSwitch) {
+    return;
+  }
+  SwitchPlan plan = ticked(*m_pendingSwitch, m_untickedPaths);
+  if (plan.changes.empty()) {
+    return;
+  }
+  assign(m_isApplyingSwitch, true, PanelField::isApplyingSwitch);
+  // The write keeps its own copy of the plan: a plan made meanwhile may replace the preview.
+  m_engine.applySwitch(plan, [this, weak = m_owner.weak(), plan](const SwitchWriter::Outcome& outcome) {
+    if (!weak.expired()) {
+      switchWritten(plan, outcome);
+    }
+  });
+}
+
+void PanelState::switchWritten(const SwitchPlan& plan, const SwitchWriter::Outcome& outcome) {
+  Batch batch(*this);
+  assign(m_isApplyingSwitch, false, PanelField::isApplyingSwitch);
+  std::map<std::string, std::string> whenByPath;
+  for (const auto& change : plan.changes) {
+    whenByPath.try_emplace(change.path, change.when);
+  }
+  if (isSwitchPlan(plan)) {
+    const auto& groups = m_engine.groups();
+    const auto group = std::find_if(groups.begin(), groups.end(),
+                                    [&plan](const ServerGroup& one) { return one.name == plan.server; });
+    if (group != groups.end()) {
+      auto notes = m_switchNotes;
+      const std::string settings = m_engine.claudeSettingsPath();
+      for (const auto& source : group->sources) {
+        // Claude Code turns servers off and on in its settings file, whatever file declares them.
+        const std::string& key = source.agent == "Code" ? settings : source.path;
+        const auto when = whenByPath.find(key);
+        const bool written =
+            std::find(outcome.written.begin(), outcome.written.end(), key) != outcome.written.end();
+        if (written && when != whenByPath.end()) {
+          notes[source.configID] = when->second;
+        }
+      }
+      assign(m_switchNotes, notes, PanelField::switchNotes);
+    }
+  } else {
+    assign(m_hiddenToolsGroup, std::optional<std::string>(plan.server), PanelField::hiddenToolsGroup);
+    assign(m_hiddenTools, m_engine.hiddenTools(plan.server), PanelField::hiddenTools);
+    m_engine.refreshHiddenTools();
+  }
+
+  if (!outcome.error) {
+    assign(m_pendingSwitch, std::optional<SwitchPlan>(), PanelField::pendingSwitch);
+    if (m_pendingAskID) {
+      const std::string id = *m_pendingAskID;
+      assign(m_pendingAskID, std::optional<std::string>(), PanelField::pendingAskID);
+      if (m_asks != nullptr) {
+        m_asks->completed(id);
+      }
+    }
+    return;
+  }
+  // Nothing is retried: the plan is made again from the files as they are now, with the error
+  // above it and the ask still attached.
+  assign(m_switchError, std::optional<std::string>(switchErrorText(*outcome.error, plan)),
+         PanelField::switchError);
+  SwitchPlan again;
+  if (plan.filter) {
+    again = m_engine.filterPlan(plan.server, *plan.filter);
+  } else if (plan.tools) {
+    again = m_engine.toolPlan(plan.server, m_pendingSwitchIDs, plan.tools->hide, plan.tools->show);
+  } else {
+    again = m_engine.switchPlan(plan.server, m_pendingSwitchIDs, plan.turnOn);
+  }
+  assign(m_pendingSwitch, std::optional<SwitchPlan>(std::move(again)), PanelField::pendingSwitch);
+}
+
+std::string PanelState::switchErrorText(const SwitchWriter::WriteError& error, const SwitchPlan& plan) {
+  std::string name = "A";
+  const auto change = std::find_if(plan.changes.begin(), plan.changes.end(),
+                                   [&error](const SwitchChange& one) { return one.path == error.path; });
+  if (change != plan.changes.end() && !change->agents.empty()) {
+    name = change->agents.front();
+  }
+  if (error.kind == SwitchWriter::WriteError::Kind::fileChanged) {
+    return name + "'s file changed while this was open, so it was not written. Look again and confirm.";
+  }
+  return name + "'s file could not be written. Nothing in it changed.";
+}
+
+void PanelState::answerAsk(const AgentAsk& ask, bool yes) {
+  Batch batch(*this);
+  if (!yes) {
+    if (m_asks != nullptr) {
+      m_asks->answerNo(ask.id);
+    }
+    return;
+  }
+  if (ask.action == AgentAsk::Action::turnOff || ask.action == AgentAsk::Action::turnOn) {
+    askSwitch(ask.server, std::nullopt, ask.action == AgentAsk::Action::turnOn);
+  } else {
+    const std::vector<std::string> tools =
+        ask.tool ? std::vector<std::string>{*ask.tool} : std::vector<std::string>{};
+    if (ask.action == AgentAsk::Action::hideTool) {
+      askTools(ask.server, tools, {});
+    } else {
+      askTools(ask.server, {}, tools);
+    }
+  }
+  if (!m_pendingSwitch) {
+    return;
+  }
+  const SwitchPlan& plan = *m_pendingSwitch;
+  if (!plan.changes.empty() || !plan.problems.empty() || !plan.skipped.empty()) {
+    assign(m_pendingAskID, std::optional<std::string>(ask.id), PanelField::pendingAskID);
+    return;
+  }
+  // The server is already as the agent asked.
+  assign(m_pendingSwitch, std::optional<SwitchPlan>(), PanelField::pendingSwitch);
+  if (m_asks != nullptr) {
+    m_asks->completed(ask.id);
+  }
+}
+
+std::optional<AgentAsk> PanelState::pendingAsk() const {
+  if (!m_pendingAskID || m_asks == nullptr) {
+    return std::nullopt;
+  }
+  return m_asks->ask(*m_pendingAskID);
+}
+
+void PanelState::showAsk(const std::string& server) {
+  Batch batch(*this);
+  const std::string key = normalizedName(server);
+  const auto& groups = m_engine.groups();
+  const auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&key](const ServerGroup& one) { return normalizedName(one.name) == key; });
+  if (group == groups.end()) {
+    return;
+  }
+  const std::string name = group->name;
+  setTab(PanelTab::servers);
+  setSelectedName(name);
+  if (m_isPanelOpen && m_windows.hasPanelWindow() && m_windows.isPanelWindowVisible()) {
+    openCard();
+  } else {
+    m_serverToOpen = name;
+  }
+}
+
+void PanelState::openAskedCard() {
+  Batch batch(*this);
+  if (!m_serverToOpen) {
+    return;
+  }
+  const std::string name = *m_serverToOpen;
+  m_serverToOpen.reset();
+  setTab(PanelTab::servers);
+  setSelectedName(name);
+  openCard();
+}
+
+std::optional<std::string> PanelState::projectOffNote(const std::string& server,
+                                                      const GroupSource& source) const {
+  if (source.agent != "Code" || source.label != source.agent || source.state == HealthState::off) {
+    return std::nullopt;
+  }
+  const auto found = m_claudeProjectOff.find(server);
+  return ClaudeProjectOff::note(found == m_claudeProjectOff.end() ? std::vector<std::string>()
+                                                                  : found->second);
+}
+
+} // namespace torvik

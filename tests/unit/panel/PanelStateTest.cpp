@@ -1,0 +1,263 @@
+#include "panel/PanelState.h"
+
+#include "model/AppPreferences.h"
+#include "unit/panel/PanelTestKit.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+using test::GroupBuilder;
+namespace Keys = AppPreferences::Keys;
+
+class PanelStateTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    f.engine.groupList = {
+        GroupBuilder("fine", HealthState::healthy).source("Code", HealthState::healthy),
+        GroupBuilder("sleepy", HealthState::off).source("Code", HealthState::off),
+    };
+  }
+  PanelState& open() {
+    auto& state = f.make();
+    state.panelOpened();
+    return state;
+  }
+  void breakServer(const std::string& name) {
+    f.engine.groupList.push_back(
+        GroupBuilder(name, HealthState::broken).source("Code", HealthState::broken, "Exited with code 1"));
+  }
+  std::optional<std::string> storedFilter() const { return f.defaults->string(Keys::kPanelFilter); }
+
+  test::PanelFixture f;
+};
+
+TEST_F(PanelStateTest, StoredFilterIsReadAtCreation) {
+  struct Case {
+    std::optional<std::string> stored;
+    PanelFilter expected;
+  };
+  const Case cases[] = {{"problems", PanelFilter::problems},
+                        {"all", PanelFilter::all},
+                        {"Problems", PanelFilter::all},
+                        {std::nullopt, PanelFilter::all}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.value_or("(none)"));
+    test::PanelFixture fixture;
+    if (c.stored) {
+      fixture.defaults->set(Keys::kPanelFilter, *c.stored);
+    }
+    EXPECT_EQ(fixture.make().filter(), c.expected);
+  }
+}
+
+TEST_F(PanelStateTest, OpeningReturnsToAgentsAndClearsTheServersSelection) {
+  auto& state = open();
+  state.setTab(PanelTab::servers);
+  state.rowClicked("fine");
+  ASSERT_TRUE(state.isCardOpen());
+  state.panelClosed();
+  state.panelOpened();
+  EXPECT_EQ(state.tab(), PanelTab::agents);
+  EXPECT_EQ(state.selectedName(), std::nullopt);
+  EXPECT_FALSE(state.isCardOpen());
+  EXPECT_EQ(f.engine.sessionDropReloads, 2);
+}
+
+TEST_F(PanelStateTest, BrokenServerJumpsToProblemsWithoutStoringAndReturnsWhenFixed) {
+  breakServer("bad");
+  auto& state = open();
+  EXPECT_EQ(state.filter(), PanelFilter::problems);
+  EXPECT_EQ(storedFilter(), std::nullopt);
+
+  f.engine.groupList.pop_back();
+  f.engine.publish();
+  EXPECT_EQ(state.filter(), PanelFilter::all);
+  EXPECT_EQ(storedFilter(), std::nullopt);
+}
+
+TEST_F(PanelStateTest, JumpIsUndoneAtTheNextOpening) {
+  breakServer("bad");
+  auto& state = open();
+  ASSERT_EQ(state.filter(), PanelFilter::problems);
+  state.panelClosed();
+  f.engine.groupList.pop_back();
+  f.engine.publish();
+  state.panelOpened();
+  EXPECT_EQ(state.filter(), PanelFilter::all);
+}
+
+TEST_F(PanelStateTest, UserPickedFilterStopsJumpsUntilTheNextOpening) {
+  auto& state = open();
+  state.pickFilter(PanelFilter::all);
+  EXPECT_EQ(storedFilter(), "all");
+  breakServer("bad");
+  f.engine.publish();
+  EXPECT_EQ(state.filter(), PanelFilter::all);
+
+  state.panelClosed();
+  state.panelOpened();
+  EXPECT_EQ(state.filter(), PanelFilter::problems);
+}
+
+TEST_F(PanelStateTest, HiddenBrokenServerStillJumpsAndCounts) {
+  breakServer("bad");
+  f.engine.hidden.insert("bad");
+  auto& state = open();
+  EXPECT_EQ(state.filter(), PanelFilter::problems);
+  state.setTab(PanelTab::servers);
+  EXPECT_EQ(state.needsYouCount(), 1);
+}
+
+TEST_F(PanelStateTest, NeedsYouCountIgnoresTheQuery) {
+  breakServer("bad");
+  auto& state = open();
+  state.setTab(PanelTab::servers);
+  state.setQuery("fine");
+  EXPECT_EQ(state.needsYouCount(), 1);
+  EXPECT_EQ(state.worstNeedsYouRank(), std::optional<int>(0));
+}
+
+TEST_F(PanelStateTest, FilterAssignmentStoresEvenWhenUnchangedAndTabReassignmentDoesNothing) {
+  auto& state = open();
+  int tabChanges = 0;
+  state.changed().connect([&](PanelField field) { tabChanges += field == PanelField::tab; });
+  state.setTab(PanelTab::agents);
+  EXPECT_EQ(tabChanges, 0);
+  state.setFilter(PanelFilter::all);
+  EXPECT_EQ(storedFilter(), "all");
+}
+
+TEST_F(PanelStateTest, TurnedOffRowsAreKeyboardRowsOnlyWhileTheFoldIsOpen) {
+  auto& state = open();
+  state.setTab(PanelTab::servers);
+  EXPECT_EQ(state.orderedNames(), (std::vector<std::string>{"fine"}));
+  state.setQuery("   ");
+  EXPECT_FALSE(state.turnedOffIsOpen());
+  state.setQuery("s");
+  EXPECT_EQ(state.orderedNames(), (std::vector<std::string>{"sleepy"}));
+  state.setQuery("");
+  state.setShowsTurnedOff(true);
+  EXPECT_EQ(state.orderedNames(), (std::vector<std::string>{"fine", "sleepy"}));
+}
+
+TEST_F(PanelStateTest, QueryThatHidesTheSelectionDropsItAndClosesTheCard) {
+  auto& state = open();
+  state.setTab(PanelTab::servers);
+  state.rowClicked("fine");
+  state.setQuery("sleep");
+  EXPECT_EQ(state.selectedName(), std::nullopt);
+  EXPECT_FALSE(state.isCardOpen());
+}
+
+TEST_F(PanelStateTest, ClickingTheOpenRowClosesItsCardAndKeepsTheSelection) {
+  auto& state = open();
+  state.setTab(PanelTab::servers);
+  state.rowClicked("fine");
+  EXPECT_TRUE(state.isCardOpen());
+  EXPECT_EQ(f.windows.shown, 1);
+  state.rowClicked("fine");
+  EXPECT_FALSE(state.isCardOpen());
+  EXPECT_EQ(state.selectedName(), "fine");
+  state.rowClicked("fine");
+  EXPECT_TRUE(state.isCardOpen());
+}
+
+TEST_F(PanelStateTest, CardWithoutAPanelWindowIsMarkedOpenButNotShown) {
+  f.windows.exists = false;
+  auto& state = open();
+  state.setSelectedName("fine");
+  state.openCard();
+  EXPECT_TRUE(state.isCardOpen());
+  EXPECT_EQ(f.windows.shown, 0);
+}
+
+TEST_F(PanelStateTest, SelectedServerVanishingClosesTheCardButKeepsTheName) {
+  auto& state = open();
+  state.setTab(PanelTab::servers);
+  state.rowClicked("fine");
+  f.engine.groupList.erase(f.engine.groupList.begin());
+  f.engine.publish();
+  EXPECT_FALSE(state.isCardOpen());
+  EXPECT_EQ(state.selectedName(), "fine");
+  EXPECT_EQ(state.selectedGroup(), std::nullopt);
+}
+
+TEST_F(PanelStateTest, SelectingAServerBeyondTheCollapsedFoldUnfoldsIt) {
+  f.engine.groupList.clear();
+  for (const char* name : {"a1", "a2", "a3", "a4", "a5", "a6", "a7"}) {
+    f.engine.groupList.push_back(
+        GroupBuilder(name, HealthState::healthy).source("Code", HealthState::healthy));
+  }
+  auto& state = open();
+  state.toggleAgent("Code");
+  ASSERT_EQ(state.expandedAgent(), "Code");
+  state.setSelectedName("a1");
+  EXPECT_TRUE(state.expandedFoldAgents().empty());
+  state.setSelectedName("a7");
+  EXPECT_EQ(state.expandedFoldAgents(), (std::set<std::string>{"Code"}));
+}
+
+TEST_F(PanelStateTest, UnfoldingAnotherAgentDropsASelectionItDoesNotList) {
+  f.engine.groupList.push_back(
+      GroupBuilder("cur", HealthState::healthy).source("Cursor", HealthState::healthy));
+  auto& state = open();
+  state.toggleAgent("Code");
+  state.rowClicked("fine");
+  state.toggleAgent("Cursor");
+  EXPECT_EQ(state.expandedAgent(), "Cursor");
+  EXPECT_EQ(state.selectedName(), std::nullopt);
+  EXPECT_FALSE(state.isCardOpen());
+  EXPECT_EQ(state.orderedNames(), (std::vector<std::string>{"cur"}));
+}
+
+TEST_F(PanelStateTest, UsageNoteTurningCountingOff) {
+  auto& state = open();
+  state.setShowsUsageNote(true);
+  state.dismissUsageNote(true);
+  EXPECT_FALSE(state.showsUsageNote());
+  EXPECT_EQ(f.defaults->boolean(Keys::kUsageNoteShown), true);
+  EXPECT_EQ(f.defaults->integer(Keys::kUsageWindow), 0);
+}
+
+TEST_F(PanelStateTest, ManagedOnlineOpensOnlyItsConstantAddress) {
+  f.engine.groupList.push_back(
+      GroupBuilder("cx", HealthState::healthy).source("Codex", HealthState::healthy));
+  auto& state = open();
+  const auto shown = state.managedOnline();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(state.openManagedOnline(shown.front().id));
+  ASSERT_EQ(f.opener.urls.size(), 1u);
+  EXPECT_EQ(f.opener.urls.front().rfind("https://", 0), 0u);
+  EXPECT_FALSE(state.openManagedOnline("javascript:alert(1)"));
+  EXPECT_EQ(f.opener.urls.size(), 1u);
+}
+
+TEST_F(PanelStateTest, ServerRowsArePublishedAsKeyedUpdates) {
+  auto& state = open();
+  state.setTab(PanelTab::servers);
+  std::vector<std::string> keys;
+  for (const auto& row : state.serverRows().rows()) {
+    keys.push_back(row.key);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"header:everythingElse", "everythingElse|fine", "fold"}));
+
+  // New tools for one server update its row in place: the view keeps the row and its hover.
+  std::vector<std::vector<RowChange<ServerListRow>>> published;
+  state.serverRows().changed().connect([&](const auto& steps) { published.push_back(steps); });
+  f.engine.groupList[0].tools.push_back(MCPToolInfo{"read", ""});
+  f.engine.publish();
+  ASSERT_EQ(published.size(), 1u);
+  ASSERT_EQ(published[0].size(), 1u);
+  EXPECT_EQ(published[0][0].kind, RowChange<ServerListRow>::Kind::update);
+  EXPECT_EQ(published[0][0].index, 1);
+  EXPECT_EQ(published[0][0].row.counts.tools, 1);
+
+  // Nothing that changes no row publishes nothing.
+  f.engine.publish();
+  EXPECT_EQ(published.size(), 1u);
+}
+
+} // namespace
+} // namespace torvik
