@@ -34,6 +34,16 @@ struct AgentSection {
 
   /// The servers that carry a needs-you rank, in order.
   std::vector<AgentServer> problems() const;
+  /// Servers whose state is broken.
+  int brokenCount() const;
+  /// Servers not checked yet (state unknown).
+  int checkingCount() const;
+  /// Servers whose state is paused.
+  int pausedCount() const;
+  /// Servers waiting for their app, or shown as waiting (marked) without needing the user.
+  int waitingCount() const;
+  /// Servers whose state is off.
+  int offCount() const;
 
   bool operator==(const AgentSection&) const = default;
   std::size_t hash() const { return hashing::all(agent, paths, servers, listed); }

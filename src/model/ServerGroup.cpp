@@ -1,5 +1,8 @@
 #include "model/ServerGroup.h"
 
+#include "model/SecretMask.h"
+#include "model/UntrustedText.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -37,26 +40,31 @@ std::vector<std::string> ServerGroup::offLabels() const {
 }
 
 std::string ServerGroup::copyText() const {
-  std::string text =
-      "This is an automated health report from torvik, a desktop tray app that periodically launches my "
-      "configured MCP servers to check they start correctly. "
-      "The server below is failing its startup check \u2014 please help me diagnose and fix it.\n"
-      "\n"
-      "MCP server: " +
-      name + "\nStatus: " + std::string(rawValue(state)) + "\nSources: ";
+  // Everything below the preamble comes from config files and server output, which whoever can
+  // write a project file controls: single-line fields stay on one line, and the whole report
+  // sits in a fence the text cannot close, so pasted into an agent it reads as data.
+  std::string body = "MCP server: " + UntrustedText::oneLine(name) +
+                     "\nStatus: " + std::string(rawValue(state)) + "\nSources: ";
   for (std::size_t i = 0; i < sourceLabels.size(); ++i) {
-    text += (i == 0 ? "" : " \u00B7 ") + sourceLabels[i];
+    body += (i == 0 ? "" : " \u00B7 ") + UntrustedText::oneLine(sourceLabels[i]);
   }
   if (!issues.empty()) {
-    text += issues.size() == 1 ? "\n\nError:" : "\n\nErrors:";
+    body += issues.size() == 1 ? "\n\nError:" : "\n\nErrors:";
     for (const auto& issue : issues) {
-      text += "\n- " + issue.label + ": " + issue.reason;
+      body += "\n- " + UntrustedText::oneLine(issue.label) + ": " + issue.reason;
       if (!issue.command.empty()) {
-        text += "\n  command: " + issue.command;
+        body += "\n  command: " + UntrustedText::oneLine(issue.command);
       }
     }
   }
-  return text;
+  std::string text =
+      "This is an automated health report from torvik, a desktop tray app that periodically launches my "
+      "configured MCP servers to check they start correctly. "
+      "The server below is failing its startup check \u2014 please help me diagnose and fix it.\n";
+  for (const auto& line : UntrustedText::fenced(body, "", UntrustedText::kConfigDataLabel)) {
+    text += "\n" + line;
+  }
+  return SecretMask::scrub(text);
 }
 
 namespace {
@@ -104,6 +112,16 @@ std::size_t ServerGroup::hash() const {
       name, static_cast<int>(state), sourceLabels, tools, issues, variantCount, differs, acknowledgedDiffers,
       sources, lastChecked ? std::optional<int64_t>(lastChecked->time_since_epoch().count()) : std::nullopt,
       slowStartSeconds, needsAppName, sessionDrops);
+}
+
+std::optional<Date> ServerGroup::newestCheck(const std::vector<ServerGroup>& groups) {
+  std::optional<Date> newest;
+  for (const auto& group : groups) {
+    if (group.lastChecked && (!newest || *group.lastChecked > *newest)) {
+      newest = group.lastChecked;
+    }
+  }
+  return newest;
 }
 
 } // namespace torvik

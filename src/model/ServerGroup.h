@@ -54,6 +54,8 @@ struct ServerGroup {
   bool needsVariable() const;
   /// The distinct agents of the sources, in order of first appearance.
   std::vector<std::string> agents() const;
+  /// The latest check of any of the groups; none when none has been checked.
+  static std::optional<Date> newestCheck(const std::vector<ServerGroup>& groups);
 
   bool operator==(const ServerGroup&) const = default;
   std::size_t hash() const;

@@ -28,6 +28,20 @@ std::string text(uint64_t value) {
   return std::string(buffer, result.ptr);
 }
 
+std::string grouped(int64_t value) {
+  const std::string plain = text(value);
+  const std::size_t start = plain.front() == '-' ? 1 : 0;
+  std::string out = plain.substr(0, start);
+  const std::size_t digits = plain.size() - start;
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) {
+      out += ',';
+    }
+    out += plain[start + i];
+  }
+  return out;
+}
+
 std::string fixed(double value, int decimals) {
   char buffer[512];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);

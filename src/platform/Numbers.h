@@ -26,6 +26,10 @@ inline std::string text(unsigned long long value) {
   return text(static_cast<uint64_t>(value));
 }
 
+/// Decimal with a comma between groups of three digits, as English writes counts: "12,345",
+/// "-1,000", "999".
+std::string grouped(int64_t value);
+
 /// As the C format "%.<decimals>f" writes it in the C locale.
 std::string fixed(double value, int decimals);
 

@@ -236,6 +236,38 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
   return lowerA.compare(lowerB);
 }
 
+namespace {
+
+// Compatibility decomposition, nonspacing marks dropped, full case folding: the key under which
+// search matches ignore case and accents.
+icu::UnicodeString searchKey(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* decompose = icu::Normalizer2::getNFKDInstance(status);
+  icu::UnicodeString source = toUnicode(text);
+  icu::UnicodeString decomposed = U_SUCCESS(status) ? decompose->normalize(source, status) : source;
+  if (U_FAILURE(status)) {
+    decomposed = source;
+  }
+  icu::UnicodeString kept;
+  for (int32_t i = 0; i < decomposed.length();) {
+    const UChar32 c = decomposed.char32At(i);
+    if (u_charType(c) != U_NON_SPACING_MARK) {
+      kept.append(c);
+    }
+    i += U16_LENGTH(c);
+  }
+  return kept.foldCase();
+}
+
+} // namespace
+
+bool localizedStandardContains(std::string_view text, std::string_view query) {
+  if (query.empty()) {
+    return true;
+  }
+  return searchKey(text).indexOf(searchKey(query)) >= 0;
+}
+
 std::string trimmed(std::string_view text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());

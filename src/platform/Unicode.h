@@ -55,6 +55,11 @@ bool isWhitespaceOrNewline(char32_t c);
 /// letter case is ignored, accents count): negative, zero or positive.
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
 
+/// Whether `text` contains `query` the way a search field matches: letter case and accents are
+/// ignored ("CAFE" finds "Café"), compatibility forms fold to their plain letters. An empty
+/// query is contained in every text.
+bool localizedStandardContains(std::string_view text, std::string_view query);
+
 /// The text without white space and line breaks at either end.
 std::string trimmed(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "probe/ClaudeConnectors.h"
 
 #include "platform/MonotonicClock.h"
+#include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "platform/URLComponents.h"
 #include "platform/Unicode.h"
@@ -165,15 +166,7 @@ std::optional<std::string> callsWord(std::optional<int64_t> count) {
   if (!count || *count < 1) {
     return std::nullopt;
   }
-  const std::string digits = std::to_string(*count);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) {
-      grouped += ',';
-    }
-    grouped += digits[i];
-  }
-  return grouped + (*count == 1 ? " call" : " calls");
+  return Numbers::grouped(*count) + (*count == 1 ? " call" : " calls");
 }
 
 LoadResult load(const std::string& claudeJSONPath,

@@ -18,6 +18,14 @@ TEST(Numbers, TextsIgnoreTheProcessLocale) {
   std::setlocale(LC_ALL, saved.c_str());
 }
 
+TEST(Numbers, GroupsThousandsWithCommas) {
+  EXPECT_EQ(Numbers::grouped(0), "0");
+  EXPECT_EQ(Numbers::grouped(999), "999");
+  EXPECT_EQ(Numbers::grouped(1000), "1,000");
+  EXPECT_EQ(Numbers::grouped(12345), "12,345");
+  EXPECT_EQ(Numbers::grouped(-1234567), "-1,234,567");
+}
+
 TEST(Numbers, ParsesWholeTextsOnly) {
   struct Case {
     const char* text;

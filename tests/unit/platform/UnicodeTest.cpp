@@ -79,5 +79,27 @@ TEST(Unicode, LocalizedOrderIgnoresLetterCaseButNotAccents) {
   EXPECT_NE(Unicode::localizedCaseInsensitiveCompare("e", "\u00E9"), 0);
 }
 
+TEST(Unicode, SearchContainmentIgnoresCaseAndAccents) {
+  struct Case {
+    const char* text;
+    const char* query;
+    bool found;
+  };
+  const Case cases[] = {
+      {"filesystem", "FILE", true},
+      {"Caf\u00E9 Notes", "cafe", true},
+      {"cafe", "CAF\u00C9", true},
+      {"Stra\u00DFe", "strasse", true},
+      {"\uFF26\uFF49\uFF4C\uFF45", "file", true},
+      {"github", "gitlab", false},
+      {"anything", "", true},
+      {"", "a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.query);
+    EXPECT_EQ(Unicode::localizedStandardContains(c.text, c.query), c.found);
+  }
+}
+
 } // namespace
 } // namespace torvik
