@@ -15,7 +15,7 @@
 namespace torvik {
 namespace {
 
-// 500 server names, each declared by one to three agents (800 declarations), with secrets in
+// 500 server names, each declared by one to three agents (about 1000 declarations), with secrets in
 // their environments, URLs and failure texts, ten tools each and states of every kind.
 std::vector<ServerSnapshot> fleet() {
   const std::vector<std::string> agents = {"Code", "Cursor", "VS Code", "Codex", "Windsurf", "Goose"};
@@ -24,7 +24,7 @@ std::vector<ServerSnapshot> fleet() {
                                 HealthState::off,      HealthState::paused,  HealthState::needsApp};
   std::vector<ServerSnapshot> snapshots;
   for (int server = 0; server < 500; ++server) {
-    for (int copy = 0; copy <= server % 3 && snapshots.size() < 800; ++copy) {
+    for (int copy = 0; copy <= server % 3; ++copy) {
       const std::string& agent = agents[static_cast<std::size_t>(server + copy) % agents.size()];
       ServerSnapshot s;
       ServerConfig& c = s.config;
@@ -114,6 +114,15 @@ void BM_StatusEncode500(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StatusEncode500)->Unit(benchmark::kMillisecond);
+
+void BM_StatusMarkdown500(benchmark::State& state) {
+  Fixture fixture;
+  const TorvikStatus status = StatusSnapshot::build(inputs(fixture));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(StatusWriter::markdown(status));
+  }
+}
+BENCHMARK(BM_StatusMarkdown500)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace torvik

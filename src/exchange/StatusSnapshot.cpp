@@ -45,16 +45,19 @@ std::vector<std::string> splitTransports(const std::string& joined) {
   }
 }
 
-const ServerSnapshot* find(const std::map<std::string, const ServerSnapshot*>& byID, const std::string& id) {
+const ServerSnapshot* find(const ByID& byID, const std::string& id) {
   const auto found = byID.find(id);
   return found == byID.end() ? nullptr : found->second;
 }
 
+// One declaration's entry; `known` receives the secrets of its config (none when the engine has
+// no config of that id), which the server-level texts are masked with too.
 TorvikStatus::Source source(const GroupSource& from,
-                            const std::map<std::string, const ServerSnapshot*>& byID,
-                            const std::set<std::string>& differingLabels) {
+                            const ByID& byID,
+                            const std::set<std::string>& differingLabels,
+                            std::vector<std::string>& known) {
   TorvikStatus::Source entry;
-  std::vector<std::string> known;
+  known.clear();
   if (const ServerSnapshot* snapshot = find(byID, from.configID)) {
     known = SecretMask::knownSecrets(snapshot->config);
     entry.target = SecretMask::launchText(snapshot->config, known);
@@ -197,10 +200,7 @@ std::string statusWords(const ServerGroup& group) {
   return "checking";
 }
 
-TorvikStatus::Server server(const ServerGroup& group,
-                            const std::map<std::string, const ServerSnapshot*>& byID,
-                            bool hidden,
-                            bool pinned) {
+TorvikStatus::Server server(const ServerGroup& group, const ByID& byID, bool hidden, bool pinned) {
   TorvikStatus::Server entry;
   entry.name = group.name;
   entry.status = statusWords(group);
@@ -210,15 +210,14 @@ TorvikStatus::Server server(const ServerGroup& group,
     differingLabels.insert(note.label);
   }
   std::vector<std::string> known;
+  std::vector<std::string> sourceKnown;
   for (const GroupSource& from : group.sources) {
-    entry.sources.push_back(source(from, byID, differingLabels));
+    entry.sources.push_back(source(from, byID, differingLabels, sourceKnown));
     if (!from.path.empty() &&
         std::find(entry.configPaths.begin(), entry.configPaths.end(), from.path) == entry.configPaths.end()) {
       entry.configPaths.push_back(from.path);
     }
-    if (const ServerSnapshot* snapshot = find(byID, from.configID)) {
-      append(known, SecretMask::knownSecrets(snapshot->config));
-    }
+    append(known, sourceKnown);
   }
 
   entry.state = std::string(rawValue(group.state));
@@ -308,7 +307,8 @@ std::vector<TorvikStatus::ToolCalls> toolCalls(const std::vector<std::string>& t
 }
 
 TorvikStatus build(const Inputs& inputs) {
-  std::map<std::string, const ServerSnapshot*> byID;
+  ByID byID;
+  byID.reserve(inputs.servers.size());
   for (const ServerSnapshot& snapshot : inputs.servers) {
     byID.emplace(snapshot.id(), &snapshot); // the first of a repeated id wins
   }

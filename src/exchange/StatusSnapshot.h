@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /// Builds the status document (status.json) from the engine's state: which servers are listed,
@@ -24,6 +25,8 @@ namespace torvik::StatusSnapshot {
 
 /// Per config id, the tool names that declaration hides.
 using HiddenByConfig = std::map<std::string, std::set<std::string>>;
+/// The engine's snapshots by config id.
+using ByID = std::unordered_map<std::string, const ServerSnapshot*>;
 /// Per normalized tool name, its calls in the usage window.
 using UsageByTool = std::map<std::string, ToolUsage>;
 
@@ -54,10 +57,7 @@ struct Inputs {
 TorvikStatus build(const Inputs& inputs);
 
 /// One group's entry, without hidden tools and tool calls.
-TorvikStatus::Server server(const ServerGroup& group,
-                            const std::map<std::string, const ServerSnapshot*>& byID,
-                            bool hidden,
-                            bool pinned);
+TorvikStatus::Server server(const ServerGroup& group, const ByID& byID, bool hidden, bool pinned);
 
 /// The status word of a group: "fine", "broken", "needs sign-in", …
 std::string statusWords(const ServerGroup& group);
