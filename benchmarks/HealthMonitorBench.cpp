@@ -10,6 +10,7 @@
 #include "platform/WorkerPool.h"
 #include "probe/CurlHTTPClient.h"
 #include "probe/MCPJSONRPC.h"
+#include "probe/StdioProbe.h"
 #include "probe/YulSource.h"
 #include "support/ProbeTestServices.h"
 #include "support/RealLoop.h"
@@ -141,6 +142,41 @@ double cpuSeconds() {
   const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+// One server's own start to its first answer, and one probe of it (initialize, the tool list, the
+// server left to the teardown pool): the difference is what a probe adds to a server's start.
+void BM_ReferenceServerByHand(benchmark::State& state) {
+  for (auto _ : state) {
+    state.SetIterationTime(startToFirstAnswer(1));
+  }
+}
+BENCHMARK(BM_ReferenceServerByHand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_ReferenceServerProbe(benchmark::State& state) {
+  test::TempHome home;
+  test::ProbeTestServices services(home.path());
+  WorkerPool teardowns(2, "torvik.teardown");
+  const StdioProbe::Services probing{services.processes, services.clock, &teardowns};
+  const ServerConfig config = test::ProbeTestServices::server("node", {everythingScript(), "stdio"});
+  for (auto _ : state) {
+    const ProbeResult result =
+        StdioProbe::probe(config, state.range(0) == 1, std::chrono::seconds(20), probing);
+    if (result.state != HealthState::healthy) {
+      state.SkipWithError(result.failureReason.value_or("not healthy").c_str());
+      break;
+    }
+    state.PauseTiming();
+    test::waitUntil([&] { return services.live.count() == 0; }, 30s);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReferenceServerProbe)
+    ->ArgName("tools")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 void BM_FullCycleOf24Servers(benchmark::State& state) {
   test::TempHome home;

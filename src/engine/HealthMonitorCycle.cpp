@@ -117,7 +117,9 @@ void HealthMonitor::apply(const ProbeResult& result, std::size_t index, const Ho
     hooks.record(lookup, m_servers[index].config); // port findings are kept whatever happens next
   }
   const ServerConfig& config = m_servers[index].config;
-  if (isPaused(config.name) || config.turnedOff) {
+  // An entry held for the user's OK of its file (its file changed while it was probed) must not
+  // look checked: it is not to be started until the user allows the file again.
+  if (isPaused(config.name) || config.turnedOff || m_servers[index].awaitingFileOK) {
     return;
   }
   std::optional<HostApp> closedApp;

@@ -4,6 +4,7 @@
 #include "HTTPTestServer.h"
 #include "engine/HealthMonitor.h"
 #include "engine/LiveOperations.h"
+#include "engine/ProbeServer.h"
 #include "model/AppPreferences.h"
 #include "platform/MemoryDefaults.h"
 #include "platform/WorkerPool.h"
@@ -67,7 +68,9 @@ struct LiveEngine {
 };
 
 TEST(HealthMonitorE2E, ChecksRealConfigsThroughTwoCycles) {
-  LiveEngine rig(10s); // short enough for the slow starter to time out once, long enough for a busy machine
+  // The product's own limit: the slow starter times out once, and a busy machine's reference
+  // server fits in it.
+  LiveEngine rig(ProbeServer::kStdioTimeout);
   const std::string marker = (rig.home.path() / "warmed-up").string();
   const nlohmann::json cursor = {
       {"mcpServers",
@@ -98,8 +101,8 @@ TEST(HealthMonitorE2E, ChecksRealConfigsThroughTwoCycles) {
   const ServerSnapshot& slow = rig.server("slow");
   EXPECT_EQ(slow.state, HealthState::healthy) << slow.failureReason.value_or("");
   ASSERT_TRUE(slow.slowStartSeconds);
-  EXPECT_GE(*slow.slowStartSeconds, 10.0);
-  EXPECT_LT(*slow.slowStartSeconds, 30.0) << "the first attempt ended at its limit";
+  EXPECT_GE(*slow.slowStartSeconds, 20.0);
+  EXPECT_LT(*slow.slowStartSeconds, 60.0) << "the first attempt ended at its limit";
 
   EXPECT_EQ(rig.server("missing").state, HealthState::broken);
   EXPECT_THAT(rig.server("missing").failureReason.value_or(""), StartsWith("Spawn error: "));

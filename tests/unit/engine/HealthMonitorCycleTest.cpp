@@ -127,28 +127,50 @@ TEST(HealthMonitorCycle, ResultsForEntriesThatChangedMidCycleAreDropped) {
     kit.discovered.push_back(entry(name));
     kit.results[name] = failed(std::string("failed: ") + name);
   }
-  HealthMonitor& engine = kit.make();
-  startCheckOfAll(kit); // the fillers are in flight; the four wait for room
+  const std::string project = "/home/u/proj/mcp.json";
+  kit.discovered.push_back(test::scanned("held", project));
+  kit.results["held"] = failed("failed: held");
+  HealthMonitor& engine = kit.make(true); // an update: the project file counts as allowed
+  startCheckOfAll(kit);                   // the fillers are in flight; the five wait for room
+  ASSERT_FALSE(kit.snapshot("held")->awaitingFileOK);
 
-  // Mid-cycle the user edits the config and pauses a server; the edit reaches the engine as a
-  // switch's reload does, outside the slot.
+  // Mid-cycle the user edits the configs and pauses a server; the edit reaches the engine as a
+  // switch's reload does, outside the slot. A server added to the project file holds the file
+  // for the user's OK again.
   kit.discovered = fillers;
   kit.discovered.push_back(entry("changes", "new-command"));
   kit.discovered.push_back(entry("paused"));
   kit.discovered.push_back(entry("stays"));
+  kit.discovered.push_back(test::scanned("held", project));
+  kit.discovered.push_back(test::scanned("newcomer", project));
   engine.setPaused(true, "paused");
   engine.reloadConfigs(false);
   kit.executor.runAll(); // the fillers answer, and the reload's discovery after them
-  kit.loop.runPending(); // the four start as room frees, then the edit is taken in
+  kit.loop.runPending(); // the five start as room frees, then the edit is taken in
   ASSERT_EQ(kit.snapshot("vanishes"), nullptr);
-  kit.settle(); // the four answer about the setups they were started with
+  ASSERT_TRUE(kit.snapshot("held")->awaitingFileOK);
+  kit.settle(); // the five answer about the setups they were started with
 
-  EXPECT_EQ(kit.probes.size(), 10u);
+  EXPECT_EQ(kit.probes.size(), 11u);
   EXPECT_EQ(kit.snapshot("changes")->state, HealthState::unknown) << "the result was about the old command";
   EXPECT_EQ(kit.snapshot("paused")->state, HealthState::paused);
   EXPECT_EQ(kit.snapshot("paused")->failureReason, std::nullopt);
+  EXPECT_EQ(kit.snapshot("held")->state, HealthState::paused) << "a held entry does not look checked";
+  EXPECT_EQ(kit.snapshot("held")->failureReason, std::nullopt);
+  EXPECT_EQ(kit.snapshot("held")->lastChecked, std::nullopt);
   EXPECT_EQ(kit.snapshot("stays")->state, HealthState::broken);
   EXPECT_EQ(kit.snapshot("stays")->failureReason, "failed: stays");
+}
+
+TEST(HealthMonitorCycle, ACycleWithNothingToCheckStillEndsItsPass) {
+  EngineKit kit;
+  HealthMonitor& engine = kit.make();
+  kit.startAndSettle();
+  EXPECT_TRUE(kit.probes.empty());
+  EXPECT_TRUE(engine.hasCompletedFirstPass()) << "the watched-file check waits for this";
+  EXPECT_EQ(kit.sessionDropReads, 1);
+  EXPECT_EQ(kit.cyclesFinished, 1);
+  EXPECT_FALSE(engine.isRefreshing());
 }
 
 TEST(HealthMonitorCycle, TheAgentsSignInStaysDegradedAndQuiet) {

@@ -30,6 +30,33 @@ TEST(HealthMonitorIntake, KeepsResultsAcrossARediscoveryOfTheSameSetup) {
   EXPECT_EQ(*kit.snapshot("a"), before);
 }
 
+TEST(HealthMonitorIntake, ResultsAppliedWhileTheIntakeWaitsAreKept) {
+  EngineKit kit;
+  auto ops = kit.operations();
+  ops.findInstalledEmptyAgents = [](std::stop_token) { return std::vector<std::string>{}; };
+  for (int i = 0; i < 6; ++i) {
+    kit.discovered.push_back(entry("filler" + std::to_string(i)));
+  }
+  kit.discovered.push_back(entry("late"));
+  kit.results["late"] = test::failed("HTTP 500");
+  HealthMonitor& engine = kit.make(std::move(ops));
+  engine.refreshAll();
+  kit.loop.runPending();
+  kit.executor.runOne(); // the cycle's discovery
+  kit.loop.runPending();
+  kit.executor.runOne(); // the cycle's wait for the installed agents
+  kit.loop.runPending(); // six fillers in flight; "late" waits for room
+  ASSERT_EQ(kit.executor.queued(), 6u);
+
+  engine.reloadConfigs(false); // a switch's reload, outside the slot
+  kit.executor.runAll();       // the fillers answer, then the reload's discovery
+  kit.loop.runPending();       // "late" starts; the reload's intake waits for the installed agents
+  kit.executor.runOne();       // "late" answers first
+  kit.settle();                // its result, then the rest of the intake
+  EXPECT_EQ(kit.snapshot("late")->state, HealthState::broken) << "merged into, not lost";
+  EXPECT_EQ(kit.snapshot("late")->failureReason, "HTTP 500");
+}
+
 TEST(HealthMonitorIntake, AHalfWrittenFileKeepsItsServersForTenSeconds) {
   EngineKit kit;
   kit.discovered = {entry("a", "", "Cursor", "/agents/cursor.json"), entry("b")};

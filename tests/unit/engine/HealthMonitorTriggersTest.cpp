@@ -233,6 +233,29 @@ TEST(HealthMonitorRefresh, OneNameIsCheckedWithinItsBackOffButNotWhenHeldOffOrPa
   EXPECT_TRUE(returned) << "a paused name returns at once, without waiting";
 }
 
+TEST(HealthMonitorRefresh, OneNameProbesAllItsSetupsAtOnceWithoutTheIndicator) {
+  EngineKit kit;
+  for (int i = 0; i < 8; ++i) {
+    const std::string agent = "Agent" + std::to_string(i);
+    kit.discovered.push_back(entry("wide", "run-" + agent, agent, "/agents/" + agent + ".json"));
+  }
+  HealthMonitor& engine = kit.make();
+  bool indicatorShown = false;
+  engine.changed().connect([&](MonitorField field) {
+    indicatorShown = indicatorShown || (field == MonitorField::isRefreshing && engine.isRefreshing());
+  });
+  engine.refresh("wide");
+  kit.loop.runPending();
+  kit.executor.runOne(); // the discovery
+  kit.loop.runPending();
+  EXPECT_EQ(kit.executor.queued(), 8u) << "no limit of six for one name";
+  kit.settle();
+  EXPECT_EQ(kit.probes.size(), 8u);
+  EXPECT_EQ(kit.snapshot("wide")->state, HealthState::healthy);
+  EXPECT_FALSE(indicatorShown);
+  EXPECT_FALSE(engine.hasCompletedFirstPass()) << "only a cycle completes the first pass";
+}
+
 TEST(HealthMonitorStop, CancelsTheRunningCycleButFinishesItsBookkeeping) {
   EngineKit kit;
   for (const char* name : {"a", "b", "c"}) {

@@ -123,7 +123,7 @@ TEST(StdioProbe, RetriesOnceAfterTimeoutAndReportsSlowStart) {
   EXPECT_EQ(toolNames(result), (std::vector<std::string>{"echo", "add"}));
   ASSERT_TRUE(result.slowStartSeconds);
   EXPECT_GE(*result.slowStartSeconds, 2.0);
-  EXPECT_LT(*result.slowStartSeconds, 20.0) << "not the 30 s the first start would hang";
+  EXPECT_LT(*result.slowStartSeconds, 20.0) << "not the time the first start would hang";
   kit.expectNothingLeft();
 }
 
@@ -203,9 +203,10 @@ TEST(StdioProbe, AFloodingServerTimesOutWithItsLastWords) {
   for (const char* mode : {"noise", "json", "raw"}) {
     SCOPED_TRACE(mode);
     ProbeKit kit;
-    const auto result = kit.probeFixture("floods.sh", {mode}, 300ms);
+    // Long enough for a loaded machine to start the flood before the limit.
+    const auto result = kit.probeFixture("floods.sh", {mode}, 2s);
     EXPECT_EQ(result.state, HealthState::broken);
-    EXPECT_EQ(result.failureReason, "Timed out after 0.3s \u2014 stderr flood: something went wrong again "
+    EXPECT_EQ(result.failureReason, "Timed out after 2s \u2014 stderr flood: something went wrong again "
                                     "and again stderr flood: something "
                                     "went wrong again and again");
     kit.expectNothingLeft();
