@@ -1,6 +1,7 @@
 #include "exchange/EngineStatus.h"
 
 #include "engine/HealthMonitor.h"
+#include "engine/ServerGrouping.h"
 #include "model/AppPreferences.h"
 #include "model/NormalizedName.h"
 
@@ -54,6 +55,16 @@ TorvikStatus snapshot(HealthMonitor& monitor, const Sources& sources, Date now) 
   inputs.pid = sources.pid;
   inputs.appVersion = sources.appVersion;
   return StatusSnapshot::build(inputs);
+}
+
+TorvikWidgetSnapshot widgetSnapshot(HealthMonitor& monitor, const Sources& sources, Date now) {
+  constexpr std::size_t kProblemLimit = 4;
+  constexpr std::size_t kAgentLimit = 5;
+  const std::optional<int64_t> toolsOff =
+      sources.hiddenToolsInUse ? std::optional<int64_t>(sources.hiddenToolsInUse()) : std::nullopt;
+  return TorvikWidgetSnapshot::build(
+      snapshot(monitor, sources, now), kProblemLimit, kAgentLimit, toolsOff,
+      [](const std::string& agent) { return ServerGrouping::widgetLogo(agent); });
 }
 
 } // namespace torvik::EngineStatus

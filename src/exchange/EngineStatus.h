@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/StatusSnapshot.h"
+#include "exchange/TorvikWidgetSnapshot.h"
 #include "model/ServerGroup.h"
 #include "platform/Date.h"
 #include "platform/UserDefaults.h"
@@ -26,6 +27,8 @@ struct Sources {
   /// Per config id, the tools it hides, as the engine keeps them (read in the background, never
   /// from files here). Empty when switches are disabled: no server then lists hidden tools.
   std::function<StatusSnapshot::HiddenByConfig()> hiddenToolsByConfig;
+  /// The number of tools the user hid, over the servers in use (for the widgets); empty: not set.
+  std::function<int64_t()> hiddenToolsInUse;
   /// The preference store the check interval and the usage window are read from.
   const UserDefaults* defaults = nullptr;
   int32_t pid = 0;
@@ -34,6 +37,10 @@ struct Sources {
 
 /// The document at `now`.
 TorvikStatus snapshot(HealthMonitor& monitor, const Sources& sources, Date now);
+
+/// The widgets' summary of the document at `now`: four problems, five agents, the hidden tools
+/// in use and each agent's logo.
+TorvikWidgetSnapshot widgetSnapshot(HealthMonitor& monitor, const Sources& sources, Date now);
 
 } // namespace EngineStatus
 

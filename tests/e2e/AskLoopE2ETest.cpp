@@ -11,6 +11,8 @@
 #include "exchange/AskNotifier.h"
 #include "exchange/EngineStatus.h"
 #include "exchange/StatusWriter.h"
+#include "exchange/WidgetSnapshotWriter.h"
+#include "model/AppGroup.h"
 #include "model/AppPreferences.h"
 #include "platform/FileIO.h"
 #include "platform/MemoryDefaults.h"
@@ -34,6 +36,11 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
 const std::filesystem::path kNodeModules = TORVIK_E2E_NODE_MODULES;
+
+struct CountingReloader final : WidgetReloader {
+  int reloads = 0;
+  void reloadAllTimelines() override { ++reloads; }
+};
 
 struct RecordedNotifications final : DesktopNotifications {
   std::vector<Notification> posted;
@@ -70,6 +77,14 @@ struct App {
           EngineStatus::snapshot(*engine, statusSources(), std::chrono::system_clock::now()));
     });
     engine->setStatusWriter(writer);
+    widgets = std::make_shared<WidgetSnapshotWriter>(
+        loop, pool, AppGroup::containerURL(home.paths()),
+        [this] {
+          return std::optional(
+              EngineStatus::widgetSnapshot(*engine, statusSources(), std::chrono::system_clock::now()));
+        },
+        reloader);
+    engine->setWidgetSnapshotWriter(widgets);
     center->start();
     engine->start();
   }
@@ -116,6 +131,8 @@ struct App {
   std::unique_ptr<AskCenter> center;
   std::unique_ptr<AskNotifier> notifier;
   std::shared_ptr<StatusWriter> writer;
+  CountingReloader reloader;
+  std::shared_ptr<WidgetSnapshotWriter> widgets;
 };
 
 std::string everything() {
@@ -137,6 +154,18 @@ TEST(AskLoopE2E, AnAgentAsksThroughTorvikMcpAndTheAppAnnouncesIt) {
     const auto status = app.statusOnDisk();
     return status && status->firstCheckDone && !status->checking;
   })) << "status.json is written once the first check is done";
+
+  // The widgets got their summary too, and one reload for it.
+  ASSERT_TRUE(app.runUntil([&] { return app.reloader.reloads >= 1; }));
+  const auto widgetFile =
+      FileIO::readRegularFile(*AppGroup::containerURL(app.home.paths()) / "widget-status.json");
+  ASSERT_TRUE(widgetFile.has_value());
+  const auto widget = TorvikWidgetSnapshot::decode(*widgetFile);
+  ASSERT_TRUE(widget.has_value());
+  EXPECT_EQ(widget->totalServers, 2);
+  ASSERT_EQ(widget->problems.size(), 1u);
+  EXPECT_EQ(widget->problems[0].name, "missing");
+  EXPECT_EQ(widget->problems[0].status, "not answering");
 
   const auto seen = app.callTools(nlohmann::json::array({
       {{"name", "torvik_status"}},
