@@ -200,7 +200,9 @@ void BM_FullCycleOf24Servers(benchmark::State& state) {
   }
   home.write(".cursor/mcp.json", nlohmann::json{{"mcpServers", servers}}.dump());
 
-  HealthMonitor engine({loop, pool, defaults, home.paths()}, liveOperations(live));
+  HealthMonitor engine(
+      {loop, pool, defaults, home.paths(), GroupingServices{services.processes.resolver, {}}},
+      liveOperations(live));
   engine.start(); // warms up: the login environment, the pool's threads, node's caches
   if (!loop.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }, 120s)) {
     state.SkipWithError("the first pass did not finish");

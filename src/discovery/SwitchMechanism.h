@@ -15,7 +15,7 @@ public:
     claudeDeny,  ///< Claude Code's "deniedMcpServers" list in its user settings
     openCode,    ///< OpenCode's "enabled" / "disabled" members
     toml,        ///< an "enabled = …" line in the entry's [mcp_servers.<name>] table
-    park,        ///< the entry moves between "mcpServers" and "_torvik_disabled" in the file
+    park,        ///< the entry moves between its servers key and "_torvik_disabled" in the file
     jsonDisabled ///< a "disabled" member inside the entry (Cline)
   };
 
@@ -24,13 +24,15 @@ public:
   static SwitchMechanism claudeDeny() { return {Kind::claudeDeny, {}}; }
   static SwitchMechanism openCode() { return {Kind::openCode, {}}; }
   static SwitchMechanism toml() { return {Kind::toml, {}}; }
-  static SwitchMechanism park() { return {Kind::park, {}}; }
+  /// `key` is the object the agent keeps its servers in, where a parked entry goes back to.
+  static SwitchMechanism park(std::string key = "mcpServers") { return {Kind::park, std::move(key)}; }
   static SwitchMechanism jsonDisabled() { return {Kind::jsonDisabled, {}}; }
 
   Kind kind() const { return m_kind; }
   /// The YAML section of a `yaml` mechanism; empty for the others.
   const std::string& section() const { return m_payload; }
-  /// The key of the object holding the entries of a `parkOutside` mechanism; empty for the others.
+  /// The key of the object holding the entries of a `parkOutside` or `park` mechanism; empty for
+  /// the others.
   const std::string& key() const { return m_payload; }
 
   /// Same case and equal payload.
@@ -40,7 +42,7 @@ private:
   SwitchMechanism(Kind kind, std::string payload) : m_kind(kind), m_payload(std::move(payload)) {}
 
   Kind m_kind;
-  std::string m_payload; ///< the section of `yaml`, the key of `parkOutside`, else empty
+  std::string m_payload; ///< the section of `yaml`, the key of `parkOutside` and `park`, else empty
 };
 
 } // namespace torvik

@@ -18,7 +18,8 @@ std::set<std::string> storedSet(const UserDefaults& store, std::string_view key)
 
 HealthMonitor::HealthMonitor(Services services, MonitorOperations operations, std::optional<bool> isUpdate)
     : m_loop(services.loop), m_executor(services.executor), m_defaults(std::move(services.defaults)),
-      m_paths(std::move(services.paths)), m_now(std::move(services.now)), m_ops(std::move(operations)),
+      m_paths(std::move(services.paths)), m_now(std::move(services.now)), m_grouping(services.grouping),
+      m_ops(std::move(operations)), m_hostApps(*m_defaults), m_groupsCache(m_grouping),
       m_slot(m_loop, [this] { notify(MonitorField::probeTask); }) {
   namespace Keys = AppPreferences::Keys;
   const UserDefaults& store = *m_defaults;
@@ -34,7 +35,6 @@ HealthMonitor::HealthMonitor(Services services, MonitorOperations operations, st
     m_seedsScanFiles = isUpdate.value_or(ranBefore(m_paths));
   }
   m_differsAcknowledged = AppPreferences::loadDiffersAcknowledged(store);
-  m_learnedHostPorts = AppPreferences::loadHostAppPorts(store);
 }
 
 HealthMonitor::~HealthMonitor() {
@@ -80,17 +80,17 @@ void HealthMonitor::setWidgetSnapshotWriter(std::shared_ptr<SnapshotWriter> writ
 
 void HealthMonitor::setServers(std::vector<ServerSnapshot> servers) {
   m_servers = std::move(servers);
-  m_groupsCache.reset();
+  groupsChanged();
   notify(MonitorField::servers);
   statusDidChange();
 }
 
-void HealthMonitor::setSessionDrops(SessionDropMap drops) {
+void HealthMonitor::setSessionDrops(SessionDropsByName drops) {
   if (drops == m_sessionDrops) {
     return;
   }
   m_sessionDrops = std::move(drops);
-  m_groupsCache.reset();
+  groupsChanged();
   notify(MonitorField::sessionDrops);
   statusDidChange();
 }

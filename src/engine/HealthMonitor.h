@@ -1,11 +1,17 @@
 #pragma once
 
+#include "engine/GroupsCache.h"
+#include "engine/HostAppMemory.h"
+#include "engine/HostAppWatch.h"
 #include "engine/MonitorOperations.h"
 #include "engine/ProbeSlot.h"
 #include "engine/SnapshotWriter.h"
+#include "engine/SwitchOperations.h"
+#include "model/AggregateState.h"
 #include "model/ProbeSpec.h"
 #include "model/ServerGroup.h"
 #include "model/ServerSnapshot.h"
+#include "model/SwitchPlan.h"
 #include "platform/Date.h"
 #include "platform/Executor.h"
 #include "platform/Loop.h"
@@ -14,6 +20,7 @@
 #include "platform/RunThenPost.h"
 #include "platform/Signal.h"
 #include "platform/UserDefaults.h"
+#include "switches/SwitchWriter.h"
 
 #include <chrono>
 #include <cstdint>
@@ -45,6 +52,7 @@ enum class MonitorField {
   scanFingerprints,
   seedsScanFiles,
   pinnedNames,
+  differsAcknowledged,
   sessionDrops,
   installedEmptyAgents,
   learnedHostPorts,
@@ -52,10 +60,12 @@ enum class MonitorField {
   probeTask,
   knownScanFiles,
   hasStarted,
+  hiddenToolsByConfig,
 };
 
 /// The health engine: one long-lived object that holds a snapshot per declared server entry,
-/// decides when each is checked, probes them six at a time and classifies every result.
+/// decides when each is checked, probes them six at a time, classifies every result and groups
+/// the entries by server name.
 ///
 /// It runs on the main loop as explicit continuations: every background step (discovery, the
 /// probes, the environment, session drops) goes to the executor through runThenPost and comes
@@ -72,6 +82,8 @@ public:
     Executor& executor;
     std::shared_ptr<UserDefaults> defaults;
     Paths paths;
+    /// What grouping compares launch setups with; the resolver must outlive the engine.
+    GroupingServices grouping;
     /// The wall clock of check times and back-off.
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
   };
@@ -110,9 +122,12 @@ public:
   const std::map<std::string, std::vector<std::string>>& differsAcknowledged() const {
     return m_differsAcknowledged;
   }
-  const SessionDropMap& sessionDrops() const { return m_sessionDrops; }
+  const SessionDropsByName& sessionDrops() const { return m_sessionDrops; }
   const std::vector<std::string>& installedEmptyAgents() const { return m_installedEmptyAgents; }
-  const std::map<int64_t, std::string>& learnedHostPorts() const { return m_learnedHostPorts; }
+  /// The desktop app found listening on each loopback port (kept across runs).
+  const LearnedPorts& learnedHostPorts() const { return m_hostApps.learnedHostPorts(); }
+  /// The loopback ports whose owner was looked up in this run.
+  const std::set<int64_t>& lookedUpPorts() const { return m_hostApps.lookedUpPorts(); }
   const std::vector<std::string>& knownScanFiles() const { return m_knownScanFiles; }
   const std::vector<std::string>& watchedFiles() const { return m_watchedFiles; }
   /// The running check; null when none runs.
@@ -123,8 +138,35 @@ public:
   bool hasTimer() const { return m_timerRunning; }
   /// The shared task of startRefreshAll() while it runs.
   const std::shared_ptr<LoopTask>& refreshAllTask() const { return m_refreshAllTask; }
-  /// The groups built from the servers; emptied whenever the servers or session drops change.
-  std::optional<std::vector<ServerGroup>>& groupsCache() { return m_groupsCache; }
+
+  // Groups (HealthMonitorGroups.cpp).
+
+  /// One group per server name, built from the servers, the differences marked as intended and
+  /// the session drops, and kept until one of them changes.
+  const std::vector<ServerGroup>& groups() const;
+  /// True while built groups are kept.
+  bool hasCachedGroups() const { return m_groupsCache.isFilled(); }
+  /// The tray icon's state over the groups that are not hidden.
+  AggregateState aggregate() const;
+  /// The installed agents that declare no server.
+  std::vector<std::string> serverlessAgents() const;
+  /// The same without the agents shown only in the settings window when they have none.
+  std::vector<std::string> serverlessAgentsOnPanel() const;
+  /// Marks the differences between the agents' setups of a server as intended, or clears the
+  /// mark; a later change of any setup brings them back.
+  void setDifferentOnPurpose(bool intended, std::string_view name);
+
+  // Desktop apps (HealthMonitorHostApps.cpp).
+
+  /// The desktop app recorded for the entry's launch setup when that app was found closed.
+  std::optional<HostApp> closedHostApp(const ServerConfig& config) const;
+  /// An application launched: the groups waiting for it are checked again, one after the other,
+  /// a few seconds later.
+  void hostAppLaunched(const std::string& bundlePath, const std::optional<std::string>& bundleID);
+  /// The apps the launch watch looks out for now: those that groups waiting for an app need.
+  std::vector<HostApp> awaitedApps() const;
+  /// Time between an application's launch and the check of the servers waiting for it.
+  static constexpr std::chrono::seconds kRecheckAfterLaunch{3};
 
   // Triggers.
 
@@ -172,6 +214,47 @@ public:
   /// Whether an earlier run left its status file.
   static bool ranBefore(const Paths& paths);
 
+  // Switches (HealthMonitorSwitches.cpp).
+
+  /// Config id to the tool names that entry hides.
+  using HiddenToolMap = std::map<std::string, std::set<std::string>>;
+  /// The entries a switch is about; nothing stands for every entry of the server.
+  using ConfigIDs = std::optional<std::set<std::string>>;
+
+  /// The planners' file reader, running check and tool-filter helper; tests replace them.
+  SwitchOperations& switchOperations() { return m_switchOps; }
+  /// The plan that turns the server's entries (the given ones, else all) on or off.
+  SwitchPlan switchPlan(const std::string& groupName, const ConfigIDs& configIDs, bool turnOn) const;
+  /// The plan that puts the tool filter in front of every entry of the server, or removes it.
+  SwitchPlan filterPlan(const std::string& groupName, bool setUp) const;
+  /// The plan that hides and shows single tools in the server's entries (the given ones, else all).
+  SwitchPlan toolPlan(const std::string& groupName,
+                      const ConfigIDs& configIDs,
+                      const std::vector<std::string>& hide,
+                      const std::vector<std::string>& show) const;
+  /// Writes a confirmed plan off the main thread, brings the engine up to date (through the check
+  /// slot) and hands the writer's outcome to `done` on the loop. Writes nothing when switches
+  /// are off (demo mode).
+  void applySwitch(SwitchPlan plan, std::function<void(SwitchWriter::Outcome)> done);
+  /// The names of the server's tools, in order.
+  std::vector<std::string> toolNames(std::string_view groupName) const;
+  /// The tools each entry of the server hides, read now (the demo map in demo mode).
+  HiddenToolMap hiddenTools(std::string_view groupName) const;
+  /// Restarts the background read of hiddenToolsByConfig(); only the latest read stores its
+  /// result. Returns the read's handle; nothing in demo mode, which takes the demo map at once.
+  std::shared_ptr<LoopTask> refreshHiddenTools();
+  /// The tools each entry hides, as last read; entries whose hidden tools cannot be read have no key.
+  const HiddenToolMap& hiddenToolsByConfig() const { return m_hiddenToolsByConfig; }
+  /// The server's tools hidden in every considered entry that keeps a list (see HiddenTools).
+  int hiddenToolCount(std::string_view groupName, const ConfigIDs& configIDs) const;
+  /// The hidden tools of every visible server that is not off, added up.
+  int hiddenToolsInUse() const;
+  bool switchesEnabled() const { return m_switchesEnabled; }
+  /// Demo mode turns switches off: nothing is planned by the panel, nothing written.
+  void setSwitchesEnabled(bool enabled) { m_switchesEnabled = enabled; }
+  /// Demo mode's fixed hidden tools, used instead of reading files.
+  void setDemoHiddenTools(std::optional<HiddenToolMap> tools) { m_demoHiddenTools = std::move(tools); }
+
 private:
   using Task = std::shared_ptr<LoopTask>;
   using Body = std::function<void(std::stop_token, Done)>;
@@ -188,11 +271,9 @@ private:
   // The cycle (HealthMonitorCycle.cpp).
   void runProbeCycle(bool force, bool onlyNew, std::stop_token stop, Done done);
   void applyIfUnchanged(const std::vector<std::string>& ids,
-                        const ProbedServer& probed,
+                        const ProbeWithHost& probed,
                         const std::map<std::string, ProbeSpec>& specAtSelection);
   void apply(const ProbeResult& result, std::size_t index, const HostLookup& lookup);
-  CheckProbe checkProbe();
-  void refreshHiddenTools();
   void readSessionDrops(std::stop_token stop, Done done);
 
   // Intake (HealthMonitorIntake.cpp).
@@ -201,16 +282,35 @@ private:
   void finishTake(const ConfigList& configs);
   void updateWatchedFiles();
 
+  // Desktop apps (HealthMonitorHostApps.cpp).
+  CheckProbe checkProbe() const;
+  void record(const HostLookup& lookup, const ServerConfig& config);
+  void refreshInTurn(std::vector<std::string> names, std::size_t next);
+  void updateLaunchWatch();
+
   // State writes, each telling observers (HealthMonitor.cpp).
   void notify(MonitorField field) { m_changed.emit(field); }
   void setServers(std::vector<ServerSnapshot> servers);
-  void setSessionDrops(SessionDropMap drops);
+  void setSessionDrops(SessionDropsByName drops);
+  /// The servers or the session drops changed: the groups are built again when next read, and
+  /// the launch watch follows the groups that wait for an app.
+  void groupsChanged();
   void setHasCompletedFirstPass(bool value);
   void setStatusFileError(std::optional<std::string> error);
   void saveMarks(MonitorField field);
   void setExclusiveMark(bool marked, std::string_view name, MonitorField field, MonitorField other);
   bool isPaused(std::string_view name) const;
   Date now() const { return m_now(); }
+
+  // Switches (HealthMonitorSwitches.cpp).
+  std::string claudeSettingsPath() const;
+  SwitchPlanner::FileReader switchReader() const;
+  std::set<std::string> entryIDs(std::string_view groupName, const ConfigIDs& configIDs) const;
+  std::vector<ServerConfig> planningEntries(const std::set<std::string>& ids) const;
+  std::vector<ServerConfig> readingEntries(const std::set<std::string>& ids) const;
+  std::map<std::string, std::vector<std::string>> ownToolNames(const std::set<std::string>& ids) const;
+  void setHiddenToolsByConfig(HiddenToolMap map);
+  void reloadConfigsInSlot(Done done);
 
   /// Runs `work` on the executor and `then` with its result on the loop, unless the engine is gone.
   template <class Work, class Then> void inBackground(Work work, Then then) {
@@ -230,6 +330,7 @@ private:
   const std::shared_ptr<UserDefaults> m_defaults;
   const Paths m_paths;
   const std::function<Date()> m_now;
+  const GroupingServices m_grouping;
   MonitorOperations m_ops;
   Signal<MonitorField> m_changed;
 
@@ -249,22 +350,29 @@ private:
   bool m_seedsScanFiles = false;
   std::set<std::string> m_pinnedNames;
   std::map<std::string, std::vector<std::string>> m_differsAcknowledged;
-  SessionDropMap m_sessionDrops;
+  SessionDropsByName m_sessionDrops;
   std::vector<std::string> m_installedEmptyAgents;
-  std::map<int64_t, std::string> m_learnedHostPorts;
-  std::optional<std::vector<ServerGroup>> m_groupsCache;
+  HostAppMemory m_hostApps;
+  mutable GroupsCache m_groupsCache;
   std::vector<std::string> m_knownScanFiles;
   bool m_hasStarted = false;
   std::vector<std::string> m_watchedFiles;
 
   ProbeSlot m_slot;
+  std::unique_ptr<HostAppWatch> m_launchWatch; ///< made once some group may wait for an app
+  bool m_launchWatchUpdatePosted = false;
   bool m_timerRunning = false;
   uint64_t m_timerGeneration = 0;
   std::optional<Loop::TimerId> m_timerId;
   std::chrono::seconds m_interval{0};
   bool m_stopped = false;
   std::stop_source m_lifetime; ///< stops background work that belongs to no check
-  OwnerGuard m_owner;          ///< last: results that arrive after the engine is gone are dropped
+  SwitchOperations m_switchOps;
+  bool m_switchesEnabled = true;
+  std::optional<HiddenToolMap> m_demoHiddenTools;
+  HiddenToolMap m_hiddenToolsByConfig;
+  std::shared_ptr<LoopTask> m_hiddenToolsTask; ///< the latest background read of hidden tools
+  OwnerGuard m_owner; ///< last: results that arrive after the engine is gone are dropped
 };
 
 } // namespace torvik

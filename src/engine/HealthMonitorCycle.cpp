@@ -79,7 +79,7 @@ void HealthMonitor::runProbeCycle(bool force, bool onlyNew, std::stop_token stop
   ProbeRound::start(
       m_executor, m_loop, m_owner.weak(), stop, checkProbe(), std::move(selection.jobs),
       CheckRules::kProbeLimit,
-      [this, specs](const std::vector<std::string>& ids, ProbedServer probed) {
+      [this, specs](const std::vector<std::string>& ids, ProbeWithHost probed) {
         applyIfUnchanged(ids, probed, *specs);
       },
       [this, stop, done = std::move(done)]() mutable {
@@ -95,7 +95,7 @@ void HealthMonitor::runProbeCycle(bool force, bool onlyNew, std::stop_token stop
 }
 
 void HealthMonitor::applyIfUnchanged(const std::vector<std::string>& ids,
-                                     const ProbedServer& probed,
+                                     const ProbeWithHost& probed,
                                      const std::map<std::string, ProbeSpec>& specAtSelection) {
   for (const auto& id : ids) {
     const auto at = std::find_if(m_servers.begin(), m_servers.end(),
@@ -112,10 +112,7 @@ void HealthMonitor::applyIfUnchanged(const std::vector<std::string>& ids,
 }
 
 void HealthMonitor::apply(const ProbeResult& result, std::size_t index, const HostLookup& lookup) {
-  const HostAppHooks& hooks = m_ops.hostApps;
-  if (hooks.record) {
-    hooks.record(lookup, m_servers[index].config); // port findings are kept whatever happens next
-  }
+  record(lookup, m_servers[index].config); // port findings are kept whatever happens next
   const ServerConfig& config = m_servers[index].config;
   // An entry held for the user's OK of its file (its file changed while it was probed) must not
   // look checked: it is not to be started until the user allows the file again.
@@ -124,32 +121,11 @@ void HealthMonitor::apply(const ProbeResult& result, std::size_t index, const Ho
   }
   std::optional<HostApp> closedApp;
   if (result.state != HealthState::healthy && result.state != HealthState::selfManaged) {
-    if (result.appWasClosed) {
-      closedApp = lookup.app;
-    } else if (hooks.closedHostApp) {
-      closedApp = hooks.closedHostApp(config);
-    }
+    closedApp = result.appWasClosed ? lookup.app : closedHostApp(config);
   }
   std::vector<ServerSnapshot> servers = m_servers;
   CheckRules::applyResult(servers[index], result, closedApp, now());
   setServers(std::move(servers));
-}
-
-CheckProbe HealthMonitor::checkProbe() {
-  ProbeOperation probe =
-      m_ops.probe ? m_ops.probe : [](const ServerConfig&, bool, std::stop_token) { return ProbeResult{}; };
-  if (m_ops.hostApps.probeWithHostApp) {
-    return m_ops.hostApps.probeWithHostApp(std::move(probe));
-  }
-  return [probe = std::move(probe)](const ServerConfig& config, bool fetchTools, std::stop_token stop) {
-    return ProbedServer{probe(config, fetchTools, std::move(stop)), HostLookup{}};
-  };
-}
-
-void HealthMonitor::refreshHiddenTools() {
-  if (m_ops.refreshHiddenTools) {
-    m_ops.refreshHiddenTools();
-  }
 }
 
 void HealthMonitor::readSessionDrops(std::stop_token stop, Done done) {
@@ -158,7 +134,7 @@ void HealthMonitor::readSessionDrops(std::stop_token stop, Done done) {
     return;
   }
   inBackground([read = m_ops.readSessionDrops, stop](std::stop_token) { return read(stop); },
-               [this, done = std::move(done)](SessionDropMap drops) {
+               [this, done = std::move(done)](SessionDropsByName drops) {
                  setSessionDrops(std::move(drops));
                  done();
                });
@@ -191,11 +167,11 @@ void HealthMonitor::probeGroup(const std::string& name, std::stop_token stop, Do
     job.fetchTools = true;
   }
   // Results are gathered and applied together once every setup has answered.
-  auto results = std::make_shared<std::vector<std::pair<std::vector<std::string>, ProbedServer>>>();
+  auto results = std::make_shared<std::vector<std::pair<std::vector<std::string>, ProbeWithHost>>>();
   auto specs = std::make_shared<std::map<std::string, ProbeSpec>>(std::move(selection.specAtSelection));
   ProbeRound::start(
       m_executor, m_loop, m_owner.weak(), stop, checkProbe(), std::move(selection.jobs), 0,
-      [results](const std::vector<std::string>& jobIDs, ProbedServer probed) {
+      [results](const std::vector<std::string>& jobIDs, ProbeWithHost probed) {
         results->emplace_back(jobIDs, std::move(probed));
       },
       [this, stop, results, specs, done = std::move(done)]() mutable {

@@ -148,6 +148,9 @@ void HealthMonitor::stop() {
   if (const Task& running = m_slot.current()) {
     running->cancel();
   }
+  if (m_launchWatch) {
+    m_launchWatch->watch({}); // no more polling for launches
+  }
   m_lifetime.request_stop();
 }
 

@@ -5,13 +5,17 @@
 namespace torvik {
 
 HostAppOperations HostAppOperations::of(const HostApps& apps) {
+  return of(std::shared_ptr<const HostApps>(std::shared_ptr<const HostApps>(), &apps)); // owns nothing
+}
+
+HostAppOperations HostAppOperations::of(std::shared_ptr<const HostApps> apps) {
   return HostAppOperations{
-      [&apps](const ServerConfig& config, const LearnedPorts& learned) { return apps.app(config, learned); },
-      [&apps](const ServerConfig& config) { return apps.launchedApp(config); },
-      [&apps](const HostApp& app) { return apps.isRunning(app); },
-      [&apps](int64_t port) { return apps.listeningApp(port); },
-      [&apps](int64_t port) { return apps.portIsTaken(port); },
-      [&apps](const ServerConfig& config) { return apps.localPorts(config); },
+      [apps](const ServerConfig& config, const LearnedPorts& learned) { return apps->app(config, learned); },
+      [apps](const ServerConfig& config) { return apps->launchedApp(config); },
+      [apps](const HostApp& app) { return apps->isRunning(app); },
+      [apps](int64_t port) { return apps->listeningApp(port); },
+      [apps](int64_t port) { return apps->portIsTaken(port); },
+      [apps](const ServerConfig& config) { return apps->localPorts(config); },
   };
 }
 

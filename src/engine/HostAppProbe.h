@@ -6,6 +6,7 @@
 #include "model/ServerConfig.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -25,6 +26,13 @@ struct HostAppOperations {
 
   /// The operations of `apps`, which must outlive every copy.
   static HostAppOperations of(const HostApps& apps);
+  /// The operations of `apps`, which every copy keeps alive.
+  static HostAppOperations of(std::shared_ptr<const HostApps> apps);
+
+  /// True when every operation is set.
+  bool isComplete() const {
+    return hostAppOf && launchedAppOf && appIsRunning && listeningApp && portIsTaken && localPorts;
+  }
 };
 
 /// A probe result with the host-app lookup made beside it.

@@ -3,7 +3,11 @@
 #include "discovery/AgentRegistry.h"
 #include "discovery/ConfigDiscovery.h"
 #include "discovery/ParsedFileCache.h"
+#include "engine/DesktopApps.h"
+#include "engine/HostApps.h"
 #include "engine/ProbeServer.h"
+#include "engine/RunningPrograms.h"
+#include "engine/SessionDrops.h"
 #include "model/CardText.h"
 #include "probe/HTTPProbe.h"
 #include "probe/StdioProbe.h"
@@ -17,6 +21,28 @@
 #include <thread>
 
 namespace torvik {
+
+namespace {
+
+// The installed desktop apps, the running programs and the rules over them, kept alive by the
+// operations that use them.
+struct DesktopHost {
+  DesktopApps apps;
+  ProcRunningPrograms programs;
+  HostApps hostApps;
+
+  explicit DesktopHost(const LiveServices& s)
+      : apps(DesktopApps::applicationFolders(s.processes.resolver.fallbackEnvironment(),
+                                             s.paths.home().string()),
+             s.paths.home().string(),
+             [&resolver = s.processes.resolver](const std::string& word) -> std::optional<std::string> {
+               const std::string found = resolver.resolveCommand(word, {});
+               return found.starts_with('/') ? std::optional(found) : std::nullopt;
+             }),
+        hostApps(HostApps::Services{s.processes.resolver, apps, programs, {}}) {}
+};
+
+} // namespace
 
 ConfigList discoverOffMainThread(const std::function<ConfigList()>& yul,
                                  const std::function<ConfigList()>& read) {
@@ -85,6 +111,9 @@ MonitorOperations liveOperations(const LiveServices& services) {
   ops.probe = [probing](const ServerConfig& config, bool fetchTools, std::stop_token stop) {
     return ProbeServer::probe(config, fetchTools, probing, std::move(stop));
   };
+  ops.readSessionDrops = [home = s.paths.home()](std::stop_token) { return SessionDrops::read(home); };
+  const auto host = std::make_shared<const DesktopHost>(s);
+  ops.hostApps = HostAppOperations::of(std::shared_ptr<const HostApps>(host, &host->hostApps));
   return ops;
 }
 

@@ -36,9 +36,10 @@ struct LiveServices {
   std::chrono::nanoseconds environmentTimeout = std::chrono::seconds(5);
 };
 
-/// The engine's operations over the real discovery, probes and login environment: the thin
-/// adapter between the engine and the layers it reaches through its operations. Session drops,
-/// the watcher hook and the other main-thread hooks are left for the app shell to fill in.
+/// The engine's operations over the real discovery, probes, login environment, installed desktop
+/// apps and Claude Code sessions: the thin adapter between the engine and the layers it reaches
+/// through its operations. The watcher hook and the other main-thread hooks are left for the app
+/// shell to fill in.
 MonitorOperations liveOperations(const LiveServices& services);
 
 /// Runs the file discovery on the calling thread and, at the same time, the yul agent's list on a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HostAppProbe.h"
 #include "engine/HostLookup.h"
 #include "model/HostApp.h"
 #include "model/ProbeResult.h"
@@ -20,33 +21,12 @@
 namespace torvik {
 
 using ConfigList = std::vector<ServerConfig>;
-/// Servers lost in open sessions, by normalized server name.
-using SessionDropMap = std::map<std::string, std::vector<SessionDrop>>;
 /// Checks one entry; the Bool asks for the tool list. Blocks; never fails (every problem is a
 /// result); ends early when the token is stopped.
 using ProbeOperation = std::function<ProbeResult(const ServerConfig&, bool fetchTools, std::stop_token)>;
 
-/// A probe result together with what was learned about the server's desktop app.
-struct ProbedServer {
-  ProbeResult result;
-  HostLookup lookup;
-};
 /// The probe of one check as the desktop-app part of the engine wraps it. Blocks.
-using CheckProbe = std::function<ProbedServer(const ServerConfig&, bool fetchTools, std::stop_token)>;
-
-/// Where the check consults the desktop apps that servers belong to. Every member may be left
-/// empty; an empty member means "no desktop app is known".
-struct HostAppHooks {
-  /// Makes the probe of one check from the engine's probe operation; called on the main thread
-  /// once when a check starts, so the desktop-app knowledge it captures is that of the start.
-  /// Empty: the engine's probe as it is, with an empty lookup.
-  std::function<CheckProbe(ProbeOperation)> probeWithHostApp;
-  /// Keeps what one probe's lookup found; called on the main thread before each result is
-  /// classified, also for results that are then not applied.
-  std::function<void(const HostLookup&, const ServerConfig&)> record;
-  /// The desktop app recorded for the entry's launch setup when that app is closed now.
-  std::function<std::optional<HostApp>(const ServerConfig&)> closedHostApp;
-};
+using CheckProbe = std::function<ProbeWithHost(const ServerConfig&, bool fetchTools, std::stop_token)>;
 
 /// Everything the engine calls but does not do itself. The blocking operations run on the
 /// engine's executor, never on the main thread, and get a stop token that ends them early when
@@ -67,7 +47,7 @@ struct MonitorOperations {
   /// As discoverKnownFiles, without the yul agent's list; used when a watched file changed.
   std::function<ConfigList(const std::vector<std::string>&, std::stop_token)> readWatchedFiles;
   /// The servers lost in open sessions now; the result replaces the engine's map.
-  std::function<SessionDropMap(std::stop_token)> readSessionDrops;
+  std::function<SessionDropsByName(std::stop_token)> readSessionDrops;
   /// The installed agents that declare no server, in ascending order.
   std::function<std::vector<std::string>(std::stop_token)> findInstalledEmptyAgents;
 
@@ -85,10 +65,9 @@ struct MonitorOperations {
   std::function<std::vector<AskRecord>()> askRecords;
   /// A file's modification date, or nothing when it cannot be read. Empty: the file system's.
   std::function<std::optional<Date>(const std::string& path)> modified;
-  /// Restarts the background read of hidden tools (switches); empty until that part is wired.
-  std::function<void()> refreshHiddenTools;
-  /// The desktop-app part of the check.
-  HostAppHooks hostApps;
+  /// The desktop-app lookups of the checks and of the launch watch (blocking, so off the main
+  /// thread). Desktop apps are consulted only when every member is set.
+  HostAppOperations hostApps;
 };
 
 } // namespace torvik

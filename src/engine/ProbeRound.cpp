@@ -39,12 +39,12 @@ struct Round : std::enable_shared_from_this<Round> {
         executor, loop, owner,
         [probe = probe, config = std::move(job.config), fetchTools = job.fetchTools,
          token = cancel](std::stop_token) { return probe(config, fetchTools, token); },
-        [self = shared_from_this(), ids = std::move(ids)](ProbedServer probed) mutable {
+        [self = shared_from_this(), ids = std::move(ids)](ProbeWithHost probed) mutable {
           self->finished(ids, std::move(probed));
         });
   }
 
-  void finished(const std::vector<std::string>& ids, ProbedServer probed) {
+  void finished(const std::vector<std::string>& ids, ProbeWithHost probed) {
     --inFlight;
     if (!cancel.stop_requested()) {
       topUp(); // keep the limit in flight before the result is worked in

@@ -26,7 +26,7 @@ struct ProbeJob {
 /// still waits for the probes in flight (they see the same token and end early) before `onDone`.
 class ProbeRound {
 public:
-  using OnResult = std::function<void(const std::vector<std::string>& ids, ProbedServer probed)>;
+  using OnResult = std::function<void(const std::vector<std::string>& ids, ProbeWithHost probed)>;
 
   /// Starts the round. `onDone` runs on the loop once every started probe has reported (at once
   /// when there is nothing to do). Results of an owner that is gone are dropped.

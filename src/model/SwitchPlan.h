@@ -65,6 +65,11 @@ struct SwitchPlan {
   std::optional<ToolEdit> tools;
   std::optional<bool> filter; ///< true: set the filter up; false: remove it
 
+  /// The preview's heading: "Turn off github in Cursor?", "Hide 2 tools in github?", …
+  std::string title() const;
+  /// The preview's line on what the user keeps.
+  std::string reassuranceText() const;
+
   bool operator==(const SwitchPlan&) const = default;
 };
 

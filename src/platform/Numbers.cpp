@@ -90,4 +90,14 @@ std::optional<int64_t> parseInt(std::string_view text) {
   return value;
 }
 
+std::string lowerHex(uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  do {
+    hex.insert(hex.begin(), kDigits[value & 0xf]);
+    value >>= 4;
+  } while (value != 0);
+  return hex;
+}
+
 } // namespace torvik::Numbers

@@ -42,6 +42,9 @@ std::optional<double> parseDouble(std::string_view text);
 /// Parses the whole text as a base-10 signed integer; nothing on junk or overflow.
 std::optional<int64_t> parseInt(std::string_view text);
 
+/// The value in lower-case hexadecimal without leading zeros ("0" for zero).
+std::string lowerHex(uint64_t value);
+
 /// The value of one hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
 constexpr int hexDigitValue(char c) {
   if (c >= '0' && c <= '9') {

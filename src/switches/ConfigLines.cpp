@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace torvik::ConfigLines {
 
 std::vector<std::string> split(std::string_view text) {
@@ -65,6 +67,21 @@ replacingValue(std::string_view line, char separator, std::string_view value, Co
 std::string comment(std::string_view line, CommentStripper strip) {
   const std::string_view content = body(line);
   return std::string(Text::trimBlanks(content.substr(strip(content).size())));
+}
+
+ChangedLines changedLines(std::string_view before, std::string_view after) {
+  const std::vector<std::string> old = split(before);
+  const std::vector<std::string> now = split(after);
+  const std::size_t shorter = std::min(old.size(), now.size());
+  std::size_t prefix = 0;
+  while (prefix < shorter && old[prefix] == now[prefix]) {
+    ++prefix;
+  }
+  std::size_t suffix = 0;
+  while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  return {prefix, suffix, old.size() - prefix - suffix, now.size() - prefix - suffix};
 }
 
 } // namespace torvik::ConfigLines

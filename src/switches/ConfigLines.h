@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,19 @@ using CommentStripper = std::string (*)(std::string_view line);
 /// carriage return when there was one. A line without the separator comes back unchanged.
 std::string
 replacingValue(std::string_view line, char separator, std::string_view value, CommentStripper strip);
+
+/// How many lines an edit touched on each side.
+struct ChangedLines {
+  std::size_t prefix = 0;  ///< the common leading lines
+  std::size_t suffix = 0;  ///< the common trailing lines after them
+  std::size_t removed = 0; ///< lines of the old text between the common leading and trailing runs
+  std::size_t added = 0;   ///< lines of the new text between them
+};
+
+/// Splits both texts at every line feed, takes away the longest common run of leading lines,
+/// then the longest common run of trailing lines of what remains (never reaching into the
+/// leading run on either side), and counts what is left on each side.
+ChangedLines changedLines(std::string_view before, std::string_view after);
 
 /// The comment a stripper removes from the line (from the "#" on), trimmed of blanks.
 std::string comment(std::string_view line, CommentStripper strip);

@@ -1,8 +1,11 @@
 #include "switches/SwitchWriter.h"
 
+#include "model/CardText.h"
 #include "model/HideFileText.h"
 #include "switches/ParkedStoreWrite.h"
 #include "switches/SwitchWriterFiles.h"
+
+#include <algorithm>
 
 namespace torvik::SwitchWriter {
 
@@ -67,6 +70,30 @@ std::string errorText(const WriteError& error, const SwitchPlan& plan) {
     return agent + "'s file changed while this was open, so it was not written. Look again and confirm.";
   }
   return agent + "'s file could not be written. Nothing in it changed.";
+}
+
+std::string outcomeText(const Outcome& outcome, const SwitchPlan& plan, std::string_view home) {
+  if (!outcome.error) {
+    return {};
+  }
+  std::string text = errorText(*outcome.error, plan);
+  if (plan.changes.size() < 2) {
+    return text;
+  }
+  std::vector<std::string> changed;
+  std::vector<std::string> unchanged;
+  for (const SwitchChange& change : plan.changes) {
+    const bool written =
+        std::find(outcome.written.begin(), outcome.written.end(), change.path) != outcome.written.end();
+    const std::string agent = change.agents.empty() ? std::string("torvik") : change.agents.front();
+    (written ? changed : unchanged).push_back(agent + " (" + CardText::shortPath(change.path, home) + ")");
+  }
+  if (changed.empty()) {
+    return text + " No other file changed either.";
+  }
+  text += " Already changed: " + CardText::list(changed) + ".";
+  text += " Not changed: " + CardText::list(unchanged) + ".";
+  return text;
 }
 
 Outcome apply(const SwitchPlan& plan,

@@ -63,6 +63,11 @@ using StepHook = std::function<void(Step)>;
 /// "<agent>'s file changed while this was open, …" or "<agent>'s file could not be written. …".
 std::string errorText(const WriteError& error, const SwitchPlan& plan);
 
+/// The outcome in the user's words: nothing when every change was written; else the error's text
+/// and, for a plan of several files, exactly which files were written before the error (there
+/// is no rollback) and which were not, each named by its agent and its path ("~" for the home).
+std::string outcomeText(const Outcome& outcome, const SwitchPlan& plan, std::string_view home);
+
 /// How many backups the backups folder keeps.
 inline constexpr std::size_t kBackupsKept = 60;
 

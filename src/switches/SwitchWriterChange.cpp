@@ -105,12 +105,10 @@ write(const SwitchChange& change, const fs::path& backups, Date now, const StepH
         return failed();
       }
     }
-  } else {
-    std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    if (error) {
-      return failed();
-    }
+  } else if (!FileIO::ensureDirectory(target.parent_path(), 0700)) {
+    // Folders the writer creates (the hide files' folder, an agent's missing config folder) are
+    // private, like every folder of its own.
+    return failed();
   }
   removeLeftovers(target, now);
   detail::reach(hook, Step::leftoversRemoved);

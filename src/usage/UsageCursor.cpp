@@ -1,5 +1,7 @@
 #include "usage/UsageCursor.h"
 
+#include "platform/Numbers.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -123,13 +125,7 @@ std::string UsageCursor::stableHash(std::string_view text) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 0x100000001b3ULL;
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  do {
-    hex.insert(hex.begin(), kDigits[hash & 0xf]);
-    hash >>= 4;
-  } while (hash != 0);
-  return hex;
+  return Numbers::lowerHex(hash);
 }
 
 nlohmann::json UsageCursor::toJson() const {

@@ -39,7 +39,8 @@ struct LiveEngine {
   }
 
   HealthMonitor& make() {
-    HealthMonitor::Services engineServices{loop, pool, defaults, home.paths()};
+    HealthMonitor::Services engineServices{loop, pool, defaults, home.paths(),
+                                           GroupingServices{services.processes.resolver, {}}};
     engine = std::make_unique<HealthMonitor>(std::move(engineServices), liveOperations(live));
     return *engine;
   }
@@ -92,6 +93,9 @@ TEST(HealthMonitorE2E, ChecksRealConfigsThroughTwoCycles) {
   engine.start();
   ASSERT_TRUE(rig.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }));
   ASSERT_EQ(engine.servers().size(), 5u);
+  EXPECT_EQ(engine.groups().size(), 5u);
+  EXPECT_EQ(engine.aggregate(), AggregateState::broken) << "the missing command";
+  EXPECT_TRUE(engine.sessionDrops().empty()) << "no Claude Code session in this home";
 
   const ServerSnapshot& everything = rig.server("everything");
   EXPECT_EQ(everything.state, HealthState::healthy) << everything.failureReason.value_or("");

@@ -1,11 +1,14 @@
 // The TOML switches against the real Codex command-line tool: after torvik's writer changed
 // ~/.codex/config.toml, Codex's own reader sees exactly the intended server state and hidden
-// tool names, awkward characters included.
+// tool names, awkward characters included; and the plans work on a config Codex wrote itself.
+#include "discovery/ConfigDiscovery.h"
 #include "platform/Json.h"
 #include "support/TempHome.h"
+#include "switches/SwitchPlanner.h"
 #include "switches/SwitchWriter.h"
 #include "switches/TOMLList.h"
 #include "switches/TOMLSwitch.h"
+#include "switches/ToolPlanner.h"
 
 #include <array>
 #include <cstdio>
@@ -20,29 +23,37 @@ using nlohmann::json;
 
 const fs::path kCodex = fs::path(TORVIK_E2E_NODE_MODULES) / ".bin" / "codex";
 
+/// Runs the Codex CLI with the home's config folder and returns its standard output.
+std::string runCodex(const test::TempHome& home, const std::string& arguments) {
+  std::filesystem::create_directories(home.path() / ".codex");
+  const std::string command = "HOME='" + home.path().string() + "' CODEX_HOME='" +
+                              (home.path() / ".codex").string() + "' timeout 120 '" + kCodex.string() + "' " +
+                              arguments + " 2>'" + (home.path() / "codex-errors.txt").string() + "'";
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+      output.append(buffer.data(), got);
+    }
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+/// What Codex itself reads for the server (`codex mcp get <name> --json`).
+json codexGet(const test::TempHome& home, const std::string& server) {
+  const std::string output = runCodex(home, "mcp get '" + server + "' --json");
+  const auto parsed = Json::parse(output);
+  EXPECT_TRUE(parsed && parsed->is_object()) << output << home.read("codex-errors.txt");
+  return parsed.value_or(json::object());
+}
+
 class CodexConfig : public ::testing::Test {
 protected:
   test::TempHome home;
   fs::path config = home.write(".codex/config.toml", test::fixture("switches/codex-tools.toml"));
 
-  /// What Codex itself reads for the server (`codex mcp get <name> --json`).
-  json codexGet(const std::string& server) const {
-    const std::string command = "HOME='" + home.path().string() + "' CODEX_HOME='" +
-                                (home.path() / ".codex").string() + "' timeout 120 '" + kCodex.string() +
-                                "' mcp get '" + server + "' --json 2>'" +
-                                (home.path() / "codex-errors.txt").string() + "'";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      std::array<char, 4096> buffer{};
-      while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        output.append(buffer.data(), got);
-      }
-      ::pclose(pipe);
-    }
-    const auto parsed = Json::parse(output);
-    EXPECT_TRUE(parsed && parsed->is_object()) << output << home.read("codex-errors.txt");
-    return parsed.value_or(json::object());
-  }
+  json codexGet(const std::string& server) const { return torvik::codexGet(home, server); }
 
   /// Writes the new text through the switch writer, as a confirmed plan would.
   void apply(const std::optional<std::string>& after) {
@@ -89,6 +100,73 @@ TEST_F(CodexConfig, HiddenToolNamesReachCodexExactly) {
 
   apply(TOMLList::set({}, home.read(".codex/config.toml"), table, "disabled_tools", false));
   EXPECT_TRUE(codexGet("github")["disabled_tools"].is_null());
+}
+
+class CodexWrittenConfig : public ::testing::Test {
+protected:
+  /// Codex's entries of the server as discovery reads them now.
+  std::vector<ServerConfig> github() {
+    ParsedFileCache cache;
+    std::vector<ServerConfig> found;
+    for (ServerConfig& entry : ConfigDiscovery::discover(home.paths(), cache)) {
+      if (entry.name == "github" && entry.source.label == "Codex") {
+        found.push_back(std::move(entry));
+      }
+    }
+    return found;
+  }
+
+  void apply(const SwitchPlan& plan) {
+    ASSERT_TRUE(plan.problems.empty()) << plan.problems.front();
+    ASSERT_EQ(plan.changes.size(), 1u);
+    const auto paths = home.paths();
+    EXPECT_FALSE(
+        SwitchWriter::apply(plan, paths.backupsDir(), paths.parkedDir(), std::chrono::system_clock::now())
+            .error);
+  }
+
+  SwitchPlan serverPlan(bool turnOn) {
+    return SwitchPlanner::plan("github", github(), turnOn, settings, {}, home.paths().parkedDir(),
+                               SwitchPlanner::readText);
+  }
+
+  SwitchPlan toolPlan(const std::vector<std::string>& hide, const std::vector<std::string>& show) {
+    return ToolPlanner::plan("github", github(), hide, show, tools, {}, settings, SwitchPlanner::readText);
+  }
+
+  test::TempHome home;
+  const std::string settings = (home.path() / ".claude/settings.json").string();
+  const std::vector<std::string> tools = {"search", "create_issue"};
+};
+
+TEST_F(CodexWrittenConfig, PlansSwitchTheServerAndHideAToolAsCodexReadsThem) {
+  ASSERT_TRUE(fs::exists(kCodex)) << "npm ci in tests/e2e (scripts/install-deps) installs the Codex CLI";
+  runCodex(home, "mcp add github --env GITHUB_TOKEN=ghp_example -- npx -y srv");
+  const std::string written = home.read(".codex/config.toml");
+  ASSERT_NE(written.find("[mcp_servers.github]\n"), std::string::npos)
+      << written << home.read("codex-errors.txt");
+  ASSERT_EQ(github().size(), 1u);
+
+  apply(serverPlan(false));
+  EXPECT_EQ(codexGet(home, "github").value("enabled", true), false);
+  EXPECT_TRUE(github().at(0).turnedOff);
+
+  apply(serverPlan(true));
+  EXPECT_EQ(codexGet(home, "github").value("enabled", false), true);
+  EXPECT_FALSE(github().at(0).turnedOff);
+  // Codex writes no "enabled" line; the switch keeps the one it added, now saying true.
+  std::string expected = written;
+  expected.replace(expected.find("[mcp_servers.github]\n"), 21, "[mcp_servers.github]\nenabled = true\n");
+  EXPECT_EQ(home.read(".codex/config.toml"), expected);
+
+  apply(toolPlan({"create_issue"}, {}));
+  EXPECT_EQ(codexGet(home, "github")["disabled_tools"], json({"create_issue"}));
+  EXPECT_EQ(ToolPlanner::hiddenTools(github(), tools, {}, settings, SwitchPlanner::readText),
+            (ToolPlanner::HiddenByConfig{{github().at(0).id, {"create_issue"}}}));
+
+  apply(toolPlan({}, {"create_issue"}));
+  EXPECT_TRUE(codexGet(home, "github")["disabled_tools"].is_null());
+  EXPECT_EQ(home.read(".codex/config.toml"), expected);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GroupingTestKit.h"
 #include "engine/HealthMonitor.h"
 #include "platform/MemoryDefaults.h"
 #include "support/FakeLoop.h"
@@ -55,6 +56,17 @@ inline ProbeResult failed(std::string reason, bool transient = false, bool needs
   return result;
 }
 
+/// A status or widget writer that only counts what it is asked.
+class RecordingWriter final : public SnapshotWriter {
+public:
+  void scheduleWrite() override { ++scheduled; }
+  void setOnWrite(std::function<void(std::optional<std::string>)> hook) override {
+    onWrite = std::move(hook);
+  }
+  int scheduled = 0;
+  std::function<void(std::optional<std::string>)> onWrite;
+};
+
 /// The engine over a virtual loop, a manual executor and fake discovery and probes. Nothing runs
 /// until the test says so: `settle()` runs every background job and loop task until all is quiet.
 class EngineKit {
@@ -98,10 +110,14 @@ public:
 
   HealthMonitor& make(MonitorOperations ops, std::optional<bool> isUpdate = false) {
     engine.reset();
-    HealthMonitor::Services services{loop, executor, defaults, home.paths(), [this] { return wallNow(); }};
+    HealthMonitor::Services services{loop,         executor,   defaults,
+                                     home.paths(), grouping(), [this] { return wallNow(); }};
     engine = std::make_unique<HealthMonitor>(std::move(services), std::move(ops), isUpdate);
     return *engine;
   }
+
+  /// What the grouping compares setups with: a made-up home, no tool filter.
+  GroupingServices grouping() const { return GroupingServices{resolverKit.resolver, {}}; }
 
   /// Runs background jobs and loop tasks until nothing is left to run.
   void settle() {
@@ -148,6 +164,7 @@ public:
 
   static inline const Date kStart = Date{} + std::chrono::hours(24 * 365 * 56);
 
+  ResolverKit resolverKit;
   FakeLoop loop;
   ManualExecutor executor;
   TempHome home;
@@ -155,7 +172,7 @@ public:
   std::vector<ServerConfig> discovered;
   std::map<std::string, ProbeResult> results;
   std::map<std::string, Date> modifiedAt;
-  SessionDropMap drops;
+  SessionDropsByName drops;
   std::vector<ProbeCall> probes;
   std::vector<std::string> log; ///< discoveries and probes in the order they ran
   int discoveries = 0;

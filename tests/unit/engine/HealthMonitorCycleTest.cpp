@@ -190,45 +190,6 @@ TEST(HealthMonitorCycle, TheAgentsSignInStaysDegradedAndQuiet) {
   EXPECT_EQ(remote->failureReason, kit.results["remote"].failureReason);
 }
 
-TEST(HealthMonitorCycle, AFailingServerWhoseAppIsClosedWaitsForTheApp) {
-  EngineKit kit;
-  kit.discovered = {entry("appserver"), entry("launched")};
-  kit.results["appserver"] = failed("Timed out after 20s", true);
-  auto ops = kit.operations();
-  const HostApp app{"Foo", "/opt/Foo", std::nullopt};
-  std::vector<std::string> recorded;
-  ops.hostApps.probeWithHostApp = [&](ProbeOperation probe) -> CheckProbe {
-    return [probe, app](const ServerConfig& config, bool fetchTools, std::stop_token stop) {
-      if (config.name == "launched") { // the app is its own executable: not started
-        ProbeResult closed = failed("Needs Foo open");
-        closed.appWasClosed = true;
-        HostLookup lookup;
-        lookup.app = app;
-        return ProbedServer{closed, lookup};
-      }
-      return ProbedServer{probe(config, fetchTools, stop), HostLookup{}};
-    };
-  };
-  ops.hostApps.record = [&](const HostLookup&, const ServerConfig& config) {
-    recorded.push_back(config.name);
-  };
-  ops.hostApps.closedHostApp = [&](const ServerConfig& config) -> std::optional<HostApp> {
-    return config.name == "appserver" ? std::optional<HostApp>(app) : std::nullopt;
-  };
-  kit.make(std::move(ops));
-  kit.startAndSettle();
-  for (const char* name : {"appserver", "launched"}) {
-    SCOPED_TRACE(name);
-    const ServerSnapshot* snapshot = kit.snapshot(name);
-    EXPECT_EQ(snapshot->state, HealthState::needsApp);
-    EXPECT_EQ(snapshot->failureReason, "Needs Foo open");
-    EXPECT_EQ(snapshot->hostApp, app);
-    EXPECT_EQ(snapshot->consecutiveFailures, 0);
-  }
-  EXPECT_EQ(kit.probedNames(), std::vector<std::string>{"appserver"});
-  EXPECT_EQ(recorded.size(), 2u);
-}
-
 TEST(HealthMonitorCycle, EndsWithTheSessionDropsOfTheMoment) {
   EngineKit kit;
   kit.discovered = {entry("a")};

@@ -90,7 +90,7 @@ TEST(HealthMonitorMarks, MarksSurviveARestart) {
   {
     std::shared_ptr<UserDefaults> store = JsonFileDefaults::open(folder, "com.torvik.app");
     kit.defaults.reset();
-    HealthMonitor::Services services{kit.loop, kit.executor, store, kit.home.paths()};
+    HealthMonitor::Services services{kit.loop, kit.executor, store, kit.home.paths(), kit.grouping()};
     HealthMonitor engine(std::move(services), kit.operations(), false);
     engine.setHidden(true, "Hidden One");
     engine.setPinned(true, "pinned");
@@ -98,7 +98,7 @@ TEST(HealthMonitorMarks, MarksSurviveARestart) {
     kit.settle();
   }
   std::shared_ptr<UserDefaults> reopened = JsonFileDefaults::open(folder, "com.torvik.app");
-  HealthMonitor::Services services{kit.loop, kit.executor, reopened, kit.home.paths()};
+  HealthMonitor::Services services{kit.loop, kit.executor, reopened, kit.home.paths(), kit.grouping()};
   HealthMonitor engine(std::move(services), kit.operations(), false);
   EXPECT_EQ(engine.hiddenNames(), (std::set<std::string>{"hiddenone"}));
   EXPECT_EQ(engine.pinnedNames(), (std::set<std::string>{"pinned"}));

@@ -11,6 +11,7 @@ using namespace std::chrono_literals;
 using test::EngineKit;
 using test::entry;
 using test::failed;
+using test::RecordingWriter;
 namespace Keys = AppPreferences::Keys;
 
 TEST(HealthMonitorStart, PreparesTheEnvironmentThenChecksEverythingOnce) {
@@ -284,16 +285,6 @@ TEST(HealthMonitorStop, CancelsTheRunningCycleButFinishesItsBookkeeping) {
   EXPECT_EQ(kit.discoveries, 1) << "a stopped engine starts no further check";
 }
 
-class RecordingWriter final : public SnapshotWriter {
-public:
-  void scheduleWrite() override { ++scheduled; }
-  void setOnWrite(std::function<void(std::optional<std::string>)> hook) override {
-    onWrite = std::move(hook);
-  }
-  int scheduled = 0;
-  std::function<void(std::optional<std::string>)> onWrite;
-};
-
 TEST(HealthMonitorPublication, TheStatusWritersHookKeepsTheLastWriteError) {
   EngineKit kit;
   HealthMonitor& engine = kit.make();
@@ -326,10 +317,15 @@ TEST(HealthMonitorPublication, EveryChangeOfServersReachesTheWriters) {
   HealthMonitor& engine = kit.make();
   auto writer = std::make_shared<RecordingWriter>();
   engine.setStatusWriter(writer);
-  engine.groupsCache() = std::vector<ServerGroup>{};
   kit.startAndSettle();
   EXPECT_GE(writer->scheduled, 3) << "the intake, the result and the indicator";
-  EXPECT_FALSE(engine.groupsCache()) << "groups are rebuilt after the servers changed";
+  ASSERT_EQ(engine.groups().size(), 1u);
+  EXPECT_TRUE(engine.hasCachedGroups());
+  kit.results["a"] = failed("HTTP 500");
+  engine.refreshAll();
+  kit.settle();
+  EXPECT_FALSE(engine.hasCachedGroups()) << "groups are rebuilt after the servers changed";
+  EXPECT_EQ(engine.groups()[0].state, HealthState::broken);
 }
 
 TEST(HealthMonitorLifetime, ResultsArrivingAfterTheEngineIsGoneAreDropped) {

@@ -4,6 +4,7 @@
 #include "engine/DesktopApps.h"
 #include "engine/HostAppProbe.h"
 #include "engine/RunningPrograms.h"
+#include "platform/ListeningPorts.h"
 #include "support/LoopbackListener.h"
 #include "support/TempHome.h"
 
@@ -170,21 +171,25 @@ TEST_F(HostAppsTest, TheApplicationListeningOnALoopbackPortIsFound) {
   desktopEntry("unit-tests.desktop", "Unit Tests", self.string());
   test::LoopbackListener listener(AF_INET);
   ASSERT_GT(listener.port(), 0);
+  // The product gives the listener query 3 s; a loaded machine's sanitized build may need more to
+  // read every process's descriptors.
+  const HostApps patient{HostApps::Services{
+      kit.resolver, apps, programs, [](int port, double) { return ListeningPorts::pids(port, 60.0); }}};
 
-  const auto found = hostApps.listeningApp(listener.port());
+  const auto found = patient.listeningApp(listener.port());
   ASSERT_TRUE(found);
   EXPECT_EQ(found->name, "Unit Tests");
   EXPECT_EQ(found->bundlePath, self.parent_path().string());
-  EXPECT_TRUE(hostApps.portIsTaken(listener.port()));
+  EXPECT_TRUE(patient.portIsTaken(listener.port()));
 
   const int closedPort = [] {
     test::LoopbackListener gone(AF_INET);
     return gone.port();
   }();
-  EXPECT_EQ(hostApps.listeningApp(closedPort), std::nullopt);
-  EXPECT_FALSE(hostApps.portIsTaken(closedPort));
-  EXPECT_EQ(hostApps.listeningApp(0), std::nullopt);
-  EXPECT_EQ(hostApps.listeningApp(70000), std::nullopt);
+  EXPECT_EQ(patient.listeningApp(closedPort), std::nullopt);
+  EXPECT_FALSE(patient.portIsTaken(closedPort));
+  EXPECT_EQ(patient.listeningApp(0), std::nullopt);
+  EXPECT_EQ(patient.listeningApp(70000), std::nullopt);
 }
 
 } // namespace

@@ -88,6 +88,8 @@ TEST_F(SwitchWriterTest, CreatesANewFileWithItsFoldersAndNoBackup) {
   ASSERT_TRUE(SwitchWriter::write(change(file, std::nullopt, "{}\n"), backups, now));
   EXPECT_EQ(contents(file), "{}\n");
   EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+  EXPECT_EQ(modeOf(home.path() / ".config/new"), 0700u);
   EXPECT_FALSE(fs::exists(backups));
 }
 
@@ -187,6 +189,34 @@ TEST(SwitchWriterText, ErrorsNameTheFirstAgentOfTheFailedChange) {
             "VS Code's file changed while this was open, so it was not written. Look again and confirm.");
   EXPECT_EQ(SwitchWriter::errorText(WriteError::failed("/a.json"), plan),
             "Cursor's file could not be written. Nothing in it changed.");
+}
+
+TEST_F(SwitchWriterTest, APartlyWrittenPlanSaysWhichFilesChangedAndWhichDidNot) {
+  const fs::path a = home.write(".cursor/mcp.json", "a");
+  const fs::path b = home.write(".codeium/windsurf/mcp_config.json", "b");
+  const fs::path c = home.write(".codex/config.toml", "c");
+  SwitchPlan plan;
+  plan.changes = {change(a, "a", "A", "Cursor"), change(b, "not b", "B", "Windsurf"),
+                  change(c, "c", "C", "Codex")};
+  const Outcome outcome = SwitchWriter::apply(plan, backups, parked, now);
+  // Nothing is rolled back: the first file stays changed, and the text says so.
+  EXPECT_EQ(contents(a), "A");
+  EXPECT_EQ(
+      SwitchWriter::outcomeText(outcome, plan, home.path().string()),
+      "Windsurf's file changed while this was open, so it was not written. Look again and confirm. Already "
+      "changed: Cursor (~/.cursor/mcp.json). Not changed: Windsurf (~/.codeium/windsurf/mcp_config.json) and "
+      "Codex (~/.codex/config.toml).");
+
+  plan.changes.erase(plan.changes.begin());
+  EXPECT_EQ(
+      SwitchWriter::outcomeText(SwitchWriter::apply(plan, backups, parked, now), plan, home.path().string()),
+      "Windsurf's file changed while this was open, so it was not written. Look again and confirm. No other "
+      "file changed either.");
+  plan.changes.pop_back();
+  EXPECT_EQ(
+      SwitchWriter::outcomeText(SwitchWriter::apply(plan, backups, parked, now), plan, home.path().string()),
+      "Windsurf's file changed while this was open, so it was not written. Look again and confirm.");
+  EXPECT_EQ(SwitchWriter::outcomeText(Outcome{{a.string()}, std::nullopt}, plan, home.path().string()), "");
 }
 
 TEST_F(SwitchWriterTest, AnEmptyPlanStillPrunesTheBackups) {

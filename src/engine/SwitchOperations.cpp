@@ -1,0 +1,26 @@
+#include "engine/SwitchOperations.h"
+
+#include "engine/RunningPrograms.h"
+#include "platform/Paths.h"
+#include "switches/ToolFilter.h"
+
+#include <system_error>
+
+namespace torvik {
+
+SwitchOperations SwitchOperations::live() {
+  SwitchOperations ops;
+  ops.read = SwitchPlanner::readText;
+  ops.running = [](std::string_view agent) {
+    return SwitchPlanner::isRunning(agent, ProcRunningPrograms().executables());
+  };
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    ops.helper = Paths::helperExecutable(self.parent_path());
+  }
+  ops.helperIsUsable = [](const std::string& path) { return ToolFilter::isUsableHelper(path); };
+  return ops;
+}
+
+} // namespace torvik

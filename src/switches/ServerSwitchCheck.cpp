@@ -1,0 +1,271 @@
+#include "switches/ServerSwitchCheck.h"
+
+#include "discovery/ServerSwitch.h"
+#include "model/DiscoveredEntry.h"
+#include "model/MCPServersTOML.h"
+#include "platform/Unicode.h"
+#include "switches/ConfigLines.h"
+#include "switches/ServerSwitchEdits.h"
+#include "switches/ToolSwitch.h"
+
+#include <set>
+
+namespace torvik::ServerSwitch {
+
+namespace {
+
+using nlohmann::json;
+using Kind = SwitchMechanism::Kind;
+
+/// The object member under the key, or an empty object when it is missing or not an object.
+json objectOrEmpty(const json& root, const std::string& key) {
+  const auto found = root.find(key);
+  return found != root.end() && found->is_object() ? *found : json::object();
+}
+
+bool verifyYAML(std::string_view before,
+                std::string_view after,
+                const std::string& section,
+                std::string_view server,
+                bool turnOn) {
+  if (!changesAtMostOneLine(before, after)) {
+    return false;
+  }
+  const std::optional<YAMLBlock::Node> old = YAMLBlock::parse(before);
+  const std::optional<YAMLBlock::Node> now = YAMLBlock::parse(after);
+  if (!old || !now || droppingEnabled(*old, section, server) != droppingEnabled(*now, section, server)) {
+    return false;
+  }
+  const YAMLBlock::Node* sectionNode = (*now)[section];
+  const YAMLBlock::Node* entry = sectionNode != nullptr ? (*sectionNode)[server] : nullptr;
+  if (entry == nullptr) {
+    return false;
+  }
+  const YAMLBlock::Node* enabled = (*entry)[std::string_view("enabled")];
+  const std::optional<std::string> word = enabled != nullptr && enabled->isScalar()
+                                              ? std::optional(Unicode::lowercased(enabled->text))
+                                              : std::nullopt;
+  return turnOn ? !word || *word == "true" : word == "false";
+}
+
+std::set<std::string> names(const MCPServersTOML::ServerTable& table) {
+  std::set<std::string> keys;
+  for (const auto& [name, entry] : table) {
+    keys.insert(name);
+  }
+  return keys;
+}
+
+bool verifyTOML(std::string_view before, std::string_view after, std::string_view server, bool turnOn) {
+  if (!changesAtMostOneLine(before, after)) {
+    return false;
+  }
+  const MCPServersTOML::ServerTable old = MCPServersTOML::servers(before, true);
+  const MCPServersTOML::ServerTable now = MCPServersTOML::servers(after, true);
+  const auto entry = now.find(std::string(server));
+  bool off = false;
+  if (entry != now.end()) {
+    const auto marker = entry->second.find(std::string(offMarkerKey));
+    off = marker != entry->second.end() && *marker == true;
+  }
+  return off != turnOn && names(old) == names(now);
+}
+
+bool expectParkOutside(json& root,
+                       const std::string& key,
+                       const std::string& server,
+                       bool turnOn,
+                       const std::optional<std::string>& parkedValue) {
+  json servers = objectOrEmpty(root, key);
+  if (turnOn) {
+    if (servers.contains(server) || !parkedValue) {
+      return false;
+    }
+    std::optional<json> value = jsonObject(*parkedValue);
+    if (!value || !value->is_object()) {
+      return false;
+    }
+    servers[server] = std::move(*value);
+  } else {
+    if (!servers.contains(server)) {
+      return false;
+    }
+    servers.erase(server);
+  }
+  root[key] = std::move(servers);
+  return true;
+}
+
+bool expectPark(json& root, const std::string& key, const std::string& server, bool turnOn) {
+  const std::string source(turnOn ? std::string(kParkedKey) : key);
+  const std::string target(turnOn ? key : std::string(kParkedKey));
+  const auto from = root.find(source);
+  if (from == root.end() || !from->is_object() || !from->contains(server)) {
+    return false;
+  }
+  json to = objectOrEmpty(root, target);
+  if (to.contains(server)) {
+    return false;
+  }
+  json emptied = *from;
+  to[server] = emptied[server];
+  emptied.erase(server);
+  root[target] = std::move(to);
+  if (turnOn && emptied.empty()) {
+    root.erase(source);
+  } else {
+    root[source] = std::move(emptied);
+  }
+  return true;
+}
+
+bool namesServer(const json& element, const std::string& server) {
+  if (!element.is_object()) {
+    return false;
+  }
+  const auto name = element.find("serverName");
+  return name != element.end() && name->is_string() && name->get_ref<const std::string&>() == server;
+}
+
+bool expectClaudeDeny(json& root, const std::string& server, bool turnOn) {
+  const auto found = root.find("deniedMcpServers");
+  const bool present = found != root.end();
+  const json list = present && found->is_array() ? *found : json::array();
+  json kept = json::array();
+  bool named = false;
+  for (const json& element : list) {
+    if (namesServer(element, server)) {
+      named = true;
+      if (turnOn) {
+        continue;
+      }
+    }
+    kept.push_back(element);
+  }
+  if (turnOn) {
+    if (present) {
+      root["deniedMcpServers"] = std::move(kept);
+    }
+    return true;
+  }
+  if (!named) {
+    kept.push_back(json{{"serverName", server}});
+  }
+  root["deniedMcpServers"] = std::move(kept);
+  return true;
+}
+
+bool expectOpenCode(json& root, const std::string& server, bool turnOn) {
+  const auto mcp = root.find("mcp");
+  if (mcp == root.end() || !mcp->is_object()) {
+    return false;
+  }
+  const auto nested = mcp->find("servers");
+  const bool newer = nested != mcp->end() && nested->is_object() && nested->contains(server) &&
+                     (*nested)[server].is_object();
+  json* found = nullptr;
+  if (newer) {
+    found = &(*nested)[server];
+  } else if (const auto older = mcp->find(server); older != mcp->end() && older->is_object()) {
+    found = &*older;
+  } else {
+    return false;
+  }
+  json& entry = *found;
+  if (entry.contains("disabled")) {
+    entry["disabled"] = !turnOn;
+    if (entry.contains("enabled")) {
+      entry["enabled"] = turnOn;
+    }
+  } else if (entry.contains("enabled")) {
+    entry["enabled"] = turnOn;
+  } else if (!turnOn) {
+    if (newer) {
+      entry["disabled"] = true;
+    } else {
+      entry["enabled"] = false;
+    }
+  }
+  return true;
+}
+
+bool expectJSONDisabled(json& root, const std::string& server, bool turnOn) {
+  const auto servers = root.find("mcpServers");
+  if (servers == root.end() || !servers->is_object()) {
+    return false;
+  }
+  const auto entry = servers->find(server);
+  if (entry == servers->end() || !entry->is_object()) {
+    return false;
+  }
+  if (!turnOn || entry->contains("disabled")) {
+    (*entry)["disabled"] = !turnOn;
+  }
+  return true;
+}
+
+} // namespace
+
+bool applyExpected(json& root,
+                   const SwitchMechanism& mechanism,
+                   std::string_view server,
+                   bool turnOn,
+                   const std::optional<std::string>& parkedValue) {
+  if (!root.is_object()) {
+    return false;
+  }
+  const std::string name(server);
+  switch (mechanism.kind()) {
+  case Kind::parkOutside:
+    return expectParkOutside(root, mechanism.key(), name, turnOn, parkedValue);
+  case Kind::park:
+    return expectPark(root, mechanism.key(), name, turnOn);
+  case Kind::claudeDeny:
+    return expectClaudeDeny(root, name, turnOn);
+  case Kind::openCode:
+    return expectOpenCode(root, name, turnOn);
+  case Kind::jsonDisabled:
+    return expectJSONDisabled(root, name, turnOn);
+  case Kind::yaml:
+  case Kind::toml:
+    return false;
+  }
+  return false;
+}
+
+bool verify(std::string_view before,
+            std::string_view after,
+            const SwitchMechanism& mechanism,
+            std::string_view server,
+            bool turnOn,
+            const std::optional<std::string>& parkedValue) {
+  if (mechanism.kind() == Kind::yaml) {
+    return verifyYAML(before, after, mechanism.section(), server, turnOn);
+  }
+  if (mechanism.kind() == Kind::toml) {
+    return verifyTOML(before, after, server, turnOn);
+  }
+  std::optional<json> old = jsonObject(before);
+  const std::optional<json> now = jsonObject(after);
+  if (!old || !now || !old->is_object() || !now->is_object()) {
+    return false;
+  }
+  return applyExpected(*old, mechanism, server, turnOn, parkedValue) && *old == *now;
+}
+
+bool changesAtMostOneLine(std::string_view before, std::string_view after) {
+  const std::size_t oldLines = ConfigLines::split(before).size();
+  const std::size_t newLines = ConfigLines::split(after).size();
+  if (newLines != oldLines && newLines != oldLines + 1) {
+    return false;
+  }
+  const ConfigLines::ChangedLines changed = ConfigLines::changedLines(before, after);
+  return changed.removed <= 1 && changed.added <= 1;
+}
+
+YAMLBlock::Node
+droppingEnabled(const YAMLBlock::Node& node, std::string_view section, std::string_view entry) {
+  return ToolSwitch::dropping("enabled", node, section, entry);
+}
+
+} // namespace torvik::ServerSwitch

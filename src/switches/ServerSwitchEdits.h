@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/Expected.h"
+#include "switches/JSONSpanEditor.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// The text edits that turn one server entry of a JSON agent config off and on, each leaving
+/// every other character of the file as it was. The reading side (which mechanism an agent uses,
+/// the deny list, the JSON reader) is discovery's ServerSwitch; the checks of an edit are in
+/// ServerSwitchCheck.h.
+namespace torvik::ServerSwitch {
+
+/// Why an edit was not made.
+struct SwitchError {
+  enum class Kind : unsigned char {
+    cannotEdit,  ///< the text does not have the shape the edit needs
+    failedCheck, ///< the edited text did not verify
+    spanEditor   ///< the span editor refused a step (`editor` says why)
+  };
+  Kind kind = Kind::cannotEdit;
+  JSONSpanEditor::EditError editor;
+
+  static SwitchError cannotEdit() { return {Kind::cannotEdit, {}}; }
+  static SwitchError failedCheck() { return {Kind::failedCheck, {}}; }
+  static SwitchError spanEditor(JSONSpanEditor::EditError error) {
+    return {Kind::spanEditor, std::move(error)};
+  }
+  bool operator==(const SwitchError&) const = default;
+};
+
+/// The new text, or why there is none.
+using Edit = Expected<std::string, SwitchError>;
+
+/// The exact source text of the object at [key][server], comments and layout inside it kept;
+/// nothing when the text does not parse or the value is not an object.
+std::optional<std::string> entryText(std::string_view text, std::string_view server, std::string_view key);
+
+/// Where OpenCode declares the server: ["mcp", "servers", server] (the newer layout) or
+/// ["mcp", server] (the older one), whichever leads to an object first; nothing otherwise.
+std::optional<JSONSpanEditor::Path> openCodePath(std::string_view text, std::string_view server);
+
+/// Claude Code's user settings: turning off adds {"serverName": server} to "deniedMcpServers"
+/// (created when missing), turning on removes every element naming the server.
+Edit claudeDeny(std::string_view text, std::string_view server, bool turnOn);
+
+/// OpenCode: flips the entry's "enabled" and "disabled" members, or adds the one its layout uses.
+Edit openCode(std::string_view text, std::string_view server, bool turnOn);
+
+/// Cline: sets the entry's "disabled" member under "mcpServers".
+Edit jsonDisabled(std::string_view text, std::string_view server, bool turnOn);
+
+/// Moves the entry between the object under `key` and the sibling object "_torvik_disabled" of
+/// the same file; turning on removes "_torvik_disabled" once it is empty. `key` is the object the
+/// agent keeps its servers in ("mcpServers", or "servers" for VS Code), so an entry comes back
+/// where the agent reads it.
+Edit park(std::string_view text, std::string_view server, bool turnOn, std::string_view key = "mcpServers");
+
+/// The key of the in-file off store.
+inline constexpr std::string_view kParkedKey = "_torvik_disabled";
+
+} // namespace torvik::ServerSwitch

@@ -1,0 +1,314 @@
+#include "switches/SwitchPlanner.h"
+
+#include "discovery/ParkedStore.h"
+#include "discovery/ServerSwitch.h"
+#include "model/AgentBadge.h"
+#include "switches/JSONSpanEditor.h"
+#include "switches/ServerSwitchCheck.h"
+#include "switches/ServerSwitchEdits.h"
+#include "switches/TOMLSwitch.h"
+#include "switches/YAMLSwitch.h"
+
+#include <algorithm>
+
+namespace torvik::SwitchPlanner {
+
+namespace {
+
+using Kind = SwitchMechanism::Kind;
+using ServerSwitch::Edit;
+using ServerSwitch::SwitchError;
+
+/// One entry to switch in one file.
+struct Step {
+  SwitchMechanism mechanism;
+  std::string name;  ///< the entry's key in the file, exactly as declared
+  std::string agent; ///< the config's registry label
+};
+
+/// The steps of one file.
+struct TargetFile {
+  std::string path;
+  std::vector<Step> steps;
+};
+
+/// What one file's steps produce.
+struct FileResult {
+  std::string text;
+  std::vector<ParkedEdit> parked;
+  SwitchMechanism firstMechanism = SwitchMechanism::toml(); ///< the first step's effective one
+};
+
+Unexpected<SwitchError> cannotEdit() {
+  return Unexpected(SwitchError::cannotEdit());
+}
+
+void appendOnce(std::vector<std::string>& list, const std::string& value) {
+  if (std::find(list.begin(), list.end(), value) == list.end()) {
+    list.push_back(value);
+  }
+}
+
+/// Walks the configs that are in the other state and groups their steps by target file.
+std::vector<TargetFile> gather(const std::vector<ServerConfig>& configs,
+                               bool turnOn,
+                               const std::string& claudeSettingsPath,
+                               std::vector<std::string>& skipped) {
+  std::vector<TargetFile> files;
+  for (const ServerConfig& config : configs) {
+    if (config.turnedOff != turnOn) {
+      continue;
+    }
+    const std::optional<SwitchMechanism> mechanism =
+        ServerSwitch::mechanism(config.source.label, config.id, config.builtin);
+    if (!mechanism) {
+      appendOnce(skipped, AgentBadge::displayLabel(config.source.label));
+      continue;
+    }
+    const std::string& path = mechanism->kind() == Kind::claudeDeny ? claudeSettingsPath : config.source.path;
+    auto file = std::find_if(files.begin(), files.end(), [&](const TargetFile& f) { return f.path == path; });
+    if (file == files.end()) {
+      files.push_back({path, {}});
+      file = std::prev(files.end());
+    }
+    const bool seen = std::any_of(file->steps.begin(), file->steps.end(),
+                                  [&](const Step& step) { return step.name == config.name; });
+    if (!seen) {
+      file->steps.push_back({*mechanism, config.name, config.source.label});
+    }
+  }
+  return files;
+}
+
+/// `park` when an outside-parked entry that the store lacks still sits under "_torvik_disabled"
+/// in the file itself; otherwise the step's own mechanism.
+SwitchMechanism effectiveMechanism(const Step& step,
+                                   bool turnOn,
+                                   const std::string& path,
+                                   const std::optional<std::string>& text,
+                                   const std::filesystem::path& parkedDirectory) {
+  if (step.mechanism.kind() != Kind::parkOutside || !turnOn || !text) {
+    return step.mechanism;
+  }
+  if (ParkedStore::entries(step.agent, path, parkedDirectory).contains(step.name)) {
+    return step.mechanism;
+  }
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(*text);
+  const JSONSpan* parked = root ? root->value({std::string(ServerSwitch::kParkedKey), step.name}) : nullptr;
+  if (parked == nullptr || !parked->isObject()) {
+    return step.mechanism;
+  }
+  return SwitchMechanism::park(step.mechanism.key());
+}
+
+Edit passed(JSONSpanEditor::Edited edited) {
+  if (!edited) {
+    return Unexpected(SwitchError::spanEditor(std::move(edited).error()));
+  }
+  return std::move(*edited);
+}
+
+/// Cuts the entry out of the file; the parked edit keeps its exact text and its neighbours.
+Edit parkOutsideOff(const std::optional<std::string>& text,
+                    const Step& step,
+                    const std::string& path,
+                    std::vector<ParkedEdit>& parked) {
+  const std::string& key = step.mechanism.key();
+  if (!text) {
+    return cannotEdit();
+  }
+  std::optional<std::string> raw = ServerSwitch::entryText(*text, step.name, key);
+  const std::optional<std::vector<std::string>> keys = JSONSpanEditor::memberKeys(*text, {key});
+  if (!raw || !keys) {
+    return cannotEdit();
+  }
+  ParkedStore::Place place;
+  const auto at = std::find(keys->begin(), keys->end(), step.name);
+  if (at != keys->begin()) {
+    place.after = *std::prev(at);
+  }
+  if (at != keys->end() && std::next(at) != keys->end()) {
+    place.before = *std::next(at);
+  }
+  parked.push_back({step.agent, path, step.name, std::move(raw), std::move(place)});
+  auto removal = JSONSpanEditor::removeMember(*text, {key}, step.name);
+  if (!removal) {
+    return Unexpected(SwitchError::spanEditor(std::move(removal).error()));
+  }
+  return std::move(removal->text);
+}
+
+/// Puts the stored entry back next to its recorded neighbours.
+Edit parkOutsideOn(const std::optional<std::string>& text,
+                   const Step& step,
+                   const std::string& path,
+                   const std::filesystem::path& parkedDirectory,
+                   std::vector<ParkedEdit>& parked,
+                   std::optional<std::string>& storedText) {
+  const std::string& key = step.mechanism.key();
+  parked.push_back({step.agent, path, step.name, std::nullopt, {}});
+  if (!text) {
+    return cannotEdit();
+  }
+  const std::map<std::string, std::string> stored = ParkedStore::entries(step.agent, path, parkedDirectory);
+  const auto entry = stored.find(step.name);
+  if (entry == stored.end()) {
+    return cannotEdit();
+  }
+  const std::optional<nlohmann::json> value = ServerSwitch::jsonObject(entry->second);
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(*text);
+  if (!value || !value->is_object() || !root || !root->isObject()) {
+    return cannotEdit();
+  }
+  storedText = entry->second;
+  ParkedStore::Place place;
+  if (const ParkedStore::ReadResult store = ParkedStore::read(step.agent, parkedDirectory);
+      store && store->file == path) {
+    if (const auto found = store->servers.find(step.name); found != store->servers.end()) {
+      place = found->second.place;
+    }
+  }
+  const JSONSpan::Member* servers = root->member(key);
+  if (servers == nullptr) {
+    const std::string object = "{" + JSONSpanEditor::quoted(step.name) + ": " + entry->second + "}";
+    return passed(JSONSpanEditor::insertMember(*text, {}, key, object));
+  }
+  if (!servers->value.isObject()) {
+    return cannotEdit();
+  }
+  return passed(
+      JSONSpanEditor::insertMember(*text, {key}, step.name, entry->second, place.after, place.before));
+}
+
+/// Applies one step by its effective mechanism, without the check.
+Edit applyStep(const std::optional<std::string>& text,
+               const Step& step,
+               const SwitchMechanism& mechanism,
+               bool turnOn,
+               const std::string& path,
+               const std::filesystem::path& parkedDirectory,
+               std::vector<ParkedEdit>& parked,
+               std::optional<std::string>& storedText) {
+  switch (mechanism.kind()) {
+  case Kind::parkOutside:
+    return turnOn ? parkOutsideOn(text, step, path, parkedDirectory, parked, storedText)
+                  : parkOutsideOff(text, step, path, parked);
+  case Kind::claudeDeny:
+    return ServerSwitch::claudeDeny(text.value_or("{}\n"), step.name, turnOn);
+  case Kind::openCode:
+    return text ? ServerSwitch::openCode(*text, step.name, turnOn) : cannotEdit();
+  case Kind::jsonDisabled:
+    return text ? ServerSwitch::jsonDisabled(*text, step.name, turnOn) : cannotEdit();
+  case Kind::park:
+    return text ? ServerSwitch::park(*text, step.name, turnOn, mechanism.key()) : cannotEdit();
+  case Kind::toml: {
+    std::optional<std::string> edited =
+        text ? TOMLSwitch::setEnabled(turnOn, step.name, *text) : std::nullopt;
+    return edited ? Edit(std::move(*edited)) : cannotEdit();
+  }
+  case Kind::yaml: {
+    std::optional<std::string> edited =
+        text ? YAMLSwitch::setEnabled(turnOn, step.name, mechanism.section(), *text) : std::nullopt;
+    return edited ? Edit(std::move(*edited)) : cannotEdit();
+  }
+  }
+  return cannotEdit();
+}
+
+/// Runs the file's steps one after another on the text; nothing when any fails.
+std::optional<FileResult> planFile(const TargetFile& file,
+                                   const std::optional<std::string>& before,
+                                   bool turnOn,
+                                   const std::filesystem::path& parkedDirectory) {
+  FileResult result;
+  std::optional<std::string> current = before;
+  for (std::size_t i = 0; i < file.steps.size(); ++i) {
+    const Step& step = file.steps[i];
+    const SwitchMechanism mechanism = effectiveMechanism(step, turnOn, file.path, current, parkedDirectory);
+    if (i == 0) {
+      result.firstMechanism = mechanism;
+    }
+    std::optional<std::string> storedText;
+    Edit edited =
+        applyStep(current, step, mechanism, turnOn, file.path, parkedDirectory, result.parked, storedText);
+    // A missing settings file is planned from an empty object; it is checked from there too.
+    const std::string checkedFrom =
+        current.value_or(mechanism.kind() == Kind::claudeDeny ? std::string("{}\n") : std::string());
+    if (!edited || !ServerSwitch::verify(checkedFrom, *edited, mechanism, step.name, turnOn, storedText)) {
+      return std::nullopt;
+    }
+    current = std::move(*edited);
+  }
+  result.text = current.value_or("");
+  return result;
+}
+
+/// The two lines of a move between a visible object and a store, in the direction of the move.
+std::vector<std::string> moveDiff(const std::string& visible, const std::string& store, bool turnOn) {
+  if (turnOn) {
+    return {"- " + store, "+ " + visible};
+  }
+  return {"- " + visible, "+ " + store};
+}
+
+std::string entryLine(std::string_view key, const std::string& name) {
+  return JSONSpanEditor::quoted(key) + ": { " + JSONSpanEditor::quoted(name) + ": {\u2026} }";
+}
+
+std::vector<std::string> changeDiff(const TargetFile& file,
+                                    const FileResult& result,
+                                    const std::optional<std::string>& before,
+                                    bool turnOn) {
+  const Step& first = file.steps.front();
+  const SwitchMechanism& mechanism = result.firstMechanism;
+  if (mechanism.kind() == Kind::parkOutside) {
+    const std::string store =
+        "torvik/parked/" + ParkedStore::fileName(first.agent) + ": " + JSONSpanEditor::quoted(first.name);
+    return moveDiff(entryLine(mechanism.key(), first.name), store, turnOn);
+  }
+  if (mechanism.kind() == Kind::park) {
+    return moveDiff(entryLine(mechanism.key(), first.name), entryLine(ServerSwitch::kParkedKey, first.name),
+                    turnOn);
+  }
+  return plainDiff(before, result.text);
+}
+
+} // namespace
+
+SwitchPlan plan(const std::string& server,
+                const std::vector<ServerConfig>& configs,
+                bool turnOn,
+                const std::string& claudeSettingsPath,
+                const RunningCheck& running,
+                const std::filesystem::path& parkedDirectory,
+                const FileReader& read) {
+  SwitchPlan plan;
+  plan.server = server;
+  plan.turnOn = turnOn;
+  for (const TargetFile& file : gather(configs, turnOn, claudeSettingsPath, plan.skipped)) {
+    const Step& first = file.steps.front();
+    const std::string label = AgentBadge::displayLabel(first.agent);
+    const std::optional<std::string> before = read(file.path);
+    const std::optional<FileResult> result = planFile(file, before, turnOn, parkedDirectory);
+    if (!result) {
+      plan.problems.push_back(cannotChangeProblem(label));
+      continue;
+    }
+    if (before && *before == result->text) {
+      continue;
+    }
+    SwitchChange change;
+    change.agents = {label};
+    change.path = file.path;
+    change.before = before;
+    change.after = result->text;
+    change.what = what(result->firstMechanism, turnOn);
+    change.when = when(first.agent, turnOn ? "On" : "Off", running && running(first.agent));
+    change.diff = changeDiff(file, *result, before, turnOn);
+    change.parked = result->parked;
+    plan.changes.push_back(std::move(change));
+  }
+  return plan;
+}
+
+} // namespace torvik::SwitchPlanner

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "discovery/SwitchMechanism.h"
+#include "model/ServerConfig.h"
+#include "model/SwitchPlan.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Turns a request to switch one server off or on into a previewable plan: one whole-file edit
+/// per config file, each checked before it is offered, with the parked-store hand-offs that go
+/// with it. Writes nothing; every failure ends up inside the plan.
+namespace torvik::SwitchPlanner {
+
+/// A file's whole text read as UTF-8; nothing when it is missing or cannot be read.
+using FileReader = std::function<std::optional<std::string>(const std::string& path)>;
+/// Whether an agent's own desktop app runs (by agent label); it only changes the wording.
+using RunningCheck = std::function<bool(std::string_view agent)>;
+
+/// The plan that turns the server on (or off) in every given config that is off (or on), in the
+/// given order. `claudeSettingsPath` is the file holding Claude Code's deny list; `parkedDirectory`
+/// the parked store's folder.
+SwitchPlan plan(const std::string& server,
+                const std::vector<ServerConfig>& configs,
+                bool turnOn,
+                const std::string& claudeSettingsPath,
+                const RunningCheck& running,
+                const std::filesystem::path& parkedDirectory,
+                const FileReader& read);
+
+/// One sentence on what happens to the entry.
+std::string what(const SwitchMechanism& mechanism, bool turnOn);
+
+/// One phrase on when the agent (by registry label) notices, with the state word to show.
+std::string when(std::string_view agent, std::string_view word, bool running);
+
+/// Whether the agent's desktop app runs, judged from the executables of the running processes:
+/// Linux stands in program file names for the app identities ("cursor" for Cursor, "code" for
+/// VS Code, "windsurf" for Windsurf, "claude-desktop" for Claude Desktop). Other agents never
+/// count as running.
+bool isRunning(std::string_view agent, const std::vector<std::string>& executables);
+
+/// The preview lines of an edit: the changed lines between the common leading and trailing runs,
+/// trimmed, blank ones dropped, secrets masked, removed ones ("- ") before added ones ("+ "), at
+/// most 10.
+std::vector<std::string> plainDiff(const std::optional<std::string>& before, std::string_view after);
+
+/// The plain file reader: the whole file as UTF-8 text, links followed; nothing when it is
+/// missing, unreadable or not UTF-8.
+std::optional<std::string> readText(const std::string& path);
+
+/// The problem line of a file left alone, naming the agent by its display label.
+std::string cannotChangeProblem(std::string_view displayLabel);
+
+} // namespace torvik::SwitchPlanner

@@ -1,0 +1,123 @@
+// The words of a server switch plan, its preview lines and the plain file reader.
+#include "model/SecretMask.h"
+#include "platform/FileIO.h"
+#include "platform/Unicode.h"
+#include "switches/ConfigLines.h"
+#include "switches/SwitchPlanner.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+namespace torvik::SwitchPlanner {
+
+namespace {
+
+using Kind = SwitchMechanism::Kind;
+
+/// Trimmed of blanks and line breaks at both ends.
+std::string_view trimmed(std::string_view line) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!line.empty() && blank(line.front())) {
+    line.remove_prefix(1);
+  }
+  while (!line.empty() && blank(line.back())) {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+} // namespace
+
+std::string what(const SwitchMechanism& mechanism, bool turnOn) {
+  switch (mechanism.kind()) {
+  case Kind::parkOutside:
+    return turnOn
+               ? "Moved back into its config from torvik's folder."
+               : "Moved out of its config into torvik's own folder, keys and all, so the app can't lose it "
+                 "when it rewrites its file.";
+  case Kind::park:
+    return turnOn ? "Moved back to where it was." : "Parked inside its config, keys and all.";
+  case Kind::claudeDeny:
+    return turnOn ? "Comes off Claude Code's blocked list." : "Goes on Claude Code's blocked list.";
+  case Kind::yaml:
+  case Kind::toml:
+  case Kind::openCode:
+  case Kind::jsonDisabled:
+    break;
+  }
+  return turnOn ? "Marked on in its config." : "Marked off in its config.";
+}
+
+std::string when(std::string_view agent, std::string_view word, bool running) {
+  const std::string state(word);
+  if (agent == "Code" || agent == "Goose") {
+    return state + " in new sessions";
+  }
+  if (agent == "Hermes") {
+    return state + " after Hermes reloads its servers";
+  }
+  const std::string lower = Unicode::lowercased(word);
+  if (agent == "Claude Desktop") {
+    return running ? "Claude Desktop is open: " + lower + " after you quit and open it again"
+                   : state + " the next time Claude Desktop opens";
+  }
+  if (agent == "Cursor" || agent == "VS Code" || agent == "Windsurf") {
+    return running ? std::string(agent) + " is open: " + lower + " after it reopens"
+                   : state + " the next time " + std::string(agent) + " opens";
+  }
+  return state + " from its next run";
+}
+
+bool isRunning(std::string_view agent, const std::vector<std::string>& executables) {
+  static const std::map<std::string, std::vector<std::string>, std::less<>> programs = {
+      {"Claude Desktop", {"claude-desktop"}},
+      {"Cursor", {"cursor"}},
+      {"VS Code", {"code"}},
+      {"Windsurf", {"windsurf"}},
+  };
+  const auto names = programs.find(agent);
+  if (names == programs.end()) {
+    return false;
+  }
+  return std::any_of(executables.begin(), executables.end(), [&](const std::string& executable) {
+    const std::string file = std::filesystem::path(executable).filename().string();
+    return std::find(names->second.begin(), names->second.end(), file) != names->second.end();
+  });
+}
+
+std::vector<std::string> plainDiff(const std::optional<std::string>& before, std::string_view after) {
+  const std::string_view old = before ? std::string_view(*before) : std::string_view();
+  const std::vector<std::string> oldLines = ConfigLines::split(old);
+  const std::vector<std::string> newLines = ConfigLines::split(after);
+  const ConfigLines::ChangedLines changed = ConfigLines::changedLines(old, after);
+  std::vector<std::string> lines;
+  const auto add = [&](const std::vector<std::string>& from, std::size_t count, const char* sign) {
+    for (std::size_t i = changed.prefix; i < changed.prefix + count; ++i) {
+      const std::string_view line = trimmed(from[i]);
+      if (!line.empty()) {
+        lines.push_back(sign + SecretMask::scrub(line));
+      }
+    }
+  };
+  add(oldLines, changed.removed, "- ");
+  add(newLines, changed.added, "+ ");
+  if (lines.size() > 10) {
+    lines.resize(10);
+  }
+  return lines;
+}
+
+std::optional<std::string> readText(const std::string& path) {
+  auto bytes = FileIO::readRegularFile(path);
+  if (!bytes || !Unicode::isValidUTF8(*bytes)) {
+    return std::nullopt;
+  }
+  return std::move(*bytes);
+}
+
+std::string cannotChangeProblem(std::string_view displayLabel) {
+  return std::string(displayLabel) + ": torvik can't change its file safely, so it is left alone.";
+}
+
+} // namespace torvik::SwitchPlanner

@@ -1,0 +1,356 @@
+#include "switches/ToolSwitch.h"
+
+#include "model/HideFileText.h"
+#include "switches/ConfigLines.h"
+#include "switches/TOMLList.h"
+#include "switches/YAMLEntry.h"
+
+#include <algorithm>
+
+namespace torvik::ToolSwitch {
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+/// All tools, then every name of hide or show that is not among them, in code point order (the
+/// byte order of UTF-8).
+std::vector<std::string>
+universe(const std::vector<std::string>& allTools, const Names& hide, const Names& show) {
+  std::vector<std::string> tools = allTools;
+  Names extra;
+  for (const Names* names : {&hide, &show}) {
+    for (const std::string& name : *names) {
+      if (std::find(allTools.begin(), allTools.end(), name) == allTools.end()) {
+        extra.insert(name);
+      }
+    }
+  }
+  tools.insert(tools.end(), extra.begin(), extra.end());
+  return tools;
+}
+
+/// The tools minus the listed names.
+Names allBut(const std::vector<std::string>& tools, const std::vector<std::string>& listed) {
+  Names rest;
+  for (const std::string& tool : tools) {
+    if (std::find(listed.begin(), listed.end(), tool) == listed.end()) {
+      rest.insert(tool);
+    }
+  }
+  return rest;
+}
+
+std::vector<std::string> codexTable(const std::string& server) {
+  return {"mcp_servers", server};
+}
+
+std::optional<TOMLList::Found>
+tomlList(std::string_view text, ToolMechanism mechanism, std::string_view server) {
+  if (mechanism == ToolMechanism::codex) {
+    return TOMLList::find(text, codexTable(std::string(server)), "disabled_tools", false);
+  }
+  return TOMLList::find(text, {"disabled_mcp_tools"}, server, true);
+}
+
+std::optional<Names> hiddenInYAML(std::string_view text,
+                                  ToolMechanism mechanism,
+                                  std::string_view server,
+                                  const std::vector<std::string>& allTools) {
+  if (mechanism == ToolMechanism::hermes) {
+    const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "mcp_servers", server);
+    const auto tools = entry ? entry->toolsField() : std::nullopt;
+    if (!tools) {
+      return std::nullopt;
+    }
+    if (tools->include) {
+      return allBut(allTools, *tools->include);
+    }
+    if (tools->exclude && tools->exclude->items) {
+      return Names(tools->exclude->items->begin(), tools->exclude->items->end());
+    }
+    return Names{};
+  }
+  const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "extensions", server);
+  const auto available = entry ? entry->flowListField("available_tools") : std::nullopt;
+  if (!available) {
+    return std::nullopt;
+  }
+  if (!available->items || available->items->empty()) {
+    return Names{};
+  }
+  return allBut(allTools, *available->items);
+}
+
+/// The block-item lines of the list the YAML mechanism edits, as the text before has it.
+std::size_t blockItemLines(std::string_view text, ToolMechanism mechanism, std::string_view server) {
+  if (mechanism == ToolMechanism::hermes) {
+    const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "mcp_servers", server);
+    const auto tools = entry ? entry->toolsField() : std::nullopt;
+    return tools && tools->exclude ? tools->exclude->itemLines.size() : 0;
+  }
+  const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "extensions", server);
+  const auto available = entry ? entry->flowListField("available_tools") : std::nullopt;
+  return available ? available->itemLines.size() : 0;
+}
+
+/// Goose keeps the tools that stay available; this is that list for the wanted hidden set.
+std::optional<std::vector<std::string>> gooseAvailable(const YAMLEntry::FlowList& field,
+                                                       const Names& wanted,
+                                                       const Names& show,
+                                                       const std::vector<std::string>& allTools) {
+  if (wanted.empty()) {
+    return std::vector<std::string>{};
+  }
+  if (allTools.empty()) {
+    return std::nullopt; // the available list can't be derived
+  }
+  const std::vector<std::string>& base = field.items && !field.items->empty() ? *field.items : allTools;
+  std::vector<std::string> available;
+  for (const std::string& name : base) {
+    if (!wanted.contains(name)) {
+      available.push_back(name);
+    }
+  }
+  for (const std::string& name : allTools) {
+    if (show.contains(name) && std::find(available.begin(), available.end(), name) == available.end()) {
+      available.push_back(name);
+    }
+  }
+  const bool everything = std::all_of(allTools.begin(), allTools.end(), [&](const std::string& name) {
+    return std::find(available.begin(), available.end(), name) != available.end();
+  });
+  if (everything) {
+    available.clear();
+  }
+  return available;
+}
+
+std::optional<std::string> newText(std::string_view text,
+                                   ToolMechanism mechanism,
+                                   std::string_view server,
+                                   const Names& wanted,
+                                   const Names& show,
+                                   const std::vector<std::string>& allTools) {
+  const std::vector<std::string> wantedList = ordered(wanted, allTools);
+  switch (mechanism) {
+  case ToolMechanism::codex:
+    return TOMLList::set(wantedList, text, codexTable(std::string(server)), "disabled_tools", false);
+  case ToolMechanism::grok:
+    return TOMLList::set(wantedList, text, {"disabled_mcp_tools"}, server, true);
+  case ToolMechanism::hermes: {
+    const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "mcp_servers", server);
+    return entry ? entry->settingExclude(wantedList) : std::nullopt;
+  }
+  case ToolMechanism::goose: {
+    const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "extensions", server);
+    const auto field = entry ? entry->flowListField("available_tools") : std::nullopt;
+    const auto available = field ? gooseAvailable(*field, wanted, show, allTools) : std::nullopt;
+    return available ? entry->settingFlowList("available_tools", *available) : std::nullopt;
+  }
+  case ToolMechanism::filter:
+    return HideFileText::fileText({wanted.begin(), wanted.end()});
+  case ToolMechanism::claudeDeny:
+  case ToolMechanism::openCode:
+    break;
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ToolMechanism> mechanism(std::string_view agent, std::string_view configID, bool builtin) {
+  if (builtin) {
+    return std::nullopt;
+  }
+  if (agent == "Code") {
+    return ToolMechanism::claudeDeny;
+  }
+  if (!startsWith(configID, "reg:")) {
+    return std::nullopt;
+  }
+  if (agent == "Codex") {
+    return ToolMechanism::codex;
+  }
+  if (agent == "Grok") {
+    return ToolMechanism::grok;
+  }
+  if (agent == "Hermes") {
+    return ToolMechanism::hermes;
+  }
+  if (agent == "Goose") {
+    return ToolMechanism::goose;
+  }
+  if (agent == "OpenCode") {
+    return ToolMechanism::openCode;
+  }
+  return std::nullopt;
+}
+
+std::optional<Names> hidden(const std::optional<std::string>& text,
+                            ToolMechanism mechanism,
+                            std::string_view server,
+                            const std::vector<std::string>& allTools) {
+  if (!text) {
+    if (mechanism == ToolMechanism::claudeDeny || mechanism == ToolMechanism::filter) {
+      return Names{};
+    }
+    return std::nullopt;
+  }
+  switch (mechanism) {
+  case ToolMechanism::claudeDeny:
+  case ToolMechanism::openCode:
+    return deniedTools(*text, mechanism, server, allTools);
+  case ToolMechanism::codex:
+  case ToolMechanism::grok: {
+    const std::optional<TOMLList::Found> found = tomlList(*text, mechanism, server);
+    if (!found) {
+      return std::nullopt;
+    }
+    return Names(found->items.begin(), found->items.end());
+  }
+  case ToolMechanism::hermes:
+  case ToolMechanism::goose:
+    return hiddenInYAML(*text, mechanism, server, allTools);
+  case ToolMechanism::filter: {
+    const auto names = HideFileText::parsedHidden(*text);
+    return names ? Names(names->begin(), names->end()) : Names{};
+  }
+  }
+  return std::nullopt;
+}
+
+Edit edited(const std::optional<std::string>& text,
+            ToolMechanism mechanism,
+            std::string_view server,
+            const Names& hide,
+            const Names& show,
+            const std::vector<std::string>& allTools) {
+  std::string current;
+  if (text) {
+    current = *text;
+  } else if (mechanism == ToolMechanism::claudeDeny || mechanism == ToolMechanism::filter) {
+    current = "{}\n";
+  } else {
+    return Unexpected(ToolError::cannotEdit);
+  }
+  if (mechanism == ToolMechanism::openCode && isOlderOpenCode(current, server)) {
+    return Unexpected(ToolError::olderOpenCode);
+  }
+  const std::vector<std::string> tools = universe(allTools, hide, show);
+  const std::optional<Names> now = hidden(current, mechanism, server, tools);
+  if (!now) {
+    return Unexpected(ToolError::cannotEdit);
+  }
+  Names wanted = *now;
+  wanted.insert(hide.begin(), hide.end());
+  for (const std::string& name : show) {
+    wanted.erase(name);
+  }
+
+  std::string after;
+  if (mechanism == ToolMechanism::claudeDeny || mechanism == ToolMechanism::openCode) {
+    Edit made = mechanism == ToolMechanism::claudeDeny ? claudeDeny(current, server, hide, show)
+                                                       : openCode(current, server, hide, show);
+    if (!made) {
+      return made;
+    }
+    after = std::move(*made);
+  } else {
+    std::optional<std::string> made = newText(current, mechanism, server, wanted, show, allTools);
+    if (!made) {
+      return Unexpected(ToolError::cannotEdit);
+    }
+    after = std::move(*made);
+  }
+  if (!verify(current, after, mechanism, server, wanted, tools)) {
+    return Unexpected(ToolError::failedCheck);
+  }
+  return after;
+}
+
+bool verify(std::string_view before,
+            std::string_view after,
+            ToolMechanism mechanism,
+            std::string_view server,
+            const Names& wanted,
+            const std::vector<std::string>& allTools) {
+  const std::optional<Names> readBack = hidden(std::string(after), mechanism, server, allTools);
+  if (!readBack || *readBack != wanted) {
+    return false;
+  }
+  switch (mechanism) {
+  case ToolMechanism::codex:
+  case ToolMechanism::grok:
+    return changedLines(before, after, 1, 4);
+  case ToolMechanism::hermes:
+  case ToolMechanism::goose: {
+    const std::size_t items = blockItemLines(before, mechanism, server);
+    if (!changedLines(before, after, items + 2, 2)) {
+      return false;
+    }
+    const std::optional<YAMLBlock::Node> old = YAMLBlock::parse(before);
+    const std::optional<YAMLBlock::Node> now = YAMLBlock::parse(after);
+    if (!old || !now) {
+      return false;
+    }
+    const bool hermes = mechanism == ToolMechanism::hermes;
+    const std::string_view field = hermes ? "tools" : "available_tools";
+    const std::string_view section = hermes ? "mcp_servers" : "extensions";
+    return dropping(field, *old, section, server) == dropping(field, *now, section, server);
+  }
+  case ToolMechanism::claudeDeny:
+  case ToolMechanism::openCode:
+    return equalApartFromRules(before, after, mechanism, server, allTools);
+  case ToolMechanism::filter:
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::string> ordered(const Names& names, const std::vector<std::string>& order) {
+  std::vector<std::string> result;
+  for (const std::string& name : order) {
+    if (names.contains(name) && std::find(result.begin(), result.end(), name) == result.end()) {
+      result.push_back(name);
+    }
+  }
+  for (const std::string& name : names) {
+    if (std::find(order.begin(), order.end(), name) == order.end()) {
+      result.push_back(name);
+    }
+  }
+  return result;
+}
+
+bool changedLines(std::string_view before, std::string_view after, std::size_t maxOld, std::size_t maxNew) {
+  const ConfigLines::ChangedLines changed = ConfigLines::changedLines(before, after);
+  return changed.removed <= maxOld && changed.added <= maxNew;
+}
+
+YAMLBlock::Node dropping(std::string_view field,
+                         const YAMLBlock::Node& node,
+                         std::string_view section,
+                         std::string_view entry) {
+  if (!node.isMapping()) {
+    return node;
+  }
+  YAMLBlock::Node result = node;
+  for (YAMLBlock::Node::Pair& sectionPair : result.pairs) {
+    if (sectionPair.key != section || !sectionPair.value.isMapping()) {
+      continue;
+    }
+    for (YAMLBlock::Node::Pair& entryPair : sectionPair.value.pairs) {
+      if (entryPair.key != entry || !entryPair.value.isMapping()) {
+        continue;
+      }
+      std::erase_if(entryPair.value.pairs,
+                    [&](const YAMLBlock::Node::Pair& pair) { return pair.key == field; });
+    }
+  }
+  return result;
+}
+
+} // namespace torvik::ToolSwitch

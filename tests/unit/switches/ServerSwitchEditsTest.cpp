@@ -1,0 +1,182 @@
+// The JSON edits that turn one server entry off and on, and the reading helpers they share.
+#include "switches/ServerSwitchEdits.h"
+
+#include "discovery/SwitchMechanism.h"
+#include "switches/ServerSwitchCheck.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+using ServerSwitch::Edit;
+using ServerSwitch::SwitchError;
+
+std::string edited(const Edit& edit) {
+  EXPECT_TRUE(edit.has_value());
+  return edit ? *edit : std::string();
+}
+
+struct Case {
+  const char* name;
+  std::string before;
+  std::string after;
+};
+
+void checkAll(const std::vector<Case>& cases,
+              const std::function<Edit(std::string_view)>& edit,
+              const SwitchMechanism& mechanism,
+              bool turnOn) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Edit result = edit(c.before);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, c.after);
+    EXPECT_TRUE(ServerSwitch::verify(c.before, *result, mechanism, "github", turnOn, std::nullopt));
+  }
+}
+
+TEST(ServerSwitchClaudeDeny, TurningOffAddsTheServerInTheLayoutOfTheList) {
+  checkAll(
+      {
+          {"no list: a block indented like the first member", "{\n    \"model\": \"x\"\n}\n",
+           "{\n    \"model\": \"x\",\n    \"deniedMcpServers\": [\n        {\n            \"serverName\": "
+           "\"github\"\n        }\n    ]\n}\n"},
+          {"just an empty object: the default unit", "{}\n",
+           "{\n  \"deniedMcpServers\": [\n    {\n      \"serverName\": \"github\"\n    }\n  ]\n}\n"},
+          {"last element on one line: the one-line form",
+           "{\n  \"deniedMcpServers\": [\n    { \"serverName\": \"a\" }\n  ]\n}\n",
+           "{\n  \"deniedMcpServers\": [\n    { \"serverName\": \"a\" },\n    { \"serverName\": \"github\" "
+           "}\n  "
+           "]\n}\n"},
+          {"last element over lines: its indentation copied",
+           "{\n  \"deniedMcpServers\": [\n    {\n      \"serverName\": \"a\"\n    }\n  ]\n}\n",
+           "{\n  \"deniedMcpServers\": [\n    {\n      \"serverName\": \"a\"\n    },\n    {\n      "
+           "\"serverName\": \"github\"\n    }\n  ]\n}\n"},
+          {"empty list in a file with lines", "{\n  \"deniedMcpServers\": []\n}\n",
+           "{\n  \"deniedMcpServers\": [\n    {\n      \"serverName\": \"github\"\n    }\n  ]\n}\n"},
+          {"carriage returns kept in every new line break", "{\r\n  \"a\": 1\r\n}\r\n",
+           "{\r\n  \"a\": 1,\r\n  \"deniedMcpServers\": [\r\n    {\r\n      \"serverName\": \"github\"\r\n   "
+           " "
+           "}\r\n  ]\r\n}\r\n"},
+          {"already denied: unchanged", "{\"deniedMcpServers\": [{\"serverName\": \"github\"}]}",
+           "{\"deniedMcpServers\": [{\"serverName\": \"github\"}]}"},
+      },
+      [](std::string_view text) { return ServerSwitch::claudeDeny(text, "github", false); },
+      SwitchMechanism::claudeDeny(), false);
+}
+
+TEST(ServerSwitchClaudeDeny, TurningOnRemovesEveryElementNamingTheServerAndKeepsTheRest) {
+  checkAll(
+      {
+          {"duplicates all go, others keep their layout",
+           "{\n  \"deniedMcpServers\": [\n    {\"serverName\": \"github\"},\n    { \"serverName\":  "
+           "\"other\" "
+           "},\n    {\"serverName\": \"github\"}\n  ]\n}\n",
+           "{\n  \"deniedMcpServers\": [\n    { \"serverName\":  \"other\" }\n  ]\n}\n"},
+          {"not on the list: unchanged", "{\"deniedMcpServers\": []}", "{\"deniedMcpServers\": []}"},
+          {"no list at all: unchanged", "{\"model\": 1}", "{\"model\": 1}"},
+      },
+      [](std::string_view text) { return ServerSwitch::claudeDeny(text, "github", true); },
+      SwitchMechanism::claudeDeny(), true);
+}
+
+TEST(ServerSwitchClaudeDeny, RefusesShapesItCannotEdit) {
+  EXPECT_EQ(ServerSwitch::claudeDeny("{\"deniedMcpServers\": 3}", "github", false).error(),
+            SwitchError::cannotEdit());
+  EXPECT_EQ(ServerSwitch::claudeDeny("[1]", "github", false).error(), SwitchError::cannotEdit());
+  EXPECT_EQ(ServerSwitch::claudeDeny("{", "github", true).error(), SwitchError::cannotEdit());
+  // A list that is not an array is left as it is when turning on, and the check refuses that.
+  const std::string odd = "{\"deniedMcpServers\": {\"serverName\": \"github\"}}";
+  EXPECT_EQ(edited(ServerSwitch::claudeDeny(odd, "github", true)), odd);
+  EXPECT_FALSE(ServerSwitch::verify(odd, odd, SwitchMechanism::claudeDeny(), "github", true, std::nullopt));
+}
+
+TEST(ServerSwitchOpenCode, FlipsOrAddsTheFlagItsLayoutReads) {
+  const auto off = [](std::string_view text) { return ServerSwitch::openCode(text, "github", false); };
+  checkAll(
+      {
+          {"newer layout without flags gets disabled",
+           "{\"mcp\": {\"servers\": {\"github\": {\"command\": \"x\"}}}}",
+           "{\"mcp\": {\"servers\": {\"github\": {\"command\": \"x\", \"disabled\": true}}}}"},
+          {"older layout without flags gets enabled false", "{\"mcp\": {\"github\": {\"command\": \"x\"}}}",
+           "{\"mcp\": {\"github\": {\"command\": \"x\", \"enabled\": false}}}"},
+          {"both flags flipped", "{\"mcp\": {\"github\": {\"enabled\": true, \"disabled\": false}}}",
+           "{\"mcp\": {\"github\": {\"enabled\": false, \"disabled\": true}}}"},
+      },
+      off, SwitchMechanism::openCode(), false);
+  const std::string withoutFlags = "{\"mcp\": {\"github\": {\"command\": \"x\"}}}";
+  EXPECT_EQ(edited(ServerSwitch::openCode(withoutFlags, "github", true)), withoutFlags);
+  EXPECT_EQ(ServerSwitch::openCode("{\"mcp\": {}}", "github", false).error(), SwitchError::cannotEdit());
+}
+
+TEST(ServerSwitchJsonDisabled, SetsClinesDisabledMember) {
+  checkAll(
+      {{"present: flipped", "{\"mcpServers\": {\"github\": {\"disabled\": false}}}",
+        "{\"mcpServers\": {\"github\": {\"disabled\": true}}}"},
+       {"missing: added", "{\"mcpServers\": {\"github\": {}}}",
+        "{\"mcpServers\": {\"github\": {\"disabled\": true}}}"}},
+      [](std::string_view text) { return ServerSwitch::jsonDisabled(text, "github", false); },
+      SwitchMechanism::jsonDisabled(), false);
+  const std::string on = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
+  EXPECT_EQ(edited(ServerSwitch::jsonDisabled(on, "github", true)), on);
+  EXPECT_EQ(ServerSwitch::jsonDisabled("{\"mcpServers\": {\"github\": 1}}", "github", false).error(),
+            SwitchError::cannotEdit());
+}
+
+TEST(ServerSwitchPark, TurningOnTheLastParkedEntryMovesItBackAndDropsTheEmptyStore) {
+  const std::string before = "{\n  \"mcpServers\": {\n    \"a\": {}\n  },\n  \"_torvik_disabled\": {\n    "
+                             "\"github\": {\"command\": \"x\" /* kept */}\n  }\n}\n";
+  const std::string after = edited(ServerSwitch::park(before, "github", true));
+  EXPECT_EQ(
+      after,
+      "{\n  \"mcpServers\": {\n    \"a\": {},\n    \"github\": {\"command\": \"x\" /* kept */}\n  }\n}\n");
+  EXPECT_TRUE(ServerSwitch::verify(before, after, SwitchMechanism::park(), "github", true, std::nullopt));
+}
+
+TEST(ServerSwitchPark, CreatesTheServersObjectWhenMissing) {
+  const std::string before = "{\n  \"_torvik_disabled\": {\n    \"github\": {\"command\": \"x\"}\n  }\n}\n";
+  EXPECT_EQ(edited(ServerSwitch::park(before, "github", true)),
+            "{\n  \"mcpServers\": {\n    \"github\": {\"command\": \"x\"}\n  }\n}\n");
+}
+
+TEST(ServerSwitchPark, BringsAVSCodeEntryBackUnderServers) {
+  const std::string before =
+      "{\n  \"servers\": {\n    \"a\": {}\n  },\n  \"_torvik_disabled\": {\n    \"github\": {}\n  }\n}\n";
+  const std::string after = edited(ServerSwitch::park(before, "github", true, "servers"));
+  EXPECT_EQ(after, "{\n  \"servers\": {\n    \"a\": {},\n    \"github\": {}\n  }\n}\n");
+  EXPECT_TRUE(
+      ServerSwitch::verify(before, after, SwitchMechanism::park("servers"), "github", true, std::nullopt));
+  // The check holds the edit to the same key: an entry moved under "mcpServers" fails it.
+  EXPECT_FALSE(ServerSwitch::verify(before, edited(ServerSwitch::park(before, "github", true)),
+                                    SwitchMechanism::park("servers"), "github", true, std::nullopt));
+}
+
+TEST(ServerSwitchPark, RefusesWithoutTheEntryOrWithATargetThatIsNoObject) {
+  EXPECT_EQ(ServerSwitch::park("{\"_torvik_disabled\": {}}", "github", true).error(),
+            SwitchError::cannotEdit());
+  EXPECT_EQ(ServerSwitch::park("{\"_torvik_disabled\": {\"github\": {}}, \"mcpServers\": []}", "github", true)
+                .error(),
+            SwitchError::cannotEdit());
+}
+
+TEST(ServerSwitchEntryText, ReturnsTheEntryExactlyAsWritten) {
+  const std::string text = "{\"mcpServers\": {\"github\": {\n  // token below\n  \"env\": {\"A\": 1},\n}}}";
+  EXPECT_EQ(ServerSwitch::entryText(text, "github", "mcpServers"),
+            "{\n  // token below\n  \"env\": {\"A\": 1},\n}");
+  EXPECT_EQ(ServerSwitch::entryText("{\"mcpServers\": {\"github\": 1}}", "github", "mcpServers"),
+            std::nullopt);
+  EXPECT_EQ(ServerSwitch::entryText("{\"mcpServers\": {\"é\": {\"a\": \"ü\"}}}", "é", "mcpServers"),
+            "{\"a\": \"ü\"}");
+}
+
+TEST(ServerSwitchOpenCodePath, PrefersTheNewerLayout) {
+  EXPECT_EQ(ServerSwitch::openCodePath("{\"mcp\": {\"servers\": {\"g\": {}}, \"g\": {}}}", "g"),
+            (JSONSpanEditor::Path{"mcp", "servers", "g"}));
+  EXPECT_EQ(ServerSwitch::openCodePath("{\"mcp\": {\"g\": {}}}", "g"), (JSONSpanEditor::Path{"mcp", "g"}));
+  EXPECT_EQ(ServerSwitch::openCodePath("{\"mcp\": {\"g\": 1}}", "g"), std::nullopt);
+}
+
+} // namespace
+} // namespace torvik

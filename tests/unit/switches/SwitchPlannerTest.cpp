@@ -1,0 +1,300 @@
+// Planning a server switch: which configs are visited, one change per file, the words, the
+// previews and the problems.
+#include "switches/SwitchPlanner.h"
+
+#include "discovery/ParkedStore.h"
+#include "support/TempHome.h"
+#include "switches/ParkedStoreWrite.h"
+#include "switches/ServerSwitchEdits.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace torvik {
+namespace {
+
+ServerConfig config(std::string id, std::string name, std::string label, std::string path, bool off = false) {
+  ServerConfig c;
+  c.id = std::move(id);
+  c.name = std::move(name);
+  c.source = {std::move(label), std::move(path)};
+  c.command = "npx";
+  c.turnedOff = off;
+  return c;
+}
+
+/// Files held in memory; a missing path reads as absent.
+struct Files {
+  std::map<std::string, std::string> texts;
+
+  SwitchPlanner::FileReader reader() const {
+    return [this](const std::string& path) -> std::optional<std::string> {
+      const auto found = texts.find(path);
+      return found == texts.end() ? std::nullopt : std::optional(found->second);
+    };
+  }
+};
+
+class SwitchPlannerTest : public ::testing::Test {
+protected:
+  SwitchPlan
+  plan(const std::vector<ServerConfig>& configs, bool turnOn, SwitchPlanner::RunningCheck running = {}) {
+    return SwitchPlanner::plan("github", configs, turnOn, kSettings, running, parked, files.reader());
+  }
+
+  const std::string kSettings = "/h/.claude/settings.json";
+  test::TempHome home;
+  std::filesystem::path parked = home.paths().parkedDir();
+  Files files;
+};
+
+TEST_F(SwitchPlannerTest, ClaudeCodeScopesLandInOneChangeOfTheSettingsFile) {
+  files.texts[kSettings] = "{\n  \"model\": \"x\"\n}\n";
+  const SwitchPlan result = plan({config("reg:Code:github", "github", "Code", "/h/.claude.json"),
+                                  config("reg:Code:/p:github", "github", "Code", "/h/.claude.json"),
+                                  config("scan:/p/.mcp.json:github", "github", "Code", "/p/.mcp.json")},
+                                 false);
+  ASSERT_EQ(result.changes.size(), 1u);
+  const SwitchChange& change = result.changes[0];
+  EXPECT_EQ(change.path, kSettings);
+  EXPECT_EQ(change.agents, std::vector<std::string>{"Claude Code"});
+  EXPECT_EQ(change.after,
+            "{\n  \"model\": \"x\",\n  \"deniedMcpServers\": [\n    {\n      \"serverName\": \"github\"\n    "
+            "}\n  ]\n}\n");
+  EXPECT_EQ(change.what, "Goes on Claude Code's blocked list.");
+  EXPECT_EQ(change.when, "Off in new sessions");
+  EXPECT_EQ(change.diff, (std::vector<std::string>{"- \"model\": \"x\"", "+ \"model\": \"x\",",
+                                                   "+ \"deniedMcpServers\": [", "+ {",
+                                                   "+ \"serverName\": \"github\"", "+ }", "+ ]"}));
+  EXPECT_TRUE(change.parked.empty());
+  EXPECT_FALSE(change.ownFile);
+  EXPECT_EQ(result.title(), "Turn off github in Claude Code?");
+  EXPECT_EQ(result.reassuranceText(), "Nothing is deleted. Turning it on puts it back as it was.");
+}
+
+TEST_F(SwitchPlannerTest, OneEntryIsSwitchedOncePerFileAndANameInOtherCaseIsASecondStep) {
+  files.texts["/c.json"] =
+      "{\"mcpServers\": {\"github\": {\"command\": \"a\"}, \"GitHub\": {\"command\": \"b\"}}}";
+  const SwitchPlan result = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json"),
+                                  config("reg:Cursor:github2", "github", "Cursor", "/c.json"),
+                                  config("reg:Cursor:GitHub", "GitHub", "Cursor", "/c.json")},
+                                 false);
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].after, "{\"mcpServers\": {}}");
+  ASSERT_EQ(result.changes[0].parked.size(), 2u);
+  EXPECT_EQ(result.changes[0].parked[0],
+            (ParkedEdit{"Cursor", "/c.json", "github", "{\"command\": \"a\"}", {std::nullopt, "GitHub"}}));
+  EXPECT_EQ(result.changes[0].parked[1].name, "GitHub");
+  EXPECT_EQ(result.changes[0].parked[1].place, (ParkedStore::Place{std::nullopt, std::nullopt}));
+  EXPECT_EQ(result.changes[0].diff, (std::vector<std::string>{"- \"mcpServers\": { \"github\": {\u2026} }",
+                                                              "+ torvik/parked/cursor.json: \"github\""}));
+  EXPECT_EQ(result.changes[0].what,
+            "Moved out of its config into torvik's own folder, keys and all, so the app "
+            "can't lose it when it rewrites its file.");
+}
+
+TEST_F(SwitchPlannerTest, TurningOnVisitsOnlyTheConfigsThatAreOff) {
+  files.texts["/codex.toml"] = "[mcp_servers.github]\ncommand = \"x\"\nenabled = false\n";
+  files.texts["/grok.toml"] = "[mcp_servers.github]\ncommand = \"x\"\nenabled = false\n";
+  const SwitchPlan result = plan({config("reg:Codex:github", "github", "Codex", "/codex.toml", true),
+                                  config("reg:Grok:github", "github", "Grok", "/grok.toml", false)},
+                                 true);
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].path, "/codex.toml");
+  EXPECT_EQ(result.changes[0].after, "[mcp_servers.github]\ncommand = \"x\"\nenabled = true\n");
+  EXPECT_EQ(result.changes[0].what, "Marked on in its config.");
+  EXPECT_EQ(result.changes[0].when, "On from its next run");
+  EXPECT_EQ(result.changes[0].diff, (std::vector<std::string>{"- enabled = false", "+ enabled = true"}));
+}
+
+TEST_F(SwitchPlannerTest, AnEntryParkedInsideItsFileIsMovedBackWhenTheStoreLacksIt) {
+  files.texts["/w.json"] = "{\"mcpServers\": {}, \"_torvik_disabled\": {\"github\": {\"command\": \"x\"}}}";
+  const SwitchPlan result =
+      plan({config("reg:Windsurf:github", "github", "Windsurf", "/w.json", true)}, true);
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].after, "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}");
+  EXPECT_EQ(result.changes[0].what, "Moved back to where it was.");
+  EXPECT_EQ(result.changes[0].diff,
+            (std::vector<std::string>{"- \"_torvik_disabled\": { \"github\": {\u2026} }",
+                                      "+ \"mcpServers\": { \"github\": {\u2026} }"}));
+  EXPECT_TRUE(result.changes[0].parked.empty());
+}
+
+TEST_F(SwitchPlannerTest, AVSCodeEntryParkedInsideItsFileGoesBackUnderServers) {
+  files.texts["/vs.json"] = "{\"servers\": {}, \"_torvik_disabled\": {\"github\": {\"command\": \"x\"}}}";
+  const SwitchPlan result = plan({config("reg:VS Code:github", "github", "VS Code", "/vs.json", true)}, true);
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].after, "{\"servers\": {\"github\": {\"command\": \"x\"}}}");
+  EXPECT_EQ(result.changes[0].diff,
+            (std::vector<std::string>{"- \"_torvik_disabled\": { \"github\": {\u2026} }",
+                                      "+ \"servers\": { \"github\": {\u2026} }"}));
+}
+
+TEST_F(SwitchPlannerTest, AnEntryThatIsNeitherStoredNorParkedInTheFileIsAProblem) {
+  files.texts["/c.json"] = "{\"mcpServers\": {}}";
+  const SwitchPlan result = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json", true)}, true);
+  EXPECT_TRUE(result.changes.empty());
+  EXPECT_EQ(result.problems,
+            std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is left alone."});
+}
+
+TEST_F(SwitchPlannerTest, TurningOnPutsTheStoredEntryBackNextToItsNeighbours) {
+  ParkedStore::Contents contents;
+  contents.file = "/c.json";
+  contents.servers["github"] = {"{\"command\": \"x\"}", {"a", "b"}};
+  ASSERT_TRUE(ParkedStore::save(contents, "Cursor", parked));
+  files.texts["/c.json"] = "{\"mcpServers\": {\"a\": {}, \"b\": {}}}";
+  const SwitchPlan result = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json", true)}, true);
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].after,
+            "{\"mcpServers\": {\"a\": {}, \"github\": {\"command\": \"x\"}, \"b\": {}}}");
+  EXPECT_EQ(result.changes[0].parked,
+            (std::vector<ParkedEdit>{{"Cursor", "/c.json", "github", std::nullopt, {}}}));
+  EXPECT_EQ(result.changes[0].diff, (std::vector<std::string>{"- torvik/parked/cursor.json: \"github\"",
+                                                              "+ \"mcpServers\": { \"github\": {\u2026} }"}));
+}
+
+TEST_F(SwitchPlannerTest, AMissingSettingsFileIsCreatedFromAnEmptyObject) {
+  const SwitchPlan off = plan({config("reg:Code:github", "github", "Code", "/h/.claude.json")}, false);
+  ASSERT_EQ(off.changes.size(), 1u);
+  EXPECT_EQ(off.changes[0].before, std::nullopt);
+  EXPECT_EQ(off.changes[0].after, *ServerSwitch::claudeDeny("{}\n", "github", false));
+
+  files.texts[kSettings] = "{\"deniedMcpServers\": [{\"serverName\": \"other\"}]}";
+  const SwitchPlan on = plan({config("reg:Code:github", "github", "Code", "/h/.claude.json", true)}, true);
+  EXPECT_TRUE(on.changes.empty());
+  EXPECT_TRUE(on.problems.empty());
+  EXPECT_EQ(on.title(), "Turn on github everywhere?");
+}
+
+TEST_F(SwitchPlannerTest, AgentsWithoutASwitchAreSkippedOnceEachAndFailuresAreProblems) {
+  ServerConfig builtin = config("reg:Cursor:github", "github", "Cursor", "/c.json");
+  builtin.builtin = true;
+  files.texts["/oc.json"] = "not json";
+  const SwitchPlan result = plan({builtin, config("reg:Continue:github", "github", "Continue", "/cont.json"),
+                                  config("reg:Continue:github2", "github", "Continue", "/cont.json"),
+                                  config("scan:/x/mcp.json:github", "github", "Cursor", "/x/mcp.json"),
+                                  config("reg:OpenCode:github", "github", "OpenCode", "/oc.json"),
+                                  config("reg:Hermes:github", "github", "Hermes", "/missing.yaml")},
+                                 false);
+  EXPECT_EQ(result.skipped, (std::vector<std::string>{"Cursor", "Continue"}));
+  EXPECT_EQ(result.problems,
+            (std::vector<std::string>{"OpenCode: torvik can't change its file safely, so it is left alone.",
+                                      "Hermes: torvik can't change its file safely, so it is left alone."}));
+  EXPECT_TRUE(result.changes.empty());
+}
+
+TEST_F(SwitchPlannerTest, TheTitleCountsTheAgentsOfAllChanges) {
+  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {}}}";
+  files.texts["/w.json"] = "{\"mcpServers\": {\"github\": {}}}";
+  const SwitchPlan both = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json"),
+                                config("reg:Windsurf:github", "github", "Windsurf", "/w.json")},
+                               false);
+  EXPECT_EQ(both.changes.size(), 2u);
+  EXPECT_EQ(both.title(), "Turn off github everywhere?");
+  const SwitchPlan none = plan({}, false);
+  EXPECT_EQ(none.title(), "Turn off github everywhere?");
+}
+
+TEST_F(SwitchPlannerTest, TheWhenPhraseFollowsWhetherTheAgentsAppRuns) {
+  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {}}}";
+  const auto cursorRuns = [](std::string_view agent) { return agent == "Cursor"; };
+  EXPECT_EQ(
+      plan({config("reg:Cursor:github", "github", "Cursor", "/c.json")}, false, cursorRuns).changes[0].when,
+      "Cursor is open: off after it reopens");
+  EXPECT_EQ(plan({config("reg:Cursor:github", "github", "Cursor", "/c.json")}, false).changes[0].when,
+            "Off the next time Cursor opens");
+}
+
+TEST(SwitchPlannerWords, WhenPhrasesByAgent) {
+  struct Case {
+    const char* agent;
+    bool running;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Code", true, "On in new sessions"},
+           {"Goose", false, "On in new sessions"},
+           {"Hermes", false, "On after Hermes reloads its servers"},
+           {"Hermes \u00b7 work", false, "On from its next run"},
+           {"Claude Desktop", true, "Claude Desktop is open: on after you quit and open it again"},
+           {"Claude Desktop", false, "On the next time Claude Desktop opens"},
+           {"VS Code", true, "VS Code is open: on after it reopens"},
+           {"Windsurf", false, "On the next time Windsurf opens"},
+           {"Codex", true, "On from its next run"},
+       }) {
+    SCOPED_TRACE(std::string(c.agent) + (c.running ? " running" : ""));
+    EXPECT_EQ(SwitchPlanner::when(c.agent, "On", c.running), c.expected);
+  }
+}
+
+TEST(SwitchPlannerWords, AnAgentRunsWhenAProcessRunsItsProgram) {
+  const std::vector<std::string> executables = {
+      "/usr/share/code/code", "/tmp/.mount_Cursor1/usr/share/cursor/cursor", "/usr/bin/bash"};
+  EXPECT_TRUE(SwitchPlanner::isRunning("VS Code", executables));
+  EXPECT_TRUE(SwitchPlanner::isRunning("Cursor", executables));
+  EXPECT_FALSE(SwitchPlanner::isRunning("Windsurf", executables));
+  EXPECT_FALSE(SwitchPlanner::isRunning("Codex", {"/usr/bin/codex"}));
+  EXPECT_FALSE(SwitchPlanner::isRunning("VS Code", {"/usr/bin/codex"}));
+}
+
+TEST(SwitchPlannerPlainDiff, ShowsTheChangedLinesTrimmedMaskedAndAtMostTen) {
+  std::string before = "{\n";
+  std::string after = "{\n";
+  for (int i = 0; i < 6; ++i) {
+    before += "  \"old" + std::to_string(i) + "\": 1,\n";
+    after += "  \"new" + std::to_string(i) + "\": 2,\n";
+  }
+  before += "}\n";
+  after += "}\n";
+  const std::vector<std::string> lines = SwitchPlanner::plainDiff(before, after);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines.front(), "- \"old0\": 1,");
+  EXPECT_EQ(lines.back(), "+ \"new3\": 2,");
+
+  const std::vector<std::string> masked = SwitchPlanner::plainDiff(
+      std::string("{\n  \"env\": {}\n}\n"),
+      "{\n  \"env\": {\n\n     \n    \"API_KEY\": \"sk-abcdef0123456789abcdef\"\n  }\n}\n");
+  ASSERT_EQ(masked.size(), 4u);
+  EXPECT_EQ(masked[0], "- \"env\": {}");
+  EXPECT_EQ(masked[1], "+ \"env\": {");
+  EXPECT_EQ(masked[2].find("sk-abcdef0123456789abcdef"), std::string::npos) << masked[2];
+  EXPECT_NE(masked[2].find("\u2022\u2022\u2022\u2022"), std::string::npos) << masked[2];
+  EXPECT_EQ(masked[3], "+ }");
+
+  EXPECT_EQ(SwitchPlanner::plainDiff(std::nullopt, "{}\n"), std::vector<std::string>{"+ {}"});
+  EXPECT_TRUE(SwitchPlanner::plainDiff(std::string("a\n"), "a\n").empty());
+}
+
+TEST(SwitchPlanTitle, ToolAndFilterPlansHaveTheirOwnWords) {
+  SwitchPlan tools;
+  tools.server = "github";
+  tools.tools = ToolEdit{{"create_issue"}, {}};
+  EXPECT_EQ(tools.title(), "Hide create_issue in github?");
+  EXPECT_EQ(tools.reassuranceText(),
+            "Nothing is deleted. Your agents just stop seeing it. Show it again with one click.");
+  tools.tools = ToolEdit{{"a", "b"}, {"c"}};
+  EXPECT_EQ(tools.title(), "Hide 2 tools in github?");
+  EXPECT_EQ(tools.reassuranceText(), "Nothing is deleted. Your agents just stop seeing them: a and b.");
+  tools.tools = ToolEdit{{}, {"a", "b", "c"}};
+  EXPECT_EQ(tools.title(), "Show 3 tools of github again?");
+  EXPECT_EQ(tools.reassuranceText(), "Your agents see them again: a, b and c.");
+  tools.tools = ToolEdit{{}, {"a"}};
+  EXPECT_EQ(tools.reassuranceText(), "Your agents see it again.");
+  tools.tools = ToolEdit{};
+  EXPECT_EQ(tools.reassuranceText(), "Your agents see them again.");
+
+  SwitchPlan filter;
+  filter.server = "github";
+  filter.filter = true;
+  filter.changes.resize(2);
+  filter.changes[0].agents = {"Cursor"};
+  filter.changes[1].agents = {"VS Code"};
+  EXPECT_EQ(filter.title(), "Let torvik filter github for Cursor and VS Code?");
+  filter.filter = false;
+  EXPECT_EQ(filter.title(), "Remove torvik's filter from github in Cursor and VS Code?");
+  EXPECT_EQ(filter.reassuranceText(), "github starts on its own again. Every tool shows there again.");
+}
+
+} // namespace
+} // namespace torvik

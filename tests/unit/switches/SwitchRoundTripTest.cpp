@@ -1,0 +1,365 @@
+// Every agent format, end to end through discovery, the planners and the writer: a server turned
+// off and on again, and a tool hidden and shown again, give back each file byte for byte, and
+// discovery reads every file in between with the state that was asked for.
+#include "discovery/AgentRegistry.h"
+#include "discovery/ConfigDiscovery.h"
+#include "discovery/ParkedStore.h"
+#include "model/HideFileText.h"
+#include "support/TempHome.h"
+#include "switches/FilterPlanner.h"
+#include "switches/SwitchPlanner.h"
+#include "switches/SwitchWriter.h"
+#include "switches/ToolFilter.h"
+#include "switches/ToolPlanner.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct AgentFile {
+  std::string relative;
+  std::string text; ///< "@HOME@" stands for the home folder
+};
+
+struct Format {
+  const char* name;
+  std::string label; ///< the agent label discovery gives its entries
+  std::size_t entries;
+  std::vector<AgentFile> files;
+};
+
+const std::string kClaudeSettings = R"json({
+  "deniedMcpServers": [
+    {
+      "serverName": "old"
+    }
+  ],
+  "permissions": {
+    "deny": [
+      "Bash(rm -rf *)"
+    ]
+  }
+}
+)json";
+
+const std::vector<Format>& formats() {
+  static const std::vector<Format> all = {
+      {"Claude Code user, local and project scopes",
+       "Code",
+       3,
+       {{".claude.json", R"json({
+  "mcpServers": {
+    "github": {"command": "npx", "args": ["-y", "gh"]}
+  },
+  "projects": {
+    "@HOME@/proj": {
+      "enabledMcpjsonServers": ["github"],
+      "mcpServers": {
+        "github": {"command": "npx", "args": ["-y", "gh"]}
+      }
+    }
+  }
+}
+)json"},
+        {"proj/.mcp.json", "{\"mcpServers\": {\"github\": {\"command\": \"npx\"}}}\n"},
+        {".claude/settings.json", kClaudeSettings}}},
+      {"Claude Desktop", "Claude Desktop", 1, {{".config/Claude/claude_desktop_config.json", R"json({
+  "mcpServers": {
+    "a": {"command": "x"},
+    "github": {
+      "command": "npx",
+      "env": {"GITHUB_TOKEN": "ghp_0123456789abcdefABCDEF0123456789abcd"}
+    },
+    "b": {"command": "y"}
+  },
+  "globalShortcut": ""
+}
+)json"}}},
+      {"Cursor", "Cursor", 1, {{".cursor/mcp.json", R"json({
+  // my servers
+  "mcpServers": {
+    "a": { "command": "x" },
+    "github": { "command": "npx", "args": ["-y", "gh"] } // the last one
+  }
+}
+)json"}}},
+      {"VS Code", "VS Code", 1, {{".config/Code/User/mcp.json", R"json({
+  "servers": {
+    "github": {"type": "stdio", "command": "npx"}
+  },
+  "inputs": []
+}
+)json"}}},
+      {"Windsurf",
+       "Windsurf",
+       1,
+       {{".codeium/windsurf/mcp_config.json",
+         "{\r\n  \"mcpServers\": {\r\n    \"github\": {\"command\": \"npx\"},\r\n    \"z\": {\"command\": "
+         "\"z\"}\r\n  }\r\n}\r\n"}}},
+      {"Cline",
+       "Cline",
+       1,
+       {{".config/Code/User/globalStorage/tavrenholtz.claude-dev/settings/cline_mcp_settings.json",
+         "{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"disabled\": false}}}\n"}}},
+      {"Codex",
+       "Codex",
+       1,
+       {{".codex/config.toml", "model = \"o3\"\n\n[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"-y\", "
+                               "\"gh\"]\nenabled = true\n"}}},
+      {"Grok",
+       "Grok",
+       1,
+       {{".grok/config.toml", "[mcp_servers.github]\ncommand = \"npx\"\nenabled = "
+                              "true\n\n[disabled_mcp_tools]\nother = [\"x\"]\n"}}},
+      {"Goose",
+       "Goose",
+       1,
+       {{".config/goose/config.yaml", "extensions:\n  github:\n    cmd: npx\n    enabled: true\n    type: "
+                                      "stdio\n    available_tools: []\n"}}},
+      {"Hermes",
+       "Hermes",
+       1,
+       {{".hermes/config.yaml",
+         "# servers\nmcp_servers:\n  github:\n    command: npx\n    enabled: true\n"}}},
+      {"OpenCode", "OpenCode", 1, {{".config/opencode/opencode.json", R"json({
+  "mcp": {
+    "servers": {
+      "github": {"command": ["npx", "gh"], "enabled": true}
+    }
+  },
+  "permissions": [
+    { "action": "other_x", "resource": "*", "effect": "deny" }
+  ]
+}
+)json"}}},
+  };
+  return all;
+}
+
+std::string replaced(std::string text, std::string_view token, const std::string& with) {
+  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + with.size())) {
+    text.replace(at, token.size(), with);
+  }
+  return text;
+}
+
+class SwitchRoundTripTest : public ::testing::Test {
+protected:
+  void SetUp() override { fresh(); }
+
+  void fresh() {
+    home.emplace();
+    originals.clear();
+  }
+
+  void install(const Format& format) {
+    for (const AgentFile& file : format.files) {
+      originals[file.relative] = replaced(file.text, "@HOME@", home->path().string());
+      home->write(file.relative, originals[file.relative]);
+    }
+  }
+
+  /// The configs of the server "github" that discovery finds for the agent now.
+  std::vector<ServerConfig> discovered(const std::string& label) {
+    ParsedFileCache cache;
+    ConfigDiscovery::Inputs inputs;
+    inputs.registry = AgentRegistry::known(home->paths());
+    inputs.knownScanFiles = std::vector<std::string>{(home->path() / "proj/.mcp.json").string()};
+    inputs.parkedDirectory = home->paths().parkedDir();
+    inputs.filterDirectory = home->paths().filterDir();
+    inputs.home = home->path();
+    std::vector<ServerConfig> found;
+    for (ServerConfig& config : ConfigDiscovery::discover(inputs, cache)) {
+      if (config.name == "github" && config.source.label == label) {
+        found.push_back(std::move(config));
+      }
+    }
+    return found;
+  }
+
+  void apply(const SwitchPlan& plan) {
+    ASSERT_TRUE(plan.problems.empty()) << plan.problems.front();
+    ASSERT_FALSE(plan.changes.empty());
+    const SwitchWriter::Outcome outcome = SwitchWriter::apply(
+        plan, home->paths().backupsDir(), home->paths().parkedDir(), std::chrono::system_clock::now());
+    ASSERT_FALSE(outcome.error) << SwitchWriter::errorText(*outcome.error, plan);
+  }
+
+  void expectOriginalBytes() {
+    for (const auto& [relative, text] : originals) {
+      EXPECT_EQ(home->read(relative), text) << relative;
+    }
+  }
+
+  std::string settings() const { return (home->path() / ".claude/settings.json").string(); }
+
+  std::optional<test::TempHome> home;
+  std::map<std::string, std::string> originals;
+};
+
+TEST_F(SwitchRoundTripTest, AServerTurnedOffAndOnAgainLeavesEveryFileAsItWas) {
+  for (const Format& format : formats()) {
+    SCOPED_TRACE(format.name);
+    fresh(); // each format in a home of its own
+    install(format);
+    const std::vector<ServerConfig> on = discovered(format.label);
+    ASSERT_EQ(on.size(), format.entries);
+    for (const ServerConfig& config : on) {
+      EXPECT_FALSE(config.turnedOff) << config.id;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(apply(SwitchPlanner::plan("github", on, false, settings(), {},
+                                                      home->paths().parkedDir(), SwitchPlanner::readText)));
+    const std::vector<ServerConfig> off = discovered(format.label);
+    ASSERT_EQ(off.size(), format.entries);
+    for (const ServerConfig& config : off) {
+      EXPECT_TRUE(config.turnedOff) << config.id;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(apply(SwitchPlanner::plan("github", off, true, settings(), {},
+                                                      home->paths().parkedDir(), SwitchPlanner::readText)));
+    const std::vector<ServerConfig> back = discovered(format.label);
+    ASSERT_EQ(back.size(), format.entries);
+    for (const ServerConfig& config : back) {
+      EXPECT_FALSE(config.turnedOff) << config.id;
+    }
+    expectOriginalBytes();
+    EXPECT_TRUE(
+        ParkedStore::entries(format.label, on.front().source.path, home->paths().parkedDir()).empty());
+  }
+}
+
+TEST_F(SwitchRoundTripTest, AToolHiddenAndShownAgainLeavesEveryFileAsItWas) {
+  const std::vector<std::string> tools = {"search", "create_issue"};
+  for (const Format& format : formats()) {
+    if (!ToolSwitch::mechanism(format.label, "reg:", false)) {
+      continue;
+    }
+    SCOPED_TRACE(format.name);
+    fresh();
+    install(format);
+    const std::vector<ServerConfig> configs = discovered(format.label);
+    ASSERT_EQ(configs.size(), format.entries);
+    const auto hiddenNow = [&] {
+      return ToolPlanner::hiddenTools(discovered(format.label), tools, {}, settings(),
+                                      SwitchPlanner::readText);
+    };
+    ToolPlanner::HiddenByConfig nothing;
+    ToolPlanner::HiddenByConfig one;
+    for (const ServerConfig& config : configs) {
+      nothing[config.id] = {};
+      one[config.id] = {"create_issue"};
+    }
+    EXPECT_EQ(hiddenNow(), nothing);
+
+    ASSERT_NO_FATAL_FAILURE(apply(ToolPlanner::plan("github", configs, {"create_issue"}, {}, tools, {},
+                                                    settings(), SwitchPlanner::readText)));
+    EXPECT_EQ(hiddenNow(), one);
+    for (const ServerConfig& config : discovered(format.label)) {
+      EXPECT_FALSE(config.turnedOff) << config.id; // hiding a tool leaves the server on
+    }
+
+    ASSERT_NO_FATAL_FAILURE(apply(ToolPlanner::plan("github", configs, {}, {"create_issue"}, tools, {},
+                                                    settings(), SwitchPlanner::readText)));
+    EXPECT_EQ(hiddenNow(), nothing);
+    expectOriginalBytes();
+  }
+}
+
+TEST_F(SwitchRoundTripTest, AnAgentWithoutASwitchIsSkippedAndNothingIsWritten) {
+  install({"Continue",
+           "Continue",
+           1,
+           {{".continue/config.json", "{\"mcpServers\": {\"github\": {\"command\": \"npx\"}}}"}}});
+  const std::vector<ServerConfig> configs = discovered("Continue");
+  ASSERT_EQ(configs.size(), 1u);
+  const SwitchPlan off = SwitchPlanner::plan("github", configs, false, settings(), {},
+                                             home->paths().parkedDir(), SwitchPlanner::readText);
+  EXPECT_EQ(off.skipped, std::vector<std::string>{"Continue"});
+  EXPECT_TRUE(off.changes.empty());
+  const SwitchPlan hide = ToolPlanner::plan("github", configs, {"search"}, {}, {"search"}, {}, settings(),
+                                            SwitchPlanner::readText);
+  EXPECT_EQ(hide.skipped, std::vector<std::string>{"Continue"});
+  EXPECT_TRUE(hide.changes.empty());
+}
+
+TEST_F(SwitchRoundTripTest, AVSCodeEntryParkedInsideItsFileComesBackUnderServers) {
+  const std::string relative = ".config/Code/User/mcp.json";
+  home->write(relative,
+              "{\n  \"servers\": {\n    \"a\": {\"command\": \"x\"}\n  },\n  \"_torvik_disabled\": {\n"
+              "    \"github\": {\"command\": \"npx\"}\n  }\n}\n");
+  const std::string on =
+      "{\n  \"servers\": {\n    \"a\": {\"command\": \"x\"},\n    \"github\": {\"command\": "
+      "\"npx\"}\n  }\n}\n";
+  const std::vector<ServerConfig> parked = discovered("VS Code");
+  ASSERT_EQ(parked.size(), 1u);
+  EXPECT_TRUE(parked[0].turnedOff);
+
+  ASSERT_NO_FATAL_FAILURE(apply(SwitchPlanner::plan("github", parked, true, settings(), {},
+                                                    home->paths().parkedDir(), SwitchPlanner::readText)));
+  EXPECT_EQ(home->read(relative), on);
+  const std::vector<ServerConfig> back = discovered("VS Code");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_FALSE(back[0].turnedOff);
+
+  // From here on the entry waits in the parked store while off, and returns to the same place.
+  ASSERT_NO_FATAL_FAILURE(apply(SwitchPlanner::plan("github", back, false, settings(), {},
+                                                    home->paths().parkedDir(), SwitchPlanner::readText)));
+  ASSERT_NO_FATAL_FAILURE(apply(SwitchPlanner::plan("github", discovered("VS Code"), true, settings(), {},
+                                                    home->paths().parkedDir(), SwitchPlanner::readText)));
+  EXPECT_EQ(home->read(relative), on);
+}
+
+TEST_F(SwitchRoundTripTest, TheFilterPutInFrontAndTakenAwayLeavesTheFileAsItWas) {
+  const Format& cursor = formats()[2];
+  ASSERT_EQ(cursor.label, "Cursor");
+  install(cursor);
+  const std::string helper = "/opt/torvik/torvik-mcp";
+  const auto filterPlan = [&](bool setUp) {
+    return FilterPlanner::plan(
+        "github", discovered("Cursor"), setUp, helper, home->paths().filterDir(), home->paths().parkedDir(),
+        [](const std::string&) { return true; }, {}, SwitchPlanner::readText);
+  };
+  const std::vector<std::string> tools = {"search", "create_issue"};
+
+  ASSERT_NO_FATAL_FAILURE(apply(filterPlan(true)));
+  std::vector<ServerConfig> filtered = discovered("Cursor");
+  ASSERT_EQ(filtered.size(), 1u);
+  const std::string hideFile = ToolFilter::hideFile("Cursor", "github", home->paths().filterDir());
+  EXPECT_EQ(filtered[0].filterFile, hideFile);
+  EXPECT_EQ(filtered[0].filterHelper, helper);
+  EXPECT_EQ(filtered[0].command, "npx"); // the real server is what gets probed
+  EXPECT_EQ(filtered[0].args, (std::vector<std::string>{"-y", "gh"}));
+
+  ASSERT_NO_FATAL_FAILURE(apply(ToolPlanner::plan("github", filtered, {"create_issue"}, {}, tools, {},
+                                                  settings(), SwitchPlanner::readText)));
+  EXPECT_EQ(ToolPlanner::hiddenTools(discovered("Cursor"), tools, {}, settings(), SwitchPlanner::readText),
+            (ToolPlanner::HiddenByConfig{{filtered[0].id, {"create_issue"}}}));
+
+  // Off while filtered: the wrapped entry waits in the parked store, and the filter comes off there.
+  ASSERT_NO_FATAL_FAILURE(apply(SwitchPlanner::plan("github", filtered, false, settings(), {},
+                                                    home->paths().parkedDir(), SwitchPlanner::readText)));
+  const SwitchPlan removal = filterPlan(false);
+  ASSERT_EQ(removal.changes.size(), 1u);
+  EXPECT_TRUE(removal.changes[0].ownFile);
+  EXPECT_EQ(removal.changes[0].emptiesHideFile, hideFile);
+  ASSERT_NO_FATAL_FAILURE(apply(removal));
+  EXPECT_EQ(HideFileText::parsedHidden(home->read(fs::relative(hideFile, home->path()).string())),
+            HideFileText::ToolNames{});
+
+  ASSERT_NO_FATAL_FAILURE(apply(SwitchPlanner::plan("github", discovered("Cursor"), true, settings(), {},
+                                                    home->paths().parkedDir(), SwitchPlanner::readText)));
+  const std::vector<ServerConfig> back = discovered("Cursor");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].filterFile, std::nullopt);
+  EXPECT_FALSE(back[0].turnedOff);
+  // Taking the filter away leaves an entry that had no arguments with an empty list; this one had
+  // its own, so the file is exactly as it was.
+  expectOriginalBytes();
+}
+
+} // namespace
+} // namespace torvik

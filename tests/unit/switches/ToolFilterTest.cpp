@@ -1,0 +1,133 @@
+// Which entries take the tool filter, their hide files, and wrapping an entry and back.
+#include "switches/ToolFilter.h"
+
+#include "support/TempHome.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+ServerConfig cursorEntry() {
+  ServerConfig c;
+  c.id = "reg:Cursor:github";
+  c.name = "github";
+  c.source = {"Cursor", "/h/.cursor/mcp.json"};
+  c.command = "npx";
+  return c;
+}
+
+TEST(ToolFilterHideFile, NamesItBySlugsAndAHashOfTheNamesAsWritten) {
+  EXPECT_EQ(ToolFilter::hideFile("Cursor", "github", "/d"), "/d/cursor--github-97f1ecf.json");
+  const std::string dotted = ToolFilter::hideFile("Cursor", "my.server", "/d");
+  const std::string dashed = ToolFilter::hideFile("Cursor", "my-server", "/d");
+  EXPECT_EQ(dotted.substr(0, 21), "/d/cursor--my-server-");
+  EXPECT_NE(dotted, dashed);
+  EXPECT_NE(ToolFilter::hideFile("Cursor", "GitHub", "/d"), ToolFilter::hideFile("Cursor", "github", "/d"));
+  EXPECT_EQ(ToolFilter::hideFile("VS Code", "Caf\u00e9", "/d").substr(0, 18), "/d/vs-code--caf\u00e9-");
+}
+
+TEST(ToolFilterCanSetUp, OnlyAStdioEntryWithACommandStringInARegisteredJSONFile) {
+  struct Case {
+    const char* name;
+    std::function<void(ServerConfig&)> change;
+    bool expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a plain Cursor entry", [](ServerConfig&) {}, true},
+           {"VS Code", [](ServerConfig& s) { s.source.label = "VS Code"; }, true},
+           {"already filtered", [](ServerConfig& s) { s.filterFile = "/d/x.json"; }, false},
+           {"turned off", [](ServerConfig& s) { s.turnedOff = true; }, false},
+           {"over HTTP", [](ServerConfig& s) { s.transport = TransportKind::http; }, false},
+           {"no command", [](ServerConfig& s) { s.command.reset(); }, false},
+           {"command given as a list", [](ServerConfig& s) { s.commandWasList = true; }, false},
+           {"scanned project file", [](ServerConfig& s) { s.id = "scan:/p/.cursor/mcp.json:github"; }, false},
+           {"built in", [](ServerConfig& s) { s.builtin = true; }, false},
+           {"Codex", [](ServerConfig& s) { s.source.label = "Codex"; }, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    ServerConfig config = cursorEntry();
+    c.change(config);
+    EXPECT_EQ(ToolFilter::canSetUp(config), c.expected);
+  }
+}
+
+TEST(ToolFilterHelper, AgentsCannotStartAHelperFromATemporaryPlace) {
+  test::TempHome home;
+  const std::filesystem::path installed = home.write("opt/torvik/torvik-mcp", "#!/bin/sh\n");
+  std::filesystem::permissions(installed, std::filesystem::perms(0755));
+  // The temporary home itself may lie under /tmp, so the $TMPDIR case uses a folder of its own.
+  const bool homeIsTemporary = home.path().string().rfind("/tmp/", 0) == 0;
+  EXPECT_EQ(ToolFilter::isUsableHelper(installed.string(), std::nullopt), !homeIsTemporary);
+  EXPECT_FALSE(ToolFilter::isUsableHelper(installed.string(), (home.path() / "opt").string()));
+  EXPECT_FALSE(ToolFilter::isUsableHelper("/tmp/.mount_torvikAb12/usr/bin/torvik-mcp", std::nullopt));
+  EXPECT_TRUE(ToolFilter::isUsableHelper("/usr/bin/env", std::string("/var/tmp")));
+  EXPECT_FALSE(ToolFilter::isUsableHelper("/proc/self/status", std::nullopt)); // not executable
+  EXPECT_FALSE(ToolFilter::isUsableHelper("/usr/bin", std::nullopt));          // not a file
+  EXPECT_FALSE(ToolFilter::isUsableHelper("/nonexistent/torvik-mcp", std::nullopt));
+}
+
+TEST(ToolFilterEntry, WrapsTheEntryInPlaceAndUnwrapsItToItsCommandAndArguments) {
+  const std::string text =
+      "{\n  // mine\n  \"mcpServers\": {\n    \"github\": {\n      \"command\": \"npx\",\n      "
+      "\"env\": {\"TOKEN\": \"x\"}\n    },\n    \"other\": {}\n  }\n}\n";
+  const std::vector<std::string> wrapped = {"filter", "--hide-file", "/d/cursor--github-97f1ecf.json", "--",
+                                            "npx"};
+  const ToolFilter::Edit set =
+      ToolFilter::setting(text, "mcpServers", "github", "/opt/t/torvik-mcp", wrapped);
+  ASSERT_TRUE(set.has_value());
+  EXPECT_EQ(
+      *set,
+      "{\n  // mine\n  \"mcpServers\": {\n    \"github\": {\n      \"command\": \"/opt/t/torvik-mcp\",\n  "
+      "    \"env\": {\"TOKEN\": \"x\"},\n      \"args\": [\"filter\", \"--hide-file\", "
+      "\"/d/cursor--github-97f1ecf.json\", \"--\", \"npx\"]\n    },\n    \"other\": {}\n  }\n}\n");
+  const ToolFilter::Edit back = ToolFilter::unwrapped(*set, "mcpServers", "github");
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, "{\n  // mine\n  \"mcpServers\": {\n    \"github\": {\n      \"command\": \"npx\",\n      "
+                   "\"env\": {\"TOKEN\": \"x\"},\n      \"args\": []\n    },\n    \"other\": {}\n  }\n}\n");
+}
+
+TEST(ToolFilterEntry, RefusesEntriesItCannotRead) {
+  for (const char* text :
+       {"{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"args\": null}}}",
+        "{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"args\": [\"a\", 1]}}}",
+        "{\"mcpServers\": {\"github\": {\"command\": \"\"}}}", "{\"mcpServers\": {}}", "[]"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ToolFilter::launch(text, "mcpServers", "github").has_value());
+  }
+  EXPECT_EQ(
+      ToolFilter::unwrapped("{\"mcpServers\": {\"github\": {\"command\": \"npx\"}}}", "mcpServers", "github")
+          .error(),
+      ToolFilter::FilterError::cannotEdit);
+}
+
+TEST(ToolFilterEntry, ACheckCatchesAnyOtherDifference) {
+  const std::string before = "{\"mcpServers\": {\"github\": {\"command\": \"a\"}, \"x\": 1}}";
+  EXPECT_TRUE(ToolFilter::verify(
+      before, "{\"mcpServers\": {\"github\": {\"command\": \"b\", \"args\": []}, \"x\": 1}}", "mcpServers",
+      "github", "b", {}));
+  EXPECT_FALSE(ToolFilter::verify(
+      before, "{\"mcpServers\": {\"github\": {\"command\": \"b\", \"args\": []}, \"x\": 2}}", "mcpServers",
+      "github", "b", {}));
+}
+
+TEST(ToolFilterEntry, UnwrapsAParkedEntrysText) {
+  EXPECT_EQ(
+      ToolFilter::unwrappedEntry("{\"command\": \"/o/torvik-mcp\", \"args\": [\"filter\", \"--hide-file\", "
+                                 "\"/d/h.json\", \"--\", \"uvx\", \"srv\"], \"env\": {}}"),
+      "{\"command\": \"uvx\", \"args\": [\"srv\"], \"env\": {}}");
+  EXPECT_EQ(ToolFilter::unwrappedEntry("{\"command\": \"uvx\"}"), std::nullopt);
+  EXPECT_EQ(ToolFilter::unwrappedEntry("not json"), std::nullopt);
+}
+
+TEST(ToolFilterHelper, TheMissingHelperReasonShortensTheHomeFolder) {
+  EXPECT_EQ(
+      ToolFilter::helperMissingReason("/home/u/apps/torvik-mcp", "/home/u"),
+      "torvik's filter is missing: the entry starts ~/apps/torvik-mcp, which is not there. Remove the filter "
+      "on this card, then set it up again.");
+}
+
+} // namespace
+} // namespace torvik

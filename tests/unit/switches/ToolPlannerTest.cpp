@@ -1,0 +1,159 @@
+// Planning hidden and shown tools across agents, and reading back what each entry hides.
+#include "switches/ToolPlanner.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace torvik {
+namespace {
+
+ServerConfig config(std::string id, std::string name, std::string label, std::string path) {
+  ServerConfig c;
+  c.id = std::move(id);
+  c.name = std::move(name);
+  c.source = {std::move(label), std::move(path)};
+  c.command = "npx";
+  return c;
+}
+
+class ToolPlannerTest : public ::testing::Test {
+protected:
+  SwitchPlan plan(const std::vector<ServerConfig>& configs,
+                  const std::vector<std::string>& hide,
+                  const std::vector<std::string>& show = {},
+                  const ToolPlanner::OwnTools& own = {}) {
+    return ToolPlanner::plan("GitHub", configs, hide, show, kTools, own, kSettings, reader());
+  }
+  SwitchPlanner::FileReader reader() {
+    return [this](const std::string& path) -> std::optional<std::string> {
+      ++reads[path];
+      const auto found = files.find(path);
+      return found == files.end() ? std::nullopt : std::optional(found->second);
+    };
+  }
+
+  const std::vector<std::string> kTools = {"search", "create_issue"};
+  const std::string kSettings = "/h/.claude/settings.json";
+  std::map<std::string, std::string> files;
+  std::map<std::string, int> reads;
+};
+
+TEST_F(ToolPlannerTest, ClaudeCodeEntriesOfAllScopesShareOneChangeOfTheSettingsFile) {
+  files[kSettings] = "{}\n";
+  const SwitchPlan result = plan({config("reg:Code:github", "github", "Code", "/h/.claude.json"),
+                                  config("scan:/p/.mcp.json:github", "github", "Code", "/p/.mcp.json")},
+                                 {"search"});
+  ASSERT_EQ(result.changes.size(), 1u);
+  const SwitchChange& change = result.changes[0];
+  EXPECT_EQ(change.path, kSettings);
+  EXPECT_EQ(change.agents, std::vector<std::string>{"Claude Code"});
+  EXPECT_EQ(change.what, "Goes on Claude Code's deny list.");
+  EXPECT_EQ(change.when, "Hidden in new sessions");
+  EXPECT_FALSE(change.ownFile);
+  EXPECT_EQ(change.diff, (std::vector<std::string>{"- {}", "+ {", "+ \"permissions\": {", "+ \"deny\": [",
+                                                   "+ \"mcp__github__search\"", "+ ]", "+ }", "+ }"}));
+  EXPECT_EQ(result.tools, (ToolEdit{{"search"}, {}}));
+  EXPECT_FALSE(result.turnOn);
+  EXPECT_EQ(result.title(), "Hide search in GitHub?");
+}
+
+TEST_F(ToolPlannerTest, TwoNamesOfOneFileAreEditedOneAfterTheOther) {
+  files["/codex.toml"] = "[mcp_servers.github]\ncommand = \"a\"\n\n[mcp_servers.gh]\ncommand = \"b\"\n";
+  const SwitchPlan result = plan({config("reg:Codex:github", "github", "Codex", "/codex.toml"),
+                                  config("reg:Codex:gh", "gh", "Codex", "/codex.toml")},
+                                 {"search"});
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].after,
+            "[mcp_servers.github]\ncommand = \"a\"\ndisabled_tools = [\"search\"]\n\n"
+            "[mcp_servers.gh]\ncommand = \"b\"\ndisabled_tools = [\"search\"]\n");
+  EXPECT_EQ(result.changes[0].what, "Goes on the server's hidden-tools list.");
+  EXPECT_EQ(result.changes[0].when, "Hidden from its next run");
+  EXPECT_EQ(reads["/codex.toml"], 1);
+}
+
+TEST_F(ToolPlannerTest, AFilteredEntryIsPlannedThroughItsHideFile) {
+  ServerConfig cursor = config("reg:Cursor:github", "github", "Cursor", "/c.json");
+  cursor.filterFile = "/data/filter/cursor--github-97f1ecf.json";
+  const SwitchPlan result =
+      plan({cursor, config("reg:Continue:github", "github", "Continue", "/x.json")}, {"create_issue"});
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].path, *cursor.filterFile);
+  EXPECT_EQ(result.changes[0].before, std::nullopt);
+  EXPECT_EQ(result.changes[0].after, "{\n  \"hide\": [\n    \"create_issue\"\n  ]\n}\n");
+  EXPECT_TRUE(result.changes[0].ownFile);
+  EXPECT_EQ(result.changes[0].what, "Goes on the list torvik's filter leaves out.");
+  EXPECT_EQ(result.changes[0].when, "Hidden the next time Cursor lists its tools");
+  EXPECT_EQ(result.skipped, std::vector<std::string>{"Continue"});
+
+  // Showing names no skipped agent, and a file already as asked adds nothing.
+  files[*cursor.filterFile] = "{\n  \"hide\": []\n}\n";
+  const SwitchPlan showing =
+      plan({cursor, config("reg:Continue:github", "github", "Continue", "/x.json")}, {}, {"create_issue"});
+  EXPECT_TRUE(showing.skipped.empty());
+  EXPECT_TRUE(showing.changes.empty());
+  EXPECT_TRUE(showing.problems.empty());
+  EXPECT_TRUE(showing.turnOn);
+}
+
+TEST_F(ToolPlannerTest, GooseStartsFromTheEntrysOwnToolsAndFallsBackToTheGroups) {
+  files["/goose.yaml"] = "extensions:\n  github:\n    cmd: npx\n";
+  const ServerConfig goose = config("reg:Goose:github", "github", "Goose", "/goose.yaml");
+  const SwitchPlan own = plan({goose}, {"search"}, {}, {{goose.id, {"search", "list_prs"}}});
+  ASSERT_EQ(own.changes.size(), 1u);
+  EXPECT_EQ(own.changes[0].after, "extensions:\n  github:\n    available_tools: [list_prs]\n    cmd: npx\n");
+  EXPECT_EQ(own.changes[0].what, "Leaves the list of tools Goose may use. A tool GitHub adds later stays "
+                                 "hidden in Goose until you show it.");
+  EXPECT_EQ(own.changes[0].when, "Hidden in new sessions");
+  const SwitchPlan fallback = plan({goose}, {"search"}, {}, {{goose.id, {}}});
+  ASSERT_EQ(fallback.changes.size(), 1u);
+  EXPECT_EQ(fallback.changes[0].after,
+            "extensions:\n  github:\n    available_tools: [create_issue]\n    cmd: npx\n");
+}
+
+TEST_F(ToolPlannerTest, FailingFilesBecomeProblemsAndTheRestIsStillPlanned) {
+  files["/oc.json"] = "{\"mcp\": {\"github\": {}}}";
+  files["/grok.toml"] = "[mcp_servers.github]\n";
+  const SwitchPlan result = plan({config("reg:OpenCode:github", "github", "OpenCode", "/oc.json"),
+                                  config("reg:Hermes:github", "github", "Hermes", "/missing.yaml"),
+                                  config("reg:Grok:github", "github", "Grok", "/grok.toml")},
+                                 {"search"}, {"create_issue"});
+  EXPECT_EQ(result.problems, (std::vector<std::string>{
+                                 "OpenCode: its file uses the older layout, which has no setting for hiding "
+                                 "single tools, so it is left alone.",
+                                 "Hermes: torvik can't change its file safely, so it is left alone."}));
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].path, "/grok.toml");
+  EXPECT_FALSE(result.turnOn); // hide and show both given: counts as hiding
+  EXPECT_EQ(result.changes[0].when, "Hidden from its next run");
+}
+
+TEST_F(ToolPlannerTest, HiddenToolsAreReadOncePerFileAndUnreadableEntriesHaveNoKey) {
+  files[kSettings] = "{\"permissions\": {\"deny\": [\"mcp__github__search\"]}}";
+  files["/codex.toml"] = "[mcp_servers.github]\ndisabled_tools = [\"create_issue\"]\n";
+  ServerConfig filtered = config("reg:Cursor:github", "github", "Cursor", "/c.json");
+  filtered.filterFile = "/data/filter/missing.json";
+  const ToolPlanner::HiddenByConfig hidden =
+      ToolPlanner::hiddenTools({config("reg:Code:github", "github", "Code", "/h/.claude.json"),
+                                config("scan:/p/.mcp.json:github", "github", "Code", "/p/.mcp.json"),
+                                config("reg:Codex:github", "github", "Codex", "/codex.toml"),
+                                config("reg:Grok:github", "github", "Grok", "/missing.toml"),
+                                config("reg:Cursor:other", "other", "Cursor", "/c.json"), filtered},
+                               kTools, {}, kSettings, reader());
+  EXPECT_EQ(hidden, (ToolPlanner::HiddenByConfig{{"reg:Code:github", {"search"}},
+                                                 {"scan:/p/.mcp.json:github", {"search"}},
+                                                 {"reg:Codex:github", {"create_issue"}},
+                                                 {"reg:Cursor:github", {}}}));
+  EXPECT_EQ(reads[kSettings], 1);
+}
+
+TEST(ToolPlannerWords, WhenComparesTheWholeLabel) {
+  EXPECT_EQ(ToolPlanner::when("Code", false, false), "Back in new sessions");
+  EXPECT_EQ(ToolPlanner::when("Hermes", true, false), "Hidden after Hermes reloads its servers");
+  EXPECT_EQ(ToolPlanner::when("Hermes \u00b7 work", true, false), "Hidden from its next run");
+  EXPECT_EQ(ToolPlanner::when("Code", true, true), "Hidden the next time Claude Code lists its tools");
+  EXPECT_EQ(ToolPlanner::what(ToolMechanism::openCode, false, "x"),
+            "Its deny rule leaves OpenCode's permissions.");
+}
+
+} // namespace
+} // namespace torvik
