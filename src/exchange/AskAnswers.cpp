@@ -1,8 +1,27 @@
 #include "exchange/AskAnswers.h"
 
+#include "engine/HealthMonitor.h"
 #include "exchange/AskValidation.h"
 
 namespace torvik {
+
+AskEngine AskEngine::of(HealthMonitor& monitor) {
+  AskEngine engine;
+  engine.groups = [&monitor] { return monitor.groups(); };
+  engine.hiddenToolsByConfig = [&monitor] { return monitor.hiddenToolsByConfig(); };
+  engine.switchesEnabled = [&monitor] { return monitor.switchesEnabled(); };
+  engine.switchPlan = [&monitor](const std::string& groupName, bool turnOn) {
+    return monitor.switchPlan(groupName, std::nullopt, turnOn);
+  };
+  engine.toolPlan = [&monitor](const std::string& groupName, const std::vector<std::string>& hide,
+                               const std::vector<std::string>& show) {
+    return monitor.toolPlan(groupName, std::nullopt, hide, show);
+  };
+  engine.applySwitch = [&monitor](const SwitchPlan& plan, std::function<void(SwitchWriter::Outcome)> done) {
+    monitor.applySwitch(plan, std::move(done));
+  };
+  return engine;
+}
 
 AskAnswers::AskAnswers(AskCenter& center, AskEngine engine) : m_center(center), m_engine(std::move(engine)) {}
 

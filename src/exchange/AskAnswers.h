@@ -14,6 +14,8 @@
 
 namespace torvik {
 
+class HealthMonitor;
+
 /// What answering an ask needs of the health engine. The application fills it from its one
 /// engine; tests hand in their own.
 struct AskEngine {
@@ -32,6 +34,9 @@ struct AskEngine {
       toolPlan;
   /// Writes a plan off the main thread; the outcome comes back on the main thread.
   std::function<void(const SwitchPlan& plan, std::function<void(SwitchWriter::Outcome)> done)> applySwitch;
+
+  /// The operations of the one engine of the run, which must outlive the result.
+  static AskEngine of(HealthMonitor& monitor);
 };
 
 /// The user's answers to agents' asks: a no is recorded at once; a yes checks the ask again

@@ -9,6 +9,19 @@
 
 namespace torvik::EngineStatus {
 
+Sources sourcesOf(HealthMonitor& monitor, const UserDefaults* defaults, int32_t pid, std::string appVersion) {
+  Sources sources;
+  sources.groups = [&monitor] { return monitor.groups(); };
+  if (monitor.switchesEnabled()) {
+    sources.hiddenToolsByConfig = [&monitor] { return monitor.hiddenToolsByConfig(); };
+  }
+  sources.hiddenToolsInUse = [&monitor] { return static_cast<int64_t>(monitor.hiddenToolsInUse()); };
+  sources.defaults = defaults;
+  sources.pid = pid;
+  sources.appVersion = std::move(appVersion);
+  return sources;
+}
+
 TorvikStatus snapshot(HealthMonitor& monitor, const Sources& sources, Date now) {
   StatusSnapshot::Inputs inputs;
   inputs.groups = sources.groups ? sources.groups() : std::vector<ServerGroup>();

@@ -35,6 +35,10 @@ struct Sources {
   std::string appVersion;
 };
 
+/// The sources as the engine keeps them: its groups, the hidden tools it reads in the background
+/// (only while switches are enabled) and their count over the servers in use.
+Sources sourcesOf(HealthMonitor& monitor, const UserDefaults* defaults, int32_t pid, std::string appVersion);
+
 /// The document at `now`.
 TorvikStatus snapshot(HealthMonitor& monitor, const Sources& sources, Date now);
 

@@ -6,7 +6,8 @@
 #include "TorvikMcpHarness.h"
 #include "engine/HealthMonitor.h"
 #include "engine/LiveOperations.h"
-#include "engine/ServerGrouping.h"
+#include "engine/SwitchOperations.h"
+#include "exchange/AskAnswers.h"
 #include "exchange/AskCenter.h"
 #include "exchange/AskNotifier.h"
 #include "exchange/EngineStatus.h"
@@ -64,8 +65,10 @@ struct App {
   }
 
   void start() {
-    HealthMonitor::Services engineServices{loop, pool, defaults, home.paths()};
+    HealthMonitor::Services engineServices{loop, pool, defaults, home.paths(),
+                                           GroupingServices{services.processes.resolver, {}}};
     engine = std::make_unique<HealthMonitor>(std::move(engineServices), liveOperations(live));
+    engine->switchOperations() = SwitchOperations::live();
     center = std::make_unique<AskCenter>(loop, home.paths().asksDir(), home.paths().asksAnsweredFile());
     notifier = std::make_unique<AskNotifier>(loop, notifications);
     engine->operations().askRecords = [this] { return center->records(); };
@@ -90,16 +93,7 @@ struct App {
   }
 
   EngineStatus::Sources statusSources() {
-    EngineStatus::Sources sources;
-    sources.groups = [this] { return groups(); };
-    sources.defaults = defaults.get();
-    sources.pid = static_cast<int32_t>(::getpid());
-    sources.appVersion = "0.1.0";
-    return sources;
-  }
-  std::vector<ServerGroup> groups() {
-    GroupingServices grouping{services.resolver, {}};
-    return ServerGrouping::groupByName(engine->servers(), engine->differsAcknowledged(), {}, grouping);
+    return EngineStatus::sourcesOf(*engine, defaults.get(), static_cast<int32_t>(::getpid()), "0.1.0");
   }
   std::optional<TorvikStatus> statusOnDisk() const {
     auto text = FileIO::readRegularFile(home.paths().statusFile());
@@ -139,14 +133,16 @@ std::string everything() {
   return (kNodeModules / "@modelcontextprotocol/server-everything/dist/index.js").string();
 }
 
-TEST(AskLoopE2E, AnAgentAsksThroughTorvikMcpAndTheAppAnnouncesIt) {
+TEST(AskLoopE2E, AnAgentAsksTheUserSaysYesAndTorvikMcpReportsTheSwitch) {
   App app;
   const nlohmann::json claude = {
       {"mcpServers", {{"everything", {{"command", "node"}, {"args", {everything(), "stdio"}}}}}}};
   app.home.write(".claude.json", claude.dump(2));
-  app.home.write(".codex/config.toml", "[mcp_servers.everything]\ncommand = \"node\"\nargs = [\"" +
-                                           everything() + "\", \"stdio\"]\n");
-  const nlohmann::json cursor = {{"mcpServers", {{"missing", {{"command", "torvik-e2e-no-such-command"}}}}}};
+  // Claude Code's settings, where its tool deny rules go.
+  app.home.write(".claude/settings.json", "{\n  \"permissions\": {\n    \"deny\": []\n  }\n}\n");
+  const nlohmann::json cursor = {{"mcpServers",
+                                  {{"everything", {{"command", "node"}, {"args", {everything(), "stdio"}}}},
+                                   {"missing", {{"command", "torvik-e2e-no-such-command"}}}}}};
   app.home.write(".cursor/mcp.json", cursor.dump(2));
   app.start();
 
@@ -198,6 +194,49 @@ TEST(AskLoopE2E, AnAgentAsksThroughTorvikMcpAndTheAppAnnouncesIt) {
   }));
   const auto switches = app.callTools(nlohmann::json::array({{{"name", "torvik_switches"}}}));
   EXPECT_THAT(switches.at(0), HasSubstr("waiting for the user's answer. id " + ask.id));
+
+  // The user says yes: the ask is checked against the engine now, and its switch planned for
+  // both agents that declare the server.
+  const std::string settingsBefore = app.home.read(".claude/settings.json");
+  AskAnswers answers(*app.center, AskEngine::of(*app.engine));
+  const AskAnswers::Yes yes = answers.yes(ask.id);
+  ASSERT_TRUE(std::holds_alternative<AskAnswers::Planned>(yes));
+  const AskAnswers::Planned& planned = std::get<AskAnswers::Planned>(yes);
+  EXPECT_TRUE(planned.plan.problems.empty()) << planned.plan.problems.front();
+  ASSERT_EQ(planned.plan.changes.size(), 1u) << "Claude Code hides the tool; Cursor has no way to";
+
+  std::optional<SwitchWriter::Outcome> outcome;
+  answers.confirm(planned, [&outcome](SwitchWriter::Outcome o) { outcome = std::move(o); });
+  ASSERT_TRUE(app.runUntil([&] { return outcome.has_value(); }));
+  ASSERT_FALSE(outcome->error.has_value())
+      << (outcome->error->kind == SwitchWriter::WriteError::Kind::fileChanged ? "changed: " : "failed: ")
+      << outcome->error->path;
+  EXPECT_EQ(outcome->written.size(), planned.plan.changes.size());
+  EXPECT_NE(app.home.read(".claude/settings.json"), settingsBefore);
+  EXPECT_THAT(app.home.read(".claude/settings.json"), HasSubstr("mcp__everything__echo"));
+  ASSERT_TRUE(std::filesystem::exists(app.home.paths().backupsDir()));
+  EXPECT_FALSE(std::filesystem::is_empty(app.home.paths().backupsDir())) << "the old file is backed up";
+  EXPECT_TRUE(app.center->waiting().empty());
+  EXPECT_EQ(app.notifications.removed, std::vector<std::vector<std::string>>{{ask.id}});
+
+  // torvik-mcp reports the outcome and the hidden tool once the status file has them.
+  ASSERT_TRUE(app.runUntil([&] {
+    const auto status = app.statusOnDisk();
+    if (!status || !status->asks || status->asks->empty() ||
+        status->asks->front().state != AskRecord::State::done) {
+      return false;
+    }
+    for (const auto& server : status->servers) {
+      if (server.name == "everything" && server.hiddenTools) {
+        return true;
+      }
+    }
+    return false;
+  })) << "the engine re-read the hidden tools after the write";
+  const auto after = app.callTools(nlohmann::json::array({{{"name", "torvik_switches"}}}));
+  EXPECT_THAT(after.at(0), HasSubstr("the user said yes; it is done"));
+  EXPECT_THAT(after.at(0), HasSubstr("id " + ask.id));
+  EXPECT_THAT(after.at(0), HasSubstr("everything in Claude Code: echo"));
 }
 
 } // namespace
