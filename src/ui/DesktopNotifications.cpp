@@ -1,0 +1,121 @@
+#include "ui/DesktopNotifications.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+namespace torvik {
+namespace {
+
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kDefaultAction = QStringLiteral("default");
+
+} // namespace
+
+DesktopNotifications::DesktopNotifications(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), m_bus(bus) {
+  // Only the owner of the service's name may tell us of clicks: the bus resolves the well-known
+  // name to its current owner for the match.
+  m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(onActionInvoked(uint, QString)));
+  m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(onClosed(uint, uint)));
+}
+
+DesktopNotifications::~DesktopNotifications() = default;
+
+void DesktopNotifications::post(const std::string& askID,
+                                const std::string& title,
+                                const std::string& body,
+                                const std::string& server) {
+  Posted& posted = m_posted[askID];
+  posted.server = server;
+  posted.removed = false;
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+  call << QStringLiteral("torvik")                            // app_name
+       << posted.id                                           // replaces_id
+       << QString()                                           // app_icon
+       << QString::fromStdString(title)                       // summary: plain text
+       << QString::fromStdString(body).toHtmlEscaped()        // body: may be read as markup
+       << QStringList{kDefaultAction, QStringLiteral("Open")} // actions
+       << QVariantMap{{QStringLiteral("category"), QStringLiteral("im.received")},
+                      {QStringLiteral("desktop-entry"), QStringLiteral("torvik")}}
+       << int(0); // expire: never
+  auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, askID](QDBusPendingCallWatcher* finished) { onPosted(askID, finished); });
+}
+
+void DesktopNotifications::onPosted(const std::string& askID, QDBusPendingCallWatcher* call) {
+  call->deleteLater();
+  QDBusPendingReply<uint> reply = *call;
+  const auto found = m_posted.find(askID);
+  if (found == m_posted.end()) {
+    return;
+  }
+  if (reply.isError()) {
+    m_posted.erase(found); // no notification server: the ask still shows in the panel
+    return;
+  }
+  found->second.id = reply.value();
+  if (found->second.removed) {
+    closeNotification(found->second.id);
+    m_posted.erase(found);
+  }
+}
+
+void DesktopNotifications::remove(const std::vector<std::string>& askIDs) {
+  for (const std::string& askID : askIDs) {
+    const auto found = m_posted.find(askID);
+    if (found == m_posted.end()) {
+      continue;
+    }
+    if (found->second.id == 0) {
+      found->second.removed = true; // closed once the server says which id it gave
+      continue;
+    }
+    closeNotification(found->second.id);
+    m_posted.erase(found);
+  }
+}
+
+void DesktopNotifications::closeNotification(uint id) {
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+  call << id;
+  m_bus.asyncCall(call);
+}
+
+uint DesktopNotifications::notificationID(const std::string& askID) const {
+  const auto found = m_posted.find(askID);
+  return found == m_posted.end() ? 0 : found->second.id;
+}
+
+void DesktopNotifications::onActionInvoked(uint id, const QString& actionKey) {
+  if (id == 0 || actionKey != kDefaultAction) {
+    return;
+  }
+  for (const auto& [askID, posted] : m_posted) {
+    if (posted.id == id) {
+      if (open) {
+        open(posted.server);
+      }
+      return;
+    }
+  }
+}
+
+void DesktopNotifications::onClosed(uint id, uint) {
+  if (id == 0) {
+    return;
+  }
+  for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
+    if (it->second.id == id) {
+      m_posted.erase(it);
+      return;
+    }
+  }
+}
+
+} // namespace torvik
