@@ -24,6 +24,42 @@ bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// The length in bytes of a line break or space at `at` beyond ASCII: NEL, LINE and PARAGRAPH
+// SEPARATOR; 0 for anything else.
+std::size_t unicodeBreakLength(std::string_view text, std::size_t at) {
+  const std::string_view rest = text.substr(at);
+  if (rest.starts_with("\xc2\x85")) {
+    return 2;
+  }
+  if (rest.starts_with("\xe2\x80\xa8") || rest.starts_with("\xe2\x80\xa9")) {
+    return 3;
+  }
+  return 0;
+}
+
+// Server text on one line: every run of spaces and line breaks becomes one space, and the ends
+// are trimmed. An HTML error page would otherwise put its line breaks into what every view shows
+// as a single line.
+std::string oneLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  bool pendingSpace = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t breakLength = unicodeBreakLength(text, at);
+    if (breakLength > 0 || isSpace(text[at])) {
+      pendingSpace = !line.empty();
+      at += breakLength > 0 ? breakLength : 1;
+      continue;
+    }
+    if (pendingSpace) {
+      line += ' ';
+      pendingSpace = false;
+    }
+    line += text[at++];
+  }
+  return line;
+}
+
 // How far past the cut a split word is followed to judge it; longer words are judged by that much.
 constexpr std::size_t kWordLookAhead = 4096;
 
@@ -83,7 +119,7 @@ std::string ProbeError::message() const {
   case Kind::timeout:
     return "Timed out after " + secondsText(m_seconds) + "s";
   case Kind::handshakeRejected:
-    return "Handshake rejected: " + maskedQuote(m_text, kHandshakeQuoteLength);
+    return "Handshake rejected: " + oneLine(maskedQuote(m_text, kHandshakeQuoteLength));
   case Kind::nonZeroExit:
     return "Non-zero exit (" + Numbers::text(m_status) + ")";
   case Kind::exitedAfterStart:
@@ -95,14 +131,14 @@ std::string ProbeError::message() const {
       return "Needs authentication (HTTP " + Numbers::text(m_status) + ")";
     }
     std::string message = "HTTP " + Numbers::text(m_status);
-    const std::string body = maskedQuote(m_text, kHttpBodyQuoteLength);
+    const std::string body = oneLine(maskedQuote(m_text, kHttpBodyQuoteLength));
     if (!body.empty()) {
       message += ": " + body;
     }
     return message;
   }
   case Kind::protocolError:
-    return "Protocol error: " + m_text;
+    return "Protocol error: " + oneLine(m_text);
   case Kind::headerHelper:
     return "Header helper " + m_text;
   case Kind::noData:

@@ -100,18 +100,34 @@ void closeSession(Exchange& exchange, const std::string& url, const TextMap& hea
   }
 }
 
+// The outcome of the streamable HTTP handshake, and whether the POST of `initialize` was refused
+// as a server of only the older HTTP+SSE transport refuses it (400, 404 or 405).
+struct StreamableAttempt {
+  ProbeResult result;
+  bool mayBeOlderTransport = false;
+};
+
+bool refusedAsOlderTransport(const HTTPFailure& failure) {
+  const auto& error = failure.probeError();
+  if (!error || error->kind() != ProbeError::Kind::httpError) {
+    return false;
+  }
+  const int64_t status = error->status();
+  return status == 400 || status == 404 || status == 405;
+}
+
 // The streamable HTTP handshake, closing the session the server opened.
-ProbeResult streamable(const ServerConfig& config,
-                       const std::string& url,
-                       bool fetchTools,
-                       Duration deadline,
-                       Exchange& exchange) {
+StreamableAttempt streamable(const ServerConfig& config,
+                             const std::string& url,
+                             bool fetchTools,
+                             Duration deadline,
+                             Exchange& exchange) {
   auto initialized = initialize(exchange, url, config.headers, deadline);
   if (!initialized) {
-    return broken(initialized.error());
+    return {broken(initialized.error()), refusedAsOlderTransport(initialized.error())};
   }
   if (auto rejected = MCPJSONRPC::validateInitializeResponse(initialized.value().answer)) {
-    return broken(HTTPFailure(*rejected));
+    return {broken(HTTPFailure(*rejected))};
   }
   TextMap session = config.headers;
   session.emplace("MCP-Protocol-Version", initialized.value().version);
@@ -141,7 +157,24 @@ ProbeResult streamable(const ServerConfig& config,
   if (sessionId) {
     closeSession(exchange, url, session);
   }
-  return result;
+  return {result};
+}
+
+// The older transport after a failed first attempt: its result only when it is healthy.
+std::optional<ProbeResult> olderTransportOnceMore(const ServerConfig& config,
+                                                  const std::string& url,
+                                                  bool fetchTools,
+                                                  Duration deadline,
+                                                  Exchange& exchange) {
+  const Duration left = deadline - exchange.clock.now();
+  if (left <= Duration::zero()) {
+    return std::nullopt;
+  }
+  auto second = SSEProbe::probe(exchange, url, config.headers, fetchTools, deadline, left);
+  if (second && second->state == HealthState::healthy) {
+    return second;
+  }
+  return std::nullopt;
 }
 
 } // namespace
@@ -160,18 +193,17 @@ probeResolved(const ServerConfig& config, bool fetchTools, Duration deadline, Ex
       return *result;
     }
   }
-  ProbeResult result = streamable(config, url, fetchTools, deadline, exchange);
-  if (!sse || result.state == HealthState::healthy || result.needsAttention) {
+  StreamableAttempt first = streamable(config, url, fetchTools, deadline, exchange);
+  const ProbeResult& result = first.result;
+  if (result.state == HealthState::healthy || result.needsAttention) {
     return result;
   }
-  const Duration left = deadline - exchange.clock.now();
-  if (left > Duration::zero()) {
-    auto second = SSEProbe::probe(exchange, url, config.headers, fetchTools, deadline, left);
-    if (second && second->state == HealthState::healthy) {
-      return *second;
-    }
+  // An `http` entry tries the older transport only when the POST was refused the way the MCP
+  // protocol's backwards-compatibility rule names (a common shape: a URL ending in "/sse").
+  if (!sse && !first.mayBeOlderTransport) {
+    return result;
   }
-  return result;
+  return olderTransportOnceMore(config, url, fetchTools, deadline, exchange).value_or(result);
 }
 
 ProbeResult

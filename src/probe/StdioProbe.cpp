@@ -1,5 +1,6 @@
 #include "probe/StdioProbe.h"
 
+#include "platform/Executor.h"
 #include "platform/Json.h"
 #include "platform/MonotonicClock.h"
 #include "probe/MCPJSONRPC.h"
@@ -22,6 +23,13 @@ ProbeResult failed(std::string reason, bool transient) {
   result.state = HealthState::broken;
   result.failureReason = std::move(reason);
   result.transientFailure = transient;
+  return result;
+}
+
+ProbeResult healthy(std::optional<std::vector<MCPToolInfo>> tools) {
+  ProbeResult result;
+  result.state = HealthState::healthy;
+  result.tools = std::move(tools);
   return result;
 }
 
@@ -163,15 +171,18 @@ ProbeResult attempt(const ServerConfig& config,
   Exchange exchange{runner, services, stop, deadline, timeout};
   bool initialized = false;
   auto outcome = handshake(exchange, fetchTools, initialized);
-  // Always torn down, and only then judged: the exit status and all of standard error are known.
+  if (outcome && services.teardown != nullptr) {
+    // Nothing the server does from here on changes a healthy result.
+    std::shared_ptr<ProcessRunner> finished = std::move(started.value());
+    services.teardown->submit([finished] { finished->terminateAndReap(kGracePeriod); });
+    return healthy(std::move(outcome).value());
+  }
+  // Torn down first, and only then judged: the exit status and all of standard error are known.
   runner.terminateAndReap(kGracePeriod);
   if (!outcome) {
     return failed(failureReason(outcome.error(), &runner, initialized), outcome.error().isTimeout());
   }
-  ProbeResult result;
-  result.state = HealthState::healthy;
-  result.tools = std::move(outcome).value();
-  return result;
+  return healthy(std::move(outcome).value());
 }
 
 } // namespace

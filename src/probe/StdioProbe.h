@@ -8,6 +8,7 @@
 
 namespace torvik {
 
+class Executor;
 class MonotonicClock;
 struct ProcessServices;
 
@@ -23,6 +24,11 @@ namespace StdioProbe {
 struct Services {
   const ProcessServices& processes;
   const MonotonicClock& clock;
+  /// Where a healthy server is torn down once its result is known, so that the probe returns at
+  /// its last answer; the teardown is the same, bounded by the grace period and the kill, and a
+  /// server whose turn never comes is killed when its job is dropped. Nothing: the probe tears
+  /// every server down itself before it returns.
+  Executor* teardown = nullptr;
 };
 
 /// Grace period between SIGTERM and SIGKILL when a probe's server is torn down.

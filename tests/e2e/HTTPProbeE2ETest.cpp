@@ -90,6 +90,16 @@ TEST_F(HTTPProbeE2E, LegacySSEServerIsHealthyWithTools) {
   EXPECT_TRUE(hasTool(result, "echo"));
 }
 
+TEST_F(HTTPProbeE2E, AURLOnlyEntryOfALegacySSEServerIsHealthyWithTools) {
+  // Entries like {"url": "http://host/sse"} read as streamable HTTP; the server refuses the POST and
+  // the probe goes on with the older transport, as the MCP protocol's compatibility rule says.
+  EverythingServer server("sse");
+  const auto result =
+      probe(config(TransportKind::http, "http://localhost:" + std::to_string(server.port()) + "/sse"));
+  EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+  EXPECT_TRUE(hasTool(result, "echo"));
+}
+
 TEST_F(HTTPProbeE2E, SSEConfigAgainstAStreamableServerFallsBackToStreamableHTTP) {
   EverythingServer server("streamableHttp");
   const auto start = std::chrono::steady_clock::now();

@@ -111,14 +111,41 @@ TEST(ProbeError, HandshakeQuoteIsCutTo240CharactersAndMasked) {
   EXPECT_EQ(message, "Handshake rejected: rejected: Bearer " + D + " " + std::string(240 - 26, 'x'));
   EXPECT_EQ(message.find("abcdefgh"), std::string::npos);
 
-  // A CR LF pair is one character.
+  // A CR LF pair is one character of the quote, and the quote is shown on one line.
   std::string lines;
+  std::string shown;
   for (int i = 0; i < 200; ++i) {
     lines += "a\r\n";
+    shown += i < 120 ? (i == 0 ? "a" : " a") : "";
   }
-  EXPECT_EQ(ProbeError::handshakeRejected(lines).message(),
-            "Handshake rejected: " + Unicode::graphemePrefix(lines, 240));
-  EXPECT_EQ(Unicode::graphemePrefix(lines, 240).size(), 120u * 3);
+  EXPECT_EQ(ProbeError::handshakeRejected(lines).message(), "Handshake rejected: " + shown);
+}
+
+TEST(ProbeError, QuotedServerTextIsShownOnOneLine) {
+  struct Case {
+    const char* name;
+    ProbeError error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an HTML error page", ProbeError::httpError(404, "<html>\n  <head>\n\n\t<title>Not Found</title>\r\n"),
+       "HTTP 404: <html> <head> <title>Not Found</title>"},
+      {"breaks beyond ASCII", ProbeError::httpError(502, "bad\u2028gateway\u0085\u2029here"),
+       "HTTP 502: bad gateway here"},
+      {"only white space", ProbeError::httpError(500, " \n\t "), "HTTP 500"},
+      {"a server's error message", ProbeError::protocolError("tools failed:\n  disk full"),
+       "Protocol error: tools failed: disk full"},
+      {"a rejected handshake", ProbeError::handshakeRejected("\nunsupported\n\nversion\n"),
+       "Handshake rejected: unsupported version"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.error.message(), c.message);
+  }
+  // Masking sees the text as the server sent it; the line is joined afterwards.
+  const std::string masked =
+      ProbeError::httpError(500, "Authorization: Bearer abcdefgh12345678\nnext").message();
+  EXPECT_EQ(masked.find("abcdefgh"), std::string::npos);
 }
 
 TEST(ProbeError, OtherTextsAreQuotedAsTheyAre) {

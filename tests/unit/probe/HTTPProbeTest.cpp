@@ -202,6 +202,29 @@ TEST_F(HTTPProbeTest, SSEConfigFallsBackAndTriesTheOldTransportOnceMoreAfterAFai
   EXPECT_EQ(client.requests("GET").size(), 2u);
 }
 
+TEST_F(HTTPProbeTest, AnHTTPEntryRefusedTheWayOlderServersRefuseTriesTheOlderTransportOnce) {
+  struct Case {
+    int64_t status;
+    bool triesOlderTransport;
+  };
+  const Case cases[] = {{400, true}, {404, true}, {405, true}, {500, false}, {403, false}, {406, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    const std::size_t getsBefore = client.requests("GET").size();
+    StreamableServer server; // answers a GET with 405: it does not speak the older transport either
+    server.initializeStatus = c.status;
+    server.initializeError = "<html>\n<body>nope</body>\n</html>";
+    const auto result = probe(server);
+    EXPECT_EQ(client.requests("GET").size() - getsBefore, c.triesOlderTransport ? 1u : 0u);
+    EXPECT_EQ(result.state, HealthState::broken);
+    if (c.status != 403) {
+      EXPECT_EQ(result.failureReason,
+                "HTTP " + std::to_string(c.status) + ": <html> <body>nope</body> </html>")
+          << "the first attempt's result is kept";
+    }
+  }
+}
+
 TEST_F(HTTPProbeTest, FailedNotificationDoesNotFailTheProbe) {
   StreamableServer server;
   server.notificationStatus = 500;

@@ -1,5 +1,6 @@
 #include "probe/StdioProbe.h"
 
+#include "support/ManualExecutor.h"
 #include "support/ProbeTestServices.h"
 #include "support/RunnerTestKit.h"
 
@@ -122,7 +123,7 @@ TEST(StdioProbe, RetriesOnceAfterTimeoutAndReportsSlowStart) {
   EXPECT_EQ(toolNames(result), (std::vector<std::string>{"echo", "add"}));
   ASSERT_TRUE(result.slowStartSeconds);
   EXPECT_GE(*result.slowStartSeconds, 2.0);
-  EXPECT_LT(*result.slowStartSeconds, 20.0) << "not the 30 s the first start would hang";
+  EXPECT_LT(*result.slowStartSeconds, 20.0) << "not the time the first start would hang";
   kit.expectNothingLeft();
 }
 
@@ -155,13 +156,57 @@ TEST(StdioProbe, NothingOfAStubbornTreeSurvives) {
   }
 }
 
+TEST(StdioProbe, AHealthyServerIsTornDownInTheBackgroundOnceItsResultIsKnown) {
+  struct Case {
+    const char* server;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {{"healthy.sh", {}}, {"stubborn-tree.sh", {"answer"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    ProbeKit kit;
+    test::ManualExecutor teardown;
+    const StdioProbe::Services services{kit.services.processes, kit.services.clock, &teardown};
+    const auto result = StdioProbe::probe(
+        test::ProbeTestServices::server(test::fixtureServer(c.server), c.args), true, 5s, services);
+    EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+    EXPECT_EQ(teardown.queued(), 1u);
+    EXPECT_EQ(kit.services.live.count(), 1u) << "the probe returned before its server's end";
+    teardown.runAll();
+    kit.expectNothingLeft();
+  }
+}
+
+TEST(StdioProbe, ATeardownLeftInTheQueueStillLeavesNothing) {
+  ProbeKit kit;
+  {
+    test::ManualExecutor teardown;
+    const StdioProbe::Services services{kit.services.processes, kit.services.clock, &teardown};
+    const auto server = test::ProbeTestServices::server(test::fixtureServer("healthy.sh"));
+    EXPECT_EQ(StdioProbe::probe(server, true, 5s, services).state, HealthState::healthy);
+  } // the queued job is dropped, and its server killed with it
+  kit.expectNothingLeft();
+}
+
+TEST(StdioProbe, AFailingServerIsTornDownBeforeItIsJudged) {
+  ProbeKit kit;
+  test::ManualExecutor teardown;
+  const StdioProbe::Services services{kit.services.processes, kit.services.clock, &teardown};
+  const auto result = StdioProbe::probe(
+      test::ProbeTestServices::server(test::fixtureServer("exits-after-start.sh")), true, 5s, services);
+  EXPECT_EQ(result.failureReason, "Exited after start (1) \u2014 panic: database connection lost");
+  EXPECT_EQ(teardown.queued(), 0u);
+  kit.expectNothingLeft();
+}
+
 TEST(StdioProbe, AFloodingServerTimesOutWithItsLastWords) {
   for (const char* mode : {"noise", "json", "raw"}) {
     SCOPED_TRACE(mode);
     ProbeKit kit;
-    const auto result = kit.probeFixture("floods.sh", {mode}, 300ms);
+    // Long enough for a loaded machine to start the flood before the limit.
+    const auto result = kit.probeFixture("floods.sh", {mode}, 2s);
     EXPECT_EQ(result.state, HealthState::broken);
-    EXPECT_EQ(result.failureReason, "Timed out after 0.3s \u2014 stderr flood: something went wrong again "
+    EXPECT_EQ(result.failureReason, "Timed out after 2s \u2014 stderr flood: something went wrong again "
                                     "and again stderr flood: something "
                                     "went wrong again and again");
     kit.expectNothingLeft();

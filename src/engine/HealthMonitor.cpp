@@ -1,0 +1,134 @@
+#include "engine/HealthMonitor.h"
+
+#include "model/AppPreferences.h"
+#include "model/NormalizedName.h"
+
+#include <filesystem>
+
+namespace torvik {
+
+namespace {
+
+std::set<std::string> storedSet(const UserDefaults& store, std::string_view key) {
+  const auto list = store.stringArray(key);
+  return list ? std::set<std::string>(list->begin(), list->end()) : std::set<std::string>();
+}
+
+} // namespace
+
+HealthMonitor::HealthMonitor(Services services, MonitorOperations operations, std::optional<bool> isUpdate)
+    : m_loop(services.loop), m_executor(services.executor), m_defaults(std::move(services.defaults)),
+      m_paths(std::move(services.paths)), m_now(std::move(services.now)), m_ops(std::move(operations)),
+      m_slot(m_loop, [this] { notify(MonitorField::probeTask); }) {
+  namespace Keys = AppPreferences::Keys;
+  const UserDefaults& store = *m_defaults;
+  m_hiddenNames = storedSet(store, Keys::kHiddenServers);
+  m_pausedNames = storedSet(store, Keys::kPausedServers);
+  m_allowedScanFiles = storedSet(store, Keys::kAllowedScanFiles);
+  m_pinnedNames = storedSet(store, Keys::kPinnedServers);
+  m_allowedScanFingerprints =
+      store.stringDictionary(Keys::kAllowedScanFingerprints).value_or(std::map<std::string, std::string>());
+  if (store.boolean(Keys::kAllowedScanFilesSeeded).value_or(false)) {
+    m_seedsScanFiles = false;
+  } else {
+    m_seedsScanFiles = isUpdate.value_or(ranBefore(m_paths));
+  }
+  m_differsAcknowledged = AppPreferences::loadDiffersAcknowledged(store);
+  m_learnedHostPorts = AppPreferences::loadHostAppPorts(store);
+}
+
+HealthMonitor::~HealthMonitor() {
+  m_changed = {}; // observers are not told about the engine's own end
+  stop();
+}
+
+bool HealthMonitor::ranBefore(const Paths& paths) {
+  std::error_code error;
+  return std::filesystem::exists(paths.statusFile(), error);
+}
+
+void HealthMonitor::statusDidChange() {
+  if (m_statusWriter) {
+    m_statusWriter->scheduleWrite();
+  }
+  if (m_widgetSnapshotWriter) {
+    m_widgetSnapshotWriter->scheduleWrite();
+  }
+}
+
+void HealthMonitor::setStatusWriter(std::shared_ptr<SnapshotWriter> writer) {
+  if (m_statusWriter && m_statusWriter != writer) {
+    m_statusWriter->setOnWrite({}); // the hook moves with the writer
+  }
+  m_statusWriter = std::move(writer);
+  if (!m_statusWriter) {
+    return;
+  }
+  // Writes finish on the writer's own thread; the outcome is taken in on the loop.
+  m_statusWriter->setOnWrite([&loop = m_loop, weak = m_owner.weak(), this](std::optional<std::string> error) {
+    loop.post([weak, this, error = std::move(error)]() mutable {
+      if (!weak.expired()) {
+        setStatusFileError(std::move(error));
+      }
+    });
+  });
+}
+
+void HealthMonitor::setWidgetSnapshotWriter(std::shared_ptr<SnapshotWriter> writer) {
+  m_widgetSnapshotWriter = std::move(writer);
+}
+
+void HealthMonitor::setServers(std::vector<ServerSnapshot> servers) {
+  m_servers = std::move(servers);
+  m_groupsCache.reset();
+  notify(MonitorField::servers);
+  statusDidChange();
+}
+
+void HealthMonitor::setSessionDrops(SessionDropMap drops) {
+  if (drops == m_sessionDrops) {
+    return;
+  }
+  m_sessionDrops = std::move(drops);
+  m_groupsCache.reset();
+  notify(MonitorField::sessionDrops);
+  statusDidChange();
+}
+
+void HealthMonitor::setHasCompletedFirstPass(bool value) {
+  const bool changedValue = value != m_hasCompletedFirstPass;
+  m_hasCompletedFirstPass = value;
+  notify(MonitorField::hasCompletedFirstPass);
+  if (changedValue) {
+    statusDidChange();
+  }
+}
+
+void HealthMonitor::setStatusFileError(std::optional<std::string> error) {
+  if (error == m_statusFileError) {
+    return;
+  }
+  m_statusFileError = std::move(error);
+  notify(MonitorField::statusFileError);
+}
+
+void HealthMonitor::changeRefreshHolds(int delta) {
+  m_refreshHolds += delta;
+  notify(MonitorField::refreshHolds);
+  const bool refreshing = m_refreshHolds > 0;
+  if (refreshing == m_isRefreshing) {
+    return;
+  }
+  m_isRefreshing = refreshing;
+  notify(MonitorField::isRefreshing);
+  statusDidChange();
+  if (!refreshing && m_ops.onCycleFinished) {
+    m_ops.onCycleFinished();
+  }
+}
+
+bool HealthMonitor::isPaused(std::string_view name) const {
+  return m_pausedNames.contains(normalizedName(name));
+}
+
+} // namespace torvik

@@ -1,0 +1,270 @@
+#pragma once
+
+#include "engine/MonitorOperations.h"
+#include "engine/ProbeSlot.h"
+#include "engine/SnapshotWriter.h"
+#include "model/ProbeSpec.h"
+#include "model/ServerGroup.h"
+#include "model/ServerSnapshot.h"
+#include "platform/Date.h"
+#include "platform/Executor.h"
+#include "platform/Loop.h"
+#include "platform/LoopTask.h"
+#include "platform/Paths.h"
+#include "platform/RunThenPost.h"
+#include "platform/Signal.h"
+#include "platform/UserDefaults.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvik {
+
+/// The fields of the engine that observers follow; `HealthMonitor::changed` names the one that
+/// was written.
+enum class MonitorField {
+  servers,
+  isRefreshing,
+  refreshHolds,
+  refreshAllTask,
+  hasCompletedFirstPass,
+  statusFileError,
+  hiddenNames,
+  pausedNames,
+  allowedScanFiles,
+  allowedScanFingerprints,
+  scanFingerprints,
+  seedsScanFiles,
+  pinnedNames,
+  sessionDrops,
+  installedEmptyAgents,
+  learnedHostPorts,
+  timerTask,
+  probeTask,
+  knownScanFiles,
+  hasStarted,
+};
+
+/// The health engine: one long-lived object that holds a snapshot per declared server entry,
+/// decides when each is checked, probes them six at a time and classifies every result.
+///
+/// It runs on the main loop as explicit continuations: every background step (discovery, the
+/// probes, the environment, session drops) goes to the executor through runThenPost and comes
+/// back on the loop; every check runs as the one task in the probe slot; time is the loop's and
+/// the injected wall clock, so all of it runs on virtual time in tests. Main thread only.
+class HealthMonitor final {
+public:
+  using Done = std::function<void()>;
+
+  /// What the engine runs on. The loop, the executor and the store must outlive the engine; the
+  /// executor needs room for six probes and one discovery at once.
+  struct Services {
+    Loop& loop;
+    Executor& executor;
+    std::shared_ptr<UserDefaults> defaults;
+    Paths paths;
+    /// The wall clock of check times and back-off.
+    std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
+  };
+
+  /// Reads the marks and approvals from the store. `isUpdate` says whether this run follows an
+  /// earlier version (decides the one-time approval of known scanned files); without it the
+  /// status file of an earlier run decides.
+  HealthMonitor(Services services, MonitorOperations operations, std::optional<bool> isUpdate = std::nullopt);
+  /// Stops every check; results that arrive later are dropped.
+  ~HealthMonitor();
+  HealthMonitor(const HealthMonitor&) = delete;
+  HealthMonitor& operator=(const HealthMonitor&) = delete;
+
+  /// The injected operations; the app shell and demo mode may fill them in before start().
+  MonitorOperations& operations() { return m_ops; }
+
+  // Observable state.
+
+  /// Told after every write of a tracked field.
+  Signal<MonitorField>& changed() { return m_changed; }
+  const std::vector<ServerSnapshot>& servers() const { return m_servers; }
+  bool isRefreshing() const { return m_isRefreshing; }
+  int refreshHolds() const { return m_refreshHolds; }
+  bool hasCompletedFirstPass() const { return m_hasCompletedFirstPass; }
+  bool hasStarted() const { return m_hasStarted; }
+  const std::optional<std::string>& statusFileError() const { return m_statusFileError; }
+  const std::set<std::string>& hiddenNames() const { return m_hiddenNames; }
+  const std::set<std::string>& pinnedNames() const { return m_pinnedNames; }
+  const std::set<std::string>& pausedNames() const { return m_pausedNames; }
+  const std::set<std::string>& allowedScanFiles() const { return m_allowedScanFiles; }
+  const std::map<std::string, std::string>& allowedScanFingerprints() const {
+    return m_allowedScanFingerprints;
+  }
+  const std::map<std::string, std::string>& scanFingerprints() const { return m_scanFingerprints; }
+  bool seedsScanFiles() const { return m_seedsScanFiles; }
+  const std::map<std::string, std::vector<std::string>>& differsAcknowledged() const {
+    return m_differsAcknowledged;
+  }
+  const SessionDropMap& sessionDrops() const { return m_sessionDrops; }
+  const std::vector<std::string>& installedEmptyAgents() const { return m_installedEmptyAgents; }
+  const std::map<int64_t, std::string>& learnedHostPorts() const { return m_learnedHostPorts; }
+  const std::vector<std::string>& knownScanFiles() const { return m_knownScanFiles; }
+  const std::vector<std::string>& watchedFiles() const { return m_watchedFiles; }
+  /// The running check; null when none runs.
+  const std::shared_ptr<LoopTask>& probeTask() const { return m_slot.current(); }
+  /// True while the running check is a reload-then-probe cycle.
+  bool probeTaskIsFullCycle() const { return m_slot.isFullCycle(); }
+  /// True while the timer loop runs (not with a manual interval).
+  bool hasTimer() const { return m_timerRunning; }
+  /// The shared task of startRefreshAll() while it runs.
+  const std::shared_ptr<LoopTask>& refreshAllTask() const { return m_refreshAllTask; }
+  /// The groups built from the servers; emptied whenever the servers or session drops change.
+  std::optional<std::vector<ServerGroup>>& groupsCache() { return m_groupsCache; }
+
+  // Triggers.
+
+  /// Starts the timer and the first full check, after the environment is prepared. Only once.
+  void start();
+  /// Starts the timer loop again with the interval stored now; none for a manual interval.
+  void restartTimer();
+  /// A forced full check with the refresh indicator held; `done` runs when it has finished.
+  void refreshAll(Done done = {});
+  /// Starts refreshAll() unless one started this way still runs; returns that task.
+  std::shared_ptr<LoopTask> startRefreshAll();
+  /// Checks the servers of one name again, within their back-off too; nothing for a paused name.
+  void refresh(const std::string& groupName, Done done = {});
+  /// A watched config file changed: re-read the watched files and check what was never checked.
+  void configFilesChanged(Done done = {});
+  /// Stops the timer and cancels the running check (which still finishes its bookkeeping);
+  /// later triggers do nothing. For the application's quit; the destructor calls it too.
+  void stop();
+
+  // Publication.
+
+  /// Asks both writers to write soon.
+  void statusDidChange();
+  /// Sets the status-file writer and takes its write outcomes into statusFileError().
+  void setStatusWriter(std::shared_ptr<SnapshotWriter> writer);
+  void setWidgetSnapshotWriter(std::shared_ptr<SnapshotWriter> writer);
+
+  // Config intake.
+
+  /// Rediscovers (a full walk, or the known files only) and installs the result.
+  void reloadConfigs(bool fullScan, Done done = {});
+  /// Allows the held scanned files of one server name; true when anything was released.
+  bool allowScanFiles(std::string_view groupName);
+
+  // Marks.
+
+  void setHidden(bool hidden, std::string_view name);
+  void setPinned(bool pinned, std::string_view name);
+  /// Pausing stops all checks of the name; resuming marks its entries unknown and checks them.
+  void setPaused(bool paused, const std::string& name);
+  /// The config ids of the snapshots that make up one server group.
+  static std::vector<std::string> instanceIDs(std::string_view groupName,
+                                              const std::vector<ServerSnapshot>& servers);
+
+  /// Whether an earlier run left its status file.
+  static bool ranBefore(const Paths& paths);
+
+private:
+  using Task = std::shared_ptr<LoopTask>;
+  using Body = std::function<void(std::stop_token, Done)>;
+
+  // Triggers and the slot (HealthMonitorTriggers.cpp).
+  void scheduleTick(uint64_t generation);
+  void tick(uint64_t generation);
+  void runInSlot(bool isFullCycle, Body body, Done done);
+  void reloadThenProbe(bool force, bool fullScan, Done done);
+  void checkGroup(const std::string& name, std::stop_token stop, Done done);
+  void probeGroup(const std::string& name, std::stop_token stop, Done done);
+  void changeRefreshHolds(int delta);
+
+  // The cycle (HealthMonitorCycle.cpp).
+  void runProbeCycle(bool force, bool onlyNew, std::stop_token stop, Done done);
+  void applyIfUnchanged(const std::vector<std::string>& ids,
+                        const ProbedServer& probed,
+                        const std::map<std::string, ProbeSpec>& specAtSelection);
+  void apply(const ProbeResult& result, std::size_t index, const HostLookup& lookup);
+  CheckProbe checkProbe();
+  void refreshHiddenTools();
+  void readSessionDrops(std::stop_token stop, Done done);
+
+  // Intake (HealthMonitorIntake.cpp).
+  void reloadConfigs(bool fullScan, std::stop_token stop, Done done);
+  void take(ConfigList configs, std::stop_token stop, Done done);
+  void finishTake(const ConfigList& configs);
+  void updateWatchedFiles();
+
+  // State writes, each telling observers (HealthMonitor.cpp).
+  void notify(MonitorField field) { m_changed.emit(field); }
+  void setServers(std::vector<ServerSnapshot> servers);
+  void setSessionDrops(SessionDropMap drops);
+  void setHasCompletedFirstPass(bool value);
+  void setStatusFileError(std::optional<std::string> error);
+  void saveMarks(MonitorField field);
+  void setExclusiveMark(bool marked, std::string_view name, MonitorField field, MonitorField other);
+  bool isPaused(std::string_view name) const;
+  Date now() const { return m_now(); }
+
+  /// Runs `work` on the executor and `then` with its result on the loop, unless the engine is gone.
+  template <class Work, class Then> void inBackground(Work work, Then then) {
+    runThenPost(m_executor, m_loop, m_owner.weak(), std::move(work), std::move(then));
+  }
+  /// Wraps a loop callback so it does nothing once the engine is gone.
+  template <class Callback> auto guarded(Callback callback) {
+    return [weak = m_owner.weak(), callback = std::move(callback)]() mutable {
+      if (!weak.expired()) {
+        callback();
+      }
+    };
+  }
+
+  Loop& m_loop;
+  Executor& m_executor;
+  const std::shared_ptr<UserDefaults> m_defaults;
+  const Paths m_paths;
+  const std::function<Date()> m_now;
+  MonitorOperations m_ops;
+  Signal<MonitorField> m_changed;
+
+  std::vector<ServerSnapshot> m_servers;
+  bool m_isRefreshing = false;
+  int m_refreshHolds = 0;
+  std::shared_ptr<LoopTask> m_refreshAllTask;
+  bool m_hasCompletedFirstPass = false;
+  std::shared_ptr<SnapshotWriter> m_statusWriter;
+  std::optional<std::string> m_statusFileError;
+  std::shared_ptr<SnapshotWriter> m_widgetSnapshotWriter;
+  std::set<std::string> m_hiddenNames;
+  std::set<std::string> m_pausedNames;
+  std::set<std::string> m_allowedScanFiles;
+  std::map<std::string, std::string> m_allowedScanFingerprints;
+  std::map<std::string, std::string> m_scanFingerprints;
+  bool m_seedsScanFiles = false;
+  std::set<std::string> m_pinnedNames;
+  std::map<std::string, std::vector<std::string>> m_differsAcknowledged;
+  SessionDropMap m_sessionDrops;
+  std::vector<std::string> m_installedEmptyAgents;
+  std::map<int64_t, std::string> m_learnedHostPorts;
+  std::optional<std::vector<ServerGroup>> m_groupsCache;
+  std::vector<std::string> m_knownScanFiles;
+  bool m_hasStarted = false;
+  std::vector<std::string> m_watchedFiles;
+
+  ProbeSlot m_slot;
+  bool m_timerRunning = false;
+  uint64_t m_timerGeneration = 0;
+  std::optional<Loop::TimerId> m_timerId;
+  std::chrono::seconds m_interval{0};
+  bool m_stopped = false;
+  std::stop_source m_lifetime; ///< stops background work that belongs to no check
+  OwnerGuard m_owner;          ///< last: results that arrive after the engine is gone are dropped
+};
+
+} // namespace torvik

@@ -1,0 +1,91 @@
+#include "engine/LiveOperations.h"
+
+#include "discovery/AgentRegistry.h"
+#include "discovery/ConfigDiscovery.h"
+#include "discovery/ParsedFileCache.h"
+#include "engine/ProbeServer.h"
+#include "model/CardText.h"
+#include "probe/HTTPProbe.h"
+#include "probe/StdioProbe.h"
+#include "probe/YulSource.h"
+#include "process/PathResolver.h"
+#include "process/ProcessRunner.h"
+#include "process/ShellEnvironment.h"
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+namespace torvik {
+
+ConfigList discoverOffMainThread(const std::function<ConfigList()>& yul,
+                                 const std::function<ConfigList()>& read) {
+  std::packaged_task<ConfigList()> asking(yul);
+  std::future<ConfigList> answer = asking.get_future();
+  std::jthread yulThread(std::move(asking));
+  ConfigList configs = read();
+  ConfigList fromYul = answer.get();
+  configs.insert(configs.end(), fromYul.begin(), fromYul.end());
+  return configs;
+}
+
+std::string filterHelperMissingReason(const std::string& helperPath, const Paths& paths) {
+  return "torvik's filter is missing: the entry starts " +
+         CardText::shortPath(helperPath, paths.home().string()) +
+         ", which is not there. Remove the filter on this card, then set it up again.";
+}
+
+MonitorOperations liveOperations(const LiveServices& services) {
+  const LiveServices s = services;
+  const PathResolver& resolver = s.processes.resolver;
+  const YulSource::Services yul{s.http, resolver, s.yulAccess, s.clock};
+  const auto askYul = [yul] { return YulSource::discover(std::string(YulSource::endpoint), yul); };
+  // The operations, and so the engine that holds them, own the discovery's parse cache.
+  const auto cache = std::make_shared<ParsedFileCache>();
+
+  MonitorOperations ops;
+  ops.discover = [s, askYul, cache](std::stop_token) {
+    return discoverOffMainThread(askYul, [&] { return ConfigDiscovery::discover(s.paths, *cache); });
+  };
+  ops.discoverKnownFiles = [s, askYul, cache](const std::vector<std::string>& files, std::stop_token) {
+    return discoverOffMainThread(askYul, [&] { return ConfigDiscovery::discover(s.paths, files, *cache); });
+  };
+  ops.readWatchedFiles = [s, cache](const std::vector<std::string>& files, std::stop_token) {
+    return ConfigDiscovery::discover(s.paths, files, *cache);
+  };
+  ops.prepareEnvironment = [s](std::stop_token) { s.shell.loadOnce(s.environmentTimeout); };
+  ops.findInstalledEmptyAgents = [s](std::stop_token) {
+    std::vector<std::string> installed;
+    for (const auto& [agent, markers] : AgentRegistry::installMarkers(s.paths)) { // ascending by name
+      for (const auto& marker : markers) {
+        std::error_code error;
+        if (std::filesystem::exists(marker, error)) {
+          installed.push_back(agent);
+          break;
+        }
+      }
+    }
+    return installed;
+  };
+
+  ProbeServer::Services probing{
+      [&resolver] { return resolver.fallbackEnvironment(); },
+      s.paths,
+      [s](const ServerConfig& config, bool fetchTools, std::stop_token stop) {
+        return StdioProbe::probe(config, fetchTools, s.stdioTimeout,
+                                 StdioProbe::Services{s.processes, s.clock, s.teardown}, std::move(stop));
+      },
+      [s](const ServerConfig& config, bool fetchTools, std::stop_token stop) {
+        return HTTPProbe::probe(config, fetchTools, HTTPProbe::Services{s.http, s.clock, s.processes},
+                                std::move(stop));
+      },
+      [&resolver](const std::string& path) { return resolver.isExecutableFile(path); },
+      [paths = s.paths](const std::string& path) { return filterHelperMissingReason(path, paths); },
+  };
+  ops.probe = [probing](const ServerConfig& config, bool fetchTools, std::stop_token stop) {
+    return ProbeServer::probe(config, fetchTools, probing, std::move(stop));
+  };
+  return ops;
+}
+
+} // namespace torvik

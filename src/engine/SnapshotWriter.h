@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace torvik {
+
+/// A writer that publishes the engine's state outside the process (the status file, the widget
+/// snapshot). The engine only asks it to write soon; the writer coalesces the requests and reads
+/// the engine itself when it writes.
+class SnapshotWriter {
+public:
+  virtual ~SnapshotWriter() = default;
+  /// Asks for a write soon. Main thread.
+  virtual void scheduleWrite() = 0;
+  /// Replaces the hook told after each write: nothing after a good write, else the error text.
+  /// The hook may be called from any thread.
+  virtual void setOnWrite(std::function<void(std::optional<std::string> error)> onWrite) = 0;
+};
+
+} // namespace torvik

@@ -1,0 +1,246 @@
+#include "EngineTestKit.h"
+#include "engine/HealthMonitor.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+using namespace std::chrono_literals;
+using test::EngineKit;
+using test::entry;
+using test::failed;
+using test::healthy;
+
+// Starts a check of all servers and runs it up to the point where its probes are queued.
+void startCheckOfAll(EngineKit& kit) {
+  kit.engine->refreshAll();
+  kit.loop.runPending();
+  kit.executor.runOne(); // discovery
+  kit.loop.runPending();
+}
+
+TEST(HealthMonitorCycle, NeverMoreThanSixProbesAreInFlight) {
+  EngineKit kit;
+  for (int i = 0; i < 10; ++i) {
+    kit.discovered.push_back(entry("s" + std::to_string(i)));
+  }
+  kit.make();
+  startCheckOfAll(kit);
+  EXPECT_EQ(kit.executor.queued(), 6u) << "six start at once";
+  std::size_t most = 0;
+  while (kit.executor.queued() > 0) {
+    most = std::max(most, kit.executor.queued());
+    kit.executor.runOne();
+    kit.loop.runPending();
+  }
+  EXPECT_EQ(most, 6u);
+  EXPECT_EQ(kit.probes.size(), 10u) << "topped up as each ended";
+  for (const auto& snapshot : kit.engine->servers()) {
+    EXPECT_EQ(snapshot.state, HealthState::healthy) << snapshot.config.name;
+  }
+}
+
+TEST(HealthMonitorCycle, TheSeventhProbeStartsWhenTheFirstEnds) {
+  EngineKit kit;
+  for (int i = 0; i < 7; ++i) {
+    kit.discovered.push_back(entry("s" + std::to_string(i)));
+  }
+  kit.make();
+  startCheckOfAll(kit);
+  kit.executor.runOne(); // s0 answers
+  EXPECT_EQ(kit.probes.size(), 1u);
+  EXPECT_EQ(kit.executor.queued(), 5u) << "nothing starts before the result is back on the loop";
+  kit.loop.runPending();
+  EXPECT_EQ(kit.executor.queued(), 6u);
+}
+
+TEST(HealthMonitorCycle, EqualSetupsAreProbedOnceForEveryAgent) {
+  EngineKit kit;
+  kit.discovered = {entry("fs", "npx", "Code", "/a.json"), entry("fs", "npx", "Cursor", "/b.json"),
+                    entry("fs", "other", "Codex", "/c.toml")};
+  kit.results["fs"] = failed("HTTP 500");
+  kit.make();
+  kit.startAndSettle();
+  EXPECT_EQ(kit.probes.size(), 2u);
+  for (const auto& snapshot : kit.engine->servers()) {
+    EXPECT_EQ(snapshot.state, HealthState::broken);
+    EXPECT_EQ(snapshot.failureReason, "HTTP 500");
+  }
+}
+
+TEST(HealthMonitorCycle, FailingServersBackOffBetweenTicksButNotFromACheckOfAll) {
+  EngineKit kit;
+  kit.discovered = {entry("bad"), entry("good")};
+  kit.results["bad"] = failed("Spawn error: No such file or directory");
+  kit.make();
+  kit.startAndSettle();
+  const ServerSnapshot* bad = kit.snapshot("bad");
+  EXPECT_EQ(bad->state, HealthState::broken);
+  EXPECT_EQ(bad->consecutiveFailures, 2);
+
+  kit.defaults->set("probeInterval", 60);
+  kit.engine->restartTimer();
+  kit.probes.clear();
+  for (int tick = 0; tick < 4; ++tick) {
+    kit.advance(60s);
+  }
+  EXPECT_EQ(kit.probedNames(), (std::vector<std::string>{"good", "good", "good", "good"}))
+      << "bad waits 300 s";
+  kit.advance(60s);
+  EXPECT_EQ(kit.probedNames(), (std::vector<std::string>{"good", "good", "good", "good", "bad", "good"}));
+  EXPECT_EQ(kit.snapshot("bad")->consecutiveFailures, 3);
+
+  kit.probes.clear();
+  kit.engine->refreshAll();
+  kit.settle();
+  EXPECT_EQ(kit.probedNames(), (std::vector<std::string>{"bad", "good"}))
+      << "a forced check ignores back-off";
+}
+
+TEST(HealthMonitorCycle, ToolsAreAskedForOnlyWhereTheyMayHaveChanged) {
+  EngineKit kit;
+  kit.discovered = {entry("ok"), entry("bad")};
+  kit.results["bad"] = failed("x", true);
+  kit.make();
+  kit.startAndSettle();
+  EXPECT_TRUE(kit.probes[0].fetchTools) << "unknown entries are not all healthy";
+  kit.probes.clear();
+  kit.advance(900s);
+  ASSERT_EQ(kit.probedNames(), (std::vector<std::string>{"ok", "bad"}));
+  EXPECT_FALSE(kit.probes[0].fetchTools) << "ok is healthy";
+  EXPECT_TRUE(kit.probes[1].fetchTools) << "bad is degraded";
+  kit.probes.clear();
+  kit.engine->refreshAll();
+  kit.settle();
+  EXPECT_TRUE(kit.probes[0].fetchTools) << "a forced check lists every server's tools";
+}
+
+TEST(HealthMonitorCycle, ResultsForEntriesThatChangedMidCycleAreDropped) {
+  EngineKit kit;
+  std::vector<ServerConfig> fillers;
+  for (int i = 0; i < 6; ++i) {
+    fillers.push_back(entry("filler" + std::to_string(i)));
+  }
+  kit.discovered = fillers;
+  for (const char* name : {"vanishes", "changes", "paused", "stays"}) {
+    kit.discovered.push_back(entry(name));
+    kit.results[name] = failed(std::string("failed: ") + name);
+  }
+  const std::string project = "/home/u/proj/mcp.json";
+  kit.discovered.push_back(test::scanned("held", project));
+  kit.results["held"] = failed("failed: held");
+  HealthMonitor& engine = kit.make(true); // an update: the project file counts as allowed
+  startCheckOfAll(kit);                   // the fillers are in flight; the five wait for room
+  ASSERT_FALSE(kit.snapshot("held")->awaitingFileOK);
+
+  // Mid-cycle the user edits the configs and pauses a server; the edit reaches the engine as a
+  // switch's reload does, outside the slot. A server added to the project file holds the file
+  // for the user's OK again.
+  kit.discovered = fillers;
+  kit.discovered.push_back(entry("changes", "new-command"));
+  kit.discovered.push_back(entry("paused"));
+  kit.discovered.push_back(entry("stays"));
+  kit.discovered.push_back(test::scanned("held", project));
+  kit.discovered.push_back(test::scanned("newcomer", project));
+  engine.setPaused(true, "paused");
+  engine.reloadConfigs(false);
+  kit.executor.runAll(); // the fillers answer, and the reload's discovery after them
+  kit.loop.runPending(); // the five start as room frees, then the edit is taken in
+  ASSERT_EQ(kit.snapshot("vanishes"), nullptr);
+  ASSERT_TRUE(kit.snapshot("held")->awaitingFileOK);
+  kit.settle(); // the five answer about the setups they were started with
+
+  EXPECT_EQ(kit.probes.size(), 11u);
+  EXPECT_EQ(kit.snapshot("changes")->state, HealthState::unknown) << "the result was about the old command";
+  EXPECT_EQ(kit.snapshot("paused")->state, HealthState::paused);
+  EXPECT_EQ(kit.snapshot("paused")->failureReason, std::nullopt);
+  EXPECT_EQ(kit.snapshot("held")->state, HealthState::paused) << "a held entry does not look checked";
+  EXPECT_EQ(kit.snapshot("held")->failureReason, std::nullopt);
+  EXPECT_EQ(kit.snapshot("held")->lastChecked, std::nullopt);
+  EXPECT_EQ(kit.snapshot("stays")->state, HealthState::broken);
+  EXPECT_EQ(kit.snapshot("stays")->failureReason, "failed: stays");
+}
+
+TEST(HealthMonitorCycle, ACycleWithNothingToCheckStillEndsItsPass) {
+  EngineKit kit;
+  HealthMonitor& engine = kit.make();
+  kit.startAndSettle();
+  EXPECT_TRUE(kit.probes.empty());
+  EXPECT_TRUE(engine.hasCompletedFirstPass()) << "the watched-file check waits for this";
+  EXPECT_EQ(kit.sessionDropReads, 1);
+  EXPECT_EQ(kit.cyclesFinished, 1);
+  EXPECT_FALSE(engine.isRefreshing());
+}
+
+TEST(HealthMonitorCycle, TheAgentsSignInStaysDegradedAndQuiet) {
+  EngineKit kit;
+  kit.discovered = {entry("remote")};
+  kit.results["remote"] = failed(
+      "Signed in by the agent: the agent holds this server's sign-in, so torvik can't check it (HTTP 401)");
+  kit.make();
+  kit.startAndSettle();
+  kit.engine->refreshAll();
+  kit.settle();
+  kit.engine->refreshAll();
+  kit.settle();
+  const ServerSnapshot* remote = kit.snapshot("remote");
+  EXPECT_EQ(remote->state, HealthState::degraded) << "not broken after repeated checks";
+  EXPECT_EQ(remote->consecutiveFailures, 3);
+  EXPECT_EQ(remote->failureReason, kit.results["remote"].failureReason);
+}
+
+TEST(HealthMonitorCycle, AFailingServerWhoseAppIsClosedWaitsForTheApp) {
+  EngineKit kit;
+  kit.discovered = {entry("appserver"), entry("launched")};
+  kit.results["appserver"] = failed("Timed out after 20s", true);
+  auto ops = kit.operations();
+  const HostApp app{"Foo", "/opt/Foo", std::nullopt};
+  std::vector<std::string> recorded;
+  ops.hostApps.probeWithHostApp = [&](ProbeOperation probe) -> CheckProbe {
+    return [probe, app](const ServerConfig& config, bool fetchTools, std::stop_token stop) {
+      if (config.name == "launched") { // the app is its own executable: not started
+        ProbeResult closed = failed("Needs Foo open");
+        closed.appWasClosed = true;
+        HostLookup lookup;
+        lookup.app = app;
+        return ProbedServer{closed, lookup};
+      }
+      return ProbedServer{probe(config, fetchTools, stop), HostLookup{}};
+    };
+  };
+  ops.hostApps.record = [&](const HostLookup&, const ServerConfig& config) {
+    recorded.push_back(config.name);
+  };
+  ops.hostApps.closedHostApp = [&](const ServerConfig& config) -> std::optional<HostApp> {
+    return config.name == "appserver" ? std::optional<HostApp>(app) : std::nullopt;
+  };
+  kit.make(std::move(ops));
+  kit.startAndSettle();
+  for (const char* name : {"appserver", "launched"}) {
+    SCOPED_TRACE(name);
+    const ServerSnapshot* snapshot = kit.snapshot(name);
+    EXPECT_EQ(snapshot->state, HealthState::needsApp);
+    EXPECT_EQ(snapshot->failureReason, "Needs Foo open");
+    EXPECT_EQ(snapshot->hostApp, app);
+    EXPECT_EQ(snapshot->consecutiveFailures, 0);
+  }
+  EXPECT_EQ(kit.probedNames(), std::vector<std::string>{"appserver"});
+  EXPECT_EQ(recorded.size(), 2u);
+}
+
+TEST(HealthMonitorCycle, EndsWithTheSessionDropsOfTheMoment) {
+  EngineKit kit;
+  kit.discovered = {entry("a")};
+  kit.drops = {{"a", {{"/work/project", EngineKit::kStart}}}};
+  HealthMonitor& engine = kit.make();
+  kit.startAndSettle();
+  EXPECT_EQ(engine.sessionDrops(), kit.drops);
+  kit.drops.clear();
+  engine.refresh("a");
+  kit.settle();
+  EXPECT_TRUE(engine.sessionDrops().empty()) << "a group check reads them too";
+}
+
+} // namespace
+} // namespace torvik

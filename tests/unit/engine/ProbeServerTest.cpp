@@ -1,0 +1,141 @@
+#include "engine/ProbeServer.h"
+
+#include "EngineTestKit.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+using test::failed;
+using test::healthy;
+
+// The probe over fake stdio and HTTP probes that record the entry they were handed.
+struct ProbeKit {
+  ProbeKit() : home() {}
+
+  ProbeServer::Services services() {
+    return ProbeServer::Services{
+        [this] { return environment; },
+        home.paths(),
+        [this](const ServerConfig& config, bool, std::stop_token) {
+          handed = config;
+          return stdioResult;
+        },
+        [this](const ServerConfig& config, bool, std::stop_token) {
+          handed = config;
+          return httpResult;
+        },
+        [this](const std::string& path) { return path == executable; },
+        [](const std::string& path) { return "helper gone: " + path; },
+    };
+  }
+
+  ProbeResult probe(const ServerConfig& config) { return ProbeServer::probe(config, true, services(), {}); }
+
+  test::TempHome home;
+  TextMap environment = {{"TOKEN_DIR", "/tokens"}};
+  ProbeResult stdioResult = healthy();
+  ProbeResult httpResult = healthy();
+  std::string executable = "/opt/torvik-mcp";
+  std::optional<ServerConfig> handed;
+};
+
+ServerConfig remote(const std::string& url) {
+  ServerConfig config = test::entry("remote");
+  config.transport = TransportKind::http;
+  config.command.reset();
+  config.url = url;
+  return config;
+}
+
+TEST(ProbeServer, AnswersAtOnceForEntriesThatCannotOrNeedNotStart) {
+  ServerConfig builtin = test::entry("builtin");
+  builtin.builtin = true;
+  ServerConfig noCommand = test::entry("nocommand");
+  noCommand.command = "";
+  ServerConfig helperGone = test::entry("filtered");
+  helperGone.filterHelper = "/gone/torvik-mcp";
+  ServerConfig unresolved = test::entry("vars");
+  unresolved.args = {"--key", "${MISSING_KEY}"};
+  struct Case {
+    const char* name;
+    ServerConfig config;
+    HealthState state;
+    std::optional<std::string> reasonStart;
+    bool needsAttention;
+  };
+  const Case cases[] = {
+      {"built in", builtin, HealthState::selfManaged, std::nullopt, false},
+      {"no command", noCommand, HealthState::broken, "Not checked: no command or url in the config", true},
+      {"filter helper gone", helperGone, HealthState::broken, "helper gone: /gone/torvik-mcp", false},
+      {"unresolved variable", unresolved, HealthState::broken, "Uses ", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProbeKit kit;
+    const ProbeResult result = kit.probe(c.config);
+    EXPECT_EQ(result.state, c.state);
+    EXPECT_EQ(result.needsAttention, c.needsAttention);
+    EXPECT_FALSE(result.transientFailure);
+    EXPECT_FALSE(kit.handed) << "nothing may be started";
+    if (c.reasonStart) {
+      ASSERT_TRUE(result.failureReason);
+      EXPECT_TRUE(result.failureReason->starts_with(*c.reasonStart)) << *result.failureReason;
+    } else {
+      EXPECT_EQ(result.failureReason, std::nullopt);
+    }
+  }
+}
+
+TEST(ProbeServer, HandsTheExpandedEntryToItsTransportsProbe) {
+  ProbeKit kit;
+  ServerConfig local = test::entry("local");
+  local.args = {"${TOKEN_DIR}/a"};
+  local.filterHelper = kit.executable;
+  kit.probe(local);
+  ASSERT_TRUE(kit.handed);
+  EXPECT_EQ(kit.handed->args, std::vector<std::string>{"/tokens/a"});
+
+  kit.handed.reset();
+  kit.httpResult = failed("HTTP 500");
+  const ProbeResult result = kit.probe(remote("http://example.test/${TOKEN_DIR}"));
+  ASSERT_TRUE(kit.handed);
+  EXPECT_EQ(kit.handed->url, "http://example.test//tokens");
+  EXPECT_EQ(result.failureReason, "HTTP 500");
+}
+
+TEST(ProbeServer, ASignInWithoutCredentialsOfItsOwnIsTheAgents) {
+  ProbeKit kit;
+  kit.httpResult = failed("Needs authentication (HTTP 401)", false, true);
+  const ProbeResult bare = kit.probe(remote("https://mcp.example.test/mcp"));
+  EXPECT_EQ(bare.failureReason, "Signed in by the agent: the agent holds this server's sign-in, so torvik "
+                                "can't check it (HTTP 401)");
+  EXPECT_FALSE(bare.needsAttention);
+  EXPECT_EQ(bare.state, HealthState::broken) << "the state stays as probed";
+
+  ServerConfig helped = remote("https://mcp.example.test/mcp");
+  helped.headersHelper = "print-token";
+  EXPECT_EQ(kit.probe(helped).failureReason, "Needs authentication (HTTP 401)");
+  ServerConfig withHeader = remote("https://mcp.example.test/mcp");
+  withHeader.headers = {{"Authorization", "Bearer abcdefgh12345678"}};
+  EXPECT_TRUE(kit.probe(withHeader).needsAttention);
+}
+
+TEST(ProbeServer, MasksTheEntrysSecretsInTheReason) {
+  ProbeKit kit;
+  ServerConfig local = test::entry("local");
+  local.env = {{"API_KEY", "sk-verysecretvalue42"}};
+  kit.stdioResult = failed("Exited after start (1) \u2014 bad key sk-verysecretvalue42");
+  const ProbeResult result = kit.probe(local);
+  ASSERT_TRUE(result.failureReason);
+  EXPECT_EQ(result.failureReason->find("sk-verysecretvalue42"), std::string::npos) << *result.failureReason;
+  EXPECT_NE(result.failureReason->find("\u2022\u2022\u2022\u2022"), std::string::npos);
+
+  kit.httpResult = failed("HTTP 404 at https://user:hunter2hunter2@host.test/x");
+  const ProbeResult viaURL = kit.probe(remote("https://user:hunter2hunter2@host.test/x"));
+  EXPECT_EQ(viaURL.failureReason->find("hunter2hunter2"), std::string::npos) << *viaURL.failureReason;
+}
+
+} // namespace
+} // namespace torvik
