@@ -25,6 +25,11 @@ AppMenu::AppMenu(AppMenuActions actions, QObject* parent)
 
 AppMenu::~AppMenu() = default;
 
+void AppMenu::setActions(AppMenuActions actions) {
+  m_actions = std::move(actions);
+  rebuild();
+}
+
 void AppMenu::rebuild() {
   m_menu->clear();
   auto add = [this](const QString& title, const std::function<void()>& action, const QKeySequence& keys) {

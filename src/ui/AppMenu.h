@@ -31,6 +31,8 @@ public:
   QMenu* menu() const { return m_menu.get(); }
   /// Fills the menu afresh from the actions.
   void rebuild();
+  /// Replaces the actions (a window that now exists adds its item) and refills the menu.
+  void setActions(AppMenuActions actions);
 
 private:
   AppMenuActions m_actions;
