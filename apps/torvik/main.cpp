@@ -1,5 +1,6 @@
 // torvik: the tray application.
 #include "platform/Paths.h"
+#include "ui/InstanceLock.h"
 #include "ui/SingleInstance.h"
 #include "ui/TorvikApp.h"
 #include "ui/UiSetup.h"
@@ -65,6 +66,17 @@ int main(int argc, char** argv) {
     break;
   }
 
+  const torvik::Paths paths = torvik::Paths::fromEnvironment();
+  std::optional<torvik::InstanceLock> lock;
+  if (torvik::TorvikApp::modeFor(arguments, environment()) == torvik::TorvikApp::Mode::normal) {
+    // A demo touches no data folder; a real run owns its data folder alone.
+    lock = torvik::InstanceLock::acquire(paths.dataDir());
+    if (!lock) {
+      std::fputs("torvik: another torvik already runs over this data folder.\n", stderr);
+      return 1;
+    }
+  }
+
   std::unique_ptr<torvik::KeyGrabber> grabber = torvik::XcbKeyGrabber::forApplication();
   if (!grabber) {
     grabber = std::make_unique<torvik::NoKeyGrabber>();
@@ -72,7 +84,7 @@ int main(int argc, char** argv) {
   torvik::TorvikApp shell(torvik::TorvikApp::Launch{
       arguments,
       environment(),
-      torvik::Paths::fromEnvironment(),
+      paths,
       std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()),
       bus,
       std::move(grabber),

@@ -3,6 +3,7 @@
 #include "discovery/ConfigWatcher.h"
 #include "engine/ServerGrouping.h"
 #include "engine/SessionDrops.h"
+#include "model/AppGroup.h"
 #include "model/AppPreferences.h"
 #include "model/DemoData.h"
 #include "model/HealthState.h"
@@ -49,6 +50,18 @@ TorvikApp::Mode TorvikApp::modeFor(const std::vector<std::string>& arguments, co
   return DemoData::isActive(arguments, environment) ? Mode::demo : Mode::normal;
 }
 
+std::optional<std::filesystem::path>
+TorvikApp::widgetContainer(Mode mode, const std::vector<std::string>& arguments, const Paths& paths) {
+  const auto container = AppGroup::containerURL(paths);
+  if (!container || mode == Mode::normal) {
+    return container;
+  }
+  if (std::find(arguments.begin(), arguments.end(), "--demo-widgets") == arguments.end()) {
+    return std::nullopt;
+  }
+  return *container / "demo";
+}
+
 QString TorvikApp::noTrayNote() {
   return QStringLiteral("No tray is available on this desktop: press the shortcut to open torvik.");
 }
@@ -67,8 +80,8 @@ TorvikApp::TorvikApp(Launch launch)
   // 5-6: the engine and the operations it leaves open.
   HealthMonitor::Services services{m_loop, m_pool, m_store, m_launch.paths};
   m_monitor = std::make_unique<HealthMonitor>(std::move(services), operations());
-  // The status writer and the widget snapshot writer of the exchange layer are set here once
-  // that layer exists; in demo mode neither is (nothing of a demo reaches the disk).
+  // The status writer (normal runs only) and the widget snapshot writer (into widgetContainer())
+  // of the exchange layer are set here once that layer exists; a demo writes no status file.
 
   // 8, 11-13: the usage store and its links to the engine.
   wireUsage();

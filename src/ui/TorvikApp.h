@@ -97,6 +97,13 @@ public:
   /// The notifications of agents' asks; null in demo mode.
   DesktopNotifications* notifications() { return m_notifications.get(); }
 
+  /// Where the widget snapshot goes, if anywhere: the shared container in a normal run; in a demo
+  /// run only with "--demo-widgets", and then into a demo container of its own, so that a demo
+  /// never overwrites the snapshot of a normal run (the widget host reads the demo container
+  /// when started with "--demo").
+  static std::optional<std::filesystem::path>
+  widgetContainer(Mode mode, const std::vector<std::string>& arguments, const Paths& paths);
+
   /// The note the panel shows when no tray is available.
   static QString noTrayNote();
 

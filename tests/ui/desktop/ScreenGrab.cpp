@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() < 2) {
-    std::fputs("usage: torvik-screen-grab <out.png> [x y width height] [--expect-broken|--expect-not-broken]\n",
-                stderr);
+    std::fputs(
+        "usage: torvik-screen-grab <out.png> [x y width height] [--expect-broken|--expect-not-broken]\n",
+        stderr);
     return 2;
   }
   QRect area(0, 0, -1, -1);
@@ -51,8 +52,9 @@ int main(int argc, char** argv) {
     std::fputs("torvik-screen-grab: could not grab or save\n", stderr);
     return 2;
   }
-  const bool broken = shows(image, torvik::ThemeColors::resolve(torvik::ColorScheme::Light, false).statusBroken) ||
-                      shows(image, torvik::ThemeColors::resolve(torvik::ColorScheme::Dark, false).statusBroken);
+  const bool broken =
+      shows(image, torvik::ThemeColors::resolve(torvik::ColorScheme::Light, false).statusBroken) ||
+      shows(image, torvik::ThemeColors::resolve(torvik::ColorScheme::Dark, false).statusBroken);
   if (args.contains(QStringLiteral("--expect-broken"))) {
     return broken ? 0 : 1;
   }
