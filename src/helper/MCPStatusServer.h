@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Date.h"
+#include "status/AskBox.h"
 #include "status/StatusLoad.h"
 #include "status/TorvikStatus.h"
 
@@ -63,6 +64,8 @@ struct MCPStatusServer {
   std::optional<std::string> callTool(std::string_view name, const nlohmann::json& arguments) const;
   /// The body of torvik_ask: checks the request, refuses duplicates and stores it. Always a text.
   std::string ask(const nlohmann::json& arguments) const;
+  /// The answer to the agent when the mailbox refused its request, with the true reason.
+  std::string refusalText(AskBox::Refusal refusal) const;
 
   /// The five tool descriptions, in their fixed order.
   static const nlohmann::json& tools();

@@ -163,6 +163,30 @@ std::optional<std::string> MCPStatusServer::callTool(std::string_view name, cons
   return std::nullopt;
 }
 
+std::string MCPStatusServer::refusalText(AskBox::Refusal refusal) const {
+  const std::string limit = std::to_string(AskBox::kMaxServerCharacters);
+  switch (refusal) {
+  case AskBox::Refusal::full:
+    return std::to_string(AskBox::kMaxWaiting) +
+           " requests already wait for the user. Ask again once they have answered some.";
+  case AskBox::Refusal::serverTooLong:
+    return "torvik can't take a request about a server whose name is longer than " + limit +
+           " characters. Nothing changed.";
+  case AskBox::Refusal::toolTooLong:
+    return "torvik can't take a request about a tool whose name is longer than " +
+           std::to_string(AskBox::kMaxToolCharacters) + " characters. Nothing changed.";
+  case AskBox::Refusal::tooLarge:
+    return "The request is too large for torvik to store (at most " + std::to_string(AskBox::kMaxFileBytes) +
+           " bytes). Use a shorter reason. Nothing changed.";
+  case AskBox::Refusal::notAcceptable:
+    return "torvik can't store this request as it stands. Nothing changed.";
+  case AskBox::Refusal::cannotWrite:
+    break;
+  }
+  return "torvik couldn't save the request (its folder " + askFolder.string() +
+         " can't be written). Nothing changed.";
+}
+
 std::string MCPStatusServer::ask(const json& arguments) const {
   const auto actionText = stringArgument(arguments, "action");
   const auto action = actionText ? AgentAsk::actionFromRaw(*actionText) : std::nullopt;
@@ -215,12 +239,7 @@ std::string MCPStatusServer::ask(const json& arguments) const {
   request.agent = AgentAsk::agentLabel(session->client);
   request.asked = now();
   if (const auto refusal = AskBox::write(request, askFolder)) {
-    if (*refusal == AskBox::Refusal::full) {
-      return std::to_string(AskBox::kMaxWaiting) +
-             " requests already wait for the user. Ask again once they have answered some.";
-    }
-    return "torvik couldn't save the request (its folder " + askFolder.string() +
-           " can't be written). Nothing changed.";
+    return refusalText(*refusal);
   }
   return StatusReport::askedText(request, isRunning(*status));
 }

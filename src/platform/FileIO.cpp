@@ -64,6 +64,32 @@ bool ensureDirectory(const std::filesystem::path& path, mode_t mode) {
   return false;
 }
 
+std::optional<WriteError> ensurePrivateDirectory(const std::filesystem::path& path, LinkPolicy links) {
+  errno = 0;
+  if (!ensureDirectory(path, 0700)) {
+    if (errno == 0) {
+      errno = ENOTDIR; // something that is not a folder stands at the path or above it
+    }
+    return failure("create folder", path);
+  }
+  const int noFollow = links == LinkPolicy::refuse ? O_NOFOLLOW : 0;
+  const UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
+  if (!dir.valid()) {
+    return failure("open folder", path);
+  }
+  struct stat info {};
+  if (::fstat(dir.get(), &info) != 0) {
+    return failure("open folder", path);
+  }
+  if (info.st_uid != ::geteuid()) {
+    return WriteError{EPERM, "use folder", path.string()};
+  }
+  if ((info.st_mode & 07777) != 0700 && ::fchmod(dir.get(), 0700) != 0) {
+    return failure("set permissions of", path);
+  }
+  return std::nullopt;
+}
+
 bool syncFolder(const std::filesystem::path& folder) {
   const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return dir.valid() && ::fsync(dir.get()) == 0;

@@ -37,6 +37,17 @@ bool syncFolder(const std::filesystem::path& folder);
 /// Creates the folder and its missing parents with `mode`; true when it exists afterwards.
 bool ensureDirectory(const std::filesystem::path& path, mode_t mode = 0700);
 
+/// Whether a private folder may be reached through a symbolic link.
+enum class LinkPolicy { follow, refuse };
+
+/// Makes a folder of our own private: creates it (and missing parents) with mode 0700, opens it,
+/// checks that it is a folder owned by the user the process runs as, and sets its mode to 0700
+/// on the opened descriptor. A folder owned by someone else is refused and left as it is (a
+/// chmod of the path would change whatever a link or a swapped entry points at). With
+/// `LinkPolicy::refuse` a symbolic link as the last component is refused too. Nothing on success.
+std::optional<WriteError> ensurePrivateDirectory(const std::filesystem::path& path,
+                                                 LinkPolicy links = LinkPolicy::follow);
+
 struct ReadOptions {
   std::size_t maxBytes = 16 * 1024 * 1024; ///< files larger than this are refused
   bool followLinks = true;                 ///< false: a symbolic link is refused

@@ -68,21 +68,26 @@ std::optional<std::string> readLimited(int fd, std::size_t limit) {
   return std::nullopt;
 }
 
-bool acceptable(const AgentAsk& ask) {
+// Why the reader would refuse the request, or nothing when it would take it.
+std::optional<Refusal> refusalOf(const AgentAsk& ask) {
   const std::size_t serverLength = Unicode::graphemeCount(ask.server);
-  if (serverLength == 0 || serverLength > kMaxServerCharacters) {
-    return false;
-  }
-  if (ask.reason.empty() || ask.reason != AgentAsk::oneLine(ask.reason, kMaxReasonCharacters)) {
-    return false;
+  if (serverLength > kMaxServerCharacters) {
+    return Refusal::serverTooLong;
   }
   if (ask.tool && Unicode::graphemeCount(*ask.tool) > kMaxToolCharacters) {
-    return false;
+    return Refusal::toolTooLong;
   }
-  if (ask.tool.has_value() != AgentAsk::needsTool(ask.action)) {
-    return false;
+  if (serverLength == 0 || ask.reason.empty() ||
+      ask.reason != AgentAsk::oneLine(ask.reason, kMaxReasonCharacters) ||
+      ask.tool.has_value() != AgentAsk::needsTool(ask.action) ||
+      Unicode::graphemeCount(ask.agent) > kMaxAgentCharacters) {
+    return Refusal::notAcceptable;
   }
-  return Unicode::graphemeCount(ask.agent) <= kMaxAgentCharacters;
+  return std::nullopt;
+}
+
+bool acceptable(const AgentAsk& ask) {
+  return !refusalOf(ask).has_value();
 }
 
 double secondsBetween(Date from, Date to) {
@@ -192,9 +197,11 @@ Contents read(const std::filesystem::path& folder, Date now, uid_t owner) {
 }
 
 std::optional<Refusal> write(const AgentAsk& ask, const std::filesystem::path& folder) {
-  // Failures here are left to the file creation below to report.
-  FileIO::ensureDirectory(folder, 0700);
-  ::chmod(folder.c_str(), 0700);
+  // The folder is made private through a descriptor of the folder itself: a chmod of the path
+  // would change whatever a link there points at (a shared 1777 folder, say).
+  if (FileIO::ensurePrivateDirectory(folder, FileIO::LinkPolicy::refuse)) {
+    return Refusal::cannotWrite;
+  }
 
   if (const auto names = listNames(folder)) {
     const auto waiting = std::count_if(names->begin(), names->end(),
@@ -207,11 +214,14 @@ std::optional<Refusal> write(const AgentAsk& ask, const std::filesystem::path& f
   // The id names the file: anything but a UUID could point outside the folder, and the reader
   // would refuse such a file anyway.
   if (!isUUID(ask.id)) {
-    return Refusal::cannotWrite;
+    return Refusal::notAcceptable;
+  }
+  if (const auto refusal = refusalOf(ask)) {
+    return refusal;
   }
   const std::string content = encode(ask);
   if (content.size() > kMaxFileBytes) {
-    return Refusal::cannotWrite;
+    return Refusal::tooLarge;
   }
 
   // Write under a dot name, which readers skip and nobody counts, and publish the complete

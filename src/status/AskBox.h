@@ -29,7 +29,14 @@ inline constexpr int64_t kExpirySeconds = 86400;
 inline constexpr int64_t kFutureSkewSeconds = 300;
 
 /// Why a request could not be stored; callers word it.
-enum class Refusal { full, cannotWrite };
+enum class Refusal {
+  full,          ///< kMaxWaiting requests already wait
+  cannotWrite,   ///< the folder cannot be made, is not a private folder of ours, or refused the file
+  serverTooLong, ///< the server name is longer than the reader accepts
+  toolTooLong,   ///< the tool name is longer than the reader accepts
+  tooLarge,      ///< the request file would exceed kMaxFileBytes
+  notAcceptable, ///< some other field the reader would refuse (an id that is no UUID, a bad reason)
+};
 
 /// A request together with the name of the file it was found in, exactly as listed, so that
 /// the file can be removed later even when its name differs in case from the id.
@@ -66,8 +73,11 @@ Contents read(const std::filesystem::path& folder, Date now);
 /// As above, with the owner that request files must have.
 Contents read(const std::filesystem::path& folder, Date now, uid_t owner);
 
-/// Stores one request; nothing on success. The file appears under its final name only when
-/// complete, and never replaces an existing file.
+/// Stores one request; nothing on success. The request is checked against the reader's limits
+/// first, so that nothing is stored that the application would reject and delete unseen. The
+/// folder must be a folder of ours (a symbolic link or a folder owned by someone else is
+/// refused, never changed). The file appears under its final name only when complete, and never
+/// replaces an existing file.
 std::optional<Refusal> write(const AgentAsk& ask, const std::filesystem::path& folder);
 
 } // namespace torvik::AskBox

@@ -60,8 +60,15 @@ const TorvikStatus::Server* findServer(const TorvikStatus& status, std::string_v
 }
 
 std::string noServerLine(const TorvikStatus& status, std::string_view name) {
+  // A machine may list hundreds of servers: name the first few and count the rest.
+  constexpr std::size_t kMaxNamed = 20;
   std::vector<std::string> names;
   for (const auto& server : status.servers) {
+    if (names.size() == kMaxNamed) {
+      names.push_back("and " + Numbers::text(static_cast<uint64_t>(status.servers.size() - kMaxNamed)) +
+                      " more");
+      break;
+    }
     names.push_back(server.name);
   }
   return "No server named \"" + std::string(name) +

@@ -1,4 +1,5 @@
 #include "model/RelativeAge.h"
+#include "model/UntrustedText.h"
 #include "platform/Numbers.h"
 #include "status/StatusReport.h"
 #include "status/StatusReportText.h"
@@ -60,16 +61,21 @@ std::vector<std::string> askLines(const std::optional<std::vector<AskRecord>>& a
                    [](const AskRecord* a, const AskRecord* b) { return a->asked > b->asked; });
 
   std::vector<std::string> lines{"", "Asks to the user (made with torvik_ask), newest first:"};
+  // The agent's name, the server and the tool are what the asking agent claimed: each stays on
+  // its line, and the whole list is fenced like other text that others wrote.
+  std::vector<std::string> body;
   for (const AskRecord* record : sorted) {
-    // Names come from the agent's request: keep each on its one line.
     const std::optional<std::string> tool =
         record->tool ? std::optional(oneLine(*record->tool)) : std::nullopt;
     const std::string words = AgentAsk::words(record->action, oneLine(record->server), tool);
-    lines.push_back("- " + record->agent + " asked to " + words + " (" +
-                    RelativeAge::text(record->asked, now) + "): " + stateWords(record->state) +
-                    (record->answered ? ", " + RelativeAge::text(*record->answered, now) : std::string()) +
-                    ". id " + record->id);
+    body.push_back("- " + oneLine(record->agent) + " asked to " + words + " (" +
+                   RelativeAge::text(record->asked, now) + "): " + stateWords(record->state) +
+                   (record->answered ? ", " + RelativeAge::text(*record->answered, now) : std::string()) +
+                   ". id " + oneLine(record->id));
   }
+  const auto fenced =
+      UntrustedText::fenced(StatusReportText::joined(body), "", UntrustedText::kAgentRequestLabel);
+  lines.insert(lines.end(), fenced.begin(), fenced.end());
   return lines;
 }
 

@@ -151,6 +151,18 @@ bool ObjectReader::boolean(std::string_view key) {
   return value->get<bool>();
 }
 
+std::optional<bool> ObjectReader::optionalBoolean(std::string_view key) {
+  const nlohmann::json* value = optional(key);
+  if (value == nullptr) {
+    return std::nullopt;
+  }
+  if (!value->is_boolean()) {
+    fail(childPath(key), "is not true or false");
+    return std::nullopt;
+  }
+  return value->get<bool>();
+}
+
 std::optional<Date> ObjectReader::dateOf(std::string_view key, const nlohmann::json* value) {
   if (value == nullptr) {
     return std::nullopt;

@@ -31,6 +31,7 @@ public:
   int32_t integer32(std::string_view key);
   std::optional<int64_t> optionalInteger(std::string_view key);
   bool boolean(std::string_view key);
+  std::optional<bool> optionalBoolean(std::string_view key);
   Date date(std::string_view key);
   std::optional<Date> optionalDate(std::string_view key);
   std::vector<std::string> texts(std::string_view key);

@@ -195,6 +195,32 @@ TEST(MCPStatusTools, AskReportsAFullMailboxAndAnUnwritableFolder) {
                 " can't be written). Nothing changed.");
 }
 
+TEST(MCPStatusTools, AskRefusesWhatTheAppWouldDeleteUnseenWithTheTrueReason) {
+  test::TempHome home;
+  TorvikStatus status = loadStatusFile(test::fixturePath("helper/status.json")).value();
+  TorvikStatus::Server longName = status.servers.at(0);
+  longName.name = std::string(201, 's');
+  longName.state = "healthy";
+  longName.offIn.reset();
+  TorvikStatus::Server longTool = longName;
+  longTool.name = "longtool";
+  longTool.tools = {std::string(201, 't')};
+  longTool.toolCount = 1;
+  longTool.hiddenTools.reset();
+  status.servers.push_back(longName);
+  status.servers.push_back(longTool);
+  Fixture fixture(home.write("status.json", status.encoded()));
+
+  EXPECT_EQ(fixture.ask({{"action", "turn_off"}, {"server", longName.name}, {"reason", "r"}}),
+            "torvik can't take a request about a server whose name is longer than 200 characters. Nothing "
+            "changed.");
+  EXPECT_EQ(
+      fixture.ask(
+          {{"action", "hide_tool"}, {"server", "longtool"}, {"tool", longTool.tools[0]}, {"reason", "r"}}),
+      "torvik can't take a request about a tool whose name is longer than 200 characters. Nothing changed.");
+  EXPECT_TRUE(fixture.stored().empty());
+}
+
 TEST(MCPStatusTools, StatusFileLoadTellsMissingFromUnreadable) {
   test::TempHome home;
   using Kind = StatusLoadFailure::Kind;

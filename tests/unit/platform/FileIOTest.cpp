@@ -87,3 +87,51 @@ TEST(FileIO, ReadsOnlyRegularFilesWithinTheLimitAndSaysWhyNot) {
 
 } // namespace
 } // namespace torvik
+
+namespace torvik {
+namespace {
+
+mode_t modeAt(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST(FileIO, PrivateFolderChangesOnlyAFolderOfOurOwn) {
+  test::TempHome home;
+  namespace fs = std::filesystem;
+  const fs::path open = home.path() / "open";
+  fs::create_directories(open);
+  ::chmod(open.c_str(), 0755);
+  EXPECT_FALSE(FileIO::ensurePrivateDirectory(open));
+  EXPECT_EQ(modeAt(open), 0700u);
+
+  const fs::path made = home.path() / "a/b/c";
+  EXPECT_FALSE(FileIO::ensurePrivateDirectory(made, FileIO::LinkPolicy::refuse));
+  EXPECT_EQ(modeAt(made), 0700u);
+
+  const fs::path shared = home.path() / "shared";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 01777);
+  const fs::path link = home.path() / "link";
+  fs::create_directory_symlink(shared, link);
+  const auto refused = FileIO::ensurePrivateDirectory(link, FileIO::LinkPolicy::refuse);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(modeAt(shared), 01777u);
+
+  const fs::path file = home.write("file", "x");
+  ::chmod(file.c_str(), 0600);
+  EXPECT_TRUE(FileIO::ensurePrivateDirectory(file).has_value());
+  EXPECT_EQ(modeAt(file), 0600u) << "a file gains no execute bits";
+
+  if (::geteuid() == 0) {
+    // Followed or not, a folder of another user is refused and left as it is.
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(FileIO::ensurePrivateDirectory(link).has_value());
+    EXPECT_TRUE(FileIO::ensurePrivateDirectory(shared).has_value());
+    EXPECT_EQ(modeAt(shared), 01777u);
+  }
+}
+
+} // namespace
+} // namespace torvik

@@ -121,15 +121,76 @@ TEST_F(AskBoxTest, WriteNeverReplacesAnExistingRequest) {
   EXPECT_EQ(names(), std::vector<std::string>{original.id + ".json"}) << "no temporary file is left behind";
 }
 
-TEST_F(AskBoxTest, WriteRefusesWhatCannotBeStored) {
-  AgentAsk large = sampleAsk();
-  large.reason = std::string(5000, 'x');
-  EXPECT_EQ(AskBox::write(large, folder()), AskBox::Refusal::cannotWrite);
-  AgentAsk escaping = sampleAsk();
-  escaping.id = "../../escape";
-  EXPECT_EQ(AskBox::write(escaping, folder()), AskBox::Refusal::cannotWrite);
+TEST_F(AskBoxTest, WriteRefusesWhatTheReaderWouldRejectWithTheTrueReason) {
+  // A family emoji is one character of 25 bytes: 200 of them pass the character limit and make
+  // the file too large.
+  std::string family;
+  for (int i = 0; i < 200; ++i) {
+    family += "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+  }
+  struct Case {
+    const char* name;
+    std::function<void(AgentAsk&)> change;
+    AskBox::Refusal refusal;
+  };
+  const std::vector<Case> cases = {
+      {"server name of 201 characters", [](AgentAsk& a) { a.server = std::string(201, 's'); },
+       AskBox::Refusal::serverTooLong},
+      {"tool name of 201 characters", [](AgentAsk& a) { a.tool = std::string(201, 't'); },
+       AskBox::Refusal::toolTooLong},
+      {"file over the size limit", [&family](AgentAsk& a) { a.server = family; }, AskBox::Refusal::tooLarge},
+      {"reason over two lines", [](AgentAsk& a) { a.reason = "one\ntwo"; }, AskBox::Refusal::notAcceptable},
+      {"id that leaves the folder", [](AgentAsk& a) { a.id = "../../escape"; },
+       AskBox::Refusal::notAcceptable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentAsk ask = sampleAsk();
+    c.change(ask);
+    EXPECT_EQ(AskBox::write(ask, folder()), c.refusal);
+  }
   EXPECT_TRUE(names().empty());
   EXPECT_FALSE(fs::exists(m_home.path() / ".local/share/escape.json"));
+
+  AgentAsk longest = sampleAsk();
+  longest.server = std::string(200, 's');
+  longest.tool = std::string(200, 't');
+  EXPECT_FALSE(AskBox::write(longest, folder()).has_value()) << "the limits themselves are accepted";
+}
+
+TEST_F(AskBoxTest, WriteMakesOnlyAFolderOfItsOwnPrivate) {
+  // A link in the folder's place (to a shared folder, say) is refused and its target keeps its mode.
+  const fs::path shared = m_home.path() / "shared";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 01777);
+  fs::create_directories(folder().parent_path());
+  fs::create_directory_symlink(shared, folder());
+  EXPECT_EQ(AskBox::write(sampleAsk(), folder()), AskBox::Refusal::cannotWrite);
+  struct stat info {};
+  ASSERT_EQ(::stat(shared.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 01777u);
+  EXPECT_TRUE(fs::is_empty(shared));
+
+  // A regular file in its place gains no execute bits.
+  fs::remove(folder());
+  m_home.write(".local/share/torvik/asks", "x");
+  ::chmod(folder().c_str(), 0600);
+  EXPECT_EQ(AskBox::write(sampleAsk(), folder()), AskBox::Refusal::cannotWrite);
+  ASSERT_EQ(::stat(folder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  // A folder of another user is not used.
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root can give a folder to another user";
+  }
+  fs::remove(folder());
+  fs::create_directories(folder());
+  ::chmod(folder().c_str(), 0777);
+  ASSERT_EQ(::chown(folder().c_str(), 65534, 65534), 0);
+  EXPECT_EQ(AskBox::write(sampleAsk(), folder()), AskBox::Refusal::cannotWrite);
+  ASSERT_EQ(::stat(folder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0777u);
+  EXPECT_TRUE(fs::is_empty(folder()));
 }
 
 TEST_F(AskBoxTest, WriteFailsWhenTheFolderCannotBeMade) {

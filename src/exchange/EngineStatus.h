@@ -1,0 +1,40 @@
+#pragma once
+
+#include "exchange/StatusSnapshot.h"
+#include "model/ServerGroup.h"
+#include "platform/Date.h"
+#include "platform/UserDefaults.h"
+#include "status/TorvikStatus.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace torvik {
+
+class HealthMonitor;
+
+/// The status document of the engine's current state: the one place that reads the engine for
+/// the status file, the widget snapshot and the panel's copy of all problems. Main thread.
+namespace EngineStatus {
+
+/// What the document needs besides the engine's own fields.
+struct Sources {
+  /// The engine's groups by server name (hidden ones included), in its order.
+  std::function<std::vector<ServerGroup>()> groups;
+  /// Per config id, the tools it hides, as the engine keeps them (read in the background, never
+  /// from files here). Empty when switches are disabled: no server then lists hidden tools.
+  std::function<StatusSnapshot::HiddenByConfig()> hiddenToolsByConfig;
+  /// The preference store the check interval and the usage window are read from.
+  const UserDefaults* defaults = nullptr;
+  int32_t pid = 0;
+  std::string appVersion;
+};
+
+/// The document at `now`.
+TorvikStatus snapshot(HealthMonitor& monitor, const Sources& sources, Date now);
+
+} // namespace EngineStatus
+
+} // namespace torvik

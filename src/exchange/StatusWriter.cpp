@@ -1,0 +1,106 @@
+#include "exchange/StatusWriter.h"
+
+#include "platform/Date.h"
+#include "platform/FileIO.h"
+#include "status/StatusReport.h"
+
+#include <mutex>
+
+namespace torvik {
+
+/// The newest sequence number written, shared by the loop (which numbers snapshots) and the
+/// writes. The lock also keeps writes one at a time, so the check and the write of one snapshot
+/// cannot interleave with another's.
+struct StatusWriter::Order {
+  std::mutex mutex;
+  int64_t newest = 0;
+};
+
+StatusWriter::StatusWriter(Loop& loop, Executor& executor, std::filesystem::path directory, Build build)
+    : m_loop(loop), m_executor(executor), m_directory(std::move(directory)), m_build(std::move(build)),
+      m_order(std::make_shared<Order>()) {}
+
+StatusWriter::~StatusWriter() {
+  if (m_pending) {
+    m_loop.cancel(*m_pending);
+  }
+}
+
+void StatusWriter::scheduleWrite() {
+  schedule(m_build);
+}
+
+void StatusWriter::schedule(Build build) {
+  if (m_pending) {
+    return; // absorbed by the write that is pending
+  }
+  m_scheduled = std::move(build);
+  m_pending = m_loop.after(kCoalescing, [this, weak = m_owner.weak()] {
+    if (!weak.expired()) {
+      fire();
+    }
+  });
+}
+
+void StatusWriter::setOnWrite(std::function<void(std::optional<std::string> error)> onWrite) {
+  m_onWrite = std::move(onWrite);
+}
+
+void StatusWriter::fire() {
+  // Notices from now on start a new wait, also while this write is still on its way.
+  m_pending.reset();
+  const Build build = std::move(m_scheduled);
+  m_scheduled = {};
+  std::optional<TorvikStatus> status = build ? build() : std::nullopt;
+  if (!status) {
+    return;
+  }
+  const int64_t sequence = ++m_lastQueued;
+  runThenPost(
+      m_executor, m_loop, m_owner.weak(),
+      [order = m_order, directory = m_directory, status = std::move(*status),
+       sequence](std::stop_token) -> std::optional<std::string> {
+        std::lock_guard lock(order->mutex);
+        if (sequence <= order->newest) {
+          return std::nullopt; // a later snapshot is on disk already
+        }
+        order->newest = sequence;
+        return write(status, directory);
+      },
+      [this](std::optional<std::string> error) {
+        if (m_onWrite) {
+          m_onWrite(std::move(error));
+        }
+      });
+}
+
+std::optional<std::string> StatusWriter::write(const TorvikStatus& status,
+                                               const std::filesystem::path& directory) {
+  if (const auto error = FileIO::ensurePrivateDirectory(directory)) {
+    return error->message();
+  }
+  if (auto error = writePrivate(status.encoded(), directory / "status.json")) {
+    return error;
+  }
+  return writePrivate(markdown(status), directory / "status.md");
+}
+
+std::string StatusWriter::markdown(const TorvikStatus& status) {
+  std::string text = "# torvik status\n\nWritten " + IsoDate::format(status.generated) + " by torvik " +
+                     status.appVersion + ". Rewritten whenever its results change.\n\n";
+  for (const std::string& line : StatusReport::problemLines(status, status.generated)) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+std::optional<std::string> StatusWriter::writePrivate(std::string_view bytes,
+                                                      const std::filesystem::path& file) {
+  if (const auto error = FileIO::writeAtomically(file, bytes, 0600)) {
+    return error->message();
+  }
+  return std::nullopt;
+}
+
+} // namespace torvik

@@ -1,0 +1,85 @@
+#include "exchange/WidgetSnapshotWriter.h"
+
+#include "exchange/WidgetReloadPolicy.h"
+#include "exchange/WidgetSnapshotStore.h"
+
+namespace torvik {
+
+WidgetSnapshotWriter::WidgetSnapshotWriter(Loop& loop,
+                                           Executor& executor,
+                                           std::optional<std::filesystem::path> container,
+                                           Build build,
+                                           WidgetReloader& reloader)
+    : m_loop(loop), m_executor(executor), m_container(std::move(container)), m_build(std::move(build)),
+      m_reloader(reloader) {}
+
+WidgetSnapshotWriter::~WidgetSnapshotWriter() {
+  if (m_pending) {
+    m_loop.cancel(*m_pending);
+  }
+  if (m_trailingReload) {
+    m_loop.cancel(*m_trailingReload);
+  }
+}
+
+void WidgetSnapshotWriter::setOnWrite(std::function<void(std::optional<std::string>)>) {}
+
+void WidgetSnapshotWriter::scheduleWrite() {
+  if (m_pending) {
+    return;
+  }
+  m_pending = m_loop.after(kCoalescing, [this, weak = m_owner.weak()] {
+    if (!weak.expired()) {
+      fire();
+    }
+  });
+}
+
+void WidgetSnapshotWriter::fire() {
+  m_pending.reset();
+  std::optional<TorvikWidgetSnapshot> snapshot = m_build ? m_build() : std::nullopt;
+  if (!snapshot || !m_container) {
+    return;
+  }
+  m_lastWritten = snapshot;
+  // A failed write is not reported: the widgets keep drawing the previous file, and the reload
+  // decision still runs.
+  runThenPost(
+      m_executor, m_loop, m_owner.weak(),
+      [container = *m_container, snapshot = std::move(*snapshot)](std::stop_token) {
+        WidgetSnapshotStore::write(snapshot, container);
+      },
+      [this] { reloadIfNeeded(); });
+}
+
+void WidgetSnapshotWriter::reloadIfNeeded() {
+  if (!m_lastWritten) {
+    return;
+  }
+  const auto now = m_loop.now();
+  if (!WidgetReloadPolicy::displayDiffers(m_lastDrawn, *m_lastWritten)) {
+    return;
+  }
+  if (m_lastReloadAt && now - *m_lastReloadAt < kReloadInterval) {
+    if (m_trailingReload) {
+      return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(kReloadInterval - (now - *m_lastReloadAt));
+    m_trailingReload = m_loop.after(wait, [this, weak = m_owner.weak()] {
+      if (!weak.expired()) {
+        m_trailingReload.reset();
+        reloadIfNeeded();
+      }
+    });
+    return;
+  }
+  if (m_trailingReload) {
+    m_loop.cancel(*m_trailingReload);
+    m_trailingReload.reset();
+  }
+  m_lastDrawn = m_lastWritten;
+  m_lastReloadAt = m_loop.now();
+  m_reloader.reloadAllTimelines();
+}
+
+} // namespace torvik

@@ -1,0 +1,228 @@
+#include "exchange/StatusWriter.h"
+
+#include "platform/FileIO.h"
+#include "support/FakeLoop.h"
+#include "support/ManualExecutor.h"
+#include "support/TempHome.h"
+
+#include <deque>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace torvik {
+namespace {
+
+using namespace torvik::test;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const Date kGenerated = dateFromSecondsSince1970(1'780'000'000);
+
+TorvikStatus document(const std::string& summary) {
+  TorvikStatus status;
+  status.generated = kGenerated;
+  status.appVersion = "1.2";
+  status.pid = 4242;
+  status.firstCheckDone = true;
+  status.checkEverySeconds = 900;
+  status.summary = summary;
+  status.counts.needsAppOpen = 0;
+  status.counts.lostInSession = 0;
+  status.counts.notChecked = 0;
+  status.counts.turnedOff = 0;
+  status.perAgent = std::vector<TorvikStatus::AgentStatus>{};
+  return status;
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+/// A writer over virtual time whose builds are counted and whose outcomes are kept.
+struct WriterKit {
+  TempHome home;
+  FakeLoop loop;
+  ManualExecutor executor;
+  fs::path folder = home.path() / ".local/share/torvik";
+  int builds = 0;
+  std::string summary = "first";
+  std::vector<std::optional<std::string>> outcomes;
+  StatusWriter writer{loop, executor, folder, [this]() -> std::optional<TorvikStatus> {
+                        ++builds;
+                        return document(summary);
+                      }};
+
+  WriterKit() {
+    writer.setOnWrite([this](std::optional<std::string> error) { outcomes.push_back(std::move(error)); });
+  }
+  /// Lets the coalescing wait end and every queued write finish.
+  void settle() {
+    loop.advance(StatusWriter::kCoalescing);
+    executor.runAll();
+    loop.runPending();
+  }
+  std::optional<TorvikStatus> onDisk() const {
+    auto text = FileIO::readRegularFile(folder / "status.json");
+    if (!text) {
+      return std::nullopt;
+    }
+    auto decoded = TorvikStatus::decode(*text);
+    return decoded ? std::optional<TorvikStatus>(*decoded) : std::nullopt;
+  }
+};
+
+TEST(StatusWriter, BurstOfNoticesGivesOneSnapshotTakenWhenTheWaitEnds) {
+  WriterKit kit;
+  for (int i = 0; i < 10; ++i) {
+    kit.writer.scheduleWrite();
+    kit.loop.advance(50ms);
+  }
+  kit.summary = "after the burst";
+  kit.loop.advance(StatusWriter::kCoalescing - 500ms);
+  EXPECT_EQ(kit.builds, 1);
+  EXPECT_EQ(kit.executor.runAll(), 1u);
+  kit.loop.runPending();
+
+  ASSERT_EQ(kit.outcomes.size(), 1u);
+  EXPECT_FALSE(kit.outcomes[0].has_value());
+  const auto written = kit.onDisk();
+  ASSERT_TRUE(written.has_value()) << "status.json reads back with the status decoder";
+  EXPECT_EQ(written->summary, "after the burst");
+  EXPECT_EQ(modeOf(kit.folder), 0700u);
+  EXPECT_EQ(modeOf(kit.folder / "status.json"), 0600u);
+  EXPECT_EQ(modeOf(kit.folder / "status.md"), 0600u);
+}
+
+TEST(StatusWriter, NoticeWhileAWriteIsQueuedStartsASecondWriteAndOrderHolds) {
+  WriterKit kit;
+  kit.writer.scheduleWrite();
+  kit.loop.advance(StatusWriter::kCoalescing);
+  EXPECT_EQ(kit.executor.queued(), 1u);
+  kit.summary = "second";
+  kit.writer.scheduleWrite();
+  kit.loop.advance(StatusWriter::kCoalescing);
+  ASSERT_EQ(kit.executor.queued(), 2u);
+
+  kit.executor.runAll();
+  kit.loop.runPending();
+  EXPECT_EQ(kit.onDisk()->summary, "second");
+  EXPECT_EQ(kit.builds, 2);
+  EXPECT_EQ(kit.outcomes.size(), 2u);
+}
+
+/// Runs queued jobs newest first, as a pool of several workers may.
+class NewestFirstExecutor final : public Executor {
+public:
+  void submit(std::function<void()> job) override {
+    std::lock_guard lock(m_mutex);
+    m_jobs.push_back(std::move(job));
+  }
+  void runNewestFirst() {
+    while (true) {
+      std::function<void()> job;
+      {
+        std::lock_guard lock(m_mutex);
+        if (m_jobs.empty()) {
+          return;
+        }
+        job = std::move(m_jobs.back());
+        m_jobs.pop_back();
+      }
+      job();
+    }
+  }
+
+private:
+  std::mutex m_mutex;
+  std::deque<std::function<void()>> m_jobs;
+};
+
+TEST(StatusWriter, OlderSnapshotThatFinishesLastIsSkipped) {
+  TempHome home;
+  FakeLoop loop;
+  NewestFirstExecutor executor;
+  std::string summary = "older";
+  std::vector<std::optional<std::string>> outcomes;
+  StatusWriter writer(loop, executor, home.path() / "support",
+                      [&] { return std::optional(document(summary)); });
+  writer.setOnWrite([&](std::optional<std::string> error) { outcomes.push_back(std::move(error)); });
+
+  writer.scheduleWrite();
+  loop.advance(StatusWriter::kCoalescing);
+  summary = "newer";
+  writer.scheduleWrite();
+  loop.advance(StatusWriter::kCoalescing);
+  executor.runNewestFirst();
+  loop.runPending();
+
+  const auto text = FileIO::readRegularFile(home.path() / "support/status.json");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(TorvikStatus::decode(*text)->summary, "newer");
+  EXPECT_EQ(outcomes, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}))
+      << "a skipped write reports no error";
+}
+
+TEST(StatusWriter, FailedWriteReportsItsErrorAndTheNextGoodWriteClearsIt) {
+  WriterKit kit;
+  // Something that is not a folder stands where the folder belongs.
+  fs::create_directories(kit.folder.parent_path());
+  kit.home.write(".local/share/torvik", "not a folder");
+  kit.writer.scheduleWrite();
+  kit.settle();
+  ASSERT_EQ(kit.outcomes.size(), 1u);
+  ASSERT_TRUE(kit.outcomes[0].has_value());
+  EXPECT_NE(kit.outcomes[0]->find(kit.folder.string()), std::string::npos) << *kit.outcomes[0];
+
+  fs::remove(kit.folder);
+  kit.writer.scheduleWrite();
+  kit.settle();
+  ASSERT_EQ(kit.outcomes.size(), 2u);
+  EXPECT_FALSE(kit.outcomes[1].has_value());
+  EXPECT_TRUE(kit.onDisk().has_value());
+}
+
+TEST(StatusWriter, NothingToPublishWritesNothingAndTellsNobody) {
+  TempHome home;
+  FakeLoop loop;
+  ManualExecutor executor;
+  int told = 0;
+  StatusWriter writer(loop, executor, home.path() / "support", [] { return std::optional<TorvikStatus>(); });
+  writer.setOnWrite([&](std::optional<std::string>) { ++told; });
+  writer.scheduleWrite();
+  loop.advance(StatusWriter::kCoalescing);
+  EXPECT_EQ(executor.runAll(), 0u);
+  loop.runPending();
+  EXPECT_EQ(told, 0);
+  EXPECT_FALSE(fs::exists(home.path() / "support"));
+}
+
+TEST(StatusWriter, WriterReleasedWhileWaitingWritesNothing) {
+  TempHome home;
+  FakeLoop loop;
+  ManualExecutor executor;
+  int builds = 0;
+  {
+    StatusWriter writer(loop, executor, home.path() / "support", [&] {
+      ++builds;
+      return std::optional(document("x"));
+    });
+    writer.scheduleWrite();
+  }
+  loop.advance(StatusWriter::kCoalescing);
+  executor.runAll();
+  loop.runPending();
+  EXPECT_EQ(builds, 0);
+}
+
+TEST(StatusWriter, MarkdownIsTheHeaderAndTheProblemListing) {
+  EXPECT_EQ(StatusWriter::markdown(document("2 servers · all fine")),
+            fixture("exchange/status-no-problems.md"));
+}
+
+} // namespace
+} // namespace torvik

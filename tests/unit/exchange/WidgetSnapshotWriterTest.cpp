@@ -1,0 +1,128 @@
+#include "exchange/WidgetSnapshotWriter.h"
+
+#include "support/FakeLoop.h"
+#include "support/ManualExecutor.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik {
+namespace {
+
+using namespace torvik::test;
+
+using namespace std::chrono_literals;
+
+struct CountingReloader final : WidgetReloader {
+  int reloads = 0;
+  void reloadAllTimelines() override { ++reloads; }
+};
+
+/// A writer over virtual time whose snapshot the test changes between notices.
+struct WidgetKit {
+  TempHome home;
+  FakeLoop loop;
+  ManualExecutor executor;
+  CountingReloader reloader;
+  TorvikWidgetSnapshot next;
+  int builds = 0;
+  std::optional<std::filesystem::path> container = home.path() / ".local/share/torvik/widgets";
+  WidgetSnapshotWriter writer{loop, executor, container,
+                              [this] {
+                                ++builds;
+                                return std::optional(next);
+                              },
+                              reloader};
+
+  /// A notice, its coalescing wait and its write.
+  void notice() {
+    writer.scheduleWrite();
+    loop.advance(WidgetSnapshotWriter::kCoalescing);
+    executor.runAll();
+    loop.runPending();
+  }
+  /// A notice whose snapshot shows something new.
+  void visibleChange() {
+    next.totalServers += 1;
+    notice();
+  }
+};
+
+TEST(WidgetSnapshotWriter, FirstSnapshotReloadsAtOnceAndInvisibleChangesNever) {
+  WidgetKit kit;
+  kit.notice();
+  EXPECT_EQ(kit.reloader.reloads, 1);
+  EXPECT_TRUE(std::filesystem::exists(*kit.container / "widget-status.json"));
+
+  kit.loop.advance(70s);
+  kit.next.generated += 70s;
+  kit.next.checking = true;
+  kit.notice();
+  EXPECT_EQ(kit.reloader.reloads, 1) << "only the time and the check flag changed";
+  EXPECT_EQ(kit.writer.lastWritten()->checking, true) << "the file is rewritten all the same";
+  EXPECT_FALSE(kit.writer.hasTrailingReload());
+}
+
+TEST(WidgetSnapshotWriter, ChangesInsideTheMinuteGetOneTrailingReloadAtItsEnd) {
+  WidgetKit kit;
+  kit.notice(); // reload at t0 + 0.8 s
+  kit.loop.advance(20s);
+  kit.visibleChange();
+  EXPECT_EQ(kit.reloader.reloads, 1);
+  EXPECT_TRUE(kit.writer.hasTrailingReload());
+  kit.loop.advance(10s);
+  kit.visibleChange();
+  EXPECT_EQ(kit.loop.pendingTimers(), 1u) << "no second trailing reload";
+
+  kit.loop.advance(60s - 20s - 10s - 2 * WidgetSnapshotWriter::kCoalescing - 1ms);
+  EXPECT_EQ(kit.reloader.reloads, 1);
+  kit.loop.advance(1ms);
+  EXPECT_EQ(kit.reloader.reloads, 2);
+  EXPECT_EQ(kit.writer.lastDrawn(), kit.writer.lastWritten()) << "drawn what was written last";
+}
+
+TEST(WidgetSnapshotWriter, ChangeAfterAQuietMinuteReloadsAtOnce) {
+  WidgetKit kit;
+  kit.notice();
+  kit.loop.advance(70s);
+  kit.visibleChange();
+  EXPECT_EQ(kit.reloader.reloads, 2);
+  EXPECT_FALSE(kit.writer.hasTrailingReload());
+
+  kit.loop.advance(10s);
+  kit.visibleChange();
+  ASSERT_TRUE(kit.writer.hasTrailingReload());
+  kit.loop.advance(60s);
+  EXPECT_EQ(kit.reloader.reloads, 3);
+}
+
+TEST(WidgetSnapshotWriter, WithoutASharedFolderNothingIsWrittenOrReloaded) {
+  TempHome home;
+  FakeLoop loop;
+  ManualExecutor executor;
+  CountingReloader reloader;
+  WidgetSnapshotWriter writer(
+      loop, executor, std::nullopt, [] { return std::optional(TorvikWidgetSnapshot{}); }, reloader);
+  writer.scheduleWrite();
+  loop.advance(WidgetSnapshotWriter::kCoalescing);
+  EXPECT_EQ(executor.runAll(), 0u);
+  loop.runPending();
+  EXPECT_EQ(reloader.reloads, 0);
+  EXPECT_FALSE(writer.lastWritten().has_value());
+}
+
+TEST(WidgetSnapshotWriter, BurstOfNoticesBuildsOnce) {
+  WidgetKit kit;
+  for (int i = 0; i < 10; ++i) {
+    kit.writer.scheduleWrite();
+    kit.loop.advance(10ms);
+  }
+  kit.loop.advance(WidgetSnapshotWriter::kCoalescing);
+  kit.executor.runAll();
+  kit.loop.runPending();
+  EXPECT_EQ(kit.builds, 1);
+  EXPECT_EQ(kit.reloader.reloads, 1);
+}
+
+} // namespace
+} // namespace torvik
