@@ -3,6 +3,12 @@
 #include "discovery/ConfigWatcher.h"
 #include "engine/ServerGrouping.h"
 #include "engine/SessionDrops.h"
+#include "exchange/AskCenter.h"
+#include "exchange/AskNotifier.h"
+#include "exchange/EngineStatus.h"
+#include "exchange/StatusWriter.h"
+#include "exchange/TorvikWidgetSnapshot.h"
+#include "exchange/WidgetSnapshotWriter.h"
 #include "model/AppGroup.h"
 #include "model/AppPreferences.h"
 #include "model/DemoData.h"
@@ -12,7 +18,7 @@
 #include "model/TestCallLeftovers.h"
 #include "ui/DemoUsageReader.h"
 #include "ui/DesktopColorScheme.h"
-#include "ui/DesktopNotifications.h"
+#include "ui/FreedesktopNotifications.h"
 #include "ui/GlobalHotKey.h"
 #include "ui/PanelWindow.h"
 #include "ui/ShellStatus.h"
@@ -21,6 +27,7 @@
 #include "ui/UiSetup.h"
 #include "ui/WhatsNew.h"
 #include "ui/WhatsNewLauncher.h"
+#include "ui/WidgetReloadSignal.h"
 #include "usage/UsageReaders.h"
 #include "usage/UsageStore.h"
 
@@ -80,8 +87,8 @@ TorvikApp::TorvikApp(Launch launch)
   // 5-6: the engine and the operations it leaves open.
   HealthMonitor::Services services{m_loop, m_pool, m_store, m_launch.paths};
   m_monitor = std::make_unique<HealthMonitor>(std::move(services), operations());
-  // The status writer (normal runs only) and the widget snapshot writer (into widgetContainer())
-  // of the exchange layer are set here once that layer exists; a demo writes no status file.
+  // 6-7: the status writer (not in demo mode) and the widget snapshot writer.
+  wirePublication();
 
   // 8, 11-13: the usage store and its links to the engine.
   wireUsage();
@@ -103,11 +110,9 @@ TorvikApp::TorvikApp(Launch launch)
   };
   m_monitor->changed().connect([this](MonitorField) { scheduleIconUpdate(); });
 
-  // 24: agents' asks arrive as desktop notifications (the ask center of the exchange layer posts
-  // through them once it exists). Never in demo mode.
+  // 24: the ask center with its notifications; never in demo mode.
   if (m_mode == Mode::normal) {
-    m_notifications = std::make_unique<DesktopNotifications>(m_launch.bus);
-    m_notifications->open = [this](const std::string&) { openPanel(); };
+    wireAsks();
   }
 
   // 25: the first check cycle begins.
@@ -116,6 +121,84 @@ TorvikApp::TorvikApp(Launch launch)
 
 TorvikApp::~TorvikApp() {
   m_monitor->stop();
+}
+
+void TorvikApp::wirePublication() {
+  EngineStatus::Sources sources;
+  sources.groups = [this] {
+    return m_groups.groups(m_monitor->servers(), m_monitor->differsAcknowledged(), m_monitor->sessionDrops());
+  };
+  const bool demo = m_mode == Mode::demo;
+  sources.hiddenToolsByConfig = [demo] {
+    return demo ? StatusSnapshot::HiddenByConfig(DemoData::hiddenTools().begin(),
+                                                 DemoData::hiddenTools().end())
+                : StatusSnapshot::HiddenByConfig{};
+  };
+  sources.defaults = m_store.get();
+  sources.pid = static_cast<int32_t>(QCoreApplication::applicationPid());
+  sources.appVersion = QCoreApplication::applicationVersion().toStdString();
+  auto build = [this, sources, weak = m_owner.weak()]() -> std::optional<TorvikStatus> {
+    if (weak.expired()) {
+      return std::nullopt;
+    }
+    return EngineStatus::snapshot(*m_monitor, sources, std::chrono::system_clock::now());
+  };
+  if (!demo) {
+    m_monitor->setStatusWriter(
+        std::make_shared<StatusWriter>(m_loop, m_pool, m_launch.paths.dataDir(), build));
+  }
+  const auto container = widgetContainer(m_mode, m_launch.arguments, m_launch.paths);
+  if (!demo || container) {
+    m_widgetReload = std::make_unique<WidgetReloadSignal>(m_launch.bus);
+    auto widgetBuild = [build, sources]() -> std::optional<TorvikWidgetSnapshot> {
+      const auto status = build();
+      if (!status) {
+        return std::nullopt;
+      }
+      int64_t toolsOff = 0;
+      for (const auto& [config, tools] : sources.hiddenToolsByConfig()) {
+        toolsOff += static_cast<int64_t>(tools.size());
+      }
+      return TorvikWidgetSnapshot::build(*status, 4, 5, toolsOff, ServerGrouping::widgetLogo);
+    };
+    m_monitor->setWidgetSnapshotWriter(
+        std::make_shared<WidgetSnapshotWriter>(m_loop, m_pool, container, widgetBuild, *m_widgetReload));
+  }
+}
+
+void TorvikApp::wireAsks() {
+  m_notifications = std::make_unique<FreedesktopNotifications>(m_launch.bus);
+  m_askNotifier = std::make_unique<AskNotifier>(m_loop, *m_notifications);
+  m_askCenter =
+      std::make_unique<AskCenter>(m_loop, m_launch.paths.asksDir(), m_launch.paths.asksAnsweredFile());
+  m_monitor->operations().askRecords = [this, weak = m_owner.weak()] {
+    return weak.expired() ? std::vector<AskRecord>{} : m_askCenter->records();
+  };
+  m_askCenter->onChange = [this, weak = m_owner.weak()] {
+    if (!weak.expired()) {
+      m_monitor->statusDidChange();
+    }
+  };
+  m_askCenter->onNew = [this](const std::vector<AgentAsk>& asks) { m_askNotifier->post(asks); };
+  m_askCenter->onGone = [this](const std::vector<std::string>& ids) { m_askNotifier->remove(ids); };
+  m_askCenter->changed().connect([this] { scheduleIconUpdate(); });
+  // A click on an ask's notification opens the panel (which then shows the ask; with no tray the
+  // panel opens where the pointer is). It never closes an open panel.
+  m_askNotifier->open = [this, weak = m_owner.weak()](const std::string&) {
+    if (weak.expired() || m_panelWindow->isShown()) {
+      return;
+    }
+    if (!m_tray && m_askWindow) {
+      m_askWindow->show();
+      return;
+    }
+    openPanel();
+  };
+  m_askCenter->start();
+}
+
+bool TorvikApp::asksYou() const {
+  return m_askCenter && !m_askCenter->waiting().empty();
 }
 
 void TorvikApp::seedPreferences() {
@@ -279,9 +362,9 @@ void TorvikApp::updateIcon() {
         QVariantMap{{QStringLiteral("name"), QString::fromStdString(group.name)},
                     {QStringLiteral("state"), QString::fromStdString(std::string(rawValue(group.state)))}});
   }
-  m_status->set(StatusIconView::accessibilityLabel(aggregate, false), rows);
+  m_status->set(StatusIconView::accessibilityLabel(aggregate, asksYou()), rows);
   if (m_tray) {
-    m_tray->update(aggregate, false, m_scheme->scheme());
+    m_tray->update(aggregate, asksYou(), m_scheme->scheme());
   }
 }
 

@@ -34,7 +34,10 @@
 namespace torvik {
 
 class DesktopColorScheme;
-class DesktopNotifications;
+class AskCenter;
+class AskNotifier;
+class FreedesktopNotifications;
+class WidgetReloadSignal;
 class GlobalHotKey;
 class PanelWindow;
 class ShellStatus;
@@ -94,8 +97,8 @@ public:
   QQmlEngine& qmlEngine() { return m_qml; }
   /// The tray icon; null when the desktop has no tray.
   TrayIcon* trayIcon() { return m_tray.get(); }
-  /// The notifications of agents' asks; null in demo mode.
-  DesktopNotifications* notifications() { return m_notifications.get(); }
+  /// The ask center; null in demo mode.
+  AskCenter* askCenter() { return m_askCenter.get(); }
 
   /// Where the widget snapshot goes, if anywhere: the shared container in a normal run; in a demo
   /// run only with "--demo-widgets", and then into a demo container of its own, so that a demo
@@ -109,6 +112,9 @@ public:
 
 private:
   void seedPreferences();
+  void wirePublication();
+  void wireAsks();
+  bool asksYou() const;
   MonitorOperations operations();
   void wireUsage();
   void buildShell();
@@ -151,7 +157,10 @@ private:
   std::unique_ptr<TrayIcon> m_tray;
   std::unique_ptr<GlobalHotKey> m_hotKey;
   std::unique_ptr<WhatsNewLauncher> m_whatsNew;
-  std::unique_ptr<DesktopNotifications> m_notifications;
+  std::unique_ptr<WidgetReloadSignal> m_widgetReload;
+  std::unique_ptr<FreedesktopNotifications> m_notifications;
+  std::unique_ptr<AskNotifier> m_askNotifier;
+  std::unique_ptr<AskCenter> m_askCenter;
   std::unique_ptr<SettingsWindow> m_settings;
   std::unique_ptr<AskWindow> m_askWindow;
   bool m_iconUpdatePending = false;

@@ -6,7 +6,7 @@ namespace torvik {
 
 WidgetReloadSignal::WidgetReloadSignal(const QDBusConnection& bus) : m_bus(bus) {}
 
-bool WidgetReloadSignal::reloadAllTimelines() {
+bool WidgetReloadSignal::send() {
   return m_bus.isConnected() && m_bus.send(QDBusMessage::createSignal(kPath, kInterface, kName));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/WidgetReloader.h"
+
 #include <QDBusConnection>
 #include <QString>
 
@@ -7,12 +9,13 @@ namespace torvik {
 
 /// Asks the desktop widgets to read their snapshot again: a D-Bus signal on the session bus that
 /// `torvik-widgets` listens for. Sending it when no widget runs costs nothing.
-class WidgetReloadSignal {
+class WidgetReloadSignal final : public WidgetReloader {
 public:
   explicit WidgetReloadSignal(const QDBusConnection& bus);
 
+  void reloadAllTimelines() override { send(); }
   /// Sends the signal; false when the bus is not connected.
-  bool reloadAllTimelines();
+  bool send();
 
   static inline const QString kPath = QStringLiteral("/org/torvik/Widgets");
   static inline const QString kInterface = QStringLiteral("org.torvik.Widgets");

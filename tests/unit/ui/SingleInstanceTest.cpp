@@ -58,10 +58,10 @@ TEST(WidgetReloadSignal, ReachesAListenerOnTheBus) {
   ASSERT_TRUE(widgets.connect(QString(), WidgetReloadSignal::kPath, WidgetReloadSignal::kInterface,
                               WidgetReloadSignal::kName, &listener, SLOT(count())));
   WidgetReloadSignal reload(bus.connect(QStringLiteral("app")));
-  EXPECT_TRUE(reload.reloadAllTimelines());
+  EXPECT_TRUE(reload.send());
   ASSERT_TRUE(ViewHarness::waitFor([&] { return listener.received == 1; }));
 
-  EXPECT_FALSE(WidgetReloadSignal(QDBusConnection(QStringLiteral("not connected"))).reloadAllTimelines());
+  EXPECT_FALSE(WidgetReloadSignal(QDBusConnection(QStringLiteral("not connected"))).send());
 }
 
 } // namespace

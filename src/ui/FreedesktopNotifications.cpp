@@ -1,4 +1,4 @@
-#include "ui/DesktopNotifications.h"
+#include "ui/FreedesktopNotifications.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -13,7 +13,7 @@ const QString kDefaultAction = QStringLiteral("default");
 
 } // namespace
 
-DesktopNotifications::DesktopNotifications(const QDBusConnection& bus, QObject* parent)
+FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection& bus, QObject* parent)
     : QObject(parent), m_bus(bus) {
   // Only the owner of the service's name may tell us of clicks: the bus resolves the well-known
   // name to its current owner for the match.
@@ -23,14 +23,14 @@ DesktopNotifications::DesktopNotifications(const QDBusConnection& bus, QObject* 
                 SLOT(onClosed(uint, uint)));
 }
 
-DesktopNotifications::~DesktopNotifications() = default;
+FreedesktopNotifications::~FreedesktopNotifications() = default;
 
-void DesktopNotifications::post(const std::string& askID,
-                                const std::string& title,
-                                const std::string& body,
-                                const std::string& server) {
+void FreedesktopNotifications::post(const Notification& notification, std::function<void()> onClick) {
+  const std::string askID = notification.id;
+  const std::string& title = notification.title;
+  const std::string& body = notification.body;
   Posted& posted = m_posted[askID];
-  posted.server = server;
+  posted.onClick = std::move(onClick);
   posted.removed = false;
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   call << QStringLiteral("torvik")                            // app_name
@@ -47,7 +47,7 @@ void DesktopNotifications::post(const std::string& askID,
           [this, askID](QDBusPendingCallWatcher* finished) { onPosted(askID, finished); });
 }
 
-void DesktopNotifications::onPosted(const std::string& askID, QDBusPendingCallWatcher* call) {
+void FreedesktopNotifications::onPosted(const std::string& askID, QDBusPendingCallWatcher* call) {
   call->deleteLater();
   QDBusPendingReply<uint> reply = *call;
   const auto found = m_posted.find(askID);
@@ -65,8 +65,8 @@ void DesktopNotifications::onPosted(const std::string& askID, QDBusPendingCallWa
   }
 }
 
-void DesktopNotifications::remove(const std::vector<std::string>& askIDs) {
-  for (const std::string& askID : askIDs) {
+void FreedesktopNotifications::remove(const std::vector<std::string>& ids) {
+  for (const std::string& askID : ids) {
     const auto found = m_posted.find(askID);
     if (found == m_posted.end()) {
       continue;
@@ -80,33 +80,34 @@ void DesktopNotifications::remove(const std::vector<std::string>& askIDs) {
   }
 }
 
-void DesktopNotifications::closeNotification(uint id) {
+void FreedesktopNotifications::closeNotification(uint id) {
   QDBusMessage call =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
   call << id;
   m_bus.asyncCall(call);
 }
 
-uint DesktopNotifications::notificationID(const std::string& askID) const {
-  const auto found = m_posted.find(askID);
+uint FreedesktopNotifications::notificationID(const std::string& id) const {
+  const auto found = m_posted.find(id);
   return found == m_posted.end() ? 0 : found->second.id;
 }
 
-void DesktopNotifications::onActionInvoked(uint id, const QString& actionKey) {
+void FreedesktopNotifications::onActionInvoked(uint id, const QString& actionKey) {
   if (id == 0 || actionKey != kDefaultAction) {
     return;
   }
   for (const auto& [askID, posted] : m_posted) {
     if (posted.id == id) {
-      if (open) {
-        open(posted.server);
+      if (posted.onClick) {
+        auto onClick = posted.onClick; // the action may remove this very notification
+        onClick();
       }
       return;
     }
   }
 }
 
-void DesktopNotifications::onClosed(uint id, uint) {
+void FreedesktopNotifications::onClosed(uint id, uint) {
   if (id == 0) {
     return;
   }

@@ -1,4 +1,4 @@
-#include "ui/DesktopNotifications.h"
+#include "ui/FreedesktopNotifications.h"
 
 #include "support/DBusFakes.h"
 #include "support/PrivateBus.h"
@@ -17,32 +17,35 @@ using test::PrivateBus;
 using test::ViewHarness;
 
 QDBusMessage signalFromServer(const QString& name) {
-  return QDBusMessage::createSignal(DesktopNotifications::kPath,
+  return QDBusMessage::createSignal(FreedesktopNotifications::kPath,
                                     QStringLiteral("org.freedesktop.Notifications"), name);
 }
 
 struct Fixture {
   Fixture() {
     server = bus.connect(QStringLiteral("server"));
-    server.registerObject(DesktopNotifications::kPath, &fake, QDBusConnection::ExportAllSlots);
-    server.registerService(DesktopNotifications::kService);
+    server.registerObject(FreedesktopNotifications::kPath, &fake, QDBusConnection::ExportAllSlots);
+    server.registerService(FreedesktopNotifications::kService);
     app = bus.connect(QStringLiteral("app"));
-    notifications = std::make_unique<DesktopNotifications>(app);
-    notifications->open = [this](const std::string& name) { opened.push_back(name); };
+    notifications = std::make_unique<FreedesktopNotifications>(app);
   }
   PrivateBus bus;
   QDBusConnection server{QStringLiteral("unset")};
   QDBusConnection app{QStringLiteral("unset")};
   FakeNotificationServer fake;
-  std::unique_ptr<DesktopNotifications> notifications;
+  std::unique_ptr<FreedesktopNotifications> notifications;
   std::vector<std::string> opened;
+  /// The click action of a notification about a server.
+  std::function<void()> opener(std::string name) {
+    return [this, name] { opened.push_back(name); };
+  }
 };
 
-TEST(DesktopNotifications, PostsWithAnEscapedBodyAndOpensTheAskOnItsDefaultAction) {
+TEST(FreedesktopNotifications, PostsWithAnEscapedBodyAndOpensTheAskOnItsDefaultAction) {
   Fixture f;
   ASSERT_FALSE(f.bus.address().isEmpty()) << "dbus-daemon did not start";
-  f.notifications->post("ask-1", "Claude Code asks to hide <b>a</b> tool", "Hide <i>write_file</i> & more?",
-                        "filesystem");
+  f.notifications->post({"ask-1", "Claude Code asks to hide <b>a</b> tool", "Hide <i>write_file</i> & more?"},
+                        f.opener("filesystem"));
   ASSERT_TRUE(ViewHarness::waitFor([&] { return f.notifications->notificationID("ask-1") != 0; }));
   ASSERT_EQ(f.fake.shown.size(), 1u);
   EXPECT_EQ(f.fake.shown[0].summary, QStringLiteral("Claude Code asks to hide <b>a</b> tool"));
@@ -58,10 +61,10 @@ TEST(DesktopNotifications, PostsWithAnEscapedBodyAndOpensTheAskOnItsDefaultActio
   EXPECT_EQ(f.opened, (std::vector<std::string>{"filesystem"}));
 }
 
-TEST(DesktopNotifications, IgnoresClicksSignalledByAnyoneButTheNotificationServer) {
+TEST(FreedesktopNotifications, IgnoresClicksSignalledByAnyoneButTheNotificationServer) {
   Fixture f;
   ASSERT_FALSE(f.bus.address().isEmpty());
-  f.notifications->post("ask-1", "title", "body", "github");
+  f.notifications->post({"ask-1", "title", "body"}, f.opener("github"));
   ASSERT_TRUE(ViewHarness::waitFor([&] { return f.notifications->notificationID("ask-1") != 0; }));
   const uint id = f.notifications->notificationID("ask-1");
 
@@ -72,16 +75,16 @@ TEST(DesktopNotifications, IgnoresClicksSignalledByAnyoneButTheNotificationServe
   intruder.call(QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
-  f.notifications->post("ask-2", "title", "body", "marker");
+  f.notifications->post({"ask-2", "title", "body"}, f.opener("marker"));
   ASSERT_TRUE(ViewHarness::waitFor([&] { return f.notifications->notificationID("ask-2") != 0; }));
   EXPECT_TRUE(f.opened.empty());
 }
 
-TEST(DesktopNotifications, AnsweredAsksCloseTheirNotificationAlsoBeforeTheServerAnswered) {
+TEST(FreedesktopNotifications, AnsweredAsksCloseTheirNotificationAlsoBeforeTheServerAnswered) {
   Fixture f;
   ASSERT_FALSE(f.bus.address().isEmpty());
-  f.notifications->post("ask-1", "t", "b", "a");
-  f.notifications->post("ask-2", "t", "b", "b");
+  f.notifications->post({"ask-1", "t", "b"}, f.opener("a"));
+  f.notifications->post({"ask-2", "t", "b"}, f.opener("b"));
   f.notifications->remove({"ask-1"}); // the server has not answered yet
   ASSERT_TRUE(ViewHarness::waitFor([&] { return f.notifications->notificationID("ask-2") != 0; }));
   ASSERT_TRUE(ViewHarness::waitFor([&] { return f.fake.closed.size() == 1; }));
@@ -93,11 +96,11 @@ TEST(DesktopNotifications, AnsweredAsksCloseTheirNotificationAlsoBeforeTheServer
   EXPECT_EQ(f.notifications->notificationID("ask-2"), 0u);
 }
 
-TEST(DesktopNotifications, WithoutANotificationServerNothingIsKept) {
+TEST(FreedesktopNotifications, WithoutANotificationServerNothingIsKept) {
   PrivateBus bus;
   ASSERT_FALSE(bus.address().isEmpty());
-  DesktopNotifications notifications(bus.connect(QStringLiteral("lonely")));
-  notifications.post("ask-1", "t", "b", "s");
+  FreedesktopNotifications notifications(bus.connect(QStringLiteral("lonely")));
+  notifications.post({"ask-1", "t", "b"}, {});
   // The call fails; removing afterwards must not wait for an id that never comes.
   ASSERT_TRUE(ViewHarness::waitFor([&] {
     notifications.remove({"probe"});
