@@ -4,7 +4,7 @@ include_guard(DIRECTORY)
 # Finds the Qt modules of the user interface. Only src/ui, src/widgets, apps/torvik and the ui
 # tests call it: the core below them never sees Qt.
 macro(torvik_find_qt)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2 Svg DBus Pdf Test)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Svg DBus Pdf Test)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 endmacro()

@@ -1,8 +1,8 @@
-// The main of the Qt layer's test executables: GoogleTest over one QGuiApplication on the
+// The main of the Qt layer's test executables: GoogleTest over one QApplication on the
 // offscreen platform with the software renderer.
 #include "ui/UiSetup.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
     qputenv("QT_QUICK_BACKEND", "software");
   }
-  QGuiApplication app(argc, argv);
+  // The tray icon and the app menu are widgets, so the application is a widgets one.
+  QApplication app(argc, argv);
   torvik::UiSetup::configureApplication();
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,94 @@
+// torvik: the tray application.
+#include "platform/Paths.h"
+#include "ui/InstanceLock.h"
+#include "ui/SingleInstance.h"
+#include "ui/TorvikApp.h"
+#include "ui/UiSetup.h"
+#include "ui/XcbKeyGrabber.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QProcessEnvironment>
+#include <QtQml/QQmlExtensionPlugin>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+Q_IMPORT_QML_PLUGIN(Torvik_UiPlugin)
+
+namespace {
+
+torvik::TextMap environment() {
+  torvik::TextMap variables;
+  const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+  for (const QString& key : system.keys()) {
+    variables[key.toStdString()] = system.value(key).toStdString();
+  }
+  return variables;
+}
+
+bool hasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // A server that closes its end of a pipe must not end the application.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!hasDisplay()) {
+    std::fputs("torvik: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); torvik is a desktop "
+               "application.\n",
+               stderr);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("torvik"));
+  QApplication::setApplicationVersion(QStringLiteral(TORVIK_APP_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("torvik"));
+  // The panel closing must not end the application: it lives in the tray.
+  QApplication::setQuitOnLastWindowClosed(false);
+  torvik::UiSetup::configureApplication();
+
+  std::vector<std::string> arguments(argv, argv + argc);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  // One torvik per session: a second start opens the first one's panel and ends.
+  torvik::SingleInstance instance(bus);
+  switch (instance.claim()) {
+  case torvik::SingleInstance::Outcome::forwarded:
+    return 0;
+  case torvik::SingleInstance::Outcome::failed:
+    std::fputs("torvik: another torvik runs in this session but does not answer.\n", stderr);
+    return 1;
+  case torvik::SingleInstance::Outcome::primary:
+  case torvik::SingleInstance::Outcome::noBus:
+    break;
+  }
+
+  const torvik::Paths paths = torvik::Paths::fromEnvironment();
+  std::optional<torvik::InstanceLock> lock;
+  if (torvik::TorvikApp::modeFor(arguments, environment()) == torvik::TorvikApp::Mode::normal) {
+    // A demo touches no data folder; a real run owns its data folder alone.
+    lock = torvik::InstanceLock::acquire(paths.dataDir());
+    if (!lock) {
+      std::fputs("torvik: another torvik already runs over this data folder.\n", stderr);
+      return 1;
+    }
+  }
+
+  std::unique_ptr<torvik::KeyGrabber> grabber = torvik::XcbKeyGrabber::forApplication();
+  if (!grabber) {
+    grabber = std::make_unique<torvik::NoKeyGrabber>();
+  }
+  torvik::TorvikApp shell(torvik::TorvikApp::Launch{
+      arguments,
+      environment(),
+      paths,
+      std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()),
+      bus,
+      std::move(grabber),
+  });
+  instance.onOpenPanel = [&shell] { shell.openPanel(); };
+  return QApplication::exec();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "panel/PanelShortcut.h"
+
+#include <functional>
+
+namespace torvik {
+
+/// A desktop-wide key grab: one shortcut at a time, held exclusively.
+class KeyGrabber {
+public:
+  virtual ~KeyGrabber() = default;
+  /// Grabs the shortcut for this application alone; false when the desktop refuses it (another
+  /// program holds it) or cannot grab keys at all.
+  virtual bool grab(const PanelShortcut& shortcut) = 0;
+  /// Gives up the grab; nothing when none is held.
+  virtual void release() = 0;
+  /// Called on the main thread each time the grabbed shortcut is pressed.
+  std::function<void()> onPressed;
+};
+
+/// A desktop where keys cannot be grabbed: every grab is refused, so the shortcut reads as taken.
+class NoKeyGrabber final : public KeyGrabber {
+public:
+  bool grab(const PanelShortcut&) override { return false; }
+  void release() override {}
+};
+
+} // namespace torvik

@@ -1,0 +1,71 @@
+#include "ui/QtDesktop.h"
+
+#include <QClipboard>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace torvik {
+
+void QtClipboard::setText(const std::string& text) {
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    clipboard->setText(QString::fromStdString(text), QClipboard::Clipboard);
+  }
+}
+
+QtDesktopOpener::QtDesktopOpener(const QDBusConnection& bus, Launch launch)
+    : m_bus(bus), m_launch(launch ? std::move(launch)
+                                  : Launch([](const QUrl& url) { return QDesktopServices::openUrl(url); })) {}
+
+QUrl QtDesktopOpener::webAddress(const std::string& url) {
+  const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+  const QString scheme = parsed.scheme().toLower();
+  if (!parsed.isValid() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) ||
+      parsed.host().isEmpty()) {
+    return {};
+  }
+  return parsed;
+}
+
+bool QtDesktopOpener::isOpenableFile(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || path.front() != '/' || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  if (QFileInfo(QString::fromStdString(path))
+          .suffix()
+          .compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) {
+    return false;
+  }
+  return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0;
+}
+
+bool QtDesktopOpener::openURL(const std::string& url) {
+  const QUrl address = webAddress(url);
+  return !address.isEmpty() && m_launch(address);
+}
+
+bool QtDesktopOpener::openFile(const std::string& path) {
+  return isOpenableFile(path) && m_launch(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+bool QtDesktopOpener::revealFile(const std::string& path) {
+  const QFileInfo info(QString::fromStdString(path));
+  if (path.empty() || path.front() != '/' || !info.exists()) {
+    return false;
+  }
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+  if (m_bus.isConnected() && m_bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage) {
+    return true;
+  }
+  // No file manager service: open the folder that holds it (a folder is never run).
+  return m_launch(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+} // namespace torvik

@@ -1,0 +1,106 @@
+#include "ui/QtDesktop.h"
+
+#include "support/TempHome.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace torvik {
+namespace {
+
+TEST(QtDesktopOpener, OpensOnlyWebAddresses) {
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://example.com/docs", true},
+      {"http://localhost:8080/", true},
+      {"HTTPS://EXAMPLE.COM", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ssh://host", false},
+      {"/usr/bin/xterm", false},
+      {"https://", false},
+      {"", false},
+  };
+  std::vector<QUrl> launched;
+  QtDesktopOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
+    launched.push_back(url);
+    return true;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    launched.clear();
+    EXPECT_EQ(opener.openURL(c.url), c.opens);
+    EXPECT_EQ(launched.size(), c.opens ? 1u : 0u);
+  }
+}
+
+TEST(QtDesktopOpener, OpensOnlyRegularFilesThatAreNotPrograms) {
+  test::TempHome home;
+  const auto config = home.write("mcp.json", "{}");
+  const auto script = home.write("run.sh", "#!/bin/sh\n");
+  ::chmod(script.c_str(), 0700);
+  const auto entry = home.write("evil.desktop", "[Desktop Entry]\n");
+  const auto fifo = home.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(config, home.path() / "link.json");
+
+  struct Case {
+    std::string path;
+    bool opens;
+  };
+  const Case cases[] = {
+      {config.string(), true},
+      {(home.path() / "link.json").string(), true},
+      {script.string(), false},
+      {entry.string(), false},
+      {fifo.string(), false},
+      {home.path().string(), false},
+      {(home.path() / "missing.json").string(), false},
+      {"mcp.json", false},
+  };
+  std::vector<QUrl> launched;
+  QtDesktopOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
+    launched.push_back(url);
+    return true;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    launched.clear();
+    EXPECT_EQ(opener.openFile(c.path), c.opens);
+    if (c.opens) {
+      ASSERT_EQ(launched.size(), 1u);
+      EXPECT_EQ(launched[0].toLocalFile().toStdString(), c.path);
+    } else {
+      EXPECT_TRUE(launched.empty());
+    }
+  }
+}
+
+TEST(QtDesktopOpener, RevealsAFileByOpeningItsFolderWithoutAFileManager) {
+  test::TempHome home;
+  const auto config = home.write("agent/mcp.json", "{}");
+  std::vector<QUrl> launched;
+  QtDesktopOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
+    launched.push_back(url);
+    return true;
+  });
+  EXPECT_TRUE(opener.revealFile(config.string()));
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0].toLocalFile().toStdString(), (home.path() / "agent").string());
+  EXPECT_FALSE(opener.revealFile((home.path() / "missing").string()));
+}
+
+TEST(QtClipboard, PutsPlainTextOnTheClipboard) {
+  QtClipboard clipboard;
+  clipboard.setText("copied • text");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied • text"));
+}
+
+} // namespace
+} // namespace torvik
