@@ -3,6 +3,7 @@
 #include "discovery/ConfigWatcher.h"
 #include "engine/ServerGrouping.h"
 #include "engine/SessionDrops.h"
+#include "engine/SwitchOperations.h"
 #include "exchange/AskCenter.h"
 #include "exchange/AskNotifier.h"
 #include "exchange/EngineStatus.h"
@@ -16,6 +17,7 @@
 #include "model/NormalizedName.h"
 #include "model/SettingsMigration.h"
 #include "model/TestCallLeftovers.h"
+#include "switches/ToolFilter.h"
 #include "ui/DemoUsageReader.h"
 #include "ui/DesktopColorScheme.h"
 #include "ui/FreedesktopNotifications.h"
@@ -79,14 +81,21 @@ TorvikApp::TorvikApp(Launch launch)
       m_resolver(m_system, m_shell), m_processes{m_launcher, m_table, m_live, m_resolver},
       m_standardDefaults(m_mode == Mode::demo ? nullptr
                                               : AppPreferences::openStandardDefaults(m_launch.paths)),
-      m_store(m_mode == Mode::demo ? DemoData::makeThrowawayDefaults() : m_standardDefaults),
-      m_groups(GroupingServices{m_resolver, {}}) {
+      m_store(m_mode == Mode::demo ? DemoData::makeThrowawayDefaults() : m_standardDefaults) {
   // 1-4: the preferences of the run.
   seedPreferences();
 
   // 5-6: the engine and the operations it leaves open.
-  HealthMonitor::Services services{m_loop, m_pool, m_store, m_launch.paths};
+  HealthMonitor::Services services{m_loop, m_pool, m_store, m_launch.paths,
+                                   GroupingServices{m_resolver, ToolFilter::canSetUp}};
   m_monitor = std::make_unique<HealthMonitor>(std::move(services), operations());
+  if (m_mode == Mode::demo) {
+    // Demo mode writes no agent's file and shows the made-up hidden tools.
+    m_monitor->setSwitchesEnabled(false);
+    m_monitor->setDemoHiddenTools(DemoData::hiddenTools());
+  } else {
+    m_monitor->switchOperations() = SwitchOperations::live();
+  }
   // 6-7: the status writer (not in demo mode) and the widget snapshot writer.
   wirePublication();
 
@@ -125,9 +134,7 @@ TorvikApp::~TorvikApp() {
 
 void TorvikApp::wirePublication() {
   EngineStatus::Sources sources;
-  sources.groups = [this] {
-    return m_groups.groups(m_monitor->servers(), m_monitor->differsAcknowledged(), m_monitor->sessionDrops());
-  };
+  sources.groups = [this] { return m_monitor->groups(); };
   const bool demo = m_mode == Mode::demo;
   sources.hiddenToolsByConfig = [demo] {
     return demo ? StatusSnapshot::HiddenByConfig(DemoData::hiddenTools().begin(),
@@ -262,8 +269,7 @@ void TorvikApp::wireUsage() {
 
 std::set<std::string, std::less<>> TorvikApp::knownServerNames() {
   std::set<std::string, std::less<>> names;
-  for (const ServerGroup& group :
-       m_groups.groups(m_monitor->servers(), m_monitor->differsAcknowledged(), m_monitor->sessionDrops())) {
+  for (const ServerGroup& group : m_monitor->groups()) {
     names.insert(normalizedName(group.name));
   }
   return names;
@@ -339,7 +345,6 @@ void TorvikApp::buildShell() {
 }
 
 void TorvikApp::scheduleIconUpdate() {
-  m_groups.invalidate();
   if (m_iconUpdatePending) {
     return;
   }
@@ -353,9 +358,8 @@ void TorvikApp::scheduleIconUpdate() {
 }
 
 void TorvikApp::updateIcon() {
-  const auto& groups =
-      m_groups.groups(m_monitor->servers(), m_monitor->differsAcknowledged(), m_monitor->sessionDrops());
-  const AggregateState aggregate = ServerGrouping::aggregate(groups, m_monitor->hiddenNames());
+  const auto& groups = m_monitor->groups();
+  const AggregateState aggregate = m_monitor->aggregate();
   QVariantList rows;
   for (const ServerGroup& group : groups) {
     rows.append(

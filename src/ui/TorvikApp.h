@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/GroupsCache.h"
 #include "engine/HealthMonitor.h"
 #include "engine/LiveOperations.h"
 #include "model/TextMap.h"
@@ -148,7 +147,6 @@ private:
   std::unique_ptr<ConfigWatcher> m_watcher;
   std::unique_ptr<HealthMonitor> m_monitor;
   std::unique_ptr<UsageStore> m_usage;
-  GroupsCache m_groups;
   QQmlEngine m_qml;
   std::unique_ptr<DesktopColorScheme> m_scheme;
   std::unique_ptr<ShellStatus> m_status;
