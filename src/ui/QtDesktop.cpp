@@ -43,16 +43,16 @@ bool QtDesktopOpener::isOpenableFile(const std::string& path) {
   return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0;
 }
 
-bool QtDesktopOpener::openURL(const std::string& url) {
+bool QtDesktopOpener::tryOpenURL(const std::string& url) {
   const QUrl address = webAddress(url);
   return !address.isEmpty() && m_launch(address);
 }
 
-bool QtDesktopOpener::openFile(const std::string& path) {
+bool QtDesktopOpener::tryOpenFile(const std::string& path) {
   return isOpenableFile(path) && m_launch(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-bool QtDesktopOpener::revealFile(const std::string& path) {
+bool QtDesktopOpener::tryRevealFile(const std::string& path) {
   const QFileInfo info(QString::fromStdString(path));
   if (path.empty() || path.front() != '/' || !info.exists()) {
     return false;

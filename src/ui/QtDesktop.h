@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panel/PanelDesktop.h"
+
 #include <QDBusConnection>
 #include <QString>
 #include <QUrl>
@@ -9,32 +11,34 @@
 namespace torvik {
 
 /// The clipboard of the desktop.
-class QtClipboard {
+class QtClipboard final : public Clipboard {
 public:
-  virtual ~QtClipboard() = default;
   /// Replaces the clipboard's content with plain text (the caller has masked secrets).
-  virtual void setText(const std::string& text);
+  void setText(const std::string& text) override;
 };
 
 /// Opens web addresses and files the way the desktop does, never through a shell, and only what
 /// the caller means: web addresses only with http or https, files only when they are regular
 /// files that are not programs.
-class QtDesktopOpener {
+class QtDesktopOpener final : public DesktopOpener {
 public:
   /// Hands a URL to the desktop; replaced in tests.
   using Launch = std::function<bool(const QUrl&)>;
 
   explicit QtDesktopOpener(const QDBusConnection& bus, Launch launch = {});
-  virtual ~QtDesktopOpener() = default;
+
+  void openURL(const std::string& url) override { tryOpenURL(url); }
+  void openFile(const std::string& path) override { tryOpenFile(path); }
+  void revealFile(const std::string& path) override { tryRevealFile(path); }
 
   /// Opens a web address in the browser; false for anything but an absolute http or https URL.
-  virtual bool openURL(const std::string& url);
+  bool tryOpenURL(const std::string& url);
   /// Opens a file in its default application; false unless it is a regular file the user cannot
   /// run (a program or desktop entry would be started, not opened).
-  virtual bool openFile(const std::string& path);
+  bool tryOpenFile(const std::string& path);
   /// Shows the file in the file manager (selected where the file manager can), else opens its
   /// folder; false when the path names nothing.
-  virtual bool revealFile(const std::string& path);
+  bool tryRevealFile(const std::string& path);
 
   /// The URL when it is a web address the browser may open; empty otherwise.
   static QUrl webAddress(const std::string& url);

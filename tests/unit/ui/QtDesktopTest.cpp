@@ -35,7 +35,7 @@ TEST(QtDesktopOpener, OpensOnlyWebAddresses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     launched.clear();
-    EXPECT_EQ(opener.openURL(c.url), c.opens);
+    EXPECT_EQ(opener.tryOpenURL(c.url), c.opens);
     EXPECT_EQ(launched.size(), c.opens ? 1u : 0u);
   }
 }
@@ -72,7 +72,7 @@ TEST(QtDesktopOpener, OpensOnlyRegularFilesThatAreNotPrograms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     launched.clear();
-    EXPECT_EQ(opener.openFile(c.path), c.opens);
+    EXPECT_EQ(opener.tryOpenFile(c.path), c.opens);
     if (c.opens) {
       ASSERT_EQ(launched.size(), 1u);
       EXPECT_EQ(launched[0].toLocalFile().toStdString(), c.path);
@@ -90,14 +90,33 @@ TEST(QtDesktopOpener, RevealsAFileByOpeningItsFolderWithoutAFileManager) {
     launched.push_back(url);
     return true;
   });
-  EXPECT_TRUE(opener.revealFile(config.string()));
+  EXPECT_TRUE(opener.tryRevealFile(config.string()));
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0].toLocalFile().toStdString(), (home.path() / "agent").string());
-  EXPECT_FALSE(opener.revealFile((home.path() / "missing").string()));
+  EXPECT_FALSE(opener.tryRevealFile((home.path() / "missing").string()));
+}
+
+TEST(QtDesktopOpener, ThePanelsOpenerKeepsTheSameChecks) {
+  test::TempHome home;
+  const auto script = home.write("run.sh", "#!/bin/sh\n");
+  ::chmod(script.c_str(), 0700);
+  std::vector<QUrl> launched;
+  QtDesktopOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
+    launched.push_back(url);
+    return true;
+  });
+  DesktopOpener& panelOpener = opener;
+  panelOpener.openURL("file:///etc/passwd");
+  panelOpener.openFile(script.string());
+  EXPECT_TRUE(launched.empty());
+  panelOpener.openURL("https://example.com/");
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0], QUrl(QStringLiteral("https://example.com/")));
 }
 
 TEST(QtClipboard, PutsPlainTextOnTheClipboard) {
-  QtClipboard clipboard;
+  QtClipboard qtClipboard;
+  Clipboard& clipboard = qtClipboard;
   clipboard.setText("copied • text");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied • text"));
 }
