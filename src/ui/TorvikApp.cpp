@@ -17,12 +17,19 @@
 #include "model/NormalizedName.h"
 #include "model/SettingsMigration.h"
 #include "model/TestCallLeftovers.h"
+#include "panel/CenterPanelAsks.h"
+#include "panel/MonitorPanelEngine.h"
+#include "panel/PanelState.h"
+#include "panel/PanelUsage.h"
 #include "switches/ToolFilter.h"
 #include "ui/DemoUsageReader.h"
 #include "ui/DesktopColorScheme.h"
 #include "ui/FreedesktopNotifications.h"
 #include "ui/GlobalHotKey.h"
+#include "ui/PanelBridge.h"
+#include "ui/PanelPresenter.h"
 #include "ui/PanelWindow.h"
+#include "ui/QtDesktop.h"
 #include "ui/ShellStatus.h"
 #include "ui/StatusIcon.h"
 #include "ui/TrayIcon.h"
@@ -34,6 +41,8 @@
 #include "usage/UsageStore.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTimer>
@@ -52,6 +61,20 @@ std::filesystem::path demoUsageFolder() {
   const auto temporary = std::filesystem::temp_directory_path(error);
   return (error ? std::filesystem::path("/tmp") : temporary) / "torvik-demo";
 }
+
+/// The panel's windows as the panel state sees them. The panel's window exists for the whole
+/// run; the detail card has no window of its own yet, so showing it does nothing.
+class ShellPanelWindows final : public PanelWindows {
+public:
+  explicit ShellPanelWindows(const std::unique_ptr<PanelWindow>& window) : m_window(window) {}
+  bool hasPanelWindow() const override { return m_window != nullptr; }
+  bool isPanelWindowVisible() const override { return m_window && m_window->isShown(); }
+  void showCard() override {}
+  void hideCard() override {}
+
+private:
+  const std::unique_ptr<PanelWindow>& m_window;
+};
 
 } // namespace
 
@@ -130,6 +153,11 @@ TorvikApp::TorvikApp(Launch launch)
 
 TorvikApp::~TorvikApp() {
   m_monitor->stop();
+  // The panel's state goes before the engine, the ask center and the usage store it reads; the
+  // bridge stays until the window whose views draw it is gone.
+  m_panelPresenter.reset();
+  m_panelState.reset();
+  m_panelAsks.reset();
 }
 
 void TorvikApp::wirePublication() {
@@ -201,6 +229,8 @@ void TorvikApp::wireAsks() {
     }
     openPanel();
   };
+  m_panelAsks = std::make_unique<CenterPanelAsks>(*m_askCenter);
+  m_panelState->setAsks(m_panelAsks.get());
   m_askCenter->start();
 }
 
@@ -263,6 +293,9 @@ void TorvikApp::wireUsage() {
   m_usage->onCountsChanged = [this, weak = m_owner.weak()] {
     if (!weak.expired()) {
       m_monitor->statusDidChange();
+      if (m_panelState) {
+        m_panelState->resultsChanged();
+      }
     }
   };
 }
@@ -300,23 +333,70 @@ AppMenuActions TorvikApp::menuActions() {
   return actions;
 }
 
+void TorvikApp::buildPanel() {
+  m_clipboard = std::make_unique<QtClipboard>();
+  m_opener = std::make_unique<QtDesktopOpener>(m_launch.bus);
+  m_panelEngine = std::make_unique<MonitorPanelEngine>(
+      *m_monitor,
+      EngineStatus::sourcesOf(*m_monitor, m_store.get(),
+                              static_cast<int32_t>(QCoreApplication::applicationPid()),
+                              QCoreApplication::applicationVersion().toStdString()),
+      m_launch.paths);
+  m_panelWindows = std::make_unique<ShellPanelWindows>(m_panelWindow);
+  m_connectorServices.emplace(ClaudeConnectors::Services{m_processes, m_clock, m_connectorsCache});
+  PanelState::Services services{m_loop,
+                                m_pool,
+                                *m_panelEngine,
+                                m_store,
+                                *m_clipboard,
+                                *m_panelWindows,
+                                PanelState::defaultConnectorsLoader(
+                                    *m_connectorServices, (m_launch.paths.home() / ".claude.json").string()),
+                                PanelState::defaultProjectOffLoader(m_launch.paths),
+                                m_opener.get(),
+                                {}};
+  if (const auto standIns = PanelState::standIns(m_mode == Mode::demo, false)) {
+    services.loadConnectors = standIns->connectors;
+    services.loadClaudeProjectOff = standIns->projectOff;
+  }
+  m_panelState = std::make_unique<PanelState>(std::move(services));
+  m_panelUsage = std::make_unique<StorePanelUsage>(*m_usage);
+  m_panelState->setUsage(m_panelUsage.get());
+
+  m_panelBridge = std::make_unique<PanelBridge>(
+      QString::fromStdString(m_launch.paths.home().string()), m_serverIcons,
+      [this](PanelAction action, const std::string& argument) {
+        return m_panelPresenter ? m_panelPresenter->perform(action, argument) : 0;
+      },
+      ConfigFileActions());
+  m_panelPresenter = std::make_unique<PanelPresenter>(PanelPresenter::Services{
+      m_loop, *m_panelState, *m_panelEngine, *m_panelBridge, m_store, [this] {
+        return m_store->string(Keys::kAppTheme).value_or(std::string(AppPreferences::Defaults::kAppTheme));
+      }});
+}
+
 void TorvikApp::buildShell() {
   UiSetup::installInto(m_qml);
   m_scheme = std::make_unique<DesktopColorScheme>(m_launch.bus);
   connect(m_scheme.get(), &DesktopColorScheme::schemeChanged, this, [this] { updateIcon(); });
   m_status = std::make_unique<ShellStatus>();
+  buildPanel();
   m_panelWindow = std::make_unique<PanelWindow>([this](QQuickItem* parent) -> QQuickItem* {
     QQmlComponent component(&m_qml);
-    component.setData(QByteArrayLiteral("import Torvik.Ui\nShellPanel {}\n"), QUrl());
+    component.setData(QByteArrayLiteral("import Torvik.Ui\nMenuBarPanelView {}\n"), QUrl());
     auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-        {{QStringLiteral("status"), QVariant::fromValue(m_status.get())}}));
+        {{QStringLiteral("panel"), QVariant::fromValue(m_panelBridge.get())}}));
     if (item) {
       item->setParentItem(parent);
     }
     return item;
   });
+  m_panelState->requestClose = [this] { m_panelWindow->close(); };
   m_whatsNew = std::make_unique<WhatsNewLauncher>(m_qml, m_store);
   m_menu = std::make_unique<AppMenu>(menuActions());
+  // The footer's menu button opens the same menu as the tray icon's right click.
+  connect(m_panelBridge.get(), &PanelBridge::appMenuRequested, this,
+          [this] { m_menu->menu()->popup(QCursor::pos()); });
 
   if (TrayIcon::isAvailable()) {
     m_tray = std::make_unique<TrayIcon>(m_menu->menu());

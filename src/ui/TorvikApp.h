@@ -1,12 +1,15 @@
 #pragma once
 
+#include "discovery/ParsedFileCache.h"
 #include "engine/HealthMonitor.h"
 #include "engine/LiveOperations.h"
+#include "model/ServerIcons.h"
 #include "model/TextMap.h"
 #include "platform/MonotonicClock.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/WorkerPool.h"
+#include "probe/ClaudeConnectors.h"
 #include "probe/CurlHTTPClient.h"
 #include "probe/YulSource.h"
 #include "process/LiveRunners.h"
@@ -44,6 +47,15 @@ class TrayIcon;
 class UsageStore;
 class WhatsNewLauncher;
 class ConfigWatcher;
+class CenterPanelAsks;
+class MonitorPanelEngine;
+class PanelBridge;
+class PanelPresenter;
+class PanelState;
+class PanelWindows;
+class QtClipboard;
+class QtDesktopOpener;
+class StorePanelUsage;
 
 /// The application's composition root: decides the mode of the run, builds every long-lived
 /// object in a fixed order, fills in the operations the health engine leaves open, connects the
@@ -96,6 +108,8 @@ public:
   QQmlEngine& qmlEngine() { return m_qml; }
   /// The tray icon; null when the desktop has no tray.
   TrayIcon* trayIcon() { return m_tray.get(); }
+  /// The panel's state, which the panel window's view draws.
+  PanelState& panelState() { return *m_panelState; }
   /// The ask center; null in demo mode.
   AskCenter* askCenter() { return m_askCenter.get(); }
 
@@ -116,6 +130,7 @@ private:
   bool asksYou() const;
   MonitorOperations operations();
   void wireUsage();
+  void buildPanel();
   void buildShell();
   void updateIcon();
   void scheduleIconUpdate();
@@ -150,6 +165,19 @@ private:
   QQmlEngine m_qml;
   std::unique_ptr<DesktopColorScheme> m_scheme;
   std::unique_ptr<ShellStatus> m_status;
+  // The panel: its state over the engine, and the bridge its views draw (which outlives the
+  // window that holds them).
+  ParsedFileCache m_connectorsCache;
+  std::optional<ClaudeConnectors::Services> m_connectorServices;
+  std::unique_ptr<QtClipboard> m_clipboard;
+  std::unique_ptr<QtDesktopOpener> m_opener;
+  std::unique_ptr<MonitorPanelEngine> m_panelEngine;
+  std::unique_ptr<StorePanelUsage> m_panelUsage;
+  std::unique_ptr<PanelWindows> m_panelWindows;
+  std::unique_ptr<PanelState> m_panelState;
+  ServerIcons m_serverIcons;
+  std::unique_ptr<PanelBridge> m_panelBridge;
+  std::unique_ptr<PanelPresenter> m_panelPresenter;
   std::unique_ptr<PanelWindow> m_panelWindow;
   std::unique_ptr<AppMenu> m_menu;
   std::unique_ptr<TrayIcon> m_tray;
@@ -159,6 +187,7 @@ private:
   std::unique_ptr<FreedesktopNotifications> m_notifications;
   std::unique_ptr<AskNotifier> m_askNotifier;
   std::unique_ptr<AskCenter> m_askCenter;
+  std::unique_ptr<CenterPanelAsks> m_panelAsks;
   std::unique_ptr<SettingsWindow> m_settings;
   std::unique_ptr<AskWindow> m_askWindow;
   bool m_iconUpdatePending = false;
