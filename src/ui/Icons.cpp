@@ -2,6 +2,7 @@
 
 #include "model/AgentBadge.h"
 #include "ui/IconProvider.h"
+#include "ui/QtText.h"
 
 #include <QFile>
 #include <QUrlQuery>
@@ -10,9 +11,7 @@ namespace torvik {
 
 namespace {
 
-QString text(std::string_view value) {
-  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
+using QtText::text;
 
 QString number(qreal value) {
   return QString::number(value, 'g', 6);

@@ -5,6 +5,7 @@
 #include "model/SecretMask.h"
 #include "ui/EmptyStates.h"
 #include "ui/PanelRowMaps.h"
+#include "ui/QtText.h"
 #include "ui/ServerRowLook.h"
 
 #include <array>
@@ -14,17 +15,7 @@ namespace torvik {
 
 namespace {
 
-QString text(std::string_view value) {
-  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
-
-QString text(const std::string& value) {
-  return text(std::string_view(value));
-}
-
-QString text(const std::optional<std::string>& value) {
-  return value ? text(*value) : QString();
-}
+using QtText::text;
 
 constexpr std::array<std::pair<std::string_view, PanelAction>, 27> kActions{{
     {"panelOpened", PanelAction::panelOpened},

@@ -6,6 +6,7 @@
 #include "model/ServerIcons.h"
 #include "model/ShortReason.h"
 #include "probe/ClaudeConnectors.h"
+#include "ui/QtText.h"
 #include "ui/ServerContextMenu.h"
 #include "ui/ServerRowLook.h"
 
@@ -15,17 +16,7 @@ namespace torvik::PanelRowMaps {
 
 namespace {
 
-QString text(std::string_view value) {
-  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
-
-QString text(const std::string& value) {
-  return text(std::string_view(value));
-}
-
-QString text(const std::optional<std::string>& value) {
-  return value ? text(*value) : QString();
-}
+using QtText::text;
 
 QString iconKind(ServerIcon::Kind kind) {
   switch (kind) {

@@ -38,7 +38,8 @@ TEST(HostAppMemory, RecordMergesLearnedPortsAndSavesThem) {
   EXPECT_TRUE(memory.record(lookup(std::nullopt, {9000}, {}, {9000}), config));
   EXPECT_EQ(memory.learnedHostPorts(), (LearnedPorts{{7777, "/opt/App"}}));
   EXPECT_EQ(AppPreferences::loadHostAppPorts(defaults), memory.learnedHostPorts());
-  EXPECT_EQ(memory.recordedApp(config), std::nullopt) << "a lookup without an app clears the spec's app";
+  EXPECT_EQ(memory.recordedApp(config), std::nullopt)
+      << "a lookup without an app clears the app recorded for the config";
   EXPECT_EQ(memory.lookedUpPorts(), (std::set<int64_t>{7777, 9000}));
 }
 
