@@ -185,6 +185,9 @@ public:
   /// Stops the timer and cancels the running check (which still finishes its bookkeeping);
   /// later triggers do nothing. For the application's quit; the destructor calls it too.
   void stop();
+  /// Reads the servers lost in open sessions again, outside any check (the panel opened); the
+  /// result replaces sessionDrops() when it arrives. Nothing without a reader or once stopped.
+  void reloadSessionDrops();
 
   // Publication.
 

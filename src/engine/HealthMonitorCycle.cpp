@@ -140,6 +140,13 @@ void HealthMonitor::readSessionDrops(std::stop_token stop, Done done) {
                });
 }
 
+void HealthMonitor::reloadSessionDrops() {
+  if (m_stopped) {
+    return;
+  }
+  readSessionDrops(m_lifetime.get_token(), [] {});
+}
+
 void HealthMonitor::checkGroup(const std::string& name, std::stop_token stop, Done done) {
   inBackground(
       [discover = m_ops.discover, stop](std::stop_token) { return discover ? discover(stop) : ConfigList(); },

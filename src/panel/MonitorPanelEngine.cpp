@@ -165,4 +165,8 @@ std::string MonitorPanelEngine::claudeSettingsPath() const {
   return (m_paths.home() / ".claude" / "settings.json").string();
 }
 
+void MonitorPanelEngine::reloadSessionDrops() {
+  m_monitor.reloadSessionDrops();
+}
+
 } // namespace torvik

@@ -36,7 +36,7 @@ public:
   void startRefreshAll(Done done) override;
   void refresh(const std::string& groupName, Done done) override;
   /// The engine re-reads session drops with every check cycle; there is nothing to start here.
-  void reloadSessionDrops() override {}
+  void reloadSessionDrops() override;
   void setHidden(bool hidden, const std::string& name) override;
   void setPinned(bool pinned, const std::string& name) override;
   void setPaused(bool paused, const std::string& name) override;

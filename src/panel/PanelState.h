@@ -202,6 +202,11 @@ public:
 
   const std::vector<ClaudeConnector>& connectors() const { return m_connectors; }
   const std::optional<std::string>& connectorsNote() const { return m_connectorsNote; }
+  /// Claude Code's calls of an account connector in the usage window; none when counting is off,
+  /// there is no usage store or nothing was counted.
+  std::optional<int64_t> connectorCalls(const ClaudeConnector& connector, Date now) const;
+  /// The usage window as stored.
+  UsageWindow usageWindow() const;
   const ProjectOffMap& claudeProjectOff() const { return m_claudeProjectOff; }
   /// A connector query runs.
   bool isAskingConnectors() const { return m_connectorsQuery.has_value(); }
@@ -324,6 +329,8 @@ public:
   void checkAgain(const std::string& name);
   /// Copies the report of all problems; returns how many there are (nothing is copied for 0).
   int copyAllProblems(Date now);
+  /// How many problems "Copy All Problems" would copy now, from the engine's status snapshot.
+  int problemCount(Date now) const;
   /// The ask-an-agent prompt of a server that needs something; none otherwise.
   std::optional<std::string> askAgentText(const std::string& name, Date now) const;
   /// Copies the prompt; true when there was one.
@@ -368,6 +375,8 @@ public:
   void showAsk(const std::string& server);
   /// Opens the card remembered by showAsk.
   void openAskedCard();
+  /// Forgets the card remembered by showAsk (the ask went to the ask window instead).
+  void clearServerToOpen() { m_serverToOpen.reset(); }
 
 private:
   class Batch;
@@ -388,7 +397,6 @@ private:
   void publish();
   std::vector<ServerListRow> buildServerRows() const;
   void buildAgentRows(std::vector<AgentListRow>& agents, std::vector<AgentServerRow>& servers) const;
-  UsageWindow usageWindow() const;
 
   // Connectors (PanelStateConnectors.cpp).
   void startConnectorQuery();

@@ -120,6 +120,10 @@ void PanelState::checkAgain(const std::string& name) {
   });
 }
 
+int PanelState::problemCount(Date now) const {
+  return static_cast<int>(StatusReport::problems(m_engine.statusSnapshot(now)).size());
+}
+
 int PanelState::copyAllProblems(Date now) {
   const TorvikStatus snapshot = m_engine.statusSnapshot(now);
   const auto count = static_cast<int>(StatusReport::problems(snapshot).size());

@@ -201,4 +201,14 @@ void PanelState::refreshClaudeProjectOff() {
       });
 }
 
+std::optional<int64_t> PanelState::connectorCalls(const ClaudeConnector& connector, Date now) const {
+  const UsageWindow window = usageWindow();
+  if (window == UsageWindow::off || m_usage == nullptr) {
+    return std::nullopt;
+  }
+  // Claude Code files its calls of an account connector under the name it lists the connector by.
+  const std::string server = std::string(ClaudeProjectOff::accountConnectorMarker) + connector.name;
+  return m_usage->count("Code", server, window, std::nullopt, now);
+}
+
 } // namespace torvik

@@ -17,7 +17,7 @@ namespace {
 
 using QtText::text;
 
-constexpr std::array<std::pair<std::string_view, PanelAction>, 27> kActions{{
+constexpr std::array<std::pair<std::string_view, PanelAction>, 28> kActions{{
     {"panelOpened", PanelAction::panelOpened},
     {"panelClosed", PanelAction::panelClosed},
     {"refreshFooter", PanelAction::refreshFooter},
@@ -41,6 +41,7 @@ constexpr std::array<std::pair<std::string_view, PanelAction>, 27> kActions{{
     {"checkAll", PanelAction::checkAll},
     {"undoHide", PanelAction::undoHide},
     {"copyAllProblems", PanelAction::copyAllProblems},
+    {"countProblems", PanelAction::countProblems},
     {"usageNoteOK", PanelAction::usageNoteOK},
     {"usageNoteTurnOff", PanelAction::usageNoteTurnOff},
     {"welcomeOK", PanelAction::welcomeOK},
@@ -159,7 +160,6 @@ void PanelBridge::setView(const PanelView& panel) {
             {QStringLiteral("undoHideName"), text(panel.undoHideName)},
             {QStringLiteral("footerText"), text(panel.footerText)},
             {QStringLiteral("footerTooltip"), text(panel.footerTooltip)},
-            {QStringLiteral("hasProblems"), panel.hasProblems},
             {QStringLiteral("overview"), overviewMap(panel.overview)},
             {QStringLiteral("serversEmpty"), emptyMap(EmptyStates::servers(panel))},
             {QStringLiteral("agentsEmpty"), emptyMap(EmptyStates::agents(panel))},
@@ -178,6 +178,15 @@ int PanelBridge::perform(const QString& action, const QString& argument) {
     }
   }
   return 0;
+}
+
+std::string_view PanelBridge::actionName(PanelAction action) {
+  for (const auto& [name, value] : kActions) {
+    if (value == action) {
+      return name;
+    }
+  }
+  return {};
 }
 
 const ServerGroup* PanelBridge::groupNamed(const std::string& name) const {

@@ -43,6 +43,7 @@ enum class PanelAction {
   checkAll,
   undoHide,
   copyAllProblems,
+  countProblems,
   usageNoteOK,
   usageNoteTurnOff,
   welcomeOK,
@@ -65,11 +66,14 @@ class PanelBridge final : public QObject {
   Q_PROPERTY(QVariantMap confirmOpen READ confirmOpen NOTIFY confirmOpenChanged)
 
 public:
-  /// Performs an action; returns the number of problems copied for `copyAllProblems`, else 0.
+  /// Performs an action; returns the number of problems copied for `copyAllProblems`, the number
+  /// there are for `countProblems`, else 0.
   using Perform = std::function<int(PanelAction, const std::string&)>;
 
   /// Handles a key press (Qt key code, modifiers, text); true when the panel used it.
-  using KeyHandler = std::function<bool(int key, int modifiers, const std::string& text)>;
+  /// A key press with what has the keyboard focus: a text item, and whether it has a selection.
+  using KeyHandler = std::function<bool(
+      int key, int modifiers, const std::string& text, bool textHasFocus, bool textHasSelection)>;
 
   /// `home` shortens paths to "~"; `icons` chooses the server icons and must outlive the bridge.
   PanelBridge(
@@ -90,13 +94,17 @@ public:
 
   /// The panel's keyboard handling; without one, no key is used.
   void setKeyHandler(KeyHandler handler) { m_keys = std::move(handler); }
-  /// A key press in the panel's window that no control used.
-  Q_INVOKABLE bool handleKey(int key, int modifiers, const QString& text) {
-    return m_keys && m_keys(key, modifiers, text.toStdString());
+  /// A key press in the panel's window that no control used; the view says whether a text item
+  /// has the focus and a selection (which it copies itself).
+  Q_INVOKABLE bool handleKey(
+      int key, int modifiers, const QString& text, bool textHasFocus = false, bool textHasSelection = false) {
+    return m_keys && m_keys(key, modifiers, text.toStdString(), textHasFocus, textHasSelection);
   }
 
   /// Runs a panel action by its name ("checkAgain", "pickFilter", ...); unknown names do nothing.
   Q_INVOKABLE int perform(const QString& action, const QString& argument = QString());
+  /// The name the views give an action.
+  static std::string_view actionName(PanelAction action);
   /// A server menu's item: the row actions, and "copyErrors", which copies its error report.
   Q_INVOKABLE void serverMenuAction(const QString& action, const QString& name);
   /// Copies an agent's problem report.

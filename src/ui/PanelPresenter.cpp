@@ -139,7 +139,9 @@ PanelPresenter::PanelPresenter(Services services) : m_services(std::move(service
   connect(state.connectorRows().changed());
   connect(state.managedOnlineRows().changed());
   m_services.bridge.setKeyHandler(
-      [this](int key, int modifiers, const std::string& text) { return handleKey(key, modifiers, text); });
+      [this](int key, int modifiers, const std::string& text, bool textHasFocus, bool textHasSelection) {
+        return handleKey(key, modifiers, text, textHasFocus, textHasSelection);
+      });
   publish();
 }
 
@@ -209,9 +211,6 @@ PanelView PanelPresenter::build(PanelState& state,
     view.footerText = view.isChecking ? PanelText::compactSummary(visible, true) : checkedLine;
   }
   view.footerTooltip = PanelText::summary(visible, !view.firstPassDone) + "\n" + checkedLine;
-  view.hasProblems = std::any_of(visible.begin(), visible.end(), [](const ServerGroup& g) {
-    return PanelSections::needsYouRank(g).has_value();
-  });
 
   view.overview = overviewText(state.overview());
 
@@ -232,7 +231,8 @@ PanelView PanelPresenter::build(PanelState& state,
   view.includeClaudeConnectors = defaults.boolean(AppPreferences::Keys::kIncludeClaudeConnectors)
                                      .value_or(AppPreferences::Defaults::kIncludeClaudeConnectors);
   for (const auto& row : state.connectorRows().rows()) {
-    view.connectors.push_back(ConnectorItem{row.connector, std::nullopt, UsageWindow::off});
+    view.connectors.push_back(
+        ConnectorItem{row.connector, state.connectorCalls(row.connector, now), state.usageWindow()});
   }
   view.connectorsNote = state.connectorsNote();
   for (const auto& row : state.managedOnlineRows().rows()) {
@@ -315,6 +315,8 @@ int PanelPresenter::perform(PanelAction action, const std::string& argument) {
     break;
   case PanelAction::copyAllProblems:
     return state.copyAllProblems(m_services.now());
+  case PanelAction::countProblems:
+    return state.problemCount(m_services.now());
   case PanelAction::usageNoteOK:
     state.dismissUsageNote(false);
     break;
@@ -373,8 +375,11 @@ KeyEvent PanelPresenter::keyEvent(int key, int modifiers, const std::string& tex
   return event;
 }
 
-bool PanelPresenter::handleKey(int key, int modifiers, const std::string& text) {
+bool PanelPresenter::handleKey(
+    int key, int modifiers, const std::string& text, bool textHasFocus, bool textHasSelection) {
   KeyEvent event = keyEvent(key, modifiers, text);
+  event.textHasFocus = textHasFocus;
+  event.textHasSelection = textHasFocus && textHasSelection;
   // Letters typed without Control go to the search as the user typed them (upper case too).
   if (!(event.modifiers & KeyModifier::command) && !text.empty() && event.key == KeyEvent::Key::other &&
       event.characters != "\t") {

@@ -44,7 +44,7 @@ public:
   /// problems copied for `copyAllProblems`, else 0.
   int perform(PanelAction action, const std::string& argument);
   /// A Qt key press the views did not use; true when the panel used it.
-  bool handleKey(int key, int modifiers, const std::string& text);
+  bool handleKey(int key, int modifiers, const std::string& text, bool textHasFocus, bool textHasSelection);
   /// Draws the state now.
   void publish();
 

@@ -132,7 +132,6 @@ struct PanelView {
   std::optional<std::string> undoHideName;
   std::string footerText;    ///< the status line (the compact summary while checking)
   std::string footerTooltip; ///< its help text
-  bool hasProblems = false;  ///< "Copy All Problems" has something to copy
 
   OverviewText overview;
 

@@ -172,20 +172,23 @@ void PanelWindow::layoutNote() {
   if (m_note.isEmpty() || !engine) {
     return;
   }
-  // A strip under the panel's own footer, in the panel's font and the desktop's scheme.
+  // A strip under the panel's own footer, in the panel's font and the desktop's scheme, with
+  // the footer's divider above it so that it reads as part of the panel.
   QQmlComponent component(engine);
   component.setData(
-      QByteArrayLiteral("import QtQuick\n"
-                        "import Torvik.Ui\n"
-                        "Rectangle {\n"
-                        "  objectName: \"panelNote\"\n"
-                        "  property alias text: label.text\n"
-                        "  readonly property var colors: Appearance.colors\n"
-                        "  color: colors.background\n"
-                        "  radius: 8\n"
-                        "  Text { id: label; objectName: \"panelNoteText\"; anchors.centerIn: parent;\n"
-                        "    font: Theme.caption; color: parent.colors.textSecondary }\n"
-                        "}\n"),
+      QByteArrayLiteral(
+          "import QtQuick\n"
+          "import Torvik.Ui\n"
+          "Rectangle {\n"
+          "  objectName: \"panelNote\"\n"
+          "  property alias text: label.text\n"
+          "  readonly property var colors: Appearance.colors\n"
+          "  color: colors.background\n"
+          "  Rectangle { width: parent.width; height: 1; color: parent.colors.divider }\n"
+          "  Text { id: label; objectName: \"panelNoteText\"; anchors.centerIn: parent;\n"
+          "    width: parent.width - 28; horizontalAlignment: Text.AlignHCenter;\n"
+          "    elide: Text.ElideRight; font: Theme.caption; color: parent.colors.textSecondary }\n"
+          "}\n"),
       QUrl());
   auto* note = qobject_cast<QQuickItem*>(component.create(qmlContext(m_content)));
   if (!note) {
@@ -193,8 +196,8 @@ void PanelWindow::layoutNote() {
   }
   note->setParentItem(m_window->contentItem());
   note->setProperty("text", m_note);
-  note->setPosition(QPointF(0, PanelPlacement::kPanelSize.height() + 2));
-  note->setSize(QSizeF(PanelPlacement::kPanelSize.width(), kNoteHeight - 2));
+  note->setPosition(QPointF(0, PanelPlacement::kPanelSize.height()));
+  note->setSize(QSizeF(PanelPlacement::kPanelSize.width(), kNoteHeight));
   m_noteItem = note;
 }
 

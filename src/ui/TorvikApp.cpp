@@ -30,7 +30,6 @@
 #include "ui/PanelPresenter.h"
 #include "ui/PanelWindow.h"
 #include "ui/QtDesktop.h"
-#include "ui/ShellStatus.h"
 #include "ui/StatusIcon.h"
 #include "ui/TrayIcon.h"
 #include "ui/UiSetup.h"
@@ -217,13 +216,19 @@ void TorvikApp::wireAsks() {
   m_askCenter->onNew = [this](const std::vector<AgentAsk>& asks) { m_askNotifier->post(asks); };
   m_askCenter->onGone = [this](const std::vector<std::string>& ids) { m_askNotifier->remove(ids); };
   m_askCenter->changed().connect([this] { scheduleIconUpdate(); });
-  // A click on an ask's notification opens the panel (which then shows the ask; with no tray the
-  // panel opens where the pointer is). It never closes an open panel.
-  m_askNotifier->open = [this, weak = m_owner.weak()](const std::string&) {
-    if (weak.expired() || m_panelWindow->isShown()) {
+  // A click on an ask's notification selects the asked-about server and opens the panel on it (or
+  // its card at once when the panel is open already). It never closes an open panel. With no
+  // tray the panel opens where the pointer is; the ask window takes over once it exists.
+  m_askNotifier->open = [this, weak = m_owner.weak()](const std::string& server) {
+    if (weak.expired() || !m_panelState) {
+      return;
+    }
+    m_panelState->showAsk(server);
+    if (m_panelState->isPanelOpen() || m_panelWindow->isShown()) {
       return;
     }
     if (!m_tray && m_askWindow) {
+      m_panelState->clearServerToOpen();
       m_askWindow->show();
       return;
     }
@@ -359,6 +364,9 @@ void TorvikApp::buildPanel() {
     services.loadConnectors = standIns->connectors;
     services.loadClaudeProjectOff = standIns->projectOff;
   }
+  if (m_mode == Mode::normal) {
+    m_serverIcons.setUserDirectory(m_launch.paths.serverIconsDir());
+  }
   m_panelState = std::make_unique<PanelState>(std::move(services));
   m_panelUsage = std::make_unique<StorePanelUsage>(*m_usage);
   m_panelState->setUsage(m_panelUsage.get());
@@ -379,7 +387,6 @@ void TorvikApp::buildShell() {
   UiSetup::installInto(m_qml);
   m_scheme = std::make_unique<DesktopColorScheme>(m_launch.bus);
   connect(m_scheme.get(), &DesktopColorScheme::schemeChanged, this, [this] { updateIcon(); });
-  m_status = std::make_unique<ShellStatus>();
   buildPanel();
   m_panelWindow = std::make_unique<PanelWindow>([this](QQuickItem* parent) -> QQuickItem* {
     QQmlComponent component(&m_qml);
@@ -416,7 +423,12 @@ void TorvikApp::buildShell() {
     // 20: the welcome on a first run, the usage note and the release notes after an update.
     if (!HealthMonitor::ranBefore(m_launch.paths) && !m_store->boolean(Keys::kWelcomeShown).value_or(false)) {
       m_store->set(Keys::kWelcomeShown, true);
+      m_panelState->setShowsWelcome(true);
       QTimer::singleShot(1500, this, [this] { openPanel(); });
+    }
+    if (!m_store->boolean(Keys::kUsageNoteShown).value_or(false) &&
+        AppPreferences::loadUsageWindow(*m_store) != UsageWindow::off) {
+      m_panelState->setShowsUsageNote(true);
     }
     if (WhatsNew::shouldShow(*m_store, WhatsNew::currentVersion())) {
       m_whatsNew->showIfUpdated();
@@ -438,17 +450,8 @@ void TorvikApp::scheduleIconUpdate() {
 }
 
 void TorvikApp::updateIcon() {
-  const auto& groups = m_monitor->groups();
-  const AggregateState aggregate = m_monitor->aggregate();
-  QVariantList rows;
-  for (const ServerGroup& group : groups) {
-    rows.append(
-        QVariantMap{{QStringLiteral("name"), QString::fromStdString(group.name)},
-                    {QStringLiteral("state"), QString::fromStdString(std::string(rawValue(group.state)))}});
-  }
-  m_status->set(StatusIconView::accessibilityLabel(aggregate, asksYou()), rows);
   if (m_tray) {
-    m_tray->update(aggregate, asksYou(), m_scheme->scheme());
+    m_tray->update(m_monitor->aggregate(), asksYou(), m_scheme->scheme());
   }
 }
 

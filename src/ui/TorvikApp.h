@@ -42,7 +42,6 @@ class FreedesktopNotifications;
 class WidgetReloadSignal;
 class GlobalHotKey;
 class PanelWindow;
-class ShellStatus;
 class TrayIcon;
 class UsageStore;
 class WhatsNewLauncher;
@@ -164,7 +163,6 @@ private:
   std::unique_ptr<UsageStore> m_usage;
   QQmlEngine m_qml;
   std::unique_ptr<DesktopColorScheme> m_scheme;
-  std::unique_ptr<ShellStatus> m_status;
   // The panel: its state over the engine, and the bridge its views draw (which outlives the
   // window that holds them).
   ParsedFileCache m_connectorsCache;

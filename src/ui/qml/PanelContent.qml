@@ -14,9 +14,15 @@ Item {
     readonly property bool isAgents: view.tab === "agents"
     readonly property string searchPlaceholder: isAgents ? "Search agents or servers" : "Search servers or tools"
     focus: true
-    // Keys no control used go to the panel (selection, opening, copying, search).
+    // Keys no control used go to the panel (selection, opening, copying, search), with whether a
+    // text item has the focus (its caret keys and its own selection stay its own).
     Keys.onPressed: event => {
-        if (panel && panel.handleKey(event.key, event.modifiers, event.text))
+        if (!panel)
+            return
+        const focused = content.Window.activeFocusItem
+        const inText = !!focused && focused.selectedText !== undefined
+        if (panel.handleKey(event.key, event.modifiers, event.text, inText,
+                            inText && focused.selectedText.length > 0))
             event.accepted = true
     }
 

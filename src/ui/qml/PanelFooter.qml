@@ -63,10 +63,13 @@ Rectangle {
             ToolTip.delay: 600
             Menu {
                 id: statusMenu
+                // Whether there is anything to copy is asked when the menu opens, from the same
+                // report the item copies.
+                onAboutToShow: copyItem.enabled = footer.panel.perform("countProblems") > 0
                 MenuItem {
+                    id: copyItem
                     objectName: "copyAllProblems"
                     text: "Copy All Problems"
-                    enabled: !!footer.view.hasProblems
                     font: Theme.font(13)
                     onTriggered: footer.copyAllProblems()
                 }

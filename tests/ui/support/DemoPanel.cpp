@@ -135,7 +135,7 @@ DemoPanel::DemoPanel(std::vector<ServerGroup> groups, QString home) : m_groups(s
       std::move(home), m_icons,
       [this](PanelAction action, const std::string& argument) { return perform(action, argument); },
       ConfigFileActions(desktop));
-  m_bridge->setKeyHandler([this](int key, int, const std::string&) { return handleKey(key); });
+  m_bridge->setKeyHandler([this](int key, int, const std::string&, bool, bool) { return handleKey(key); });
   m_base.hasGroups = !m_groups.empty();
   m_base.anyVisible = !m_groups.empty();
   m_base.firstPassDone = true;
@@ -175,14 +175,8 @@ void DemoPanel::publish() {
 }
 
 int DemoPanel::perform(PanelAction action, const std::string& argument) {
-  static const char* names[] = {"panelOpened",      "panelClosed", "refreshFooter",    "setTab",
-                                "setQuery",         "openSearch",  "closeSearch",      "pickFilter",
-                                "toggleTurnedOff",  "select",      "checkAgain",       "hide",
-                                "togglePause",      "allowFile",   "togglePin",        "markIntended",
-                                "unmarkIntended",   "askAgent",    "toggleAgent",      "toggleServerFold",
-                                "checkAll",         "undoHide",    "copyAllProblems",  "usageNoteOK",
-                                "usageNoteTurnOff", "welcomeOK",   "openManagedOnline"};
-  m_log.append(QString::fromLatin1(names[static_cast<int>(action)]) + QLatin1Char(':') +
+  const std::string_view name = PanelBridge::actionName(action);
+  m_log.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) + QLatin1Char(':') +
                QString::fromStdString(argument));
   int result = 0;
   switch (action) {

@@ -203,5 +203,29 @@ TEST(HealthMonitorCycle, EndsWithTheSessionDropsOfTheMoment) {
   EXPECT_TRUE(engine.sessionDrops().empty()) << "a group check reads them too";
 }
 
+TEST(HealthMonitorCycle, ReloadingSessionDropsOutsideACheckStartsNoProbeAndEndsWithTheStop) {
+  EngineKit kit;
+  kit.discovered = {entry("a")};
+  HealthMonitor& engine = kit.make();
+  kit.startAndSettle();
+  const auto probes = kit.probes.size();
+  const int reads = kit.sessionDropReads;
+
+  kit.drops = {{"a", {{"/work/project", EngineKit::kStart}}}};
+  engine.reloadSessionDrops();
+  kit.settle();
+  EXPECT_EQ(engine.sessionDrops(), kit.drops);
+  EXPECT_EQ(kit.sessionDropReads, reads + 1);
+  EXPECT_EQ(kit.probes.size(), probes);
+  EXPECT_FALSE(engine.isRefreshing());
+
+  engine.stop();
+  kit.drops.clear();
+  engine.reloadSessionDrops();
+  kit.settle();
+  EXPECT_EQ(kit.sessionDropReads, reads + 1);
+  EXPECT_FALSE(engine.sessionDrops().empty());
+}
+
 } // namespace
 } // namespace torvik

@@ -1,5 +1,6 @@
 #include "model/AppPreferences.h"
 #include "panel/PanelState.h"
+#include "panel/PanelUsage.h"
 #include "platform/WorkerPool.h"
 #include "probe/DemoConnectors.h"
 #include "support/ClaudeCommandKit.h"
@@ -283,6 +284,47 @@ TEST_F(PanelConnectorsProcessTest, QuittingEndsClaudeCode) {
   const pid_t child = pidIn("child.pid");
   state.reset();
   EXPECT_TRUE(test::waitUntil([&] { return gone(claude) && gone(child); }));
+}
+
+/// Answers one count per (agent, server) and remembers what was asked.
+class CountingUsage final : public PanelUsage {
+public:
+  std::map<std::pair<std::string, std::string>, int64_t> counts;
+  std::vector<UsageWindow> windows;
+
+  std::optional<int64_t>
+  count(const std::string&, const std::vector<std::string>&, UsageWindow, Date) const override {
+    return std::nullopt;
+  }
+  std::optional<int64_t> count(const std::string& agent,
+                               const std::string& server,
+                               UsageWindow window,
+                               const std::optional<std::string>&,
+                               Date) const override {
+    const_cast<CountingUsage*>(this)->windows.push_back(window);
+    const auto found = counts.find({agent, server});
+    return found == counts.end() ? std::nullopt : std::optional<int64_t>(found->second);
+  }
+  void usageWindowChanged(const std::set<std::string>&) override {}
+};
+
+TEST_F(PanelConnectorsTest, ConnectorCallsAreClaudeCodesCountsUnderTheListedNameWhileCountingIsOn) {
+  CountingUsage usage;
+  usage.counts[{"Code", "claude.ai Gmail"}] = 14;
+  auto& state = f.make();
+  // Counting off, or no usage store: no count at all.
+  EXPECT_EQ(state.connectorCalls(connector("Gmail"), f.now), std::nullopt);
+  f.defaults->set(Keys::kUsageWindow, 7);
+  EXPECT_EQ(state.connectorCalls(connector("Gmail"), f.now), std::nullopt);
+  state.setUsage(&usage);
+  EXPECT_EQ(state.connectorCalls(connector("Gmail"), f.now), 14);
+  EXPECT_EQ(state.connectorCalls(connector("Drive"), f.now), std::nullopt);
+  EXPECT_EQ(usage.windows.back(), UsageWindow::sevenDays);
+  f.defaults->set(Keys::kUsageWindow, 0);
+  const auto asked = usage.windows.size();
+  EXPECT_EQ(state.connectorCalls(connector("Gmail"), f.now), std::nullopt);
+  EXPECT_EQ(usage.windows.size(), asked);
+  state.setUsage(nullptr);
 }
 
 } // namespace

@@ -69,7 +69,6 @@ TEST(PanelPresenter, DrawsTheStateWithItsSectionsAndFooter) {
   EXPECT_EQ(p.view().tab, "servers");
   EXPECT_TRUE(p.view().hasGroups);
   EXPECT_TRUE(p.view().hasBroken);
-  EXPECT_TRUE(p.view().hasProblems);
   EXPECT_EQ(p.view().needsYouCount, 1);
   EXPECT_EQ(p.serverKeys(),
             (std::vector<std::string>{"header:needsYou=Needs you", "needsYou|broken=Needs you",
@@ -129,6 +128,8 @@ TEST(PanelPresenter, ViewActionsReachTheState) {
   p.perform("checkAll");
   EXPECT_EQ(p.f.engine.refreshAllRequests, 1);
 
+  EXPECT_EQ(p.perform("countProblems"), 1);
+  EXPECT_TRUE(p.f.clipboard.texts.empty()) << "counting copies nothing";
   EXPECT_EQ(p.perform("copyAllProblems"), 1);
   ASSERT_EQ(p.f.clipboard.texts.size(), 1u);
   EXPECT_NE(p.f.clipboard.texts[0].find("broken"), std::string::npos);
@@ -203,6 +204,12 @@ TEST(PanelPresenter, KeysFromTheViewsMoveTheSelectionAndCopy) {
   EXPECT_TRUE(p.bridge->handleKey(Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03")));
   ASSERT_EQ(p.f.clipboard.texts.size(), 1u);
   EXPECT_NE(p.f.clipboard.texts[0].find("Exited with code 1"), std::string::npos);
+  // A text item with a selection copies its own text: the panel leaves Control-C alone.
+  EXPECT_FALSE(p.bridge->handleKey(Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"), true, true));
+  EXPECT_EQ(p.f.clipboard.texts.size(), 1u);
+  // A focused text without a selection still lets the panel copy the selected server.
+  EXPECT_TRUE(p.bridge->handleKey(Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"), true, false));
+  EXPECT_EQ(p.f.clipboard.texts.size(), 2u);
 
   p.presenter.reset();
   EXPECT_FALSE(p.bridge->handleKey(Qt::Key_Down, 0, QString()));
