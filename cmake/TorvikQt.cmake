@@ -7,6 +7,8 @@ macro(torvik_find_qt)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Svg DBus Pdf Test)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+  # Only for the names of key symbols (the portal's shortcut triggers).
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 endmacro()
 
 # Options of every Qt target of ours: connections always name a context object (the define is

@@ -1,6 +1,7 @@
 // torvik: the tray application.
 #include "platform/Paths.h"
 #include "ui/InstanceLock.h"
+#include "ui/PortalKeyGrabber.h"
 #include "ui/SingleInstance.h"
 #include "ui/TorvikApp.h"
 #include "ui/UiSetup.h"
@@ -78,6 +79,12 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<torvik::KeyGrabber> grabber = torvik::XcbKeyGrabber::forApplication();
+  if (!grabber && QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) &&
+      bus.isConnected()) {
+    // Wayland lets no program grab keys: the desktop portal binds the shortcut where the desktop
+    // offers global shortcuts. Elsewhere the portal's refusal comes later and reads as taken.
+    grabber = std::make_unique<torvik::PortalKeyGrabber>(bus);
+  }
   if (!grabber) {
     grabber = std::make_unique<torvik::NoKeyGrabber>();
   }

@@ -11,10 +11,18 @@ GlobalHotKey::GlobalHotKey(std::unique_ptr<KeyGrabber> grabber, QObject* parent)
       m_action();
     }
   };
+  // A refusal that comes after the grab reads as taken; the next sync tries again.
+  m_grabber->onRefused = [this] {
+    if (m_registered) {
+      m_registered.reset();
+      setTaken(true);
+    }
+  };
 }
 
 GlobalHotKey::~GlobalHotKey() {
   m_grabber->onPressed = nullptr;
+  m_grabber->onRefused = nullptr;
   release();
 }
 

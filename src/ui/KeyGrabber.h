@@ -11,12 +11,16 @@ class KeyGrabber {
 public:
   virtual ~KeyGrabber() = default;
   /// Grabs the shortcut for this application alone; false when the desktop refuses it (another
-  /// program holds it) or cannot grab keys at all.
+  /// program holds it) or cannot grab keys at all. A desktop that answers later may still refuse
+  /// a grab accepted here, through `onRefused`.
   virtual bool grab(const PanelShortcut& shortcut) = 0;
   /// Gives up the grab; nothing when none is held.
   virtual void release() = 0;
   /// Called on the main thread each time the grabbed shortcut is pressed.
   std::function<void()> onPressed;
+  /// Called on the main thread when the desktop refuses or drops the grab after `grab` accepted
+  /// it; the grab is then gone, as after `release`.
+  std::function<void()> onRefused;
 };
 
 /// A desktop where keys cannot be grabbed: every grab is refused, so the shortcut reads as taken.

@@ -74,6 +74,22 @@ TEST(GlobalHotKey, AShortcutAnotherProgramHoldsIsTakenAndRetriedAtTheNextSync) {
   EXPECT_TRUE(f.hotKey->registered());
 }
 
+TEST(GlobalHotKey, AGrabTheDesktopRefusesLaterIsTakenAndRetriedAtTheNextSync) {
+  Fixture f;
+  f.start();
+  ASSERT_TRUE(f.hotKey->registered());
+  f.grabber->current.reset(); // the desktop dropped it
+  f.grabber->onRefused();
+  EXPECT_TRUE(f.hotKey->isTaken());
+  EXPECT_FALSE(f.hotKey->registered());
+
+  f.hotKey->sync();
+  EXPECT_EQ(f.grabber->grabs, 2);
+  EXPECT_EQ(f.grabber->releases, 0) << "a refused grab is gone already";
+  EXPECT_FALSE(f.hotKey->isTaken());
+  EXPECT_TRUE(f.hotKey->registered());
+}
+
 TEST(GlobalHotKey, ASyncThatChangesNothingKeepsTheGrab) {
   Fixture f;
   f.start();
