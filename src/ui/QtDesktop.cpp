@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -61,11 +62,19 @@ bool QtDesktopOpener::tryRevealFile(const std::string& path) {
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
-  if (m_bus.isConnected() && m_bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage) {
-    return true;
+  // Without a file manager service: open the folder that holds it (a folder is never run).
+  const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
+  if (!m_bus.isConnected()) {
+    return m_launch(folder);
   }
-  // No file manager service: open the folder that holds it (a folder is never run).
-  return m_launch(QUrl::fromLocalFile(info.absolutePath()));
+  auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 3000), &m_pending);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_pending, [this, watcher, folder] {
+    watcher->deleteLater();
+    if (watcher->isError()) {
+      m_launch(folder);
+    }
+  });
+  return true;
 }
 
 } // namespace torvik

@@ -3,6 +3,7 @@
 #include "panel/PanelDesktop.h"
 
 #include <QDBusConnection>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -37,7 +38,8 @@ public:
   /// run (a program or desktop entry would be started, not opened).
   bool tryOpenFile(const std::string& path);
   /// Shows the file in the file manager (selected where the file manager can), else opens its
-  /// folder; false when the path names nothing.
+  /// folder; false when the path names nothing. Never waits for the file manager: its answer
+  /// arrives later on the main loop, and a refusal then opens the folder.
   bool tryRevealFile(const std::string& path);
 
   /// The URL when it is a web address the browser may open; empty otherwise.
@@ -48,6 +50,8 @@ public:
 private:
   QDBusConnection m_bus;
   Launch m_launch;
+  /// Holds the pending file-manager calls; their answers are dropped with the opener.
+  QObject m_pending;
 };
 
 } // namespace torvik

@@ -119,6 +119,22 @@ private:
   FakeGlobalShortcutsPortal* m_portal;
 };
 
+/// A file manager of the test (org.freedesktop.FileManager1): records the items it is asked to
+/// show.
+class FakeFileManager final : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+  std::vector<QStringList> shown;
+
+public Q_SLOTS:
+  void ShowItems(const QStringList& uris, const QString& startupId) {
+    static_cast<void>(startupId);
+    shown.push_back(uris);
+  }
+};
+
 /// Counts the signals connected to its slot.
 class SignalCounter final : public QObject {
   Q_OBJECT

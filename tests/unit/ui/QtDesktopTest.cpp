@@ -1,6 +1,9 @@
 #include "ui/QtDesktop.h"
 
+#include "support/DBusFakes.h"
+#include "support/PrivateBus.h"
 #include "support/TempHome.h"
+#include "support/ViewHarness.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -94,6 +97,40 @@ TEST(QtDesktopOpener, RevealsAFileByOpeningItsFolderWithoutAFileManager) {
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0].toLocalFile().toStdString(), (home.path() / "agent").string());
   EXPECT_FALSE(opener.tryRevealFile((home.path() / "missing").string()));
+}
+
+TEST(QtDesktopOpener, RevealsAFileInTheFileManagerWithoutWaitingForIt) {
+  test::TempHome home;
+  const auto config = home.write("agent/mcp.json", "{}");
+  test::PrivateBus bus;
+  ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+  std::vector<QUrl> launched;
+  auto launch = [&](const QUrl& url) {
+    launched.push_back(url);
+    return true;
+  };
+
+  // No file manager on the bus: the refusal arrives later and opens the folder.
+  {
+    QtDesktopOpener opener(bus.connect(QStringLiteral("app")), launch);
+    EXPECT_TRUE(opener.tryRevealFile(config.string()));
+    ASSERT_TRUE(test::ViewHarness::waitFor([&] { return !launched.empty(); }));
+    EXPECT_EQ(launched[0].toLocalFile().toStdString(), (home.path() / "agent").string());
+  }
+
+  // A file manager shows the file itself; no folder is opened.
+  launched.clear();
+  test::FakeFileManager manager;
+  QDBusConnection server = bus.connect(QStringLiteral("files"));
+  server.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                        QDBusConnection::ExportAllSlots);
+  server.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+  QtDesktopOpener opener(bus.connect(QStringLiteral("app2")), launch);
+  EXPECT_TRUE(opener.tryRevealFile(config.string()));
+  ASSERT_TRUE(test::ViewHarness::waitFor([&] { return !manager.shown.empty(); }));
+  EXPECT_EQ(manager.shown[0],
+            QStringList{QUrl::fromLocalFile(QString::fromStdString(config.string())).toString()});
+  EXPECT_TRUE(launched.empty());
 }
 
 TEST(QtDesktopOpener, ThePanelsOpenerKeepsTheSameChecks) {
