@@ -80,21 +80,6 @@ AgentServerItem agentServerItem(const AgentServerRow& row) {
       row.key, row.server, row.group, row.isPinned, row.isSelected, row.isChecking, countsText(row.counts)};
 }
 
-OverviewText overviewText(const PanelOverview& overview) {
-  OverviewText text;
-  text.inUse = overview.inUse;
-  text.toolsOff = overview.toolsOff;
-  text.toolsTotal = overview.toolsTotal;
-  text.needYou = overview.needYou;
-  text.hasBroken = overview.hasBroken;
-  text.needLine = overview.needLine;
-  text.checkingLine = overview.checkingLine.value_or("");
-  text.inUseLine = overview.inUseLine();
-  text.toolsOffLine = overview.toolsOffLine();
-  text.toolsOffSpoken = overview.toolsOffSpoken();
-  return text;
-}
-
 /// The latest check of any visible group.
 std::optional<Date> lastChecked(const std::vector<ServerGroup>& groups) {
   std::optional<Date> latest;
@@ -212,7 +197,7 @@ PanelView PanelPresenter::build(PanelState& state,
   }
   view.footerTooltip = PanelText::summary(visible, !view.firstPassDone) + "\n" + checkedLine;
 
-  view.overview = overviewText(state.overview());
+  view.overview = PanelPresenter::overviewText(state.overview());
 
   for (const auto& row : state.serverRows().rows()) {
     view.serverRows.push_back(serverItem(row));
@@ -386,6 +371,21 @@ bool PanelPresenter::handleKey(
     event.characters = text;
   }
   return m_services.state.handleKey(event);
+}
+
+OverviewText PanelPresenter::overviewText(const PanelOverview& overview) {
+  OverviewText text;
+  text.inUse = overview.inUse;
+  text.toolsOff = overview.toolsOff;
+  text.toolsTotal = overview.toolsTotal;
+  text.needYou = overview.needYou;
+  text.hasBroken = overview.hasBroken;
+  text.needLine = overview.needLine;
+  text.checkingLine = overview.checkingLine.value_or("");
+  text.inUseLine = overview.inUseLine();
+  text.toolsOffLine = overview.toolsOffLine();
+  text.toolsOffSpoken = overview.toolsOffSpoken();
+  return text;
 }
 
 } // namespace torvik

@@ -56,6 +56,8 @@ public:
                          Date now);
   /// A Qt key press (key code, modifier flags, typed text) in the panel's own terms.
   static KeyEvent keyEvent(int key, int modifiers, const std::string& text);
+  /// The overview tiles' numbers and lines as the views draw them.
+  static OverviewText overviewText(const PanelOverview& overview);
 
 private:
   void schedulePublish();

@@ -4,11 +4,13 @@
 #include "model/DemoData.h"
 #include "model/MenuText.h"
 #include "model/ShortReason.h"
+#include "panel/PanelOverview.h"
 #include "process/PathResolver.h"
 #include "process/ProcProcessTable.h"
 #include "process/ProcessLauncher.h"
 #include "process/ShellEnvironment.h"
 #include "support/ProcessTestServices.h"
+#include "ui/PanelPresenter.h"
 #include "ui/ServerRowLook.h"
 
 #include <QString>
@@ -296,20 +298,9 @@ PanelView DemoPanel::build() const {
       view.serverRows.push_back(row);
     }
   };
-  OverviewText& overview = view.overview;
-  for (const auto& g : m_groups) {
-    if (g.state != HealthState::off) {
-      ++overview.inUse;
-      overview.toolsTotal += static_cast<int>(g.tools.size());
-      overview.toolsOff += hiddenCount(g);
-    }
-  }
-  overview.needYou = static_cast<int>(needs.size());
-  overview.hasBroken = view.hasBroken;
-  overview.needLine = needs.empty() ? "" : std::to_string(needs.size()) + " need a look";
-  overview.inUseLine = "across " + std::to_string(agentCount()) + " agents";
-  overview.toolsOffLine = overview.toolsOff > 0 ? "hidden by you" : "all tools on";
-  overview.toolsOffSpoken = std::to_string(overview.toolsOff) + " of " + std::to_string(overview.toolsTotal);
+  // The tiles say what the panel's own overview says of these servers.
+  view.overview = PanelPresenter::overviewText(PanelOverview::build(
+      m_groups, agentCount(), [this](const ServerGroup& g) { return hiddenCount(g); }, false, {}));
   addSection("needsYou", "Needs you", needs);
   if (!problemsOnly) {
     addSection("pinned", "Pinned", pins);
