@@ -172,23 +172,24 @@ void PanelWindow::layoutNote() {
   if (m_note.isEmpty() || !engine) {
     return;
   }
-  // A strip under the panel's own footer, in the panel's font and the desktop's scheme, with
-  // the footer's divider above it so that it reads as part of the panel.
+  // A strip under the panel's own footer, in the panel's font and the desktop's scheme, with the
+  // footer's divider above it so that it reads as part of the panel. A longer note shrinks a
+  // little before it is cut.
   QQmlComponent component(engine);
   component.setData(
-      QByteArrayLiteral(
-          "import QtQuick\n"
-          "import Torvik.Ui\n"
-          "Rectangle {\n"
-          "  objectName: \"panelNote\"\n"
-          "  property alias text: label.text\n"
-          "  readonly property var colors: Appearance.colors\n"
-          "  color: colors.background\n"
-          "  Rectangle { width: parent.width; height: 1; color: parent.colors.divider }\n"
-          "  Text { id: label; objectName: \"panelNoteText\"; anchors.centerIn: parent;\n"
-          "    width: parent.width - 28; horizontalAlignment: Text.AlignHCenter;\n"
-          "    elide: Text.ElideRight; font: Theme.caption; color: parent.colors.textSecondary }\n"
-          "}\n"),
+      QByteArrayLiteral("import QtQuick\n"
+                        "import Torvik.Ui\n"
+                        "Rectangle {\n"
+                        "  objectName: \"panelNote\"\n"
+                        "  property alias text: label.text\n"
+                        "  readonly property var colors: Appearance.colors\n"
+                        "  color: colors.background\n"
+                        "  Rectangle { width: parent.width; height: 1; color: parent.colors.divider }\n"
+                        "  Text { id: label; objectName: \"panelNoteText\"; anchors.centerIn: parent;\n"
+                        "    width: parent.width - 16; horizontalAlignment: Text.AlignHCenter;\n"
+                        "    fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9; elide: Text.ElideRight;\n"
+                        "    font: Theme.caption; color: parent.colors.textSecondary }\n"
+                        "}\n"),
       QUrl());
   auto* note = qobject_cast<QQuickItem*>(component.create(qmlContext(m_content)));
   if (!note) {

@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
 #include "ui/PanelWindow.h"
+#include "ui/TorvikApp.h"
 #include "ui/UiSetup.h"
 #include "ui/WhatsNewLauncher.h"
 
@@ -116,6 +117,13 @@ TEST(PanelWindowView, SaysUnderThePanelWhenThereIsNoTray) {
   EXPECT_EQ(note->property("text").toString(), QStringLiteral("No tray is available"));
   EXPECT_GE(note->mapToScene(QPointF(0, 0)).y(), PanelPlacement::kPanelSize.height());
   EXPECT_EQ(f.window.window()->height(), PanelPlacement::kPanelSize.height() + PanelWindow::kNoteHeight);
+
+  // The application's own note fits whole.
+  f.window.setNote(TorvikApp::noTrayNote());
+  note = find(f.window.window()->contentItem(), QStringLiteral("panelNoteText"));
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->property("text").toString(), TorvikApp::noTrayNote());
+  EXPECT_FALSE(note->property("truncated").toBool());
 }
 
 struct NotesFixture {
