@@ -1,7 +1,9 @@
 // A helper of the desktop test: saves the X screen, or a part of it, as a PNG, and tells whether
-// that part shows a colour of the palette (the tray icon's broken badge).
+// that part shows a colour of the palette (the tray icon's broken badge), or whether one point of
+// it is darker than another (which segment of the light panel's tab control is selected).
 //
 //   torvik-screen-grab <out.png> [x y width height] [--expect-broken | --expect-not-broken]
+//                      [--expect-darker x1 y1 x2 y2]   (points within the grabbed part)
 #include "ui/ThemeColors.h"
 
 #include <QGuiApplication>
@@ -36,12 +38,13 @@ int main(int argc, char** argv) {
   const QStringList args = QCoreApplication::arguments();
   if (args.size() < 2) {
     std::fputs(
-        "usage: torvik-screen-grab <out.png> [x y width height] [--expect-broken|--expect-not-broken]\n",
+        "usage: torvik-screen-grab <out.png> [x y width height] [--expect-broken|--expect-not-broken]\n"
+        "                          [--expect-darker x1 y1 x2 y2]\n",
         stderr);
     return 2;
   }
   QRect area(0, 0, -1, -1);
-  if (args.size() >= 6) {
+  if (args.size() >= 6 && !args[2].startsWith(QStringLiteral("--"))) {
     area = QRect(args[2].toInt(), args[3].toInt(), args[4].toInt(), args[5].toInt());
   }
   const QImage image = QGuiApplication::primaryScreen()
@@ -51,6 +54,20 @@ int main(int argc, char** argv) {
   if (image.isNull() || !image.save(args[1])) {
     std::fputs("torvik-screen-grab: could not grab or save\n", stderr);
     return 2;
+  }
+  if (const auto at = args.indexOf(QStringLiteral("--expect-darker")); at >= 0) {
+    if (at + 4 >= args.size()) {
+      std::fputs("torvik-screen-grab: --expect-darker needs two points\n", stderr);
+      return 2;
+    }
+    const QPoint first(args[at + 1].toInt(), args[at + 2].toInt());
+    const QPoint second(args[at + 3].toInt(), args[at + 4].toInt());
+    if (!image.rect().contains(first) || !image.rect().contains(second)) {
+      std::fputs("torvik-screen-grab: a point lies outside the grabbed part\n", stderr);
+      return 2;
+    }
+    // A clear step, not the noise of antialiasing.
+    return image.pixelColor(first).lightness() + 8 <= image.pixelColor(second).lightness() ? 0 : 1;
   }
   const bool broken =
       shows(image, torvik::ThemeColors::resolve(torvik::ColorScheme::Light, false).statusBroken) ||
