@@ -18,20 +18,6 @@ namespace {
 
 using QtText::text;
 
-QString iconKind(ServerIcon::Kind kind) {
-  switch (kind) {
-  case ServerIcon::Kind::asset:
-    return QStringLiteral("asset");
-  case ServerIcon::Kind::symbol:
-    return QStringLiteral("symbol");
-  case ServerIcon::Kind::file:
-    return QStringLiteral("file");
-  case ServerIcon::Kind::fallback:
-    break;
-  }
-  return QStringLiteral("fallback");
-}
-
 QString kindName(ServerListItem::Kind kind) {
   switch (kind) {
   case ServerListItem::Kind::header:
@@ -64,6 +50,20 @@ QString windowPhrase(UsageWindow window) {
 }
 
 } // namespace
+
+QString iconKind(ServerIcon::Kind kind) {
+  switch (kind) {
+  case ServerIcon::Kind::asset:
+    return QStringLiteral("asset");
+  case ServerIcon::Kind::symbol:
+    return QStringLiteral("symbol");
+  case ServerIcon::Kind::file:
+    return QStringLiteral("file");
+  case ServerIcon::Kind::fallback:
+    break;
+  }
+  return QStringLiteral("fallback");
+}
 
 QVariantList menu(const ServerGroup& group, bool isPinned) {
   QVariantList items;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ServerIcon.h"
 #include "ui/PanelView.h"
 
 #include <QString>
@@ -13,6 +14,8 @@ class ServerIcons;
 /// every text, flag and palette role the row draws, so the QML only lays them out.
 namespace PanelRowMaps {
 
+/// The name the icon views give a kind of server icon.
+QString iconKind(ServerIcon::Kind kind);
 /// A header, the turned-off fold or a server row of the Servers tab.
 QVariantMap serverRow(const ServerListItem& item, ServerIcons& icons);
 /// An agent of the Agents tab; `home` shortens its config paths.

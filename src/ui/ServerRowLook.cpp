@@ -39,18 +39,11 @@ std::string_view noteRole(const ServerGroup& group) {
   if (isQuiet(group)) {
     return "textSecondary";
   }
-  switch (group.state) {
-  case HealthState::healthy:
-    return group.attentionWhileHealthy() ? "warnText" : "textTertiary";
-  case HealthState::degraded:
-    return "warnText";
-  case HealthState::broken:
-    return "badText";
-  case HealthState::needsApp:
-    return "textSecondary";
-  default:
+  // A healthy server's note warns only when something still wants the user's eye.
+  if (group.state == HealthState::healthy && !group.attentionWhileHealthy()) {
     return "textTertiary";
   }
+  return agentNoteRole(group.state);
 }
 
 std::string_view agentNoteRole(HealthState state) {

@@ -2,6 +2,7 @@
 #include "model/ServerIcons.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
+#include "ui/PanelRowMaps.h"
 #include "ui/ThemeColors.h"
 
 #include <QQmlContext>
@@ -10,20 +11,6 @@
 
 namespace torvik::test {
 namespace {
-
-QString kindName(ServerIcon::Kind kind) {
-  switch (kind) {
-  case ServerIcon::Kind::asset:
-    return QStringLiteral("asset");
-  case ServerIcon::Kind::symbol:
-    return QStringLiteral("symbol");
-  case ServerIcon::Kind::file:
-    return QStringLiteral("file");
-  case ServerIcon::Kind::fallback:
-    break;
-  }
-  return QStringLiteral("fallback");
-}
 
 QString stateName(HealthState state) {
   return QString::fromLatin1(rawValue(state).data(), rawValue(state).size());
@@ -39,7 +26,7 @@ QString iconRow(const std::vector<std::tuple<ServerIcon, QString, bool>>& icons)
                " iconName: \"%4\"; badge: \"%5\"; checking: %6 }\n")
                .arg(i)
                .arg(10 + 30 * i)
-               .arg(kindName(icon.kind), QString::fromStdString(icon.name), badge,
+               .arg(PanelRowMaps::iconKind(icon.kind), QString::fromStdString(icon.name), badge,
                     checking ? QStringLiteral("true") : QStringLiteral("false"));
     ++i;
   }
