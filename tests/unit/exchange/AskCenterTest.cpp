@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 #include "platform/UUID.h"
 #include "support/FakeLoop.h"
+#include "support/NoFileEvents.h"
 #include "support/RealLoop.h"
 #include "support/TempHome.h"
 
@@ -20,15 +21,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const Date kStart = dateFromSecondsSince1970(1'780'000'000);
-
-/// An event source that watches nothing, so that only the timer and explicit reloads read.
-class NoEvents final : public FileEventSource {
-public:
-  int add(const fs::path&, Kind) override { return -1; }
-  void remove(int) override {}
-  int descriptor() const override { return -1; }
-  std::vector<FileEvent> read() override { return {}; }
-};
 
 AgentAsk askFor(const std::string& server, Date asked, AgentAsk::Action action = AgentAsk::Action::turnOff) {
   AgentAsk ask;
@@ -61,7 +53,7 @@ struct CenterKit {
   /// A new center (a restart of the application) over the same folder and history.
   AskCenter& open() {
     center = std::make_unique<AskCenter>(
-        loop, folder, history, [this] { return now; }, [] { return std::make_unique<NoEvents>(); });
+        loop, folder, history, [this] { return now; }, [] { return std::make_unique<test::NoFileEvents>(); });
     center->onNew = [this](const std::vector<AgentAsk>& asks) { announced.push_back(asks); };
     center->onGone = [this](const std::vector<std::string>& ids) { gone.push_back(ids); };
     center->onChange = [this] { ++changes; };

@@ -6,6 +6,7 @@
 #include "platform/UUID.h"
 #include "status/AskBox.h"
 #include "support/FakeLoop.h"
+#include "support/NoFileEvents.h"
 #include "support/TempHome.h"
 
 #include <filesystem>
@@ -18,21 +19,12 @@ namespace fs = std::filesystem;
 
 const Date kStart = dateFromSecondsSince1970(1'780'000'000);
 
-/// An event source that watches nothing: the test reads the folder itself.
-class NoEvents final : public FileEventSource {
-public:
-  int add(const fs::path&, Kind) override { return -1; }
-  void remove(int) override {}
-  int descriptor() const override { return -1; }
-  std::vector<FileEvent> read() override { return {}; }
-};
-
 struct AsksKit {
   test::TempHome home;
   test::FakeLoop loop;
   fs::path folder = home.path() / "asks";
   AskCenter center{loop, folder, home.path() / "asks-answered.json", [] { return kStart; },
-                   [] { return std::make_unique<NoEvents>(); }};
+                   [] { return std::make_unique<test::NoFileEvents>(); }};
   CenterPanelAsks asks{center};
   int changes = 0;
 
