@@ -1,10 +1,6 @@
 #include "engine/GroupsCache.h"
 #include "engine/ServerGrouping.h"
-#include "process/PathResolver.h"
-#include "process/ProcProcessTable.h"
-#include "process/ProcessLauncher.h"
-#include "process/ShellEnvironment.h"
-#include "support/ProbeTestServices.h"
+#include "unit/engine/GroupingTestKit.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -55,18 +51,10 @@ std::vector<ServerSnapshot> fleet() {
   return snapshots;
 }
 
+/// Grouping over a resolver of a made-up home, with no tool filter.
 struct Fixture {
-  static test::FakeSystemEnvironment system() {
-    test::FakeSystemEnvironment s;
-    s.m_home = "/home/ana";
-    return s;
-  }
-  test::FakeSystemEnvironment env = system();
-  PosixSpawnLauncher launcher;
-  ProcProcessTable table;
-  ShellEnvironment shell{env, launcher, table};
-  PathResolver resolver{env, shell, [](const std::string&) { return false; }};
-  GroupingServices services{resolver, [](const ServerConfig&) { return false; }};
+  test::ResolverKit kit;
+  GroupingServices services{kit.resolver, [](const ServerConfig&) { return false; }};
 };
 
 // Every build from nothing: what the status writer pays with its own copy of the inputs.
