@@ -1,4 +1,5 @@
 #include "discovery/ClaudeProjectOff.h"
+#include "exchange/AskCenter.h"
 #include "model/NormalizedName.h"
 #include "panel/PanelState.h"
 #include "panel/PanelStateBatch.h"
@@ -67,6 +68,15 @@ void PanelState::loadHiddenTools(const std::string& name) {
 void PanelState::cancelSwitch() {
   Batch batch(*this);
   clearPendingSwitchUnlessApplying();
+}
+
+void PanelState::toggleTick(const std::string& path) {
+  Batch batch(*this);
+  auto unticked = m_untickedPaths;
+  if (!unticked.erase(path)) {
+    unticked.insert(path);
+  }
+  setUntickedPaths(unticked);
 }
 
 SwitchPlan PanelState::ticked(const SwitchPlan& plan, const std::set<std::string>& unticked) {
@@ -174,6 +184,10 @@ void PanelState::answerAsk(const AgentAsk& ask, bool yes) {
     if (m_asks != nullptr) {
       m_asks->answerNo(ask.id);
     }
+    return;
+  }
+  // An ask past its deadline is no longer the agent's to have: the ask center ends it.
+  if (AskCenter::isExpired(ask, m_now())) {
     return;
   }
   if (ask.action == AgentAsk::Action::turnOff || ask.action == AgentAsk::Action::turnOn) {

@@ -305,6 +305,10 @@ public:
     const auto found = counts.find({agent, server});
     return found == counts.end() ? std::nullopt : std::optional<int64_t>(found->second);
   }
+  std::optional<std::map<std::string, ToolUsage>>
+  toolUsage(const std::string&, UsageWindow, Date) const override {
+    return std::nullopt;
+  }
   void usageWindowChanged(const std::set<std::string>&) override {}
 };
 

@@ -22,6 +22,13 @@ AgentAsk makeAsk(const std::string& id,
   ask.tool = std::move(tool);
   ask.reason = "it keeps failing";
   ask.agent = "Code";
+  ask.asked = test::kPanelTestNow - std::chrono::minutes(5);
+  return ask;
+}
+
+AgentAsk expiredAsk(const std::string& id, const std::string& server, AgentAsk::Action action) {
+  AgentAsk ask = makeAsk(id, server, action);
+  ask.asked = test::kPanelTestNow - std::chrono::hours(24) - std::chrono::seconds(1);
   return ask;
 }
 
@@ -198,6 +205,20 @@ TEST_F(PanelSwitchFlowTest, AsksAnswered) {
        {"A"},
        {}},
       {"hide a tool", makeAsk("A", "alpha", AgentAsk::Action::hideTool, "read"), true, false, true, {}, {}},
+      {"yes to an ask past its deadline plans nothing",
+       expiredAsk("A", "alpha", AgentAsk::Action::turnOff),
+       true,
+       false,
+       false,
+       {},
+       {}},
+      {"no to an ask past its deadline",
+       expiredAsk("A", "alpha", AgentAsk::Action::turnOff),
+       false,
+       false,
+       false,
+       {},
+       {"A"}},
       {"a tool ask without a tool waits",
        makeAsk("A", "alpha", AgentAsk::Action::showTool),
        true,
