@@ -66,8 +66,35 @@ void PanelState::setAsks(PanelAsks* asks) {
 
 // --- Field writes ---------------------------------------------------------------------------
 
+namespace {
+
+/// Fields only the detail card and the ask window draw: no row of the panel reads them, so a
+/// change of one does not rebuild the panel's rows.
+bool onlyTheCardDraws(PanelField field) {
+  switch (field) {
+  case PanelField::pendingAskID:
+  case PanelField::isComparing:
+  case PanelField::pendingSwitch:
+  case PanelField::pendingSwitchIDs:
+  case PanelField::switchShowsChange:
+  case PanelField::switchError:
+  case PanelField::isApplyingSwitch:
+  case PanelField::switchNotes:
+  case PanelField::hiddenTools:
+  case PanelField::hiddenToolsGroup:
+  case PanelField::untickedPaths:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
 void PanelState::notify(PanelField field) {
-  m_rowsDirty = true;
+  if (!onlyTheCardDraws(field)) {
+    m_rowsDirty = true;
+  }
   m_changed.emit(field);
 }
 
