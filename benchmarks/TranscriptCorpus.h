@@ -412,11 +412,16 @@ private:
     }
   }
 
+  // One write per line, as the agent appends its entries, so that the page cache holds the file
+  // in the small pieces it holds a real transcript in: reading those costs more than reading a
+  // file written at once.
   static void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
     std::size_t done = 0;
     while (fd >= 0 && done < bytes.size()) {
-      const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+      const std::size_t lineEnd = bytes.find('\n', done);
+      const std::size_t end = lineEnd == std::string::npos ? bytes.size() : lineEnd + 1;
+      const ssize_t wrote = ::write(fd, bytes.data() + done, end - done);
       if (wrote <= 0) {
         break;
       }
