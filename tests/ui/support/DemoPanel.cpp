@@ -10,8 +10,8 @@
 #include "process/ProcessLauncher.h"
 #include "process/ShellEnvironment.h"
 #include "support/ProcessTestServices.h"
-#include "ui/PanelPresenter.h"
-#include "ui/ServerRowLook.h"
+#include "ui/panel/PanelPresenter.h"
+#include "ui/panel/ServerRowLook.h"
 
 #include <QString>
 #include <algorithm>

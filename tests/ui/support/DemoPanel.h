@@ -2,8 +2,8 @@
 
 #include "model/ServerGroup.h"
 #include "model/ServerIcons.h"
-#include "ui/PanelBridge.h"
-#include "ui/PanelView.h"
+#include "ui/panel/PanelBridge.h"
+#include "ui/panel/PanelView.h"
 
 #include <QStringList>
 #include <memory>

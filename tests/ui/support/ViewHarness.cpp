@@ -1,6 +1,6 @@
 #include "support/ViewHarness.h"
 
-#include "ui/UiSetup.h"
+#include "ui/base/UiSetup.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,10 +19,11 @@ ViewHarness::ViewHarness(const QString& qml, QSize size, ColorScheme scheme, con
   }
   const QString schemeName =
       scheme == ColorScheme::Dark ? QStringLiteral("ColorScheme.Dark") : QStringLiteral("ColorScheme.Light");
-  const QString text = QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Torvik.Ui\n"
-                                      "Rectangle {\n id: frame\n property themeColors theme: "
-                                      "Theme.colors(%1, false)\n color: theme.background\n%2\n}\n")
-                           .arg(schemeName, qml);
+  const QString text =
+      QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Torvik.Ui\nimport Torvik.Panel\n"
+                     "Rectangle {\n id: frame\n property themeColors theme: "
+                     "Theme.colors(%1, false)\n color: theme.background\n%2\n}\n")
+          .arg(schemeName, qml);
   QQmlComponent component(&m_engine);
   component.setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/test/View.qml")));
   QObject* created = component.create();

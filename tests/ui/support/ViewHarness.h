@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/Appearance.h"
-#include "ui/ColorScheme.h"
+#include "ui/base/Appearance.h"
+#include "ui/base/ColorScheme.h"
 
 #include <QImage>
 #include <QQmlEngine>
