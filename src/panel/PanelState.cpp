@@ -482,7 +482,7 @@ PanelOverview PanelState::overview() const {
   return PanelOverview::build(
       visible, agents,
       [this](const ServerGroup& group) { return m_engine.hiddenToolCount(group.name, std::nullopt); },
-      m_engine.isRefreshing(), m_connectors);
+      isChecking(), m_connectors);
 }
 
 std::vector<ManagedOnlineAgent> PanelState::managedOnline() const {

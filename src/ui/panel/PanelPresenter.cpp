@@ -1,8 +1,6 @@
 #include "ui/panel/PanelPresenter.h"
 
-#include "engine/AgentSections.h"
 #include "engine/PanelSections.h"
-#include "engine/PanelText.h"
 #include "model/AppPreferences.h"
 #include "model/MenuText.h"
 #include "model/NormalizedName.h"
@@ -78,17 +76,6 @@ AgentListItem agentItem(const AgentListRow& row, const std::map<std::string, Ser
 AgentServerItem agentServerItem(const AgentServerRow& row) {
   return AgentServerItem{
       row.key, row.server, row.group, row.isPinned, row.isSelected, row.isChecking, countsText(row.counts)};
-}
-
-/// The latest check of any visible group.
-std::optional<Date> lastChecked(const std::vector<ServerGroup>& groups) {
-  std::optional<Date> latest;
-  for (const auto& group : groups) {
-    if (group.lastChecked && (!latest || *group.lastChecked > *latest)) {
-      latest = group.lastChecked;
-    }
-  }
-  return latest;
 }
 
 uint32_t keyModifiers(int modifiers) {
@@ -179,7 +166,10 @@ PanelView PanelPresenter::build(PanelState& state,
   view.hasGroups = !engine.groups().empty();
   view.anyVisible = !visible.empty();
   view.firstPassDone = engine.hasCompletedFirstPass();
-  view.isChecking = engine.isRefreshing() || !view.firstPassDone;
+  const PanelFooter footer = state.footer(now);
+  view.isChecking = footer.isChecking;
+  view.footerText = footer.text;
+  view.footerTooltip = footer.tooltip;
   view.hasBroken = std::any_of(visible.begin(), visible.end(),
                                [](const ServerGroup& g) { return g.state == HealthState::broken; });
   view.needsYouCount = state.needsYouCount();
@@ -187,15 +177,6 @@ PanelView PanelPresenter::build(PanelState& state,
   view.showsUsageNote = state.showsUsageNote();
   view.showsWelcome = state.showsWelcome();
   view.undoHideName = state.undoHideName();
-
-  const int hiddenCount = static_cast<int>(engine.groups().size() - visible.size());
-  const std::string checkedLine = PanelText::footer(lastChecked(visible), hiddenCount, now);
-  if (state.tab() == PanelTab::agents) {
-    view.footerText = AgentSections::compactSummary(state.agentSections(), view.isChecking);
-  } else {
-    view.footerText = view.isChecking ? PanelText::compactSummary(visible, true) : checkedLine;
-  }
-  view.footerTooltip = PanelText::summary(visible, !view.firstPassDone) + "\n" + checkedLine;
 
   view.overview = PanelPresenter::overviewText(state.overview());
 
@@ -293,7 +274,7 @@ int PanelPresenter::perform(PanelAction action, const std::string& argument) {
     state.toggleServerFold(argument);
     break;
   case PanelAction::checkAll:
-    m_services.engine.startRefreshAll({});
+    state.checkAllServers();
     break;
   case PanelAction::undoHide:
     state.undoHide();

@@ -28,6 +28,7 @@ public:
   std::set<std::string> pinned;
   std::vector<std::string> serverless;
   bool refreshing = false;
+  bool firstPassDone = true;
   bool switches = true;
   std::string settingsPath = "/home/u/.claude/settings.json";
   std::map<std::string, std::map<std::string, std::set<std::string>>> hiddenByGroup;
@@ -54,6 +55,8 @@ public:
   std::vector<std::string> refreshRequests;
   std::vector<std::function<void()>> refreshDone;
   int refreshAllRequests = 0;
+  /// What runs when the check of all servers the panel asked for ends.
+  std::vector<std::function<void()>> refreshAllDone;
   int sessionDropReloads = 0;
   int hiddenToolRefreshes = 0;
   std::vector<std::pair<bool, std::string>> pauses;
@@ -86,7 +89,7 @@ public:
   const std::set<std::string>& pinnedNames() const override { return pinned; }
   std::vector<std::string> serverlessAgentsOnPanel() override { return serverless; }
   bool isRefreshing() const override { return refreshing; }
-  bool hasCompletedFirstPass() const override { return true; }
+  bool hasCompletedFirstPass() const override { return firstPassDone; }
   int hiddenToolCount(const std::string& groupName, const IDs&) override {
     const auto found = hiddenByGroup.find(groupName);
     if (found == hiddenByGroup.end() || found->second.empty()) {
@@ -123,7 +126,10 @@ public:
     }
     return server;
   }
-  void startRefreshAll(Done) override { ++refreshAllRequests; }
+  void startRefreshAll(Done done) override {
+    ++refreshAllRequests;
+    refreshAllDone.push_back(std::move(done));
+  }
   void refresh(const std::string& groupName, Done done) override {
     refreshRequests.push_back(groupName);
     refreshDone.push_back(std::move(done));
