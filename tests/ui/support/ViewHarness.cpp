@@ -125,4 +125,33 @@ QRectF rectIn(const QQuickItem* item, const QQuickItem* frame) {
   return item->mapRectToItem(frame, QRectF(0, 0, item->width(), item->height()));
 }
 
+QList<QQuickItem*> textItemsUnder(QQuickItem* root) {
+  QList<QQuickItem*> found;
+  for (QQuickItem* child : root->childItems()) {
+    if (child->inherits("QQuickText")) {
+      found.append(child);
+    }
+    found.append(textItemsUnder(child));
+  }
+  return found;
+}
+
+bool drawsPlainText(const QQuickItem* text) {
+  // Text.PlainText; the default, Text.AutoText, draws what looks like markup as rich text.
+  return text->property("textFormat").toInt() == 0;
+}
+
+QQuickItem* shownToolTipText(ViewHarness& view) {
+  QQuickItem* tip = nullptr;
+  ViewHarness::waitFor([&] {
+    for (QQuickItem* item : textItemsUnder(view.window().contentItem())) {
+      if (item->objectName() == QStringLiteral("toolTipText") && item->isVisible()) {
+        tip = item;
+      }
+    }
+    return tip != nullptr;
+  });
+  return tip;
+}
+
 } // namespace torvik::test

@@ -69,4 +69,15 @@ Appearance* appearanceOf(QQmlEngine& engine);
 /// The item's rectangle in the frame's coordinates.
 QRectF rectIn(const QQuickItem* item, const QQuickItem* frame);
 
+/// Every text item (a Text or one made from it) under `root`, the open popups of the window's
+/// overlay included when `root` is the window's content item.
+QList<QQuickItem*> textItemsUnder(QQuickItem* root);
+
+/// Whether a text item draws its text as plain text, never as markup.
+bool drawsPlainText(const QQuickItem* text);
+
+/// The text item of the tool tip (a PlainToolTip) once one shows in the view's window; none when
+/// none shows before a generous deadline.
+QQuickItem* shownToolTipText(ViewHarness& view);
+
 } // namespace torvik::test

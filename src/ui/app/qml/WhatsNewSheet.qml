@@ -40,7 +40,7 @@ Rectangle {
             sourceSize: Qt.size(64, 64)
             source: visible ? Icons.url("asset", "app-icon", "transparent") : ""
         }
-        Text {
+        PlainLabel {
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "What's new in " + sheet.appName + " " + sheet.version

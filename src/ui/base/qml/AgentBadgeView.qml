@@ -32,7 +32,7 @@ Item {
         smooth: true
         Accessible.ignored: true
     }
-    Text {
+    PlainLabel {
         objectName: "monogram"
         anchors.centerIn: parent
         visible: !view.badge.hasLogo
@@ -48,7 +48,8 @@ Item {
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
     }
-    ToolTip.visible: hover.containsMouse
-    ToolTip.text: badge.displayLabel
-    ToolTip.delay: 600
+    PlainToolTip {
+        visible: hover.containsMouse
+        text: badge.displayLabel
+    }
 }

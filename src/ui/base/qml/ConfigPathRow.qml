@@ -26,7 +26,7 @@ Item {
         radius: 5
         color: pathRow.isHovered ? pathRow.theme.rowHighlight : "transparent"
     }
-    Text {
+    PlainLabel {
         id: label
         objectName: "pathText"
         x: 5
@@ -45,9 +45,10 @@ Item {
         acceptedButtons: Qt.RightButton
         onClicked: menu.popup()
     }
-    ToolTip.visible: area.containsMouse
-    ToolTip.text: path + "\nRight-click for options"
-    ToolTip.delay: 600
+    PlainToolTip {
+        visible: area.containsMouse
+        text: path + "\nRight-click for options"
+    }
     ConfigPathMenu {
         id: menu
         path: pathRow.path

@@ -35,7 +35,7 @@ Popup {
         spacing: 8
         Keys.onReturnPressed: dialog.panel.answerOpen(false)
         Keys.onEnterPressed: dialog.panel.answerOpen(false)
-        Text {
+        PlainLabel {
             objectName: "confirmTitle"
             text: dialog.request.title || ""
             font: Theme.font(13, Font.DemiBold)
@@ -43,7 +43,7 @@ Popup {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        Text {
+        PlainLabel {
             objectName: "confirmDetails"
             text: dialog.request.details || ""
             font: Theme.caption

@@ -53,7 +53,8 @@ Item {
         cursorShape: button.disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
         onClicked: if (!button.disabled) button.clicked()
     }
-    ToolTip.visible: area.containsMouse && title !== ""
-    ToolTip.text: title
-    ToolTip.delay: 600
+    PlainToolTip {
+        visible: area.containsMouse && title !== ""
+        text: title
+    }
 }

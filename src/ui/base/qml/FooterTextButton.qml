@@ -18,7 +18,7 @@ Item {
     Accessible.name: title
     Accessible.onPressAction: button.clicked()
 
-    Text {
+    PlainLabel {
         id: label
         objectName: "label"
         anchors.centerIn: parent

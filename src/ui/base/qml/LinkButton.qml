@@ -2,7 +2,7 @@ import QtQuick
 import Torvik.Ui
 
 // A button drawn as a link: caption text in the link colour.
-Text {
+PlainLabel {
     id: link
 
     property string title

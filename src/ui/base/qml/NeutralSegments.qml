@@ -72,7 +72,7 @@ Item {
                     visible: segment.selected
                     color: control.theme.selectedFill
                 }
-                Text {
+                PlainLabel {
                     objectName: "title"
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, parent.width)
@@ -102,9 +102,10 @@ Item {
                     }
                     onClicked: choose()
                 }
-                ToolTip.visible: area.containsMouse && toolTipText !== ""
-                ToolTip.text: toolTipText
-                ToolTip.delay: 600
+                PlainToolTip {
+                    visible: area.containsMouse && toolTipText !== ""
+                    text: toolTipText
+                }
             }
         }
     }

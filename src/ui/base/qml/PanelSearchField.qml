@@ -57,7 +57,7 @@ Rectangle {
         Accessible.name: field.placeholder
         onTextEdited: field.panel.perform("setQuery", text)
 
-        Text {
+        PlainLabel {
             objectName: "searchPlaceholder"
             anchors.fill: parent
             visible: input.text === ""
@@ -92,8 +92,9 @@ Rectangle {
             hoverEnabled: true
             onClicked: field.panel.perform("setQuery", "")
         }
-        ToolTip.visible: clearArea.containsMouse
-        ToolTip.text: "Clear search"
-        ToolTip.delay: 600
+        PlainToolTip {
+            visible: clearArea.containsMouse
+            text: "Clear search"
+        }
     }
 }

@@ -4,7 +4,7 @@ import Torvik.Ui
 
 // The counts at the end of a server or agent row: "9/12 tools · 40 calls", or "No tools" for a
 // server that never answered. Never wraps or shrinks; its tooltip is the full help.
-Text {
+PlainLabel {
     id: label
 
     property string countsText
@@ -27,7 +27,8 @@ Text {
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
     }
-    ToolTip.visible: hover.containsMouse && help !== ""
-    ToolTip.text: help
-    ToolTip.delay: 600
+    PlainToolTip {
+        visible: hover.containsMouse && help !== ""
+        text: help
+    }
 }

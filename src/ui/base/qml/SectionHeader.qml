@@ -15,7 +15,7 @@ Item {
     implicitHeight: Math.max(titleText.implicitHeight, countText.implicitHeight)
     implicitWidth: titleText.implicitWidth + (count >= 0 ? 8 + countText.implicitWidth : 0)
 
-    Text {
+    PlainLabel {
         id: titleText
         objectName: "title"
         anchors.left: parent.left
@@ -28,7 +28,7 @@ Item {
         elide: Text.ElideRight
         maximumLineCount: 1
     }
-    Text {
+    PlainLabel {
         id: countText
         objectName: "count"
         visible: header.count >= 0

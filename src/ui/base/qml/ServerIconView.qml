@@ -50,7 +50,7 @@ Item {
         smooth: true
         Accessible.ignored: true
     }
-    Text {
+    PlainLabel {
         objectName: "monogram"
         anchors.centerIn: parent
         visible: view.monogram

@@ -24,7 +24,7 @@ Item {
         anchors.topMargin: 3
         anchors.bottomMargin: 3
         spacing: 0
-        Text {
+        PlainLabel {
             id: label
             objectName: "foldTitle"
             text: fold.title
@@ -49,7 +49,8 @@ Item {
         hoverEnabled: true
         onClicked: fold.clicked()
     }
-    ToolTip.visible: area.containsMouse && help !== ""
-    ToolTip.text: help
-    ToolTip.delay: 600
+    PlainToolTip {
+        visible: area.containsMouse && help !== ""
+        text: help
+    }
 }

@@ -39,7 +39,7 @@ Column {
                 theme: sections.theme
             }
         }
-        Text {
+        PlainLabel {
             objectName: "connectorsNote"
             x: sections.panel && sections.panel.connectorRows.count > 0 ? 28 : 8
             width: parent.width - x - 8

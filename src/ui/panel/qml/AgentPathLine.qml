@@ -25,7 +25,7 @@ Item {
         radius: 5
         color: line.isHovered ? line.theme.rowHighlight : "transparent"
     }
-    Text {
+    PlainLabel {
         id: text
         objectName: "pathText"
         x: 6
@@ -44,9 +44,10 @@ Item {
         acceptedButtons: Qt.RightButton
         onClicked: menu.popup()
     }
-    ToolTip.visible: area.containsMouse
-    ToolTip.text: path + "\nRight-click for options"
-    ToolTip.delay: 600
+    PlainToolTip {
+        visible: area.containsMouse
+        text: path + "\nRight-click for options"
+    }
     ConfigPathMenu {
         id: menu
         path: line.path

@@ -116,7 +116,7 @@ Item {
                 theme: row.theme
                 size: 20
             }
-            Text {
+            PlainLabel {
                 objectName: "name"
                 text: row.fields.displayName || ""
                 font: Theme.font(13, Font.Medium)
@@ -137,9 +137,10 @@ Item {
                 theme: row.theme
                 word: row.fields.problemText || ""
                 MouseArea { id: markHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
-                ToolTip.visible: markHover.containsMouse
-                ToolTip.text: row.fields.problemText || ""
-                ToolTip.delay: 600
+                PlainToolTip {
+                    visible: markHover.containsMouse
+                    text: row.fields.problemText || ""
+                }
             }
             RowCountsLabel {
                 objectName: "counts"
@@ -169,7 +170,7 @@ Item {
         height: active && item ? item.implicitHeight + 10 : 0
         sourceComponent: Column {
             spacing: 1
-            Text {
+            PlainLabel {
                 objectName: "callsLine"
                 visible: text !== ""
                 x: 6
@@ -179,7 +180,7 @@ Item {
                 font: Theme.caption
                 color: row.theme.textTertiary
             }
-            Text {
+            PlainLabel {
                 objectName: "emptyLine"
                 visible: text !== ""
                 x: 6
@@ -213,7 +214,7 @@ Item {
                 theme: row.theme
                 onClicked: row.panel.perform("toggleServerFold", row.fields.label)
             }
-            Text {
+            PlainLabel {
                 objectName: "restLine"
                 visible: text !== ""
                 x: 24

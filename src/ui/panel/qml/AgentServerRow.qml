@@ -60,7 +60,7 @@ Item {
                 theme: row.theme
                 checking: !!row.fields.isChecking
             }
-            Text {
+            PlainLabel {
                 id: name
                 objectName: "name"
                 x: 18
@@ -95,7 +95,7 @@ Item {
                 size: 11
             }
         }
-        Text {
+        PlainLabel {
             objectName: "note"
             visible: text !== ""
             x: 18

@@ -27,7 +27,7 @@ Item {
             theme: row.theme
             word: row.fields.phrase || ""
         }
-        Text {
+        PlainLabel {
             objectName: "name"
             text: row.fields.name || ""
             font: Theme.body
@@ -35,7 +35,7 @@ Item {
             maximumLineCount: 1
             Layout.maximumWidth: implicitWidth
         }
-        Text {
+        PlainLabel {
             objectName: "host"
             visible: text !== ""
             text: row.fields.host || ""
@@ -50,7 +50,7 @@ Item {
             Layout.fillWidth: true
             Layout.minimumWidth: 6
         }
-        Text {
+        PlainLabel {
             objectName: "trailing"
             visible: text !== ""
             text: row.fields.trailing || ""
@@ -65,7 +65,8 @@ Item {
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
     }
-    ToolTip.visible: area.containsMouse
-    ToolTip.text: fields.help || ""
-    ToolTip.delay: 600
+    PlainToolTip {
+        visible: area.containsMouse
+        text: fields.help || ""
+    }
 }

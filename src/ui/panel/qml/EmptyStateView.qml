@@ -19,7 +19,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 48
         spacing: 6
-        Text {
+        PlainLabel {
             objectName: "emptyTitle"
             width: parent.width
             text: empty.title
@@ -28,7 +28,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Text {
+        PlainLabel {
             objectName: "emptyDetail"
             visible: empty.detail !== ""
             width: parent.width

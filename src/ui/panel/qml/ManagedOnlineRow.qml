@@ -39,7 +39,7 @@ Item {
                 color: row.theme.textTertiary
             }
         }
-        Text {
+        PlainLabel {
             objectName: "name"
             text: row.fields.name || ""
             font: Theme.body
@@ -47,7 +47,7 @@ Item {
             maximumLineCount: 1
             Layout.maximumWidth: implicitWidth
         }
-        Text {
+        PlainLabel {
             objectName: "names"
             visible: text !== ""
             text: row.fields.names || ""
@@ -62,7 +62,7 @@ Item {
             Layout.fillWidth: true
             Layout.minimumWidth: 6
         }
-        Text {
+        PlainLabel {
             objectName: "managedWord"
             text: "Managed online"
             font: Theme.font(11.5)
@@ -81,7 +81,8 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: row.panel.perform("openManagedOnline", row.fields.key)
     }
-    ToolTip.visible: area.containsMouse && (fields.help || "") !== ""
-    ToolTip.text: fields.help || ""
-    ToolTip.delay: 600
+    PlainToolTip {
+        visible: area.containsMouse && (fields.help || "") !== ""
+        text: fields.help || ""
+    }
 }

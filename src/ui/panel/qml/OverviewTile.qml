@@ -66,7 +66,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 0
 
-        Text {
+        PlainLabel {
             objectName: "title"
             width: parent.width
             text: tile.title
@@ -81,7 +81,7 @@ Item {
             width: parent.width
             height: 25
             clip: true
-            Text {
+            PlainLabel {
                 id: numberText
                 objectName: "number"
                 anchors.left: parent.left
@@ -93,7 +93,7 @@ Item {
                 maximumLineCount: 1
                 Accessible.ignored: true
             }
-            Text {
+            PlainLabel {
                 objectName: "total"
                 visible: tile.total !== ""
                 anchors.left: numberText.right
@@ -106,7 +106,7 @@ Item {
                 Accessible.ignored: true
             }
         }
-        Text {
+        PlainLabel {
             objectName: "line"
             width: parent.width
             // A space keeps the line's height when there is nothing to say.

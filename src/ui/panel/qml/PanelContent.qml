@@ -162,7 +162,7 @@ Item {
                 Column {
                     width: parent.width
                     spacing: 6
-                    Text {
+                    PlainLabel {
                         width: parent.width
                         text: "The call counts beside servers come from your agents' chat history on this computer, read only here. To stop it, turn Usage counts off in Settings > General."
                         font: Theme.caption
@@ -197,7 +197,7 @@ Item {
                 Item {
                     width: parent.width
                     height: welcomeText.implicitHeight
-                    Text {
+                    PlainLabel {
                         id: welcomeText
                         width: parent.width - welcomeOK.width - 8
                         text: "torvik checks the MCP servers your agents use. A red diamond is broken, an amber ring needs a look. Click the row to see why and what to do.\nIt lives in the tray: click its icon to open this panel; right-click it, or use the gear below, for Settings and Quit."

@@ -37,7 +37,7 @@ Rectangle {
             theme: footer.theme
             onClicked: footer.panel.perform("undoHide")
         }
-        Text {
+        PlainLabel {
             id: status
             objectName: "statusLine"
             visible: (footer.view.undoHideName || "") === ""
@@ -58,9 +58,10 @@ Rectangle {
                 acceptedButtons: Qt.RightButton
                 onClicked: statusMenu.popup()
             }
-            ToolTip.visible: statusArea.containsMouse && (footer.view.footerTooltip || "") !== ""
-            ToolTip.text: footer.view.footerTooltip || ""
-            ToolTip.delay: 600
+            PlainToolTip {
+                visible: statusArea.containsMouse && (footer.view.footerTooltip || "") !== ""
+                text: footer.view.footerTooltip || ""
+            }
             Menu {
                 id: statusMenu
                 // Whether there is anything to copy is asked when the menu opens, from the same

@@ -75,7 +75,7 @@ Item {
                 // The name gives way first: the marks after it and the counts keep their size.
                 readonly property real nameRoom: trailing.x - 6 - x - (askDot.visible ? askDot.width + spacing : 0)
                                                  - (pin.visible ? pin.width + spacing : 0)
-                Text {
+                PlainLabel {
                     objectName: "name"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(0, Math.min(implicitWidth, lead.nameRoom))
@@ -95,9 +95,10 @@ Item {
                     radius: 3
                     color: row.theme.textSecondary
                     Accessible.name: "An agent asks you about it"
-                    ToolTip.visible: askHover.containsMouse
-                    ToolTip.text: "An agent asks you about this server: open its card"
-                    ToolTip.delay: 600
+                    PlainToolTip {
+                        visible: askHover.containsMouse
+                        text: "An agent asks you about this server: open its card"
+                    }
                     MouseArea { id: askHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
                 }
                 SymbolImage {
@@ -136,9 +137,10 @@ Item {
                         hoverEnabled: true
                         onClicked: row.panel.perform("checkAgain", row.fields.name)
                     }
-                    ToolTip.visible: checkArea.containsMouse
-                    ToolTip.text: "Check again"
-                    ToolTip.delay: 600
+                    PlainToolTip {
+                        visible: checkArea.containsMouse
+                        text: "Check again"
+                    }
                 }
                 RowCountsLabel {
                     objectName: "counts"
@@ -151,7 +153,7 @@ Item {
                 }
             }
         }
-        Text {
+        PlainLabel {
             objectName: "reason"
             visible: text !== ""
             x: 28

@@ -44,7 +44,7 @@ Item {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             spacing: 8
-            Text {
+            PlainLabel {
                 id: label
                 objectName: "title"
                 text: fold.fields.title || ""
@@ -66,8 +66,9 @@ Item {
             hoverEnabled: true
             onClicked: fold.panel.perform("toggleTurnedOff")
         }
-        ToolTip.visible: area.containsMouse
-        ToolTip.text: fold.fields.help || ""
-        ToolTip.delay: 600
+        PlainToolTip {
+            visible: area.containsMouse
+            text: fold.fields.help || ""
+        }
     }
 }
