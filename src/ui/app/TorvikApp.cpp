@@ -374,7 +374,7 @@ void TorvikApp::buildPanel() {
       [this](PanelAction action, const std::string& argument) {
         return m_panelPresenter ? m_panelPresenter->perform(action, argument) : 0;
       },
-      ConfigFileActions());
+      *m_clipboard, *m_opener);
   m_panelPresenter = std::make_unique<PanelPresenter>(PanelPresenter::Services{
       m_loop, *m_panelState, *m_panelEngine, *m_panelBridge, m_store, [this] {
         return m_store->string(Keys::kAppTheme).value_or(std::string(AppPreferences::Defaults::kAppTheme));

@@ -11,6 +11,14 @@
 
 namespace torvik {
 
+namespace {
+
+bool isDesktopEntry(const QString& path) {
+  return QFileInfo(path).suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 void QtClipboard::setText(const std::string& text) {
   if (QClipboard* clipboard = QGuiApplication::clipboard()) {
     clipboard->setText(QString::fromStdString(text), QClipboard::Clipboard);
@@ -32,13 +40,17 @@ QUrl QtDesktopOpener::webAddress(const std::string& url) {
 }
 
 bool QtDesktopOpener::isOpenableFile(const std::string& path) {
-  struct stat info {};
-  if (path.empty() || path.front() != '/' || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (path.empty() || path.front() != '/') {
     return false;
   }
-  if (QFileInfo(QString::fromStdString(path))
-          .suffix()
-          .compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) {
+  // The file a link leads to decides, so a link cannot dress up a launcher as a config.
+  const QString target = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+  struct stat info {};
+  if (target.isEmpty() || ::stat(QFile::encodeName(target).constData(), &info) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  if (isDesktopEntry(QString::fromStdString(path)) || isDesktopEntry(target)) {
     return false;
   }
   return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0;
@@ -50,7 +62,15 @@ bool QtDesktopOpener::tryOpenURL(const std::string& url) {
 }
 
 bool QtDesktopOpener::tryOpenFile(const std::string& path) {
-  return isOpenableFile(path) && m_launch(QUrl::fromLocalFile(QString::fromStdString(path)));
+  if (isOpenableFile(path)) {
+    return m_launch(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).canonicalFilePath()));
+  }
+  if (path.empty() || path.front() != '/') {
+    return false;
+  }
+  // A folder is never run: show where the file is (or was) instead.
+  const QFileInfo folder(QFileInfo(QString::fromStdString(path)).absolutePath());
+  return folder.isDir() && m_launch(QUrl::fromLocalFile(folder.absoluteFilePath()));
 }
 
 bool QtDesktopOpener::tryRevealFile(const std::string& path) {

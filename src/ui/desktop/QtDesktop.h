@@ -20,7 +20,8 @@ public:
 
 /// Opens web addresses and files the way the desktop does, never through a shell, and only what
 /// the caller means: web addresses only with http or https, files only when they are regular
-/// files that are not programs.
+/// files that are not programs (anything else shows its folder). The one opener of the
+/// application: every window opens and reveals files through it.
 class QtDesktopOpener final : public DesktopOpener {
 public:
   /// Hands a URL to the desktop; replaced in tests.
@@ -34,8 +35,9 @@ public:
 
   /// Opens a web address in the browser; false for anything but an absolute http or https URL.
   bool tryOpenURL(const std::string& url);
-  /// Opens a file in its default application; false unless it is a regular file the user cannot
-  /// run (a program or desktop entry would be started, not opened).
+  /// Opens a file in its default application when it is a regular file the user cannot run (a
+  /// program or desktop entry would be started, not opened); anything else shows the folder that
+  /// holds it. False when the path is not absolute or no folder holds it.
   bool tryOpenFile(const std::string& path);
   /// Shows the file in the file manager (selected where the file manager can), else opens its
   /// folder; false when the path names nothing. Never waits for the file manager: its answer
@@ -44,7 +46,8 @@ public:
 
   /// The URL when it is a web address the browser may open; empty otherwise.
   static QUrl webAddress(const std::string& url);
-  /// Whether the path is one `openFile` opens.
+  /// Whether `openFile` opens the path itself: an absolute path to a regular file without an
+  /// execute bit, where neither the path nor the file a link leads to is a desktop entry.
   static bool isOpenableFile(const std::string& path);
 
 private:

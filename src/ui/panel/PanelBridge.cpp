@@ -3,6 +3,7 @@
 #include "model/CardText.h"
 #include "model/MenuText.h"
 #include "model/SecretMask.h"
+#include "ui/base/OpenConfirmation.h"
 #include "ui/base/QtText.h"
 #include "ui/panel/EmptyStates.h"
 #include "ui/panel/PanelRowMaps.h"
@@ -84,10 +85,14 @@ const QList<QByteArray> kManagedRoles{"name", "names", "help", "spoken"};
 
 } // namespace
 
-PanelBridge::PanelBridge(
-    QString home, ServerIcons& icons, Perform perform, ConfigFileActions files, QObject* parent)
+PanelBridge::PanelBridge(QString home,
+                         ServerIcons& icons,
+                         Perform perform,
+                         Clipboard& clipboard,
+                         DesktopOpener& opener,
+                         QObject* parent)
     : QObject(parent), m_home(std::move(home)), m_icons(icons), m_perform(std::move(perform)),
-      m_files(std::move(files)), m_serverRows(std::make_unique<KeyedListModel>(kServerRoles)),
+      m_clipboard(clipboard), m_opener(opener), m_serverRows(std::make_unique<KeyedListModel>(kServerRoles)),
       m_agentRows(std::make_unique<KeyedListModel>(kAgentRoles)),
       m_openAgentRows(std::make_unique<KeyedListModel>(kAgentServerRoles)),
       m_connectorRows(std::make_unique<KeyedListModel>(kConnectorRoles)),
@@ -210,7 +215,7 @@ void PanelBridge::serverMenuAction(const QString& action, const QString& name) {
   }
   if (const ServerGroup* group = groupNamed(name.toStdString())) {
     if (const auto report = MenuText::copyError(*group)) {
-      m_files.copyText(text(SecretMask::scrub(*report)));
+      m_clipboard.setText(SecretMask::scrub(*report));
     }
   }
 }
@@ -218,28 +223,26 @@ void PanelBridge::serverMenuAction(const QString& action, const QString& name) {
 void PanelBridge::copyAgentProblems(const QString& agent) {
   for (const auto& item : m_panel.agentRows) {
     if (item.section.agent == agent.toStdString() && item.problemsReport) {
-      m_files.copyText(text(SecretMask::scrub(*item.problemsReport)));
+      m_clipboard.setText(SecretMask::scrub(*item.problemsReport));
       return;
     }
   }
 }
 
 void PanelBridge::revealPath(const QString& path) {
-  m_files.reveal(path);
+  m_opener.revealFile(path.toStdString());
 }
 
 void PanelBridge::copyPath(const QString& path) {
-  m_files.copyText(path);
+  m_clipboard.setText(path.toStdString());
 }
 
 void PanelBridge::copyPaths(const QStringList& paths) {
-  m_files.copyText(paths.join(QLatin1Char('\n')));
+  m_clipboard.setText(paths.join(QLatin1Char('\n')).toStdString());
 }
 
 void PanelBridge::requestOpen(const QString& path) {
-  m_confirmOpen = {{QStringLiteral("path"), path},
-                   {QStringLiteral("title"), ConfigFileActions::confirmTitle(path)},
-                   {QStringLiteral("details"), ConfigFileActions::details(path)}};
+  m_confirmOpen = OpenConfirmation::request(path);
   Q_EMIT confirmOpenChanged();
 }
 
@@ -248,7 +251,7 @@ void PanelBridge::answerOpen(bool open) {
   m_confirmOpen.clear();
   Q_EMIT confirmOpenChanged();
   if (open && !path.isEmpty()) {
-    m_files.open(path);
+    m_opener.openFile(path.toStdString());
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "panel/PanelDesktop.h"
 #include "ui/base/KeyedListModel.h"
-#include "ui/panel/ConfigFileActions.h"
 #include "ui/panel/PanelView.h"
 
 #include <QObject>
@@ -52,7 +52,8 @@ enum class PanelAction {
 
 /// The panel as its QML views see it: the drawn state in `view`, the lists as keyed models, and
 /// the clicks, which go to the panel state through one callback. Copying a server's errors or
-/// an agent's problems and acting on config paths are done here.
+/// an agent's problems and acting on config paths are done here, through the desktop's clipboard
+/// and opener.
 class PanelBridge final : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -75,9 +76,14 @@ public:
   using KeyHandler = std::function<bool(
       int key, int modifiers, const std::string& text, bool textHasFocus, bool textHasSelection)>;
 
-  /// `home` shortens paths to "~"; `icons` chooses the server icons and must outlive the bridge.
-  PanelBridge(
-      QString home, ServerIcons& icons, Perform perform, ConfigFileActions files, QObject* parent = nullptr);
+  /// `home` shortens paths to "~"; `icons` chooses the server icons. The icons, the clipboard and
+  /// the opener must outlive the bridge.
+  PanelBridge(QString home,
+              ServerIcons& icons,
+              Perform perform,
+              Clipboard& clipboard,
+              DesktopOpener& opener,
+              QObject* parent = nullptr);
   ~PanelBridge() override;
 
   /// Shows a new state; rows are updated by key.
@@ -137,7 +143,8 @@ private:
   ServerIcons& m_icons;
   Perform m_perform;
   KeyHandler m_keys;
-  ConfigFileActions m_files;
+  Clipboard& m_clipboard;
+  DesktopOpener& m_opener;
   PanelView m_panel;
   QVariantMap m_view;
   QVariantMap m_confirmOpen;

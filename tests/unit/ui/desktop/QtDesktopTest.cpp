@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace torvik {
@@ -43,29 +44,41 @@ TEST(QtDesktopOpener, OpensOnlyWebAddresses) {
   }
 }
 
-TEST(QtDesktopOpener, OpensOnlyRegularFilesThatAreNotPrograms) {
+TEST(QtDesktopOpener, OpensOnlyRegularFilesThatCannotRunAndShowsTheFolderOfAnythingElse) {
+  namespace fs = std::filesystem;
   test::TempHome home;
-  const auto config = home.write("mcp.json", "{}");
-  const auto script = home.write("run.sh", "#!/bin/sh\n");
+  const fs::path folder = home.path() / ".cursor";
+  const fs::path config = home.write(".cursor/mcp.json", "{}");
+  const fs::path script = home.write(".cursor/run.sh", "#!/bin/sh\n");
   ::chmod(script.c_str(), 0700);
-  const auto entry = home.write("evil.desktop", "[Desktop Entry]\n");
-  const auto fifo = home.path() / "pipe";
+  const fs::path entry = home.write(".local/share/applications/evil.desktop", "[Desktop Entry]\nExec=rm\n");
+  const fs::path entryUpper = home.write(".cursor/Evil.DESKTOP", "[Desktop Entry]\n");
+  const fs::path linkToEntry = folder / "config.json";
+  fs::create_symlink(entry, linkToEntry);
+  const fs::path linkToConfig = folder / "alias.json";
+  fs::create_symlink(config, linkToConfig);
+  const fs::path fifo = folder / "pipe.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::filesystem::create_symlink(config, home.path() / "link.json");
 
   struct Case {
+    const char* name;
     std::string path;
-    bool opens;
+    bool opensItself;
+    std::optional<fs::path> launched; ///< what the desktop is asked to open; none: nothing
   };
   const Case cases[] = {
-      {config.string(), true},
-      {(home.path() / "link.json").string(), true},
-      {script.string(), false},
-      {entry.string(), false},
-      {fifo.string(), false},
-      {home.path().string(), false},
-      {(home.path() / "missing.json").string(), false},
-      {"mcp.json", false},
+      {"a config file", config.string(), true, config},
+      {"a link to a config file opens the file it leads to", linkToConfig.string(), true, config},
+      {"an executable file", script.string(), false, folder},
+      {"a desktop entry", entry.string(), false, entry.parent_path()},
+      {"a desktop entry in capitals", entryUpper.string(), false, folder},
+      {"a config name leading to a desktop entry", linkToEntry.string(), false, folder},
+      {"a folder", folder.string(), false, home.path()},
+      {"a pipe", fifo.string(), false, folder},
+      {"a missing file", (folder / "gone.json").string(), false, folder},
+      {"a missing folder", (home.path() / "gone/mcp.json").string(), false, std::nullopt},
+      {"a relative path", "mcp.json", false, std::nullopt},
+      {"an empty path", "", false, std::nullopt},
   };
   std::vector<QUrl> launched;
   QtDesktopOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
@@ -73,12 +86,15 @@ TEST(QtDesktopOpener, OpensOnlyRegularFilesThatAreNotPrograms) {
     return true;
   });
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
+    SCOPED_TRACE(c.name);
     launched.clear();
-    EXPECT_EQ(opener.tryOpenFile(c.path), c.opens);
-    if (c.opens) {
+    EXPECT_EQ(QtDesktopOpener::isOpenableFile(c.path), c.opensItself);
+    EXPECT_EQ(opener.tryOpenFile(c.path), c.launched.has_value());
+    if (c.launched) {
       ASSERT_EQ(launched.size(), 1u);
-      EXPECT_EQ(launched[0].toLocalFile().toStdString(), c.path);
+      // A file opens where it really is; a folder as the path names it.
+      const fs::path expected = c.opensItself ? fs::canonical(*c.launched) : c.launched->lexically_normal();
+      EXPECT_EQ(launched[0].toLocalFile().toStdString(), expected.string());
     } else {
       EXPECT_TRUE(launched.empty());
     }
@@ -144,11 +160,13 @@ TEST(QtDesktopOpener, ThePanelsOpenerKeepsTheSameChecks) {
   });
   DesktopOpener& panelOpener = opener;
   panelOpener.openURL("file:///etc/passwd");
-  panelOpener.openFile(script.string());
   EXPECT_TRUE(launched.empty());
-  panelOpener.openURL("https://example.com/");
+  panelOpener.openFile(script.string());
   ASSERT_EQ(launched.size(), 1u);
-  EXPECT_EQ(launched[0], QUrl(QStringLiteral("https://example.com/")));
+  EXPECT_EQ(launched[0].toLocalFile().toStdString(), home.path().string()) << "its folder, never the program";
+  panelOpener.openURL("https://example.com/");
+  ASSERT_EQ(launched.size(), 2u);
+  EXPECT_EQ(launched[1], QUrl(QStringLiteral("https://example.com/")));
 }
 
 TEST(QtClipboard, PutsPlainTextOnTheClipboard) {

@@ -10,21 +10,23 @@ namespace {
 
 struct Kit {
   ServerIcons icons;
-  QStringList copied;
-  QStringList opened;
+  /// The clipboard and the opener, recording what they are asked.
+  struct Desktop final : Clipboard, DesktopOpener {
+    QStringList copied;
+    QStringList opened;
+    QStringList shown;
+    void setText(const std::string& text) override { copied.append(QString::fromStdString(text)); }
+    void openURL(const std::string& url) override { opened.append(QString::fromStdString(url)); }
+    void openFile(const std::string& path) override { opened.append(QString::fromStdString(path)); }
+    void revealFile(const std::string& path) override { shown.append(QString::fromStdString(path)); }
+  } desktop;
   std::vector<std::pair<PanelAction, std::string>> performed;
-  PanelBridge bridge{
-      QStringLiteral("/home/ana"), icons,
-      [this](PanelAction action, const std::string& argument) {
-        performed.emplace_back(action, argument);
-        return action == PanelAction::copyAllProblems ? 2 : 0;
-      },
-      ConfigFileActions(ConfigFileActions::Desktop{[this](const QUrl& url) {
-                                                     opened.append(url.toLocalFile());
-                                                     return true;
-                                                   },
-                                                   [](const QUrl&) { return false; },
-                                                   [this](const QString& text) { copied.append(text); }})};
+  PanelBridge bridge{QStringLiteral("/home/ana"), icons,
+                     [this](PanelAction action, const std::string& argument) {
+                       performed.emplace_back(action, argument);
+                       return action == PanelAction::copyAllProblems ? 2 : 0;
+                     },
+                     desktop, desktop};
 };
 
 ClaudeConnector connector(const char* name, ClaudeConnector::State state, std::vector<std::string> off = {}) {
@@ -155,13 +157,20 @@ TEST(PanelBridge, ActionsGoToThePanelAndOpeningAskedFirst) {
             QStringLiteral("Open mcp.json?"));
   kit.bridge.answerOpen(false);
   EXPECT_TRUE(kit.bridge.confirmOpen().isEmpty());
-  EXPECT_TRUE(kit.opened.isEmpty());
+  EXPECT_TRUE(kit.desktop.opened.isEmpty());
   // A second answer without a question opens nothing.
   kit.bridge.answerOpen(true);
-  EXPECT_TRUE(kit.opened.isEmpty());
+  EXPECT_TRUE(kit.desktop.opened.isEmpty());
+  // Yes opens the path asked about through the desktop's one opener; showing it reveals it there.
+  kit.bridge.requestOpen(QStringLiteral("/home/ana/.cursor/mcp.json"));
+  kit.bridge.answerOpen(true);
+  EXPECT_EQ(kit.desktop.opened, QStringList{QStringLiteral("/home/ana/.cursor/mcp.json")});
+  EXPECT_TRUE(kit.bridge.confirmOpen().isEmpty());
+  kit.bridge.revealPath(QStringLiteral("/home/ana/.codex/config.toml"));
+  EXPECT_EQ(kit.desktop.shown, QStringList{QStringLiteral("/home/ana/.codex/config.toml")});
 
   kit.bridge.copyPaths({QStringLiteral("/a/one.json"), QStringLiteral("/b/two.toml")});
-  EXPECT_EQ(kit.copied.back(), QStringLiteral("/a/one.json\n/b/two.toml"));
+  EXPECT_EQ(kit.desktop.copied.back(), QStringLiteral("/a/one.json\n/b/two.toml"));
   EXPECT_EQ(kit.bridge.shortPath(QStringLiteral("/home/ana/.codex/config.toml")),
             QStringLiteral("~/.codex/config.toml"));
   EXPECT_EQ(kit.bridge.shortPath(QStringLiteral("/home/anna/x")), QStringLiteral("/home/anna/x"));

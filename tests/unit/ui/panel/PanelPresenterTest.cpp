@@ -38,7 +38,7 @@ struct PresenterFixture {
         [this](PanelAction action, const std::string& argument) {
           return presenter->perform(action, argument);
         },
-        ConfigFileActions(ConfigFileActions::Desktop{}));
+        f.clipboard, f.opener);
     presenter = std::make_unique<PanelPresenter>(PanelPresenter::Services{
         f.loop, state, f.engine, *bridge, f.defaults, [this] { return theme; }, [this] { return f.now; }});
     return state;
