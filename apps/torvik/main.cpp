@@ -1,11 +1,11 @@
 // torvik: the tray application.
 #include "platform/Paths.h"
-#include "ui/InstanceLock.h"
-#include "ui/PortalKeyGrabber.h"
-#include "ui/SingleInstance.h"
-#include "ui/TorvikApp.h"
-#include "ui/UiSetup.h"
-#include "ui/XcbKeyGrabber.h"
+#include "ui/app/TorvikApp.h"
+#include "ui/base/UiSetup.h"
+#include "ui/desktop/InstanceLock.h"
+#include "ui/desktop/PortalKeyGrabber.h"
+#include "ui/desktop/SingleInstance.h"
+#include "ui/desktop/XcbKeyGrabber.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -16,6 +16,8 @@
 #include <filesystem>
 
 Q_IMPORT_QML_PLUGIN(Torvik_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Torvik_PanelPlugin)
+Q_IMPORT_QML_PLUGIN(Torvik_AppPlugin)
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "panel/PanelAsks.h"
 #include "panel/PanelDesktop.h"
 #include "panel/PanelEngine.h"
+#include "panel/PanelFooter.h"
 #include "panel/PanelOverview.h"
 #include "panel/PanelRows.h"
 #include "panel/PanelUsage.h"
@@ -236,6 +237,10 @@ public:
   std::optional<ServerGroup> selectedGroup() const;
   /// The overview tiles.
   PanelOverview overview() const;
+  /// A check of all servers runs, or the engine's first pass has not ended.
+  bool isChecking() const;
+  /// The footer's status line and its help text at `now`.
+  PanelFooter footer(Date now) const;
   /// The online services the Agents tab lists now.
   std::vector<ManagedOnlineAgent> managedOnline() const;
   /// The server names the user typed for a service.
@@ -339,6 +344,9 @@ public:
   void togglePause(const std::string& name);
   /// Checks the server again, marking its row until the check has ended.
   void checkAgain(const std::string& name);
+  /// The footer's "Check all servers now": nothing while a check runs; otherwise a check of all
+  /// servers, after which the account's connectors are asked for again.
+  void checkAllServers();
   /// Copies the report of all problems; returns how many there are (nothing is copied for 0).
   int copyAllProblems(Date now);
   /// How many problems "Copy All Problems" would copy now, from the engine's status snapshot.

@@ -44,7 +44,8 @@ protected:
     const auto paths = home.paths();
     return FilterPlanner::plan(
         "everything", everything(), setUp, e2e::torvikMcp().string(), paths.filterDir(), paths.parkedDir(),
-        [](const std::string& helper) { return ToolFilter::isUsableHelper(helper); }, {},
+        // No temporary places of its own: the check must not depend on where the checkout lies.
+        [](const std::string& helper) { return ToolFilter::isUsableHelper(helper, {}); }, {},
         SwitchPlanner::readText);
   }
 

@@ -56,6 +56,8 @@ public:
   std::vector<std::string> refreshRequests;
   std::vector<std::function<void()>> refreshDone;
   int refreshAllRequests = 0;
+  /// What runs when the check of all servers the panel asked for ends.
+  std::vector<std::function<void()>> refreshAllDone;
   int sessionDropReloads = 0;
   int hiddenToolRefreshes = 0;
   std::vector<std::pair<bool, std::string>> pauses;
@@ -125,7 +127,10 @@ public:
     }
     return server;
   }
-  void startRefreshAll(Done) override { ++refreshAllRequests; }
+  void startRefreshAll(Done done) override {
+    ++refreshAllRequests;
+    refreshAllDone.push_back(std::move(done));
+  }
   void refresh(const std::string& groupName, Done done) override {
     refreshRequests.push_back(groupName);
     refreshDone.push_back(std::move(done));
