@@ -22,6 +22,14 @@ function(torvik_add_layer folder)
   endif()
 endfunction()
 
+# torvik_unity_tests(<target>)
+# Test executables compile as unity builds: several test files share one translation unit, so the
+# heavy test and project headers are parsed once per batch instead of once per file. Each test file
+# keeps its helpers in a namespace of its own (torvik::<file_name>), so files never clash.
+function(torvik_unity_tests target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # torvik_add_unit_tests(<layer> [DEPS <targets>...])
 # One test executable per layer from tests/unit/<layer>/*.cpp, labelled "unit".
 function(torvik_add_unit_tests layer)
@@ -32,6 +40,7 @@ function(torvik_add_unit_tests layer)
   endif()
   set(target torvik_unit_${layer})
   add_executable(${target} ${sources})
+  torvik_unity_tests(${target})
   target_link_libraries(${target} PRIVATE torvik_${layer} torvik_test_support ${ARG_DEPS}
     GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${target}

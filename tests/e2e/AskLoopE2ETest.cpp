@@ -30,7 +30,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::ask_loop_e2_e_test {
 namespace {
 
 using namespace std::chrono_literals;

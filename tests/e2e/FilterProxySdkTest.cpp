@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace torvik {
+namespace torvik::filter_proxy_sdk_test {
 namespace {
 
 using json = nlohmann::json;

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::http_probe_e2_e_test {
 namespace {
 
 using e2e::EverythingServer;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::stdio_probe_everything_test {
 namespace {
 
 using namespace std::chrono_literals;

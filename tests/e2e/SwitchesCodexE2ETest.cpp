@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::switches_codex_e2_e_test {
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace torvik {
+namespace torvik::torvik_mcp_sdk_test {
 namespace {
 
 using json = nlohmann::json;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::yul_source_e2_e_test {
 namespace {
 
 class YulSourceE2E : public ::testing::Test {

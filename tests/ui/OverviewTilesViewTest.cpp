@@ -5,7 +5,7 @@
 #include <QQmlProperty>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::overview_tiles_view_test {
 namespace {
 
 struct Overview {

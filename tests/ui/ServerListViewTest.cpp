@@ -5,7 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::server_list_view_test {
 namespace {
 
 QQuickItem* part(QQuickItem* row, const char* name) {

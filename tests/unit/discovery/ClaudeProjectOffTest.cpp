@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::claude_project_off_test {
 namespace {
 
 namespace fs = std::filesystem;

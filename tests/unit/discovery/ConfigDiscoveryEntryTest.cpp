@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::config_discovery_entry_test {
 namespace {
 
 using nlohmann::json;

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::config_scanner_test {
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <set>
 
-namespace torvik {
+namespace torvik::config_watcher_test {
 namespace {
 
 using namespace std::chrono_literals;

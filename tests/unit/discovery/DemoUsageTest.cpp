@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace torvik {
+namespace torvik::demo_usage_test {
 namespace {
 
 TEST(DemoUsage, CountsPerAgentAndServer) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace torvik {
+namespace torvik::json_config_shape_test {
 namespace {
 
 using nlohmann::json;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::server_switch_test {
 namespace {
 
 TEST(ServerSwitch, MechanismPerAgentAndConfig) {

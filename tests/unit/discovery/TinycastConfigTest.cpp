@@ -7,7 +7,7 @@
 #include <map>
 #include <plist/plist.h>
 
-namespace torvik {
+namespace torvik::tinycast_config_test {
 namespace {
 
 using nlohmann::json;

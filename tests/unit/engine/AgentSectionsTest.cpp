@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::agent_sections_test {
 namespace {
 
 using test::GroupBuilder;

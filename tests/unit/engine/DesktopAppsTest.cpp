@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::desktop_apps_test {
 namespace {
 
 namespace fs = std::filesystem;

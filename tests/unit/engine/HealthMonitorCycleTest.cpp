@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_cycle_test {
 namespace {
 
 using namespace std::chrono_literals;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_intake_test {
 namespace {
 
 using namespace std::chrono_literals;

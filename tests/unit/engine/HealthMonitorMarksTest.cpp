@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_marks_test {
 namespace {
 
 using test::EngineKit;

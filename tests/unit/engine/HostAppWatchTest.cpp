@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace torvik {
+namespace torvik::host_app_watch_test {
 namespace {
 
 using namespace std::chrono_literals;

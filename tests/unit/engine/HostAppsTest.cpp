@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::host_apps_test {
 namespace {
 
 namespace fs = std::filesystem;

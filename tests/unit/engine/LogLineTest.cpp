@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::log_line_test {
 namespace {
 
 TEST(LogLine, KeepsTheTopLevelTextFieldsOfOneObject) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_sections_test {
 namespace {
 
 using test::GroupBuilder;

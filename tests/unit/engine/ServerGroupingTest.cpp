@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::server_grouping_test {
 namespace {
 
 using test::remote;

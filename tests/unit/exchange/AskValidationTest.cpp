@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::ask_validation_test {
 namespace {
 
 using Action = AgentAsk::Action;

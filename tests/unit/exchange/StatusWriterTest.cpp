@@ -11,7 +11,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::status_writer_test {
 namespace {
 
 using namespace torvik::test;

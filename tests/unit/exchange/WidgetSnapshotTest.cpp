@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::widget_snapshot_test {
 namespace {
 
 using namespace torvik::test;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::widget_snapshot_writer_test {
 namespace {
 
 using namespace torvik::test;

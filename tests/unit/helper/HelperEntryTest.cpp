@@ -8,7 +8,7 @@
 #include <set>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::helper_entry_test {
 namespace {
 
 using HelperEntry::Mode;

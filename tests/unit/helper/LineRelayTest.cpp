@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::line_relay_test {
 namespace {
 
 using Decision = LineRelay::Decision;

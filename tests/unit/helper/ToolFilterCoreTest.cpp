@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::tool_filter_core_test {
 namespace {
 
 using ToolFilterCore::ClientAction;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace torvik {
+namespace torvik::agent_badge_test {
 namespace {
 
 TEST(AgentBadge, BadgeOfALabelTakesTheBareAgentItsMonogramAndLogo) {

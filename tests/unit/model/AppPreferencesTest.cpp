@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::app_preferences_test {
 namespace {
 
 namespace Keys = AppPreferences::Keys;

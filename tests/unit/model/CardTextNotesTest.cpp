@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::card_text_notes_test {
 namespace {
 
 using test::at;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::card_text_test {
 namespace {
 
 using test::at;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::core_records_test {
 namespace {
 
 // --- Raw values -------------------------------------------------------------------------------

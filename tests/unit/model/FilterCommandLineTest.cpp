@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::filter_command_line_test {
 namespace {
 
 TEST(FilterCommandLine, WrappedArgumentsReadBackAsTheInvocation) {

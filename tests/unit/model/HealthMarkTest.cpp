@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_mark_test {
 namespace {
 
 ServerGroup group(HealthState state, std::vector<std::string> reasons = {}) {

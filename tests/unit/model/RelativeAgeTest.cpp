@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace torvik {
+namespace torvik::relative_age_test {
 namespace {
 
 TEST(RelativeAge, WordsForEachRange) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::short_reason_test {
 namespace {
 
 using test::source;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::agent_section_texts_test {
 namespace {
 
 using test::GroupBuilder;

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::center_panel_asks_test {
 namespace {
 
 namespace fs = std::filesystem;

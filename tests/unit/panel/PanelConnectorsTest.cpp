@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_connectors_test {
 namespace {
 
 using namespace std::chrono_literals;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_keyboard_test {
 namespace {
 
 using test::GroupBuilder;

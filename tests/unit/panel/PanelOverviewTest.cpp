@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_overview_test {
 namespace {
 
 using test::GroupBuilder;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_row_actions_test {
 namespace {
 
 using namespace std::chrono_literals;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_shortcut_test {
 namespace {
 
 namespace M = KeyModifier;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_state_test {
 namespace {
 
 using test::GroupBuilder;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_switch_files_test {
 namespace {
 
 using test::GroupBuilder;

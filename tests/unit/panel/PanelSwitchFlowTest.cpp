@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_switch_flow_test {
 namespace {
 
 using namespace std::chrono_literals;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::row_counts_test {
 namespace {
 
 using Unit = RowCounts::Unit;

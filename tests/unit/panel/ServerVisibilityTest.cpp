@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::server_visibility_test {
 namespace {
 
 TEST(ServerVisibility, ReadFromTheMarksByNormalizedName) {

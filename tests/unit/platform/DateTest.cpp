@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::date_test {
 namespace {
 
 Date at(int64_t seconds) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::json_test {
 namespace {
 
 TEST(Json, DumpReplacesInvalidUTF8InsteadOfThrowing) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::loop_task_test {
 namespace {
 
 TEST(LoopTask, TellsItsWaitersOnceInOrderAndLateWaitersAtOnce) {

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::numbers_test {
 namespace {
 
 TEST(Numbers, TextsIgnoreTheProcessLocale) {

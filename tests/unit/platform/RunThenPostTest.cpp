@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-namespace torvik {
+namespace torvik::run_then_post_test {
 namespace {
 
 using test::FakeLoop;

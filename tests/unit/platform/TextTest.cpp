@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::text_test {
 namespace {
 
 TEST(Text, TrimsOnlySpacesAndTabs) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::url_components_test {
 namespace {
 
 using Item = URLComponents::QueryItem;

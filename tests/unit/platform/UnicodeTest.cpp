@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::unicode_test {
 namespace {
 
 TEST(Unicode, CountsUserPerceivedCharacters) {

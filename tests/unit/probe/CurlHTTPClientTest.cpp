@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::curl_http_client_test {
 namespace {
 
 // A proxy on loopback that accepts one tunnel and then hangs up, as a proxy does when the server

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::demo_connectors_test {
 namespace {
 
 TEST(DemoConnectors, ListedFailingFirstWithCanvaOffInItsProject) {

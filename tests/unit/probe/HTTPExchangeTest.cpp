@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::http_exchange_test {
 namespace {
 
 using nlohmann::json;

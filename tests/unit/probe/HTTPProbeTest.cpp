@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::http_probe_test {
 namespace {
 
 using nlohmann::json;

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::yul_source_test {
 namespace {
 
 using nlohmann::json;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace torvik {
+namespace torvik::path_resolver_test {
 namespace {
 
 // A resolver over a made-up home and file system: only the listed paths are executables, and every

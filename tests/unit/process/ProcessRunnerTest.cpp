@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::process_runner_test {
 namespace {
 
 using namespace std::chrono_literals;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace torvik {
+namespace torvik::json_span_editor_property_test {
 namespace {
 
 using JSONSpanEditor::Path;

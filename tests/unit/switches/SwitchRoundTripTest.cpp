@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::switch_round_trip_test {
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::tool_filter_test {
 namespace {
 
 ServerConfig cursorEntry() {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::tool_switch_test {
 namespace {
 
 using ToolSwitch::Names;

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::app_menu_test {
 namespace {
 
 struct Item {

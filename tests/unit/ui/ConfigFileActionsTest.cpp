@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::config_file_actions_test {
 namespace {
 
 namespace fs = std::filesystem;

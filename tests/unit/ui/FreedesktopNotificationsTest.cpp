@@ -9,7 +9,7 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::freedesktop_notifications_test {
 namespace {
 
 using test::FakeNotificationServer;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_placement_test {
 namespace {
 
 using PanelPlacement::Screen;

@@ -9,7 +9,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_presenter_test {
 namespace {
 
 using test::GroupBuilder;

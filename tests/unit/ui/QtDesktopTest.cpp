@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::qt_desktop_test {
 namespace {
 
 TEST(QtDesktopOpener, OpensOnlyWebAddresses) {

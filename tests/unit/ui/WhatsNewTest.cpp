@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::whats_new_test {
 namespace {
 
 using Line = WhatsNew::Line;

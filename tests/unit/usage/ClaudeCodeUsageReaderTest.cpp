@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::claude_code_usage_reader_test {
 namespace {
 
 using test::event;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::cursor_usage_reader_test {
 namespace {
 
 using test::event;
