@@ -112,4 +112,4 @@ TEST_F(FilterInstall, TheWrappedEntryServesTheServerWithoutItsHiddenTool) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_install_sdk_test

@@ -257,4 +257,4 @@ TEST_F(FilterProxyProcess, ASignalStopsTheChildsGroupAndSetsTheStatus) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_proxy_process_test

@@ -61,4 +61,4 @@ TEST(FilterProxySdk, HidesAToolFromTheReferenceServerAndPassesEverythingElse) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_proxy_sdk_test

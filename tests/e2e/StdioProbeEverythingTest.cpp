@@ -95,4 +95,4 @@ TEST(StdioProbeEverything, WithoutToolsTheHandshakeAloneIsHealthy) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::stdio_probe_everything_test

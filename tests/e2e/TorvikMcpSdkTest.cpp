@@ -168,4 +168,4 @@ TEST(TorvikMcpBinary, LinksNoQtCurlOrSqlite) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::torvik_mcp_sdk_test

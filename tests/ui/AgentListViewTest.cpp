@@ -227,4 +227,4 @@ TEST(AgentListView, EmptyStates) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::agent_list_view_test

@@ -84,4 +84,4 @@ TEST(AppPanelView, TheDemoRunsPanelWindowShowsThePanelOverItsState) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::app_panel_view_test

@@ -170,4 +170,4 @@ TEST(ChromeControlsView, WindowReaderReportsEveryWindowItMovesInto) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::chrome_controls_view_test

@@ -111,4 +111,4 @@ TEST(HealthMarkView, SpinnersOfOnePeriodTurnInStepAndStoppedOnesStayStill) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::health_mark_view_test

@@ -180,4 +180,4 @@ TEST(AgentBadgeView, LogosWhereTheApplicationHasThemElseMonograms) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::icon_views_test

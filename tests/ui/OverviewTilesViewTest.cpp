@@ -151,4 +151,4 @@ TEST(OverviewTilesView, EmptyTotalsLinesAndWideNumbers) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::overview_tiles_view_test

@@ -149,4 +149,4 @@ TEST(PanelRootView, BothNotesShowUsageFirstAndShrinkTheList) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::panel_root_view_test

@@ -365,4 +365,4 @@ TEST(ServerListView, UpdatesKeepTheHoveredRowsDelegate) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::server_list_view_test

@@ -194,4 +194,4 @@ TEST(WhatsNewView, TheCloseButtonAlsoRecordsTheVersionAndNothingOpensWithoutNote
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::shell_windows_view_test

@@ -97,4 +97,4 @@ TEST(AgentRegistry, CloudHostIsTheOneCloudAllAgentsShare) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agent_registry_test

@@ -118,4 +118,4 @@ TEST(ClaudeProjectApproval, EnableAllNeverTurnsBackOff) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::claude_project_approval_test

@@ -91,4 +91,4 @@ TEST(ClaudeProjectOff, LinkedFileNoticesEditsOfItsTarget) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::claude_project_off_test

@@ -213,4 +213,4 @@ TEST(ConfigDiscoveryEntry, IdsNeverSplitANameWithColons) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_discovery_entry_test

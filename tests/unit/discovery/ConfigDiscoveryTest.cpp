@@ -424,4 +424,4 @@ TEST(ConfigDiscovery, NamesSortIgnoringCaseThenByLabelKeepingDiscoveryOrder) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_discovery_test

@@ -235,4 +235,4 @@ TEST(ConfigScanner, ShapesForMcpNamedFilesUseTheGenericJSONReader) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_scanner_test

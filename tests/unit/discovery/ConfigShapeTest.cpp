@@ -86,4 +86,4 @@ TEST(ConfigShape, ShapesNeverGiveAnEmptyList) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_shape_test

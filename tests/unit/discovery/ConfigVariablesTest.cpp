@@ -127,4 +127,4 @@ TEST(ConfigVariables, VariableNames) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_variables_test

@@ -296,4 +296,4 @@ TEST_F(ConfigWatcherTest, AComparisonThatEndsAfterTheWatcherIsGoneIsDropped) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_watcher_test

@@ -24,4 +24,4 @@ TEST(DemoUsage, CountsPerAgentAndServer) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::demo_usage_test

@@ -71,4 +71,4 @@ TEST(GooseConfig, EnabledMustReadTrueInAnyLetterCase) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::goose_config_test

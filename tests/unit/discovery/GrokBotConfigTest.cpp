@@ -29,4 +29,4 @@ TEST(GrokBotConfig, NothingWithoutNames) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::grok_bot_config_test

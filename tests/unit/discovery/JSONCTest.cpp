@@ -47,4 +47,4 @@ TEST(JSONC, ServerObjectWithCommentAndTrailingCommaReadsAfterThePrePass) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::jsonc_test

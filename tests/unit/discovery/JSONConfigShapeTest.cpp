@@ -147,4 +147,4 @@ TEST(JSONConfigShape, StrictJsonIsNeverAltered) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_config_shape_test

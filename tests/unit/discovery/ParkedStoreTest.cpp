@@ -79,4 +79,4 @@ TEST_F(ParkedStoreFiles, UnreadableStoresFailReadButGiveNoEntries) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::parked_store_test

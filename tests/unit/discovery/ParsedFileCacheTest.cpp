@@ -197,4 +197,4 @@ TEST(ParsedFileCache, ConcurrentLookupsAllGetTheValue) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::parsed_file_cache_test

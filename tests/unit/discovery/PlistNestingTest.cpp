@@ -98,4 +98,4 @@ TEST(PlistNesting, RefusesWhatWouldExhaustTheReader) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::plist_nesting_test

@@ -85,4 +85,4 @@ TEST(ServerSwitch, DeniedNames) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_switch_test

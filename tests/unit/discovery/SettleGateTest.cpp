@@ -146,4 +146,4 @@ TEST(SettleGate, LeavesNoTimerBehind) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::settle_gate_test

@@ -110,4 +110,4 @@ TEST(TinycastConfig, NothingForOtherFiles) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tinycast_config_test

@@ -231,4 +231,4 @@ TEST(AgentSections, FoldKeepsEveryServerThatNeedsTheUser) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agent_sections_test

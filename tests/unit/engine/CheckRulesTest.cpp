@@ -134,4 +134,4 @@ TEST(CheckRules, AFailureWithAClosedDesktopAppWaitsForTheApp) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::check_rules_test

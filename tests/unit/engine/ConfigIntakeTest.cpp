@@ -172,4 +172,4 @@ TEST(ConfigIntake, WatchesTheAgentsFilesAndTheAllowedScannedOnes) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_intake_test

@@ -158,4 +158,4 @@ TEST_F(DesktopAppsCatalog, SeesAnEntryInstalledLater) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::desktop_apps_test

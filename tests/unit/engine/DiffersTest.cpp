@@ -232,4 +232,4 @@ TEST_F(DiffersTest, MarkingAServerChangesTheMapOnlyWhenTheRecordChanges) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::differs_test

@@ -228,4 +228,4 @@ TEST(HealthMonitorCycle, ReloadingSessionDropsOutsideACheckStartsNoProbeAndEndsW
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_cycle_test

@@ -82,4 +82,4 @@ TEST(HealthMonitorGroups, InstalledAgentsWithoutServersAreThoseNoGroupNames) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_groups_test

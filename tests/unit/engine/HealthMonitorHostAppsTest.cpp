@@ -140,4 +140,4 @@ TEST(HealthMonitorHostApps, TheAppOnALoopbackPortIsLearnedOnceAndRemembered) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_host_apps_test

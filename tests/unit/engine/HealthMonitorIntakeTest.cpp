@@ -268,4 +268,4 @@ TEST(HealthMonitorIntake, RemembersTheInstalledAgentsWithoutServers) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_intake_test

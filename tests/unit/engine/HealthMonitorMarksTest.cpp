@@ -115,4 +115,4 @@ TEST(HealthMonitorMarks, InstanceIDsAreTheEntriesOfOneName) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_marks_test

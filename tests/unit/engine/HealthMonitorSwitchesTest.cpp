@@ -354,4 +354,4 @@ TEST(HealthMonitorHiddenTools, AToolCountsOnlyWhereEveryEntryWithAListHidesIt) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_switches_test

@@ -342,4 +342,4 @@ TEST(HealthMonitorLifetime, ResultsArrivingAfterTheEngineIsGoneAreDropped) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_triggers_test

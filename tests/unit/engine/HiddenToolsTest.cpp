@@ -72,4 +72,4 @@ TEST(HiddenToolsInUse, AddsUpTheVisibleServersThatAreOn) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::hidden_tools_test

@@ -110,4 +110,4 @@ TEST(HostAppMemory, TheProbeOperationSeesThePortsKnownWhenItWasMade) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::host_app_memory_test

@@ -117,4 +117,4 @@ TEST(HostAppWatch, AppsNoLongerAwaitedAreNotReported) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::host_app_watch_test

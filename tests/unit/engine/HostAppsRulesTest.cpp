@@ -148,4 +148,4 @@ TEST(HostAppsRules, GroupsThatWaitForALaunchedApp) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::host_apps_rules_test

@@ -193,4 +193,4 @@ TEST_F(HostAppsTest, TheApplicationListeningOnALoopbackPortIsFound) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::host_apps_test

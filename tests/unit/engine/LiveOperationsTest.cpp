@@ -49,4 +49,4 @@ TEST(DiscoverOffMainThread, AsksTheYulAgentWhileTheFilesAreReadAndListsItsEntrie
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::live_operations_test

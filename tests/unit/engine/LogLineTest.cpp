@@ -49,4 +49,4 @@ TEST(LogLine, AnythingButOneStrictObjectIsRefused) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::log_line_test

@@ -129,4 +129,4 @@ TEST(PanelSections, SearchMatchesNamesAgentsAndToolsIgnoringCaseAndAccents) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_sections_test

@@ -105,4 +105,4 @@ TEST(PanelText, FooterSaysWhenTheServersWereChecked) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_text_test

@@ -138,4 +138,4 @@ TEST(ProbeServer, MasksTheEntrysSecretsInTheReason) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::probe_server_test

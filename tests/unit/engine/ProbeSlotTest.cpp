@@ -89,4 +89,4 @@ TEST(ProbeSlot, ATriggerArrivingWhileWaitersAreBeingWokenQueuesBehindThem) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::probe_slot_test

@@ -76,4 +76,4 @@ TEST(ScanFingerprints, TheLegacyFormIsTheStableTextHashOfTheShorterLines) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::scan_fingerprints_test

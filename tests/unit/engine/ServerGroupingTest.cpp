@@ -352,4 +352,4 @@ TEST_F(ServerGroupingTest, CacheRebuildsOnlyAfterInvalidationAndSeesChangedConfi
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_grouping_test

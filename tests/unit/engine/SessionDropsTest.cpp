@@ -230,4 +230,4 @@ TEST(SessionDropsReader, DeliversOnTheLoopAndDropsResultsOfAGoneReader) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::session_drops_test

@@ -158,4 +158,4 @@ TEST(AskAnswers, NothingToChangeCompletesAtOnceAndDemoModeDoesNothing) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_answers_test

@@ -327,4 +327,4 @@ TEST(AskCenter, AsksFolderThatIsALinkIsNeitherChangedNorRead) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_center_test

@@ -98,4 +98,4 @@ TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_notifier_test

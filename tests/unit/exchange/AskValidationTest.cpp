@@ -63,4 +63,4 @@ TEST(AskValidation, ChecksTheAskAgainstTheEngineNow) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_validation_test

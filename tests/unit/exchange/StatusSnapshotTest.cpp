@@ -220,4 +220,4 @@ TEST(StatusSnapshot, PublishesAsksOnlyWhenThereAreSome) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::status_snapshot_test

@@ -225,4 +225,4 @@ TEST(StatusWriter, MarkdownIsTheHeaderAndTheProblemListing) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::status_writer_test

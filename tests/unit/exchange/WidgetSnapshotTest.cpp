@@ -141,4 +141,4 @@ TEST(WidgetReloadPolicy, OnlyWhatTheWidgetsDrawCausesAReload) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::widget_snapshot_test

@@ -125,4 +125,4 @@ TEST(WidgetSnapshotWriter, BurstOfNoticesBuildsOnce) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::widget_snapshot_writer_test

@@ -91,4 +91,4 @@ TEST(AppRunning, AnApplicationReplacedOnDiskStillCounts) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::app_running_test

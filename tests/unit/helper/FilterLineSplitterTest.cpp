@@ -55,4 +55,4 @@ TEST(FilterLineSplitter, HasNoLineCap) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_line_splitter_test

@@ -145,4 +145,4 @@ TEST(FilterProxy, SpawnReportsAMissingExecutable) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_proxy_test

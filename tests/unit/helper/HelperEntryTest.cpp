@@ -156,4 +156,4 @@ TEST(HelperEntry, InvalidUTF8NeverEndsTheLoop) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::helper_entry_test

@@ -65,4 +65,4 @@ TEST(HideFile, DoesNotReadAFifo) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::hide_file_test

@@ -47,4 +47,4 @@ TEST(JsonRpcLine, EncodesAMessageWithItsReceivedId) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_rpc_line_test

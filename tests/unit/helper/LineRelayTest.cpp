@@ -103,4 +103,4 @@ TEST(LineRelay, KeepsOrderAcrossMoreLinesThanOneWriteTakes) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::line_relay_test

@@ -190,4 +190,4 @@ TEST(MCPStatusServer, RepliesThatCannotBeSerializedBecomeTheInternalError) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcp_status_server_test

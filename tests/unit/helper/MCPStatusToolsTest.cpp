@@ -245,4 +245,4 @@ TEST(MCPStatusTools, StatusFileLoadTellsMissingFromUnreadable) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcp_status_tools_test

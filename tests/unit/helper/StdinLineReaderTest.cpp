@@ -81,4 +81,4 @@ TEST(StdinLineReader, FinishDeliversAnUnterminatedLastLineOnly) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::stdin_line_reader_test

@@ -188,4 +188,4 @@ TEST(ToolFilterCore, RewritesBatchesOfResponsesItemByItem) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tool_filter_core_test

@@ -103,4 +103,4 @@ TEST(AgentBadge, TablesHoldEveryRowAndAliasesNameExistingLogos) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agent_badge_test

@@ -12,4 +12,4 @@ TEST(AppGroup, TheContainerIsTheWidgetsFolderOfAnAbsoluteHome) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::app_group_test

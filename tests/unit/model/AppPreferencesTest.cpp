@@ -177,4 +177,4 @@ TEST(AppPreferences, TheStoreIsTheThrowAwayOneOnlyInDemoMode) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::app_preferences_test

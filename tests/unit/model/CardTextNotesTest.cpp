@@ -229,4 +229,4 @@ TEST(CardTextUsedBy, OrderPutsDifferingThenFailingFirstAndFoldsAfterFour) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::card_text_notes_test

@@ -267,4 +267,4 @@ TEST(CardTextDiffers, LineSpeaksForTheAgentOrNamesTheOddOnes) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::card_text_test

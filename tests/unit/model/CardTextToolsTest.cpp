@@ -148,4 +148,4 @@ TEST_F(CardTextLastUsed, CountsDaysInTheGivenZone) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::card_text_tools_test

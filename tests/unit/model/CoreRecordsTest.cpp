@@ -456,4 +456,4 @@ TEST(CoreRecords, ServerGroupComparesAllThirteenFields) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::core_records_test

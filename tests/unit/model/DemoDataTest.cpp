@@ -125,4 +125,4 @@ TEST(DemoData, SeededPreferences) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::demo_data_test

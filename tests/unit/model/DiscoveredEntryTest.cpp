@@ -50,4 +50,4 @@ TEST(DiscoveredEntry, MarkerKeysStartWithTheUnitSeparator) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::discovered_entry_test

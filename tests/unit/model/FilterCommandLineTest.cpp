@@ -29,4 +29,4 @@ TEST(FilterCommandLine, AnythingElseIsNoInvocation) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_command_line_test

@@ -84,4 +84,4 @@ TEST(HealthMark, WordOfAGroup) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_mark_test

@@ -192,4 +192,4 @@ TEST(MCPServersTOML, HostileTextStaysCheap) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcp_servers_toml_test

@@ -65,4 +65,4 @@ TEST(MCPServersYAML, WithoutTheSectionThereIsNothing) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcp_servers_yaml_test

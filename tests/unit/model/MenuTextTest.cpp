@@ -133,4 +133,4 @@ TEST(MenuText, IntendedItemFollowsTheDifferences) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::menu_text_test

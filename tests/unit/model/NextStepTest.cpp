@@ -121,4 +121,4 @@ TEST(NextStep, GroupAdviceComesFromItsFirstIssueOrItsDifferences) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::next_step_test

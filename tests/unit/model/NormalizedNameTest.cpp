@@ -36,4 +36,4 @@ TEST(NormalizedName, KeepsLowerCasedLettersAndNumbersOfAnyScript) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::normalized_name_test

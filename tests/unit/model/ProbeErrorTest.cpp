@@ -156,4 +156,4 @@ TEST(ProbeError, OtherTextsAreQuotedAsTheyAre) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::probe_error_test

@@ -109,4 +109,4 @@ TEST(ProbeInterval, SnapFramesEaseOutAndEndExactlyOnTheTarget) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::probe_interval_test

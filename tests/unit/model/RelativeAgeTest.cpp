@@ -51,4 +51,4 @@ TEST(RelativeAge, AgesBeyondTheClocksSpanStillReadInDays) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::relative_age_test

@@ -96,4 +96,4 @@ TEST(SecretMaskPatterns, FindWhatThePlainSearchFindsInRandomTexts) {
 }
 
 } // namespace
-} // namespace torvik::SecretMask::detail
+} // namespace torvik::SecretMask::detail::secret_mask_patterns_test

@@ -224,4 +224,4 @@ TEST(SecretMaskProperty, CommandLineNeverShowsAKnownSecretInAValue) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::secret_mask_property_test

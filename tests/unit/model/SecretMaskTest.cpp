@@ -353,4 +353,4 @@ TEST(SecretMask, ServesManyThreadsAtOnce) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::secret_mask_test

@@ -100,4 +100,4 @@ TEST(AgentSection, ProblemsAreTheRankedServersInOrder) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_group_predicates_test

@@ -155,4 +155,4 @@ TEST(ServerIcons, ManyNamesStayCorrectPastTheCacheBound) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_icons_test

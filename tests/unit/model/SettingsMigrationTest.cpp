@@ -84,4 +84,4 @@ TEST_F(SettingsMigrationTest, AMissingOrUnopenableFormerSuiteStillSetsTheFlag) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::settings_migration_test

@@ -185,4 +185,4 @@ TEST(ShortReason, CountedLinesNameAgentsByTheirDisplayNames) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::short_reason_test

@@ -54,4 +54,4 @@ TEST(TestCallLeftovers, SetsTheFlagWithNothingToRemoveAndLeavesWhatIsNotAFolder)
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::test_call_leftovers_test

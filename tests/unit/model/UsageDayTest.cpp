@@ -46,4 +46,4 @@ TEST(UsageDay, DayIndexFollowsDaylightSavingTime) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::usage_day_test

@@ -275,4 +275,4 @@ TEST(YAMLBlock, ReadsAgentConfigFixtures) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::yaml_block_test

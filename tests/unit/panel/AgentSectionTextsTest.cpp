@@ -131,4 +131,4 @@ TEST(AgentSectionTexts, RestTextAccountsForWhatTheFilterLeftOut) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agent_section_texts_test

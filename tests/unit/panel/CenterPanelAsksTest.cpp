@@ -76,4 +76,4 @@ TEST(CenterPanelAsks, AnswersReachTheCenterAndRemoveTheRequest) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::center_panel_asks_test

@@ -94,4 +94,4 @@ TEST(KeyedRows, DuplicateKeysKeepTheFirstRow) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::keyed_rows_test

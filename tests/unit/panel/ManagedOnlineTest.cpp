@@ -59,4 +59,4 @@ TEST(ManagedOnline, OnlyHttpsAddressesOpen) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::managed_online_test

@@ -131,4 +131,4 @@ TEST(MonitorPanelEngine, ClaudeCodesSettingsLieInTheHomeFolder) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::monitor_panel_engine_test

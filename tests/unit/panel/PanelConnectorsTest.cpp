@@ -328,4 +328,4 @@ TEST_F(PanelConnectorsTest, ConnectorCallsAreClaudeCodesCountsUnderTheListedName
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_connectors_test

@@ -315,4 +315,4 @@ TEST_F(PanelKeyboardTest, EmptyListStillConsumesTheArrowsAndReturn) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_keyboard_test

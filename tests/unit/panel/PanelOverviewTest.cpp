@@ -90,4 +90,4 @@ TEST(PanelOverview, CheckingProgressAndNeedLines) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_overview_test

@@ -179,4 +179,4 @@ TEST_F(PanelRowActionsTest, CopyAllProblemsCountsOnlyShownProblems) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_row_actions_test

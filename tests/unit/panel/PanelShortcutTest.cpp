@@ -99,4 +99,4 @@ TEST(PanelShortcut, TranslatesToAndFromX11Keys) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_shortcut_test

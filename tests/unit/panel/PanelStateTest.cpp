@@ -260,4 +260,4 @@ TEST_F(PanelStateTest, ServerRowsArePublishedAsKeyedUpdates) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_state_test

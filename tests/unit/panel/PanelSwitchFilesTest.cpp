@@ -132,4 +132,4 @@ TEST_F(PanelSwitchFilesTest, AskAlreadyAsWantedIsDoneWithoutAPreview) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_switch_files_test

@@ -319,4 +319,4 @@ TEST_F(PanelSwitchFlowTest, ProjectOffNoteOnlyForClaudeCodesUserEntry) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_switch_flow_test

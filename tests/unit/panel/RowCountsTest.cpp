@@ -60,4 +60,4 @@ TEST(RowCounts, WordsHelpAndCallLine) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::row_counts_test

@@ -171,4 +171,4 @@ TEST(ServerReport, HostileConfigDataStaysOnItsLineAndInsideItsFence) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_report_test

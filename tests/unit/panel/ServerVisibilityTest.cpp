@@ -47,4 +47,4 @@ TEST(ServerVisibility, SetThroughTheEnginesMarks) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_visibility_test

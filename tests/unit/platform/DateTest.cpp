@@ -53,4 +53,4 @@ TEST(IsoDate, SecondsSince1970RoundTripAndStayInRange) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::date_test

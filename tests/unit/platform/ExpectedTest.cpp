@@ -54,4 +54,4 @@ TEST(Expected, VoidResultCarriesOnlyTheError) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::expected_test

@@ -86,7 +86,7 @@ TEST(FileIO, ReadsOnlyRegularFilesWithinTheLimitAndSaysWhyNot) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::file_io_test
 
 namespace torvik::file_io_test {
 namespace {
@@ -134,4 +134,4 @@ TEST(FileIO, PrivateFolderChangesOnlyAFolderOfOurOwn) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::file_io_test

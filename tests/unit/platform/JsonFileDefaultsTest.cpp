@@ -146,4 +146,4 @@ TEST_F(JsonFileDefaultsTest, RemovingASuiteDeletesItsFileOnly) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_file_defaults_test

@@ -50,4 +50,4 @@ TEST(Json, RefusesNestingDeeperThanTheLimit) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_test

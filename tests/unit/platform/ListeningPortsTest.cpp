@@ -145,4 +145,4 @@ TEST(ListeningPorts, NothingListening) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::listening_ports_test

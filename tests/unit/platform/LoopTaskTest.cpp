@@ -44,4 +44,4 @@ TEST(Signal, ObserversMayLeaveOrJoinWhileBeingTold) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::loop_task_test

@@ -54,4 +54,4 @@ TEST(Numbers, ShortestRoundTrips) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::numbers_test

@@ -53,4 +53,4 @@ TEST(Paths, HelperShipsNextToTheApplication) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::paths_test

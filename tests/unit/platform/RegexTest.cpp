@@ -89,4 +89,4 @@ TEST(Regex, MalformedUTF8DoesNotBreakMatching) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::regex_test

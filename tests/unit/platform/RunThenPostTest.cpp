@@ -123,4 +123,4 @@ TEST(WorkerPool, RunsEveryJobOnAnotherThread) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::run_then_post_test

@@ -25,4 +25,4 @@ TEST(Text, LastPathComponentIgnoresTrailingSlashes) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::text_test

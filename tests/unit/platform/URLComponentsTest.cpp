@@ -160,4 +160,4 @@ TEST(PercentDecoding, RefusesMalformedEscapesAndBrokenUTF8) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::url_components_test

@@ -102,4 +102,4 @@ TEST(Unicode, SearchContainmentIgnoresCaseAndAccents) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::unicode_test

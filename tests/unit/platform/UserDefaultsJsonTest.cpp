@@ -68,4 +68,4 @@ TEST(UserDefaultsJson, ARealMayBeWrittenWithoutAFraction) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::user_defaults_json_test

@@ -85,4 +85,4 @@ TEST(UserDefaults, MemoryStoreIsSafeFromManyThreads) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::user_defaults_test

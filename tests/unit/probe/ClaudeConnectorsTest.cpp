@@ -192,4 +192,4 @@ TEST_F(ClaudeConnectorsLoad, MissingCommand) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::claude_connectors_test

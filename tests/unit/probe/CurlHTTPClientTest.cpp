@@ -104,4 +104,4 @@ TEST(CurlHTTPClient, TheProxysTunnelAnswerIsNotTheServersAnswer) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::curl_http_client_test

@@ -20,4 +20,4 @@ TEST(DemoConnectors, ListedFailingFirstWithCanvaOffInItsProject) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::demo_connectors_test

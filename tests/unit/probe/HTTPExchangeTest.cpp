@@ -279,4 +279,4 @@ TEST(HTTPExchange, TransientFailures) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::http_exchange_test

@@ -277,4 +277,4 @@ TEST_F(HTTPProbeTest, HeadersHelperGetsTheWholeSecondsLeft) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::http_probe_test

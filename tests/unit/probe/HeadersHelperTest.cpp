@@ -124,4 +124,4 @@ TEST(HeadersHelperParts, BaseKeepsOnlyTheInheritedVariables) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::headers_helper_test

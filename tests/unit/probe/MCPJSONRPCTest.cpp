@@ -152,4 +152,4 @@ TEST(MCPJSONRPC, RendersStringsUnchanged) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcpjsonrpc_test

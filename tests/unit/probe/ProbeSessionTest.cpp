@@ -161,4 +161,4 @@ TEST(URLReference, ResolvesReferencesAgainstTheServerURL) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::probe_session_test

@@ -250,4 +250,4 @@ TEST_F(SSEEventsTest, EndOfStreamIsNoDataAndSilenceTimesOut) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::sse_probe_test

@@ -245,4 +245,4 @@ TEST(StdioProbe, CancellationEndsTheProbeWithoutASecondAttempt) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::stdio_probe_test

@@ -93,4 +93,4 @@ TEST(YulListener, CheckoutRuleReadsPackageJsonOfTheFolder) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::yul_listener_test

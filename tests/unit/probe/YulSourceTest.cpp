@@ -192,4 +192,4 @@ TEST_F(YulSourceTest, BunIsFoundInItsOwnFolderWhenNotOnThePath) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::yul_source_test

@@ -146,4 +146,4 @@ TEST(MCPMessageBuffer, YieldsMessagesSplitAcrossManyAppends) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcp_message_buffer_test

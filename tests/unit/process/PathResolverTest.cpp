@@ -133,4 +133,4 @@ TEST(PathResolver, NormalisesLaunchCommands) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::path_resolver_test

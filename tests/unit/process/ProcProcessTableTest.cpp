@@ -169,4 +169,4 @@ TEST(ProcProcessTable, TrustsGrowingPidsOnlyWhenTheCounterCannotHaveComeRound) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::proc_process_table_test

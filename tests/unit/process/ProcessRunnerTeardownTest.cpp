@@ -161,4 +161,4 @@ exec sleep 60
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::process_runner_teardown_test

@@ -337,4 +337,4 @@ TEST(ProcessRunner, KeepsRawOutputForOneShotCommandsUpToItsCap) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::process_runner_test

@@ -139,4 +139,4 @@ TEST(ProcessTree, StopTreeEndsARealTreeThatKeepsForking) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::process_tree_test

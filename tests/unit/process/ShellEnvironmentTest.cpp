@@ -157,4 +157,4 @@ TEST(ShellEnvironment, AFailedCaptureIsNotRetried) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::shell_environment_test

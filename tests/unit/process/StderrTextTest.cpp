@@ -74,4 +74,4 @@ TEST(StderrText, SplitsAtEveryKindOfNewline) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::stderr_text_test

@@ -133,4 +133,4 @@ TEST(AskRecord, AWaitingRecordHasNoAnsweredKeyAndRoundTrips) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agent_ask_test

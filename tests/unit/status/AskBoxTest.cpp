@@ -410,4 +410,4 @@ TEST(AskBoxNames, RequestFileNamesAreUuidsEndingInJson) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_box_test

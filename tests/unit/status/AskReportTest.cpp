@@ -265,4 +265,4 @@ TEST(AskReport, AskedTextAddsALineWhenTheAppIsNotRunning) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_report_test

@@ -209,4 +209,4 @@ TEST(ServerReport, ServerTextFindsNamesByTheirKey) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_report_test

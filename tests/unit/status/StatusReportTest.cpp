@@ -283,4 +283,4 @@ TEST(StatusReport, NormalizedKeepsLettersAndNumbersOfAnyScript) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::status_report_test

@@ -380,4 +380,4 @@ TEST(TorvikStatus, NestedRecordsDecodeOnTheirOwn) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::torvik_status_test

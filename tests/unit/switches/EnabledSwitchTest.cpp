@@ -164,4 +164,4 @@ TEST(YAMLSwitch, EditsGooseAndHermesConfigsOnlyOnTheSwitchedLine) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::enabled_switch_test

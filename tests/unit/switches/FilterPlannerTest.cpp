@@ -176,4 +176,4 @@ TEST_F(FilterPlannerTest, RemovingFromATurnedOffEntryEditsWhereItWaits) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_planner_test

@@ -173,4 +173,4 @@ TEST(JSONSpanEditorLayout, RemovingTheLastServerKeepsTheCommentsAroundIt) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_span_editor_layout_test

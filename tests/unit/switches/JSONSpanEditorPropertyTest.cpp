@@ -283,4 +283,4 @@ TEST(JSONSpanEditorProperty, RandomEditsOfRandomDocumentsMakeExactlyTheIntendedC
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_span_editor_property_test

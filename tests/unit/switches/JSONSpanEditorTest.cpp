@@ -300,4 +300,4 @@ TEST(JSONSpanEditor, QuotesAndMeasuresIndentation) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_span_editor_test

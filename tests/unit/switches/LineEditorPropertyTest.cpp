@@ -241,4 +241,4 @@ TEST(LineEditorProperty, RandomYAMLEditsChangeOnlyTheEditedKey) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::line_editor_property_test

@@ -117,4 +117,4 @@ TEST_F(ParkedStoreWrite, ReplacesOneEntrysTextKeepingEverythingElse) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::parked_store_write_test

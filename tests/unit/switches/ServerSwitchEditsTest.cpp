@@ -179,4 +179,4 @@ TEST(ServerSwitchOpenCodePath, PrefersTheNewerLayout) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_switch_edits_test

@@ -297,4 +297,4 @@ TEST(SwitchPlanTitle, ToolAndFilterPlansHaveTheirOwnWords) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_planner_test

@@ -94,4 +94,4 @@ TEST(SwitchPreview, ShowsTheChangedLinesWithSecretsMaskedAndWritesThemUnmasked) 
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_preview_test

@@ -362,4 +362,4 @@ TEST_F(SwitchRoundTripTest, TheFilterPutInFrontAndTakenAwayLeavesTheFileAsItWas)
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_round_trip_test

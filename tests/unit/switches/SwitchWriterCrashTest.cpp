@@ -169,4 +169,4 @@ TEST(SwitchWriterCrash, AKillAtAnyMomentOfRepeatedWritesLeavesAWholeFile) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_writer_crash_test

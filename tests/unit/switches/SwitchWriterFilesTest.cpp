@@ -147,4 +147,4 @@ TEST(SwitchWriterFiles, PruningKeepsTheSixtyNamesThatSortLast) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_writer_files_test

@@ -308,4 +308,4 @@ TEST_F(SwitchWriterTest, AStoreOfAnotherFileFailsTheChangeBeforeAnythingIsWritte
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_writer_test

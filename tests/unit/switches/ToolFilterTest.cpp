@@ -130,4 +130,4 @@ TEST(ToolFilterHelper, TheMissingHelperReasonShortensTheHomeFolder) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tool_filter_test

@@ -308,4 +308,4 @@ TEST(YAMLEntry, EditsHermesAndGooseConfigsOnlyOnTheListLines) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tool_list_test

@@ -156,4 +156,4 @@ TEST(ToolPlannerWords, WhenComparesTheWholeLabel) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tool_planner_test

@@ -223,4 +223,4 @@ TEST(ToolSwitchLines, CountsTheLinesAnEditTouches) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tool_switch_test

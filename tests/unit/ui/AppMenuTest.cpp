@@ -72,4 +72,4 @@ TEST(AppMenu, ReflectsTheMomentItIsOpenedAndRunsItemsAfterTheMenuCloses) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::app_menu_test

@@ -160,4 +160,4 @@ TEST(IconProvider, UnknownNamesDrawNothingAndUnusableFilesTheGlyph) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::appearance_and_icons_test

@@ -104,4 +104,4 @@ TEST(ConfigFileActions, RevealCopyAndTheWarning) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_file_actions_test

@@ -109,4 +109,4 @@ TEST(FreedesktopNotifications, WithoutANotificationServerNothingIsKept) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::freedesktop_notifications_test

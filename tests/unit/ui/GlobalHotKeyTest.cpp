@@ -146,4 +146,4 @@ TEST(GlobalHotKey, RecordingHoldsNoGrabAndKeepsTakenUntilItEnds) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::global_hot_key_test

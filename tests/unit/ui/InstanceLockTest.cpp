@@ -35,4 +35,4 @@ TEST(InstanceLock, ALinkInPlaceOfTheLockFileIsRefused) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::instance_lock_test

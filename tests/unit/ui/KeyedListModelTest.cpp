@@ -124,4 +124,4 @@ TEST(KeyedListModel, ReportsOnlyTheRolesThatChangedAndKeepsTheFirstOfADuplicateK
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::keyed_list_model_test

@@ -83,4 +83,4 @@ TEST(LaunchAtLogin, ReportsAFolderThatCannotBeCreated) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::launch_at_login_test

@@ -180,4 +180,4 @@ TEST(EmptyStates, AgentsTab) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_bridge_test

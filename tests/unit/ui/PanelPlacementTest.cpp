@@ -47,4 +47,4 @@ TEST(PanelPlacement, WithoutScreensStaysWhereAsked) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_placement_test

@@ -216,4 +216,4 @@ TEST(PanelPresenter, KeysFromTheViewsMoveTheSelectionAndCopy) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_presenter_test

@@ -245,4 +245,4 @@ TEST(PortalKeyGrabber, TheHotKeyReadsTakenWhenThePortalRefuses) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::portal_key_grabber_test

@@ -159,4 +159,4 @@ TEST(QtClipboard, PutsPlainTextOnTheClipboard) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::qt_desktop_test

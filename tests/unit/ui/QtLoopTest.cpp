@@ -158,4 +158,4 @@ TEST(QtLoop, NowFollowsTheSteadyClock) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::qt_loop_test

@@ -133,4 +133,4 @@ TEST(ServerRowLook, CountsHelpAndUsedBy) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_context_menu_test

@@ -65,4 +65,4 @@ TEST(WidgetReloadSignal, ReachesAListenerOnTheBus) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::single_instance_test

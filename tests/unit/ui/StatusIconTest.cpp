@@ -73,4 +73,4 @@ TEST(StatusIcon, DrawsTheBadgeInItsColourCutClearOfTheGlyphAndTheAskDot) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::status_icon_test

@@ -42,4 +42,4 @@ TEST(TorvikApp, ADemoWritesItsWidgetSnapshotApartFromANormalRunsAndOnlyWhenAsked
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::torvik_app_test

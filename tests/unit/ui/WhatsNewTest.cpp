@@ -95,4 +95,4 @@ TEST(WhatsNew, AMigratedUserCountsAsUpdated) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::whats_new_test

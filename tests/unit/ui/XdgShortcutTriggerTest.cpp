@@ -32,4 +32,4 @@ TEST(XdgShortcutTrigger, NamesTheModifiersThenTheKeySymbol) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::xdg_shortcut_trigger_test

@@ -210,4 +210,4 @@ TEST_F(ClaudeCodeUsageReaderTest, ReadsOnlyVisibleJsonlFiles) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::claude_code_usage_reader_test

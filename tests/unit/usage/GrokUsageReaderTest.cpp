@@ -149,4 +149,4 @@ TEST_F(GrokUsageReaderTest, ToleratesDamagedCursorsAndMissingFolders) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::grok_usage_reader_test

@@ -118,4 +118,4 @@ TEST(HistoryLines, RefusesWhatIsNotARegularFileWithoutBlocking) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::history_lines_test

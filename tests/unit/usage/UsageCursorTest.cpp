@@ -188,4 +188,4 @@ TEST(UsageCursor, JsonRoundTripAndOptionalKeys) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::usage_cursor_test

@@ -66,4 +66,4 @@ TEST(UsageFile, ReindexingNeverFailsOnFarDays) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::usage_file_test

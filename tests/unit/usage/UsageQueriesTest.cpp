@@ -148,4 +148,4 @@ TEST(UsageText, WritesCountsCompactly) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::usage_queries_test

@@ -319,4 +319,4 @@ TEST_F(UsageStoreTest, TellsObserversOnlyOfRealChanges) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::usage_store_test
