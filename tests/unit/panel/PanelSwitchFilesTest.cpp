@@ -50,6 +50,7 @@ protected:
     one.tool = std::move(tool);
     one.reason = "it floods my context";
     one.agent = "Claude Code";
+    one.asked = f.now;
     return one;
   }
   std::string cursorFile() const { return home.read(".cursor/mcp.json"); }
