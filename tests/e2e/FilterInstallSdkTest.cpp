@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace torvik {
+namespace torvik::filter_install_sdk_test {
 namespace {
 
 using json = nlohmann::json;
@@ -113,4 +113,4 @@ TEST_F(FilterInstall, TheWrappedEntryServesTheServerWithoutItsHiddenTool) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_install_sdk_test

@@ -14,7 +14,7 @@
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::app_panel_view_test {
 namespace {
 
 /// The first item under `root` named `name`.
@@ -84,4 +84,4 @@ TEST(AppPanelView, TheDemoRunsPanelWindowShowsThePanelOverItsState) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::app_panel_view_test

@@ -20,7 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::shell_windows_view_test {
 namespace {
 
 /// Finds an item by object name in the visual tree under `root`.
@@ -194,4 +194,4 @@ TEST(WhatsNewView, TheCloseButtonAlsoRecordsTheVersionAndNothingOpensWithoutNote
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::shell_windows_view_test

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::chrome_controls_view_test {
 namespace {
 
 /// A colour as items keep it: 8 bits per channel.
@@ -170,4 +170,4 @@ TEST(ChromeControlsView, WindowReaderReportsEveryWindowItMovesInto) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::chrome_controls_view_test

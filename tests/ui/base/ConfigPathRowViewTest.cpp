@@ -5,7 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::config_path_row_view_test {
 namespace config_path_row_view_test {
 namespace {
 
@@ -29,4 +29,4 @@ TEST(ConfigPathRowView, APathThatLooksLikeMarkupShowsAsTypedAlsoInItsToolTip) {
 
 } // namespace
 } // namespace config_path_row_view_test
-} // namespace torvik::test
+} // namespace torvik::test::config_path_row_view_test

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace torvik::test {
+namespace torvik::test::health_mark_view_test {
 namespace {
 
 QColor colorOf(QQuickItem* item, const char* property) {
@@ -111,4 +111,4 @@ TEST(HealthMarkView, SpinnersOfOnePeriodTurnInStepAndStoppedOnesStayStill) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::health_mark_view_test

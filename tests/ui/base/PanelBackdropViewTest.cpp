@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::panel_backdrop_view_test {
 namespace {
 
 TEST(PanelBackdropView, ChoosesOneOfThreeLooksAndClearsTheWindowOnlyForTranslucentOnes) {
@@ -58,4 +58,4 @@ TEST(PanelBackdropView, AClearedWindowStaysClearWhenTheThemeTurnsSolid) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::panel_backdrop_view_test

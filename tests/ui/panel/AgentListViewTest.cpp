@@ -5,7 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::agent_list_view_test {
 namespace {
 
 QQuickItem* part(QQuickItem* item, const char* name) {
@@ -227,4 +227,4 @@ TEST(AgentListView, EmptyStates) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::agent_list_view_test

@@ -9,7 +9,7 @@
 #include <QQmlProperty>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::icon_views_test {
 namespace {
 
 QString stateName(HealthState state) {
@@ -180,4 +180,4 @@ TEST(AgentBadgeView, LogosWhereTheApplicationHasThemElseMonograms) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::icon_views_test

@@ -5,7 +5,7 @@
 #include <QQmlProperty>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::overview_tiles_view_test {
 namespace {
 
 struct Overview {
@@ -151,4 +151,4 @@ TEST(OverviewTilesView, EmptyTotalsLinesAndWideNumbers) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::overview_tiles_view_test

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::panel_root_view_test {
 namespace {
 
 TEST(PanelRootView, SlotsAddUpTo560WithAndWithoutSearch) {
@@ -149,4 +149,4 @@ TEST(PanelRootView, BothNotesShowUsageFirstAndShrinkTheList) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::panel_root_view_test

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::plain_text_view_test {
 namespace plain_text_view_test {
 namespace {
 
@@ -98,4 +98,4 @@ TEST(PlainTextViews, TheAgentsTabDrawsMarkupAsTyped) {
 
 } // namespace
 } // namespace plain_text_view_test
-} // namespace torvik::test
+} // namespace torvik::test::plain_text_view_test

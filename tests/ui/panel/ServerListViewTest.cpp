@@ -5,7 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace torvik::test {
+namespace torvik::test::server_list_view_test {
 namespace {
 
 QQuickItem* part(QQuickItem* row, const char* name) {
@@ -365,4 +365,4 @@ TEST(ServerListView, UpdatesKeepTheHoveredRowsDelegate) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::test::server_list_view_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_cycle_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -228,4 +228,4 @@ TEST(HealthMonitorCycle, ReloadingSessionDropsOutsideACheckStartsNoProbeAndEndsW
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_cycle_test

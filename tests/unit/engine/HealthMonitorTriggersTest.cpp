@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_triggers_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -407,4 +407,4 @@ TEST(HealthMonitorLifetime, ResultsArrivingAfterTheEngineIsGoneAreDropped) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_triggers_test

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::ask_center_test {
 namespace {
 
 using namespace torvik::test;
@@ -368,4 +368,4 @@ TEST(AskCenter, AsksFolderThatIsALinkIsNeitherChangedNorRead) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_center_test

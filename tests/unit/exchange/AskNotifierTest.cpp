@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::ask_notifier_test {
 namespace {
 
 using namespace torvik::test;
@@ -122,4 +122,4 @@ TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_notifier_test

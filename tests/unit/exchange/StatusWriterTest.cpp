@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::status_writer_test {
 namespace {
 
 using namespace torvik::test;
@@ -197,4 +197,4 @@ TEST(StatusWriter, MarkdownIsTheHeaderAndTheProblemListing) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::status_writer_test

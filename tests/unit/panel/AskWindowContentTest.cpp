@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::ask_window_content_test {
 namespace {
 
 using test::GroupBuilder;
@@ -74,4 +74,4 @@ TEST(AskWindowContent, ClosesWhenTheLastAskLeavesUnlessAPreviewShows) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_window_content_test

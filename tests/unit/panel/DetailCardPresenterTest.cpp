@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::detail_card_presenter_test {
 namespace {
 
 using test::GroupBuilder;
@@ -91,4 +91,4 @@ TEST(DetailCardPresenter, FoldsStartClosedForEachServerAndHiddenToolsFollowTheTo
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::detail_card_presenter_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::detail_card_test {
 namespace {
 
 using test::GroupBuilder;
@@ -505,4 +505,4 @@ TEST_F(DetailCardTest, CopyErrorsCopiesTheMaskedReportInAFence) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::detail_card_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace torvik {
+namespace torvik::error_export_test {
 namespace {
 
 TorvikStatus::Server errorExportServer(const std::string& name, const std::string& reason) {
@@ -88,4 +88,4 @@ TEST(ErrorExport, SecretsInReasonsAreMasked) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::error_export_test

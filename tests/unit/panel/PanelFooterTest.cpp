@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_footer_test {
 namespace panel_footer_test {
 namespace {
 
@@ -170,4 +170,4 @@ TEST_F(CheckAllServers, ACheckEndingAfterTheStateIsGoneAsksNothing) {
 
 } // namespace
 } // namespace panel_footer_test
-} // namespace torvik
+} // namespace torvik::panel_footer_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_switch_files_test {
 namespace {
 
 using test::GroupBuilder;
@@ -133,4 +133,4 @@ TEST_F(PanelSwitchFilesTest, AskAlreadyAsWantedIsDoneWithoutAPreview) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_switch_files_test

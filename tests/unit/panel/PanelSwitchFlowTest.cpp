@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_switch_flow_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -430,4 +430,4 @@ TEST_F(PanelSwitchFlowTest, ProjectOffNoteOnlyForClaudeCodesUserEntry) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_switch_flow_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::switch_sheet_test {
 namespace {
 
 using test::GroupBuilder;
@@ -219,4 +219,4 @@ TEST_F(SwitchSheetTest, WhileWrittenNothingCanBeDismissedAndAFailureShowsItsErro
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_sheet_test

@@ -7,7 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::tool_filter_test {
 namespace {
 
 ServerConfig cursorEntry() {
@@ -160,4 +160,4 @@ TEST(ToolFilterHelper, TheMissingHelperReasonShortensTheHomeFolder) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tool_filter_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::claude_code_usage_reader_test {
 namespace {
 
 using test::event;
@@ -236,4 +236,4 @@ TEST_F(ClaudeCodeUsageReaderTest, ReadsOnlyVisibleJsonlFiles) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::claude_code_usage_reader_test

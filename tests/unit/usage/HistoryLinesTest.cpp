@@ -7,7 +7,7 @@
 #include <random>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::history_lines_test {
 namespace {
 
 struct Scan {
@@ -163,4 +163,4 @@ TEST(HistoryLines, RefusesWhatIsNotARegularFileWithoutBlocking) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::history_lines_test

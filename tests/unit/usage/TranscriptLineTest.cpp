@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::transcript_line_test {
 
 // How a failed comparison shows a decoded line.
 void PrintTo(const TranscriptLine& line, std::ostream* out) {
@@ -128,4 +128,4 @@ TEST(TranscriptLine, KeepsTheMembersTheReaderNeeds) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::transcript_line_test

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::app_menu_test {
 namespace {
 
 struct Item {
@@ -72,4 +72,4 @@ TEST(AppMenu, ReflectsTheMomentItIsOpenedAndRunsItemsAfterTheMenuCloses) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::app_menu_test

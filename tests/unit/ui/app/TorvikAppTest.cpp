@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::torvik_app_test {
 namespace {
 
 using Mode = TorvikApp::Mode;
@@ -42,4 +42,4 @@ TEST(TorvikApp, ADemoWritesItsWidgetSnapshotApartFromANormalRunsAndOnlyWhenAsked
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::torvik_app_test

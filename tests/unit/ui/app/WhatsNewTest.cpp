@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::whats_new_test {
 namespace {
 
 using Line = WhatsNew::Line;
@@ -95,4 +95,4 @@ TEST(WhatsNew, AMigratedUserCountsAsUpdated) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::whats_new_test

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace torvik {
+namespace torvik::appearance_and_icons_test {
 namespace {
 
 TEST(SpinClock, AngleFollowsTheClockAndWrapsEachTurn) {
@@ -160,4 +160,4 @@ TEST(IconProvider, UnknownNamesDrawNothingAndUnusableFilesTheGlyph) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::appearance_and_icons_test

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::keyed_list_model_test {
 namespace {
 
 QVariantMap row(const char* key, int value = 0) {
@@ -124,4 +124,4 @@ TEST(KeyedListModel, ReportsOnlyTheRolesThatChangedAndKeepsTheFirstOfADuplicateK
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::keyed_list_model_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::open_confirmation_test {
 namespace open_confirmation_test {
 namespace {
 
@@ -22,4 +22,4 @@ TEST(OpenConfirmation, NamesTheFileAndWarnsBeforeItOpens) {
 
 } // namespace
 } // namespace open_confirmation_test
-} // namespace torvik
+} // namespace torvik::open_confirmation_test

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace torvik {
+namespace torvik::qt_loop_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -158,4 +158,4 @@ TEST(QtLoop, NowFollowsTheSteadyClock) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::qt_loop_test

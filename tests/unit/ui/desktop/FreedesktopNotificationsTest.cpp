@@ -9,7 +9,7 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::freedesktop_notifications_test {
 namespace {
 
 using test::FakeNotificationServer;
@@ -109,4 +109,4 @@ TEST(FreedesktopNotifications, WithoutANotificationServerNothingIsKept) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::freedesktop_notifications_test

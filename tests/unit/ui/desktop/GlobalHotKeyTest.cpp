@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace torvik {
+namespace torvik::global_hot_key_test {
 namespace {
 
 /// Records grabs; refuses the shortcuts another program "holds".
@@ -146,4 +146,4 @@ TEST(GlobalHotKey, RecordingHoldsNoGrabAndKeepsTakenUntilItEnds) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::global_hot_key_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::instance_lock_test {
 namespace {
 
 TEST(InstanceLock, OneHolderPerDataFolderUntilItLetsGo) {
@@ -35,4 +35,4 @@ TEST(InstanceLock, ALinkInPlaceOfTheLockFileIsRefused) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::instance_lock_test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::launch_at_login_test {
 namespace {
 
 using test::TempHome;
@@ -83,4 +83,4 @@ TEST(LaunchAtLogin, ReportsAFolderThatCannotBeCreated) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::launch_at_login_test

@@ -11,7 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::portal_key_grabber_test {
 namespace {
 
 using test::FakeGlobalShortcutsPortal;
@@ -245,4 +245,4 @@ TEST(PortalKeyGrabber, TheHotKeyReadsTakenWhenThePortalRefuses) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::portal_key_grabber_test

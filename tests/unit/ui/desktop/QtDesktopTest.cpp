@@ -12,7 +12,7 @@
 #include <optional>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::qt_desktop_test {
 namespace {
 
 TEST(QtDesktopOpener, OpensOnlyWebAddresses) {
@@ -177,4 +177,4 @@ TEST(QtClipboard, PutsPlainTextOnTheClipboard) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::qt_desktop_test

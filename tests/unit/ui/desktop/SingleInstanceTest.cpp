@@ -10,7 +10,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::single_instance_test {
 namespace {
 
 using test::PrivateBus;
@@ -65,4 +65,4 @@ TEST(WidgetReloadSignal, ReachesAListenerOnTheBus) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::single_instance_test

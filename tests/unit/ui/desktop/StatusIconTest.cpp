@@ -5,7 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::status_icon_test {
 namespace {
 
 TEST(StatusIcon, EachStateHasItsBadgeAndSpokenText) {
@@ -73,4 +73,4 @@ TEST(StatusIcon, DrawsTheBadgeInItsColourCutClearOfTheGlyphAndTheAskDot) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::status_icon_test

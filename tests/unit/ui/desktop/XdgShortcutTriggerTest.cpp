@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::xdg_shortcut_trigger_test {
 namespace {
 
 TEST(XdgShortcutTrigger, NamesTheModifiersThenTheKeySymbol) {
@@ -32,4 +32,4 @@ TEST(XdgShortcutTrigger, NamesTheModifiersThenTheKeySymbol) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::xdg_shortcut_trigger_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_bridge_test {
 namespace {
 
 struct Kit {
@@ -189,4 +189,4 @@ TEST(EmptyStates, AgentsTab) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_bridge_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_placement_test {
 namespace {
 
 using PanelPlacement::Screen;
@@ -47,4 +47,4 @@ TEST(PanelPlacement, WithoutScreensStaysWhereAsked) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_placement_test

@@ -9,7 +9,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_presenter_test {
 namespace {
 
 using test::GroupBuilder;
@@ -216,4 +216,4 @@ TEST(PanelPresenter, KeysFromTheViewsMoveTheSelectionAndCopy) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_presenter_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::server_context_menu_test {
 namespace {
 
 ServerGroup make(HealthState state, const std::string& reason = {}) {
@@ -133,4 +133,4 @@ TEST(ServerRowLook, CountsHelpAndUsedBy) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_context_menu_test
