@@ -48,6 +48,7 @@ std::string hostileHome(bool hostile) {
 
 void report(benchmark::State& state, const std::string& when, const bench::Memory& memory) {
   state.counters[when + "_private_mb"] = memory.privateBytes;
+  state.counters[when + "_dirty_mb"] = memory.privateDirty;
   state.counters[when + "_anon_mb"] = memory.anonymous;
   state.counters[when + "_rss_mb"] = memory.rss;
 }

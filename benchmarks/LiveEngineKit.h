@@ -9,6 +9,7 @@
 #include "exchange/EngineStatus.h"
 #include "exchange/StatusWriter.h"
 #include "platform/MemoryDefaults.h"
+#include "platform/ProcessHeap.h"
 #include "platform/WorkerPool.h"
 #include "probe/CurlHTTPClient.h"
 #include "probe/YulSource.h"
@@ -26,7 +27,8 @@ namespace torvik::bench {
 /// Declare the servers in the home before making one.
 struct LiveEngine {
   explicit LiveEngine(const test::TempHome& home)
-      : services(home.path()), live{home.paths(), services.processes, services.shell, http, services.clock,
+      : heapConfigured((ProcessHeap::configure(), true)),
+        services(home.path()), live{home.paths(), services.processes, services.shell, http, services.clock,
                                     access,       &teardowns},
         engine({loop, pool, defaults, home.paths(), GroupingServices{services.processes.resolver, {}}},
                liveOperations(live)),
@@ -44,6 +46,7 @@ struct LiveEngine {
     return loop.runUntil([this] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }, limit);
   }
 
+  bool heapConfigured; ///< first: the heap is set up as the application's before any thread starts
   test::ProbeTestServices services;
   WorkerPool teardowns{6, "torvik.teardown"};
   WorkerPool pool{8, "torvik.engine"};
