@@ -12,7 +12,8 @@ namespace ProcessHeap {
 
 /// Arenas the heap may use. Few threads allocate at once here, so two keep contention low.
 inline constexpr int kArenas = 2;
-/// Blocks of at least this size are always mapped on their own and unmapped when freed.
+/// Blocks of at least this size that the heap has no free room for are mapped on their own, and
+/// unmapped when freed, however large a block freed before was.
 inline constexpr int kMappedFrom = 128 * 1024;
 
 /// Sets the heap up as above. Call first thing in main, before any thread starts.
