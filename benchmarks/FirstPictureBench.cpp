@@ -1,7 +1,10 @@
 // The first full picture: from a cold start in a home that declares 24 reference servers until
 // status.json counts all 24 fine, against its floor, the same 24 servers started by hand six at a
-// time, each taken through initialize and tools/list. Both are measured in every iteration, one
-// after the other, so the ratio compares runs on the same machine under the same load.
+// time, each taken through initialize and tools/list and killed at its last answer (reaped only
+// after the time is taken: the end of a process as large as node takes a while, and a probe does
+// not wait for it either). Both are measured in every iteration, one after the other, and the
+// ratio is the median of the iterations' own ratios, so a change of load between iterations does
+// not count.
 //
 // Two compositions: the engine with its live operations and the real status writer, in this
 // process; and the torvik executable itself on the offscreen platform, watched from outside.
@@ -116,7 +119,7 @@ void BM_FirstPictureOfTheEngine(benchmark::State& state) {
   state.counters["picture_s"] = medianOf(pictures);
   state.counters["ratio"] = medianRatio(pictures, floors);
 }
-BENCHMARK(BM_FirstPictureOfTheEngine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FirstPictureOfTheEngine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 #ifdef TORVIK_APP_PATH
 // The torvik executable from its start until its status.json counts all fine; nothing when the
@@ -153,7 +156,7 @@ void BM_FirstPictureOfTheApplication(benchmark::State& state) {
   state.counters["picture_s"] = medianOf(pictures);
   state.counters["ratio"] = medianRatio(pictures, floors);
 }
-BENCHMARK(BM_FirstPictureOfTheApplication)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FirstPictureOfTheApplication)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 #endif
 
 } // namespace

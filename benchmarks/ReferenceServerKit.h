@@ -3,6 +3,7 @@
 // The reference stdio server of the engine's benchmarks and what they do with it by hand: where it
 // is installed, a home that declares it many times, and starting it outside torvik.
 
+#include "platform/ScopeGuard.h"
 #include "probe/MCPJSONRPC.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -80,6 +82,12 @@ public:
     }
     ::close(m_input);
     ::close(m_output);
+  }
+  /// Kills the server without waiting for its end, which takes a while for a process as large as
+  /// node; returns its pid for the caller to reap later.
+  pid_t killed() {
+    ::kill(m_pid, SIGKILL);
+    return std::exchange(m_pid, -1);
   }
   HandProbe(const HandProbe&) = delete;
   HandProbe& operator=(const HandProbe&) = delete;
@@ -147,6 +155,12 @@ inline std::optional<double> handStarted(int count, int width, HandUntil until =
     return until == HandUntil::toolList ? server->answeredAll() : server->answeredInitialize();
   };
   std::vector<std::unique_ptr<HandProbe>> running;
+  std::vector<pid_t> ended; // reaped once the time is taken, however this ends
+  const ScopeGuard reap([&ended] {
+    for (const pid_t pid : ended) {
+      ::waitpid(pid, nullptr, 0);
+    }
+  });
   int started = 0;
   int done = 0;
   while (done < count) {
@@ -168,6 +182,11 @@ inline std::optional<double> handStarted(int count, int width, HandUntil until =
     }
     if (std::any_of(running.begin(), running.end(), [](const auto& server) { return server->failed(); })) {
       return std::nullopt;
+    }
+    for (auto& server : running) {
+      if (finished(server)) {
+        ended.push_back(server->killed());
+      }
     }
     done += static_cast<int>(std::erase_if(running, finished));
   }
