@@ -16,7 +16,7 @@
 #endif
 #endif
 
-namespace torvik {
+namespace torvik::process_heap_test {
 namespace {
 
 // The process's anonymous memory in KiB, as the system counts it.
@@ -31,7 +31,7 @@ long anonymousKiBOfThisProcess() {
   return -1;
 }
 
-void* touched(std::size_t bytes) {
+void* touchedHeapBlock(std::size_t bytes) {
   void* block = std::malloc(bytes);
   std::memset(block, 1, bytes);
   return block;
@@ -43,7 +43,7 @@ protected:
 #if defined(TORVIK_HEAP_IS_REPLACED)
     GTEST_SKIP() << "the sanitizer's allocator replaces the C library's heap";
 #endif
-    ProcessHeap::configure();
+    torvik::ProcessHeap::configure();
   }
 };
 
@@ -54,15 +54,15 @@ TEST_F(ProcessHeapTest, FreedBlocksInsideTheHeapGoBackWhenReleased) {
   std::vector<void*> blocks;
   std::vector<void*> pins;
   for (int i = 0; i < 256; ++i) {
-    blocks.push_back(touched(64 * 1024));
-    pins.push_back(touched(64));
+    blocks.push_back(touchedHeapBlock(64 * 1024));
+    pins.push_back(touchedHeapBlock(64));
   }
   const long allocated = anonymousKiBOfThisProcess();
   ASSERT_GE(allocated - before, 12 * 1024);
   for (void* block : blocks) {
     std::free(block);
   }
-  ProcessHeap::releaseFreeMemory();
+  torvik::ProcessHeap::releaseFreeMemory();
   EXPECT_GE(allocated - anonymousKiBOfThisProcess(), 12 * 1024) << "what was freed went back";
   for (void* pin : pins) {
     std::free(pin);
@@ -70,4 +70,4 @@ TEST_F(ProcessHeapTest, FreedBlocksInsideTheHeapGoBackWhenReleased) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::process_heap_test
