@@ -1,5 +1,6 @@
 // torvik: the tray application.
 #include "platform/Paths.h"
+#include "platform/ProcessHeap.h"
 #include "ui/app/TorvikApp.h"
 #include "ui/base/UiSetup.h"
 #include "ui/desktop/InstanceLock.h"
@@ -38,6 +39,7 @@ bool hasDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
+  torvik::ProcessHeap::configure();
   // A server that closes its end of a pipe must not end the application.
   std::signal(SIGPIPE, SIG_IGN);
   if (!hasDisplay()) {

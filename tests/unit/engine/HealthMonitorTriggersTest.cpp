@@ -3,6 +3,7 @@
 #include "model/AppPreferences.h"
 #include "support/FakeWakeAlarm.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace torvik::health_monitor_triggers_test {
@@ -391,6 +392,37 @@ TEST(HealthMonitorPublication, EveryChangeOfServersReachesTheWriters) {
   kit.settle();
   EXPECT_FALSE(engine.hasCachedGroups()) << "groups are rebuilt after the servers changed";
   EXPECT_EQ(engine.groups()[0].state, HealthState::broken);
+}
+
+TEST(HealthMonitorPublication, TheEndOfACheckIsWrittenWithoutWaiting) {
+  EngineKit kit;
+  kit.discovered = {entry("a"), entry("b")};
+  HealthMonitor& engine = kit.make();
+  auto status = std::make_shared<RecordingWriter>();
+  auto widgets = std::make_shared<RecordingWriter>();
+  engine.setStatusWriter(status);
+  engine.setWidgetSnapshotWriter(widgets);
+  status->whenAskedNow = [&] {
+    EXPECT_FALSE(engine.isRefreshing());
+    EXPECT_TRUE(engine.hasCompletedFirstPass());
+    EXPECT_EQ(kit.snapshot("b")->state, HealthState::healthy);
+  };
+  const auto askedNow = [](const RecordingWriter& writer) {
+    return std::count(writer.asked.begin(), writer.asked.end(), "now");
+  };
+
+  kit.startAndSettle();
+  EXPECT_EQ(askedNow(*status), 1);
+  EXPECT_EQ(status->asked.back(), "now") << "after the check's last change";
+  EXPECT_EQ(askedNow(*widgets), 0) << "the widgets keep their own pace";
+
+  engine.refresh("a");
+  kit.settle();
+  EXPECT_EQ(askedNow(*status), 1) << "a check of one name shows no indicator and ends none";
+
+  engine.refreshAll();
+  kit.settle();
+  EXPECT_EQ(askedNow(*status), 2) << "once, when the indicator goes off";
 }
 
 TEST(HealthMonitorLifetime, ResultsArrivingAfterTheEngineIsGoneAreDropped) {

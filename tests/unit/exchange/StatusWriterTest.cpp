@@ -96,6 +96,27 @@ TEST(StatusWriter, BurstOfNoticesGivesOneSnapshotTakenWhenTheWaitEnds) {
   EXPECT_EQ(modeOf(kit.folder / "status.md"), 0600u);
 }
 
+TEST(StatusWriter, AWaitingWriteIsDoneAtOnceWhenAsked) {
+  WriterKit kit;
+  kit.writer.writeWaitingNow();
+  EXPECT_EQ(kit.builds, 0) << "nothing waits, nothing is written";
+
+  kit.writer.scheduleWrite();
+  kit.loop.advance(100ms);
+  kit.summary = "the check ended";
+  kit.writer.writeWaitingNow();
+  EXPECT_EQ(kit.builds, 1);
+  EXPECT_FALSE(kit.writer.isPending());
+  kit.executor.runAll();
+  kit.loop.runPending();
+  EXPECT_EQ(kit.onDisk()->summary, "the check ended");
+
+  kit.loop.advance(StatusWriter::kCoalescing);
+  EXPECT_EQ(kit.builds, 1) << "the wait that was cut short writes nothing more";
+  kit.writer.scheduleWrite();
+  EXPECT_TRUE(kit.writer.isPending()) << "the next notice waits again";
+}
+
 TEST(StatusWriter, NoticeWhileAWriteIsQueuedStartsASecondWriteAndOrderHolds) {
   WriterKit kit;
   kit.writer.scheduleWrite();
