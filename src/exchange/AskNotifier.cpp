@@ -17,10 +17,11 @@ std::string AskNotifier::body(const AgentAsk& ask) {
 void AskNotifier::post(const std::vector<AgentAsk>& asks) {
   for (const AgentAsk& ask : asks) {
     // The click may arrive on the notification service's thread; `open` runs on the loop.
-    auto onClick = [&loop = m_loop, weak = m_owner.weak(), this, server = ask.server] {
-      loop.post([weak, this, server] {
+    auto onClick = [&loop = m_loop, weak = m_owner.weak(), this,
+                    server = ask.server](const std::string& token) {
+      loop.post([weak, this, server, token] {
         if (!weak.expired() && open) {
-          open(server);
+          open(server, token);
         }
       });
     };

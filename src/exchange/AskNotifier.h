@@ -20,8 +20,9 @@ public:
   /// The loop and the notification service must outlive the notifier.
   AskNotifier(Loop& loop, DesktopNotifications& notifications);
 
-  /// Called on the loop's thread with the server of a clicked notification.
-  std::function<void(const std::string& server)> open;
+  /// Called on the loop's thread with the server of a clicked notification and the click's
+  /// activation token (empty when the desktop gave none).
+  std::function<void(const std::string& server, const std::string& activationToken)> open;
 
   /// One notification per ask, in order.
   void post(const std::vector<AgentAsk>& asks);

@@ -25,9 +25,13 @@ public:
   };
 
   virtual ~DesktopNotifications() = default;
+  /// Runs when the user clicks a notification, with the token the desktop gave the click to bring
+  /// a window forward (an xdg-activation token or an X11 startup id; empty when it gave none).
+  using OnClick = std::function<void(const std::string& activationToken)>;
+
   /// Shows the notification at once, without a sound. `onClick` runs (on any thread) when the
   /// user clicks it. A failure to show it is not reported.
-  virtual void post(const Notification& notification, std::function<void()> onClick) = 0;
+  virtual void post(const Notification& notification, OnClick onClick) = 0;
   /// Withdraws the shown notifications with these ids; unknown ids are ignored.
   virtual void remove(const std::vector<std::string>& ids) = 0;
 };

@@ -23,8 +23,18 @@ AskWindowView AskWindowContent::view(const PanelState& state, Date now, const st
       }
     }
   }
+  view.refusal = state.askRefusal();
   view.mode = view.rows.empty() ? AskWindowView::Mode::empty : AskWindowView::Mode::asks;
   return view;
+}
+
+bool AskWindowContent::waitingIsEmpty(const PanelState& state, Date now) {
+  if (state.asks() == nullptr) {
+    return true;
+  }
+  const auto waiting = state.asks()->allWaiting();
+  return std::all_of(waiting.begin(), waiting.end(),
+                     [now](const AgentAsk& ask) { return AskCenter::isExpired(ask, now); });
 }
 
 bool AskWindowContent::answer(PanelState& state,
@@ -41,10 +51,10 @@ bool AskWindowContent::answer(PanelState& state,
   return true;
 }
 
-bool AskWindowContent::shouldClose(bool waitingIsEmpty, bool planPending) {
+bool AskWindowContent::shouldClose(bool waitingIsEmpty, bool holdsOpen) {
   const bool changed = m_wasEmpty && *m_wasEmpty != waitingIsEmpty;
   m_wasEmpty = waitingIsEmpty;
-  return changed && waitingIsEmpty && !planPending;
+  return changed && waitingIsEmpty && !holdsOpen;
 }
 
 } // namespace torvik

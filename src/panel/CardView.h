@@ -231,6 +231,7 @@ struct CardView {
   std::optional<std::string> quietNote;
   std::optional<std::string> httpWarning;
   std::vector<CardAskRowView> asks;
+  std::optional<std::string> askRefusal; ///< why the last yes to an ask was declined
   CardUsedByView usedBy;
   CardToolsView tools;
   std::vector<CardActionView> actions;

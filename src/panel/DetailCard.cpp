@@ -166,6 +166,19 @@ bool performAction(PanelState& state,
   return true;
 }
 
+SwitchSheet::Command sheetCommand(Command command) {
+  switch (command) {
+  case Command::tick:
+    return SwitchSheet::Command::tick;
+  case Command::toggleExactChange:
+    return SwitchSheet::Command::toggleExactChange;
+  case Command::dismissSheet:
+    return SwitchSheet::Command::dismiss;
+  default:
+    return SwitchSheet::Command::confirm;
+  }
+}
+
 } // namespace
 
 CardAskRowView askRow(const AgentAsk& ask, bool namesServer, Date now) {
@@ -213,6 +226,9 @@ view(const PanelState& state, const ServerGroup& group, const CardFolds& folds, 
   card.httpWarning = CardText::plainHTTPWarning(group);
   for (const auto& ask : answerableAsks(state, group.name, context.now)) {
     card.asks.push_back(askRow(ask, false, context.now));
+  }
+  if (state.switchesEnabled()) {
+    card.askRefusal = state.askRefusal();
   }
   card.usedBy = usedBy(state, group, folds.allSources, context.home);
   card.tools = tools(state, group, folds, context);
@@ -303,25 +319,10 @@ bool perform(PanelState& state,
     return true;
   }
   case Command::tick:
-    if (!view.sheet) {
-      return false;
-    }
-    for (const auto& change : view.sheet->changes) {
-      if (change.path == argument && change.ticked) {
-        state.toggleTick(argument);
-        return true;
-      }
-    }
-    return false;
   case Command::toggleExactChange:
-    state.setSwitchShowsChange(!state.switchShowsChange());
-    return true;
   case Command::dismissSheet:
-    state.cancelSwitch();
-    return true;
   case Command::confirmSheet:
-    state.confirmSwitch();
-    return true;
+    return view.sheet && SwitchSheet::perform(state, *view.sheet, sheetCommand(command), argument);
   }
   return false;
 }

@@ -113,4 +113,36 @@ SwitchSheetView view(const PanelState& state, const SwitchPlan& plan, const std:
   return sheet;
 }
 
+bool perform(PanelState& state, const SwitchSheetView& shown, Command command, const std::string& argument) {
+  switch (command) {
+  case Command::tick:
+    for (const auto& change : shown.changes) {
+      if (change.path == argument && change.ticked) {
+        state.toggleTick(argument);
+        return true;
+      }
+    }
+    return false;
+  case Command::toggleExactChange:
+    if (!shown.toggleTitle) {
+      return false;
+    }
+    state.setSwitchShowsChange(!state.switchShowsChange());
+    return true;
+  case Command::dismiss:
+    if (!shown.dismissActive) {
+      return false;
+    }
+    state.cancelSwitch();
+    return true;
+  case Command::confirm:
+    if (!shown.confirmTitle || !shown.confirmEnabled) {
+      return false;
+    }
+    state.confirmSwitch();
+    return true;
+  }
+  return false;
+}
+
 } // namespace torvik::SwitchSheet

@@ -46,9 +46,7 @@ struct CountingReloader final : WidgetReloader {
 struct RecordedNotifications final : DesktopNotifications {
   std::vector<Notification> posted;
   std::vector<std::vector<std::string>> removed;
-  void post(const Notification& notification, std::function<void()>) override {
-    posted.push_back(notification);
-  }
+  void post(const Notification& notification, OnClick) override { posted.push_back(notification); }
   void remove(const std::vector<std::string>& ids) override { removed.push_back(ids); }
 };
 

@@ -26,6 +26,12 @@
 #include "ui/app/WhatsNewLauncher.h"
 #include "ui/base/DesktopColorScheme.h"
 #include "ui/base/UiSetup.h"
+#include "ui/card/AskPresenter.h"
+#include "ui/card/AskWindowController.h"
+#include "ui/card/CardBridge.h"
+#include "ui/card/CardPresenter.h"
+#include "ui/card/CardWindow.h"
+#include "ui/desktop/DesktopWindowActivation.h"
 #include "ui/desktop/FreedesktopNotifications.h"
 #include "ui/desktop/GlobalHotKey.h"
 #include "ui/desktop/QtDesktop.h"
@@ -59,18 +65,28 @@ std::filesystem::path demoUsageFolder() {
   return (error ? std::filesystem::path("/tmp") : temporary) / "torvik-demo";
 }
 
-/// The panel's windows as the panel state sees them. The panel's window exists for the whole
-/// run; the detail card has no window of its own yet, so showing it does nothing.
+/// The panel's windows as the panel state sees them: the panel's window and the detail card's,
+/// both built once by the shell and kept for the whole run.
 class ShellPanelWindows final : public PanelWindows {
 public:
-  explicit ShellPanelWindows(const std::unique_ptr<PanelWindow>& window) : m_window(window) {}
+  ShellPanelWindows(const std::unique_ptr<PanelWindow>& window, const std::unique_ptr<CardWindow>& card)
+      : m_window(window), m_card(card) {}
   bool hasPanelWindow() const override { return m_window != nullptr; }
   bool isPanelWindowVisible() const override { return m_window && m_window->isShown(); }
-  void showCard() override {}
-  void hideCard() override {}
+  void showCard() override {
+    if (m_card) {
+      m_card->show();
+    }
+  }
+  void hideCard() override {
+    if (m_card) {
+      m_card->hide();
+    }
+  }
 
 private:
   const std::unique_ptr<PanelWindow>& m_window;
+  const std::unique_ptr<CardWindow>& m_card;
 };
 
 } // namespace
@@ -150,8 +166,14 @@ TorvikApp::TorvikApp(Launch launch)
 
 TorvikApp::~TorvikApp() {
   m_monitor->stop();
-  // The panel's state goes before the engine, the ask center and the usage store it reads; the
-  // bridge stays until the window whose views draw it is gone.
+  // The windows over the panel's state go first, then the state itself, before the engine, the
+  // ask center and the usage store it reads; the panel's bridge stays until the window whose
+  // views draw it is gone.
+  m_askWindow.reset();
+  m_askPresenter.reset();
+  m_cardWindow.reset();
+  m_cardPresenter.reset();
+  m_cardBridge.reset();
   m_panelPresenter.reset();
   m_panelState.reset();
   m_panelAsks.reset();
@@ -214,10 +236,15 @@ void TorvikApp::wireAsks() {
   m_askCenter->onNew = [this](const std::vector<AgentAsk>& asks) { m_askNotifier->post(asks); };
   m_askCenter->onGone = [this](const std::vector<std::string>& ids) { m_askNotifier->remove(ids); };
   m_askCenter->changed().connect([this] { scheduleIconUpdate(); });
+  // The window that takes the asks when the panel cannot be opened under a tray icon.
+  m_activation = std::make_unique<DesktopWindowActivation>();
+  m_askPresenter = std::make_unique<AskPresenter>(
+      AskPresenter::Services{m_loop, *m_panelState, m_launch.paths.home().string()});
+  m_askWindow = std::make_unique<AskWindowController>(m_qml, *m_askPresenter, *m_activation);
   // A click on an ask's notification selects the asked-about server and opens the panel on it (or
   // its card at once when the panel is open already). It never closes an open panel. With no
-  // tray the panel opens where the pointer is; the ask window takes over once it exists.
-  m_askNotifier->open = [this, weak = m_owner.weak()](const std::string& server) {
+  // tray to open the panel under, the ask window comes forward instead, with the click's token.
+  m_askNotifier->open = [this, weak = m_owner.weak()](const std::string& server, const std::string& token) {
     if (weak.expired() || !m_panelState) {
       return;
     }
@@ -225,9 +252,9 @@ void TorvikApp::wireAsks() {
     if (m_panelState->isPanelOpen() || m_panelWindow->isShown()) {
       return;
     }
-    if (!m_tray && m_askWindow) {
+    if (!m_tray) {
       m_panelState->clearServerToOpen();
-      m_askWindow->show();
+      m_askWindow->show(token);
       return;
     }
     openPanel();
@@ -345,7 +372,7 @@ void TorvikApp::buildPanel() {
                               static_cast<int32_t>(QCoreApplication::applicationPid()),
                               QCoreApplication::applicationVersion().toStdString()),
       m_launch.paths);
-  m_panelWindows = std::make_unique<ShellPanelWindows>(m_panelWindow);
+  m_panelWindows = std::make_unique<ShellPanelWindows>(m_panelWindow, m_cardWindow);
   m_connectorServices.emplace(ClaudeConnectors::Services{m_processes, m_clock, m_connectorsCache});
   PanelState::Services services{m_loop,
                                 m_pool,
@@ -381,6 +408,17 @@ void TorvikApp::buildPanel() {
       }});
 }
 
+void TorvikApp::buildCard() {
+  const std::string home = m_launch.paths.home().string();
+  m_cardPresenter = std::make_unique<CardPresenter>(CardPresenter::Services{m_loop, *m_panelState, home});
+  m_cardBridge = std::make_unique<CardBridge>(QString::fromStdString(home), *m_cardPresenter);
+  m_cardPresenter->attach(*m_cardBridge);
+  m_cardWindow = std::make_unique<CardWindow>(m_qml, *m_cardBridge, *m_cardPresenter, [this]() -> QWindow* {
+    return m_panelWindow ? m_panelWindow->window() : nullptr;
+  });
+  m_cardPresenter->onHeightChanged = [this] { m_cardWindow->layout(); };
+}
+
 void TorvikApp::buildShell() {
   UiSetup::installInto(m_qml);
   m_scheme = std::make_unique<DesktopColorScheme>(m_launch.bus);
@@ -397,6 +435,7 @@ void TorvikApp::buildShell() {
     return item;
   });
   m_panelState->requestClose = [this] { m_panelWindow->close(); };
+  buildCard();
   m_whatsNew = std::make_unique<WhatsNewLauncher>(m_qml, m_store);
   m_menu = std::make_unique<AppMenu>(menuActions());
   // The footer's menu button opens the same menu as the tray icon's right click.
@@ -468,10 +507,6 @@ void TorvikApp::quit() {
 void TorvikApp::setSettingsWindow(std::unique_ptr<SettingsWindow> window) {
   m_settings = std::move(window);
   m_menu->setActions(menuActions());
-}
-
-void TorvikApp::setAskWindow(std::unique_ptr<AskWindow> window) {
-  m_askWindow = std::move(window);
 }
 
 } // namespace torvik

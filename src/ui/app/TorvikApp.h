@@ -55,6 +55,12 @@ class PanelWindows;
 class QtClipboard;
 class QtDesktopOpener;
 class StorePanelUsage;
+class CardBridge;
+class CardPresenter;
+class CardWindow;
+class AskPresenter;
+class AskWindowController;
+class DesktopWindowActivation;
 
 /// The application's composition root: decides the mode of the run, builds every long-lived
 /// object in a fixed order, fills in the operations the health engine leaves open, connects the
@@ -95,9 +101,8 @@ public:
   /// Quits the application: the engine stops and every child process is killed.
   void quit();
 
-  /// The later windows plug in here; the app menu lists "Settings" once a settings window exists.
+  /// The settings window plugs in here; the app menu lists "Settings" once it exists.
   void setSettingsWindow(std::unique_ptr<SettingsWindow> window);
-  void setAskWindow(std::unique_ptr<AskWindow> window);
 
   HealthMonitor& monitor() { return *m_monitor; }
   UserDefaults& store() { return *m_store; }
@@ -111,6 +116,10 @@ public:
   PanelState& panelState() { return *m_panelState; }
   /// The ask center; null in demo mode.
   AskCenter* askCenter() { return m_askCenter.get(); }
+  /// The detail card's window beside the panel.
+  CardWindow& cardWindow() { return *m_cardWindow; }
+  /// The window that takes agents' asks when the panel cannot open; null in demo mode.
+  AskWindowController* askWindow() { return m_askWindow.get(); }
 
   /// Where the widget snapshot goes, if anywhere: the shared container in a normal run; in a demo
   /// run only with "--demo-widgets", and then into a demo container of its own, so that a demo
@@ -130,6 +139,7 @@ private:
   MonitorOperations operations();
   void wireUsage();
   void buildPanel();
+  void buildCard();
   void buildShell();
   void updateIcon();
   void scheduleIconUpdate();
@@ -177,6 +187,11 @@ private:
   std::unique_ptr<PanelBridge> m_panelBridge;
   std::unique_ptr<PanelPresenter> m_panelPresenter;
   std::unique_ptr<PanelWindow> m_panelWindow;
+  // The detail card beside the panel: its presenter over the panel state, the bridge its views
+  // draw, and its window.
+  std::unique_ptr<CardPresenter> m_cardPresenter;
+  std::unique_ptr<CardBridge> m_cardBridge;
+  std::unique_ptr<CardWindow> m_cardWindow;
   std::unique_ptr<AppMenu> m_menu;
   std::unique_ptr<TrayIcon> m_tray;
   std::unique_ptr<GlobalHotKey> m_hotKey;
@@ -187,7 +202,9 @@ private:
   std::unique_ptr<AskCenter> m_askCenter;
   std::unique_ptr<CenterPanelAsks> m_panelAsks;
   std::unique_ptr<SettingsWindow> m_settings;
-  std::unique_ptr<AskWindow> m_askWindow;
+  std::unique_ptr<DesktopWindowActivation> m_activation;
+  std::unique_ptr<AskPresenter> m_askPresenter;
+  std::unique_ptr<AskWindowController> m_askWindow;
   bool m_iconUpdatePending = false;
   OwnerGuard m_owner; ///< last: deferred work of a gone application is dropped
 };

@@ -19,7 +19,9 @@ public:
 class AskWindow {
 public:
   virtual ~AskWindow() = default;
-  virtual void show() = 0;
+  /// Shows the window in front. `activationToken` is what the desktop handed the click on a
+  /// notification (an xdg-activation token, or an X11 startup id); empty when there is none.
+  virtual void show(const std::string& activationToken) = 0;
 };
 
 /// The detail card beside the panel.

@@ -4,6 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
+#include <utility>
 
 namespace torvik {
 namespace {
@@ -21,17 +22,20 @@ FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection& bus, Q
                 SLOT(onActionInvoked(uint, QString)));
   m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                 SLOT(onClosed(uint, uint)));
+  m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                SLOT(onActivationToken(uint, QString)));
 }
 
 FreedesktopNotifications::~FreedesktopNotifications() = default;
 
-void FreedesktopNotifications::post(const Notification& notification, std::function<void()> onClick) {
+void FreedesktopNotifications::post(const Notification& notification, OnClick onClick) {
   const std::string askID = notification.id;
   const std::string& title = notification.title;
   const std::string& body = notification.body;
   Posted& posted = m_posted[askID];
   posted.onClick = std::move(onClick);
   posted.removed = false;
+  posted.activationToken.clear();
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   call << QStringLiteral("torvik")                            // app_name
        << posted.id                                           // replaces_id
@@ -96,12 +100,26 @@ void FreedesktopNotifications::onActionInvoked(uint id, const QString& actionKey
   if (id == 0 || actionKey != kDefaultAction) {
     return;
   }
-  for (const auto& [askID, posted] : m_posted) {
+  for (auto& [askID, posted] : m_posted) {
     if (posted.id == id) {
+      // The token belongs to this click alone.
+      const std::string token = std::exchange(posted.activationToken, std::string());
       if (posted.onClick) {
         auto onClick = posted.onClick; // the action may remove this very notification
-        onClick();
+        onClick(token);
       }
+      return;
+    }
+  }
+}
+
+void FreedesktopNotifications::onActivationToken(uint id, const QString& token) {
+  if (id == 0) {
+    return;
+  }
+  for (auto& [askID, posted] : m_posted) {
+    if (posted.id == id) {
+      posted.activationToken = token.toStdString();
       return;
     }
   }

@@ -17,7 +17,8 @@ namespace torvik {
 /// Agents' asks as desktop notifications, through the freedesktop notification service
 /// (org.freedesktop.Notifications) on the session bus.
 ///
-/// Each notification has a default action; clicking it runs the notification's click action.
+/// Each notification has a default action; clicking it runs the notification's click action, with
+/// the activation token the server sends just before (ActivationToken, when it sends one).
 /// Notification servers may read markup in the body, so the body is escaped; the summary is plain
 /// text by the protocol. Signals are taken only from the service that owns the well-known name,
 /// and only for notifications this object posted.
@@ -29,7 +30,7 @@ public:
   ~FreedesktopNotifications() override;
 
   /// Shows the notification; a second post with the same id replaces the first.
-  void post(const Notification& notification, std::function<void()> onClick) override;
+  void post(const Notification& notification, OnClick onClick) override;
   /// Takes these notifications away; unknown ids are ignored.
   void remove(const std::vector<std::string>& ids) override;
 
@@ -41,13 +42,15 @@ public:
 
 private Q_SLOTS:
   void onActionInvoked(uint id, const QString& actionKey);
+  void onActivationToken(uint id, const QString& token);
   void onClosed(uint id, uint reason);
 
 private:
   struct Posted {
-    uint id = 0;                   ///< the server's id; 0 while the reply is outstanding
-    std::function<void()> onClick; ///< what a click on it does
-    bool removed = false;          ///< taken away before the server answered
+    uint id = 0;                 ///< the server's id; 0 while the reply is outstanding
+    OnClick onClick;             ///< what a click on it does
+    std::string activationToken; ///< sent by the server just before the click it belongs to
+    bool removed = false;        ///< taken away before the server answered
   };
   void onPosted(const std::string& id, QDBusPendingCallWatcher* call);
   void closeNotification(uint id);

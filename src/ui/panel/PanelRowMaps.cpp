@@ -7,7 +7,7 @@
 #include "model/ShortReason.h"
 #include "probe/ClaudeConnectors.h"
 #include "ui/base/QtText.h"
-#include "ui/panel/ServerContextMenu.h"
+#include "ui/base/ServerContextMenu.h"
 #include "ui/panel/ServerRowLook.h"
 
 #include <QStringList>
@@ -100,7 +100,7 @@ QVariantMap serverRow(const ServerListItem& item, ServerIcons& icons) {
   row.insert(QStringLiteral("word"), text(HealthMark::word(group)));
   row.insert(QStringLiteral("reason"), text(ShortReason::line(group)));
   row.insert(QStringLiteral("noteRole"), text(ServerRowLook::noteRole(group)));
-  row.insert(QStringLiteral("trouble"), ServerRowLook::isTrouble(group));
+  row.insert(QStringLiteral("trouble"), ServerContextMenu::isTrouble(group));
   row.insert(QStringLiteral("noTools"), noTools);
   row.insert(QStringLiteral("countsText"), noTools ? QStringLiteral("No tools") : text(item.counts.words));
   row.insert(QStringLiteral("countsHelp"),

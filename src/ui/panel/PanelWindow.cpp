@@ -51,6 +51,9 @@ PanelWindow::PanelWindow(ContentFactory makeContent, QObject* parent)
   m_window->setTitle(QStringLiteral("torvik"));
   layoutNote();
   connect(m_window.get(), &QWindow::activeChanged, this, &PanelWindow::onActiveChanged);
+  // A window that stands for the panel (the detail card, transient for it) may get the focus on a
+  // click where the window system decides so; the panel only closes once the focus left both.
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &PanelWindow::onActiveChanged);
   m_fade = new QPropertyAnimation(m_window.get(), "opacity", this);
   m_slide = new QPropertyAnimation(this);
   m_slide->setPropertyName("y");
@@ -143,8 +146,18 @@ void PanelWindow::finishClose(uint64_t generation) {
   delete m_content;
 }
 
+bool PanelWindow::focusStaysWithPanel() const {
+  for (const QWindow* focus = QGuiApplication::focusWindow(); focus != nullptr;
+       focus = focus->parent(QWindow::IncludeTransients)) {
+    if (focus == m_window.get()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void PanelWindow::onActiveChanged() {
-  if (m_window->isActive()) {
+  if (focusStaysWithPanel()) {
     m_wasActive = true;
     return;
   }

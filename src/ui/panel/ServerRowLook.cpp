@@ -22,19 +22,6 @@ std::optional<std::string> badge(const ServerGroup& group) {
   return std::string(rawValue(group.state));
 }
 
-bool isTrouble(const ServerGroup& group) {
-  switch (group.state) {
-  case HealthState::broken:
-    return true;
-  case HealthState::degraded:
-    return !isQuiet(group);
-  case HealthState::healthy:
-    return group.attentionWhileHealthy();
-  default:
-    return false;
-  }
-}
-
 std::string_view noteRole(const ServerGroup& group) {
   if (isQuiet(group)) {
     return "textSecondary";

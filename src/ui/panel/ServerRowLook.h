@@ -14,10 +14,6 @@ namespace torvik::ServerRowLook {
 /// agent, none for a healthy group, else the group's state.
 std::optional<std::string> badge(const ServerGroup& group);
 
-/// The group needs a look: broken; degraded unless quiet (a variable or the agent's sign-in);
-/// healthy with differing setups or lost sessions. Shows the hover button and "Ask an Agent".
-bool isTrouble(const ServerGroup& group);
-
 /// The palette role of the reason line: "textSecondary", "warnText", "badText" or "textTertiary".
 std::string_view noteRole(const ServerGroup& group);
 

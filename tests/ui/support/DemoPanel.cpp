@@ -10,6 +10,7 @@
 #include "process/ProcessLauncher.h"
 #include "process/ShellEnvironment.h"
 #include "support/ProcessTestServices.h"
+#include "ui/base/ServerContextMenu.h"
 #include "ui/panel/PanelPresenter.h"
 #include "ui/panel/ServerRowLook.h"
 
@@ -41,7 +42,7 @@ bool matches(const ServerGroup& group, const std::string& query) {
 }
 
 bool needsYou(const ServerGroup& group) {
-  return ServerRowLook::isTrouble(group);
+  return ServerContextMenu::isTrouble(group);
 }
 
 int hiddenCount(const ServerGroup& group) {

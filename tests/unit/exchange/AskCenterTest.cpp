@@ -151,7 +151,7 @@ TEST(AskCenter, AnsweringRecordsTheOutcomeAndWithdrawsTheNotification) {
   struct Recorder final : DesktopNotifications {
     std::vector<Notification> posted;
     std::vector<std::vector<std::string>> removed;
-    void post(const Notification& n, std::function<void()>) override { posted.push_back(n); }
+    void post(const Notification& n, OnClick) override { posted.push_back(n); }
     void remove(const std::vector<std::string>& ids) override { removed.push_back(ids); }
   } notifications;
   AskNotifier notifier(kit.loop, notifications);

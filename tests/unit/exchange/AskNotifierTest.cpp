@@ -13,9 +13,9 @@ using namespace torvik::test;
 
 struct RecordingNotifications final : DesktopNotifications {
   std::vector<Notification> posted;
-  std::vector<std::function<void()>> clicks;
+  std::vector<OnClick> clicks;
   std::vector<std::vector<std::string>> removed;
-  void post(const Notification& n, std::function<void()> onClick) override {
+  void post(const Notification& n, OnClick onClick) override {
     posted.push_back(n);
     clicks.push_back(std::move(onClick));
   }
@@ -110,15 +110,18 @@ TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {
   RecordingNotifications notifications;
   AskNotifier notifier(loop, notifications);
   std::vector<std::string> opened;
-  notifier.open = [&opened](const std::string& server) { opened.push_back(server); };
+  notifier.open = [&opened](const std::string& server, const std::string& token) {
+    opened.push_back(server + "|" + token);
+  };
   notifier.post(
       {ask(AgentAsk::Action::turnOff, std::nullopt, "A"), ask(AgentAsk::Action::turnOn, std::nullopt, "B")});
 
-  std::thread service([&] { notifications.clicks[1](); }); // the click arrives on another thread
+  // The click arrives on another thread, with the desktop's activation token.
+  std::thread service([&] { notifications.clicks[1]("startup_TIME7"); });
   service.join();
   EXPECT_TRUE(opened.empty());
   loop.runPending();
-  EXPECT_EQ(opened, std::vector<std::string>{"github"}) << "the server, not the ask's id";
+  EXPECT_EQ(opened, std::vector<std::string>{"github|startup_TIME7"}) << "the server, not the ask's id";
 }
 
 } // namespace

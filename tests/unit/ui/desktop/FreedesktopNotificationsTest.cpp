@@ -35,9 +35,13 @@ struct Fixture {
   FakeNotificationServer fake;
   std::unique_ptr<FreedesktopNotifications> notifications;
   std::vector<std::string> opened;
+  std::vector<std::string> tokens;
   /// The click action of a notification about a server.
-  std::function<void()> opener(std::string name) {
-    return [this, name] { opened.push_back(name); };
+  DesktopNotifications::OnClick opener(std::string name) {
+    return [this, name](const std::string& token) {
+      opened.push_back(name);
+      tokens.push_back(token);
+    };
   }
 };
 
@@ -59,6 +63,29 @@ TEST(FreedesktopNotifications, PostsWithAnEscapedBodyAndOpensTheAskOnItsDefaultA
   f.server.send(signalFromServer(QStringLiteral("ActionInvoked")) << id << QStringLiteral("default"));
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !f.opened.empty(); }));
   EXPECT_EQ(f.opened, (std::vector<std::string>{"filesystem"}));
+  EXPECT_EQ(f.tokens, (std::vector<std::string>{""})) << "the server sent no activation token";
+}
+
+TEST(FreedesktopNotifications, HandsTheClickItsActivationTokenOnce) {
+  Fixture f;
+  ASSERT_FALSE(f.bus.address().isEmpty());
+  f.notifications->post({"ask-1", "t", "b"}, f.opener("github"));
+  f.notifications->post({"ask-2", "t", "b"}, f.opener("docs"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    return f.notifications->notificationID("ask-1") != 0 && f.notifications->notificationID("ask-2") != 0;
+  }));
+  const uint first = f.notifications->notificationID("ask-1");
+  const uint second = f.notifications->notificationID("ask-2");
+  // The server sends the token of a click just before the click itself.
+  f.server.send(signalFromServer(QStringLiteral("ActivationToken"))
+                << first << QStringLiteral("torvik_TIME42"));
+  f.server.send(signalFromServer(QStringLiteral("ActionInvoked")) << first << QStringLiteral("default"));
+  f.server.send(signalFromServer(QStringLiteral("ActionInvoked")) << second << QStringLiteral("default"));
+  f.server.send(signalFromServer(QStringLiteral("ActionInvoked")) << first << QStringLiteral("default"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return f.opened.size() == 3; }));
+  EXPECT_EQ(f.opened, (std::vector<std::string>{"github", "docs", "github"}));
+  EXPECT_EQ(f.tokens, (std::vector<std::string>{"torvik_TIME42", "", ""}))
+      << "a token goes with its own notification's next click only";
 }
 
 TEST(FreedesktopNotifications, IgnoresClicksSignalledByAnyoneButTheNotificationServer) {

@@ -1,11 +1,23 @@
-#include "ui/panel/ServerContextMenu.h"
+#include "ui/base/ServerContextMenu.h"
 
 #include "model/MenuText.h"
-#include "ui/panel/ServerRowLook.h"
 
 #include <algorithm>
 
 namespace torvik::ServerContextMenu {
+
+bool isTrouble(const ServerGroup& group) {
+  switch (group.state) {
+  case HealthState::broken:
+    return true;
+  case HealthState::degraded:
+    return !group.needsVariable() && !group.signedInByAgent();
+  case HealthState::healthy:
+    return group.attentionWhileHealthy();
+  default:
+    return false;
+  }
+}
 
 std::vector<Item> items(const ServerGroup& group, bool isPinned) {
   std::vector<Item> items;
@@ -32,7 +44,7 @@ std::vector<Item> items(const ServerGroup& group, bool isPinned) {
                      mark ? "checkmark.circle" : "arrow.uturn.backward"});
   }
   const bool copies = MenuText::copyError(group).has_value();
-  const bool asks = ServerRowLook::isTrouble(group);
+  const bool asks = isTrouble(group);
   if (copies || asks) {
     items.push_back({"separator", "", ""});
   }

@@ -1,0 +1,96 @@
+#include "ui/card/AskWindowController.h"
+
+#include "ui/base/WindowActivation.h"
+#include "ui/card/AskPresenter.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <functional>
+
+namespace torvik {
+
+/// The window itself: its close button hides it and tells the presenter.
+class AskWindowController::Window final : public QQuickWindow {
+public:
+  explicit Window(std::function<void()> onHidden) : m_onHidden(std::move(onHidden)) {}
+
+protected:
+  void hideEvent(QHideEvent* event) override {
+    QQuickWindow::hideEvent(event);
+    m_onHidden();
+  }
+
+private:
+  std::function<void()> m_onHidden;
+};
+
+AskWindowController::AskWindowController(QQmlEngine& engine,
+                                         AskPresenter& presenter,
+                                         WindowActivation& activation)
+    : m_engine(engine), m_presenter(presenter), m_activation(activation) {
+  m_presenter.onClose = [this] { close(); };
+}
+
+bool AskWindowController::isShown() const {
+  return m_window && m_window->isVisible();
+}
+
+QQuickWindow* AskWindowController::window() const {
+  return m_window.get();
+}
+
+AskWindowController::~AskWindowController() {
+  m_presenter.onClose = nullptr;
+  delete m_content;
+}
+
+void AskWindowController::build() {
+  m_window = std::make_unique<Window>([this] { m_presenter.hidden(); });
+  m_window->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  m_window->setTitle(QStringLiteral("torvik asks you"));
+  const QSize size(kWidth, kHeight);
+  m_window->setMinimumSize(size);
+  m_window->setMaximumSize(size);
+  m_window->resize(size);
+  QQmlComponent component(&m_engine);
+  component.setData(QByteArrayLiteral("import Torvik.Card\nAskWindowView {}\n"), QUrl());
+  auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+      {{QStringLiteral("bridge"), QVariant::fromValue(&m_presenter.bridge())}}));
+  if (item == nullptr) {
+    qWarning("torvik: the ask window's view could not be made: %s", qPrintable(component.errorString()));
+    return;
+  }
+  item->setParentItem(m_window->contentItem());
+  m_content = item;
+}
+
+void AskWindowController::show(const std::string& activationToken) {
+  if (!m_window) {
+    build();
+  }
+  m_presenter.shown();
+  // Centred on the screen the user works on, as every later showing is again.
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (screen == nullptr) {
+    screen = QGuiApplication::primaryScreen();
+  }
+  if (screen != nullptr) {
+    m_window->setScreen(screen);
+    QRect frame(QPoint(), m_window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    m_window->setPosition(frame.topLeft());
+  }
+  m_activation.activate(*m_window, activationToken);
+}
+
+void AskWindowController::close() {
+  if (m_window && m_window->isVisible()) {
+    m_window->hide();
+  }
+}
+
+} // namespace torvik

@@ -1,0 +1,179 @@
+#include "ui/card/CardBridge.h"
+
+#include "model/CardText.h"
+#include "ui/base/OpenConfirmation.h"
+#include "ui/base/QtText.h"
+#include "ui/base/ServerContextMenu.h"
+#include "ui/card/CardMaps.h"
+
+#include <array>
+#include <utility>
+
+namespace torvik {
+
+namespace {
+
+using QtText::text;
+using Command = DetailCard::Command;
+
+constexpr std::array<std::pair<std::string_view, Command>, 17> kCommands{{
+    {"flipSource", Command::flipSource},
+    {"flipEverywhere", Command::flipEverywhere},
+    {"flipTool", Command::flipTool},
+    {"hideUnused", Command::hideUnused},
+    {"showHidden", Command::showHidden},
+    {"setUpFilter", Command::setUpFilter},
+    {"removeFilter", Command::removeFilter},
+    {"compare", Command::compare},
+    {"doneComparing", Command::doneComparing},
+    {"markIntended", Command::markIntended},
+    {"unmarkIntended", Command::unmarkIntended},
+    {"askAgent", Command::askAgent},
+    {"copyErrors", Command::copyErrors},
+    {"revealFailing", Command::revealFailing},
+    {"action", Command::action},
+    {"answerYes", Command::answerYes},
+    {"answerNo", Command::answerNo},
+}};
+
+constexpr std::array<std::pair<std::string_view, CardFold>, 4> kFolds{{
+    {"allSources", CardFold::allSources},
+    {"allTools", CardFold::allTools},
+    {"unusedTools", CardFold::unusedTools},
+    {"hiddenTools", CardFold::hiddenTools},
+}};
+
+template <class Row, class Map> QList<QVariantMap> maps(const std::vector<Row>& rows, Map map) {
+  QList<QVariantMap> list;
+  for (const auto& row : rows) {
+    list.append(map(row));
+  }
+  return list;
+}
+
+} // namespace
+
+CardBridge::CardBridge(QString home, CardHandler& handler, QObject* parent)
+    : QObject(parent), m_home(std::move(home)), m_handler(handler),
+      m_askRows(std::make_unique<KeyedListModel>(CardMaps::askRoles())),
+      m_usedByRows(std::make_unique<KeyedListModel>(CardMaps::usedByRoles())),
+      m_toolRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
+      m_unusedRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
+      m_hiddenRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
+      m_compareRows(std::make_unique<KeyedListModel>(CardMaps::compareRoles())),
+      m_sheet(
+          std::make_unique<SheetBridge>([this](SwitchSheet::Command command, const std::string& argument) {
+            return m_handler.performSheet(command, argument);
+          })) {}
+
+CardBridge::~CardBridge() = default;
+
+void CardBridge::setView(const CardView& view, const ServerGroup& group) {
+  m_askRows->assign(maps(view.asks, CardMaps::askRow));
+  m_usedByRows->assign(maps(view.usedBy.rows, CardMaps::usedByRow));
+  m_toolRows->assign(maps(view.tools.used, CardMaps::toolRow));
+  m_unusedRows->assign(view.tools.unused ? maps(view.tools.unused->rows, CardMaps::toolRow)
+                                         : QList<QVariantMap>());
+  m_hiddenRows->assign(view.tools.hidden ? maps(view.tools.hidden->rows, CardMaps::toolRow)
+                                         : QList<QVariantMap>());
+  m_compareRows->assign(maps(view.compare, CardMaps::compareRow));
+  m_sheet->setSheet(view.sheet);
+
+  QVariantList menu;
+  for (const auto& item : ServerContextMenu::items(group, view.header.isPinned)) {
+    menu.append(QVariantMap{{QStringLiteral("action"), text(item.action)},
+                            {QStringLiteral("title"), text(item.title)},
+                            {QStringLiteral("symbol"), text(item.symbol)}});
+  }
+  QVariantMap drawn = CardMaps::card(view);
+  if (m_hasServer && drawn == m_view && menu == m_menu) {
+    return;
+  }
+  m_view = std::move(drawn);
+  m_menu = std::move(menu);
+  m_hasServer = true;
+  Q_EMIT viewChanged();
+}
+
+void CardBridge::clear() {
+  if (!m_hasServer) {
+    return;
+  }
+  for (auto* model : {m_askRows.get(), m_usedByRows.get(), m_toolRows.get(), m_unusedRows.get(),
+                      m_hiddenRows.get(), m_compareRows.get()}) {
+    model->assign({});
+  }
+  m_sheet->setSheet(std::nullopt);
+  m_hasServer = false;
+  m_view.clear();
+  m_menu.clear();
+  Q_EMIT viewChanged();
+}
+
+void CardBridge::dismissQuestions() {
+  if (!m_confirmOpen.isEmpty()) {
+    m_confirmOpen.clear();
+    Q_EMIT confirmOpenChanged();
+  }
+}
+
+std::optional<DetailCard::Command> CardBridge::command(std::string_view name) {
+  for (const auto& [known, value] : kCommands) {
+    if (known == name) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+bool CardBridge::perform(const QString& name, const QString& argument) {
+  const auto found = command(name.toStdString());
+  return found && m_handler.perform(*found, argument.toStdString());
+}
+
+void CardBridge::toggleFold(const QString& name) {
+  const std::string wanted = name.toStdString();
+  for (const auto& [known, fold] : kFolds) {
+    if (known == wanted) {
+      m_handler.toggleFold(fold);
+      return;
+    }
+  }
+}
+
+void CardBridge::reportHeight(qreal measured) {
+  m_handler.reportHeight(measured);
+}
+
+void CardBridge::serverMenuAction(const QString& action, const QString&) {
+  // The menu stands on the card of the server shown; its name comes from the view, not QML.
+  m_handler.menuAction(action.toStdString());
+}
+
+void CardBridge::revealPath(const QString& path) {
+  m_handler.revealPath(path.toStdString());
+}
+
+void CardBridge::copyPath(const QString& path) {
+  m_handler.copyPath(path.toStdString());
+}
+
+void CardBridge::requestOpen(const QString& path) {
+  m_confirmOpen = OpenConfirmation::request(path);
+  Q_EMIT confirmOpenChanged();
+}
+
+void CardBridge::answerOpen(bool open) {
+  const QString path = m_confirmOpen.value(QStringLiteral("path")).toString();
+  m_confirmOpen.clear();
+  Q_EMIT confirmOpenChanged();
+  if (open && !path.isEmpty()) {
+    m_handler.openPath(path.toStdString());
+  }
+}
+
+QString CardBridge::shortPath(const QString& path) const {
+  return text(CardText::shortPath(path.toStdString(), m_home.toStdString()));
+}
+
+} // namespace torvik

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "model/ServerGroup.h"
+#include "panel/CardView.h"
+#include "panel/DetailCard.h"
+#include "ui/base/KeyedListModel.h"
+#include "ui/card/SheetBridge.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <string>
+
+namespace torvik {
+
+/// A fold of the card that its views open and close.
+enum class CardFold { allSources, allTools, unusedTools, hiddenTools };
+
+/// What the card's views ask for, carried out by the card's presenter.
+class CardHandler {
+public:
+  virtual ~CardHandler() = default;
+  /// A click on the card; true when something was copied or done.
+  virtual bool perform(DetailCard::Command command, const std::string& argument) = 0;
+  /// A click in the switch preview; true when it had an effect.
+  virtual bool performSheet(SwitchSheet::Command command, const std::string& argument) = 0;
+  virtual void toggleFold(CardFold fold) = 0;
+  /// The scrolling content is `measured` logical pixels tall now.
+  virtual void reportHeight(double measured) = 0;
+  /// An item of the header's server menu.
+  virtual void menuAction(const std::string& action) = 0;
+  /// A config file's menu: show it in the file manager, copy its path, open it (asked first).
+  virtual void revealPath(const std::string& path) = 0;
+  virtual void copyPath(const std::string& path) = 0;
+  virtual void openPath(const std::string& path) = 0;
+};
+
+/// The detail card as its QML views see it: the drawn card in `view`, its lists as keyed models,
+/// the switch preview in `sheet`, and its clicks, which go to the card's handler.
+class CardBridge final : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  Q_PROPERTY(QVariantMap view READ view NOTIFY viewChanged)
+  Q_PROPERTY(bool hasServer READ hasServer NOTIFY viewChanged)
+  Q_PROPERTY(QVariantList menu READ menu NOTIFY viewChanged)
+  Q_PROPERTY(torvik::KeyedListModel* askRows READ askRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* usedByRows READ usedByRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* toolRows READ toolRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* unusedRows READ unusedRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* hiddenRows READ hiddenRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* compareRows READ compareRows CONSTANT)
+  Q_PROPERTY(torvik::SheetBridge* sheet READ sheet CONSTANT)
+  Q_PROPERTY(QVariantMap confirmOpen READ confirmOpen NOTIFY confirmOpenChanged)
+
+public:
+  /// `home` shortens paths to "~"; the handler must outlive the bridge.
+  CardBridge(QString home, CardHandler& handler, QObject* parent = nullptr);
+  ~CardBridge() override;
+
+  /// Shows the card of `group`; rows are updated by key.
+  void setView(const CardView& view, const ServerGroup& group);
+  /// No server is shown.
+  void clear();
+  /// The card went off screen: a question about opening a file is dropped with it.
+  void dismissQuestions();
+
+  QVariantMap view() const { return m_view; }
+  bool hasServer() const { return m_hasServer; }
+  QVariantList menu() const { return m_menu; }
+  KeyedListModel* askRows() const { return m_askRows.get(); }
+  KeyedListModel* usedByRows() const { return m_usedByRows.get(); }
+  KeyedListModel* toolRows() const { return m_toolRows.get(); }
+  KeyedListModel* unusedRows() const { return m_unusedRows.get(); }
+  KeyedListModel* hiddenRows() const { return m_hiddenRows.get(); }
+  KeyedListModel* compareRows() const { return m_compareRows.get(); }
+  SheetBridge* sheet() const { return m_sheet.get(); }
+  QVariantMap confirmOpen() const { return m_confirmOpen; }
+
+  /// A click by the name of its command ("flipSource", "copyErrors", …); unknown names do nothing.
+  Q_INVOKABLE bool perform(const QString& command, const QString& argument = QString());
+  /// Opens or closes a fold: "allSources", "allTools", "unusedTools" or "hiddenTools".
+  Q_INVOKABLE void toggleFold(const QString& fold);
+  /// The card's content measured this tall.
+  Q_INVOKABLE void reportHeight(qreal measured);
+  /// An item of the header's server menu, for the server shown.
+  Q_INVOKABLE void serverMenuAction(const QString& action, const QString& name);
+
+  /// Config paths: reveal, copy, and open after confirming.
+  Q_INVOKABLE void revealPath(const QString& path);
+  Q_INVOKABLE void copyPath(const QString& path);
+  /// Asks the user first: sets `confirmOpen` to the path, title and warning.
+  Q_INVOKABLE void requestOpen(const QString& path);
+  /// The user's answer to `confirmOpen`; only `open` true opens the file.
+  Q_INVOKABLE void answerOpen(bool open);
+  /// The short form of a path under the home folder.
+  Q_INVOKABLE QString shortPath(const QString& path) const;
+
+  /// The command of a name the views use; none for an unknown name.
+  static std::optional<DetailCard::Command> command(std::string_view name);
+
+Q_SIGNALS:
+  void viewChanged();
+  void confirmOpenChanged();
+
+private:
+  QString m_home;
+  CardHandler& m_handler;
+  QVariantMap m_view;
+  QVariantList m_menu;
+  bool m_hasServer = false;
+  QVariantMap m_confirmOpen;
+  std::unique_ptr<KeyedListModel> m_askRows;
+  std::unique_ptr<KeyedListModel> m_usedByRows;
+  std::unique_ptr<KeyedListModel> m_toolRows;
+  std::unique_ptr<KeyedListModel> m_unusedRows;
+  std::unique_ptr<KeyedListModel> m_hiddenRows;
+  std::unique_ptr<KeyedListModel> m_compareRows;
+  std::unique_ptr<SheetBridge> m_sheet;
+};
+
+} // namespace torvik

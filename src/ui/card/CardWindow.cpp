@@ -1,0 +1,132 @@
+#include "ui/card/CardWindow.h"
+
+#include "ui/card/CardBridge.h"
+#include "ui/card/CardPresenter.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <cmath>
+
+namespace torvik {
+
+/// The window itself: a key press that reaches it (a window system that gave it the focus after
+/// all) goes on to the panel's window.
+class CardWindow::Window final : public QQuickWindow {
+public:
+  void keyPressEvent(QKeyEvent* event) override { forward(event); }
+  void keyReleaseEvent(QKeyEvent* event) override { forward(event); }
+
+private:
+  void forward(QKeyEvent* event) {
+    if (QWindow* panel = transientParent()) {
+      QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                     event->nativeVirtualKey(), event->nativeModifiers(), event->text(),
+                     event->isAutoRepeat(), event->count());
+      QCoreApplication::sendEvent(panel, &copy);
+      event->setAccepted(copy.isAccepted());
+      return;
+    }
+    event->ignore();
+  }
+};
+
+namespace {
+
+CardRect cardRect(const QRect& rect) {
+  return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
+          static_cast<double>(rect.height())};
+}
+
+} // namespace
+
+CardWindow::CardWindow(QQmlEngine& engine, CardBridge& bridge, CardPresenter& presenter, ParentWindow parent)
+    : m_engine(engine), m_bridge(bridge), m_presenter(presenter), m_parent(std::move(parent)) {}
+
+bool CardWindow::isShown() const {
+  return m_window && m_window->isVisible();
+}
+
+QQuickWindow* CardWindow::window() const {
+  return m_window.get();
+}
+
+CardWindow::~CardWindow() {
+  delete m_content;
+}
+
+QRect CardWindow::frame(const QRect& parent, double contentHeight, const std::optional<QRect>& screen) {
+  const CardRect card = DetailCardPresenter::frame(
+      cardRect(parent), contentHeight, screen ? std::optional<CardRect>(cardRect(*screen)) : std::nullopt);
+  return QRect(static_cast<int>(std::lround(card.x)), static_cast<int>(std::lround(card.y)),
+               static_cast<int>(std::lround(card.width)), static_cast<int>(std::lround(card.height)));
+}
+
+void CardWindow::build() {
+  m_window = std::make_unique<Window>();
+  // A tool window without a frame that the window manager never gives the focus: clicks still
+  // reach it at once, key presses stay with the panel.
+  m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                     Qt::WindowStaysOnTopHint);
+  m_window->setColor(Qt::transparent);
+  m_window->setTitle(QStringLiteral("torvik card"));
+  QQmlComponent component(&m_engine);
+  component.setData(QByteArrayLiteral("import Torvik.Card\nDetailCardHost {}\n"), QUrl());
+  auto* item = qobject_cast<QQuickItem*>(
+      component.createWithInitialProperties({{QStringLiteral("card"), QVariant::fromValue(&m_bridge)}}));
+  if (item == nullptr) {
+    qWarning("torvik: the detail card's view could not be made: %s", qPrintable(component.errorString()));
+    return;
+  }
+  item->setParentItem(m_window->contentItem());
+  m_content = item;
+}
+
+void CardWindow::show() {
+  QWindow* panel = m_parent ? m_parent() : nullptr;
+  if (panel == nullptr) {
+    return;
+  }
+  if (!m_window) {
+    build();
+  }
+  m_presenter.publish();
+  if (m_window->transientParent() != panel) {
+    m_window->setTransientParent(panel);
+  }
+  m_window->setScreen(panel->screen());
+  const bool wasShown = m_window->isVisible();
+  // Placed before it is mapped, so it never shows where it stood before.
+  m_window->setGeometry(
+      frame(panel->geometry(), m_presenter.card().contentHeight(),
+            panel->screen() ? std::optional<QRect>(panel->screen()->availableGeometry()) : std::nullopt));
+  if (!wasShown) {
+    m_window->show();
+  }
+  m_window->raise();
+}
+
+void CardWindow::hide() {
+  if (m_window && m_window->isVisible()) {
+    m_window->hide();
+  }
+  m_bridge.dismissQuestions();
+}
+
+void CardWindow::layout() {
+  if (!m_window || !m_window->isVisible()) {
+    return;
+  }
+  QWindow* panel = m_window->transientParent();
+  if (panel == nullptr) {
+    return;
+  }
+  m_window->setGeometry(
+      frame(panel->geometry(), m_presenter.card().contentHeight(),
+            panel->screen() ? std::optional<QRect>(panel->screen()->availableGeometry()) : std::nullopt));
+}
+
+} // namespace torvik

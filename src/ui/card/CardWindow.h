@@ -1,0 +1,68 @@
+#pragma once
+
+#include "panel/DetailCardPresenter.h"
+#include "ui/base/ShellWindows.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QRect>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class QQuickItem;
+class QScreen;
+
+namespace torvik {
+
+class CardBridge;
+class CardPresenter;
+
+/// The detail card's own window beside the panel: frameless, transient for the panel's window,
+/// never taking the keyboard focus (key presses that reach it anyway go on to the panel, whose
+/// key handling serves the card) and acting on the first click. It stands left of the panel, or
+/// right of it when the panel's screen has no room on the left, top-aligned, as tall as its
+/// content and never taller than the panel. Built on first use; hiding keeps it for the next
+/// showing.
+class CardWindow final : public QObject, public DetailCardWindow {
+  Q_OBJECT
+
+public:
+  /// The panel's window, when it exists.
+  using ParentWindow = std::function<QWindow*()>;
+
+  /// The engine, bridge and presenter must outlive the window.
+  CardWindow(QQmlEngine& engine, CardBridge& bridge, CardPresenter& presenter, ParentWindow parent);
+  ~CardWindow() override;
+
+  /// Draws the card and shows it beside the panel; nothing without a panel window.
+  void show() override;
+  /// Takes the card off screen.
+  void hide() override;
+  /// Places the card beside the panel for its current height; nothing while it is hidden.
+  void layout();
+
+  bool isShown() const;
+  /// The window; null until the card was first shown.
+  QQuickWindow* window() const;
+  /// The card's root view; null until the card was first shown.
+  QQuickItem* content() const { return m_content; }
+
+  /// The card's frame beside `parent` on `screen` (its available area; none: no screen).
+  static QRect frame(const QRect& parent, double contentHeight, const std::optional<QRect>& screen);
+
+private:
+  class Window;
+  void build();
+
+  QQmlEngine& m_engine;
+  CardBridge& m_bridge;
+  CardPresenter& m_presenter;
+  ParentWindow m_parent;
+  std::unique_ptr<Window> m_window;
+  QPointer<QQuickItem> m_content;
+};
+
+} // namespace torvik

@@ -1,0 +1,60 @@
+#include "ui/card/SheetBridge.h"
+
+#include "ui/card/CardMaps.h"
+
+#include <array>
+#include <utility>
+
+namespace torvik {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, SwitchSheet::Command>, 4> kSheetCommands{{
+    {"tick", SwitchSheet::Command::tick},
+    {"toggleExactChange", SwitchSheet::Command::toggleExactChange},
+    {"dismiss", SwitchSheet::Command::dismiss},
+    {"confirm", SwitchSheet::Command::confirm},
+}};
+
+} // namespace
+
+SheetBridge::SheetBridge(Perform perform, QObject* parent)
+    : QObject(parent), m_perform(std::move(perform)),
+      m_changes(std::make_unique<KeyedListModel>(CardMaps::changeRoles())),
+      m_skipped(std::make_unique<KeyedListModel>(CardMaps::skippedRoles())) {}
+
+SheetBridge::~SheetBridge() = default;
+
+void SheetBridge::setSheet(const std::optional<SwitchSheetView>& sheet) {
+  QList<QVariantMap> changes;
+  QList<QVariantMap> skipped;
+  if (sheet) {
+    for (const auto& row : sheet->changes) {
+      changes.append(CardMaps::changeRow(row));
+    }
+    for (const auto& row : sheet->skipped) {
+      skipped.append(CardMaps::skippedRow(row));
+    }
+  }
+  m_changes->assign(std::move(changes));
+  m_skipped->assign(std::move(skipped));
+  QVariantMap view = sheet ? CardMaps::sheet(*sheet) : QVariantMap();
+  if (view == m_view && m_shown == sheet.has_value()) {
+    return;
+  }
+  m_view = std::move(view);
+  m_shown = sheet.has_value();
+  Q_EMIT viewChanged();
+}
+
+bool SheetBridge::perform(const QString& command, const QString& argument) {
+  const std::string name = command.toStdString();
+  for (const auto& [known, value] : kSheetCommands) {
+    if (known == name) {
+      return m_perform && m_perform(value, argument.toStdString());
+    }
+  }
+  return false;
+}
+
+} // namespace torvik

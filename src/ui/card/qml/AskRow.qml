@@ -1,0 +1,87 @@
+import QtQuick
+import Torvik.Ui
+
+// One waiting ask of an agent: its badge, what it asks, its reason in quotes and when it ends,
+// with "Yes" and "No" under the texts, on a rounded field.
+Item {
+    id: row
+
+    property var fields: ({})
+    property themeColors theme
+    signal answered(bool yes)
+
+    implicitHeight: column.implicitHeight + 20
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: (fields.title || "") + " " + (fields.reason || "")
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        antialiasing: true
+        color: row.theme.fieldFill
+    }
+    Column {
+        id: column
+        x: 10
+        y: 10
+        width: row.width - 20
+        spacing: 7
+
+        Row {
+            width: parent.width
+            spacing: 8
+            AgentBadgeView {
+                label: row.fields.badgeLabel || ""
+                theme: row.theme
+                size: 20
+            }
+            Column {
+                width: parent.width - 28
+                spacing: 2
+                PlainLabel {
+                    objectName: "askTitle"
+                    width: parent.width
+                    text: row.fields.title || ""
+                    font: Theme.font(12.5)
+                    color: row.theme.textPrimary
+                    wrapMode: Text.Wrap
+                }
+                PlainLabel {
+                    objectName: "askReason"
+                    width: parent.width
+                    text: row.fields.reason || ""
+                    font: Theme.font(11.5)
+                    color: row.theme.textSecondary
+                    wrapMode: Text.Wrap
+                }
+                PlainLabel {
+                    objectName: "askWhen"
+                    width: parent.width
+                    text: row.fields.when || ""
+                    font: Theme.font(11)
+                    color: row.theme.textSecondary
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+        Row {
+            x: 28
+            spacing: 6
+            CardButton {
+                objectName: "askYes"
+                title: "Yes"
+                help: "See what changes first: nothing is written until you confirm"
+                theme: row.theme
+                onClicked: row.answered(true)
+            }
+            CardButton {
+                objectName: "askNo"
+                title: "No"
+                help: "Nothing changes; the agent reads that you said no"
+                theme: row.theme
+                onClicked: row.answered(false)
+            }
+        }
+    }
+}

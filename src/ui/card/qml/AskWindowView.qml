@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import Torvik.Ui
+
+// The content of the ask window: the switch preview while a "Yes" has led to a plan, otherwise the
+// agents' waiting asks (oldest first, each naming its server), or a line that nothing waits; the
+// preview's button bar stands below the scroll area.
+Item {
+    id: root
+
+    property var bridge
+    readonly property var view: bridge ? bridge.view : ({})
+    readonly property themeColors theme: Theme.colors(Appearance.scheme, false)
+    readonly property bool sheetShown: view.mode === "sheet"
+
+    anchors.fill: parent
+    implicitWidth: 340
+    implicitHeight: 420
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.theme.background
+    }
+    Flickable {
+        id: scroller
+        objectName: "askScroll"
+        width: parent.width
+        height: parent.height - (root.sheetShown ? bar.height : 0)
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
+
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: 308
+            spacing: 10
+
+            SwitchSheet {
+                objectName: "askSheet"
+                visible: root.sheetShown
+                width: parent.width
+                bridge: root.bridge ? root.bridge.sheet : null
+                theme: root.theme
+            }
+            Repeater {
+                model: root.bridge && !root.sheetShown ? root.bridge.askRows : null
+                delegate: AskRow {
+                    required property var model
+                    width: column.width
+                    fields: model
+                    theme: root.theme
+                    onAnswered: yes => root.bridge.answer(model.key, yes)
+                }
+            }
+            PlainLabel {
+                objectName: "askEmpty"
+                visible: root.view.mode === "empty"
+                width: parent.width
+                text: root.view.emptyLine || ""
+                font: Theme.caption
+                color: root.theme.textSecondary
+                wrapMode: Text.Wrap
+            }
+            PlainLabel {
+                objectName: "askRefusal"
+                visible: text !== "" && !root.sheetShown
+                width: parent.width
+                text: root.view.refusal || ""
+                font: Theme.caption
+                color: root.theme.warnText
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+    SwitchSheetButtons {
+        id: bar
+        objectName: "askSheetButtons"
+        visible: root.sheetShown
+        anchors.bottom: parent.bottom
+        bridge: root.bridge ? root.bridge.sheet : null
+        theme: root.theme
+    }
+}

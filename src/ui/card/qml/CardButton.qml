@@ -1,0 +1,86 @@
+import QtQuick
+import Torvik.Ui
+
+// The card's button: its title, or its symbol alone when `iconOnly`, on a rounded field with a
+// thin stroke that lights up under the pointer. Disabled, its text greys and clicks do nothing.
+// Its tool tip is the help text, or the title; the title is also what it is called.
+Item {
+    id: button
+
+    property string title
+    property string systemImage: ""
+    property bool spinning: false
+    property bool iconOnly: false
+    property bool fillsWidth: false
+    property string help: ""
+    property themeColors theme
+    signal clicked()
+
+    readonly property bool symbolOnly: iconOnly && systemImage !== ""
+    readonly property bool isHovered: area.containsMouse
+
+    implicitWidth: label.implicitWidth + (symbolOnly ? 10 : 20)
+    implicitHeight: Math.max(label.implicitHeight, symbolOnly ? 15 : 0) + 8
+
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.description: help
+    Accessible.onPressAction: if (button.enabled) button.clicked()
+
+    Rectangle {
+        objectName: "buttonFill"
+        anchors.fill: parent
+        radius: 6
+        color: button.theme.fieldFill
+        border.width: 1
+        border.color: button.theme.controlStroke
+        antialiasing: true
+        Rectangle {
+            objectName: "buttonHover"
+            anchors.fill: parent
+            radius: 6
+            color: button.isHovered && button.enabled ? button.theme.rowHighlight : "transparent"
+            antialiasing: true
+        }
+    }
+    Row {
+        id: label
+        anchors.centerIn: parent
+        spacing: 5
+        Item {
+            visible: button.systemImage !== ""
+            width: button.symbolOnly ? 18 : symbol.implicitWidth
+            height: button.symbolOnly ? 15 : symbol.implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
+            SpinnableIcon {
+                id: symbol
+                objectName: "buttonSymbol"
+                anchors.centerIn: parent
+                systemName: button.systemImage
+                spinning: button.spinning
+                period: 1.1
+                pointSize: button.symbolOnly ? 11.5 : 10
+                color: button.enabled ? button.theme.textPrimary : button.theme.textTertiary
+            }
+        }
+        PlainLabel {
+            objectName: "buttonTitle"
+            visible: !button.symbolOnly
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.title
+            font: Theme.font(12)
+            color: button.enabled ? button.theme.textPrimary : button.theme.textTertiary
+            maximumLineCount: 1
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: button.clicked()
+    }
+    PlainToolTip {
+        visible: area.containsMouse
+        text: button.help !== "" ? button.help : button.title
+    }
+}

@@ -1,0 +1,110 @@
+import QtQuick
+import Torvik.Ui
+
+// The card's details, top to bottom: the header, the problem boxes, the quiet note, the plain-http
+// warning, the agents' asks, "Used by", the tools and the actions.
+Column {
+    id: details
+
+    property var view: ({})
+    property var card
+    property themeColors theme
+
+    spacing: 14
+
+    CardHeader {
+        objectName: "cardHeader"
+        width: parent.width
+        fields: details.view.header || ({})
+        card: details.card
+        theme: details.theme
+    }
+    WhyBox {
+        objectName: "whyBox"
+        visible: !!details.view.hasWhy
+        width: parent.width
+        fields: details.view.why || ({})
+        card: details.card
+        theme: details.theme
+    }
+    DiffersBox {
+        objectName: "differsBox"
+        visible: !!details.view.hasDiffers
+        width: parent.width
+        view: details.view
+        card: details.card
+        theme: details.theme
+    }
+    MarkedLine {
+        objectName: "markedLine"
+        visible: !!details.view.hasMarked
+        x: 20
+        help: details.view.markedHelp || ""
+        card: details.card
+        theme: details.theme
+    }
+    NoteBox {
+        objectName: "quietNote"
+        visible: text !== ""
+        width: parent.width
+        text: details.view.quietNote || ""
+        color: details.theme.fieldFill
+        textColor: details.theme.textSecondary
+    }
+    NoteBox {
+        objectName: "httpWarning"
+        visible: text !== ""
+        width: parent.width
+        text: details.view.httpWarning || ""
+        color: details.theme.fieldFill
+        textColor: details.theme.warnText
+    }
+    Column {
+        objectName: "askRows"
+        visible: asks.count > 0 || refusal.visible
+        width: parent.width
+        spacing: 6
+        Repeater {
+            id: asks
+            model: details.card ? details.card.askRows : null
+            delegate: AskRow {
+                required property var model
+                width: details.width
+                fields: model
+                theme: details.theme
+                onAnswered: yes => details.card.perform(yes ? "answerYes" : "answerNo", model.key)
+            }
+        }
+        PlainLabel {
+            id: refusal
+            objectName: "askRefusal"
+            visible: text !== ""
+            width: parent.width
+            text: details.view.askRefusal || ""
+            font: Theme.caption
+            color: details.theme.warnText
+            wrapMode: Text.Wrap
+        }
+    }
+    UsedBySection {
+        objectName: "usedBy"
+        width: parent.width
+        fields: details.view.usedBy || ({})
+        card: details.card
+        theme: details.theme
+    }
+    ToolsSection {
+        objectName: "tools"
+        width: parent.width
+        fields: details.view.tools || ({})
+        card: details.card
+        theme: details.theme
+    }
+    CardActions {
+        objectName: "actions"
+        width: parent.width
+        items: details.view.actions || []
+        card: details.card
+        theme: details.theme
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import Torvik.Ui
+
+// The top of the card: the health mark, the server's name (cut in the middle), the state word on
+// a capsule that never shrinks, and the grey line under the name. A right click anywhere on it
+// opens the server's menu, the same as on its row in the panel.
+Item {
+    id: header
+
+    property var fields: ({})
+    property var card
+    property themeColors theme
+
+    implicitHeight: column.implicitHeight
+
+    CardTones {
+        id: tones
+        theme: header.theme
+    }
+    Column {
+        id: column
+        width: header.width
+        spacing: 6
+
+        Item {
+            id: titleRow
+            width: parent.width
+            height: Math.max(name.implicitHeight, capsule.height)
+
+            HealthMark {
+                objectName: "headerMark"
+                anchors.verticalCenter: parent.verticalCenter
+                healthState: header.fields.markState || "unknown"
+                theme: header.theme
+                checking: !!header.fields.checking
+                word: header.fields.word || ""
+            }
+            PlainLabel {
+                id: name
+                objectName: "headerName"
+                x: 20
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, capsule.x - 10 - x)
+                text: header.fields.name || ""
+                font: Theme.font(15, Font.DemiBold)
+                color: header.theme.textPrimary
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+            }
+            Rectangle {
+                id: capsule
+                objectName: "stateCapsule"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: word.implicitWidth + 18
+                height: word.implicitHeight + 6
+                radius: height / 2
+                antialiasing: true
+                color: tones.faint(tones.statusColor(header.fields.wordTone), 0.12)
+                PlainLabel {
+                    id: word
+                    objectName: "stateWord"
+                    anchors.centerIn: parent
+                    text: header.fields.word || ""
+                    font: Theme.font(11, Font.DemiBold)
+                    color: tones.textColor(header.fields.wordTone)
+                    maximumLineCount: 1
+                }
+            }
+        }
+        PlainLabel {
+            objectName: "subLine"
+            x: 20
+            width: parent.width - 20
+            text: header.fields.subLine || ""
+            font: Theme.font(11.5)
+            color: header.theme.textSecondary
+            wrapMode: Text.Wrap
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: menu.popup()
+    }
+    ServerContextMenu {
+        id: menu
+        items: header.card ? header.card.menu : []
+        serverName: header.fields.name || ""
+        panel: header.card
+        theme: header.theme
+    }
+}

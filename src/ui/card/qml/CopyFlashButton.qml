@@ -1,0 +1,91 @@
+import QtQuick
+import Torvik.Ui
+
+// A button that copies: a click calls `copy`, and when it copied something the button flashes its
+// `copiedTitle` on the accent colour for 1.6 seconds (a second copy meanwhile starts the wait
+// again), then fades back.
+Item {
+    id: control
+
+    property string title
+    property string help
+    property string copiedTitle
+    property themeColors theme
+    // A function that copies and returns whether it did.
+    property var copy: function() { return false }
+    property bool copied: false
+
+    implicitWidth: button.implicitWidth
+    implicitHeight: button.implicitHeight
+
+    Accessible.role: Accessible.Button
+    Accessible.name: copied ? copiedTitle : title
+    Accessible.description: help
+    Accessible.onPressAction: control.flash()
+
+    function flash() {
+        if (!control.copy())
+            return
+        control.copied = true
+        reset.restart()
+    }
+
+    CardButton {
+        id: button
+        objectName: "copyButton"
+        anchors.fill: parent
+        title: control.title
+        help: control.help
+        fillsWidth: true
+        theme: control.theme
+        Accessible.ignored: true
+        onClicked: control.flash()
+    }
+    Rectangle {
+        objectName: "flash"
+        anchors.fill: parent
+        radius: 6
+        antialiasing: true
+        color: Theme.claudeOrange
+        opacity: control.copied ? 1 : 0
+        Accessible.ignored: true
+        Behavior on opacity {
+            NumberAnimation {
+                duration: control.copied ? 150 : 450
+                easing.type: control.copied ? Easing.OutQuad : Easing.InOutQuad
+            }
+        }
+        Item {
+            anchors.centerIn: parent
+            width: Math.min(check.width + 4 + flashTitle.implicitWidth, parent.width - 8)
+            height: Math.max(check.height, flashTitle.implicitHeight)
+            SymbolImage {
+                id: check
+                anchors.verticalCenter: parent.verticalCenter
+                name: "checkmark"
+                pointSize: 11
+                color: "white"
+            }
+            PlainLabel {
+                id: flashTitle
+                objectName: "flashTitle"
+                x: check.width + 4
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x
+                text: control.copiedTitle
+                font: Theme.font(12, Font.Medium)
+                color: "white"
+                maximumLineCount: 1
+                fontSizeMode: Text.HorizontalFit
+                minimumPointSize: 6
+                minimumPixelSize: 8
+                elide: Text.ElideRight
+            }
+        }
+    }
+    Timer {
+        id: reset
+        interval: 1600
+        onTriggered: control.copied = false
+    }
+}

@@ -1,0 +1,133 @@
+import QtQuick
+import Torvik.Ui
+
+// The root of the detail card's window: over the backdrop, the scrolling content in one of three
+// modes (the switch preview, the setup comparison, or the details), with the preview's button
+// bar pinned below it while a switch is pending. The content is laid out 340 wide with 16 points
+// on every side; its height goes to the card, which sizes the window to it.
+Item {
+    id: host
+
+    property var card
+    readonly property var view: card && card.hasServer ? card.view : ({})
+    readonly property themeColors theme: Appearance.colors
+    readonly property string mode: view.mode || "details"
+    readonly property bool sheetShown: mode === "sheet"
+    // Only the glass look on a compositor has see-through corners to round.
+    readonly property real cornerRadius: Appearance.isGlass && Appearance.compositing ? 12 : 0
+
+    anchors.fill: parent
+    implicitWidth: 340
+
+    Component.onCompleted: Appearance.apply()
+
+    PanelBackdrop {
+        objectName: "cardBackdrop"
+        anchors.fill: parent
+        scheme: Appearance.scheme
+        isGlass: Appearance.isGlass
+        cornerRadius: 12
+        clearsHostWindow: true
+    }
+    Flickable {
+        id: scroller
+        objectName: "cardScroll"
+        width: 340
+        height: host.height - (host.sheetShown ? bar.height : 0)
+        contentWidth: 340
+        contentHeight: content.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height
+
+        Item {
+            id: content
+            objectName: "cardContent"
+            width: 340
+            height: shown.implicitHeight + 32
+            readonly property Item shown: host.sheetShown ? sheet : host.mode === "compare" ? compare : details
+            onHeightChanged: if (host.card) host.card.reportHeight(height)
+            Component.onCompleted: if (host.card) host.card.reportHeight(height)
+
+            CardDetails {
+                id: details
+                objectName: "cardDetails"
+                x: 16
+                y: 16
+                width: 308
+                visible: content.shown === details
+                view: host.view
+                card: host.card
+                theme: host.theme
+            }
+            CompareSetups {
+                id: compare
+                objectName: "cardCompare"
+                x: 16
+                y: 16
+                width: 308
+                visible: content.shown === compare
+                serverName: host.view.header ? host.view.header.name : ""
+                card: host.card
+                theme: host.theme
+            }
+            SwitchSheet {
+                id: sheet
+                objectName: "cardSheet"
+                x: 16
+                y: 16
+                width: 308
+                visible: content.shown === sheet
+                bridge: host.card ? host.card.sheet : null
+                theme: host.theme
+            }
+        }
+        onHeightChanged: returnToBounds()
+    }
+    SwitchSheetButtons {
+        id: bar
+        objectName: "sheetButtons"
+        visible: host.sheetShown
+        anchors.bottom: parent.bottom
+        bridge: host.card ? host.card.sheet : null
+        theme: host.theme
+    }
+    Rectangle {
+        objectName: "cardBorder"
+        anchors.fill: parent
+        radius: host.cornerRadius
+        antialiasing: true
+        color: "transparent"
+        border.width: 1
+        border.color: host.theme.divider
+    }
+    ConfirmOpenDialog {
+        panel: host.card
+        theme: host.theme
+    }
+    // A new mode slides in: the details from the leading edge, the comparison and the preview from
+    // the trailing one, with a fade.
+    onModeChanged: {
+        const item = sheetShown ? sheet : mode === "compare" ? compare : details
+        slide.target = item
+        fade.target = item
+        slide.from = mode === "details" ? -8 : 40
+        slide.restart()
+        fade.restart()
+    }
+    NumberAnimation {
+        id: slide
+        property: "x"
+        to: 16
+        duration: 160
+        easing.type: Easing.InOutQuad
+    }
+    NumberAnimation {
+        id: fade
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: 160
+        easing.type: Easing.InOutQuad
+    }
+}

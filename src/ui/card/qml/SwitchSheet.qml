@@ -1,0 +1,163 @@
+import QtQuick
+import Torvik.Ui
+
+// The preview of a pending switch: the agent that asked for it, the question, one row per file
+// that would change (with its exact lines on request, and a tick where single files can be left
+// out), the agents that cannot take part, the notes, the error of a failed write and the backup
+// promise. Nothing here plans or writes: every click goes to the panel state.
+Column {
+    id: sheet
+
+    property var bridge
+    property themeColors theme
+    readonly property var fields: bridge ? bridge.view : ({})
+    readonly property bool hasChanges: (bridge ? bridge.changes.count : 0) > 0
+
+    spacing: 10
+
+    Item {
+        objectName: "askHeader"
+        visible: !!sheet.fields.hasAsk
+        width: parent.width
+        height: askColumn.implicitHeight + 18
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            antialiasing: true
+            color: sheet.theme.fieldFill
+        }
+        AgentBadgeView {
+            x: 9
+            y: 9
+            label: sheet.fields.askBadgeLabel || ""
+            theme: sheet.theme
+            size: 20
+        }
+        Column {
+            id: askColumn
+            x: 37
+            y: 9
+            width: parent.width - 46
+            spacing: 2
+            PlainLabel {
+                objectName: "askedLine"
+                width: parent.width
+                text: sheet.fields.askedLine || ""
+                font: Theme.font(12)
+                color: sheet.theme.textPrimary
+                wrapMode: Text.Wrap
+            }
+            PlainLabel {
+                objectName: "askedReason"
+                width: parent.width
+                text: sheet.fields.askReason || ""
+                font: Theme.font(11.5)
+                color: sheet.theme.textSecondary
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+    PlainLabel {
+        objectName: "sheetTitle"
+        width: parent.width
+        text: sheet.fields.title || ""
+        font: Theme.font(13, Font.DemiBold)
+        color: sheet.theme.textPrimary
+        wrapMode: Text.Wrap
+    }
+    PlainLabel {
+        objectName: "reassurance"
+        visible: text !== ""
+        width: parent.width
+        text: sheet.fields.reassurance || ""
+        font: Theme.caption
+        color: sheet.theme.textSecondary
+        wrapMode: Text.Wrap
+    }
+    Repeater {
+        model: sheet.bridge ? sheet.bridge.changes : null
+        delegate: Column {
+            required property var model
+            width: sheet.width
+            spacing: 10
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: sheet.theme.divider
+            }
+            ChangeRow {
+                width: parent.width
+                fields: model
+                bridge: sheet.bridge
+                theme: sheet.theme
+            }
+        }
+    }
+    Repeater {
+        model: sheet.bridge ? sheet.bridge.skipped : null
+        delegate: Column {
+            required property var model
+            width: sheet.width
+            spacing: 10
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: sheet.theme.divider
+            }
+            SkippedRow {
+                width: parent.width
+                fields: model
+                theme: sheet.theme
+            }
+        }
+    }
+    Column {
+        visible: !!sheet.fields.hasToggle
+        width: parent.width
+        spacing: 10
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: sheet.theme.divider
+        }
+        ShowMoreRow {
+            objectName: "exactChange"
+            width: parent.width
+            title: sheet.fields.toggleTitle || ""
+            expanded: !!sheet.fields.toggleExpanded
+            help: sheet.fields.toggleHelp || ""
+            theme: sheet.theme
+            onClicked: sheet.bridge.perform("toggleExactChange")
+        }
+    }
+    Repeater {
+        model: sheet.fields.notes || []
+        PlainLabel {
+            required property string modelData
+            objectName: "sheetNote"
+            width: sheet.width
+            text: modelData
+            font: Theme.caption
+            color: sheet.theme.textSecondary
+            wrapMode: Text.Wrap
+        }
+    }
+    PlainLabel {
+        objectName: "sheetError"
+        visible: text !== ""
+        width: parent.width
+        text: sheet.fields.error || ""
+        font: Theme.caption
+        color: sheet.theme.badText
+        wrapMode: Text.Wrap
+    }
+    PlainLabel {
+        objectName: "backupLine"
+        visible: text !== ""
+        width: parent.width
+        text: sheet.fields.backupLine || ""
+        font: Theme.caption
+        color: sheet.theme.textTertiary
+        wrapMode: Text.Wrap
+    }
+}

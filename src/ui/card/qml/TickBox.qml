@@ -1,0 +1,58 @@
+import QtQuick
+import Torvik.Ui
+
+// A tick: a 14-point rounded square, filled with a check mark when on, an empty outline when
+// off. Without an action it is greyed and does nothing, yet still says whether it is ticked.
+Item {
+    id: tick
+
+    property bool isOn: false
+    property bool hasAction: true
+    property string help: ""
+    property string spoken: ""
+    property themeColors theme
+    signal clicked()
+
+    implicitWidth: 14
+    implicitHeight: 17
+    opacity: hasAction ? 1 : 0.4
+
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: spoken
+    Accessible.description: isOn ? "ticked" : "not ticked"
+    Accessible.checkable: true
+    Accessible.checked: isOn
+    Accessible.onPressAction: if (tick.hasAction) tick.clicked()
+    Accessible.onToggleAction: if (tick.hasAction) tick.clicked()
+
+    Rectangle {
+        objectName: "tickSquare"
+        y: 3
+        width: 14
+        height: 14
+        radius: 4
+        antialiasing: true
+        color: tick.isOn ? tick.theme.textSecondary : "transparent"
+        border.width: tick.isOn ? 0 : 1
+        border.color: tick.theme.controlStroke
+        SymbolImage {
+            objectName: "tickMark"
+            visible: tick.isOn
+            anchors.centerIn: parent
+            name: "checkmark"
+            pointSize: 9
+            color: tick.theme.background
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        enabled: tick.hasAction
+        hoverEnabled: true
+        onClicked: tick.clicked()
+    }
+    PlainToolTip {
+        visible: area.containsMouse && tick.help !== ""
+        text: tick.help
+    }
+}

@@ -1,0 +1,101 @@
+import QtQuick
+import Torvik.Ui
+
+// One tool: its name in monospace, a second line (the agents that hide it, or the first line of
+// its description), its calls in the usage window with the day it was last used, and its switch.
+// Dimmed while it is hidden from every agent.
+Item {
+    id: row
+
+    property var fields: ({})
+    property var card
+    property themeColors theme
+
+    objectName: "toolRow:" + (fields.name || "")
+    implicitHeight: Math.max(lines.implicitHeight, counts.visible ? counts.implicitHeight : 0, 16) + 10
+
+    MouseArea {
+        id: hover
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
+    }
+    PlainToolTip {
+        visible: hover.containsMouse && !countHover.containsMouse && !toolSwitch.hovered
+        text: row.fields.help || ""
+    }
+    Column {
+        id: lines
+        anchors.verticalCenter: parent.verticalCenter
+        width: (counts.visible ? counts.x : (toolSwitch.visible ? toolSwitch.x : row.width)) - 10
+        spacing: 2
+        PlainLabel {
+            objectName: "toolName"
+            width: parent.width
+            text: row.fields.name || ""
+            font: Theme.monoFont(11.5)
+            color: row.fields.dimmed ? row.theme.textTertiary : row.theme.textPrimary
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+        }
+        PlainLabel {
+            objectName: "toolSecondLine"
+            visible: text !== ""
+            width: parent.width
+            text: row.fields.secondLine || ""
+            font: Theme.font(11)
+            color: row.fields.secondLineIsHiddenIn || row.fields.dimmed ? row.theme.textTertiary
+                                                                        : row.theme.textSecondary
+            wrapMode: row.fields.secondLineIsHiddenIn ? Text.NoWrap : Text.Wrap
+            elide: Text.ElideRight
+            maximumLineCount: row.fields.secondLineIsHiddenIn ? 1 : 2
+        }
+    }
+    Column {
+        id: counts
+        objectName: "toolCounts"
+        visible: !!row.fields.hasCount
+        anchors.right: toolSwitch.visible ? toolSwitch.left : parent.right
+        anchors.rightMargin: toolSwitch.visible ? 10 : 0
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 1
+        PlainLabel {
+            objectName: "toolCount"
+            anchors.right: parent.right
+            text: row.fields.count || ""
+            font: Theme.monoFont(11)
+            color: row.fields.countActive ? row.theme.textSecondary : row.theme.textTertiary
+        }
+        PlainLabel {
+            objectName: "toolLastUsed"
+            visible: text !== ""
+            anchors.right: parent.right
+            text: row.fields.lastUsed || ""
+            font: Theme.font(10.5)
+            color: row.theme.textTertiary
+        }
+        MouseArea {
+            id: countHover
+            width: parent.width
+            height: parent.height
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+        }
+        PlainToolTip {
+            visible: countHover.containsMouse
+            text: row.fields.countHelp || ""
+        }
+    }
+    MiniSwitch {
+        id: toolSwitch
+        objectName: "toolSwitch"
+        visible: !!row.fields.hasFlip
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        isOn: !!row.fields.flipOn
+        help: row.fields.flipHelp || ""
+        spoken: row.fields.flipSpoken || ""
+        theme: row.theme
+        onClicked: row.card.perform("flipTool", row.fields.name)
+    }
+}

@@ -1,0 +1,152 @@
+import QtQuick
+import Torvik.Ui
+
+// One declaration of the server: the agent's badge and name, its status line (the last switch's
+// note, its config path, or "Turned off"), what hiding tools means for it and the projects that
+// switch it off, then its switch and the "differs" capsule. A declaration with a config path is
+// highlighted under the pointer and offers the path's menu on a right click, and to
+// accessibility as the row's action.
+Item {
+    id: row
+
+    property var fields: ({})
+    property var card
+    property themeColors theme
+
+    readonly property bool hasPath: (fields.path || "") !== ""
+    readonly property bool isHovered: area.containsMouse
+
+    objectName: "usedByRow:" + (fields.name || "")
+    implicitHeight: Math.max(20, lines.implicitHeight) + 6
+
+    Accessible.role: Accessible.Button
+    Accessible.name: (fields.name || "") + (fields.statusLine ? ", " + fields.statusLine : "")
+    Accessible.description: hasPath ? "Show in File Manager, Copy Path, Open Config" : ""
+    Accessible.onPressAction: if (row.hasPath) menu.popup()
+
+    Rectangle {
+        objectName: "rowHighlight"
+        x: -6
+        width: row.width + 12
+        height: row.height
+        radius: 6
+        antialiasing: true
+        color: row.isHovered && row.hasPath ? row.theme.rowHighlight : "transparent"
+    }
+    MouseArea {
+        id: area
+        x: -6
+        width: row.width + 12
+        height: row.height
+        enabled: row.hasPath
+        hoverEnabled: true
+        acceptedButtons: Qt.RightButton
+        onClicked: menu.popup()
+    }
+    PlainToolTip {
+        visible: row.isHovered && row.hasPath
+        text: row.fields.pathHelp || ""
+    }
+    AgentBadgeView {
+        id: badge
+        anchors.verticalCenter: parent.verticalCenter
+        label: row.fields.badgeLabel || ""
+        theme: row.theme
+        size: 20
+    }
+    Column {
+        id: lines
+        x: 28
+        anchors.verticalCenter: parent.verticalCenter
+        width: trailing.x - 4 - x
+        spacing: 1
+        PlainLabel {
+            objectName: "sourceName"
+            width: parent.width
+            text: row.fields.name || ""
+            font: Theme.font(12.5)
+            color: row.theme.textPrimary
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        PlainLabel {
+            objectName: "statusLine"
+            visible: text !== ""
+            width: parent.width
+            text: row.fields.statusLine || ""
+            font: row.fields.statusIsPath ? Theme.monoFont(10.5) : Theme.font(11)
+            color: row.theme.textSecondary
+            elide: row.fields.statusIsPath ? Text.ElideMiddle : Text.ElideRight
+            maximumLineCount: 1
+        }
+        PlainLabel {
+            objectName: "toolNote"
+            visible: text !== ""
+            width: parent.width
+            text: row.fields.toolNote || ""
+            font: Theme.font(11)
+            color: row.theme.textSecondary
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        PlainLabel {
+            objectName: "projectNote"
+            visible: text !== ""
+            width: parent.width
+            text: row.fields.projectNote || ""
+            font: Theme.font(11)
+            color: row.theme.textSecondary
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            MouseArea {
+                id: projectHover
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.NoButton
+            }
+            PlainToolTip {
+                visible: projectHover.containsMouse
+                text: row.fields.projectHelp || ""
+            }
+        }
+    }
+    Row {
+        id: trailing
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+        MiniSwitch {
+            objectName: "sourceSwitch"
+            visible: !!row.fields.hasFlip
+            anchors.verticalCenter: parent.verticalCenter
+            isOn: !!row.fields.flipOn
+            help: row.fields.flipHelp || ""
+            spoken: row.fields.flipSpoken || ""
+            theme: row.theme
+            onClicked: row.card.perform("flipSource", row.fields.key)
+        }
+        Rectangle {
+            objectName: "differsCapsule"
+            visible: !!row.fields.differs
+            anchors.verticalCenter: parent.verticalCenter
+            width: differsWord.implicitWidth + 14
+            height: differsWord.implicitHeight + 4
+            radius: height / 2
+            antialiasing: true
+            color: Qt.rgba(row.theme.statusDegraded.r, row.theme.statusDegraded.g, row.theme.statusDegraded.b, 0.12)
+            PlainLabel {
+                id: differsWord
+                anchors.centerIn: parent
+                text: "differs"
+                font: Theme.font(10.5, Font.DemiBold)
+                color: row.theme.warnText
+            }
+        }
+    }
+    ConfigPathMenu {
+        id: menu
+        path: row.fields.path || ""
+        openTitle: "Open Config"
+        panel: row.card
+    }
+}
