@@ -21,6 +21,7 @@ ViewHarness::ViewHarness(const QString& qml, QSize size, ColorScheme scheme, con
       scheme == ColorScheme::Dark ? QStringLiteral("ColorScheme.Dark") : QStringLiteral("ColorScheme.Light");
   const QString text =
       QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Torvik.Ui\nimport Torvik.Panel\n"
+                     "import Torvik.Card\n"
                      "Rectangle {\n id: frame\n property themeColors theme: "
                      "Theme.colors(%1, false)\n color: theme.background\n%2\n}\n")
           .arg(schemeName, qml);

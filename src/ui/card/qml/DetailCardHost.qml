@@ -106,8 +106,13 @@ Item {
         theme: host.theme
     }
     // A new mode slides in: the details from the leading edge, the comparison and the preview from
-    // the trailing one, with a fade.
+    // the trailing one, with a fade. The first mode simply shows.
+    property string shownMode: ""
     onModeChanged: {
+        const first = shownMode === ""
+        shownMode = mode
+        if (first)
+            return
         const item = sheetShown ? sheet : mode === "compare" ? compare : details
         slide.target = item
         fade.target = item

@@ -16,7 +16,7 @@ Item {
     readonly property bool hasPath: (fields.path || "") !== ""
     readonly property bool isHovered: area.containsMouse
 
-    objectName: "usedByRow:" + (fields.name || "")
+    objectName: "usedByRow:" + (fields.key || "")
     implicitHeight: Math.max(20, lines.implicitHeight) + 6
 
     Accessible.role: Accessible.Button

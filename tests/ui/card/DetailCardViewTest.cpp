@@ -1,0 +1,309 @@
+// The detail card's views over a real panel state on fakes: each health state's header, boxes,
+// notes and actions as drawn, the sizes the card asks its window for, the "Used by" and tools
+// blocks with their folds and switches, and light and dark pictures of every state.
+#include "card/CardViewKit.h"
+#include "panel/DetailCard.h"
+
+#include <QGuiApplication>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace torvik::detail_card_view_test {
+namespace {
+
+using test::CardViewKit;
+using test::GroupBuilder;
+
+/// The card as the view model words it, for comparing what the view draws.
+CardView modelOf(CardViewKit& kit) {
+  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+  return DetailCard::view(*kit.f.state, *kit.f.state->selectedGroup(), kit.presenter->card().folds(),
+                          {kit.f.now, "/home/u", *zone});
+}
+
+struct StateCase {
+  const char* name;
+  ServerGroup group;
+  const char* word;
+  bool why;
+  const char* note; ///< the quiet note, or empty for none
+  std::vector<std::string> actions;
+};
+
+std::vector<StateCase> stateCases() {
+  ServerGroup needsApp = GroupBuilder("figma-desktop", HealthState::needsApp)
+                             .source("Claude Desktop", HealthState::needsApp)
+                             .tools({"get_code", "get_image"});
+  needsApp.needsAppName = "Figma";
+  return {
+      {"unknown",
+       GroupBuilder("fresh", HealthState::unknown).source("Cursor", HealthState::unknown),
+       "Checking",
+       false,
+       "Waiting for the first check.",
+       {"Check again", "Pin", "Hide"}},
+      {"healthy",
+       GroupBuilder("github", HealthState::healthy)
+           .source("Code", HealthState::healthy)
+           .source("Cursor", HealthState::healthy)
+           .tools({"search_code", "create_issue", "list_pulls"}),
+       "Healthy",
+       false,
+       "",
+       {"Check again", "Pin", "Hide"}},
+      {"degraded",
+       GroupBuilder("figma", HealthState::degraded)
+           .source("Cursor", HealthState::degraded, std::string("Slow: no answer in 10 s"))
+           .tools({"get_file"}),
+       "Slow",
+       true,
+       "",
+       {"Check again", "Pin", "Hide"}},
+      {"broken",
+       GroupBuilder("postgres", HealthState::broken)
+           .source("Codex", HealthState::broken,
+                   std::string("Non-zero exit (1) \u2014 Error: connect ECONNREFUSED 127.0.0.1:5432"))
+           .source("Cursor", HealthState::broken, std::string("Non-zero exit (1)")),
+       "Broken",
+       true,
+       "",
+       {"Check again", "Pin", "Hide"}},
+      {"selfManaged",
+       GroupBuilder("claude-in-chrome", HealthState::selfManaged)
+           .source("Claude Desktop", HealthState::selfManaged),
+       "Runs inside its app",
+       false,
+       "Built into Claude Desktop. It runs inside that app, so torvik doesn't check it.",
+       {"Check again", "Pin", "Hide"}},
+      {"paused",
+       GroupBuilder("cloudflare-docs", HealthState::paused).source("Code", HealthState::paused),
+       "Paused",
+       false,
+       "Paused. torvik won't launch this server until you resume it (right-click the row).",
+       {"Resume", "Pin", "Hide"}},
+      {"needsApp",
+       needsApp,
+       "Needs Figma open",
+       false,
+       "Needs Figma open. It belongs to Figma, which is closed, so it can't answer now. torvik checks it "
+       "again "
+       "once Figma is running.",
+       {"Check again", "Pin", "Hide"}},
+      {"off",
+       GroupBuilder("sqlite", HealthState::off)
+           .source("Code", HealthState::off)
+           .source("Cursor", HealthState::off),
+       "Turned off",
+       false,
+       "Turned off in every agent that has it, so nothing starts it and torvik doesn't check it.",
+       {"Pin", "Hide"}},
+  };
+}
+
+TEST(DetailCardView, EachHealthStateDrawsItsHeaderBoxesNoteAndActionsAndSizesTheWindow) {
+  for (const ColorScheme scheme : test::kSchemes) {
+    for (StateCase& c : stateCases()) {
+      SCOPED_TRACE(c.name);
+      CardViewKit kit(scheme);
+      if (std::string(c.name) == "paused") {
+        kit.f.engine.groupList = {c.group};
+        kit.f.engine.groupList[0].sources[0].state = HealthState::paused;
+      }
+      kit.f.engine.groupList = {c.group};
+      kit.open(c.group.name);
+      ASSERT_TRUE(kit.f.state->isCardOpen());
+      const CardView model = modelOf(kit);
+
+      EXPECT_EQ(kit.texts("headerName"), std::vector<std::string>{c.group.name});
+      EXPECT_EQ(kit.texts("stateWord"), std::vector<std::string>{c.word});
+      EXPECT_EQ(CardViewKit::text(kit.item("headerMark"), "healthState"), rawValue(model.header.markState));
+      EXPECT_EQ(kit.texts("subLine"), std::vector<std::string>{model.header.subLine});
+      EXPECT_EQ(kit.shows("whyBox"), c.why);
+      if (c.why) {
+        EXPECT_EQ(kit.texts("whyTitle"), std::vector<std::string>{model.why->title});
+        EXPECT_EQ(kit.texts("whyLine"), model.why->lines);
+        EXPECT_TRUE(kit.shows("copyButtons"));
+      }
+      std::vector<std::string> notes = kit.texts("noteText");
+      std::erase(notes, std::string());
+      EXPECT_EQ(notes,
+                std::string(c.note).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
+      std::vector<std::string> actions;
+      for (QQuickItem* button : kit.item("actions")->childItems().at(1)->childItems()) {
+        if (button->isVisible() && button->objectName().startsWith(QStringLiteral("action:"))) {
+          actions.push_back(CardViewKit::text(button, "title"));
+        }
+      }
+      EXPECT_EQ(actions, c.actions);
+      EXPECT_FALSE(kit.shows("cardSheet"));
+      EXPECT_FALSE(kit.shows("sheetButtons"));
+
+      // The card asks for its content's height, insets included, and is 340 wide.
+      QQuickItem* content = kit.item("cardContent");
+      EXPECT_EQ(content->width(), 340);
+      EXPECT_EQ(kit.height(), std::ceil(content->height()));
+      QQuickItem* details = kit.item("cardDetails");
+      EXPECT_EQ(content->height(), details->height() + 32);
+      kit.fitWindow();
+      kit.view().saveShot(QStringLiteral("card-%1").arg(QLatin1String(c.name)));
+    }
+  }
+}
+
+TEST(DetailCardView, ProblemBoxesComeInOrderAndTheMarkedLineOffersUndo) {
+  CardViewKit kit;
+  kit.f.engine.groupList = {GroupBuilder("stripe", HealthState::broken)
+                                .source("Cursor", HealthState::broken, std::string("Exited with code 1"))
+                                .source("Claude Desktop", HealthState::healthy)
+                                .differ("Cursor", "npx stripe-mcp --live")};
+  kit.open("stripe");
+  ASSERT_TRUE(kit.shows("whyBox"));
+  ASSERT_TRUE(kit.shows("differsBox"));
+  EXPECT_LT(kit.item("whyBox")->y(), kit.item("differsBox")->y()) << "the why box comes first";
+  EXPECT_FALSE(kit.shows("markedLine"));
+
+  kit.click(kit.item("compareButton"));
+  EXPECT_TRUE(kit.f.state->isComparing());
+  EXPECT_TRUE(kit.shows("cardCompare"));
+  EXPECT_FALSE(kit.shows("cardDetails"));
+  EXPECT_EQ(kit.texts("compareDiffers"), std::vector<std::string>{"differs"});
+  EXPECT_EQ(kit.texts("compareTarget").front(), "npx stripe") << "the differing one first";
+  kit.fitWindow();
+  kit.view().saveShot(QStringLiteral("card-compare"));
+  kit.click(kit.item("compareDone"));
+  EXPECT_FALSE(kit.f.state->isComparing());
+  EXPECT_TRUE(kit.shows("cardDetails"));
+
+  kit.click(kit.item("markIntendedButton"));
+  ASSERT_EQ(kit.f.engine.intended.size(), 1u);
+  EXPECT_EQ(kit.f.engine.intended[0], (std::pair<bool, std::string>{true, "stripe"}));
+
+  // Once the engine keeps the differences as intended, the box gives way to the quiet line.
+  CardViewKit marked;
+  marked.f.engine.groupList = {GroupBuilder("stripe", HealthState::healthy)
+                                   .source("Cursor", HealthState::healthy)
+                                   .acknowledged("Cursor")};
+  marked.open("stripe");
+  EXPECT_FALSE(marked.shows("differsBox"));
+  ASSERT_TRUE(marked.shows("markedLine"));
+  marked.click(marked.item("undoIntended"));
+  ASSERT_EQ(marked.f.engine.intended.size(), 1u);
+  EXPECT_EQ(marked.f.engine.intended[0], (std::pair<bool, std::string>{false, "stripe"}));
+}
+
+TEST(DetailCardView, CopyErrorsCopiesTheMaskedReportAndFlashes) {
+  CardViewKit kit;
+  kit.f.engine.groupList = {GroupBuilder("github", HealthState::broken)
+                                .source("Code", HealthState::broken,
+                                        std::string("GITHUB_TOKEN=ghp_abcdefghijklmnopqrstuvwxyz0123456789 "
+                                                    "rejected"))};
+  kit.open("github");
+  QQuickItem* copy = kit.item("copyErrors");
+  EXPECT_FALSE(copy->property("copied").toBool());
+  kit.click(copy);
+  ASSERT_EQ(kit.f.clipboard.texts.size(), 1u);
+  const std::string& copied = kit.f.clipboard.texts[0];
+  EXPECT_EQ(copied.find("ghp_abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("rejected"), std::string::npos);
+  EXPECT_TRUE(copy->property("copied").toBool()) << "a copy flashes its note";
+  ASSERT_TRUE(test::ViewHarness::waitFor([&] { return !copy->property("copied").toBool(); }, 5000))
+      << "the note goes again";
+
+  // "Ask an agent" copies nothing for a server that needs nothing, and does not flash.
+  CardViewKit calm;
+  calm.f.engine.groupList = {
+      GroupBuilder("docs", HealthState::degraded)
+          .source("Code", HealthState::degraded, std::string("Slow: no answer in 10 s"))};
+  calm.open("docs");
+  QQuickItem* ask = calm.item("askAgent");
+  calm.click(ask);
+  EXPECT_EQ(calm.f.clipboard.texts.size(), 1u) << "a slow server needs a look: its prompt is copied";
+  EXPECT_TRUE(ask->property("copied").toBool());
+}
+
+TEST(DetailCardView, UsedByFoldsAfterFourAndItsSwitchesPlanTheChange) {
+  CardViewKit kit;
+  kit.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
+                                .source("Code", HealthState::healthy)
+                                .source("Cursor", HealthState::healthy)
+                                .source("Windsurf", HealthState::healthy)
+                                .source("Codex", HealthState::off)
+                                .source("Goose", HealthState::healthy)};
+  for (auto& source : kit.f.engine.groupList[0].sources) {
+    source.canSwitch = true;
+  }
+  kit.open("github");
+  EXPECT_EQ(kit.texts("sourceName").size(), 4u);
+  EXPECT_EQ(kit.texts("moreSourcesTitle"), std::vector<std::string>{"+1 more"});
+  EXPECT_EQ(kit.texts("everywhereLabel"), std::vector<std::string>{"All 5"});
+  EXPECT_TRUE(kit.item("everywhereSwitch")->property("isOn").toBool());
+  kit.click(kit.item("moreSources"));
+  EXPECT_EQ(kit.texts("sourceName").size(), 5u);
+  EXPECT_FALSE(kit.shows("moreSources")) << "there is no folding back";
+
+  // The off declaration reads so and its switch turns it on, in that declaration alone.
+  QQuickItem* codex = kit.item("usedByRow:id:Codex:github");
+  ASSERT_TRUE(codex);
+  EXPECT_EQ(CardViewKit::textsUnder(codex, u"statusLine"), std::vector<std::string>{"Turned off"});
+  QQuickItem* codexSwitch = nullptr;
+  for (QQuickItem* child : codex->childItems()) {
+    for (QQuickItem* inner : child->childItems()) {
+      if (inner->objectName() == QStringLiteral("sourceSwitch")) {
+        codexSwitch = inner;
+      }
+    }
+  }
+  ASSERT_TRUE(codexSwitch);
+  EXPECT_FALSE(codexSwitch->property("isOn").toBool());
+  EXPECT_EQ(CardViewKit::text(codexSwitch, "help"),
+            "Turn on in " + CardViewKit::textsUnder(codex, u"sourceName").front());
+  kit.click(codexSwitch);
+  ASSERT_TRUE(kit.f.state->pendingSwitch());
+  EXPECT_TRUE(kit.f.state->pendingSwitch()->turnOn);
+  EXPECT_EQ(kit.f.state->pendingSwitchIDs(), (std::set<std::string>{"id:Codex:github"}));
+  EXPECT_TRUE(kit.shows("cardSheet"));
+  EXPECT_TRUE(kit.shows("sheetButtons"));
+  EXPECT_EQ(kit.height(), std::ceil(kit.item("cardContent")->height()) + 47) << "room for the confirm bar";
+
+  kit.click(kit.item("dismissButton"));
+  EXPECT_FALSE(kit.f.state->pendingSwitch());
+  EXPECT_TRUE(kit.shows("cardDetails"));
+  EXPECT_EQ(kit.height(), std::ceil(kit.item("cardContent")->height())) << "the bar's room goes again";
+}
+
+TEST(DetailCardView, ToolListFoldsAfterFiveAndEachSwitchHidesItsTool) {
+  CardViewKit kit;
+  kit.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
+                                .source("Code", HealthState::healthy)
+                                .source("Cursor", HealthState::healthy)
+                                .tools({"search_code", "create_issue", "list_pulls", "get_file", "merge_pull",
+                                        "fork_repo", "star_repo"})};
+  kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {}}, {"id:Cursor:github", {}}};
+  kit.open("github");
+  EXPECT_EQ(CardViewKit::text(kit.item("toolsTitle"), "title"), "Tools \u00B7 7");
+  EXPECT_EQ(kit.texts("toolName"), (std::vector<std::string>{"search_code", "create_issue", "list_pulls",
+                                                             "get_file", "merge_pull"}));
+  QQuickItem* more = kit.item("moreTools");
+  EXPECT_EQ(CardViewKit::text(more, "title"), "+2 more");
+  kit.click(more);
+  EXPECT_EQ(kit.texts("toolName").size(), 7u);
+  EXPECT_EQ(CardViewKit::text(more, "title"), "Show less");
+  EXPECT_EQ(kit.f.engine.hiddenToolRefreshes, 1) << "the hidden tools were read when the block showed";
+
+  QQuickItem* fork = kit.item("toolRow:fork_repo");
+  QQuickItem* toolSwitch = nullptr;
+  for (QQuickItem* child : fork->childItems()) {
+    if (child->objectName() == QStringLiteral("toolSwitch")) {
+      toolSwitch = child;
+    }
+  }
+  ASSERT_TRUE(toolSwitch && toolSwitch->isVisible());
+  EXPECT_EQ(CardViewKit::text(toolSwitch, "help"), "Hide fork_repo from your agents");
+  kit.click(toolSwitch);
+  ASSERT_TRUE(kit.f.state->pendingSwitch());
+  ASSERT_TRUE(kit.f.state->pendingSwitch()->tools);
+  EXPECT_EQ(kit.f.state->pendingSwitch()->tools->hide, std::vector<std::string>{"fork_repo"});
+}
+
+} // namespace
+} // namespace torvik::detail_card_view_test

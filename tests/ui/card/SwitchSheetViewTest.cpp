@@ -1,0 +1,241 @@
+// The switch preview in the detail card: the exact lines of the change for every format of agent
+// config (planned from real files by the real planner), the ticks of a tool edit, the confirm
+// button's title and state, and a failed write's error, clicked through Qt's test events.
+#include "card/CardViewKit.h"
+#include "support/TempHome.h"
+#include "switches/SwitchPlanner.h"
+#include "switches/ToolPlanner.h"
+#include "ui/base/Theme.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik::switch_sheet_view_test {
+namespace {
+
+using test::CardViewKit;
+using test::GroupBuilder;
+
+/// The server "github" declared once by `agent` in `path`, as discovery reads a registered file.
+ServerConfig entry(const std::string& agent, const std::string& path) {
+  ServerConfig c;
+  c.id = "reg:" + agent + ":github";
+  c.name = "github";
+  c.source = {agent, path};
+  c.command = "npx";
+  c.args = {"-y", "@example/github-mcp"};
+  return c;
+}
+
+/// The lines drawn in the exact change, each with the colour role it is drawn in (the dark
+/// scheme's, where the three differ).
+std::vector<std::string> diffLines(CardViewKit& kit) {
+  std::vector<std::string> lines;
+  const auto theme = Theme::colors(ColorScheme::Dark, false);
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* under) {
+    for (QQuickItem* child : under->childItems()) {
+      if (!child->isVisible()) {
+        continue;
+      }
+      if (child->objectName() == QStringLiteral("diffLine")) {
+        const QRgb colour = child->property("color").value<QColor>().rgba();
+        const char* role = colour == theme.goodText.rgba()        ? "good"
+                           : colour == theme.badText.rgba()       ? "bad"
+                           : colour == theme.textSecondary.rgba() ? "plain"
+                                                                  : "other";
+        lines.push_back(std::string(role) + " " + child->property("text").toString().toStdString());
+      }
+      walk(child);
+    }
+  };
+  walk(kit.view().frame());
+  return lines;
+}
+
+struct FormatCase {
+  const char* name;
+  std::string agent;
+  std::string file; ///< under the home folder
+  std::string text;
+  std::vector<std::string> lines; ///< as drawn: colour role, then the line
+  std::string changed = {};       ///< the file that changes, when not the declaring one
+};
+
+TEST(SwitchSheetView, ShowsTheExactChangeOfEveryAgentFormat) {
+  const std::vector<FormatCase> cases = {
+      {"Cursor: the entry leaves the file and is parked",
+       "Cursor",
+       ".cursor/mcp.json",
+       "{\n  \"mcpServers\": {\n    \"github\": {\n      \"command\": \"npx\",\n      \"args\": [\"-y\", "
+       "\"@example/github-mcp\"]\n    }\n  }\n}\n",
+       {"bad - \"mcpServers\": { \"github\": {\u2026} }", "good + torvik/parked/cursor.json: \"github\""}},
+      {"Cline: a disabled member",
+       "Cline",
+       ".config/Code/User/globalStorage/saoudrizwan.claude-dev/settings/cline_mcp_settings.json",
+       "{\n  \"mcpServers\": {\n    \"github\": {\"command\": \"npx\", \"disabled\": false}\n  }\n}\n",
+       {"bad - \"github\": {\"command\": \"npx\", \"disabled\": false}",
+        "good + \"github\": {\"command\": \"npx\", \"disabled\": true}"}},
+      {"Codex: an enabled line in TOML",
+       "Codex",
+       ".codex/config.toml",
+       "[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"-y\", \"@example/github-mcp\"]\n",
+       {"good + enabled = false"}},
+      {"Goose: an enabled line in YAML",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  github:\n    cmd: npx\n    enabled: true\n    type: stdio\n",
+       {"bad - enabled: true", "good + enabled: false"}},
+      {"OpenCode: its enabled member",
+       "OpenCode",
+       ".config/opencode/opencode.json",
+       "{\n  \"mcp\": {\n    \"github\": {\"type\": \"local\", \"command\": [\"npx\"], \"enabled\": true}\n  "
+       "}\n}\n",
+       {"bad - \"github\": {\"type\": \"local\", \"command\": [\"npx\"], \"enabled\": true}",
+        "good + \"github\": {\"type\": \"local\", \"command\": [\"npx\"], \"enabled\": false}"}},
+      {"Claude Code: its settings' deny list",
+       "Code",
+       ".claude.json",
+       "{\n  \"mcpServers\": {\n    \"github\": {\"command\": \"npx\"}\n  }\n}\n",
+       {"good + {", "good + \"deniedMcpServers\": [", "good + {", "good + \"serverName\": \"github\"",
+        "good + }", "good + ]", "good + }"},
+       ".claude/settings.json"},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempHome home;
+    const auto file = home.write(c.file, c.text);
+    const ServerConfig config = entry(c.agent, file.string());
+    CardViewKit kit(ColorScheme::Dark, home.path().string());
+    ServerGroup group = GroupBuilder("github", HealthState::healthy).source(c.agent, HealthState::healthy);
+    group.sources[0].configID = config.id;
+    group.sources[0].path = file.string();
+    group.sources[0].canSwitch = true;
+    kit.f.engine.groupList = {group};
+    kit.f.engine.planSwitch = [&](const std::string& name, const PanelEngine::IDs&, bool on) {
+      return SwitchPlanner::plan(name, {config}, on, (home.path() / ".claude/settings.json").string(), {},
+                                 home.paths().parkedDir(), SwitchPlanner::readText);
+    };
+    kit.open("github");
+    QQuickItem* toggle = kit.find("sourceSwitch");
+    ASSERT_TRUE(toggle);
+    kit.click(toggle);
+    ASSERT_TRUE(kit.shows("cardSheet"));
+    ASSERT_EQ(kit.f.state->pendingSwitch()->changes.size(), 1u)
+        << kit.f.state->pendingSwitch()->problems.size();
+    EXPECT_EQ(kit.texts("sheetTitle"), std::vector<std::string>{kit.f.state->pendingSwitch()->title()});
+    EXPECT_TRUE(diffLines(kit).empty()) << "the exact change shows only on request";
+    kit.click(kit.item("exactChange"));
+    EXPECT_EQ(CardViewKit::text(kit.item("exactChange"), "title"), "Hide the exact change");
+    EXPECT_EQ(diffLines(kit), c.lines);
+    EXPECT_EQ(kit.texts("diffPath"),
+              std::vector<std::string>{"~/" + (c.changed.empty() ? c.file : c.changed)});
+    EXPECT_EQ(CardViewKit::text(kit.item("confirmButton"), "title"), "Turn Off");
+    EXPECT_EQ(CardViewKit::text(kit.item("dismissButton"), "title"), "Cancel");
+    EXPECT_EQ(kit.texts("backupLine"), std::vector<std::string>{"A backup of each file is saved first."});
+    if (c.agent == "Codex") {
+      kit.fitWindow();
+      kit.view().saveShot(QStringLiteral("card-sheet"));
+    }
+  }
+}
+
+TEST(SwitchSheetView, TicksLeaveFilesOutOfAToolEditAndTheConfirmTitleFollows) {
+  for (const ColorScheme scheme : test::kSchemes) {
+    CardViewKit kit(scheme);
+    kit.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
+                                  .source("Code", HealthState::healthy)
+                                  .source("Codex", HealthState::healthy)
+                                  .tools({"search_code", "create_issue"})};
+    kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {}}, {"id:Codex:github", {}}};
+    kit.f.engine.planTools = [](const std::string& name, const PanelEngine::IDs&,
+                                const std::vector<std::string>& hide, const std::vector<std::string>& show) {
+      SwitchPlan plan;
+      plan.server = name;
+      plan.tools = ToolEdit{hide, show};
+      for (const auto& [agent, path] : std::vector<std::pair<std::string, std::string>>{
+               {"Claude Code", "/home/u/.claude/settings.json"}, {"Codex", "/home/u/.codex/config.toml"}}) {
+        SwitchChange change;
+        change.agents = {agent};
+        change.path = path;
+        change.what = "Hides search_code from " + agent + ".";
+        change.when = "Takes effect in new sessions.";
+        change.diff = {"+ \"mcp__github__search_code\""};
+        plan.changes.push_back(change);
+      }
+      plan.skipped = {"Cursor"};
+      return plan;
+    };
+    kit.open("github");
+    kit.click(kit.item("toolRow:search_code")->childItems().last());
+    ASSERT_TRUE(kit.shows("cardSheet"));
+    EXPECT_EQ(CardViewKit::text(kit.item("confirmButton"), "title"), "Hide");
+    EXPECT_EQ(kit.texts("skippedLabel"), std::vector<std::string>{"Cursor"});
+    EXPECT_EQ(kit.texts("skippedMessage"),
+              std::vector<std::string>{
+                  "Can't hide single tools from its file. Use its own tool list, or turn github off there."});
+    EXPECT_FALSE(kit.item("skippedTick")->property("hasAction").toBool());
+    kit.fitWindow();
+    kit.view().saveShot(QStringLiteral("card-sheet-tools"));
+
+    QQuickItem* codexRow = kit.item("changeRow:/home/u/.codex/config.toml");
+    QQuickItem* tick = nullptr;
+    for (QQuickItem* child : codexRow->childItems().first()->childItems()) {
+      if (child->objectName() == QStringLiteral("changeTick")) {
+        tick = child;
+      }
+    }
+    ASSERT_TRUE(tick);
+    EXPECT_EQ(CardViewKit::text(tick, "help"), "Leave Codex as it is");
+    kit.click(tick);
+    EXPECT_EQ(kit.f.state->untickedPaths(), (std::set<std::string>{"/home/u/.codex/config.toml"}));
+    EXPECT_EQ(CardViewKit::text(tick, "help"), "Change Codex too");
+    EXPECT_DOUBLE_EQ(codexRow->childItems().first()->opacity(), 0.45);
+    EXPECT_EQ(CardViewKit::text(kit.item("confirmButton"), "title"), "Hide in 1 agent");
+
+    QQuickItem* codeRow = kit.item("changeRow:/home/u/.claude/settings.json");
+    for (QQuickItem* child : codeRow->childItems().first()->childItems()) {
+      if (child->objectName() == QStringLiteral("changeTick")) {
+        kit.click(child);
+      }
+    }
+    EXPECT_EQ(CardViewKit::text(kit.item("confirmButton"), "title"), "Hide in 0 agents");
+    EXPECT_FALSE(kit.item("confirmButton")->isEnabled());
+    kit.click(kit.item("confirmButton"));
+    EXPECT_TRUE(kit.f.engine.writes.empty()) << "a disabled confirm writes nothing";
+  }
+}
+
+TEST(SwitchSheetView, AFailedWriteShowsItsErrorOverTheFreshPlanAndNothingDismissesAWriteUnderWay) {
+  CardViewKit kit;
+  ServerGroup group = GroupBuilder("github", HealthState::healthy)
+                          .source("Cursor", HealthState::healthy)
+                          .source("Codex", HealthState::healthy);
+  group.sources[0].canSwitch = true;
+  group.sources[1].canSwitch = true;
+  kit.f.engine.groupList = {group};
+  kit.open("github");
+  kit.click(kit.find("everywhereSwitch"));
+  ASSERT_TRUE(kit.f.state->pendingSwitch());
+  kit.click(kit.item("confirmButton"));
+  ASSERT_EQ(kit.f.engine.writes.size(), 1u);
+  EXPECT_TRUE(kit.f.state->isApplyingSwitch());
+  EXPECT_FALSE(kit.item("confirmButton")->isEnabled());
+  kit.click(kit.item("dismissButton"));
+  EXPECT_TRUE(kit.f.state->pendingSwitch()) << "Cancel does nothing while the files are written";
+
+  kit.f.engine.writes[0].second({{}, SwitchWriter::WriteError::fileChanged("/cfg/github.json")});
+  kit.settle();
+  EXPECT_FALSE(kit.f.state->isApplyingSwitch());
+  EXPECT_EQ(kit.texts("sheetError"),
+            std::vector<std::string>{
+                "Code's file changed while this was open, so it was not written. Look again and confirm."});
+  EXPECT_TRUE(kit.item("confirmButton")->isEnabled()) << "the fresh plan can be confirmed again";
+  EXPECT_EQ(kit.f.engine.planned.size(), 2u) << "planned again from the files as they are now";
+  kit.fitWindow();
+  kit.view().saveShot(QStringLiteral("card-sheet-failed"));
+  kit.click(kit.item("dismissButton"));
+  EXPECT_FALSE(kit.f.state->pendingSwitch());
+  EXPECT_FALSE(kit.shows("sheetError"));
+}
+
+} // namespace
+} // namespace torvik::switch_sheet_view_test
