@@ -91,6 +91,27 @@ TEST(PanelWindowView, ClosesWhenAnotherWindowTakesTheFocus) {
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !f.window.window()->isVisible(); }));
 }
 
+TEST(PanelWindowView, StaysOpenWhileAWindowOfItsOwnHasTheFocus) {
+  PanelFixture f;
+  f.window.open(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.window()));
+  // The detail card stands for the panel: a window system may still give it the focus on a click.
+  QWindow card;
+  card.setTransientParent(f.window.window());
+  card.resize(100, 100);
+  card.show();
+  card.requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+  QTest::qWait(PanelWindow::kFadeOutMs * 2);
+  EXPECT_TRUE(f.window.isShown());
+  // Once the focus leaves both, the panel closes.
+  QWindow other;
+  other.resize(100, 100);
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !f.window.isShown(); }));
+}
+
 TEST(PanelWindowView, ReopeningDuringTheFadeKeepsTheNewOpening) {
   PanelFixture f;
   f.window.open(std::nullopt);
