@@ -73,5 +73,16 @@ TEST(AskWindowContent, ClosesWhenTheLastAskLeavesUnlessAPreviewShows) {
   }
 }
 
+TEST(AskWindowContent, AnAskPastItsDeadlineNoLongerCountsAsWaiting) {
+  test::PanelFixture f;
+  auto& state = f.make();
+  EXPECT_TRUE(AskWindowContent::waitingIsEmpty(state, f.now));
+  f.asks.waiting = {windowAsk("OLD", "github", f.now - std::chrono::hours(24) - std::chrono::seconds(1))};
+  EXPECT_TRUE(AskWindowContent::waitingIsEmpty(state, f.now)) << "before the ask center's timer removes it";
+  f.asks.waiting.push_back(windowAsk("A", "github", f.now - std::chrono::hours(23)));
+  EXPECT_FALSE(AskWindowContent::waitingIsEmpty(state, f.now));
+  EXPECT_TRUE(AskWindowContent::waitingIsEmpty(state, f.now + std::chrono::hours(2)));
+}
+
 } // namespace
 } // namespace torvik::ask_window_content_test

@@ -218,5 +218,38 @@ TEST_F(SwitchSheetTest, WhileWrittenNothingCanBeDismissedAndAFailureShowsItsErro
   EXPECT_EQ(f.engine.planned.size(), 2u); // planned afresh
 }
 
+TEST_F(SwitchSheetTest, ClicksActOnlyWhereThePreviewOffersThem) {
+  // A server switch has no ticks; a tick click on it changes nothing.
+  SwitchPlan plan = toolPlan();
+  plan.tools.reset();
+  auto& state = pending(plan);
+  EXPECT_FALSE(SwitchSheet::perform(state, sheet(), SwitchSheet::Command::tick, "/home/u/.claude.json"));
+  EXPECT_TRUE(state.untickedPaths().empty());
+  EXPECT_TRUE(SwitchSheet::perform(state, sheet(), SwitchSheet::Command::toggleExactChange, ""));
+  EXPECT_TRUE(state.switchShowsChange());
+
+  // A tool edit ticks its own files only; with every file unticked its confirm does nothing.
+  pending(toolPlan());
+  EXPECT_FALSE(
+      SwitchSheet::perform(state, sheet(), SwitchSheet::Command::tick, "/home/u/not-in-the-plan.json"));
+  for (const auto& change : toolPlan().changes) {
+    EXPECT_TRUE(SwitchSheet::perform(state, sheet(), SwitchSheet::Command::tick, change.path));
+  }
+  EXPECT_EQ(state.untickedPaths().size(), 3u);
+  EXPECT_FALSE(SwitchSheet::perform(state, sheet(), SwitchSheet::Command::confirm, ""));
+  EXPECT_TRUE(f.engine.writes.empty());
+  EXPECT_TRUE(SwitchSheet::perform(state, sheet(), SwitchSheet::Command::tick, "/home/u/.cursor/mcp.json"));
+  EXPECT_TRUE(SwitchSheet::perform(state, sheet(), SwitchSheet::Command::confirm, ""));
+  ASSERT_EQ(f.engine.writes.size(), 1u);
+  EXPECT_EQ(f.engine.writes[0].first.changes.size(), 1u) << "only the ticked file is written";
+
+  // While it is written, neither a second confirm nor the dismiss button does anything.
+  EXPECT_FALSE(SwitchSheet::perform(state, sheet(), SwitchSheet::Command::confirm, ""));
+  EXPECT_FALSE(SwitchSheet::perform(state, sheet(), SwitchSheet::Command::dismiss, ""));
+  EXPECT_TRUE(state.pendingSwitch());
+  f.engine.writes[0].second({{"/home/u/.cursor/mcp.json"}, std::nullopt});
+  EXPECT_FALSE(state.pendingSwitch()) << "written: the preview ends";
+}
+
 } // namespace
 } // namespace torvik::switch_sheet_test
