@@ -48,6 +48,21 @@ public:
     }
   }
 
+  /// Changes rows in place, keys and order kept: `change` edits a row and says whether it changed
+  /// it. Observers are told of the changed rows alone, without the whole list being compared.
+  template <class Change> void updateEach(Change&& change) {
+    std::vector<RowChange<Row>> steps;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+      if (change(m_rows[i])) {
+        const int index = static_cast<int>(i);
+        steps.push_back(RowChange<Row>{RowChange<Row>::Kind::update, index, index, m_rows[i]});
+      }
+    }
+    if (!steps.empty()) {
+      m_changed.emit(steps);
+    }
+  }
+
   /// The steps that turn `before` into `after`: removals first (from the end), then, walking
   /// `after`, moves of kept rows and insertions of new ones, each followed by an update when the
   /// row's content changed.

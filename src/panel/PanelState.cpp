@@ -8,6 +8,7 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace torvik {
 
@@ -72,6 +73,7 @@ namespace {
 /// change of one does not rebuild the panel's rows.
 bool onlyTheCardDraws(PanelField field) {
   switch (field) {
+  case PanelField::isCardOpen:
   case PanelField::pendingAskID:
   case PanelField::isComparing:
   case PanelField::pendingSwitch:
@@ -89,13 +91,36 @@ bool onlyTheCardDraws(PanelField field) {
   }
 }
 
+/// Fields the rows show only as their selection mark: a change of one marks rows anew instead of
+/// building every row again.
+bool onlyMarksRows(PanelField field) {
+  return field == PanelField::selectedName || field == PanelField::selectedAgent;
+}
+
 } // namespace
 
 void PanelState::notify(PanelField field) {
-  if (!onlyTheCardDraws(field)) {
+  if (onlyMarksRows(field)) {
+    m_selectionDirty = true;
+  } else if (!onlyTheCardDraws(field)) {
     m_rowsDirty = true;
   }
   m_changed.emit(field);
+}
+
+void PanelState::publishSelection() {
+  m_serverRows.updateEach([this](ServerListRow& row) {
+    const bool selected = row.kind == ServerListRow::Kind::server && m_selectedName == row.group.name;
+    return std::exchange(row.isSelected, selected) != selected;
+  });
+  m_agentRows.updateEach([this](AgentListRow& row) {
+    const bool selected = m_selectedAgent == row.section.agent;
+    return std::exchange(row.isSelected, selected) != selected;
+  });
+  m_openAgentRows.updateEach([this](AgentServerRow& row) {
+    const bool selected = m_selectedName == row.server.name;
+    return std::exchange(row.isSelected, selected) != selected;
+  });
 }
 
 void PanelState::setTab(PanelTab tab) {
@@ -244,7 +269,7 @@ void PanelState::automaticFilter(PanelFilter filter) {
 }
 
 void PanelState::jumpToNeedsYouIfBroken() {
-  const auto visible = visibleGroups();
+  const auto& visible = visibleGroups();
   const bool anyBroken = std::any_of(visible.begin(), visible.end(), [](const ServerGroup& group) {
     return group.state == HealthState::broken;
   });
@@ -258,6 +283,7 @@ void PanelState::jumpToNeedsYouIfBroken() {
 }
 
 void PanelState::engineChanged() {
+  m_visibleGroups.reset();
   Batch batch(*this);
   notify(PanelField::results);
   // The card shows the selected group; when that group is gone the card closes itself.
@@ -439,8 +465,13 @@ bool PanelState::openManagedOnline(const std::string& id) {
 
 // --- Derived values ---------------------------------------------------------------------------
 
-std::vector<ServerGroup> PanelState::visibleGroups() const {
-  return ServerGrouping::partition(m_engine.groups(), m_engine.hiddenNames()).visible;
+const std::vector<ServerGroup>& PanelState::visibleGroups() const {
+  // Every derived list starts here, several times per drawing: the partition copies every group,
+  // so it is made once per state of the engine.
+  if (!m_visibleGroups) {
+    m_visibleGroups = ServerGrouping::partition(m_engine.groups(), m_engine.hiddenNames()).visible;
+  }
+  return *m_visibleGroups;
 }
 
 std::vector<PanelSection> PanelState::sections() const {
@@ -475,7 +506,7 @@ std::vector<std::string> PanelState::orderedNames() const {
 
 int PanelState::needsYouCount() const {
   if (m_tab == PanelTab::servers) {
-    const auto visible = visibleGroups();
+    const auto& visible = visibleGroups();
     return static_cast<int>(std::count_if(visible.begin(), visible.end(), [](const ServerGroup& group) {
       return PanelSections::needsYouRank(group).has_value();
     }));
@@ -508,7 +539,7 @@ std::optional<ServerGroup> PanelState::selectedGroup() const {
 }
 
 PanelOverview PanelState::overview() const {
-  const auto visible = visibleGroups();
+  const auto& visible = visibleGroups();
   const auto sections = AgentSections::build(visible, "", PanelFilter::all, {});
   const auto agents =
       static_cast<int>(std::count_if(sections.begin(), sections.end(),

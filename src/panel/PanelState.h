@@ -219,8 +219,9 @@ public:
 
   // Derived values, computed on every read.
 
-  /// The engine's groups without the hidden ones (a hidden server that breaks stays visible).
-  std::vector<ServerGroup> visibleGroups() const;
+  /// The engine's groups without the hidden ones (a hidden server that breaks stays visible);
+  /// kept until the engine reports a change.
+  const std::vector<ServerGroup>& visibleGroups() const;
   /// The Servers tab's sections for the current filter and query.
   std::vector<PanelSection> sections() const;
   /// The agent sections for the current query and filter.
@@ -429,6 +430,8 @@ private:
 
   // Rows (PanelStateRows.cpp).
   void publish();
+  /// Only the selection moved: marks the rows anew, building none.
+  void publishSelection();
   std::vector<ServerListRow> buildServerRows() const;
   void buildAgentRows(std::vector<AgentListRow>& agents, std::vector<AgentServerRow>& servers) const;
 
@@ -514,6 +517,9 @@ private:
   KeyedRows<ManagedOnlineRow> m_managedOnlineRows;
   int m_batchDepth = 0;
   bool m_rowsDirty = false;
+  bool m_selectionDirty = false;
+  /// The visible groups since the engine's last change; none once it changed.
+  mutable std::optional<std::vector<ServerGroup>> m_visibleGroups;
   std::optional<std::pair<bool, int>> m_lastResults;
 
   OwnerGuard m_owner; ///< last: work that finishes after the state is gone is dropped

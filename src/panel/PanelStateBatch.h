@@ -13,11 +13,18 @@ public:
     if (--m_state.m_batchDepth > 0) {
       return;
     }
-    while (m_state.m_rowsDirty) {
+    while (m_state.m_rowsDirty || m_state.m_selectionDirty) {
+      // Rows built anew carry the selection; a selection alone only marks them.
+      const bool rebuild = m_state.m_rowsDirty;
       m_state.m_rowsDirty = false;
+      m_state.m_selectionDirty = false;
       // Changes made while publishing (an automatic filter change) loop here, not recursively.
       ++m_state.m_batchDepth;
-      m_state.publish();
+      if (rebuild) {
+        m_state.publish();
+      } else {
+        m_state.publishSelection();
+      }
       --m_state.m_batchDepth;
     }
   }

@@ -10,22 +10,23 @@ bool PanelState::isChecking() const {
 }
 
 PanelFooter PanelState::footer(Date now) const {
-  const auto parts = ServerGrouping::partition(m_engine.groups(), m_engine.hiddenNames());
+  const auto& visible = visibleGroups();
+  // Every group is either visible or hidden.
+  const auto hidden = static_cast<int>(m_engine.groups().size() - visible.size());
   PanelFooter footer;
   footer.isChecking = isChecking();
   // When the servers were last checked counts the hidden ones too: a check reaches them all.
-  const std::string checkedLine = PanelText::footer(ServerGroup::newestCheck(m_engine.groups()),
-                                                    static_cast<int>(parts.hidden.size()), now);
+  const std::string checkedLine = PanelText::footer(ServerGroup::newestCheck(m_engine.groups()), hidden, now);
   if (!footer.isChecking) {
     footer.text = checkedLine;
   } else if (m_tab == PanelTab::agents) {
     // Progress over every agent, whatever the search or the filter leaves in the list.
     footer.text = AgentSections::compactSummary(
-        AgentSections::build(parts.visible, "", PanelFilter::all, m_engine.serverlessAgentsOnPanel()), true);
+        AgentSections::build(visible, "", PanelFilter::all, m_engine.serverlessAgentsOnPanel()), true);
   } else {
-    footer.text = PanelText::compactSummary(parts.visible, true);
+    footer.text = PanelText::compactSummary(visible, true);
   }
-  footer.tooltip = PanelText::summary(parts.visible, !m_engine.hasCompletedFirstPass()) + "\n" + checkedLine;
+  footer.tooltip = PanelText::summary(visible, !m_engine.hasCompletedFirstPass()) + "\n" + checkedLine;
   return footer;
 }
 

@@ -54,7 +54,7 @@ void PanelState::publish() {
   m_managedOnlineRows.assign(std::move(online));
 
   // What the automatic filter follows: a broken visible server, and the needs-you count.
-  const auto visible = visibleGroups();
+  const auto& visible = visibleGroups();
   const bool broken = std::any_of(visible.begin(), visible.end(), [](const ServerGroup& group) {
     return group.state == HealthState::broken;
   });

@@ -48,7 +48,7 @@ template <class Row, class Map> QList<QVariantMap> maps(const std::vector<Row>& 
   for (const auto& row : rows) {
     list.append(map(row));
   }
-  return list;
+  return CardMaps::positional(std::move(list));
 }
 
 } // namespace

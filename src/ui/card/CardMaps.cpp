@@ -144,7 +144,7 @@ QVariantMap card(const CardView& view) {
 }
 
 QVariantMap askRow(const CardAskRowView& row) {
-  return {{QStringLiteral("key"), text(row.id)},
+  return {{QStringLiteral("itemId"), text(row.id)},
           {QStringLiteral("badgeLabel"), text(row.badgeLabel)},
           {QStringLiteral("title"), text(row.title)},
           {QStringLiteral("reason"), text(row.reason)},
@@ -153,7 +153,7 @@ QVariantMap askRow(const CardAskRowView& row) {
 
 QVariantMap usedByRow(const CardUsedByRowView& row) {
   QVariantMap map = switchMap(row.flip);
-  map.insert({{QStringLiteral("key"), text(row.configID)},
+  map.insert({{QStringLiteral("itemId"), text(row.configID)},
               {QStringLiteral("badgeLabel"), text(row.badgeLabel)},
               {QStringLiteral("name"), text(row.name)},
               {QStringLiteral("statusLine"), text(row.statusLine)},
@@ -169,7 +169,7 @@ QVariantMap usedByRow(const CardUsedByRowView& row) {
 
 QVariantMap toolRow(const CardToolRowView& row) {
   QVariantMap map = switchMap(row.flip);
-  map.insert({{QStringLiteral("key"), text(row.name)},
+  map.insert({{QStringLiteral("itemId"), text(row.name)},
               {QStringLiteral("name"), text(row.name)},
               {QStringLiteral("dimmed"), row.dimmed},
               {QStringLiteral("secondLine"), text(row.secondLine)},
@@ -184,10 +184,11 @@ QVariantMap toolRow(const CardToolRowView& row) {
 }
 
 QVariantMap compareRow(const CardCompareRowView& row) {
-  return {{QStringLiteral("key"), text(row.configID)}, {QStringLiteral("badgeLabel"), text(row.badgeLabel)},
-          {QStringLiteral("name"), text(row.name)},    {QStringLiteral("transport"), text(row.transport)},
-          {QStringLiteral("differs"), row.differs},    {QStringLiteral("target"), text(row.target)},
-          {QStringLiteral("names"), text(row.names)}};
+  return {
+      {QStringLiteral("itemId"), text(row.configID)}, {QStringLiteral("badgeLabel"), text(row.badgeLabel)},
+      {QStringLiteral("name"), text(row.name)},       {QStringLiteral("transport"), text(row.transport)},
+      {QStringLiteral("differs"), row.differs},       {QStringLiteral("target"), text(row.target)},
+      {QStringLiteral("names"), text(row.names)}};
 }
 
 QVariantMap sheet(const SwitchSheetView& view) {
@@ -217,7 +218,7 @@ QVariantMap changeRow(const SwitchChangeRowView& row) {
     diff.append(
         QVariantMap{{QStringLiteral("text"), text(line.text)}, {QStringLiteral("tone"), tone(line.tone)}});
   }
-  return {{QStringLiteral("key"), text(row.path)},
+  return {{QStringLiteral("itemId"), text(row.path)},
           {QStringLiteral("dimmed"), row.dimmed},
           {QStringLiteral("hasTick"), row.ticked.has_value()},
           {QStringLiteral("ticked"), row.ticked.value_or(false)},
@@ -232,40 +233,47 @@ QVariantMap changeRow(const SwitchChangeRowView& row) {
           {QStringLiteral("diff"), diff}};
 }
 
+QList<QVariantMap> positional(QList<QVariantMap> rows) {
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    rows[i].insert(QStringLiteral("key"), QString::number(i));
+  }
+  return rows;
+}
+
 QVariantMap skippedRow(const SwitchSkippedRowView& row) {
-  return {{QStringLiteral("key"), text(row.label)},
+  return {{QStringLiteral("itemId"), text(row.label)},
           {QStringLiteral("label"), text(row.label)},
           {QStringLiteral("badgeLabel"), text(row.badgeLabel)},
           {QStringLiteral("message"), text(row.message)}};
 }
 
 QList<QByteArray> askRoles() {
-  return {"badgeLabel", "title", "reason", "when"};
+  return {"itemId", "badgeLabel", "title", "reason", "when"};
 }
 
 QList<QByteArray> usedByRoles() {
-  return {"badgeLabel", "name", "statusLine", "statusIsPath", "toolNote", "projectNote", "projectHelp",
-          "differs",    "path", "pathHelp",   "hasFlip",      "flipOn",   "flipHelp",    "flipSpoken"};
+  return {"itemId",   "badgeLabel",  "name",        "statusLine", "statusIsPath",
+          "toolNote", "projectNote", "projectHelp", "differs",    "path",
+          "pathHelp", "hasFlip",     "flipOn",      "flipHelp",   "flipSpoken"};
 }
 
 QList<QByteArray> toolRoles() {
-  return {"name",     "dimmed",    "secondLine", "secondLineIsHiddenIn",
-          "help",     "hasCount",  "count",      "countActive",
-          "lastUsed", "countHelp", "hasFlip",    "flipOn",
-          "flipHelp", "flipSpoken"};
+  return {"itemId",    "name",     "dimmed", "secondLine",  "secondLineIsHiddenIn",
+          "help",      "hasCount", "count",  "countActive", "lastUsed",
+          "countHelp", "hasFlip",  "flipOn", "flipHelp",    "flipSpoken"};
 }
 
 QList<QByteArray> compareRoles() {
-  return {"badgeLabel", "name", "transport", "differs", "target", "names"};
+  return {"itemId", "badgeLabel", "name", "transport", "differs", "target", "names"};
 }
 
 QList<QByteArray> changeRoles() {
-  return {"dimmed", "hasTick", "ticked", "tickHelp",  "tickSpoken", "badgeLabel",
-          "agents", "what",    "when",   "showsDiff", "shortPath",  "diff"};
+  return {"itemId", "dimmed", "hasTick", "ticked",    "tickHelp",  "tickSpoken", "badgeLabel",
+          "agents", "what",   "when",    "showsDiff", "shortPath", "diff"};
 }
 
 QList<QByteArray> skippedRoles() {
-  return {"label", "badgeLabel", "message"};
+  return {"itemId", "label", "badgeLabel", "message"};
 }
 
 } // namespace torvik::CardMaps

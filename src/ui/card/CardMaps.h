@@ -27,6 +27,10 @@ QVariantMap sheet(const SwitchSheetView& view);
 QVariantMap changeRow(const SwitchChangeRowView& row);
 QVariantMap skippedRow(const SwitchSkippedRowView& row);
 
+/// The rows keyed by their place in the list ("key"), each keeping what it stands for in "itemId": a
+/// card drawn for another server then fills the rows already drawn instead of making new ones.
+QList<QVariantMap> positional(QList<QVariantMap> rows);
+
 /// The roles of the keyed models of each kind of row ("key" besides).
 QList<QByteArray> askRoles();
 QList<QByteArray> usedByRoles();

@@ -36,8 +36,8 @@ void SheetBridge::setSheet(const std::optional<SwitchSheetView>& sheet) {
       skipped.append(CardMaps::skippedRow(row));
     }
   }
-  m_changes->assign(std::move(changes));
-  m_skipped->assign(std::move(skipped));
+  m_changes->assign(CardMaps::positional(std::move(changes)));
+  m_skipped->assign(CardMaps::positional(std::move(skipped)));
   QVariantMap view = sheet ? CardMaps::sheet(*sheet) : QVariantMap();
   if (view == m_view && m_shown == sheet.has_value()) {
     return;

@@ -162,7 +162,7 @@ PanelView PanelPresenter::build(PanelState& state,
   view.selectedAgent = state.selectedAgent();
   view.expandedAgent = state.expandedAgent();
 
-  const std::vector<ServerGroup> visible = state.visibleGroups();
+  const std::vector<ServerGroup>& visible = state.visibleGroups();
   view.hasGroups = !engine.groups().empty();
   view.anyVisible = !visible.empty();
   view.firstPassDone = engine.hasCompletedFirstPass();

@@ -82,6 +82,7 @@ TEST(PanelFooter, TheTooltipSumsUpTheVisibleServersThenSaysWhenTheyWereChecked) 
   p.f.engine.firstPassDone = false;
   p.f.engine.groupList = {GroupBuilder("alpha", HealthState::unknown).source("Code", HealthState::unknown)};
   p.f.engine.hidden.clear();
+  p.f.engine.publish(); // as the engine tells of new results
   EXPECT_EQ(state.footer(p.f.now).tooltip, "Checking… · 1 server\nNot checked yet");
 }
 

@@ -19,7 +19,9 @@ Menu {
             required property var modelData
             objectName: "menu:" + modelData.action
             text: modelData.title
-            icon.source: modelData.symbol !== "" ? Icons.url("symbol", modelData.symbol, menu.theme.textSecondary) : ""
+            // The menu goes before its items when the row that holds it is removed.
+            icon.source: menu && modelData.symbol !== "" ? Icons.url("symbol", modelData.symbol, menu.theme.textSecondary)
+                                                         : ""
             icon.width: 14
             icon.height: 14
             font: Theme.font(13)

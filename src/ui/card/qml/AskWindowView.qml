@@ -55,7 +55,7 @@ Item {
                     width: column.width
                     fields: model
                     theme: root.theme
-                    onAnswered: yes => root.bridge.answer(model.key, yes)
+                    onAnswered: yes => root.bridge.answer(model.itemId, yes)
                 }
             }
             PlainLabel {

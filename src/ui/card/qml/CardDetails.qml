@@ -72,7 +72,7 @@ Column {
                 width: details.width
                 fields: model
                 theme: details.theme
-                onAnswered: yes => details.card.perform(yes ? "answerYes" : "answerNo", model.key)
+                onAnswered: yes => details.card.perform(yes ? "answerYes" : "answerNo", model.itemId)
             }
         }
         PlainLabel {

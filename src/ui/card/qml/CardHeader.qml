@@ -79,15 +79,26 @@ Item {
         }
     }
     MouseArea {
+        objectName: "headerMenuArea"
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
-        onClicked: menu.popup()
+        onClicked: header.openMenu()
     }
-    ServerContextMenu {
-        id: menu
-        items: header.card ? header.card.menu : []
-        serverName: header.fields.name || ""
-        panel: header.card
-        theme: header.theme
+    // Made when first asked for, then kept: it follows the server shown.
+    property var menu: null
+    function openMenu() {
+        if (!menu)
+            menu = menuComponent.createObject(header)
+        menu.popup()
+    }
+    Component {
+        id: menuComponent
+        ServerContextMenu {
+            objectName: "headerMenu"
+            items: header.card ? header.card.menu : []
+            serverName: header.fields.name || ""
+            panel: header.card
+            theme: header.theme
+        }
     }
 }

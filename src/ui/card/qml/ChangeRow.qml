@@ -12,7 +12,7 @@ Item {
     property var bridge
     property themeColors theme
 
-    objectName: "changeRow:" + (fields.key || "")
+    objectName: "changeRow:" + (fields.itemId || "")
     implicitHeight: Math.max(tick.visible ? tick.implicitHeight : 0, 20, column.implicitHeight)
 
     Row {
@@ -27,7 +27,7 @@ Item {
             help: row.fields.tickHelp || ""
             spoken: row.fields.tickSpoken || ""
             theme: row.theme
-            onClicked: row.bridge.perform("tick", row.fields.key)
+            onClicked: row.bridge.perform("tick", row.fields.itemId)
         }
         AgentBadgeView {
             label: row.fields.badgeLabel || ""

@@ -16,13 +16,13 @@ Item {
     readonly property bool hasPath: (fields.path || "") !== ""
     readonly property bool isHovered: area.containsMouse
 
-    objectName: "usedByRow:" + (fields.key || "")
+    objectName: "usedByRow:" + (fields.itemId || "")
     implicitHeight: Math.max(20, lines.implicitHeight) + 6
 
     Accessible.role: Accessible.Button
     Accessible.name: (fields.name || "") + (fields.statusLine ? ", " + fields.statusLine : "")
     Accessible.description: hasPath ? "Show in File Manager, Copy Path, Open Config" : ""
-    Accessible.onPressAction: if (row.hasPath) menu.popup()
+    Accessible.onPressAction: if (row.hasPath) row.openMenu()
 
     Rectangle {
         objectName: "rowHighlight"
@@ -41,7 +41,7 @@ Item {
         enabled: row.hasPath
         hoverEnabled: true
         acceptedButtons: Qt.RightButton
-        onClicked: menu.popup()
+        onClicked: row.openMenu()
     }
     PlainToolTip {
         visible: row.isHovered && row.hasPath
@@ -123,7 +123,7 @@ Item {
             help: row.fields.flipHelp || ""
             spoken: row.fields.flipSpoken || ""
             theme: row.theme
-            onClicked: row.card.perform("flipSource", row.fields.key)
+            onClicked: row.card.perform("flipSource", row.fields.itemId)
         }
         Rectangle {
             objectName: "differsCapsule"
@@ -143,10 +143,19 @@ Item {
             }
         }
     }
-    ConfigPathMenu {
-        id: menu
-        path: row.fields.path || ""
-        openTitle: "Open Config"
-        panel: row.card
+    // The path's menu is made when it is first asked for: rows are many, menus rare.
+    property var menu: null
+    function openMenu() {
+        if (!menu)
+            menu = menuComponent.createObject(row)
+        menu.popup()
+    }
+    Component {
+        id: menuComponent
+        ConfigPathMenu {
+            path: row.fields.path || ""
+            openTitle: "Open Config"
+            panel: row.card
+        }
     }
 }
