@@ -242,6 +242,15 @@ const std::vector<AgentHost>& AgentHost::all() {
   return table;
 }
 
+const AgentHost* AgentHost::withID(std::string_view id) {
+  for (const AgentHost& host : all()) {
+    if (host.id == id) {
+      return &host;
+    }
+  }
+  return nullptr;
+}
+
 std::filesystem::path AgentHost::fileURL(const Paths& paths) const {
   std::vector<std::string> candidates = {file};
   candidates.insert(candidates.end(), alternateFiles.begin(), alternateFiles.end());

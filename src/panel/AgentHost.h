@@ -73,6 +73,8 @@ struct AgentHost {
 
   /// The thirteen agents, in the order the Connect pane lists them.
   static const std::vector<AgentHost>& all();
+  /// The row of the table with the id; none for an unknown id.
+  static const AgentHost* withID(std::string_view id);
 
   /// The config file to read or to name: the first candidate (`file`, then the alternates) of
   /// which anything exists, else `file`.

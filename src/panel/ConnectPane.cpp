@@ -139,11 +139,8 @@ void ConnectPane::copyClaudePrompt() {
 }
 
 void ConnectPane::copyAgent(const std::string& id) {
-  for (const AgentHost& host : AgentHost::all()) {
-    if (host.id == id) {
-      copy(host.setup(m_services.helperPath), id, kRowMark);
-      return;
-    }
+  if (const AgentHost* host = AgentHost::withID(id)) {
+    copy(host->setup(m_services.helperPath), id, kRowMark);
   }
 }
 

@@ -16,12 +16,11 @@ namespace {
 using Entry = AgentHost::Entry;
 
 const AgentHost& agentHostNamed(const std::string& id) {
-  for (const AgentHost& host : AgentHost::all()) {
-    if (host.id == id) {
-      return host;
-    }
+  const AgentHost* host = AgentHost::withID(id);
+  if (host == nullptr) {
+    throw std::runtime_error("no host " + id);
   }
-  throw std::runtime_error("no host " + id);
+  return *host;
 }
 
 TEST(AgentHost, TheTableListsThirteenAgentsWithLinuxPaths) {
@@ -29,6 +28,7 @@ TEST(AgentHost, TheTableListsThirteenAgentsWithLinuxPaths) {
   ASSERT_EQ(all.size(), 13u);
   EXPECT_EQ(all.front().id, "claude-code");
   EXPECT_EQ(all.back().id, "minimax");
+  EXPECT_EQ(AgentHost::withID("cline"), nullptr);
   const test::TempHome home;
   const Paths paths = home.paths();
   struct Case {

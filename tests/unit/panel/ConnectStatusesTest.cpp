@@ -15,12 +15,11 @@ namespace {
 using Status = AgentHost::Status;
 
 const AgentHost& statusHostNamed(const std::string& id) {
-  for (const AgentHost& host : AgentHost::all()) {
-    if (host.id == id) {
-      return host;
-    }
+  const AgentHost* host = AgentHost::withID(id);
+  if (host == nullptr) {
+    throw std::runtime_error("no host " + id);
   }
-  throw std::runtime_error("no host " + id);
+  return *host;
 }
 
 /// A lookup over a temporary home, a search path of one folder and one application folder.
