@@ -46,7 +46,7 @@ private:
 // One refresh of the Connect tab: every agent's state, read as the worker reads it.
 void BM_ConnectRefresh(benchmark::State& state) {
   const ConnectHome home;
-  const HostLookup lookup{home.paths(), {"/usr/local/bin", "/usr/bin", "/bin"}, {"/usr/share/applications"}};
+  const AgentLookup lookup{home.paths(), {"/usr/local/bin", "/usr/bin", "/bin"}, {"/usr/share/applications"}};
   for (auto _ : state) {
     for (const AgentHost& host : AgentHost::all()) {
       benchmark::DoNotOptimize(lookup.status(host));

@@ -27,7 +27,7 @@ public:
   struct Services {
     Loop& loop;
     Executor& executor;
-    HostLookup lookup;
+    AgentLookup lookup;
     std::string helperPath; ///< the torvik-mcp beside the running torvik
     Clipboard& clipboard;
     SettingsEngine* engine = nullptr; ///< for the status file's last error

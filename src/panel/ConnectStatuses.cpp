@@ -22,12 +22,12 @@ std::string valueOf(const TextMap& environment, const char* key) {
 
 } // namespace
 
-HostLookup HostLookup::forEnvironment(const Paths& paths, const TextMap& environment) {
+AgentLookup AgentLookup::forEnvironment(const Paths& paths, const TextMap& environment) {
   return {paths, CommandSearch::splitSearchPath(valueOf(environment, "PATH")),
           DesktopApps::applicationFolders(environment, paths.home().string())};
 }
 
-bool HostLookup::isPresent(const AgentHost::Marker& marker) const {
+bool AgentLookup::isPresent(const AgentHost::Marker& marker) const {
   using Kind = AgentHost::Marker::Kind;
   switch (marker.kind) {
   case Kind::homePath:
@@ -48,7 +48,7 @@ bool HostLookup::isPresent(const AgentHost::Marker& marker) const {
   return false;
 }
 
-AgentHost::Status HostLookup::status(const AgentHost& host) const {
+AgentHost::Status AgentLookup::status(const AgentHost& host) const {
   switch (host.entry(paths)) {
   case AgentHost::Entry::on:
     return AgentHost::Status::connected;
@@ -70,7 +70,7 @@ AgentHost::Status HostLookup::status(const AgentHost& host) const {
 
 ConnectStatuses::ConnectStatuses(Loop& loop,
                                  Executor& executor,
-                                 HostLookup lookup,
+                                 AgentLookup lookup,
                                  std::vector<AgentHost> hosts)
     : m_loop(loop), m_executor(executor), m_lookup(std::move(lookup)), m_hosts(std::move(hosts)) {}
 

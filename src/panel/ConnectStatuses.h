@@ -19,13 +19,13 @@ namespace torvik {
 
 /// Where the Connect pane looks for signs of an agent: the home folder, the folders of the
 /// search path and the desktop's application folders.
-struct HostLookup {
+struct AgentLookup {
   Paths paths;
   std::vector<std::string> searchPath;
   std::vector<std::filesystem::path> applicationFolders;
 
   /// The lookup of a run with this environment (PATH, XDG_DATA_HOME, XDG_DATA_DIRS).
-  static HostLookup forEnvironment(const Paths& paths, const TextMap& environment);
+  static AgentLookup forEnvironment(const Paths& paths, const TextMap& environment);
 
   /// Whether one sign is there.
   bool isPresent(const AgentHost::Marker& marker) const;
@@ -43,7 +43,7 @@ public:
 
   ConnectStatuses(Loop& loop,
                   Executor& executor,
-                  HostLookup lookup,
+                  AgentLookup lookup,
                   std::vector<AgentHost> hosts = AgentHost::all());
 
   /// Starts a read of every agent's state.
@@ -58,7 +58,7 @@ public:
 private:
   Loop& m_loop;
   Executor& m_executor;
-  HostLookup m_lookup;
+  AgentLookup m_lookup;
   std::vector<AgentHost> m_hosts;
   Map m_statuses;
   uint64_t m_started = 0;

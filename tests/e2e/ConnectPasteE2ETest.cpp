@@ -76,7 +76,7 @@ protected:
 TEST_P(ConnectPaste, ThePastedEntryIsFoundConnectedAndReachesTheHelper) {
   const AgentHost& host = GetParam();
   e2e::becomeSubreaper();
-  const HostLookup lookup{home.paths(), {}, {}};
+  const AgentLookup lookup{home.paths(), {}, {}};
   EXPECT_EQ(lookup.status(host), AgentHost::Status::notInstalled);
 
   ASSERT_NO_FATAL_FAILURE(paste(host));

@@ -22,7 +22,7 @@ struct ConnectFixture {
   test::FakeSettingsEngine engine;
   std::string helper = (home.path() / "bin/torvik-mcp").string();
   bool temporary = false;
-  ConnectPane pane{{loop, executor, HostLookup{home.paths(), {}, {}}, helper, clipboard, &engine,
+  ConnectPane pane{{loop, executor, AgentLookup{home.paths(), {}, {}}, helper, clipboard, &engine,
                     [this](const std::string&) { return temporary; }}};
 
   void settle() {

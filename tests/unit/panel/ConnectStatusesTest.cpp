@@ -25,7 +25,7 @@ const AgentHost& statusHostNamed(const std::string& id) {
 /// A lookup over a temporary home, a search path of one folder and one application folder.
 struct LookupHome {
   test::TempHome home;
-  HostLookup lookup{home.paths(), {(home.path() / "bin").string()}, {home.path() / "applications"}};
+  AgentLookup lookup{home.paths(), {(home.path() / "bin").string()}, {home.path() / "applications"}};
 
   void executable(const std::string& name) const {
     const auto path = home.write("bin/" + name, "#!/bin/sh\n");
@@ -78,7 +78,7 @@ TEST(ConnectStatuses, AnAgentIsThereByItsFileOrAnySignOfIt) {
 
 TEST(ConnectStatuses, TheEnvironmentGivesTheSearchPathAndApplicationFolders) {
   const test::TempHome home;
-  const HostLookup lookup = HostLookup::forEnvironment(
+  const AgentLookup lookup = AgentLookup::forEnvironment(
       home.paths(), {{"PATH", "/usr/local/bin::/usr/bin"}, {"XDG_DATA_DIRS", "/usr/share:relative"}});
   EXPECT_EQ(lookup.searchPath, (std::vector<std::string>{"/usr/local/bin", "/usr/bin"}));
   EXPECT_EQ(lookup.applicationFolders,
@@ -92,7 +92,7 @@ struct RefreshKit {
   test::FakeLoop loop;
   test::ManualExecutor executor;
   test::TempHome home;
-  ConnectStatuses statuses{loop, executor, HostLookup{home.paths(), {}, {}}, {statusHostNamed("cursor")}};
+  ConnectStatuses statuses{loop, executor, AgentLookup{home.paths(), {}, {}}, {statusHostNamed("cursor")}};
   int landed = 0;
 
   RefreshKit() {
@@ -155,7 +155,7 @@ TEST(ConnectStatuses, AnOlderReadThatEndsLastDoesNotReplaceANewerAnswer) {
   test::FakeLoop loop;
   NewestFirstExecutor executor;
   test::TempHome home;
-  ConnectStatuses statuses(loop, executor, HostLookup{home.paths(), {}, {}}, {statusHostNamed("cursor")});
+  ConnectStatuses statuses(loop, executor, AgentLookup{home.paths(), {}, {}}, {statusHostNamed("cursor")});
   home.write(".cursor/mcp.json", R"({"mcpServers":{"torvik":{}}})");
   statuses.refresh();
   statuses.refresh();
@@ -179,7 +179,7 @@ TEST(ConnectStatuses, AReadOfAGonePaneIsDropped) {
   test::FakeLoop loop;
   test::ManualExecutor executor;
   test::TempHome home;
-  auto statuses = std::make_unique<ConnectStatuses>(loop, executor, HostLookup{home.paths(), {}, {}});
+  auto statuses = std::make_unique<ConnectStatuses>(loop, executor, AgentLookup{home.paths(), {}, {}});
   statuses->refresh();
   statuses.reset();
   executor.runAll();
