@@ -1,16 +1,15 @@
 #pragma once
 
 #include "engine/SnapshotWriter.h"
+#include "exchange/WriteOrder.h"
 #include "platform/Executor.h"
 #include "platform/Loop.h"
 #include "platform/RunThenPost.h"
 #include "status/TorvikStatus.h"
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,8 +60,6 @@ public:
   static std::optional<std::string> writePrivate(std::string_view bytes, const std::filesystem::path& file);
 
 private:
-  struct Order;
-
   void fire();
 
   Loop& m_loop;
@@ -71,8 +68,7 @@ private:
   const Build m_build;
   Build m_scheduled;
   std::optional<Loop::TimerId> m_pending;
-  int64_t m_lastQueued = 0;
-  const std::shared_ptr<Order> m_order; ///< shared with writes still running
+  WriteOrder m_order;
   std::function<void(std::optional<std::string>)> m_onWrite;
   OwnerGuard m_owner; ///< last: outcomes of writes that end after the writer are dropped
 };

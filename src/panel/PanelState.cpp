@@ -282,10 +282,17 @@ void PanelState::panelClosed() {
   closeCard();
   setSearchOpen(false);
   setQuery("");
+  assign(m_askRefusal, std::optional<std::string>(), PanelField::askRefusal);
   cancelConnectorQuery();
 }
 
 void PanelState::resultsChanged() {
+  Batch batch(*this);
+  notify(PanelField::results);
+  followResults();
+}
+
+void PanelState::followResults() {
   Batch batch(*this);
   if (!m_isPanelOpen) {
     return;
@@ -479,10 +486,15 @@ PanelOverview PanelState::overview() const {
   const auto agents =
       static_cast<int>(std::count_if(sections.begin(), sections.end(),
                                      [](const AgentSection& section) { return !section.servers.empty(); }));
+  // Until the first check has ended nothing is known to be fine: the tile says it is checking.
+  const bool checking = m_engine.isRefreshing() || !m_engine.hasCompletedFirstPass();
+  // Connectors kept from before the user turned their listing off count for nothing.
+  const bool connectorsOn = m_defaults->boolean(Keys::kIncludeClaudeConnectors)
+                                .value_or(AppPreferences::Defaults::kIncludeClaudeConnectors);
   return PanelOverview::build(
       visible, agents,
       [this](const ServerGroup& group) { return m_engine.hiddenToolCount(group.name, std::nullopt); },
-      m_engine.isRefreshing(), m_connectors);
+      checking, connectorsOn ? m_connectors : std::vector<ClaudeConnector>());
 }
 
 std::vector<ManagedOnlineAgent> PanelState::managedOnline() const {

@@ -48,6 +48,7 @@ std::string_view rawValue(PanelTab tab);
 enum class PanelField {
   asks,
   pendingAskID,
+  askRefusal,
   tab,
   filter,
   query,
@@ -196,6 +197,9 @@ public:
   const std::set<std::string>& untickedPaths() const { return m_untickedPaths; }
   void setUntickedPaths(const std::set<std::string>& paths);
   const std::optional<std::string>& pendingAskID() const { return m_pendingAskID; }
+  /// Why the last yes to an ask was declined instead (its server is gone, the tool is not
+  /// there…); cleared by the next answer and when the panel closes.
+  const std::optional<std::string>& askRefusal() const { return m_askRefusal; }
   const std::optional<std::string>& serverToOpen() const { return m_serverToOpen; }
 
   // The Claude account.
@@ -261,8 +265,8 @@ public:
   /// Every time the panel disappears: closes the card and the search and stops a running
   /// connector query.
   void panelClosed();
-  /// The results the panel shows changed (also called by the state itself after every change of
-  /// the engine's results).
+  /// Something the rows show changed outside the engine (new usage counts): the rows are built
+  /// again, and the automatic filter follows the results.
   void resultsChanged();
 
   // Actions of the views.
@@ -368,7 +372,9 @@ public:
   static SwitchPlan ticked(const SwitchPlan& plan, const std::set<std::string>& unticked);
   /// The user's words for a failed write.
   static std::string switchErrorText(const SwitchWriter::WriteError& error, const SwitchPlan& plan);
-  /// The user answered an agent's ask; yes plans the change and shows it for confirmation.
+  /// The user answered an agent's ask. A yes checks the waiting ask again against the engine
+  /// now: one that no longer holds is declined (see askRefusal), one with nothing to change is
+  /// done, otherwise its plan is shown for confirmation.
   void answerAsk(const AgentAsk& ask, bool yes);
   /// The notification of an ask was opened: selects its server and opens its card now, or when
   /// the panel has opened.
@@ -390,6 +396,7 @@ private:
   void expandFoldIfHidden(const std::optional<std::string>& name);
   void automaticFilter(PanelFilter filter);
   void jumpToNeedsYouIfBroken();
+  void followResults();
   void clearPendingSwitchUnlessApplying();
   void engineChanged();
 
@@ -409,6 +416,7 @@ private:
 
   // Switches (PanelStateSwitches.cpp).
   void startPlan();
+  void showPlan(SwitchPlan plan);
   void switchWritten(const SwitchPlan& plan, const SwitchWriter::Outcome& outcome);
 
   Loop& m_loop;
@@ -430,6 +438,7 @@ private:
   Signal<>::Connection m_asksConnection = 0;
 
   std::optional<std::string> m_pendingAskID;
+  std::optional<std::string> m_askRefusal;
   std::optional<std::string> m_serverToOpen;
   PanelTab m_tab = PanelTab::agents;
   PanelFilter m_filter = PanelFilter::all;

@@ -5,10 +5,8 @@
 #include "support/ManualExecutor.h"
 #include "support/TempHome.h"
 
-#include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <sys/stat.h>
 
 namespace torvik {
@@ -115,37 +113,10 @@ TEST(StatusWriter, NoticeWhileAWriteIsQueuedStartsASecondWriteAndOrderHolds) {
   EXPECT_EQ(kit.outcomes.size(), 2u);
 }
 
-/// Runs queued jobs newest first, as a pool of several workers may.
-class NewestFirstExecutor final : public Executor {
-public:
-  void submit(std::function<void()> job) override {
-    std::lock_guard lock(m_mutex);
-    m_jobs.push_back(std::move(job));
-  }
-  void runNewestFirst() {
-    while (true) {
-      std::function<void()> job;
-      {
-        std::lock_guard lock(m_mutex);
-        if (m_jobs.empty()) {
-          return;
-        }
-        job = std::move(m_jobs.back());
-        m_jobs.pop_back();
-      }
-      job();
-    }
-  }
-
-private:
-  std::mutex m_mutex;
-  std::deque<std::function<void()>> m_jobs;
-};
-
 TEST(StatusWriter, OlderSnapshotThatFinishesLastIsSkipped) {
   TempHome home;
   FakeLoop loop;
-  NewestFirstExecutor executor;
+  ManualExecutor executor;
   std::string summary = "older";
   std::vector<std::optional<std::string>> outcomes;
   StatusWriter writer(loop, executor, home.path() / "support",
@@ -157,7 +128,8 @@ TEST(StatusWriter, OlderSnapshotThatFinishesLastIsSkipped) {
   summary = "newer";
   writer.scheduleWrite();
   loop.advance(StatusWriter::kCoalescing);
-  executor.runNewestFirst();
+  while (executor.runNewest()) {
+  }
   loop.runPending();
 
   const auto text = FileIO::readRegularFile(home.path() / "support/status.json");

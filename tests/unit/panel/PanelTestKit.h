@@ -2,6 +2,7 @@
 
 #include "model/NormalizedName.h"
 #include "panel/PanelState.h"
+#include "panel/PanelUsage.h"
 #include "platform/MemoryDefaults.h"
 #include "support/FakeLoop.h"
 #include "support/GroupBuilder.h"
@@ -28,6 +29,7 @@ public:
   std::set<std::string> pinned;
   std::vector<std::string> serverless;
   bool refreshing = false;
+  bool firstPassDone = true;
   bool switches = true;
   std::string settingsPath = "/home/u/.claude/settings.json";
   std::map<std::string, std::map<std::string, std::set<std::string>>> hiddenByGroup;
@@ -86,7 +88,7 @@ public:
   const std::set<std::string>& pinnedNames() const override { return pinned; }
   std::vector<std::string> serverlessAgentsOnPanel() override { return serverless; }
   bool isRefreshing() const override { return refreshing; }
-  bool hasCompletedFirstPass() const override { return true; }
+  bool hasCompletedFirstPass() const override { return firstPassDone; }
   int hiddenToolCount(const std::string& groupName, const IDs&) override {
     const auto found = hiddenByGroup.find(groupName);
     if (found == hiddenByGroup.end() || found->second.empty()) {
@@ -178,6 +180,13 @@ public:
   std::map<std::string, std::set<std::string>> hiddenTools(const std::string& groupName) override {
     return hiddenByGroup[groupName];
   }
+  std::map<std::string, std::set<std::string>> hiddenToolsByConfig() const override {
+    std::map<std::string, std::set<std::string>> all;
+    for (const auto& [group, byConfig] : hiddenByGroup) {
+      all.insert(byConfig.begin(), byConfig.end());
+    }
+    return all;
+  }
   void refreshHiddenTools() override { ++hiddenToolRefreshes; }
   std::string claudeSettingsPath() const override { return settingsPath; }
 
@@ -221,6 +230,31 @@ private:
     }
   }
   Signal<> m_changed;
+};
+
+/// Usage counts the test sets: per server over every agent, and per agent and server; none where
+/// nothing is set. Remembers the windows the per-agent counts were asked for.
+class FakeUsage final : public PanelUsage {
+public:
+  std::map<std::string, int64_t> byServer;
+  std::map<std::pair<std::string, std::string>, int64_t> counts;
+  mutable std::vector<UsageWindow> windows;
+
+  std::optional<int64_t>
+  count(const std::string& server, const std::vector<std::string>&, UsageWindow, Date) const override {
+    const auto found = byServer.find(server);
+    return found == byServer.end() ? std::nullopt : std::optional<int64_t>(found->second);
+  }
+  std::optional<int64_t> count(const std::string& agent,
+                               const std::string& server,
+                               UsageWindow window,
+                               const std::optional<std::string>&,
+                               Date) const override {
+    windows.push_back(window);
+    const auto found = counts.find({agent, server});
+    return found == counts.end() ? std::nullopt : std::optional<int64_t>(found->second);
+  }
+  void usageWindowChanged(const std::set<std::string>&) override {}
 };
 
 class RecordingClipboard final : public Clipboard {
