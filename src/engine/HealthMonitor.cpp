@@ -123,6 +123,10 @@ void HealthMonitor::changeRefreshHolds(int delta) {
   m_isRefreshing = refreshing;
   notify(MonitorField::isRefreshing);
   statusDidChange();
+  if (!refreshing && m_statusWriter) {
+    // The check is over: its outcome is published now, not at the end of the coalescing wait.
+    m_statusWriter->writeWaitingNow();
+  }
   if (!refreshing && m_ops.onCycleFinished) {
     m_ops.onCycleFinished();
   }

@@ -285,6 +285,8 @@ private:
                         const std::map<std::string, ProbeSpec>& specAtSelection);
   void apply(const ProbeResult& result, std::size_t index, const HostLookup& lookup);
   void readSessionDrops(std::stop_token stop, Done done);
+  /// Hands the memory the probes of a check read back to the system, off the main thread.
+  void releaseProbeMemory();
 
   // Intake (HealthMonitorIntake.cpp).
   void reloadConfigs(bool fullScan, std::stop_token stop, Done done);

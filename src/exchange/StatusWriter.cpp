@@ -31,6 +31,14 @@ void StatusWriter::schedule(Build build) {
   });
 }
 
+void StatusWriter::writeWaitingNow() {
+  if (!m_pending) {
+    return;
+  }
+  m_loop.cancel(*m_pending);
+  fire();
+}
+
 void StatusWriter::setOnWrite(std::function<void(std::optional<std::string> error)> onWrite) {
   m_onWrite = std::move(onWrite);
 }

@@ -21,6 +21,7 @@ namespace torvik {
 ///
 /// Change notices are coalesced: the first one starts a 0.8 s wait on the loop, later ones are
 /// absorbed, and the document is built once when the wait ends, so it reflects the whole burst.
+/// The engine cuts the wait short when a check ends, so a check's outcome never waits.
 /// The files are written off the main thread, one write at a time, and a snapshot older than one
 /// already written is skipped, so a later state is never overwritten by an earlier one. Main
 /// thread, except where noted.
@@ -43,6 +44,8 @@ public:
   void scheduleWrite() override;
   /// Asks for a write of what `build` gives when the wait ends; absorbed while one is pending.
   void schedule(Build build);
+  /// Ends a pending wait at once: the document is built and written now.
+  void writeWaitingNow() override;
   /// Told on the loop after every write attempt: nothing after a good or skipped write, else
   /// the error text. Not told when the build gave nothing.
   void setOnWrite(std::function<void(std::optional<std::string> error)> onWrite) override;

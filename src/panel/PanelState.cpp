@@ -66,8 +66,35 @@ void PanelState::setAsks(PanelAsks* asks) {
 
 // --- Field writes ---------------------------------------------------------------------------
 
+namespace {
+
+/// Fields only the detail card and the ask window draw: no row of the panel reads them, so a
+/// change of one does not rebuild the panel's rows.
+bool onlyTheCardDraws(PanelField field) {
+  switch (field) {
+  case PanelField::pendingAskID:
+  case PanelField::isComparing:
+  case PanelField::pendingSwitch:
+  case PanelField::pendingSwitchIDs:
+  case PanelField::switchShowsChange:
+  case PanelField::switchError:
+  case PanelField::isApplyingSwitch:
+  case PanelField::switchNotes:
+  case PanelField::hiddenTools:
+  case PanelField::hiddenToolsGroup:
+  case PanelField::untickedPaths:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
 void PanelState::notify(PanelField field) {
-  m_rowsDirty = true;
+  if (!onlyTheCardDraws(field)) {
+    m_rowsDirty = true;
+  }
   m_changed.emit(field);
 }
 
@@ -486,15 +513,13 @@ PanelOverview PanelState::overview() const {
   const auto agents =
       static_cast<int>(std::count_if(sections.begin(), sections.end(),
                                      [](const AgentSection& section) { return !section.servers.empty(); }));
-  // Until the first check has ended nothing is known to be fine: the tile says it is checking.
-  const bool checking = m_engine.isRefreshing() || !m_engine.hasCompletedFirstPass();
   // Connectors kept from before the user turned their listing off count for nothing.
   const bool connectorsOn = m_defaults->boolean(Keys::kIncludeClaudeConnectors)
                                 .value_or(AppPreferences::Defaults::kIncludeClaudeConnectors);
   return PanelOverview::build(
       visible, agents,
       [this](const ServerGroup& group) { return m_engine.hiddenToolCount(group.name, std::nullopt); },
-      checking, connectorsOn ? m_connectors : std::vector<ClaudeConnector>());
+      isChecking(), connectorsOn ? m_connectors : std::vector<ClaudeConnector>());
 }
 
 std::vector<ManagedOnlineAgent> PanelState::managedOnline() const {

@@ -4,12 +4,14 @@
 #include "model/AgentSection.h"
 #include "model/PanelFilter.h"
 #include "model/SwitchPlan.h"
+#include "model/ToolUsage.h"
 #include "panel/KeyEvent.h"
 #include "panel/KeyedRows.h"
 #include "panel/ManagedOnline.h"
 #include "panel/PanelAsks.h"
 #include "panel/PanelDesktop.h"
 #include "panel/PanelEngine.h"
+#include "panel/PanelFooter.h"
 #include "panel/PanelOverview.h"
 #include "panel/PanelRows.h"
 #include "panel/PanelUsage.h"
@@ -124,7 +126,7 @@ public:
     ProjectOffLoader loadClaudeProjectOff;
     /// Opens the online services' pages; none: their rows open nothing.
     DesktopOpener* opener = nullptr;
-    /// The report "Copy All Problems" copies; none: the plain problem listing.
+    /// The report "Copy All Problems" copies; none: the error report (ErrorExport).
     ErrorReport errorReport;
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
     std::function<std::unique_ptr<icu::TimeZone>()> timeZone = [] {
@@ -235,12 +237,23 @@ public:
   std::optional<ServerGroup> selectedGroup() const;
   /// The overview tiles.
   PanelOverview overview() const;
+  /// A check of all servers runs, or the engine's first pass has not ended.
+  bool isChecking() const;
+  /// The footer's status line and its help text at `now`.
+  PanelFooter footer(Date now) const;
   /// The online services the Agents tab lists now.
   std::vector<ManagedOnlineAgent> managedOnline() const;
   /// The server names the user typed for a service.
   std::vector<std::string> managedOnlineNames(const ManagedOnlineAgent& agent) const;
   /// The ask the pending plan answers, while it waits.
   std::optional<AgentAsk> pendingAsk() const;
+  /// Switches can be planned and written (false in demo mode).
+  bool switchesEnabled() const { return m_engine.switchesEnabled(); }
+  /// The user pinned the server.
+  bool isPinned(const std::string& name) const;
+  /// The calls of each of the server's tools (by normalized tool name) in the usage window; none
+  /// when nothing is counted.
+  std::optional<std::map<std::string, ToolUsage>> toolUsage(const std::string& server, Date now) const;
 
   /// `expanded` when some section is that agent, else none.
   static std::optional<std::string> openAgent(const std::vector<AgentSection>& sections,
@@ -331,6 +344,9 @@ public:
   void togglePause(const std::string& name);
   /// Checks the server again, marking its row until the check has ended.
   void checkAgain(const std::string& name);
+  /// The footer's "Check all servers now": nothing while a check runs; otherwise a check of all
+  /// servers, after which the account's connectors are asked for again.
+  void checkAllServers();
   /// Copies the report of all problems; returns how many there are (nothing is copied for 0).
   int copyAllProblems(Date now);
   /// How many problems "Copy All Problems" would copy now, from the engine's status snapshot.
@@ -339,6 +355,15 @@ public:
   std::optional<std::string> askAgentText(const std::string& name, Date now) const;
   /// Copies the prompt; true when there was one.
   bool copyAskAgentText(const std::string& name);
+  /// Copies the server's error report (masked, what servers and configs wrote fenced); true when
+  /// the server is known.
+  bool copyErrorReport(const std::string& name);
+  /// Copies a config file's path.
+  void copyPath(const std::string& path);
+  /// Shows a config file in the file manager.
+  void revealPath(const std::string& path);
+  /// Opens a config file in its editor (the view has asked the user first).
+  void openPath(const std::string& path);
 
   // The Claude account's connectors and Claude Code's per-project switch-offs.
 
@@ -366,6 +391,8 @@ public:
   void loadHiddenTools(const std::string& name);
   /// The sheet's cancel: drops the preview unless it is being written.
   void cancelSwitch();
+  /// A tick of the preview: leaves the file out of a tool plan, or takes it in again.
+  void toggleTick(const std::string& path);
   /// Writes the pending plan (its unticked files left out of a tool plan).
   void confirmSwitch();
   /// A tool plan without the unticked files; any other plan unchanged.

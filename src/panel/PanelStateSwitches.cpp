@@ -1,5 +1,6 @@
 #include "discovery/ClaudeProjectOff.h"
 #include "exchange/AskAnswers.h"
+#include "exchange/AskCenter.h"
 #include "model/NormalizedName.h"
 #include "panel/PanelState.h"
 #include "panel/PanelStateBatch.h"
@@ -88,6 +89,15 @@ void PanelState::loadHiddenTools(const std::string& name) {
 void PanelState::cancelSwitch() {
   Batch batch(*this);
   clearPendingSwitchUnlessApplying();
+}
+
+void PanelState::toggleTick(const std::string& path) {
+  Batch batch(*this);
+  auto unticked = m_untickedPaths;
+  if (!unticked.erase(path)) {
+    unticked.insert(path);
+  }
+  setUntickedPaths(unticked);
 }
 
 SwitchPlan PanelState::ticked(const SwitchPlan& plan, const std::set<std::string>& unticked) {
@@ -202,6 +212,10 @@ void PanelState::answerAsk(const AgentAsk& given, bool yes) {
   // answered elsewhere or have expired meanwhile.
   const std::optional<AgentAsk> ask = m_asks != nullptr ? m_asks->ask(given.id) : std::optional(given);
   if (!ask) {
+    return;
+  }
+  // An ask past its deadline is no longer the agent's to have: the ask center ends it.
+  if (AskCenter::isExpired(*ask, m_now())) {
     return;
   }
   AskAnswers::Yes decided = AskAnswers::decide(*ask, askEngineOf(m_engine));

@@ -56,14 +56,25 @@ inline ProbeResult failed(std::string reason, bool transient = false, bool needs
   return result;
 }
 
-/// A status or widget writer that only counts what it is asked.
+/// A status or widget writer that only records what it is asked, in order.
 class RecordingWriter final : public SnapshotWriter {
 public:
-  void scheduleWrite() override { ++scheduled; }
+  void scheduleWrite() override {
+    ++scheduled;
+    asked.push_back("schedule");
+  }
+  void writeWaitingNow() override {
+    asked.push_back("now");
+    if (whenAskedNow) {
+      whenAskedNow();
+    }
+  }
   void setOnWrite(std::function<void(std::optional<std::string>)> hook) override {
     onWrite = std::move(hook);
   }
   int scheduled = 0;
+  std::vector<std::string> asked;
+  std::function<void()> whenAskedNow;
   std::function<void(std::optional<std::string>)> onWrite;
 };
 

@@ -3,9 +3,10 @@
 #include "model/AppPreferences.h"
 #include "support/FakeWakeAlarm.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_triggers_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -393,6 +394,37 @@ TEST(HealthMonitorPublication, EveryChangeOfServersReachesTheWriters) {
   EXPECT_EQ(engine.groups()[0].state, HealthState::broken);
 }
 
+TEST(HealthMonitorPublication, TheEndOfACheckIsWrittenWithoutWaiting) {
+  EngineKit kit;
+  kit.discovered = {entry("a"), entry("b")};
+  HealthMonitor& engine = kit.make();
+  auto status = std::make_shared<RecordingWriter>();
+  auto widgets = std::make_shared<RecordingWriter>();
+  engine.setStatusWriter(status);
+  engine.setWidgetSnapshotWriter(widgets);
+  status->whenAskedNow = [&] {
+    EXPECT_FALSE(engine.isRefreshing());
+    EXPECT_TRUE(engine.hasCompletedFirstPass());
+    EXPECT_EQ(kit.snapshot("b")->state, HealthState::healthy);
+  };
+  const auto askedNow = [](const RecordingWriter& writer) {
+    return std::count(writer.asked.begin(), writer.asked.end(), "now");
+  };
+
+  kit.startAndSettle();
+  EXPECT_EQ(askedNow(*status), 1);
+  EXPECT_EQ(status->asked.back(), "now") << "after the check's last change";
+  EXPECT_EQ(askedNow(*widgets), 0) << "the widgets keep their own pace";
+
+  engine.refresh("a");
+  kit.settle();
+  EXPECT_EQ(askedNow(*status), 1) << "a check of one name shows no indicator and ends none";
+
+  engine.refreshAll();
+  kit.settle();
+  EXPECT_EQ(askedNow(*status), 2) << "once, when the indicator goes off";
+}
+
 TEST(HealthMonitorLifetime, ResultsArrivingAfterTheEngineIsGoneAreDropped) {
   EngineKit kit;
   kit.discovered = {entry("a")};
@@ -407,4 +439,4 @@ TEST(HealthMonitorLifetime, ResultsArrivingAfterTheEngineIsGoneAreDropped) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_triggers_test

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::status_writer_test {
 namespace {
 
 using namespace torvik::test;
@@ -94,6 +94,27 @@ TEST(StatusWriter, BurstOfNoticesGivesOneSnapshotTakenWhenTheWaitEnds) {
   EXPECT_EQ(modeOf(kit.folder), 0700u);
   EXPECT_EQ(modeOf(kit.folder / "status.json"), 0600u);
   EXPECT_EQ(modeOf(kit.folder / "status.md"), 0600u);
+}
+
+TEST(StatusWriter, AWaitingWriteIsDoneAtOnceWhenAsked) {
+  WriterKit kit;
+  kit.writer.writeWaitingNow();
+  EXPECT_EQ(kit.builds, 0) << "nothing waits, nothing is written";
+
+  kit.writer.scheduleWrite();
+  kit.loop.advance(100ms);
+  kit.summary = "the check ended";
+  kit.writer.writeWaitingNow();
+  EXPECT_EQ(kit.builds, 1);
+  EXPECT_FALSE(kit.writer.isPending());
+  kit.executor.runAll();
+  kit.loop.runPending();
+  EXPECT_EQ(kit.onDisk()->summary, "the check ended");
+
+  kit.loop.advance(StatusWriter::kCoalescing);
+  EXPECT_EQ(kit.builds, 1) << "the wait that was cut short writes nothing more";
+  kit.writer.scheduleWrite();
+  EXPECT_TRUE(kit.writer.isPending()) << "the next notice waits again";
 }
 
 TEST(StatusWriter, NoticeWhileAWriteIsQueuedStartsASecondWriteAndOrderHolds) {
@@ -197,4 +218,4 @@ TEST(StatusWriter, MarkdownIsTheHeaderAndTheProblemListing) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::status_writer_test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::widget_snapshot_test {
 namespace {
 
 using namespace torvik::test;
@@ -141,4 +141,4 @@ TEST(WidgetReloadPolicy, OnlyWhatTheWidgetsDrawCausesAReload) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::widget_snapshot_test

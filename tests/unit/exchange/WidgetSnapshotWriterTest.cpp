@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::widget_snapshot_writer_test {
 namespace {
 
 using namespace torvik::test;
@@ -187,4 +187,4 @@ TEST(WidgetSnapshotWriter, TrailingReloadWaitsForAWriteStillOnItsWay) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::widget_snapshot_writer_test

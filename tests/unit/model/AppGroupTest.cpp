@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::app_group_test {
 namespace {
 
 TEST(AppGroup, TheContainerIsTheWidgetsFolderOfAnAbsoluteHome) {
@@ -12,4 +12,4 @@ TEST(AppGroup, TheContainerIsTheWidgetsFolderOfAnAbsoluteHome) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::app_group_test

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_connectors_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -336,4 +336,4 @@ TEST_F(PanelConnectorsTest, ConnectorCallsAreClaudeCodesCountsUnderTheListedName
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_connectors_test

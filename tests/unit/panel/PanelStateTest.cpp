@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_state_test {
 namespace {
 
 using test::GroupBuilder;
@@ -387,4 +387,4 @@ TEST_F(PanelStateTest, OverviewChecksUntilTheFirstPassAndCountsConnectorsOnlyWhi
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_state_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_switch_flow_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -22,6 +22,13 @@ AgentAsk makeAsk(const std::string& id,
   ask.tool = std::move(tool);
   ask.reason = "it keeps failing";
   ask.agent = "Code";
+  ask.asked = test::kPanelTestNow - std::chrono::minutes(5);
+  return ask;
+}
+
+AgentAsk expiredAsk(const std::string& id, const std::string& server, AgentAsk::Action action) {
+  AgentAsk ask = makeAsk(id, server, action);
+  ask.asked = test::kPanelTestNow - std::chrono::hours(24) - std::chrono::seconds(1);
   return ask;
 }
 
@@ -230,6 +237,20 @@ TEST_F(PanelSwitchFlowTest, AsksAnswered) {
        {},
        {},
        {"alpha"}},
+      {"yes to an ask past its deadline plans nothing",
+       expiredAsk("A", "alpha", AgentAsk::Action::turnOff),
+       true,
+       false,
+       false,
+       {},
+       {}},
+      {"no to an ask past its deadline",
+       expiredAsk("A", "alpha", AgentAsk::Action::turnOff),
+       false,
+       false,
+       false,
+       {},
+       {"A"}},
       // A yes that no longer holds is declined and plans nothing.
       {"a server that is gone",
        makeAsk("A", "gone", AgentAsk::Action::turnOff),
@@ -409,4 +430,4 @@ TEST_F(PanelSwitchFlowTest, ProjectOffNoteOnlyForClaudeCodesUserEntry) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_switch_flow_test

@@ -56,6 +56,8 @@ public:
   std::vector<std::string> refreshRequests;
   std::vector<std::function<void()>> refreshDone;
   int refreshAllRequests = 0;
+  /// What runs when the check of all servers the panel asked for ends.
+  std::vector<std::function<void()>> refreshAllDone;
   int sessionDropReloads = 0;
   int hiddenToolRefreshes = 0;
   std::vector<std::pair<bool, std::string>> pauses;
@@ -125,7 +127,10 @@ public:
     }
     return server;
   }
-  void startRefreshAll(Done) override { ++refreshAllRequests; }
+  void startRefreshAll(Done done) override {
+    ++refreshAllRequests;
+    refreshAllDone.push_back(std::move(done));
+  }
   void refresh(const std::string& groupName, Done done) override {
     refreshRequests.push_back(groupName);
     refreshDone.push_back(std::move(done));
@@ -202,6 +207,7 @@ public:
   std::vector<std::string> done;
 
   Signal<>& changed() override { return m_changed; }
+  std::vector<AgentAsk> allWaiting() const override { return waiting; }
   std::optional<AgentAsk> ask(const std::string& id) const override {
     for (const auto& one : waiting) {
       if (one.id == id) {
@@ -254,6 +260,10 @@ public:
     const auto found = counts.find({agent, server});
     return found == counts.end() ? std::nullopt : std::optional<int64_t>(found->second);
   }
+  std::optional<std::map<std::string, ToolUsage>>
+  toolUsage(const std::string&, UsageWindow, Date) const override {
+    return std::nullopt;
+  }
   void usageWindowChanged(const std::set<std::string>&) override {}
 };
 
@@ -283,6 +293,9 @@ public:
   void revealFile(const std::string&) override {}
 };
 
+/// The wall-clock time a panel fixture starts at.
+inline const Date kPanelTestNow = Date(std::chrono::hours(24 * 20000));
+
 /// A panel state over the fakes, on virtual time; the loaders are replaced by the test.
 struct PanelFixture {
   FakeLoop loop;
@@ -293,7 +306,7 @@ struct PanelFixture {
   FakeWindows windows;
   RecordingOpener opener;
   FakeAsks asks;
-  Date now = Date(std::chrono::hours(24 * 20000));
+  Date now = kPanelTestNow;
   PanelState::ConnectorsLoader connectorsLoader;
   PanelState::ProjectOffLoader projectOffLoader;
   std::unique_ptr<PanelState> state;

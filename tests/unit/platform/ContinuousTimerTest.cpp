@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace torvik {
+namespace torvik::continuous_timer_test {
 namespace continuous_timer_test {
 namespace {
 
@@ -188,4 +188,4 @@ TEST(TimerFdWakeAlarm, OnlyTheLatestMomentWakes) {
 
 } // namespace
 } // namespace continuous_timer_test
-} // namespace torvik
+} // namespace torvik::continuous_timer_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::unicode_test {
 namespace {
 
 TEST(Unicode, CountsUserPerceivedCharacters) {
@@ -111,4 +111,4 @@ TEST(Unicode, SearchContainmentIgnoresCaseAndAccents) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::unicode_test

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::ask_box_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -420,4 +420,4 @@ TEST(AskBoxNames, RequestFileNamesAreUuidsEndingInJson) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_box_test
