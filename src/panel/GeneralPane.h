@@ -84,6 +84,7 @@ public:
   void setUsageCounting(bool on);
 
   IntervalSlider& slider() { return m_slider; }
+  const IntervalSlider& slider() const { return m_slider; }
 
   /// The login item as the desktop reports it after the last read or change.
   bool launchAtLogin() const { return m_launchAtLogin; }

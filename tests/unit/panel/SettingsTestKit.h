@@ -5,6 +5,7 @@
 #include "panel/PanelUsage.h"
 #include "panel/SettingsEngine.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -63,6 +64,10 @@ public:
                                UsageWindow,
                                const std::optional<std::string>&,
                                Date) const override {
+    return std::nullopt;
+  }
+  std::optional<std::map<std::string, ToolUsage>>
+  toolUsage(const std::string&, UsageWindow, Date) const override {
     return std::nullopt;
   }
   void usageWindowChanged(const std::set<std::string>& knownServers) override {
