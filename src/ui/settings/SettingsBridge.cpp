@@ -66,8 +66,8 @@ QStringList texts(const std::vector<std::string>& values) {
 
 SettingsBridge::SettingsBridge(SettingsServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)),
-      m_generalPane({m_services.loop, m_services.store, m_services.engine, m_services.usage,
-                      m_services.login, [paths = m_services.paths] { return widgetsFolderUsable(paths); }}),
+      m_generalPane({m_services.loop, m_services.store, m_services.engine, m_services.usage, m_services.login,
+                     [paths = m_services.paths] { return widgetsFolderUsable(paths); }}),
       m_connectPane({m_services.loop, m_services.executor,
                      AgentLookup::forEnvironment(m_services.paths, m_services.environment),
                      m_services.helperPath, m_services.clipboard, m_services.engine,
