@@ -98,14 +98,19 @@ Flickable {
                         font: Theme.body
                         color: pane.theme.textPrimary
                     }
-                    Row {
+                    Item {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 10
+                        width: 190 + 10 + 56
+                        height: 24
                         Slider {
                             id: slider
                             objectName: "interval"
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
                             width: 190
+                            height: 24
+                            padding: 8
                             from: 0
                             to: 6
                             stepSize: 0
@@ -153,6 +158,7 @@ Flickable {
                         }
                         PlainLabel {
                             objectName: "intervalLabel"
+                            anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             width: 56
                             horizontalAlignment: Text.AlignRight
