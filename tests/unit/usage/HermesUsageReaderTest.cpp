@@ -144,6 +144,20 @@ TEST_F(HermesUsageReaderTest, ALockedStoreGivesNothingAndKeepsItsCursor) {
       << "read once the lock is gone";
 }
 
+TEST_F(HermesUsageReaderTest, PassesOverAFifoWhereAStoreShouldBeAndReadsTheOthers) {
+  // A FIFO never gives a writer; SQLite would wait in open() for one for ever.
+  HermesDatabase(profileStore("work")).toolCall("mcp_s_t", "2025-06-01T09:00:00Z");
+  test::makeFifo(mainStore());
+  test::makeFifo(profileStore("play"));
+  UsageCursor cursor;
+  cursor.values["main"] = 3;
+  const auto result = test::readPastFifos({mainStore(), profileStore("play")}, [&] { return read(cursor); });
+  EXPECT_EQ(result.events,
+            (std::vector<UsageEvent>{event("Hermes \u00b7 work", "s", "2025-06-01T09:00:00Z", "t")}));
+  EXPECT_EQ(result.cursor.values.at("main"), 3) << "a store that is not read keeps its cursor";
+  EXPECT_FALSE(result.cursor.values.contains("profile:play"));
+}
+
 TEST_F(HermesUsageReaderTest, OpensStoresInFoldersWhoseNamesLookLikeURIParts) {
   // "?", "#", "%" and spaces would end or change the path of an unencoded file URI.
   const std::string odd = (home.path() / "my home?x=1#frag%20 dir" / ".hermes").native();
