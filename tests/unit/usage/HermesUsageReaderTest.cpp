@@ -127,6 +127,13 @@ TEST_F(HermesUsageReaderTest, StartsOverWhenAStoreIsRebuilt) {
   const auto rebuilt = read(first.cursor);
   EXPECT_EQ(rebuilt.events, (std::vector<UsageEvent>{event("Hermes", "s", "2025-06-01T11:00:00Z", "new")}));
   EXPECT_EQ(rebuilt.cursor.values.at("main"), 2);
+
+  // Rebuilt again with a call one millisecond after the newest one counted: a new call, whatever
+  // double holds its time.
+  std::filesystem::remove(mainStore());
+  HermesDatabase(mainStore()).toolCall("mcp_s_next", "2025-06-01T11:00:00.001Z");
+  EXPECT_EQ(read(rebuilt.cursor).events,
+            (std::vector<UsageEvent>{event("Hermes", "s", "2025-06-01T11:00:00.001Z", "next")}));
 }
 
 TEST_F(HermesUsageReaderTest, ALockedStoreGivesNothingAndKeepsItsCursor) {
