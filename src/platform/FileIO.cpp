@@ -3,6 +3,7 @@
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -25,6 +26,22 @@ std::string temporaryName(const std::filesystem::path& target) {
 
 WriteError failure(std::string operation, const std::filesystem::path& path) {
   return WriteError{errno, std::move(operation), path.string()};
+}
+
+/// Gives the file the new name unless a file already has it.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  // A file system without RENAME_NOREPLACE: a hard link is just as exclusive.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
 }
 
 } // namespace
@@ -135,6 +152,26 @@ writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_
     return error;
   }
   syncFolder(folder); // make the rename itself durable
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> renameToFreeName(const std::filesystem::path& from,
+                                                      const std::filesystem::path& folder,
+                                                      const std::string& name) {
+  const std::filesystem::path plain(name);
+  for (int attempt = 1; attempt <= 1000; ++attempt) {
+    const std::filesystem::path candidate =
+        attempt == 1
+            ? folder / name
+            : folder / (plain.stem().string() + "-" + std::to_string(attempt) + plain.extension().string());
+    if (renameNoReplace(from, candidate)) {
+      syncFolder(folder);
+      return candidate;
+    }
+    if (errno != EEXIST) {
+      return std::nullopt;
+    }
+  }
   return std::nullopt;
 }
 

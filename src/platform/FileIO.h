@@ -34,6 +34,14 @@ bool writeAll(int fd, std::string_view bytes);
 /// power cut; true when that succeeded.
 bool syncFolder(const std::filesystem::path& folder);
 
+/// Moves the file into the folder under `name` without ever replacing a file that is there: on a
+/// clash the name gets "-2", "-3", … before its extension ("a.json" → "a-2.json"), up to 1000
+/// names. The rename is flushed to the disk. The final path, or nothing when the file could not
+/// be moved (errno says why; the file is then where it was).
+std::optional<std::filesystem::path> renameToFreeName(const std::filesystem::path& from,
+                                                      const std::filesystem::path& folder,
+                                                      const std::string& name);
+
 /// Creates the folder and its missing parents with `mode`; true when it exists afterwards.
 bool ensureDirectory(const std::filesystem::path& path, mode_t mode = 0700);
 

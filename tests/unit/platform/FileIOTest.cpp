@@ -45,6 +45,29 @@ TEST(FileIO, ReportsWhyAWriteFailed) {
   EXPECT_NE(error->message().find("blocker"), std::string::npos);
 }
 
+TEST(FileIO, RenamesToTheNextFreeNumberedNameWithoutReplacingAnything) {
+  test::TempHome home;
+  home.write("kept/a.json", "first");
+  home.write("kept/a-2.json", "second");
+  home.write("kept/notes", "old notes");
+  home.write("new.json", "third");
+  home.write("new notes", "new notes");
+  const auto kept = home.path() / "kept";
+
+  EXPECT_EQ(FileIO::renameToFreeName(home.path() / "new.json", kept, "a.json"), kept / "a-3.json");
+  EXPECT_EQ(FileIO::renameToFreeName(home.path() / "new notes", kept, "notes"), kept / "notes-2");
+  EXPECT_EQ(home.read("kept/a.json"), "first");
+  EXPECT_EQ(home.read("kept/a-2.json"), "second");
+  EXPECT_EQ(home.read("kept/a-3.json"), "third");
+  EXPECT_EQ(home.read("kept/notes"), "old notes");
+  EXPECT_EQ(home.read("kept/notes-2"), "new notes");
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "new.json"));
+
+  // A file that is not there: nothing, and errno says so.
+  EXPECT_EQ(FileIO::renameToFreeName(home.path() / "gone.json", kept, "b.json"), std::nullopt);
+  EXPECT_EQ(errno, ENOENT);
+}
+
 TEST(FileIO, ReadsOnlyRegularFilesWithinTheLimitAndSaysWhyNot) {
   test::TempHome home;
   const auto file = home.write("f.txt", "12345");
