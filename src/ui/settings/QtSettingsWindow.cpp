@@ -84,6 +84,7 @@ void QtSettingsWindow::build() {
     m_content->setParentItem(m_window->contentItem());
   }
   connect(m_window.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+    m_bridge.setShown(visible);
     if (!visible) {
       m_bridge.windowLeft();
     }
@@ -114,6 +115,7 @@ void QtSettingsWindow::open(const std::optional<std::string>& tab) {
                             QPoint(kWidth / 2, kHeight / 2));
     }
   }
+  m_bridge.setShown(true);
   m_window->show();
   m_window->raise();
   // Asks the window manager to bring it forward (on Wayland through its activation protocol).

@@ -130,7 +130,20 @@ QVariantList SettingsBridge::tabs() const {
   return list;
 }
 
+void SettingsBridge::setShown(bool shown) {
+  m_shown = shown;
+  if (m_shown && m_stale) {
+    refresh();
+  }
+}
+
 void SettingsBridge::refresh() {
+  // The engine changes all through a check; a hidden window draws none of it.
+  if (!m_shown && !m_general.isEmpty()) {
+    m_stale = true;
+    return;
+  }
+  m_stale = false;
   m_general = generalMap();
   m_servers = serversMap();
   m_agents = agentsMap();

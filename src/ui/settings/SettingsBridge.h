@@ -133,6 +133,9 @@ public:
   void windowActivated();
   /// The window hid or lost activation: recording ends.
   void windowLeft();
+  /// The window is on screen or not: while it is not, changes are only noted, and drawn when it
+  /// shows again.
+  void setShown(bool shown);
   /// The global hot key's taken state changed.
   void hotKeyTakenChanged() { refresh(); }
 
@@ -155,6 +158,8 @@ private:
   ShortcutRecorder m_recorder;
   std::map<std::string, std::string> m_managedNames;
   QString m_tab = QStringLiteral("general");
+  bool m_shown = false;
+  bool m_stale = false;
   QVariantMap m_general;
   QVariantMap m_servers;
   QVariantMap m_agents;
