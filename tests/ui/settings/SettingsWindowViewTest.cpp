@@ -207,6 +207,20 @@ TEST(SettingsWindowView, TheGeneralPaneSaysTheShortcutAndTheCaption) {
   rig.shot(QStringLiteral("settings-general-taken"), ColorScheme::Light);
 }
 
+TEST(SettingsWindowView, AThemeChosenHereIsStoredAndShownAtOnceByEveryViewOfTheApplication) {
+  SettingsRig rig;
+  rig.window->open(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+  Appearance* appearance = appearanceOf(rig.engine);
+  EXPECT_EQ(appearance->scheme(), ColorScheme::Light);
+  rig.bridge->setTheme(QStringLiteral("dark"));
+  EXPECT_EQ(rig.store->string(AppPreferences::Keys::kAppTheme), "dark");
+  EXPECT_GE(rig.preferencesStored, 1);
+  // The appearance is the one the panel's views draw with too.
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return appearance->scheme() == ColorScheme::Dark; }));
+  EXPECT_EQ(appearance->themeRaw(), QStringLiteral("dark"));
+}
+
 TEST(SettingsWindowView, TheRecorderTakesTheWindowsKeysAndAPressOnItsButtonEndsIt) {
   SettingsRig rig;
   rig.window->open(std::nullopt);
