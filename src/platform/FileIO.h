@@ -22,7 +22,8 @@ struct WriteError {
 
 /// Writes a file of our own atomically: a temporary file created exclusively with `mode` in the
 /// same folder, written, synced and renamed over the target. Missing parent folders are created
-/// with mode 0700. Nothing on success.
+/// with mode 0700. Temporary files of the target that a killed write left behind are deleted once
+/// they are a minute old. Nothing on success.
 std::optional<WriteError>
 writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
