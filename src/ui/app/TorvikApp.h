@@ -61,6 +61,9 @@ class CardWindow;
 class AskPresenter;
 class AskWindowController;
 class DesktopWindowActivation;
+class MonitorSettingsEngine;
+class AutostartLoginItem;
+class SettingsBridge;
 
 /// The application's composition root: decides the mode of the run, builds every long-lived
 /// object in a fixed order, fills in the operations the health engine leaves open, connects the
@@ -141,6 +144,7 @@ private:
   void buildPanel();
   void buildCard();
   void buildShell();
+  void buildSettings();
   void updateIcon();
   void scheduleIconUpdate();
   void onCycleFinished();
@@ -201,6 +205,11 @@ private:
   std::unique_ptr<AskNotifier> m_askNotifier;
   std::unique_ptr<AskCenter> m_askCenter;
   std::unique_ptr<CenterPanelAsks> m_panelAsks;
+  // The settings window over its bridge (which outlives it), the engine as the settings see it,
+  // and open at login.
+  std::unique_ptr<MonitorSettingsEngine> m_settingsEngine;
+  std::unique_ptr<AutostartLoginItem> m_loginItem;
+  std::unique_ptr<SettingsBridge> m_settingsBridge;
   std::unique_ptr<SettingsWindow> m_settings;
   std::unique_ptr<DesktopWindowActivation> m_activation;
   std::unique_ptr<AskPresenter> m_askPresenter;
