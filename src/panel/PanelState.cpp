@@ -67,11 +67,7 @@ void PanelState::setAsks(PanelAsks* asks) {
 
 // --- Field writes ---------------------------------------------------------------------------
 
-namespace {
-
-/// Fields only the detail card and the ask window draw: no row of the panel reads them, so a
-/// change of one does not rebuild the panel's rows.
-bool onlyTheCardDraws(PanelField field) {
+bool PanelState::drawnOnlyByTheCard(PanelField field) {
   switch (field) {
   case PanelField::isCardOpen:
   case PanelField::pendingAskID:
@@ -91,18 +87,14 @@ bool onlyTheCardDraws(PanelField field) {
   }
 }
 
-/// Fields the rows show only as their selection mark: a change of one marks rows anew instead of
-/// building every row again.
-bool onlyMarksRows(PanelField field) {
+bool PanelState::onlyMarksRows(PanelField field) {
   return field == PanelField::selectedName || field == PanelField::selectedAgent;
 }
-
-} // namespace
 
 void PanelState::notify(PanelField field) {
   if (onlyMarksRows(field)) {
     m_selectionDirty = true;
-  } else if (!onlyTheCardDraws(field)) {
+  } else if (!drawnOnlyByTheCard(field)) {
     m_rowsDirty = true;
   }
   m_changed.emit(field);

@@ -143,6 +143,10 @@ public:
 
   /// Told after an observed field changed to a different value.
   Signal<PanelField>& changed() { return m_changed; }
+  /// A field only the detail card and the ask window draw: no row or word of the panel reads it.
+  static bool drawnOnlyByTheCard(PanelField field);
+  /// A field the panel's rows show only as their selection mark.
+  static bool onlyMarksRows(PanelField field);
 
   // Neighbours the app shell sets after creation.
 

@@ -101,6 +101,20 @@ void KeyedListModel::assign(QList<QVariantMap> next) {
   }
 }
 
+void KeyedListModel::setValue(int index, const QByteArray& role, const QVariant& value) {
+  const int column = static_cast<int>(m_roles.indexOf(role));
+  if (index < 0 || index >= count() || column < 0) {
+    return;
+  }
+  QVariantMap& row = m_rows[index];
+  const QString name = QString::fromLatin1(role);
+  if (row.value(name) == value) {
+    return;
+  }
+  row.insert(name, value);
+  Q_EMIT dataChanged(this->index(index), this->index(index), {Qt::UserRole + column});
+}
+
 void KeyedListModel::update(int index, const QVariantMap& next) {
   QVariantMap& row = m_rows[index];
   if (row == next) {

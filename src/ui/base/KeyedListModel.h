@@ -34,6 +34,8 @@ public:
 
   /// Replaces the rows through keyed steps.
   void assign(QList<QVariantMap> next);
+  /// Changes one field of the row at `index`; observers hear of it only when it differs.
+  void setValue(int index, const QByteArray& role, const QVariant& value);
   /// The position of the row with `key`, or -1.
   Q_INVOKABLE int indexOf(const QString& key) const;
   /// One field of the row at `index`; invalid outside the list.

@@ -175,6 +175,42 @@ void PanelBridge::setView(const PanelView& panel) {
   Q_EMIT viewChanged();
 }
 
+void PanelBridge::setSelection(const std::optional<std::string>& selectedName,
+                               const std::optional<std::string>& selectedAgent) {
+  m_panel.selectedName = selectedName;
+  m_panel.selectedAgent = selectedAgent;
+  const QByteArray role = QByteArrayLiteral("isSelected");
+  for (std::size_t i = 0; i < m_panel.serverRows.size(); ++i) {
+    auto& item = m_panel.serverRows[i];
+    const bool selected = item.kind == ServerListItem::Kind::server && selectedName == item.group.name;
+    if (std::exchange(item.isSelected, selected) != selected) {
+      m_serverRows->setValue(static_cast<int>(i), role, selected);
+    }
+  }
+  for (std::size_t i = 0; i < m_panel.agentRows.size(); ++i) {
+    auto& item = m_panel.agentRows[i];
+    const bool selected = selectedAgent == item.section.agent;
+    if (std::exchange(item.isSelected, selected) != selected) {
+      m_agentRows->setValue(static_cast<int>(i), role, selected);
+    }
+  }
+  for (std::size_t i = 0; i < m_panel.openAgentRows.size(); ++i) {
+    auto& item = m_panel.openAgentRows[i];
+    const bool selected = selectedName == item.server.name;
+    if (std::exchange(item.isSelected, selected) != selected) {
+      m_openAgentRows->setValue(static_cast<int>(i), role, selected);
+    }
+  }
+  const QString name = text(selectedName);
+  const QString agent = text(selectedAgent);
+  if (m_view.value(QStringLiteral("selectedName")) != name ||
+      m_view.value(QStringLiteral("selectedAgent")) != agent) {
+    m_view.insert(QStringLiteral("selectedName"), name);
+    m_view.insert(QStringLiteral("selectedAgent"), agent);
+    Q_EMIT viewChanged();
+  }
+}
+
 int PanelBridge::perform(const QString& action, const QString& argument) {
   const std::string name = action.toStdString();
   for (const auto& [known, value] : kActions) {

@@ -88,6 +88,10 @@ public:
 
   /// Shows a new state; rows are updated by key.
   void setView(const PanelView& view);
+  /// Only the selection moved: marks the rows of the server and the agent selected now, and no
+  /// other row is touched.
+  void setSelection(const std::optional<std::string>& selectedName,
+                    const std::optional<std::string>& selectedAgent);
   const PanelView& panelView() const { return m_panel; }
 
   QVariantMap view() const { return m_view; }

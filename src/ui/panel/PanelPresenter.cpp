@@ -101,10 +101,18 @@ uint32_t keyModifiers(int modifiers) {
 PanelPresenter::PanelPresenter(Services services) : m_services(std::move(services)) {
   PanelState& state = m_services.state;
   const auto connect = [this](auto& signal) {
-    const auto id = signal.connect([this](const auto&...) { schedulePublish(); });
+    // Rows change with a field of the state that asks for a whole drawing, unless only the
+    // selection moved: then their marks are all there is to draw.
+    const auto id = signal.connect([this](const auto&...) { schedulePublish(Drawing::selection); });
     m_disconnects.push_back([&signal, id] { signal.disconnect(id); });
   };
-  connect(state.changed());
+  const auto fields = state.changed().connect([this](PanelField field) {
+    if (PanelState::drawnOnlyByTheCard(field)) {
+      return;
+    }
+    schedulePublish(PanelState::onlyMarksRows(field) ? Drawing::selection : Drawing::whole);
+  });
+  m_disconnects.push_back([&state, fields] { state.changed().disconnect(fields); });
   connect(state.serverRows().changed());
   connect(state.agentRows().changed());
   connect(state.openAgentRows().changed());
@@ -124,17 +132,23 @@ PanelPresenter::~PanelPresenter() {
   }
 }
 
-void PanelPresenter::schedulePublish() {
-  if (m_publishPending) {
+void PanelPresenter::schedulePublish(Drawing drawing) {
+  const bool posted = m_pending != Drawing::none;
+  m_pending = std::max(m_pending, drawing);
+  if (posted) {
     return;
   }
-  m_publishPending = true;
   m_services.loop.post([this, weak = m_owner.weak()] {
     if (weak.expired()) {
       return;
     }
-    m_publishPending = false;
-    publish();
+    const Drawing due = std::exchange(m_pending, Drawing::none);
+    if (due == Drawing::selection) {
+      // Only the selection moved: its marks, not the whole panel built again.
+      m_services.bridge.setSelection(m_services.state.selectedName(), m_services.state.selectedAgent());
+    } else {
+      publish();
+    }
   });
 }
 

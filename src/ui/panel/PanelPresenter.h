@@ -60,10 +60,12 @@ public:
   static OverviewText overviewText(const PanelOverview& overview);
 
 private:
-  void schedulePublish();
+  /// What the next drawing must redo: nothing, the selection's marks, or everything.
+  enum class Drawing { none, selection, whole };
+  void schedulePublish(Drawing drawing);
 
   Services m_services;
-  bool m_publishPending = false;
+  Drawing m_pending = Drawing::none;
   std::vector<std::function<void()>> m_disconnects;
   OwnerGuard m_owner; ///< last: a drawing posted for a gone presenter is dropped
 };

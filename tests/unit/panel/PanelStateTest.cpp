@@ -260,6 +260,36 @@ TEST_F(PanelStateTest, ServerRowsArePublishedAsKeyedUpdates) {
   EXPECT_EQ(published.size(), 1u);
 }
 
+TEST_F(PanelStateTest, ASelectionMarksItsRowsWithoutBuildingThemAgain) {
+  auto& state = open();
+  state.setTab(PanelTab::servers);
+  std::vector<std::vector<RowChange<ServerListRow>>> published;
+  state.serverRows().changed().connect([&](const auto& steps) { published.push_back(steps); });
+  // A change the engine has not told of yet shows which rows were built again.
+  f.engine.groupList[0].tools.push_back(MCPToolInfo{"read", ""});
+
+  state.rowClicked("fine");
+  ASSERT_EQ(published.size(), 1u);
+  ASSERT_EQ(published[0].size(), 1u);
+  EXPECT_EQ(published[0][0].kind, RowChange<ServerListRow>::Kind::update);
+  EXPECT_EQ(published[0][0].index, 1);
+  EXPECT_TRUE(published[0][0].row.isSelected);
+  EXPECT_EQ(published[0][0].row.counts.tools, 0) << "the row was marked, not built again";
+  EXPECT_TRUE(state.isCardOpen());
+
+  state.closeCard();
+  EXPECT_EQ(published.size(), 1u) << "closing the card changes no row";
+  state.setSelectedName(std::nullopt);
+  ASSERT_EQ(published.size(), 2u);
+  EXPECT_FALSE(state.serverRows().rows()[1].isSelected);
+
+  // With the engine's news, the rows are built again and keep the selection.
+  state.rowClicked("fine");
+  f.engine.publish();
+  EXPECT_EQ(state.serverRows().rows()[1].counts.tools, 1);
+  EXPECT_TRUE(state.serverRows().rows()[1].isSelected);
+}
+
 TEST_F(PanelStateTest, NewUsageCountsReachTheRowsWithoutAnEngineChange) {
   f.defaults->set(Keys::kUsageWindow, 7);
   test::FakeUsage usage;

@@ -6,6 +6,7 @@
 #include "ui/panel/PanelBridge.h"
 #include "unit/panel/PanelTestKit.h"
 
+#include <QSignalSpy>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -97,6 +98,51 @@ TEST(PanelPresenter, ChangesInOneTurnMakeOneDrawing) {
   EXPECT_EQ(p.view().selectedName, std::optional<std::string>("alpha"));
   EXPECT_EQ(p.serverKeys(), (std::vector<std::string>{"header:everythingElse=All servers",
                                                       "everythingElse|alpha=All servers"}));
+}
+
+TEST(PanelPresenter, ASelectionMarksItsRowsAndTheCardsFieldsDrawNothing) {
+  PresenterFixture p;
+  PanelState& state = p.make();
+  state.setTab(PanelTab::servers);
+  p.f.loop.runPending();
+  KeyedListModel& rows = *p.bridge->serverRows();
+  QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+  int drawings = 0;
+  QObject::connect(p.bridge.get(), &PanelBridge::viewChanged, [&] { ++drawings; });
+
+  state.rowClicked("alpha");
+  p.f.loop.runPending();
+  state.rowClicked("broken");
+  p.f.loop.runPending();
+  EXPECT_EQ(p.view().selectedName, std::optional<std::string>("broken"));
+  EXPECT_EQ(inserted.count() + removed.count(), 0) << "no row is made again";
+  // alpha marked, then alpha unmarked and broken marked: the mark alone changes.
+  ASSERT_EQ(changed.count(), 3);
+  for (const auto& call : changed) {
+    EXPECT_EQ(call.at(2).value<QList<int>>().size(), 1);
+  }
+  const int alpha = rows.indexOf(QStringLiteral("everythingElse|alpha"));
+  const int broken = rows.indexOf(QStringLiteral("needsYou|broken"));
+  EXPECT_FALSE(rows.get(alpha, QStringLiteral("isSelected")).toBool());
+  EXPECT_TRUE(rows.get(broken, QStringLiteral("isSelected")).toBool());
+  EXPECT_TRUE(p.view().serverRows[static_cast<std::size_t>(broken)].isSelected);
+  EXPECT_EQ(drawings, 2);
+
+  // What only the card shows leaves the panel as it is.
+  state.setComparing(true);
+  state.askSwitch("broken", std::nullopt, false);
+  p.f.loop.runPending();
+  EXPECT_EQ(drawings, 2);
+
+  // A whole drawing after marks keeps them.
+  state.setQuery("bro");
+  p.f.loop.runPending();
+  EXPECT_TRUE(p.bridge->serverRows()
+                  ->get(p.bridge->serverRows()->indexOf(QStringLiteral("needsYou|broken")),
+                        QStringLiteral("isSelected"))
+                  .toBool());
 }
 
 TEST(PanelPresenter, ViewActionsReachTheState) {
