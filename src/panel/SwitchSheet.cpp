@@ -4,6 +4,8 @@
 #include "panel/PanelState.h"
 #include "platform/Numbers.h"
 
+#include <algorithm>
+
 namespace torvik::SwitchSheet {
 
 namespace {
@@ -51,6 +53,16 @@ SwitchChangeRowView changeRow(const PanelState& state,
     }
   }
   return row;
+}
+
+/// The changes `PanelState::ticked` keeps.
+std::size_t tickedCount(const SwitchPlan& plan, const std::set<std::string>& unticked) {
+  if (!plan.tools) {
+    return plan.changes.size();
+  }
+  return static_cast<std::size_t>(
+      std::count_if(plan.changes.begin(), plan.changes.end(),
+                    [&unticked](const SwitchChange& change) { return !unticked.contains(change.path); }));
 }
 
 } // namespace
@@ -106,7 +118,8 @@ SwitchSheetView view(const PanelState& state, const SwitchPlan& plan, const std:
   sheet.dismissTitle = hasChanges ? "Cancel" : "Close";
   sheet.dismissActive = !state.isApplyingSwitch();
   if (hasChanges) {
-    const std::size_t ticked = PanelState::ticked(plan, state.untickedPaths()).changes.size();
+    // Counted, not narrowed: a plan holds every file's whole text before and after.
+    const std::size_t ticked = tickedCount(plan, state.untickedPaths());
     sheet.confirmTitle = confirmTitle(plan, ticked);
     sheet.confirmEnabled = ticked > 0 && !state.isApplyingSwitch();
   }

@@ -20,6 +20,13 @@ std::optional<nlohmann::json> parseContainer(std::string_view text);
 /// Strict parse that requires an object at the top level.
 std::optional<nlohmann::json> parseObject(std::string_view text);
 
+/// True when `parse(text)` certainly gives a value equal to `expected`, found without building
+/// the document: the text is read as a stream and held against `expected` as it goes. False
+/// when it differs, and also whenever the stream alone cannot vouch for it (the text is not
+/// strict JSON, or an object repeats a key, of which the document keeps the last): a caller
+/// that must know for sure then parses the text.
+bool matches(std::string_view text, const nlohmann::json& expected);
+
 /// Nesting deeper than this is refused by the parse functions above, so that hostile input
 /// cannot exhaust the stack of a recursive reader later on.
 inline constexpr int kMaxDepth = 512;

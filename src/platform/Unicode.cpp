@@ -1,5 +1,6 @@
 #include "platform/Unicode.h"
 
+#include <cstring>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
@@ -210,6 +211,15 @@ bool isValidUTF8(std::string_view text) {
   const auto length = static_cast<int32_t>(text.size());
   int32_t i = 0;
   while (i < length) {
+    // Config files are mostly ASCII: eight bytes at a time while no high bit is set.
+    if (length - i >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (bytes[i] < 0x80) {
       ++i;
       continue;

@@ -71,6 +71,10 @@ Edited insertMember(std::string_view text,
 /// Removes the first member with the key, with its comma, keeping comments next to it.
 Expected<Removal, EditError>
 removeMember(std::string_view text, const Path& objectPath, std::string_view key);
+/// The same, over the span tree `parse` made of `text`, so a caller that reads the tree first
+/// parses the text once.
+Expected<Removal, EditError>
+removeMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
 
 /// Replaces the value of the first member with the key, or inserts the member when it is absent.
 Edited

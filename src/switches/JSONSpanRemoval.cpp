@@ -119,9 +119,14 @@ removeMember(std::string_view text, const Path& objectPath, std::string_view key
   if (!root) {
     return Unexpected(EditError::notJSON());
   }
+  return removeMember(text, *root, objectPath, key);
+}
+
+Expected<Removal, EditError>
+removeMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key) {
   Path memberPath = objectPath;
   memberPath.emplace_back(key);
-  const JSONSpan* object = root->value(objectPath);
+  const JSONSpan* object = root.value(objectPath);
   if (object == nullptr || !object->isObject()) {
     return Unexpected(EditError::missing(detail::dotted(memberPath)));
   }

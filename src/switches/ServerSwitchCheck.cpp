@@ -3,6 +3,7 @@
 #include "discovery/ServerSwitch.h"
 #include "model/DiscoveredEntry.h"
 #include "model/MCPServersTOML.h"
+#include "platform/Json.h"
 #include "platform/Unicode.h"
 #include "switches/ConfigLines.h"
 #include "switches/ServerSwitchEdits.h"
@@ -16,12 +17,6 @@ namespace {
 
 using nlohmann::json;
 using Kind = SwitchMechanism::Kind;
-
-/// The object member under the key, or an empty object when it is missing or not an object.
-json objectOrEmpty(const json& root, const std::string& key) {
-  const auto found = root.find(key);
-  return found != root.end() && found->is_object() ? *found : json::object();
-}
 
 bool verifyYAML(std::string_view before,
                 std::string_view after,
@@ -71,50 +66,56 @@ bool verifyTOML(std::string_view before, std::string_view after, std::string_vie
   return off != turnOn && names(old) == names(now);
 }
 
+/// The object member under the key, made an empty object when it is missing or not an object.
+/// Changed in place: the servers' object may hold most of a document of megabytes.
+json& objectAt(json& root, const std::string& key) {
+  json& member = root[key];
+  if (!member.is_object()) {
+    member = json::object();
+  }
+  return member;
+}
+
+bool isObjectWith(const json& root, const std::string& key, const std::string& server) {
+  const auto found = root.find(key);
+  return found != root.end() && found->is_object() && found->contains(server);
+}
+
 bool expectParkOutside(json& root,
                        const std::string& key,
                        const std::string& server,
                        bool turnOn,
                        const std::optional<std::string>& parkedValue) {
-  json servers = objectOrEmpty(root, key);
   if (turnOn) {
-    if (servers.contains(server) || !parkedValue) {
+    if (isObjectWith(root, key, server) || !parkedValue) {
       return false;
     }
     std::optional<json> value = jsonObject(*parkedValue);
     if (!value || !value->is_object()) {
       return false;
     }
-    servers[server] = std::move(*value);
+    objectAt(root, key)[server] = std::move(*value);
   } else {
-    if (!servers.contains(server)) {
+    if (!isObjectWith(root, key, server)) {
       return false;
     }
-    servers.erase(server);
+    root[key].erase(server);
   }
-  root[key] = std::move(servers);
   return true;
 }
 
 bool expectPark(json& root, const std::string& key, const std::string& server, bool turnOn) {
   const std::string source(turnOn ? std::string(kParkedKey) : key);
   const std::string target(turnOn ? key : std::string(kParkedKey));
-  const auto from = root.find(source);
-  if (from == root.end() || !from->is_object() || !from->contains(server)) {
+  if (!isObjectWith(root, source, server) || isObjectWith(root, target, server)) {
     return false;
   }
-  json to = objectOrEmpty(root, target);
-  if (to.contains(server)) {
-    return false;
-  }
-  json emptied = *from;
-  to[server] = emptied[server];
-  emptied.erase(server);
-  root[target] = std::move(to);
-  if (turnOn && emptied.empty()) {
+  json& from = root[source];
+  json entry = std::move(from[server]);
+  from.erase(server);
+  objectAt(root, target)[server] = std::move(entry);
+  if (turnOn && root[source].empty()) {
     root.erase(source);
-  } else {
-    root[source] = std::move(emptied);
   }
   return true;
 }
@@ -246,11 +247,16 @@ bool verify(std::string_view before,
     return verifyTOML(before, after, server, turnOn);
   }
   std::optional<json> old = jsonObject(before);
-  const std::optional<json> now = jsonObject(after);
-  if (!old || !now || !old->is_object() || !now->is_object()) {
+  if (!old || !old->is_object() || !applyExpected(*old, mechanism, server, turnOn, parkedValue)) {
     return false;
   }
-  return applyExpected(*old, mechanism, server, turnOn, parkedValue) && *old == *now;
+  // Usually the edited text is read as a stream against the expected document, without a second
+  // document of the file's size; what the stream cannot vouch for is settled by reading it whole.
+  if (Json::matches(after, *old)) {
+    return true;
+  }
+  const std::optional<json> now = jsonObject(after);
+  return now && now->is_object() && *old == *now;
 }
 
 bool changesAtMostOneLine(std::string_view before, std::string_view after) {

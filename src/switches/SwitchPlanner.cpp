@@ -108,7 +108,8 @@ Edit passed(JSONSpanEditor::Edited edited) {
   return std::move(*edited);
 }
 
-/// Cuts the entry out of the file; the parked edit keeps its exact text and its neighbours.
+/// Cuts the entry out of the file; the parked edit keeps its exact text and its neighbours. The
+/// file is parsed once for all three: a config may be megabytes of other settings.
 Edit parkOutsideOff(const std::optional<std::string>& text,
                     const Step& step,
                     const std::string& path,
@@ -117,24 +118,29 @@ Edit parkOutsideOff(const std::optional<std::string>& text,
   if (!text) {
     return cannotEdit();
   }
-  std::optional<std::string> raw = ServerSwitch::entryText(*text, step.name, key);
-  const std::optional<std::vector<std::string>> keys = JSONSpanEditor::memberKeys(*text, {key});
-  if (!raw || !keys) {
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(*text);
+  const JSONSpan* servers = root ? root->value({key}) : nullptr;
+  const JSONSpan* entry = root ? root->value({key, step.name}) : nullptr;
+  if (servers == nullptr || !servers->isObject() || entry == nullptr || !entry->isObject()) {
     return cannotEdit();
   }
-  ParkedStore::Place place;
-  const auto at = std::find(keys->begin(), keys->end(), step.name);
-  if (at != keys->begin()) {
-    place.after = *std::prev(at);
-  }
-  if (at != keys->end() && std::next(at) != keys->end()) {
-    place.before = *std::next(at);
-  }
-  parked.push_back({step.agent, path, step.name, std::move(raw), std::move(place)});
-  auto removal = JSONSpanEditor::removeMember(*text, {key}, step.name);
+  auto removal = JSONSpanEditor::removeMember(*text, *root, {key}, step.name);
   if (!removal) {
     return Unexpected(SwitchError::spanEditor(std::move(removal).error()));
   }
+  // The removed value is the entry exactly as written; its neighbours are the members around the
+  // first one of its name, which is the one removed.
+  ParkedStore::Place place;
+  const auto& members = servers->members;
+  const auto at = std::find_if(members.begin(), members.end(),
+                               [&step](const JSONSpan::Member& member) { return member.key == step.name; });
+  if (at != members.begin()) {
+    place.after = std::prev(at)->key;
+  }
+  if (at != members.end() && std::next(at) != members.end()) {
+    place.before = std::next(at)->key;
+  }
+  parked.push_back({step.agent, path, step.name, std::move(removal->valueText), std::move(place)});
   return std::move(removal->text);
 }
 

@@ -45,8 +45,50 @@ TEST(Json, RefusesNestingDeeperThanTheLimit) {
   EXPECT_FALSE(Json::parse(deep));
   const std::string fine = std::string(Json::kMaxDepth, '[') + std::string(Json::kMaxDepth, ']');
   EXPECT_TRUE(Json::parse(fine));
-  // Brackets inside strings do not count.
+  // Brackets inside strings do not count, also after escaped quotes and backslashes.
   EXPECT_TRUE(Json::parse("[\"" + std::string(2000, '[') + "\"]"));
+  EXPECT_TRUE(Json::parse("[\"\\\"" + std::string(2000, '[') + "\\\\\"]"));
+  // A string that ends right after an even run of backslashes lets the brackets after it count.
+  EXPECT_FALSE(
+      Json::parse("[\"\\\\\"" + std::string(Json::kMaxDepth, '[') + std::string(Json::kMaxDepth, ']') + "]"));
+}
+
+TEST(Json, MatchesOnlyWhatTheWholeParseCertainlyGives) {
+  const nlohmann::json expected =
+      nlohmann::json::parse(R"({"a": [1, 2.5, "x", null, true], "b": {"c": {}}})");
+  struct Case {
+    const char* name;
+    std::string text;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"the same document", R"({"a": [1, 2.5, "x", null, true], "b": {"c": {}}})", true},
+      {"members in another order", R"({"b": {"c": {}}, "a": [1, 2.5, "x", null, true]})", true},
+      {"a number written otherwise", R"({"a": [1.0, 25e-1, "x", null, true], "b": {"c": {}}})", true},
+      {"a value differs", R"({"a": [1, 2.5, "y", null, true], "b": {"c": {}}})", false},
+      {"an element more", R"({"a": [1, 2.5, "x", null, true, 0], "b": {"c": {}}})", false},
+      {"an element fewer", R"({"a": [1, 2.5, "x", null], "b": {"c": {}}})", false},
+      {"a member more", R"({"a": [1, 2.5, "x", null, true], "b": {"c": {}}, "d": 1})", false},
+      {"a member fewer", R"({"a": [1, 2.5, "x", null, true]})", false},
+      {"an object for an array", R"({"a": {}, "b": {"c": {}}})", false},
+      // The whole parse keeps the last of repeated keys; the stream does not vouch for those.
+      {"a repeated key", R"({"a": 0, "a": [1, 2.5, "x", null, true], "b": {"c": {}}})", false},
+      {"a comment", "{\"a\": [1, 2.5, \"x\", null, true], // x\n \"b\": {\"c\": {}}}", false},
+      {"trailing text", R"({"a": [1, 2.5, "x", null, true], "b": {"c": {}}} x)", false},
+      {"a NUL byte",
+       std::string(R"({"a": [1, 2.5, "x", null, true], "b": {"c": {}}})") + std::string(1, '\0'), false},
+      {"cut short", R"({"a": [1, 2.5, "x", null, true], "b": {"c": {})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Json::matches(c.text, expected), c.matches);
+    if (c.matches) {
+      EXPECT_EQ(Json::parse(c.text), std::optional<nlohmann::json>(expected));
+    }
+  }
+  // Repeated keys whose last value matches: the whole parse says equal, the stream cannot.
+  const std::string repeated = R"({"a": 0, "a": [1, 2.5, "x", null, true], "b": {"c": {}}})";
+  EXPECT_EQ(Json::parse(repeated), std::optional<nlohmann::json>(expected));
 }
 
 } // namespace

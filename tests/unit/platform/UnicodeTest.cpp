@@ -48,6 +48,14 @@ TEST(Unicode, MalformedBytesReadAsReplacementCharacters) {
   const std::string bad = std::string("a\xFF") + "b\xE2\x82";
   EXPECT_FALSE(Unicode::isValidUTF8(bad));
   EXPECT_TRUE(Unicode::isValidUTF8("a\u00E9\U0001F600"));
+  // Long runs of ASCII are read eight bytes at a time: what follows them is still checked.
+  for (std::size_t run : {0u, 7u, 8u, 9u, 15u, 16u, 64u}) {
+    SCOPED_TRACE(run);
+    EXPECT_TRUE(Unicode::isValidUTF8(std::string(run, 'a') + "\u00E9" + std::string(run, 'b')));
+    EXPECT_FALSE(Unicode::isValidUTF8(std::string(run, 'a') + "\xC3"));
+    EXPECT_FALSE(Unicode::isValidUTF8(std::string(run, 'a') + "\xFF" + std::string(run, 'b')));
+    EXPECT_FALSE(Unicode::isValidUTF8(std::string(run, 'a') + "\xE2\x82" + std::string(8, 'c')));
+  }
   EXPECT_EQ(Unicode::sanitizedUTF8(bad), "a\uFFFDb\uFFFD");
   EXPECT_EQ(Unicode::codePoints("a\u00E9"), (std::vector<char32_t>{U'a', U'\u00E9'}));
   EXPECT_EQ(Unicode::encode(U'\U0001F600'), "\U0001F600");
