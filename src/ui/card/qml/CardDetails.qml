@@ -78,6 +78,8 @@ Column {
         PlainLabel {
             id: refusal
             objectName: "askRefusal"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             visible: text !== ""
             width: parent.width
             text: details.view.askRefusal || ""

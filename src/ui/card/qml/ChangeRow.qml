@@ -87,6 +87,8 @@ Item {
                 spacing: 1
                 PlainLabel {
                     objectName: "diffPath"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     width: parent.width
                     text: row.fields.shortPath || ""
                     font: Theme.monoFont(10.5)
@@ -98,6 +100,8 @@ Item {
                     PlainLabel {
                         required property var modelData
                         objectName: "diffLine"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         width: diff.width
                         text: modelData.text
                         font: Theme.monoFont(10.5)

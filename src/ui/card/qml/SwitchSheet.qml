@@ -41,6 +41,8 @@ Column {
             spacing: 2
             PlainLabel {
                 objectName: "askedLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text + " " + sheet.fields.askReason
                 width: parent.width
                 text: sheet.fields.askedLine || ""
                 font: Theme.font(12)
@@ -59,6 +61,8 @@ Column {
     }
     PlainLabel {
         objectName: "sheetTitle"
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         width: parent.width
         text: sheet.fields.title || ""
         font: Theme.font(13, Font.DemiBold)
@@ -144,6 +148,8 @@ Column {
     }
     PlainLabel {
         objectName: "sheetError"
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
         visible: text !== ""
         width: parent.width
         text: sheet.fields.error || ""

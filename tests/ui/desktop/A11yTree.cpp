@@ -1,0 +1,193 @@
+// A helper of the desktop test: reads the accessibility tree of the running torvik over AT-SPI
+// (the accessibility bus of the session), as a screen reader would, and acts on it.
+//
+//   torvik-a11y dump                 every accessible of torvik: depth, role, name, screen box
+//   torvik-a11y where <name>         the centre "x y" of the first shown accessible so named
+//   torvik-a11y press <name>         runs the first action of the first shown accessible so named
+//   A name ending in "*" matches every name that starts with what comes before it.
+// Exits with 1 when torvik or the accessible is not found, 2 on a usage error.
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QRect>
+#include <QString>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace {
+
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+constexpr int kTimeoutMs = 5000;
+
+struct Ref {
+  QString service;
+  QString path;
+};
+
+QDBusMessage call(QDBusConnection& bus,
+                  const Ref& ref,
+                  const QString& interface,
+                  const QString& method,
+                  const QVariantList& arguments = {}) {
+  QDBusMessage message = QDBusMessage::createMethodCall(ref.service, ref.path, interface, method);
+  message.setArguments(arguments);
+  return bus.call(message, QDBus::Block, kTimeoutMs);
+}
+
+QList<Ref> children(QDBusConnection& bus, const Ref& ref) {
+  QList<Ref> found;
+  const QDBusMessage reply = call(bus, ref, kAccessible, QStringLiteral("GetChildren"));
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    return found;
+  }
+  const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+  list.beginArray();
+  while (!list.atEnd()) {
+    QString service;
+    QDBusObjectPath path;
+    list.beginStructure();
+    list >> service >> path;
+    list.endStructure();
+    found.append({service, path.path()});
+  }
+  list.endArray();
+  return found;
+}
+
+QString name(QDBusConnection& bus, const Ref& ref) {
+  const QDBusMessage reply = call(bus, ref, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                  QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")});
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    return {};
+  }
+  return reply.arguments().at(0).value<QDBusVariant>().variant().toString();
+}
+
+QString role(QDBusConnection& bus, const Ref& ref) {
+  const QDBusMessage reply = call(bus, ref, kAccessible, QStringLiteral("GetRoleName"));
+  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+             ? reply.arguments().at(0).toString()
+             : QString();
+}
+
+/// The accessible's box on the screen; empty when it has none.
+QRect extents(QDBusConnection& bus, const Ref& ref) {
+  const QDBusMessage reply = call(bus, ref, QStringLiteral("org.a11y.atspi.Component"),
+                                  QStringLiteral("GetExtents"), {QVariant::fromValue(uint(0))});
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    return {};
+  }
+  const QDBusArgument box = reply.arguments().at(0).value<QDBusArgument>();
+  int x = 0, y = 0, w = 0, h = 0;
+  box.beginStructure();
+  box >> x >> y >> w >> h;
+  box.endStructure();
+  return QRect(x, y, w, h);
+}
+
+/// Whether the accessible is on screen (the "showing" state, bit 25 of the first word).
+bool showing(QDBusConnection& bus, const Ref& ref) {
+  const QDBusMessage reply = call(bus, ref, kAccessible, QStringLiteral("GetState"));
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    return false;
+  }
+  const QDBusArgument words = reply.arguments().at(0).value<QDBusArgument>();
+  QList<uint> states;
+  words >> states;
+  return !states.isEmpty() && (states.at(0) & (1u << 25)) != 0;
+}
+
+bool named(const QString& actual, const QString& wanted) {
+  if (wanted.endsWith(QLatin1Char('*'))) {
+    return actual.startsWith(wanted.chopped(1));
+  }
+  return actual == wanted;
+}
+
+/// Walks torvik's accessibles depth first; `visit` returns true to stop.
+bool walk(QDBusConnection& bus,
+          const Ref& ref,
+          int depth,
+          const std::function<bool(const Ref&, int)>& visit) {
+  if (visit(ref, depth)) {
+    return true;
+  }
+  for (const Ref& child : children(bus, ref)) {
+    if (walk(bus, child, depth + 1, visit)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() < 2 || (args[1] != QStringLiteral("dump") && args.size() < 3)) {
+    std::fputs("usage: torvik-a11y dump | where <name> | press <name>\n", stderr);
+    return 2;
+  }
+  const QDBusMessage address = QDBusConnection::sessionBus().call(
+      QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                     QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+      QDBus::Block, kTimeoutMs);
+  if (address.type() != QDBusMessage::ReplyMessage || address.arguments().isEmpty()) {
+    std::fputs("torvik-a11y: no accessibility bus\n", stderr);
+    return 1;
+  }
+  QDBusConnection bus =
+      QDBusConnection::connectToBus(address.arguments().at(0).toString(), QStringLiteral("a11y"));
+  std::optional<Ref> torvik;
+  for (const Ref& application : children(bus, {QStringLiteral("org.a11y.atspi.Registry"),
+                                               QStringLiteral("/org/a11y/atspi/accessible/root")})) {
+    if (name(bus, application) == QStringLiteral("torvik")) {
+      torvik = application;
+    }
+  }
+  if (!torvik) {
+    std::fputs("torvik-a11y: torvik is not on the accessibility bus\n", stderr);
+    return 1;
+  }
+  const QString command = args[1];
+  if (command == QStringLiteral("dump")) {
+    walk(bus, *torvik, 0, [&](const Ref& ref, int depth) {
+      const QRect box = extents(bus, ref);
+      std::printf("%*s%s|%s|%d,%d,%d,%d|%s\n", depth * 2, "", qPrintable(role(bus, ref)),
+                  qPrintable(name(bus, ref)), box.x(), box.y(), box.width(), box.height(),
+                  showing(bus, ref) ? "shown" : "hidden");
+      return false;
+    });
+    return 0;
+  }
+  const QString wanted = args[2];
+  std::optional<Ref> found;
+  walk(bus, *torvik, 0, [&](const Ref& ref, int) {
+    if (named(name(bus, ref), wanted) && showing(bus, ref)) {
+      found = ref;
+      return true;
+    }
+    return false;
+  });
+  if (!found) {
+    std::fprintf(stderr, "torvik-a11y: nothing shown is named %s\n", qPrintable(wanted));
+    return 1;
+  }
+  if (command == QStringLiteral("where")) {
+    const QRect box = extents(bus, *found);
+    std::printf("%d %d\n", box.center().x(), box.center().y());
+    return 0;
+  }
+  if (command == QStringLiteral("press")) {
+    const QDBusMessage reply = call(bus, *found, QStringLiteral("org.a11y.atspi.Action"),
+                                    QStringLiteral("DoAction"), {QVariant::fromValue(0)});
+    return reply.type() == QDBusMessage::ReplyMessage ? 0 : 1;
+  }
+  std::fputs("torvik-a11y: unknown command\n", stderr);
+  return 2;
+}
