@@ -58,13 +58,17 @@ void AskWindowController::build() {
   m_window->resize(size);
   QQmlComponent component(&m_engine);
   component.setData(QByteArrayLiteral("import Torvik.Card\nAskWindowView {}\n"), QUrl());
-  auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-      {{QStringLiteral("bridge"), QVariant::fromValue(&m_presenter.bridge())}}));
+  // Placed in the window before it is completed, so that it never stands outside a scene.
+  QObject* made = component.beginCreate(m_engine.rootContext());
+  auto* item = qobject_cast<QQuickItem*>(made);
   if (item == nullptr) {
+    delete made;
     qWarning("torvik: the ask window's view could not be made: %s", qPrintable(component.errorString()));
     return;
   }
+  component.setInitialProperties(item, {{QStringLiteral("bridge"), QVariant::fromValue(&m_presenter.bridge())}});
   item->setParentItem(m_window->contentItem());
+  component.completeCreate();
   m_content = item;
 }
 

@@ -75,13 +75,17 @@ void CardWindow::build() {
   m_window->setTitle(QStringLiteral("torvik card"));
   QQmlComponent component(&m_engine);
   component.setData(QByteArrayLiteral("import Torvik.Card\nDetailCardHost {}\n"), QUrl());
-  auto* item = qobject_cast<QQuickItem*>(
-      component.createWithInitialProperties({{QStringLiteral("card"), QVariant::fromValue(&m_bridge)}}));
+  // Placed in the window before it is completed, so that it never stands outside a scene.
+  QObject* made = component.beginCreate(m_engine.rootContext());
+  auto* item = qobject_cast<QQuickItem*>(made);
   if (item == nullptr) {
+    delete made;
     qWarning("torvik: the detail card's view could not be made: %s", qPrintable(component.errorString()));
     return;
   }
+  component.setInitialProperties(item, {{QStringLiteral("card"), QVariant::fromValue(&m_bridge)}});
   item->setParentItem(m_window->contentItem());
+  component.completeCreate();
   m_content = item;
 }
 
