@@ -2,6 +2,7 @@
 // the row picked in a panel of 300 servers (goal: the card's first frame within 16 ms, of which
 // this is the part that does not draw), and the switch sheet of a change in a 5 MB config file,
 // planned from the file and worded with its exact lines (goal: ready within 100 ms).
+#include "CardBenchServers.h"
 #include "panel/DetailCard.h"
 #include "panel/SwitchSheet.h"
 #include "support/TempHome.h"
@@ -16,31 +17,10 @@ namespace {
 using namespace torvik;
 using test::GroupBuilder;
 
-ServerGroup benchServer(int i) {
-  const std::string name = "server-" + std::to_string(i);
-  std::vector<std::string> tools;
-  for (int t = 0; t < 40; ++t) {
-    tools.push_back(name + "_tool_" + std::to_string(t));
-  }
-  GroupBuilder group(name, i % 7 == 0 ? HealthState::broken : HealthState::healthy);
-  group
-      .source("Code", i % 7 == 0 ? HealthState::broken : HealthState::healthy,
-              std::string("Exited with code 1: cannot find module"))
-      .source("Cursor", HealthState::healthy)
-      .source("Windsurf", HealthState::healthy)
-      .source("Codex", HealthState::off)
-      .source("Goose", HealthState::healthy)
-      .tools(tools);
-  if (i % 5 == 0) {
-    group.differ("Cursor");
-  }
-  return group;
-}
-
 void BM_CardOfARowAmong300Servers(benchmark::State& bench) {
   test::PanelFixture f;
   for (int i = 0; i < 300; ++i) {
-    f.engine.groupList.push_back(benchServer(i));
+    f.engine.groupList.push_back(bench::cardBenchServer(i));
   }
   f.engine.hiddenByGroup["server-140"] = {{"id:Code:server-140", {"server-140_tool_3"}},
                                           {"id:Cursor:server-140", {}}};
@@ -61,7 +41,7 @@ BENCHMARK(BM_CardOfARowAmong300Servers)->Unit(benchmark::kMillisecond);
 void BM_CardWordsOfOneServer(benchmark::State& bench) {
   test::PanelFixture f;
   for (int i = 0; i < 300; ++i) {
-    f.engine.groupList.push_back(benchServer(i));
+    f.engine.groupList.push_back(bench::cardBenchServer(i));
   }
   auto& state = f.make();
   state.rowClicked("server-140");

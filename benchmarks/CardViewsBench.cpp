@@ -2,6 +2,7 @@
 // to the first frame of that server's card beside it, after the card's first opening (goal: 16 ms),
 // with the panel's own view over the same state redrawing its selection meanwhile.
 // Run: QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/benchmarks/bench_CardViewsBench
+#include "CardBenchServers.h"
 #include "model/ServerIcons.h"
 #include "panel/PanelState.h"
 #include "support/ManualExecutor.h"
@@ -36,27 +37,6 @@ namespace {
 
 using test::GroupBuilder;
 
-/// A server as agents commonly declare them: five agents, forty tools, one in seven broken.
-ServerGroup benchServer(int i) {
-  const std::string name = "server-" + std::to_string(i);
-  std::vector<std::string> tools;
-  for (int t = 0; t < 40; ++t) {
-    tools.push_back(name + "_tool_" + std::to_string(t));
-  }
-  const HealthState state = i % 7 == 0 ? HealthState::broken : HealthState::healthy;
-  GroupBuilder group(name, state);
-  group.source("Code", state, std::string("Exited with code 1: cannot find module"))
-      .source("Cursor", HealthState::healthy)
-      .source("Windsurf", HealthState::healthy)
-      .source("Codex", HealthState::off)
-      .source("Goose", HealthState::healthy)
-      .tools(tools);
-  if (i % 5 == 0) {
-    group.differ("Cursor");
-  }
-  return group;
-}
-
 /// The panel's and the card's windows as the panel state sees them.
 class BenchWindows final : public PanelWindows {
 public:
@@ -72,7 +52,7 @@ public:
 struct Scene {
   Scene() {
     for (int i = 0; i < 300; ++i) {
-      engine.groupList.push_back(benchServer(i));
+      engine.groupList.push_back(bench::cardBenchServer(i));
     }
     PanelState::Services services{loop,
                                   executor,

@@ -13,6 +13,19 @@ bool ServerGroup::differsNeedsAttention() const {
          state != HealthState::off;
 }
 
+bool ServerGroup::needsHelp() const {
+  switch (state) {
+  case HealthState::broken:
+    return true;
+  case HealthState::degraded:
+    return !needsVariable() && !signedInByAgent();
+  case HealthState::healthy:
+    return attentionWhileHealthy();
+  default:
+    return false;
+  }
+}
+
 bool ServerGroup::attentionWhileHealthy() const {
   if (!differs.empty()) {
     return differsNeedsAttention();

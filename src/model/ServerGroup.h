@@ -36,6 +36,9 @@ struct ServerGroup {
   bool differsNeedsAttention() const;
   /// Differing setups that need attention, or a healthy group that lost sessions.
   bool attentionWhileHealthy() const;
+  /// The server needs a look an agent could help with: broken; degraded, unless only its agent
+  /// can settle it (a variable it fills in, a sign-in it holds); healthy with attention.
+  bool needsHelp() const;
   /// Some source is paused by the user (not merely waiting for its file to be allowed).
   bool isPausedByUser() const;
   /// Labels of the sources that are turned off, in source order.

@@ -12,20 +12,6 @@ namespace {
 
 constexpr auto kUndoWindow = std::chrono::seconds(5);
 
-/// Whether the group needs something an agent could help with.
-bool needsHelp(const ServerGroup& group) {
-  switch (group.state) {
-  case HealthState::broken:
-    return true;
-  case HealthState::degraded:
-    return !group.needsVariable() && !group.signedInByAgent();
-  case HealthState::healthy:
-    return group.attentionWhileHealthy();
-  default:
-    return false;
-  }
-}
-
 } // namespace
 
 ServerRowActions PanelState::rowActions(const std::string& name) {
@@ -140,7 +126,7 @@ std::optional<std::string> PanelState::askAgentText(const std::string& name, Dat
   const auto& groups = m_engine.groups();
   const auto group = std::find_if(groups.begin(), groups.end(),
                                   [&name](const ServerGroup& one) { return one.name == name; });
-  if (group == groups.end() || !needsHelp(*group)) {
+  if (group == groups.end() || !group->needsHelp()) {
     return std::nullopt;
   }
   const auto zone = m_timeZone();

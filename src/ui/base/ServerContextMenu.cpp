@@ -6,19 +6,6 @@
 
 namespace torvik::ServerContextMenu {
 
-bool isTrouble(const ServerGroup& group) {
-  switch (group.state) {
-  case HealthState::broken:
-    return true;
-  case HealthState::degraded:
-    return !group.needsVariable() && !group.signedInByAgent();
-  case HealthState::healthy:
-    return group.attentionWhileHealthy();
-  default:
-    return false;
-  }
-}
-
 std::vector<Item> items(const ServerGroup& group, bool isPinned) {
   std::vector<Item> items;
   const bool awaitsFile = std::any_of(group.sources.begin(), group.sources.end(),
@@ -44,7 +31,7 @@ std::vector<Item> items(const ServerGroup& group, bool isPinned) {
                      mark ? "checkmark.circle" : "arrow.uturn.backward"});
   }
   const bool copies = MenuText::copyError(group).has_value();
-  const bool asks = isTrouble(group);
+  const bool asks = group.needsHelp();
   if (copies || asks) {
     items.push_back({"separator", "", ""});
   }

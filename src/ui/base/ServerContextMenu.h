@@ -18,11 +18,6 @@ struct Item {
   bool operator==(const Item&) const = default;
 };
 
-/// The group needs a look: broken; degraded unless quiet (a variable or the agent's sign-in);
-/// healthy with differing setups or lost sessions. Its rows show the "Check again" hover button
-/// and its menu "Ask an Agent".
-bool isTrouble(const ServerGroup& group);
-
 /// The items for the group, in order; a missing item leaves no gap.
 std::vector<Item> items(const ServerGroup& group, bool isPinned);
 

@@ -66,7 +66,8 @@ void AskWindowController::build() {
     qWarning("torvik: the ask window's view could not be made: %s", qPrintable(component.errorString()));
     return;
   }
-  component.setInitialProperties(item, {{QStringLiteral("bridge"), QVariant::fromValue(&m_presenter.bridge())}});
+  component.setInitialProperties(item,
+                                 {{QStringLiteral("bridge"), QVariant::fromValue(&m_presenter.bridge())}});
   item->setParentItem(m_window->contentItem());
   component.completeCreate();
   m_content = item;

@@ -100,7 +100,7 @@ QVariantMap serverRow(const ServerListItem& item, ServerIcons& icons) {
   row.insert(QStringLiteral("word"), text(HealthMark::word(group)));
   row.insert(QStringLiteral("reason"), text(ShortReason::line(group)));
   row.insert(QStringLiteral("noteRole"), text(ServerRowLook::noteRole(group)));
-  row.insert(QStringLiteral("trouble"), ServerContextMenu::isTrouble(group));
+  row.insert(QStringLiteral("trouble"), group.needsHelp());
   row.insert(QStringLiteral("noTools"), noTools);
   row.insert(QStringLiteral("countsText"), noTools ? QStringLiteral("No tools") : text(item.counts.words));
   row.insert(QStringLiteral("countsHelp"),

@@ -10,7 +10,6 @@
 #include "process/ProcessLauncher.h"
 #include "process/ShellEnvironment.h"
 #include "support/ProcessTestServices.h"
-#include "ui/base/ServerContextMenu.h"
 #include "ui/panel/PanelPresenter.h"
 #include "ui/panel/ServerRowLook.h"
 
@@ -42,7 +41,7 @@ bool matches(const ServerGroup& group, const std::string& query) {
 }
 
 bool needsYou(const ServerGroup& group) {
-  return ServerContextMenu::isTrouble(group);
+  return group.needsHelp();
 }
 
 int hiddenCount(const ServerGroup& group) {

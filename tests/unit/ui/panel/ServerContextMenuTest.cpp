@@ -110,7 +110,7 @@ TEST(ServerRowLook, BadgeReasonColourAndTroubleByState) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ServerRowLook::badge(c.group), c.badge);
     EXPECT_EQ(ServerRowLook::noteRole(c.group), c.noteRole);
-    EXPECT_EQ(ServerContextMenu::isTrouble(c.group), c.trouble);
+    EXPECT_EQ(c.group.needsHelp(), c.trouble);
   }
 }
 
