@@ -65,7 +65,15 @@ public:
   bool number_integer(number_integer_t value) override { return scalar(json(value)); }
   bool number_unsigned(number_unsigned_t value) override { return scalar(json(value)); }
   bool number_float(number_float_t value, const string_t&) override { return scalar(json(value)); }
-  bool string(string_t& value) override { return scalar(json(std::move(value))); }
+  bool string(string_t& value) override {
+    // Held against the expected text in place: configs are mostly long strings.
+    const json* node = next();
+    if (node == nullptr || !node->is_string() || node->get_ref<const string_t&>() != value) {
+      return false;
+    }
+    m_done = m_frames.empty();
+    return true;
+  }
   bool binary(binary_t&) override { return false; }
 
   bool start_object(std::size_t) override { return open(true); }
