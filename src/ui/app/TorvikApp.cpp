@@ -1,7 +1,6 @@
 #include "ui/app/TorvikApp.h"
 
 #include "discovery/ConfigWatcher.h"
-#include "engine/ServerGrouping.h"
 #include "engine/SessionDrops.h"
 #include "engine/SwitchOperations.h"
 #include "exchange/AskCenter.h"
@@ -24,6 +23,7 @@
 #include "ui/app/DemoUsageReader.h"
 #include "ui/app/WhatsNew.h"
 #include "ui/app/WhatsNewLauncher.h"
+#include "ui/base/Appearance.h"
 #include "ui/base/DesktopColorScheme.h"
 #include "ui/base/UiSetup.h"
 #include "ui/desktop/FreedesktopNotifications.h"
@@ -91,8 +91,11 @@ TorvikApp::widgetContainer(Mode mode, const std::vector<std::string>& arguments,
   return *container / "demo";
 }
 
-QString TorvikApp::noTrayNote() {
-  return QStringLiteral("No tray is available on this desktop: press the shortcut to open torvik.");
+QString TorvikApp::noTrayNote(bool shortcutWorks) {
+  // A second start hands over to this one, which then opens its panel.
+  return shortcutWorks
+             ? QStringLiteral("No tray is available on this desktop: press the shortcut to open torvik.")
+             : QStringLiteral("No tray is available on this desktop: start torvik again to open it.");
 }
 
 TorvikApp::TorvikApp(Launch launch)
@@ -101,13 +104,16 @@ TorvikApp::TorvikApp(Launch launch)
       m_resolver(m_system, m_shell), m_processes{m_launcher, m_table, m_live, m_resolver},
       m_standardDefaults(m_mode == Mode::demo ? nullptr
                                               : AppPreferences::openStandardDefaults(m_launch.paths)),
-      m_store(m_mode == Mode::demo ? DemoData::makeThrowawayDefaults() : m_standardDefaults) {
+      m_store(std::make_shared<ObservedDefaults>(
+          m_mode == Mode::demo ? DemoData::makeThrowawayDefaults() : m_standardDefaults, m_loop)) {
   // 1-4: the preferences of the run.
   seedPreferences();
 
   // 5-6: the engine and the operations it leaves open.
   HealthMonitor::Services services{m_loop, m_pool, m_store, m_launch.paths,
                                    GroupingServices{m_resolver, ToolFilter::canSetUp}};
+  services.continuousNow = [this] { return m_clock.now(); };
+  services.wakeAlarm = m_wakeAlarm.get();
   m_monitor = std::make_unique<HealthMonitor>(std::move(services), operations());
   if (m_mode == Mode::demo) {
     // Demo mode writes no agent's file and shows the made-up hidden tools.
@@ -149,6 +155,7 @@ TorvikApp::TorvikApp(Launch launch)
 }
 
 TorvikApp::~TorvikApp() {
+  m_store->changed().disconnect(m_preferencesFollowed);
   m_monitor->stop();
   // The panel's state goes before the engine, the ask center and the usage store it reads; the
   // bridge stays until the window whose views draw it is gone.
@@ -158,40 +165,30 @@ TorvikApp::~TorvikApp() {
 }
 
 void TorvikApp::wirePublication() {
-  EngineStatus::Sources sources;
-  sources.groups = [this] { return m_monitor->groups(); };
+  // The engine's own sources: its groups, the hidden tools it reads in the background (none
+  // while switches are off) and their count over the servers in use for the widgets.
+  const EngineStatus::Sources sources = EngineStatus::sourcesOf(
+      *m_monitor, m_store.get(), static_cast<int32_t>(QCoreApplication::applicationPid()),
+      QCoreApplication::applicationVersion().toStdString());
   const bool demo = m_mode == Mode::demo;
-  sources.hiddenToolsByConfig = [demo] {
-    return demo ? StatusSnapshot::HiddenByConfig(DemoData::hiddenTools().begin(),
-                                                 DemoData::hiddenTools().end())
-                : StatusSnapshot::HiddenByConfig{};
-  };
-  sources.defaults = m_store.get();
-  sources.pid = static_cast<int32_t>(QCoreApplication::applicationPid());
-  sources.appVersion = QCoreApplication::applicationVersion().toStdString();
-  auto build = [this, sources, weak = m_owner.weak()]() -> std::optional<TorvikStatus> {
-    if (weak.expired()) {
-      return std::nullopt;
-    }
-    return EngineStatus::snapshot(*m_monitor, sources, std::chrono::system_clock::now());
-  };
   if (!demo) {
+    auto build = [this, sources, weak = m_owner.weak()]() -> std::optional<TorvikStatus> {
+      if (weak.expired()) {
+        return std::nullopt;
+      }
+      return EngineStatus::snapshot(*m_monitor, sources, std::chrono::system_clock::now());
+    };
     m_monitor->setStatusWriter(
-        std::make_shared<StatusWriter>(m_loop, m_pool, m_launch.paths.dataDir(), build));
+        std::make_shared<StatusWriter>(m_loop, m_pool, m_launch.paths.dataDir(), std::move(build)));
   }
   const auto container = widgetContainer(m_mode, m_launch.arguments, m_launch.paths);
   if (!demo || container) {
     m_widgetReload = std::make_unique<WidgetReloadSignal>(m_launch.bus);
-    auto widgetBuild = [build, sources]() -> std::optional<TorvikWidgetSnapshot> {
-      const auto status = build();
-      if (!status) {
+    auto widgetBuild = [this, sources, weak = m_owner.weak()]() -> std::optional<TorvikWidgetSnapshot> {
+      if (weak.expired()) {
         return std::nullopt;
       }
-      int64_t toolsOff = 0;
-      for (const auto& [config, tools] : sources.hiddenToolsByConfig()) {
-        toolsOff += static_cast<int64_t>(tools.size());
-      }
-      return TorvikWidgetSnapshot::build(*status, 4, 5, toolsOff, ServerGrouping::widgetLogo);
+      return EngineStatus::widgetSnapshot(*m_monitor, sources, std::chrono::system_clock::now());
     };
     m_monitor->setWidgetSnapshotWriter(
         std::make_shared<WidgetSnapshotWriter>(m_loop, m_pool, container, widgetBuild, *m_widgetReload));
@@ -383,6 +380,13 @@ void TorvikApp::buildPanel() {
 
 void TorvikApp::buildShell() {
   UiSetup::installInto(m_qml);
+  // The views draw in the stored theme and follow it when it changes (the settings write it).
+  followTheme();
+  m_preferencesFollowed = m_store->changed().connect([this](const std::string& key) {
+    if (key == Keys::kAppTheme) {
+      followTheme();
+    }
+  });
   m_scheme = std::make_unique<DesktopColorScheme>(m_launch.bus);
   connect(m_scheme.get(), &DesktopColorScheme::schemeChanged, this, [this] { updateIcon(); });
   buildPanel();
@@ -403,19 +407,22 @@ void TorvikApp::buildShell() {
   connect(m_panelBridge.get(), &PanelBridge::appMenuRequested, this,
           [this] { m_menu->menu()->popup(QCursor::pos()); });
 
+  m_hotKey = std::make_unique<GlobalHotKey>(std::move(m_launch.keyGrabber), m_loop);
+  m_hotKey->start(m_store, [this] { togglePanel(); });
+
   if (TrayIcon::isAvailable()) {
     m_tray = std::make_unique<TrayIcon>(m_menu->menu());
     m_tray->onClicked = [this](const std::optional<QRect>& geometry) { m_panelWindow->toggle(geometry); };
     updateIcon();
     m_tray->show();
   } else {
-    // Never a silent, invisible application: open the panel once and say why.
-    m_panelWindow->setNote(noTrayNote());
+    // Never a silent, invisible application: open the panel once and say why, and how to open it
+    // again as long as that holds.
+    m_panelWindow->setNote(noTrayNote(m_hotKey->isActive()));
+    connect(m_hotKey.get(), &GlobalHotKey::isActiveChanged, this,
+            [this] { m_panelWindow->setNote(noTrayNote(m_hotKey->isActive())); });
     QTimer::singleShot(0, this, [this] { openPanel(); });
   }
-
-  m_hotKey = std::make_unique<GlobalHotKey>(std::move(m_launch.keyGrabber));
-  m_hotKey->start(m_store, [this] { togglePanel(); });
 
   if (m_mode == Mode::normal) {
     // 20: the welcome on a first run, the usage note and the release notes after an update.
@@ -432,6 +439,12 @@ void TorvikApp::buildShell() {
       m_whatsNew->showIfUpdated();
     }
   }
+}
+
+void TorvikApp::followTheme() {
+  const auto raw =
+      m_store->string(Keys::kAppTheme).value_or(std::string(AppPreferences::Defaults::kAppTheme));
+  UiSetup::appearance(m_qml).setThemeRaw(QString::fromStdString(raw));
 }
 
 void TorvikApp::scheduleIconUpdate() {

@@ -6,7 +6,9 @@
 #include "model/ServerIcons.h"
 #include "model/TextMap.h"
 #include "platform/MonotonicClock.h"
+#include "platform/ObservedDefaults.h"
 #include "platform/Paths.h"
+#include "platform/TimerFdWakeAlarm.h"
 #include "platform/UserDefaults.h"
 #include "platform/WorkerPool.h"
 #include "probe/ClaudeConnectors.h"
@@ -111,6 +113,8 @@ public:
   PanelState& panelState() { return *m_panelState; }
   /// The ask center; null in demo mode.
   AskCenter* askCenter() { return m_askCenter.get(); }
+  /// The alarm that wakes the engine's check timer.
+  TimerFdWakeAlarm& wakeAlarm() { return *m_wakeAlarm; }
 
   /// Where the widget snapshot goes, if anywhere: the shared container in a normal run; in a demo
   /// run only with "--demo-widgets", and then into a demo container of its own, so that a demo
@@ -119,8 +123,9 @@ public:
   static std::optional<std::filesystem::path>
   widgetContainer(Mode mode, const std::vector<std::string>& arguments, const Paths& paths);
 
-  /// The note the panel shows when no tray is available.
-  static QString noTrayNote();
+  /// The note the panel shows when no tray is available: how to open the panel again, by the
+  /// shortcut while one is held, else by starting torvik again.
+  static QString noTrayNote(bool shortcutWorks);
 
 private:
   void seedPreferences();
@@ -131,6 +136,7 @@ private:
   void wireUsage();
   void buildPanel();
   void buildShell();
+  void followTheme();
   void updateIcon();
   void scheduleIconUpdate();
   void onCycleFinished();
@@ -154,8 +160,11 @@ private:
   CurlHTTPClient m_http;
   YulSource::AccessFlag m_yulAccess;
   std::shared_ptr<UserDefaults> m_standardDefaults;
-  std::shared_ptr<UserDefaults> m_store;
+  /// The preferences of the run; tells which key changed, whoever wrote it.
+  std::shared_ptr<ObservedDefaults> m_store;
   WorkerPool m_pool{8, "torvik.engine"};
+  /// Wakes the engine's check timer at its due time, also right after a resume; outlives the engine.
+  std::unique_ptr<TimerFdWakeAlarm> m_wakeAlarm = std::make_unique<TimerFdWakeAlarm>(m_loop);
 
   // The long-lived objects, in the order they are built.
   std::unique_ptr<ConfigWatcher> m_watcher;
@@ -188,6 +197,7 @@ private:
   std::unique_ptr<CenterPanelAsks> m_panelAsks;
   std::unique_ptr<SettingsWindow> m_settings;
   std::unique_ptr<AskWindow> m_askWindow;
+  Signal<std::string>::Connection m_preferencesFollowed = 0;
   bool m_iconUpdatePending = false;
   OwnerGuard m_owner; ///< last: deferred work of a gone application is dropped
 };

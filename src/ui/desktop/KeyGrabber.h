@@ -16,6 +16,10 @@ public:
   virtual bool grab(const PanelShortcut& shortcut) = 0;
   /// Gives up the grab; nothing when none is held.
   virtual void release() = 0;
+  /// Whether a refused grab may succeed later without the user doing anything (a key another
+  /// program holds is free once it lets go), so it is worth asking again now and then. A grab
+  /// that may ask the user each time it is made is never asked again on its own.
+  virtual bool canRetry() const { return false; }
   /// Called on the main thread each time the grabbed shortcut is pressed.
   std::function<void()> onPressed;
   /// Called on the main thread when the desktop refuses or drops the grab after `grab` accepted

@@ -118,12 +118,14 @@ TEST(PanelWindowView, SaysUnderThePanelWhenThereIsNoTray) {
   EXPECT_GE(note->mapToScene(QPointF(0, 0)).y(), PanelPlacement::kPanelSize.height());
   EXPECT_EQ(f.window.window()->height(), PanelPlacement::kPanelSize.height() + PanelWindow::kNoteHeight);
 
-  // The application's own note fits whole.
-  f.window.setNote(TorvikApp::noTrayNote());
-  note = find(f.window.window()->contentItem(), QStringLiteral("panelNoteText"));
-  ASSERT_TRUE(note);
-  EXPECT_EQ(note->property("text").toString(), TorvikApp::noTrayNote());
-  EXPECT_FALSE(note->property("truncated").toBool());
+  // The application's own notes fit whole.
+  for (const bool shortcutWorks : {true, false}) {
+    f.window.setNote(TorvikApp::noTrayNote(shortcutWorks));
+    note = find(f.window.window()->contentItem(), QStringLiteral("panelNoteText"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->property("text").toString(), TorvikApp::noTrayNote(shortcutWorks));
+    EXPECT_FALSE(note->property("truncated").toBool());
+  }
 }
 
 struct NotesFixture {
