@@ -2,6 +2,7 @@
 // loss, fades) and the release-notes window.
 #include "model/AppPreferences.h"
 #include "platform/MemoryDefaults.h"
+#include "support/DemoPanel.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
 #include "ui/app/TorvikApp.h"
@@ -16,6 +17,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -105,6 +107,33 @@ TEST(PanelWindowView, ReopeningDuringTheFadeKeepsTheNewOpening) {
   QTest::qWait(PanelWindow::kFadeOutMs * 3);
   EXPECT_TRUE(f.window.window()->isVisible());
   EXPECT_EQ(f.window.content(), reopened);
+}
+
+TEST(PanelWindowView, ReopeningDuringTheFadeClosesThePanelsViewBeforeTheNewOpening) {
+  DemoPanel demo;
+  QQmlEngine engine;
+  UiSetup::installInto(engine);
+  PanelWindow window([&](QQuickItem* parent) {
+    QQmlComponent component(&engine);
+    component.setData(QByteArrayLiteral("import Torvik.Panel\nMenuBarPanelView {}\n"), QUrl());
+    auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{QStringLiteral("panel"), QVariant::fromValue(&demo.bridge())}}));
+    item->setParentItem(parent);
+    return item;
+  });
+  const auto openings = [&] {
+    return demo.log().filter(QRegularExpression(QStringLiteral("^panel(Opened|Closed)")));
+  };
+  window.open(std::nullopt);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return openings().size() == 1; }));
+  window.close();
+  window.open(std::nullopt); // within the 0.12 s fade
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return openings().size() == 3; }));
+  EXPECT_EQ(openings(), (QStringList{QStringLiteral("panelOpened:"), QStringLiteral("panelClosed:"),
+                                     QStringLiteral("panelOpened:")}));
+  QTest::qWait(PanelWindow::kFadeOutMs * 3);
+  EXPECT_TRUE(window.window()->isVisible());
+  EXPECT_EQ(openings().size(), 3);
 }
 
 TEST(PanelWindowView, SaysUnderThePanelWhenThereIsNoTray) {
