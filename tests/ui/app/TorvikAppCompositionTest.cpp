@@ -215,8 +215,15 @@ TEST(TorvikAppComposition, AYesToAnAskForAServerThatIsGoneEndsDeclined) {
   };
   config(true);
   auto app = makeApp(home, {"torvik"});
+  // torvik-mcp answers from the status file: the ask is taken once it lists the server.
   ASSERT_TRUE(ViewHarness::waitFor(
-      [&] { return app->monitor().hasCompletedFirstPass() && hasGroup(*app, "stale"); }, 120000));
+      [&] {
+        const auto status = statusOf(home);
+        return status && status->firstCheckDone &&
+               std::any_of(status->servers.begin(), status->servers.end(),
+                           [](const auto& server) { return server.name == "stale"; });
+      },
+      120000));
 
   const std::string asked =
       callHelper(home, "torvik_ask", {{"server", "stale"}, {"action", "turn_off"}, {"reason", "unused"}});
