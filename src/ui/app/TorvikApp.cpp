@@ -128,9 +128,6 @@ TorvikApp::TorvikApp(Launch launch)
   // 8, 11-13: the usage store and its links to the engine.
   wireUsage();
 
-  // The desktop side: tray icon, panel window, app menu, hot key, release notes.
-  buildShell();
-
   // 21: quitting stops every child process on the way out.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
     m_monitor->stop();
@@ -143,15 +140,24 @@ TorvikApp::TorvikApp(Launch launch)
       onCycleFinished();
     }
   };
-  m_monitor->changed().connect([this](MonitorField) { scheduleIconUpdate(); });
 
   // 24: the ask center with its notifications; never in demo mode.
   if (m_mode == Mode::normal) {
     wireAsks();
   }
 
-  // 25: the first check cycle begins.
+  // 25: the first check begins before the views are built: its first steps (the login shell's
+  // environment, discovery) run in the background meanwhile, and everything it reports comes
+  // back through the loop, so after this constructor has returned.
   m_monitor->start();
+
+  // The desktop side: tray icon, panel window, app menu, hot key, release notes.
+  buildShell();
+  m_monitor->changed().connect([this](MonitorField) { scheduleIconUpdate(); });
+  if (m_askCenter) {
+    m_panelAsks = std::make_unique<CenterPanelAsks>(*m_askCenter);
+    m_panelState->setAsks(m_panelAsks.get());
+  }
 }
 
 TorvikApp::~TorvikApp() {
@@ -229,8 +235,6 @@ void TorvikApp::wireAsks() {
     }
     openPanel();
   };
-  m_panelAsks = std::make_unique<CenterPanelAsks>(*m_askCenter);
-  m_panelState->setAsks(m_panelAsks.get());
   m_askCenter->start();
 }
 
@@ -421,7 +425,7 @@ void TorvikApp::buildShell() {
     m_panelWindow->setNote(noTrayNote(m_hotKey->isActive()));
     connect(m_hotKey.get(), &GlobalHotKey::isActiveChanged, this,
             [this] { m_panelWindow->setNote(noTrayNote(m_hotKey->isActive())); });
-    QTimer::singleShot(0, this, [this] { openPanel(); });
+    openPanelOnceChecking();
   }
 
   if (m_mode == Mode::normal) {
@@ -439,6 +443,30 @@ void TorvikApp::buildShell() {
       m_whatsNew->showIfUpdated();
     }
   }
+}
+
+void TorvikApp::openPanelOnceChecking() {
+  // Building the panel's first frame keeps the main thread busy for a good while (the views, the
+  // fonts, the accessibility bridge). The engine's first steps need that thread between their
+  // background parts, so the panel waits until the first check has sent its servers off, or a
+  // second at the latest, and then opens on its own.
+  auto open = [this, opened = std::make_shared<bool>(false)] {
+    if (!*opened) {
+      *opened = true;
+      m_monitor->changed().disconnect(m_openWhenChecking);
+      openPanel();
+    }
+  };
+  m_openWhenChecking = m_monitor->changed().connect([this, open](MonitorField field) {
+    if (field == MonitorField::isRefreshing && m_monitor->isRefreshing()) {
+      m_loop.post([open, weak = m_owner.weak()] {
+        if (!weak.expired()) {
+          open();
+        }
+      });
+    }
+  });
+  QTimer::singleShot(kPanelOpensAtTheLatest, this, open);
 }
 
 void TorvikApp::followTheme() {

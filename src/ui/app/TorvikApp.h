@@ -29,6 +29,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QQmlEngine>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -60,7 +61,8 @@ class StorePanelUsage;
 
 /// The application's composition root: decides the mode of the run, builds every long-lived
 /// object in a fixed order, fills in the operations the health engine leaves open, connects the
-/// objects, and starts the engine as its very last step. Nothing else creates these objects.
+/// objects, and starts the engine as soon as everything it reports to is wired, before the views
+/// are built. Nothing else creates these objects.
 ///
 /// Two modes: normal, and demo (`--demo`, or TORVIK_DEMO=1), which runs on made-up data, in a
 /// throw-away preference store, starts no server, writes no file and changes no agent's config.
@@ -123,6 +125,9 @@ public:
   static std::optional<std::filesystem::path>
   widgetContainer(Mode mode, const std::vector<std::string>& arguments, const Paths& paths);
 
+  /// With no tray, the panel opens by itself at the latest this long after the start.
+  static constexpr std::chrono::milliseconds kPanelOpensAtTheLatest{1000};
+
   /// The note the panel shows when no tray is available: how to open the panel again, by the
   /// shortcut while one is held, else by starting torvik again.
   static QString noTrayNote(bool shortcutWorks);
@@ -137,6 +142,8 @@ private:
   void buildPanel();
   void buildShell();
   void followTheme();
+  /// With no tray: opens the panel once the engine's first check is under way.
+  void openPanelOnceChecking();
   void updateIcon();
   void scheduleIconUpdate();
   void onCycleFinished();
@@ -198,6 +205,7 @@ private:
   std::unique_ptr<SettingsWindow> m_settings;
   std::unique_ptr<AskWindow> m_askWindow;
   Signal<std::string>::Connection m_preferencesFollowed = 0;
+  Signal<MonitorField>::Connection m_openWhenChecking = 0;
   bool m_iconUpdatePending = false;
   OwnerGuard m_owner; ///< last: deferred work of a gone application is dropped
 };
