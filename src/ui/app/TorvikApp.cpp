@@ -17,8 +17,10 @@
 #include "model/TestCallLeftovers.h"
 #include "panel/CenterPanelAsks.h"
 #include "panel/MonitorPanelEngine.h"
+#include "panel/MonitorSettingsEngine.h"
 #include "panel/PanelState.h"
 #include "panel/PanelUsage.h"
+#include "process/CommandSearch.h"
 #include "switches/ToolFilter.h"
 #include "ui/app/DemoUsageReader.h"
 #include "ui/app/WhatsNew.h"
@@ -26,6 +28,7 @@
 #include "ui/base/Appearance.h"
 #include "ui/base/DesktopColorScheme.h"
 #include "ui/base/UiSetup.h"
+#include "ui/desktop/AutostartLoginItem.h"
 #include "ui/desktop/FreedesktopNotifications.h"
 #include "ui/desktop/GlobalHotKey.h"
 #include "ui/desktop/QtDesktop.h"
@@ -34,6 +37,8 @@
 #include "ui/panel/PanelBridge.h"
 #include "ui/panel/PanelPresenter.h"
 #include "ui/panel/PanelWindow.h"
+#include "ui/settings/QtSettingsWindow.h"
+#include "ui/settings/SettingsBridge.h"
 #include "usage/UsageReaders.h"
 #include "usage/UsageStore.h"
 
@@ -428,6 +433,8 @@ void TorvikApp::buildShell() {
     openPanelOnceChecking();
   }
 
+  buildSettings();
+
   if (m_mode == Mode::normal) {
     // 20: the welcome on a first run, the usage note and the release notes after an update.
     if (!HealthMonitor::ranBefore(m_launch.paths) && !m_store->boolean(Keys::kWelcomeShown).value_or(false)) {
@@ -473,6 +480,26 @@ void TorvikApp::followTheme() {
   const auto raw =
       m_store->string(Keys::kAppTheme).value_or(std::string(AppPreferences::Defaults::kAppTheme));
   UiSetup::appearance(m_qml).setThemeRaw(QString::fromStdString(raw));
+}
+
+void TorvikApp::buildSettings() {
+  m_settingsEngine = std::make_unique<MonitorSettingsEngine>(*m_monitor);
+  m_loginItem = std::make_unique<AutostartLoginItem>(m_launch.paths, m_launch.executable);
+  const std::string helper = Paths::helperExecutable(m_launch.executable.parent_path()).string();
+  m_settingsBridge = std::make_unique<SettingsBridge>(SettingsServices{
+      m_loop, m_pool, m_store, m_launch.paths, m_launch.environment, m_settingsEngine.get(),
+      m_panelUsage.get(), m_loginItem.get(), *m_clipboard, *m_opener, helper,
+      // The filter's check: a helper that is there but lies where a restart removes it.
+      [roots = ToolFilter::temporaryRoots(std::getenv("TMPDIR"))](const std::string& path) {
+        return CommandSearch::isExecutableFile(path) && !ToolFilter::isUsableHelper(path, roots);
+      },
+      [this] { return m_hotKey->isTaken(); }, [this](bool recording) { m_hotKey->setRecording(recording); },
+      // The hot key follows the stored shortcut by itself; a sync at once shows the outcome now.
+      [this] { m_hotKey->sync(); }, [] { QApplication::beep(); },
+      QCoreApplication::applicationVersion().toStdString()});
+  connect(m_hotKey.get(), &GlobalHotKey::isTakenChanged, this,
+          [this] { m_settingsBridge->hotKeyTakenChanged(); });
+  setSettingsWindow(std::make_unique<QtSettingsWindow>(m_qml, *m_settingsBridge));
 }
 
 void TorvikApp::scheduleIconUpdate() {

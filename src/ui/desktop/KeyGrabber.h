@@ -20,6 +20,9 @@ public:
   /// program holds is free once it lets go), so it is worth asking again now and then. A grab
   /// that may ask the user each time it is made is never asked again on its own.
   virtual bool canRetry() const { return false; }
+  /// Whether the grab is kept while the shortcut is being recorded, its presses ignored, rather
+  /// than given up and taken again: a grab that may ask the user each time it is taken.
+  virtual bool keepsGrabWhileRecording() const { return false; }
   /// Called on the main thread each time the grabbed shortcut is pressed.
   std::function<void()> onPressed;
   /// Called on the main thread when the desktop refuses or drops the grab after `grab` accepted
