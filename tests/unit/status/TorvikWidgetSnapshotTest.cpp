@@ -1,18 +1,12 @@
-#include "exchange/TorvikWidgetSnapshot.h"
-#include "exchange/WidgetReloadPolicy.h"
-#include "exchange/WidgetSnapshotStore.h"
-#include "support/TempHome.h"
+#include "status/TorvikWidgetSnapshot.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace torvik {
 namespace {
 
-using namespace torvik::test;
-
 TorvikStatus::Server
-server(const std::string& name, const std::string& status, std::vector<std::string> agents = {}) {
+snapshotTestServer(const std::string& name, const std::string& status, std::vector<std::string> agents = {}) {
   TorvikStatus::Server s;
   s.name = name;
   s.status = status;
@@ -21,7 +15,7 @@ server(const std::string& name, const std::string& status, std::vector<std::stri
   return s;
 }
 
-TorvikStatus statusWith(std::vector<TorvikStatus::Server> servers) {
+TorvikStatus snapshotTestStatus(std::vector<TorvikStatus::Server> servers) {
   TorvikStatus status;
   status.generated = dateFromSecondsSince1970(1'780'000'000);
   status.firstCheckDone = true;
@@ -32,9 +26,11 @@ TorvikStatus statusWith(std::vector<TorvikStatus::Server> servers) {
 }
 
 TEST(TorvikWidgetSnapshot, KeepsTheWorstProblemsAndCountsAllOfThem) {
-  auto status = statusWith({server("a", "slow"), server("b", "broken"), server("c", "needs sign-in"),
-                            server("d", "broken"), server("e", "set up differently"), server("f", "slow"),
-                            server("g", "bad config"), server("h", "fine")});
+  auto status =
+      snapshotTestStatus({snapshotTestServer("a", "slow"), snapshotTestServer("b", "broken"),
+                          snapshotTestServer("c", "needs sign-in"), snapshotTestServer("d", "broken"),
+                          snapshotTestServer("e", "set up differently"), snapshotTestServer("f", "slow"),
+                          snapshotTestServer("g", "bad config"), snapshotTestServer("h", "fine")});
   status.counts.fine = 1;
   const auto snapshot = TorvikWidgetSnapshot::build(status, 4, 5, std::nullopt, {});
 
@@ -52,14 +48,14 @@ TEST(TorvikWidgetSnapshot, KeepsTheWorstProblemsAndCountsAllOfThem) {
 }
 
 TEST(TorvikWidgetSnapshot, AgentNamesLoseTheirDetailAndRepeats) {
-  const auto status = statusWith(
-      {server("a", "broken", {"Claude Code (project)", "Claude Code (user)", "(x)", "Cursor", " "})});
+  const auto status = snapshotTestStatus({snapshotTestServer(
+      "a", "broken", {"Claude Code (project)", "Claude Code (user)", "(x)", "Cursor", " "})});
   const auto snapshot = TorvikWidgetSnapshot::build(status, 4, 5, std::nullopt, {});
   EXPECT_EQ(snapshot.problems.at(0).agents, (std::vector<std::string>{"Claude Code", "x)", "Cursor"}));
 }
 
 TEST(TorvikWidgetSnapshot, AgentRowsAreCappedButCountedAndInUseLeavesTurnedOffOut) {
-  auto status = statusWith({});
+  auto status = snapshotTestStatus({});
   status.perAgent = std::vector<TorvikStatus::AgentStatus>{};
   for (int i = 0; i < 8; ++i) {
     status.perAgent->push_back({"Agent " + std::to_string(i), 2, 1, 1, 0, 0});
@@ -81,7 +77,7 @@ TEST(TorvikWidgetSnapshot, AgentRowsAreCappedButCountedAndInUseLeavesTurnedOffOu
 }
 
 TEST(TorvikWidgetSnapshot, FileReadsBackAndRefusesBadRequiredKeys) {
-  auto status = statusWith({server("a/b", "broken", {"Cursor"})});
+  auto status = snapshotTestStatus({snapshotTestServer("a/b", "broken", {"Cursor"})});
   const auto snapshot = TorvikWidgetSnapshot::build(status, 4, 5, 2, {});
   const std::string text = snapshot.encoded();
   EXPECT_EQ(text.find('\n'), std::string::npos) << "compact";
@@ -100,43 +96,31 @@ TEST(TorvikWidgetSnapshot, FileReadsBackAndRefusesBadRequiredKeys) {
   EXPECT_FALSE(TorvikWidgetSnapshot::decode(json.dump()).has_value());
 }
 
-TEST(WidgetSnapshotStore, WritesAPrivateFileInTheSharedFolder) {
-  TempHome home;
-  const auto folder = home.path() / ".local/share/torvik/widgets";
-  const auto snapshot = TorvikWidgetSnapshot::build(statusWith({}), 4, 5, std::nullopt, {});
-  ASSERT_FALSE(WidgetSnapshotStore::write(snapshot, folder).has_value());
-  struct stat info {};
-  ASSERT_EQ(::stat((folder / "widget-status.json").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(TorvikWidgetSnapshot::decode(home.read(".local/share/torvik/widgets/widget-status.json")).value(),
-            snapshot);
+TEST(TorvikWidgetSnapshot, AnotherSchemaIsRefused) {
+  const auto json = TorvikWidgetSnapshot::build(snapshotTestStatus({}), 4, 5, std::nullopt, {}).toJson();
+  for (const nlohmann::json& schema : {nlohmann::json(2), nlohmann::json(0), nlohmann::json("1")}) {
+    SCOPED_TRACE(schema.dump());
+    auto other = json;
+    other["schema"] = schema;
+    EXPECT_FALSE(TorvikWidgetSnapshot::decode(other.dump()).has_value());
+  }
+  EXPECT_TRUE(TorvikWidgetSnapshot::decode(json.dump()).has_value());
 }
 
-TEST(WidgetReloadPolicy, OnlyWhatTheWidgetsDrawCausesAReload) {
-  const auto base = TorvikWidgetSnapshot::build(statusWith({server("a", "slow")}), 4, 5, 1, {});
-  EXPECT_TRUE(WidgetReloadPolicy::displayDiffers(std::nullopt, base));
-
+TEST(TorvikWidgetSnapshot, StaleLimitFollowsTheCheckInterval) {
   struct Case {
-    const char* name;
-    std::function<void(TorvikWidgetSnapshot&)> change;
-    bool differs;
+    std::optional<int64_t> interval;
+    double limit;
   };
   const std::vector<Case> cases = {
-      {"generated", [](auto& s) { s.generated += std::chrono::seconds(5); }, false},
-      {"checking", [](auto& s) { s.checking = !s.checking; }, false},
-      {"interval", [](auto& s) { s.checkEverySeconds = 60; }, false},
-      {"schema", [](auto& s) { s.schema = 2; }, false},
-      {"first check", [](auto& s) { s.firstCheckDone = !s.firstCheckDone; }, true},
-      {"problem row", [](auto& s) { s.problems[0].status = "broken"; }, true},
-      {"fine count", [](auto& s) { s.fineCount += 1; }, true},
-      {"tools off unset", [](auto& s) { s.toolsOff.reset(); }, true},
-      {"agent count set", [](auto& s) { s.agentCount = 0; }, true},
+      {std::nullopt, 7200}, {0, 7200},  {-5, 7200},    {1, 600},       {60, 600},
+      {200, 600},           {201, 603}, {3600, 10800}, {14400, 43200},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto next = base;
-    c.change(next);
-    EXPECT_EQ(WidgetReloadPolicy::displayDiffers(base, next), c.differs);
+    SCOPED_TRACE(c.interval ? std::to_string(*c.interval) : "absent");
+    TorvikWidgetSnapshot snapshot;
+    snapshot.checkEverySeconds = c.interval;
+    EXPECT_EQ(snapshot.staleAfterSeconds(), c.limit);
   }
 }
 

@@ -1,0 +1,75 @@
+#include "exchange/WidgetSnapshotStore.h"
+
+#include "exchange/WidgetReloadPolicy.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace torvik {
+namespace {
+
+using namespace torvik::test;
+
+TorvikStatus::Server
+storeTestServer(const std::string& name, const std::string& status, std::vector<std::string> agents = {}) {
+  TorvikStatus::Server s;
+  s.name = name;
+  s.status = status;
+  s.needsAttention = status != "fine" && status != "turned off";
+  s.agents = std::move(agents);
+  return s;
+}
+
+TorvikStatus storeTestStatus(std::vector<TorvikStatus::Server> servers) {
+  TorvikStatus status;
+  status.generated = dateFromSecondsSince1970(1'780'000'000);
+  status.firstCheckDone = true;
+  status.checkEverySeconds = 300;
+  status.servers = std::move(servers);
+  status.counts.total = static_cast<int64_t>(status.servers.size());
+  return status;
+}
+
+TEST(WidgetSnapshotStore, WritesAPrivateFileInTheSharedFolder) {
+  TempHome home;
+  const auto folder = home.path() / ".local/share/torvik/widgets";
+  const auto snapshot = TorvikWidgetSnapshot::build(storeTestStatus({}), 4, 5, std::nullopt, {});
+  ASSERT_FALSE(WidgetSnapshotStore::write(snapshot, folder).has_value());
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / "widget-status.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(TorvikWidgetSnapshot::decode(home.read(".local/share/torvik/widgets/widget-status.json")).value(),
+            snapshot);
+}
+
+TEST(WidgetReloadPolicy, OnlyWhatTheWidgetsDrawCausesAReload) {
+  const auto base = TorvikWidgetSnapshot::build(storeTestStatus({storeTestServer("a", "slow")}), 4, 5, 1, {});
+  EXPECT_TRUE(WidgetReloadPolicy::displayDiffers(std::nullopt, base));
+
+  struct Case {
+    const char* name;
+    std::function<void(TorvikWidgetSnapshot&)> change;
+    bool differs;
+  };
+  const std::vector<Case> cases = {
+      {"generated", [](auto& s) { s.generated += std::chrono::seconds(5); }, false},
+      {"checking", [](auto& s) { s.checking = !s.checking; }, false},
+      {"interval", [](auto& s) { s.checkEverySeconds = 60; }, false},
+      {"schema", [](auto& s) { s.schema = 2; }, false},
+      {"first check", [](auto& s) { s.firstCheckDone = !s.firstCheckDone; }, true},
+      {"problem row", [](auto& s) { s.problems[0].status = "broken"; }, true},
+      {"fine count", [](auto& s) { s.fineCount += 1; }, true},
+      {"tools off unset", [](auto& s) { s.toolsOff.reset(); }, true},
+      {"agent count set", [](auto& s) { s.agentCount = 0; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto next = base;
+    c.change(next);
+    EXPECT_EQ(WidgetReloadPolicy::displayDiffers(base, next), c.differs);
+  }
+}
+
+} // namespace
+} // namespace torvik
