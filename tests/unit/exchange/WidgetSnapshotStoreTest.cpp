@@ -71,5 +71,34 @@ TEST(WidgetReloadPolicy, OnlyWhatTheWidgetsDrawCausesAReload) {
   }
 }
 
+TEST(WidgetReloadPolicy, ACalmRunReloadsBeforeTheDrawnSnapshotGrowsOld) {
+  auto drawn = TorvikWidgetSnapshot::build(storeTestStatus({storeTestServer("a", "slow")}), 4, 5, 1, {});
+  drawn.checkEverySeconds = 60; // the widgets call it old after 600 s
+
+  struct Case {
+    const char* name;
+    std::function<void(TorvikWidgetSnapshot&)> change;
+    bool wanted;
+  };
+  const std::vector<Case> cases = {
+      {"a minute later", [](auto& s) { s.generated += std::chrono::seconds(60); }, false},
+      {"just under half the limit", [](auto& s) { s.generated += std::chrono::seconds(299); }, false},
+      {"half the limit", [](auto& s) { s.generated += std::chrono::seconds(300); }, true},
+      {"older than the limit", [](auto& s) { s.generated += std::chrono::hours(3); }, true},
+      {"an earlier time", [](auto& s) { s.generated -= std::chrono::hours(3); }, false},
+      {"another interval, same limit", [](auto& s) { s.checkEverySeconds = 200; }, false},
+      {"another interval and limit", [](auto& s) { s.checkEverySeconds = 3600; }, true},
+      {"checks turned to manual", [](auto& s) { s.checkEverySeconds.reset(); }, true},
+      {"a drawn change", [](auto& s) { s.problems.clear(); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto next = drawn;
+    c.change(next);
+    EXPECT_EQ(WidgetReloadPolicy::reloadWanted(drawn, next), c.wanted);
+  }
+  EXPECT_TRUE(WidgetReloadPolicy::reloadWanted(std::nullopt, drawn));
+}
+
 } // namespace
 } // namespace torvik
