@@ -12,4 +12,8 @@ namespace torvik::AppGroup {
 /// there is no place both sides would agree on.
 std::optional<std::filesystem::path> containerURL(const Paths& paths);
 
+/// The folder of demo mode's snapshot inside the shared one, so that a demo never overwrites
+/// what the real application wrote.
+std::optional<std::filesystem::path> demoContainerURL(const Paths& paths);
+
 } // namespace torvik::AppGroup

@@ -88,7 +88,7 @@ TorvikApp::widgetContainer(Mode mode, const std::vector<std::string>& arguments,
   if (std::find(arguments.begin(), arguments.end(), "--demo-widgets") == arguments.end()) {
     return std::nullopt;
   }
-  return *container / "demo";
+  return AppGroup::demoContainerURL(paths);
 }
 
 QString TorvikApp::noTrayNote() {
