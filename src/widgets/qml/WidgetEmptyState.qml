@@ -1,0 +1,36 @@
+import QtQuick
+import Torvik.Ui
+
+// What every widget shows when there is nothing to show.
+Item {
+    id: empty
+
+    required property var colors
+
+    objectName: "emptyState"
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width
+        spacing: 4
+
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
+            text: "torvik"
+            font: Theme.font(12, Font.DemiBold)
+            color: empty.colors.secondary
+        }
+
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            text: "Open torvik to start checking."
+            font: Theme.font(11)
+            color: empty.colors.secondary
+        }
+    }
+}
