@@ -54,10 +54,12 @@ void redraw(benchmark::State& state, WidgetKind kind, WidgetFamily family) {
     benchmark::DoNotOptimize(placed.window.grabWindow());
   }
 }
-BENCHMARK_CAPTURE(redraw, status, WidgetKind::status, WidgetFamily::systemSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw, status, WidgetKind::status, WidgetFamily::systemSmall)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(redraw, problems, WidgetKind::problems, WidgetFamily::systemMedium)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(redraw, agents, WidgetKind::agents, WidgetFamily::systemMedium)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redraw, agents, WidgetKind::agents, WidgetFamily::systemMedium)
+    ->Unit(benchmark::kMillisecond);
 
 void readTimeline(benchmark::State& state) {
   test::TempHome home;
@@ -65,7 +67,8 @@ void readTimeline(benchmark::State& state) {
   home.write(".local/share/torvik/widgets/widget-status.json", PlaceholderSample::build(now).encoded());
   const std::optional<std::filesystem::path> container = home.path() / ".local/share/torvik/widgets";
   for (auto _ : state) {
-    benchmark::DoNotOptimize(TorvikTimelineProvider::timeline(TorvikTimelineProvider::readSnapshot(container), now));
+    benchmark::DoNotOptimize(
+        TorvikTimelineProvider::timeline(TorvikTimelineProvider::readSnapshot(container), now));
   }
 }
 BENCHMARK(readTimeline)->Unit(benchmark::kMicrosecond);
