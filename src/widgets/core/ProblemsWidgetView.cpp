@@ -24,7 +24,7 @@ ProblemRow rowOf(const TorvikWidgetSnapshot::Problem& problem) {
 
 std::string underRing(const TorvikWidgetSnapshot& snapshot) {
   if (!snapshot.inUse) {
-    return Numbers::text(snapshot.totalServers) + (snapshot.totalServers == 1 ? " server" : " servers");
+    return WidgetTexts::serverCount(snapshot.totalServers);
   }
   if (snapshot.firstCheckDone && snapshot.problemCount == 0) {
     return "in use";

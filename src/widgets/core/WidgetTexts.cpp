@@ -9,9 +9,13 @@
 
 namespace torvik::WidgetTexts {
 
+std::string serverCount(int64_t servers) {
+  return Numbers::text(servers) + (servers == 1 ? " server" : " servers");
+}
+
 std::string inUseLine(const TorvikWidgetSnapshot& snapshot) {
   if (!snapshot.inUse) {
-    return Numbers::text(snapshot.totalServers) + (snapshot.totalServers == 1 ? " server" : " servers");
+    return serverCount(snapshot.totalServers);
   }
   const std::string inUse = Numbers::text(*snapshot.inUse) + " in use";
   if (!snapshot.toolsOff || *snapshot.toolsOff < 1) {

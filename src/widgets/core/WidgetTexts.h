@@ -13,6 +13,8 @@ namespace torvik::WidgetTexts {
 inline constexpr const char* kEmptyTitle = "torvik";
 inline constexpr const char* kEmptyMessage = "Open torvik to start checking.";
 
+/// "48 servers", "1 server", "0 servers".
+std::string serverCount(int64_t servers);
 /// "48 servers", "46 in use" or "46 in use · 12 tools off".
 std::string inUseLine(const TorvikWidgetSnapshot& snapshot);
 /// An agent's servers: "14", or "9/12" when 3 of 12 are turned off.

@@ -1,6 +1,7 @@
 #include "exchange/WidgetSnapshotStore.h"
 
 #include "exchange/WidgetReloadPolicy.h"
+#include "support/StatusDocumentKit.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -11,30 +12,10 @@ namespace {
 
 using namespace torvik::test;
 
-TorvikStatus::Server
-storeTestServer(const std::string& name, const std::string& status, std::vector<std::string> agents = {}) {
-  TorvikStatus::Server s;
-  s.name = name;
-  s.status = status;
-  s.needsAttention = status != "fine" && status != "turned off";
-  s.agents = std::move(agents);
-  return s;
-}
-
-TorvikStatus storeTestStatus(std::vector<TorvikStatus::Server> servers) {
-  TorvikStatus status;
-  status.generated = dateFromSecondsSince1970(1'780'000'000);
-  status.firstCheckDone = true;
-  status.checkEverySeconds = 300;
-  status.servers = std::move(servers);
-  status.counts.total = static_cast<int64_t>(status.servers.size());
-  return status;
-}
-
 TEST(WidgetSnapshotStore, WritesAPrivateFileInTheSharedFolder) {
   TempHome home;
   const auto folder = home.path() / ".local/share/torvik/widgets";
-  const auto snapshot = TorvikWidgetSnapshot::build(storeTestStatus({}), 4, 5, std::nullopt, {});
+  const auto snapshot = TorvikWidgetSnapshot::build(statusDocumentOf({}), 4, 5, std::nullopt, {});
   ASSERT_FALSE(WidgetSnapshotStore::write(snapshot, folder).has_value());
   struct stat info {};
   ASSERT_EQ(::stat((folder / "widget-status.json").c_str(), &info), 0);
@@ -44,7 +25,7 @@ TEST(WidgetSnapshotStore, WritesAPrivateFileInTheSharedFolder) {
 }
 
 TEST(WidgetReloadPolicy, OnlyWhatTheWidgetsDrawCausesAReload) {
-  const auto base = TorvikWidgetSnapshot::build(storeTestStatus({storeTestServer("a", "slow")}), 4, 5, 1, {});
+  const auto base = TorvikWidgetSnapshot::build(statusDocumentOf({statusServer("a", "slow")}), 4, 5, 1, {});
   EXPECT_TRUE(WidgetReloadPolicy::displayDiffers(std::nullopt, base));
 
   struct Case {
@@ -72,7 +53,7 @@ TEST(WidgetReloadPolicy, OnlyWhatTheWidgetsDrawCausesAReload) {
 }
 
 TEST(WidgetReloadPolicy, ACalmRunReloadsBeforeTheDrawnSnapshotGrowsOld) {
-  auto drawn = TorvikWidgetSnapshot::build(storeTestStatus({storeTestServer("a", "slow")}), 4, 5, 1, {});
+  auto drawn = TorvikWidgetSnapshot::build(statusDocumentOf({statusServer("a", "slow")}), 4, 5, 1, {});
   drawn.checkEverySeconds = 60; // the widgets call it old after 600 s
 
   struct Case {

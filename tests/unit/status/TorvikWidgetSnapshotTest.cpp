@@ -1,36 +1,19 @@
 #include "status/TorvikWidgetSnapshot.h"
 
+#include "support/StatusDocumentKit.h"
+
 #include <gtest/gtest.h>
 
 namespace torvik {
 namespace {
 
-TorvikStatus::Server
-snapshotTestServer(const std::string& name, const std::string& status, std::vector<std::string> agents = {}) {
-  TorvikStatus::Server s;
-  s.name = name;
-  s.status = status;
-  s.needsAttention = status != "fine" && status != "turned off";
-  s.agents = std::move(agents);
-  return s;
-}
-
-TorvikStatus snapshotTestStatus(std::vector<TorvikStatus::Server> servers) {
-  TorvikStatus status;
-  status.generated = dateFromSecondsSince1970(1'780'000'000);
-  status.firstCheckDone = true;
-  status.checkEverySeconds = 300;
-  status.servers = std::move(servers);
-  status.counts.total = static_cast<int64_t>(status.servers.size());
-  return status;
-}
+using namespace torvik::test;
 
 TEST(TorvikWidgetSnapshot, KeepsTheWorstProblemsAndCountsAllOfThem) {
-  auto status =
-      snapshotTestStatus({snapshotTestServer("a", "slow"), snapshotTestServer("b", "broken"),
-                          snapshotTestServer("c", "needs sign-in"), snapshotTestServer("d", "broken"),
-                          snapshotTestServer("e", "set up differently"), snapshotTestServer("f", "slow"),
-                          snapshotTestServer("g", "bad config"), snapshotTestServer("h", "fine")});
+  auto status = statusDocumentOf({statusServer("a", "slow"), statusServer("b", "broken"),
+                                  statusServer("c", "needs sign-in"), statusServer("d", "broken"),
+                                  statusServer("e", "set up differently"), statusServer("f", "slow"),
+                                  statusServer("g", "bad config"), statusServer("h", "fine")});
   status.counts.fine = 1;
   const auto snapshot = TorvikWidgetSnapshot::build(status, 4, 5, std::nullopt, {});
 
@@ -48,14 +31,14 @@ TEST(TorvikWidgetSnapshot, KeepsTheWorstProblemsAndCountsAllOfThem) {
 }
 
 TEST(TorvikWidgetSnapshot, AgentNamesLoseTheirDetailAndRepeats) {
-  const auto status = snapshotTestStatus({snapshotTestServer(
-      "a", "broken", {"Claude Code (project)", "Claude Code (user)", "(x)", "Cursor", " "})});
+  const auto status = statusDocumentOf(
+      {statusServer("a", "broken", {"Claude Code (project)", "Claude Code (user)", "(x)", "Cursor", " "})});
   const auto snapshot = TorvikWidgetSnapshot::build(status, 4, 5, std::nullopt, {});
   EXPECT_EQ(snapshot.problems.at(0).agents, (std::vector<std::string>{"Claude Code", "x)", "Cursor"}));
 }
 
 TEST(TorvikWidgetSnapshot, AgentRowsAreCappedButCountedAndInUseLeavesTurnedOffOut) {
-  auto status = snapshotTestStatus({});
+  auto status = statusDocumentOf({});
   status.perAgent = std::vector<TorvikStatus::AgentStatus>{};
   for (int i = 0; i < 8; ++i) {
     status.perAgent->push_back({"Agent " + std::to_string(i), 2, 1, 1, 0, 0});
@@ -77,7 +60,7 @@ TEST(TorvikWidgetSnapshot, AgentRowsAreCappedButCountedAndInUseLeavesTurnedOffOu
 }
 
 TEST(TorvikWidgetSnapshot, FileReadsBackAndRefusesBadRequiredKeys) {
-  auto status = snapshotTestStatus({snapshotTestServer("a/b", "broken", {"Cursor"})});
+  auto status = statusDocumentOf({statusServer("a/b", "broken", {"Cursor"})});
   const auto snapshot = TorvikWidgetSnapshot::build(status, 4, 5, 2, {});
   const std::string text = snapshot.encoded();
   EXPECT_EQ(text.find('\n'), std::string::npos) << "compact";
@@ -97,7 +80,7 @@ TEST(TorvikWidgetSnapshot, FileReadsBackAndRefusesBadRequiredKeys) {
 }
 
 TEST(TorvikWidgetSnapshot, AnotherSchemaIsRefused) {
-  const auto json = TorvikWidgetSnapshot::build(snapshotTestStatus({}), 4, 5, std::nullopt, {}).toJson();
+  const auto json = TorvikWidgetSnapshot::build(statusDocumentOf({}), 4, 5, std::nullopt, {}).toJson();
   for (const nlohmann::json& schema : {nlohmann::json(2), nlohmann::json(0), nlohmann::json("1")}) {
     SCOPED_TRACE(schema.dump());
     auto other = json;
