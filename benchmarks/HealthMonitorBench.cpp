@@ -3,13 +3,13 @@
 // start to its first answer, measured here in the same run. Also reports what a cycle leaves
 // behind (descriptors, threads) and the CPU the idle engine uses between cycles.
 
+#include "ReferenceServerKit.h"
 #include "engine/HealthMonitor.h"
 #include "engine/LiveOperations.h"
 #include "model/AppPreferences.h"
 #include "platform/MemoryDefaults.h"
 #include "platform/WorkerPool.h"
 #include "probe/CurlHTTPClient.h"
-#include "probe/MCPJSONRPC.h"
 #include "probe/StdioProbe.h"
 #include "probe/YulSource.h"
 #include "support/ProbeTestServices.h"
@@ -20,17 +20,9 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace torvik {
 namespace {
@@ -40,71 +32,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kServers = 24;
 
-std::string everythingScript() {
-  return (std::filesystem::path(TORVIK_SOURCE_DIR) / "tests/e2e/node_modules/@modelcontextprotocol/"
-                                                     "server-everything/dist/index.js")
-      .string();
-}
-
-// A server started by hand, asked `initialize` and left at its first answer.
-struct HandStarted {
-  pid_t pid = -1;
-  int input = -1;
-  int output = -1;
-
-  HandStarted() {
-    const std::string node = "node";
-    const std::string script = everythingScript();
-    int in[2];
-    int out[2];
-    ::pipe2(in, O_CLOEXEC);
-    ::pipe2(out, O_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(node.c_str()), const_cast<char*>(script.c_str()),
-                    const_cast<char*>("stdio"), nullptr};
-    posix_spawnp(&pid, node.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    input = in[1];
-    output = out[0];
-    const std::string line = MCPJSONRPC::line(MCPJSONRPC::initializeRequest(1, "2025-06-18"));
-    (void)::write(input, line.data(), line.size());
-  }
-
-  void awaitAnswer() const {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t count = ::read(output, buffer, sizeof buffer);
-      if (count <= 0 || std::find(buffer, buffer + count, '\n') != buffer + count) {
-        return;
-      }
-    }
-  }
-
-  ~HandStarted() {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    ::close(input);
-    ::close(output);
-  }
-};
-
 // Seconds from starting `count` servers at once until every one has given its first answer.
 double startToFirstAnswer(int count) {
-  const auto start = Clock::now();
-  std::vector<std::unique_ptr<HandStarted>> started;
-  for (int i = 0; i < count; ++i) {
-    started.push_back(std::make_unique<HandStarted>());
-  }
-  for (const auto& server : started) {
-    server->awaitAnswer();
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return bench::handStarted(count, count, bench::HandUntil::firstAnswer).value_or(NAN);
 }
 
 double median(std::vector<double> values) {
@@ -157,7 +87,7 @@ void BM_ReferenceServerProbe(benchmark::State& state) {
   test::ProbeTestServices services(home.path());
   WorkerPool teardowns(2, "torvik.teardown");
   const StdioProbe::Services probing{services.processes, services.clock, &teardowns};
-  const ServerConfig config = test::ProbeTestServices::server("node", {everythingScript(), "stdio"});
+  const ServerConfig config = test::ProbeTestServices::server("node", {bench::everythingScript(), "stdio"});
   for (auto _ : state) {
     const ProbeResult result =
         StdioProbe::probe(config, state.range(0) == 1, std::chrono::seconds(20), probing);
@@ -191,14 +121,7 @@ void BM_FullCycleOf24Servers(benchmark::State& state) {
   test::RealLoop loop;
   WorkerPool pool(8, "torvik.engine");
 
-  nlohmann::json servers = nlohmann::json::object();
-  for (int i = 0; i < kServers; ++i) {
-    // Distinct environments make distinct launch setups, so each entry is its own probe.
-    servers["everything-" + std::to_string(i)] = {{"command", "node"},
-                                                  {"args", {everythingScript(), "stdio"}},
-                                                  {"env", {{"TORVIK_BENCH_INSTANCE", std::to_string(i)}}}};
-  }
-  home.write(".cursor/mcp.json", nlohmann::json{{"mcpServers", servers}}.dump());
+  home.write(".cursor/mcp.json", bench::everythingServers(kServers));
 
   HealthMonitor engine(
       {loop, pool, defaults, home.paths(), GroupingServices{services.processes.resolver, {}}},

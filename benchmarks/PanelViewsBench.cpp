@@ -2,8 +2,8 @@
 // showing the panel over 300 servers to its first frame, and the frame time while its list
 // scrolls. Run: QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/benchmarks/bench_PanelViewsBench
 #include "support/DemoPanel.h"
-#include "ui/IconProvider.h"
-#include "ui/UiSetup.h"
+#include "ui/base/IconProvider.h"
+#include "ui/base/UiSetup.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -16,6 +16,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Torvik_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Torvik_PanelPlugin)
 
 namespace torvik {
 namespace {
@@ -38,7 +39,7 @@ struct Panel {
     UiSetup::installInto(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("bridge"), &demo.bridge());
     QQmlComponent component(&engine);
-    component.setData("import Torvik.Ui\nMenuBarPanelView { panel: bridge }",
+    component.setData("import Torvik.Panel\nMenuBarPanelView { panel: bridge }",
                       QUrl(QStringLiteral("qrc:/bench.qml")));
     root.reset(qobject_cast<QQuickItem*>(component.create()));
     window.resize(380, 560);

@@ -1,24 +1,24 @@
-// A first usage refresh over 1 GB of generated Claude Code transcripts, against `grep -c mcp__`
-// over the same files in the same run; the peak memory of the refresh; and the cost of a second
-// refresh with nothing new. The transcripts are generated into a temporary folder under /tmp
-// and deleted at the end of the run.
+// A first usage refresh over about 1 GB of generated Claude Code transcripts (TORVIK_USAGE_BENCH_MB
+// sets another size), against `grep -c mcp__` over the same files in the same run; the peak memory
+// of the refresh; and the cost of a second refresh with nothing new. The whole run, the grep child
+// included, is pinned to one core (the first the process may use), and the transcripts are read
+// once before any timing so that both sides find them in the page cache. The transcripts are
+// generated into a temporary folder under /tmp and deleted at the end of the run.
 
-#include "platform/MemoryDefaults.h"
+#include "TranscriptCorpus.h"
 #include "platform/Paths.h"
 #include "usage/ClaudeCodeUsageReader.h"
 #include "usage/UsageReaders.h"
 #include "usage/UsageStore.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
+#include <chrono>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
-#include <functional>
-#include <random>
+#include <sched.h>
 #include <spawn.h>
-#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -26,146 +26,31 @@
 namespace torvik {
 namespace {
 
-constexpr std::size_t kCorpusBytes = std::size_t{1} << 30;
-constexpr std::size_t kFileBytes = 5 * 1024 * 1024;
-constexpr int kMcpEvery = 50; // one line in fifty is an MCP tool call
-
-/// Realistic transcript lines: user prompts, assistant text, built-in tool calls with their
-/// results (the long lines), and MCP tool calls.
-class TranscriptWriter {
-public:
-  explicit TranscriptWriter(uint32_t seed) : m_random(seed) {
-    static const char* const kWords[] = {"the",     "build",   "fails", "because", "config", "server",
-                                         "returns", "error",   "when",  "tests",   "run",    "with",
-                                         "missing", "token",   "path",  "module",  "found",  "update",
-                                         "handler", "request", "value"};
-    while (m_pool.size() < 256 * 1024) {
-      m_pool += kWords[m_random() % std::size(kWords)];
-      m_pool += m_random() % 17 == 0 ? "\\n" : " ";
+// Pins the process to the first core it may run on; children inherit it.
+bool pinToOneCore() {
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+    return false;
+  }
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      return ::sched_setaffinity(0, sizeof one, &one) == 0;
     }
   }
+  return false;
+}
 
-  std::string line(int index, const std::string& session, int64_t seconds) {
-    const std::string common = R"("parentUuid":")" + uuid() +
-                               R"(","isSidechain":false,"userType":"external",)"
-                               R"("cwd":"/home/dev/project-alpha","sessionId":")" +
-                               session + R"(","version":"1.0.51","gitBranch":"main",)";
-    const std::string timestamp = R"("uuid":")" + uuid() + R"(","timestamp":")" + isoTime(seconds) + "\"}";
-    if (index % kMcpEvery == kMcpEvery - 1) {
-      static const char* const kServers[] = {"github",     "linear", "postgres",
-                                             "filesystem", "sentry", "plugin_dev_browser"};
-      static const char* const kTools[] = {"create_issue", "list_issues", "query",
-                                           "read_file",    "search",      "navigate"};
-      return "{" + common + R"("type":"assistant","message":{"id":"msg_)" + uuid() +
-             R"(","type":"message","role":"assistant","model":"claude-sonnet-4","content":[{"type":"text","text":")" +
-             text(80, 400) + R"("},{"type":"tool_use","id":"toolu_)" + uuid() + R"(","name":"mcp__)" +
-             kServers[m_random() % std::size(kServers)] + "__" + kTools[m_random() % std::size(kTools)] +
-             R"(","input":{"query":")" + text(40, 600) +
-             R"("}}],"stop_reason":"tool_use","stop_sequence":null,"usage":{"input_tokens":18211,"output_tokens":96}},)" +
-             timestamp;
-    }
-    switch (m_random() % 4) {
-    case 0:
-      return "{" + common + R"("type":"user","message":{"role":"user","content":")" + text(100, 1500) +
-             "\"}," + timestamp;
-    case 1:
-      return "{" + common + R"("type":"assistant","message":{"id":"msg_)" + uuid() +
-             R"(","type":"message","role":"assistant","model":"claude-sonnet-4","content":[{"type":"text","text":")" +
-             text(200, 3000) +
-             R"("}],"stop_reason":"end_turn","stop_sequence":null,"usage":{"input_tokens":9120,"output_tokens":412}},)" +
-             timestamp;
-    case 2:
-      return "{" + common + R"("type":"assistant","message":{"id":"msg_)" + uuid() +
-             R"(","type":"message","role":"assistant","model":"claude-sonnet-4","content":[{"type":"tool_use","id":"toolu_)" +
-             uuid() + R"(","name":"Bash","input":{"command":"npm test -- --runInBand","description":")" +
-             text(20, 120) +
-             R"("}}],"stop_reason":"tool_use","stop_sequence":null,"usage":{"input_tokens":9000,"output_tokens":61}},)" +
-             timestamp;
-    default:
-      return "{" + common + R"("type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_)" +
-             uuid() + R"(","type":"tool_result","content":")" + text(500, 20000) +
-             R"(","is_error":false}]},"toolUseResult":{"stdout":"see above","stderr":"","interrupted":false},)" +
-             timestamp;
-    }
-  }
-
-private:
-  std::string text(std::size_t least, std::size_t most) {
-    const std::size_t length = least + m_random() % (most - least);
-    const std::size_t start = m_random() % (m_pool.size() - length - 2);
-    std::string piece = m_pool.substr(start, length);
-    if (piece.back() == '\\') {
-      piece.pop_back(); // never end inside an escape
-    }
-    if (!piece.empty() && piece.front() == 'n' && start > 0 && m_pool[start - 1] == '\\') {
-      piece.front() = ' ';
-    }
-    return piece;
-  }
-  std::string uuid() {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id(24, '0');
-    for (auto& c : id) {
-      c = kHex[m_random() % 16];
-    }
-    return id;
-  }
-  static std::string isoTime(int64_t seconds) { return IsoDate::format(Date{std::chrono::seconds(seconds)}); }
-
-  std::mt19937_64 m_random;
-  std::string m_pool;
-};
-
-/// The generated home folder; removed when the run ends.
-class Corpus {
-public:
-  Corpus() {
-    char folder[] = "/tmp/torvik-usage-bench-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-      std::abort();
-    }
-    m_home = folder;
-    const auto projects = m_home / ".claude" / "projects" / "-home-dev-project-alpha";
-    std::filesystem::create_directories(projects);
-    TranscriptWriter writer(42);
-    int64_t seconds = 1'748'768'400; // 2025-06-01
-    int lineIndex = 0;
-    for (int file = 0; m_bytes < kCorpusBytes; ++file) {
-      const std::string session = "session-" + std::to_string(file);
-      const auto path = projects / (session + ".jsonl");
-      std::ofstream out(path, std::ios::binary);
-      std::size_t written = 0;
-      while (written < kFileBytes && m_bytes + written < kCorpusBytes) {
-        std::string line = writer.line(lineIndex++, session, seconds += 7);
-        line += '\n';
-        out << line;
-        written += line.size();
-      }
-      m_bytes += written;
-      m_files.push_back(path);
-    }
-    // Write the gigabyte back now, so that no measurement competes with the write-back.
-    ::sync();
-  }
-  ~Corpus() {
-    std::error_code error;
-    std::filesystem::remove_all(m_home, error);
-  }
-  Corpus(const Corpus&) = delete;
-  Corpus& operator=(const Corpus&) = delete;
-
-  const std::filesystem::path& home() const { return m_home; }
-  const std::vector<std::filesystem::path>& files() const { return m_files; }
-  std::size_t bytes() const { return m_bytes; }
-
-private:
-  std::filesystem::path m_home;
-  std::vector<std::filesystem::path> m_files;
-  std::size_t m_bytes = 0;
-};
-
-Corpus& corpus() {
-  static Corpus instance;
+/// The generated home folder, made once per run, in the page cache, and removed when the run ends.
+bench::TranscriptCorpus& corpus() {
+  static bench::TranscriptCorpus& instance = []() -> bench::TranscriptCorpus& {
+    pinToOneCore();
+    static bench::TranscriptCorpus made(bench::corpusBytesFromEnvironment(), 200);
+    made.warm();
+    return made;
+  }();
   return instance;
 }
 
@@ -173,7 +58,7 @@ UsageStore::RefreshInput refreshInput(const UsageFile::Cursors& cursors) {
   UsageStore::RefreshInput input;
   input.readers = UsageReaders::all(Paths(corpus().home()));
   input.cursors = cursors;
-  input.knownServers = {"github", "linear", "postgres", "filesystem", "sentry", "browser"};
+  input.knownServers = {"github", "linear", "postgres", "filesystem", "sentry", "browser", "playwright"};
   input.directory = Paths(corpus().home()).dataDir();
   input.zone = std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createTimeZone("Europe/Berlin"));
   return input;
@@ -183,11 +68,11 @@ UsageStore::RefreshInput refreshInput(const UsageFile::Cursors& cursors) {
 void resetPeakMemory() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
-double peakMemoryMiB() {
+double statusMiB(std::string_view field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) {
-      return std::stod(line.substr(6)) / 1024.0;
+    if (line.starts_with(field)) {
+      return std::stod(line.substr(field.size())) / 1024.0;
     }
   }
   return 0;
@@ -203,8 +88,43 @@ int64_t countEvents(const Buckets& buckets) {
   return total;
 }
 
-/// `grep -c mcp__` over every transcript; the total of its counts.
-int64_t grepCount() {
+double seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+double cpuSeconds(const rusage& usage) {
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+/// Wall-clock and processor time of one piece of work.
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+  Timing& operator+=(const Timing& other) {
+    wall += other.wall;
+    cpu += other.cpu;
+    return *this;
+  }
+};
+
+template <class Work> Timing timed(Work&& work) {
+  rusage before{};
+  ::getrusage(RUSAGE_THREAD, &before);
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  rusage after{};
+  ::getrusage(RUSAGE_THREAD, &after);
+  return {wall, cpuSeconds(after) - cpuSeconds(before)};
+}
+
+struct GrepRun {
+  int64_t matches = -1;
+  Timing timing;
+};
+
+/// `grep -c mcp__` over every transcript as a child on the same core: the total of its counts
+/// and its own times.
+GrepRun grepCount() {
   std::vector<std::string> args{"grep", "-c", "mcp__", "--"};
   for (const auto& file : corpus().files()) {
     args.push_back(file.native());
@@ -219,61 +139,69 @@ int64_t grepCount() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, counts.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  GrepRun run;
+  const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   const int spawned = ::posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    return -1;
+    return run;
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  int64_t matches = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  run.timing = {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                cpuSeconds(usage)};
+  run.matches = 0;
   std::ifstream in(counts);
   for (std::string line; std::getline(in, line);) {
-    matches += std::stoll(line.substr(line.rfind(':') + 1));
+    run.matches += std::stoll(line.substr(line.rfind(':') + 1));
   }
-  return matches;
-}
-
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return run;
 }
 
 void BM_GrepCountMcp(benchmark::State& state) {
   corpus(); // generated before the timing starts
   int64_t matches = 0;
   for (auto _ : state) {
-    matches = grepCount();
+    matches = grepCount().matches;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus().bytes()));
   state.counters["files"] = static_cast<double>(corpus().files().size());
   state.counters["matches"] = static_cast<double>(matches);
 }
 
-// Each timed refresh is preceded by an untimed grep over the same files, so "vsGrep" compares
-// the two under the same load on the machine.
+// Each timed refresh follows an untimed grep over the same files, so that "vsGrep" (wall-clock
+// time) and "vsGrepCpu" (processor time, which other load on the machine disturbs less) compare
+// the two under the same conditions.
 void BM_FirstRefresh(benchmark::State& state) {
   const auto input = refreshInput({});
   double peak = 0;
+  double before = 0;
   int64_t events = 0;
-  double grepSeconds = 0;
-  double refreshSeconds = 0;
+  Timing grep;
+  Timing refresh;
   for (auto _ : state) {
     state.PauseTiming();
-    grepSeconds += secondsOf([] { grepCount(); });
+    grep += grepCount().timing;
     resetPeakMemory();
+    before = statusMiB("VmRSS:");
     state.ResumeTiming();
-    refreshSeconds += secondsOf([&] { events = countEvents(UsageStore::process(input).buckets); });
+    refresh += timed([&] { events = countEvents(UsageStore::process(input).buckets); });
     state.PauseTiming();
-    peak = std::max(peak, peakMemoryMiB());
+    peak = std::max(peak, statusMiB("VmHWM:"));
     state.ResumeTiming();
   }
+  const auto runs = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus().bytes()));
   state.counters["events"] = static_cast<double>(events);
   state.counters["peakRSS_MiB"] = peak;
-  state.counters["vsGrep"] = refreshSeconds / grepSeconds;
+  state.counters["rssBefore_MiB"] = before;
+  state.counters["grep_ms"] = grep.wall / runs * 1000;
+  state.counters["grepCpu_ms"] = grep.cpu / runs * 1000;
+  state.counters["refreshCpu_ms"] = refresh.cpu / runs * 1000;
+  state.counters["vsGrep"] = refresh.wall / grep.wall;
+  state.counters["vsGrepCpu"] = refresh.cpu / grep.cpu;
 }
 
 void BM_SecondRefreshNothingNew(benchmark::State& state) {

@@ -2,7 +2,7 @@
 // over and a frame drawn) for each widget, and reading the snapshot file into a timeline.
 // Run: QT_QPA_PLATFORM=offscreen build/benchmarks/bench_WidgetsBench
 #include "support/TempHome.h"
-#include "ui/UiSetup.h"
+#include "ui/base/UiSetup.h"
 #include "widgets/WidgetBridge.h"
 #include "widgets/WidgetScene.h"
 #include "widgets/core/PlaceholderSample.h"

@@ -20,3 +20,47 @@ function(torvik_qt_options target)
     QT_NO_URL_CAST_FROM_STRING)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
+
+# torvik_add_ui_library(<target> [URI <uri>] [RESOURCES <files>...] [LINK <libraries>...])
+# One folder of src/ui as a static library: the C++ sources beside this CMakeLists.txt and, with
+# a URI, the QML files in its qml/ folder as that QML module. Every module's build output sits
+# under one import folder, so the QML compiler finds the modules a file imports.
+function(torvik_add_ui_library target)
+  cmake_parse_arguments(arg "" "URI" "RESOURCES;LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  qt_add_library(${target} STATIC)
+  # Type registration reads moc's output, so moc must run before a module is declared.
+  torvik_qt_options(${target})
+  if(arg_URI)
+    file(GLOB qml RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml)
+    foreach(file IN LISTS qml)
+      # The module's files sit at its root in the resources, whatever folder holds them here.
+      get_filename_component(name ${file} NAME)
+      set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${name})
+    endforeach()
+    string(REPLACE "." "/" uriPath ${arg_URI})
+    qt_add_qml_module(${target}
+      URI ${arg_URI}
+      VERSION 1.0
+      RESOURCE_PREFIX /qt/qml
+      OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uriPath}
+      IMPORT_PATH ${PROJECT_BINARY_DIR}/qml
+      QML_FILES ${qml}
+      SOURCES ${sources}
+      RESOURCES ${arg_RESOURCES})
+    torvik_qt_options(${target}plugin)
+    # The QML compiler's generated code shadows its own parameters.
+    foreach(file IN LISTS qml)
+      get_filename_component(name ${file} NAME_WE)
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/${target}_qml/${name}_qml.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-shadow)
+    endforeach()
+  else()
+    target_sources(${target} PRIVATE ${sources})
+  endif()
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC torvik_options ${arg_LINK})
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QObject> <QtCore/QString> <QtGui/QColor> <QtGui/QImage> <QtQml/QQmlEngine>
+    <QtQuick/QQuickItem>)
+endfunction()

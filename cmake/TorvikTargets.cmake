@@ -11,6 +11,7 @@ function(torvik_add_layer folder)
   set(target torvik_${folder})
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   if(sources)
+    torvik_unity_batches(sources ${target} ${PROJECT_SOURCE_DIR}/src ${sources})
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC torvik_options ${ARG_DEPS})
@@ -22,6 +23,62 @@ function(torvik_add_layer folder)
   endif()
 endfunction()
 
+# torvik_unity_batches(<out-var> <name> <root> <sources>...)
+# Unity builds: batches of eight sources share one translation unit, so the standard library, JSON,
+# test and project headers are parsed once per batch instead of once per file (the build's compile
+# time roughly halves). Sources keep their file-local helpers apart: a library file's anonymous
+# namespace holds names no other file of its layer uses, and each test file keeps its helpers in a
+# namespace of its own (torvik::<file_name>). The batch files name their sources relative to <root>,
+# an include folder of the target, never by absolute path, so that a clone elsewhere writes the same
+# batch files and the compiler cache serves it the objects of earlier clones. With TORVIK_UNITY=OFF
+# every source compiles on its own (for editors' tools, or to check a file's own includes).
+function(torvik_unity_batches out_var name root)
+  set(sources ${ARGN})
+  if(NOT TORVIK_UNITY)
+    set(${out_var} ${sources} PARENT_SCOPE)
+    return()
+  endif()
+  set(batch_size 8)
+  list(SORT sources)
+  set(generated)
+  set(content "")
+  set(count 0)
+  set(index 0)
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative ${root} ${source})
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL batch_size)
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${index}.cpp)
+      file(CONFIGURE OUTPUT ${file} CONTENT "${content}")
+      list(APPEND generated ${file})
+      set(content "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${index}.cpp)
+    file(CONFIGURE OUTPUT ${file} CONTENT "${content}")
+    list(APPEND generated ${file})
+  endif()
+  # The sources stay listed for editors, but only the batches compile.
+  set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out_var} ${generated} ${sources} PARENT_SCOPE)
+endfunction()
+
+# torvik_unity_sources(<out-var> <name> <sources>...)
+# The unity batches of a test executable: its test files (*Test.cpp) in batches, named relative to
+# tests/; other sources (servers, harnesses) compile on their own.
+function(torvik_unity_sources out_var name)
+  set(tests ${ARGN})
+  set(others ${ARGN})
+  list(FILTER tests INCLUDE REGEX "Test\\.cpp$")
+  list(FILTER others EXCLUDE REGEX "Test\\.cpp$")
+  torvik_unity_batches(batched ${name} ${PROJECT_SOURCE_DIR}/tests ${tests})
+  set(${out_var} ${batched} ${others} PARENT_SCOPE)
+endfunction()
+
 # torvik_add_unit_tests(<layer> [DEPS <targets>...])
 # One test executable per layer from tests/unit/<layer>/*.cpp, labelled "unit".
 function(torvik_add_unit_tests layer)
@@ -31,9 +88,11 @@ function(torvik_add_unit_tests layer)
     return()
   endif()
   set(target torvik_unit_${layer})
+  torvik_unity_sources(sources ${target} ${sources})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE torvik_${layer} torvik_test_support ${ARG_DEPS}
     GTest::gtest GTest::gmock GTest::gtest_main)
+  add_dependencies(torvik_unit_tests ${target})
   gtest_discover_tests(${target}
     PROPERTIES LABELS unit ENVIRONMENT "TORVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)

@@ -1,8 +1,8 @@
 // torvik-widgets: the desktop widgets, drawn from the snapshot the application writes.
 #include "model/AppGroup.h"
 #include "platform/Paths.h"
-#include "ui/QtText.h"
-#include "ui/UiSetup.h"
+#include "ui/base/QtText.h"
+#include "ui/base/UiSetup.h"
 #include "widgets/WidgetRenderer.h"
 #include "widgets/WidgetsHost.h"
 #include "widgets/WidgetsInstance.h"

@@ -1,11 +1,12 @@
 // torvik: the tray application.
 #include "platform/Paths.h"
-#include "ui/InstanceLock.h"
-#include "ui/PortalKeyGrabber.h"
-#include "ui/SingleInstance.h"
-#include "ui/TorvikApp.h"
-#include "ui/UiSetup.h"
-#include "ui/XcbKeyGrabber.h"
+#include "platform/ProcessHeap.h"
+#include "ui/app/TorvikApp.h"
+#include "ui/base/UiSetup.h"
+#include "ui/desktop/InstanceLock.h"
+#include "ui/desktop/PortalKeyGrabber.h"
+#include "ui/desktop/SingleInstance.h"
+#include "ui/desktop/XcbKeyGrabber.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -16,6 +17,8 @@
 #include <filesystem>
 
 Q_IMPORT_QML_PLUGIN(Torvik_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Torvik_PanelPlugin)
+Q_IMPORT_QML_PLUGIN(Torvik_AppPlugin)
 
 namespace {
 
@@ -36,6 +39,7 @@ bool hasDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
+  torvik::ProcessHeap::configure();
   // A server that closes its end of a pipe must not end the application.
   std::signal(SIGPIPE, SIG_IGN);
   if (!hasDisplay()) {

@@ -1,4 +1,4 @@
-// Copies the icons the views use from the pinned npm packages into src/ui/icons/, with the
+// Copies the icons the views use from the pinned npm packages into src/ui/base/icons/, with the
 // packages' licences, and removes icons no longer listed. Run through scripts/icons/regenerate.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -6,7 +6,7 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const modules = path.join(here, 'node_modules');
-const target = path.resolve(here, '../../src/ui/icons');
+const target = path.resolve(here, '../../src/ui/base/icons');
 
 const sets = {
   lucide: (name) => path.join(modules, 'lucide-static/icons', `${name}.svg`),

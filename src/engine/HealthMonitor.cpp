@@ -20,7 +20,8 @@ HealthMonitor::HealthMonitor(Services services, MonitorOperations operations, st
     : m_loop(services.loop), m_executor(services.executor), m_defaults(std::move(services.defaults)),
       m_paths(std::move(services.paths)), m_now(std::move(services.now)), m_grouping(services.grouping),
       m_ops(std::move(operations)), m_hostApps(*m_defaults), m_groupsCache(m_grouping),
-      m_slot(m_loop, [this] { notify(MonitorField::probeTask); }) {
+      m_slot(m_loop, [this] { notify(MonitorField::probeTask); }),
+      m_tickTimer(m_loop, std::move(services.continuousNow), services.wakeAlarm) {
   namespace Keys = AppPreferences::Keys;
   const UserDefaults& store = *m_defaults;
   m_hiddenNames = storedSet(store, Keys::kHiddenServers);
@@ -122,6 +123,10 @@ void HealthMonitor::changeRefreshHolds(int delta) {
   m_isRefreshing = refreshing;
   notify(MonitorField::isRefreshing);
   statusDidChange();
+  if (!refreshing && m_statusWriter) {
+    // The check is over: its outcome is published now, not at the end of the coalescing wait.
+    m_statusWriter->writeWaitingNow();
+  }
   if (!refreshing && m_ops.onCycleFinished) {
     m_ops.onCycleFinished();
   }

@@ -12,6 +12,7 @@
 #include "model/ServerGroup.h"
 #include "model/ServerSnapshot.h"
 #include "model/SwitchPlan.h"
+#include "platform/ContinuousTimer.h"
 #include "platform/Date.h"
 #include "platform/Executor.h"
 #include "platform/Loop.h"
@@ -86,6 +87,12 @@ public:
     GroupingServices grouping;
     /// The wall clock of check times and back-off.
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
+    /// The clock the check interval is measured on. It counts time the computer spent suspended,
+    /// so a resume that passed the next check's due time leads to that check at once.
+    ContinuousTimer::Now continuousNow = [] { return BootTimeClock().now(); };
+    /// Wakes the loop right at the next check's due time, also straight after a resume; none:
+    /// the due time is looked at again at least once a minute. Must outlive the engine.
+    WakeAlarm* wakeAlarm = nullptr;
   };
 
   /// Reads the marks and approvals from the store. `isUpdate` says whether this run follows an
@@ -278,6 +285,8 @@ private:
                         const std::map<std::string, ProbeSpec>& specAtSelection);
   void apply(const ProbeResult& result, std::size_t index, const HostLookup& lookup);
   void readSessionDrops(std::stop_token stop, Done done);
+  /// Hands the memory the probes of a check read back to the system, off the main thread.
+  void releaseProbeMemory();
 
   // Intake (HealthMonitorIntake.cpp).
   void reloadConfigs(bool fullScan, std::stop_token stop, Done done);
@@ -366,7 +375,7 @@ private:
   bool m_launchWatchUpdatePosted = false;
   bool m_timerRunning = false;
   uint64_t m_timerGeneration = 0;
-  std::optional<Loop::TimerId> m_timerId;
+  ContinuousTimer m_tickTimer; ///< the next tick, measured on the continuous clock
   std::chrono::seconds m_interval{0};
   bool m_stopped = false;
   std::stop_source m_lifetime; ///< stops background work that belongs to no check

@@ -83,6 +83,7 @@ void HealthMonitor::runProbeCycle(bool force, bool onlyNew, std::stop_token stop
         applyIfUnchanged(ids, probed, *specs);
       },
       [this, stop, done = std::move(done)]() mutable {
+        releaseProbeMemory();
         if (!stop.stop_requested()) {
           setHasCompletedFirstPass(true);
         }
@@ -126,6 +127,12 @@ void HealthMonitor::apply(const ProbeResult& result, std::size_t index, const Ho
   std::vector<ServerSnapshot> servers = m_servers;
   CheckRules::applyResult(servers[index], result, closedApp, now());
   setServers(std::move(servers));
+}
+
+void HealthMonitor::releaseProbeMemory() {
+  if (m_ops.releaseMemory) {
+    m_executor.submit(m_ops.releaseMemory);
+  }
 }
 
 void HealthMonitor::readSessionDrops(std::stop_token stop, Done done) {
@@ -182,6 +189,7 @@ void HealthMonitor::probeGroup(const std::string& name, std::stop_token stop, Do
         results->emplace_back(jobIDs, std::move(probed));
       },
       [this, stop, results, specs, done = std::move(done)]() mutable {
+        releaseProbeMemory();
         if (!stop.stop_requested()) {
           for (const auto& [jobIDs, probed] : *results) {
             applyIfUnchanged(jobIDs, probed, *specs);

@@ -24,10 +24,7 @@ void HealthMonitor::start() {
 
 void HealthMonitor::restartTimer() {
   ++m_timerGeneration;
-  if (m_timerId) {
-    m_loop.cancel(*m_timerId);
-    m_timerId.reset();
-  }
+  m_tickTimer.cancel();
   m_timerRunning = false;
   const ProbeInterval interval = AppPreferences::loadProbeInterval(*m_defaults);
   if (!m_stopped && interval.value() != ProbeInterval::manual) {
@@ -40,11 +37,10 @@ void HealthMonitor::restartTimer() {
 
 void HealthMonitor::scheduleTick(uint64_t generation) {
   // The first tick comes one whole interval after the start; each next one an interval after the
-  // previous tick's check has ended. No timer runs while the engine waits for anything else.
-  m_timerId = m_loop.after(m_interval, guarded([this, generation] {
-                             m_timerId.reset();
-                             tick(generation);
-                           }));
+  // previous tick's check has ended. No timer runs while the engine waits for anything else. The
+  // interval counts time spent suspended: after a laptop wakes past the due time, the check
+  // runs at once instead of waiting out the rest of the interval again.
+  m_tickTimer.start(m_interval, guarded([this, generation] { tick(generation); }));
 }
 
 void HealthMonitor::tick(uint64_t generation) {
@@ -142,7 +138,7 @@ void HealthMonitor::refresh(const std::string& groupName, Done done) {
 
 void HealthMonitor::stop() {
   m_stopped = true;
-  if (m_timerRunning || m_timerId) {
+  if (m_timerRunning || m_tickTimer.isWaiting()) {
     restartTimer(); // with m_stopped set: ends the loop and starts none
   }
   if (const Task& running = m_slot.current()) {

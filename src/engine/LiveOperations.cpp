@@ -9,6 +9,7 @@
 #include "engine/RunningPrograms.h"
 #include "engine/SessionDrops.h"
 #include "model/CardText.h"
+#include "platform/ProcessHeap.h"
 #include "probe/HTTPProbe.h"
 #include "probe/StdioProbe.h"
 #include "probe/YulSource.h"
@@ -112,6 +113,7 @@ MonitorOperations liveOperations(const LiveServices& services) {
     return ProbeServer::probe(config, fetchTools, probing, std::move(stop));
   };
   ops.readSessionDrops = [home = s.paths.home()](std::stop_token) { return SessionDrops::read(home); };
+  ops.releaseMemory = [] { ProcessHeap::releaseFreeMemory(); };
   const auto host = std::make_shared<const DesktopHost>(s);
   ops.hostApps = HostAppOperations::of(std::shared_ptr<const HostApps>(host, &host->hostApps));
   return ops;

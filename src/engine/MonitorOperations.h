@@ -50,6 +50,9 @@ struct MonitorOperations {
   std::function<SessionDropsByName(std::stop_token)> readSessionDrops;
   /// The installed agents that declare no server, in ascending order.
   std::function<std::vector<std::string>(std::stop_token)> findInstalledEmptyAgents;
+  /// Run once the probes of a check have all ended: gives back the memory they read from their
+  /// servers. May be empty.
+  std::function<void()> releaseMemory;
 
   // On the main thread.
 

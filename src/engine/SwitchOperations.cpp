@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "switches/ToolFilter.h"
 
+#include <cstdlib>
 #include <system_error>
 
 namespace torvik {
@@ -19,7 +20,9 @@ SwitchOperations SwitchOperations::live() {
   if (!error) {
     ops.helper = Paths::helperExecutable(self.parent_path());
   }
-  ops.helperIsUsable = [](const std::string& path) { return ToolFilter::isUsableHelper(path); };
+  ops.helperIsUsable = [roots = ToolFilter::temporaryRoots(std::getenv("TMPDIR"))](const std::string& path) {
+    return ToolFilter::isUsableHelper(path, roots);
+  };
   return ops;
 }
 

@@ -31,38 +31,49 @@ void AskAnswers::no(const std::string& askID) {
 
 AskAnswers::Yes AskAnswers::yes(const std::string& askID) {
   const auto ask = m_center.ask(askID);
-  if (!ask || !m_engine.switchesEnabled || !m_engine.switchesEnabled()) {
+  if (!ask) {
+    return Ignored{};
+  }
+  Yes decided = decide(*ask, m_engine);
+  if (std::holds_alternative<Refused>(decided)) {
+    m_center.answerNo(askID);
+  } else if (std::holds_alternative<Completed>(decided)) {
+    m_center.completed(askID);
+  }
+  return decided;
+}
+
+AskAnswers::Yes AskAnswers::decide(const AgentAsk& ask, const AskEngine& engine) {
+  if (!engine.switchesEnabled || !engine.switchesEnabled()) {
     return Ignored{};
   }
   // What torvik-mcp accepted is not trusted: the request file is outside input, and the engine
   // may know more by now than the status file the helper read.
   const auto hidden =
-      m_engine.hiddenToolsByConfig ? m_engine.hiddenToolsByConfig() : StatusSnapshot::HiddenByConfig{};
-  const auto checked = AskValidation::check(*ask, m_engine.groups(), hidden);
+      engine.hiddenToolsByConfig ? engine.hiddenToolsByConfig() : StatusSnapshot::HiddenByConfig{};
+  const auto checked = AskValidation::check(ask, engine.groups(), hidden);
   if (const auto* invalid = std::get_if<AskValidation::Invalid>(&checked)) {
-    m_center.answerNo(askID);
     return Refused{invalid->reason};
   }
   const std::string& groupName = std::get<AskValidation::Valid>(checked).groupName;
 
   SwitchPlan plan;
-  switch (ask->action) {
+  switch (ask.action) {
   case AgentAsk::Action::turnOff:
   case AgentAsk::Action::turnOn:
-    plan = m_engine.switchPlan(groupName, ask->action == AgentAsk::Action::turnOn);
+    plan = engine.switchPlan(groupName, ask.action == AgentAsk::Action::turnOn);
     break;
   case AgentAsk::Action::hideTool:
-    plan = m_engine.toolPlan(groupName, {*ask->tool}, {});
+    plan = engine.toolPlan(groupName, {*ask.tool}, {});
     break;
   case AgentAsk::Action::showTool:
-    plan = m_engine.toolPlan(groupName, {}, {*ask->tool});
+    plan = engine.toolPlan(groupName, {}, {*ask.tool});
     break;
   }
   if (plan.changes.empty() && plan.skipped.empty() && plan.problems.empty()) {
-    m_center.completed(askID);
     return Completed{};
   }
-  return Planned{askID, std::move(plan)};
+  return Planned{ask.id, std::move(plan)};
 }
 
 void AskAnswers::confirm(const Planned& planned, std::function<void(SwitchWriter::Outcome)> done) {

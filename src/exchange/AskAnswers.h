@@ -67,6 +67,11 @@ public:
   void no(const std::string& askID);
   /// The user said yes.
   Yes yes(const std::string& askID);
+  /// What a yes to `ask` comes to against the engine now, without answering the ask: ignored
+  /// while switches are off, refused when the ask no longer holds, completed when there is
+  /// nothing to change, else the plan to show. Every yes, wherever the user gave it, is judged
+  /// here, so none is planned straight from the request file.
+  static Yes decide(const AgentAsk& ask, const AskEngine& engine);
   /// The user confirmed the planned switch: it is written, and on success the ask is done. A
   /// failed write leaves the ask waiting. `done` gets the writer's outcome on the main thread.
   void confirm(const Planned& planned, std::function<void(SwitchWriter::Outcome)> done = {});

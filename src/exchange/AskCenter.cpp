@@ -77,9 +77,20 @@ AskCenter::AskCenter(Loop& loop,
 
 AskCenter::~AskCenter() {
   m_watch.reset();
-  if (m_timer) {
-    m_loop.cancel(*m_timer);
+  for (const auto& timer : {m_timer, m_deadlineTimer}) {
+    if (timer) {
+      m_loop.cancel(*timer);
+    }
   }
+}
+
+Date AskCenter::deadline(const AgentAsk& ask) {
+  return ask.asked + std::chrono::seconds(AskBox::kExpirySeconds);
+}
+
+bool AskCenter::isExpired(const AgentAsk& ask, Date now) {
+  // The mailbox keeps a request up to and including its deadline second.
+  return now > deadline(ask);
 }
 
 void AskCenter::start() {
@@ -101,6 +112,31 @@ void AskCenter::scheduleTimer() {
     m_timer.reset();
     reload();
     scheduleTimer();
+  });
+}
+
+void AskCenter::scheduleDeadline() {
+  if (m_deadlineTimer) {
+    m_loop.cancel(*m_deadlineTimer);
+    m_deadlineTimer.reset();
+  }
+  if (m_waiting.empty()) {
+    return;
+  }
+  const auto oldest =
+      std::min_element(m_waiting.begin(), m_waiting.end(),
+                       [](const AgentAsk& a, const AgentAsk& b) { return a.asked < b.asked; });
+  // A second past the deadline, so the read finds it expired; never sooner than a second, so a
+  // clock that disagrees with the loop's cannot make this spin.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline(*oldest) - m_now());
+  const auto delay =
+      std::max<std::chrono::milliseconds>(left + std::chrono::seconds(1), std::chrono::seconds(1));
+  m_deadlineTimer = m_loop.after(delay, [this, weak = m_owner.weak()] {
+    if (weak.expired()) {
+      return;
+    }
+    m_deadlineTimer.reset();
+    reload();
   });
 }
 
@@ -173,6 +209,7 @@ void AskCenter::reload() {
     std::erase_if(m_notified, [&ids](const std::string& id) { return ids.count(id) == 0; });
     saveHistory();
   }
+  scheduleDeadline();
   if (changed && onChange) {
     onChange();
   }
@@ -219,6 +256,7 @@ void AskCenter::finish(const std::string& id, AskRecord::State state) {
   record(found, state);
   m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(index));
   m_waitingFiles.erase(m_waitingFiles.begin() + static_cast<std::ptrdiff_t>(index));
+  scheduleDeadline();
   m_changed.emit();
   if (onChange) {
     onChange();

@@ -34,6 +34,12 @@ public:
   /// How often the folder is read again without an event.
   static constexpr std::chrono::seconds kReloadInterval{300};
 
+  /// The moment an ask stops waiting: a day after it was asked. It is ended by a timer at that
+  /// moment, not only by the next read of the folder.
+  static Date deadline(const AgentAsk& ask);
+  /// True once the ask's deadline has passed: it can no longer be answered yes.
+  static bool isExpired(const AgentAsk& ask, Date now);
+
   /// Nothing is read or created before start(). Without an event source of its own the folder
   /// watch uses the kernel's. The loop must outlive the center.
   AskCenter(
@@ -87,6 +93,7 @@ private:
   void saveHistory();
   void prune();
   void scheduleTimer();
+  void scheduleDeadline();
 
   Loop& m_loop;
   const std::filesystem::path m_folder;
@@ -104,7 +111,8 @@ private:
   std::set<std::string> m_undeletable;
   std::unique_ptr<FolderWatch> m_watch;
   std::optional<Loop::TimerId> m_timer;
-  OwnerGuard m_owner; ///< last
+  std::optional<Loop::TimerId> m_deadlineTimer; ///< ends the oldest waiting ask on time
+  OwnerGuard m_owner;                           ///< last
 };
 
 } // namespace torvik

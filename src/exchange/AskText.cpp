@@ -1,5 +1,11 @@
 #include "exchange/AskText.h"
 
+#include "exchange/AskCenter.h"
+#include "model/RelativeAge.h"
+#include "platform/Numbers.h"
+
+#include <algorithm>
+
 namespace torvik::AskText {
 
 std::string title(const AgentAsk& ask, bool namesServer) {
@@ -22,6 +28,16 @@ std::string title(const AgentAsk& ask, bool namesServer) {
     break;
   }
   return ask.agent + " asks to " + change;
+}
+
+std::string when(const AgentAsk& ask, Date now) {
+  const auto left = std::max(std::chrono::duration_cast<std::chrono::seconds>(AskCenter::deadline(ask) - now),
+                             std::chrono::seconds(0));
+  const int64_t hours = left.count() / 3600;
+  const std::string remaining = hours >= 1 ? Numbers::text(hours) + " h"
+                                           : Numbers::text(std::max<int64_t>(left.count() / 60, 1)) + " min";
+  return "Asked " + RelativeAge::text(ask.asked, now) + " \u00B7 ends in " + remaining +
+         " if you don't answer";
 }
 
 } // namespace torvik::AskText

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Date.h"
 #include "status/AgentAsk.h"
 
 #include <string>
@@ -12,5 +13,9 @@ namespace torvik::AskText {
 /// off"; without the server named: "… hide <tool>", "… turn this server off". A missing tool
 /// reads "a tool".
 std::string title(const AgentAsk& ask, bool namesServer);
+
+/// "Asked 5 min ago · ends in 23 h if you don't answer": the time left until the ask's deadline
+/// in whole hours, or in whole minutes (at least 1) under an hour.
+std::string when(const AgentAsk& ask, Date now);
 
 } // namespace torvik::AskText

@@ -4,21 +4,10 @@
 #include "platform/FileIO.h"
 #include "status/StatusReport.h"
 
-#include <mutex>
-
 namespace torvik {
 
-/// The newest sequence number written, shared by the loop (which numbers snapshots) and the
-/// writes. The lock also keeps writes one at a time, so the check and the write of one snapshot
-/// cannot interleave with another's.
-struct StatusWriter::Order {
-  std::mutex mutex;
-  int64_t newest = 0;
-};
-
 StatusWriter::StatusWriter(Loop& loop, Executor& executor, std::filesystem::path directory, Build build)
-    : m_loop(loop), m_executor(executor), m_directory(std::move(directory)), m_build(std::move(build)),
-      m_order(std::make_shared<Order>()) {}
+    : m_loop(loop), m_executor(executor), m_directory(std::move(directory)), m_build(std::move(build)) {}
 
 StatusWriter::~StatusWriter() {
   if (m_pending) {
@@ -42,6 +31,14 @@ void StatusWriter::schedule(Build build) {
   });
 }
 
+void StatusWriter::writeWaitingNow() {
+  if (!m_pending) {
+    return;
+  }
+  m_loop.cancel(*m_pending);
+  fire();
+}
+
 void StatusWriter::setOnWrite(std::function<void(std::optional<std::string> error)> onWrite) {
   m_onWrite = std::move(onWrite);
 }
@@ -55,17 +52,14 @@ void StatusWriter::fire() {
   if (!status) {
     return;
   }
-  const int64_t sequence = ++m_lastQueued;
   runThenPost(
       m_executor, m_loop, m_owner.weak(),
-      [order = m_order, directory = m_directory, status = std::move(*status),
-       sequence](std::stop_token) -> std::optional<std::string> {
-        std::lock_guard lock(order->mutex);
-        if (sequence <= order->newest) {
-          return std::nullopt; // a later snapshot is on disk already
-        }
-        order->newest = sequence;
-        return write(status, directory);
+      [ticket = m_order.next(), directory = m_directory,
+       status = std::move(*status)](std::stop_token) -> std::optional<std::string> {
+        std::optional<std::string> error;
+        // Skipped when a later snapshot is on disk already: that is no error.
+        ticket.runIfNewest([&] { error = write(status, directory); });
+        return error;
       },
       [this](std::optional<std::string> error) {
         if (m_onWrite) {

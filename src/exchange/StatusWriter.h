@@ -1,16 +1,15 @@
 #pragma once
 
 #include "engine/SnapshotWriter.h"
+#include "exchange/WriteOrder.h"
 #include "platform/Executor.h"
 #include "platform/Loop.h"
 #include "platform/RunThenPost.h"
 #include "status/TorvikStatus.h"
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@ namespace torvik {
 ///
 /// Change notices are coalesced: the first one starts a 0.8 s wait on the loop, later ones are
 /// absorbed, and the document is built once when the wait ends, so it reflects the whole burst.
+/// The engine cuts the wait short when a check ends, so a check's outcome never waits.
 /// The files are written off the main thread, one write at a time, and a snapshot older than one
 /// already written is skipped, so a later state is never overwritten by an earlier one. Main
 /// thread, except where noted.
@@ -44,6 +44,8 @@ public:
   void scheduleWrite() override;
   /// Asks for a write of what `build` gives when the wait ends; absorbed while one is pending.
   void schedule(Build build);
+  /// Ends a pending wait at once: the document is built and written now.
+  void writeWaitingNow() override;
   /// Told on the loop after every write attempt: nothing after a good or skipped write, else
   /// the error text. Not told when the build gave nothing.
   void setOnWrite(std::function<void(std::optional<std::string> error)> onWrite) override;
@@ -61,8 +63,6 @@ public:
   static std::optional<std::string> writePrivate(std::string_view bytes, const std::filesystem::path& file);
 
 private:
-  struct Order;
-
   void fire();
 
   Loop& m_loop;
@@ -71,8 +71,7 @@ private:
   const Build m_build;
   Build m_scheduled;
   std::optional<Loop::TimerId> m_pending;
-  int64_t m_lastQueued = 0;
-  const std::shared_ptr<Order> m_order; ///< shared with writes still running
+  WriteOrder m_order;
   std::function<void(std::optional<std::string>)> m_onWrite;
   OwnerGuard m_owner; ///< last: outcomes of writes that end after the writer are dropped
 };

@@ -3,6 +3,8 @@
 #include "exchange/WidgetReloadPolicy.h"
 #include "exchange/WidgetSnapshotStore.h"
 
+#include <algorithm>
+
 namespace torvik {
 
 WidgetSnapshotWriter::WidgetSnapshotWriter(Loop& loop,
@@ -44,16 +46,24 @@ void WidgetSnapshotWriter::fire() {
   m_lastWritten = snapshot;
   // A failed write is not reported: the widgets keep drawing the previous file, and the reload
   // decision still runs.
+  WriteOrder::Ticket ticket = m_order.next();
+  const int64_t number = ticket.number();
   runThenPost(
       m_executor, m_loop, m_owner.weak(),
-      [container = *m_container, snapshot = std::move(*snapshot)](std::stop_token) {
-        WidgetSnapshotStore::write(snapshot, container);
-      },
-      [this] { reloadIfNeeded(); });
+      [ticket = std::move(ticket), container = *m_container, snapshot = std::move(*snapshot)](
+          std::stop_token) { ticket.runIfNewest([&] { WidgetSnapshotStore::write(snapshot, container); }); },
+      [this, number] { written(number); });
+}
+
+void WidgetSnapshotWriter::written(int64_t number) {
+  m_newestFinished = std::max(m_newestFinished, number);
+  reloadIfNeeded();
 }
 
 void WidgetSnapshotWriter::reloadIfNeeded() {
-  if (!m_lastWritten) {
+  // While a newer snapshot is still on its way to the file, the widgets would read an older one:
+  // the end of that write decides.
+  if (!m_lastWritten || m_newestFinished < m_order.lastNumber()) {
     return;
   }
   const auto now = m_loop.now();

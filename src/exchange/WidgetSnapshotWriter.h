@@ -2,12 +2,14 @@
 
 #include "engine/SnapshotWriter.h"
 #include "exchange/WidgetReloader.h"
+#include "exchange/WriteOrder.h"
 #include "platform/Executor.h"
 #include "platform/Loop.h"
 #include "platform/RunThenPost.h"
 #include "status/TorvikWidgetSnapshot.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,9 +18,11 @@ namespace torvik {
 
 /// Writes the widget snapshot into the shared folder and asks the widgets to redraw, only for
 /// changes they show (or before a calm run's drawn snapshot grows old to them) and at most once a
-/// minute: the first snapshot and the first after a quiet minute reload at once; changes inside the minute
-/// get one trailing reload at its end, for whatever was written last. Notices are coalesced over 0.8 s like
-/// the status file's. Main thread; the file is written on the executor.
+/// minute: the first snapshot and the first after a quiet minute reload at once; changes inside
+/// the minute get one trailing reload at its end, for whatever was written last. Notices are
+/// coalesced over 0.8 s like the status file's. Main thread; the file is written on the executor,
+/// in the order the snapshots were taken, and the widgets are asked to reload only once the
+/// newest snapshot has reached the file.
 class WidgetSnapshotWriter final : public SnapshotWriter {
 public:
   /// Builds the snapshot when a write is due; nothing when there is nothing to show.
@@ -49,6 +53,7 @@ public:
 
 private:
   void fire();
+  void written(int64_t number);
   void reloadIfNeeded();
 
   Loop& m_loop;
@@ -61,7 +66,9 @@ private:
   std::optional<TorvikWidgetSnapshot> m_lastDrawn;
   std::optional<Loop::Clock::time_point> m_lastReloadAt;
   std::optional<Loop::TimerId> m_trailingReload;
-  OwnerGuard m_owner; ///< last
+  WriteOrder m_order;
+  int64_t m_newestFinished = 0; ///< the number of the newest snapshot whose write has ended
+  OwnerGuard m_owner;           ///< last
 };
 
 } // namespace torvik

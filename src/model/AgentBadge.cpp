@@ -9,10 +9,6 @@ namespace torvik {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // The user-perceived characters of `text` whose first scalar is a letter or a number, as the
 // platform's character properties judge them.
 std::vector<std::string> lettersAndDigits(std::string_view text) {
@@ -159,7 +155,7 @@ std::string AgentBadge::displayLabel(std::string_view label) {
       return name;
     }
     const std::string_view rest = label.substr(std::min(key.size(), label.size()));
-    if (startsWith(label, key) && (startsWith(rest, " (") || startsWith(rest, " \u00B7 "))) {
+    if (label.starts_with(key) && (rest.starts_with(" (") || rest.starts_with(" \u00B7 "))) {
       return name + std::string(rest);
     }
   }

@@ -10,13 +10,19 @@
 
 namespace torvik::CardText {
 
-namespace {
+namespace detail {
 
 void appendUnique(std::vector<std::string>& names, const std::string& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) {
     names.push_back(name);
   }
 }
+
+} // namespace detail
+
+using detail::appendUnique;
+
+namespace {
 
 bool isFailing(HealthState state) {
   return state == HealthState::degraded || state == HealthState::broken;

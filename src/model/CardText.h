@@ -149,4 +149,9 @@ std::string showMoreHelp(int64_t folded);
 /// When a tool was last used, in days or as an English date in `zone`; none without a day.
 std::optional<std::string> lastUsed(std::optional<int64_t> lastDay, Date now, const icu::TimeZone& zone);
 
+namespace detail {
+/// Appends the name unless the list already holds it (shared by the card text's sources).
+void appendUnique(std::vector<std::string>& names, const std::string& name);
+} // namespace detail
+
 } // namespace torvik::CardText

@@ -15,11 +15,7 @@ namespace torvik::CardText {
 
 namespace {
 
-void appendUnique(std::vector<std::string>& names, const std::string& name) {
-  if (std::find(names.begin(), names.end(), name) == names.end()) {
-    names.push_back(name);
-  }
-}
+using detail::appendUnique;
 
 bool sendsKeysInTheClear(const GroupSource& source) {
   if (source.transport != TransportKind::http && source.transport != TransportKind::sse) {

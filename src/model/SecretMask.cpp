@@ -45,10 +45,6 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 std::string_view trimmedOf(std::string_view text, char c) {
   while (!text.empty() && text.front() == c) {
     text.remove_prefix(1);
@@ -377,7 +373,7 @@ std::string maskArgumentByShape(std::string_view argument,
                                 const std::optional<std::string>& after,
                                 const std::vector<std::string>& known) {
   // The value of a flag given as the argument before it.
-  if (after && startsWith(*after, "-") && !contains(*after, "=") && !startsWith(argument, "-")) {
+  if (after && after->starts_with("-") && !contains(*after, "=") && !argument.starts_with("-")) {
     const std::string_view flag = trimmedOf(*after, '-');
     const std::string lowerFlag = detail::lowercased(flag);
     if (std::find(kHeaderFlags.begin(), kHeaderFlags.end(), lowerFlag) != kHeaderFlags.end()) {
@@ -388,9 +384,9 @@ std::string maskArgumentByShape(std::string_view argument,
     }
   }
 
-  if (!startsWith(argument, "-") || !contains(argument, "=")) {
+  if (!argument.starts_with("-") || !contains(argument, "=")) {
     const auto eq = argument.find('=');
-    if (!startsWith(argument, "-") && eq != std::string_view::npos && eq > 0) {
+    if (!argument.starts_with("-") && eq != std::string_view::npos && eq > 0) {
       const std::string_view name = argument.substr(0, eq);
       if (namePassesAssignmentStep(name) && isSecretName(name)) {
         return std::string(name) + "=" + std::string(dots);
@@ -418,7 +414,7 @@ std::string maskArgumentByShape(std::string_view argument,
   std::string masked;
   if (isSecretName(name)) {
     masked = std::string(dots);
-  } else if (startsWith(detail::lowercased(trimmedOf(name, '-')), "header")) {
+  } else if (detail::lowercased(trimmedOf(name, '-')).starts_with("header")) {
     masked = maskHeaderLine(value);
   } else if (contains(value, "://")) {
     masked = url(value, known);

@@ -113,10 +113,6 @@ bool isAsciiDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // Parses as strtod does in the C locale, with nothing left over and no white space skipped
 // first: decimal and hexadecimal notation, inf, infinity and nan included.
 bool readsAsNumber(std::string_view text) {
@@ -235,12 +231,12 @@ bool looksLikeToken(std::string_view word) {
   if (count >= 16) {
     const std::string lower = detail::lowercased(word);
     for (std::string_view prefix : kCaseInsensitivePrefixes) {
-      if (startsWith(lower, prefix)) {
+      if (lower.starts_with(prefix)) {
         return true;
       }
     }
     for (std::string_view prefix : kCaseSensitivePrefixes) {
-      if (startsWith(word, prefix)) {
+      if (word.starts_with(prefix)) {
         return true;
       }
     }

@@ -14,10 +14,6 @@ namespace {
 
 constexpr char kUnitSeparator = '\x1f';
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -60,7 +56,7 @@ std::vector<std::string> urlHosts(const std::vector<std::string>& targets) {
   std::vector<std::string> hosts;
   for (const std::string& target : targets) {
     const std::string_view trimmed = Text::trimSpacesAndTabs(target);
-    if (!startsWith(trimmed, "http://") && !startsWith(trimmed, "https://")) {
+    if (!trimmed.starts_with("http://") && !trimmed.starts_with("https://")) {
       continue;
     }
     const auto url = URLComponents::parse(trimmed);
@@ -90,7 +86,7 @@ std::string ServerIcons::normalize(std::string_view name) {
     }
   }
   for (const std::string_view prefix : {"mcp-", "server-"}) {
-    if (startsWith(result, prefix)) {
+    if (result.starts_with(prefix)) {
       if (result.size() > prefix.size()) {
         result.erase(0, prefix.size());
       }
@@ -137,7 +133,7 @@ ServerIcon ServerIcons::lookUp(std::string_view name, const std::vector<std::str
       for (const std::string& word : words) {
         // A version or tag may follow the package after "@".
         if (word == package ||
-            (startsWith(word, package) && word.size() > package.size() && word[package.size()] == '@')) {
+            (word.starts_with(package) && word.size() > package.size() && word[package.size()] == '@')) {
           return entry.icon;
         }
       }

@@ -7,10 +7,6 @@ namespace torvik::YAMLBlock::detail {
 
 namespace {
 
-bool isSpaceOrTab(char c) {
-  return c == ' ' || c == '\t';
-}
-
 bool isFlowIndicator(char c) {
   return c == ',' || c == '[' || c == ']' || c == '{' || c == '}';
 }

@@ -13,6 +13,11 @@
 
 namespace torvik::YAMLBlock::detail {
 
+/// A blank that separates YAML tokens on one line.
+inline bool isSpaceOrTab(char c) {
+  return c == ' ' || c == '\t';
+}
+
 /// Nesting of block nodes and of flow collections beyond this is not read.
 inline constexpr int kMaxDepth = 64;
 /// A quoted scalar or a flow collection may run on over at most this many further lines.

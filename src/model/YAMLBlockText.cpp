@@ -9,10 +9,6 @@ namespace torvik::YAMLBlock::detail {
 
 namespace {
 
-bool isSpaceOrTab(char c) {
-  return c == ' ' || c == '\t';
-}
-
 // The Unicode scalar written by exactly `digits` hexadecimal digits at the index, if any.
 std::optional<char32_t> hexScalar(std::string_view text, std::size_t index, std::size_t digits) {
   if (index + digits > text.size()) {

@@ -12,6 +12,10 @@ CenterPanelAsks::~CenterPanelAsks() {
   m_center.changed().disconnect(m_connection);
 }
 
+std::vector<AgentAsk> CenterPanelAsks::allWaiting() const {
+  return m_center.waiting();
+}
+
 std::optional<AgentAsk> CenterPanelAsks::ask(const std::string& id) const {
   return m_center.ask(id);
 }

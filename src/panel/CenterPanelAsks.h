@@ -18,6 +18,7 @@ public:
   CenterPanelAsks& operator=(const CenterPanelAsks&) = delete;
 
   Signal<>& changed() override { return m_changed; }
+  std::vector<AgentAsk> allWaiting() const override;
   std::optional<AgentAsk> ask(const std::string& id) const override;
   std::vector<AgentAsk> asks(const std::string& server) const override;
   void answerNo(const std::string& id) override;

@@ -16,6 +16,8 @@ public:
 
   /// Told when the waiting asks changed.
   virtual Signal<>& changed() = 0;
+  /// Every waiting ask, oldest first.
+  virtual std::vector<AgentAsk> allWaiting() const = 0;
   /// The waiting ask with the id, if it still waits.
   virtual std::optional<AgentAsk> ask(const std::string& id) const = 0;
   /// The waiting asks about a server (names compared normalized).

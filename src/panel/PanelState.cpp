@@ -66,8 +66,35 @@ void PanelState::setAsks(PanelAsks* asks) {
 
 // --- Field writes ---------------------------------------------------------------------------
 
+namespace {
+
+/// Fields only the detail card and the ask window draw: no row of the panel reads them, so a
+/// change of one does not rebuild the panel's rows.
+bool onlyTheCardDraws(PanelField field) {
+  switch (field) {
+  case PanelField::pendingAskID:
+  case PanelField::isComparing:
+  case PanelField::pendingSwitch:
+  case PanelField::pendingSwitchIDs:
+  case PanelField::switchShowsChange:
+  case PanelField::switchError:
+  case PanelField::isApplyingSwitch:
+  case PanelField::switchNotes:
+  case PanelField::hiddenTools:
+  case PanelField::hiddenToolsGroup:
+  case PanelField::untickedPaths:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
 void PanelState::notify(PanelField field) {
-  m_rowsDirty = true;
+  if (!onlyTheCardDraws(field)) {
+    m_rowsDirty = true;
+  }
   m_changed.emit(field);
 }
 
@@ -282,10 +309,17 @@ void PanelState::panelClosed() {
   closeCard();
   setSearchOpen(false);
   setQuery("");
+  assign(m_askRefusal, std::optional<std::string>(), PanelField::askRefusal);
   cancelConnectorQuery();
 }
 
 void PanelState::resultsChanged() {
+  Batch batch(*this);
+  notify(PanelField::results);
+  followResults();
+}
+
+void PanelState::followResults() {
   Batch batch(*this);
   if (!m_isPanelOpen) {
     return;
@@ -479,10 +513,13 @@ PanelOverview PanelState::overview() const {
   const auto agents =
       static_cast<int>(std::count_if(sections.begin(), sections.end(),
                                      [](const AgentSection& section) { return !section.servers.empty(); }));
+  // Connectors kept from before the user turned their listing off count for nothing.
+  const bool connectorsOn = m_defaults->boolean(Keys::kIncludeClaudeConnectors)
+                                .value_or(AppPreferences::Defaults::kIncludeClaudeConnectors);
   return PanelOverview::build(
       visible, agents,
       [this](const ServerGroup& group) { return m_engine.hiddenToolCount(group.name, std::nullopt); },
-      m_engine.isRefreshing(), m_connectors);
+      isChecking(), connectorsOn ? m_connectors : std::vector<ClaudeConnector>());
 }
 
 std::vector<ManagedOnlineAgent> PanelState::managedOnline() const {

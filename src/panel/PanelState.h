@@ -4,12 +4,14 @@
 #include "model/AgentSection.h"
 #include "model/PanelFilter.h"
 #include "model/SwitchPlan.h"
+#include "model/ToolUsage.h"
 #include "panel/KeyEvent.h"
 #include "panel/KeyedRows.h"
 #include "panel/ManagedOnline.h"
 #include "panel/PanelAsks.h"
 #include "panel/PanelDesktop.h"
 #include "panel/PanelEngine.h"
+#include "panel/PanelFooter.h"
 #include "panel/PanelOverview.h"
 #include "panel/PanelRows.h"
 #include "panel/PanelUsage.h"
@@ -48,6 +50,7 @@ std::string_view rawValue(PanelTab tab);
 enum class PanelField {
   asks,
   pendingAskID,
+  askRefusal,
   tab,
   filter,
   query,
@@ -123,7 +126,7 @@ public:
     ProjectOffLoader loadClaudeProjectOff;
     /// Opens the online services' pages; none: their rows open nothing.
     DesktopOpener* opener = nullptr;
-    /// The report "Copy All Problems" copies; none: the plain problem listing.
+    /// The report "Copy All Problems" copies; none: the error report (ErrorExport).
     ErrorReport errorReport;
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
     std::function<std::unique_ptr<icu::TimeZone>()> timeZone = [] {
@@ -196,6 +199,9 @@ public:
   const std::set<std::string>& untickedPaths() const { return m_untickedPaths; }
   void setUntickedPaths(const std::set<std::string>& paths);
   const std::optional<std::string>& pendingAskID() const { return m_pendingAskID; }
+  /// Why the last yes to an ask was declined instead (its server is gone, the tool is not
+  /// there…); cleared by the next answer and when the panel closes.
+  const std::optional<std::string>& askRefusal() const { return m_askRefusal; }
   const std::optional<std::string>& serverToOpen() const { return m_serverToOpen; }
 
   // The Claude account.
@@ -231,12 +237,23 @@ public:
   std::optional<ServerGroup> selectedGroup() const;
   /// The overview tiles.
   PanelOverview overview() const;
+  /// A check of all servers runs, or the engine's first pass has not ended.
+  bool isChecking() const;
+  /// The footer's status line and its help text at `now`.
+  PanelFooter footer(Date now) const;
   /// The online services the Agents tab lists now.
   std::vector<ManagedOnlineAgent> managedOnline() const;
   /// The server names the user typed for a service.
   std::vector<std::string> managedOnlineNames(const ManagedOnlineAgent& agent) const;
   /// The ask the pending plan answers, while it waits.
   std::optional<AgentAsk> pendingAsk() const;
+  /// Switches can be planned and written (false in demo mode).
+  bool switchesEnabled() const { return m_engine.switchesEnabled(); }
+  /// The user pinned the server.
+  bool isPinned(const std::string& name) const;
+  /// The calls of each of the server's tools (by normalized tool name) in the usage window; none
+  /// when nothing is counted.
+  std::optional<std::map<std::string, ToolUsage>> toolUsage(const std::string& server, Date now) const;
 
   /// `expanded` when some section is that agent, else none.
   static std::optional<std::string> openAgent(const std::vector<AgentSection>& sections,
@@ -261,8 +278,8 @@ public:
   /// Every time the panel disappears: closes the card and the search and stops a running
   /// connector query.
   void panelClosed();
-  /// The results the panel shows changed (also called by the state itself after every change of
-  /// the engine's results).
+  /// Something the rows show changed outside the engine (new usage counts): the rows are built
+  /// again, and the automatic filter follows the results.
   void resultsChanged();
 
   // Actions of the views.
@@ -327,6 +344,9 @@ public:
   void togglePause(const std::string& name);
   /// Checks the server again, marking its row until the check has ended.
   void checkAgain(const std::string& name);
+  /// The footer's "Check all servers now": nothing while a check runs; otherwise a check of all
+  /// servers, after which the account's connectors are asked for again.
+  void checkAllServers();
   /// Copies the report of all problems; returns how many there are (nothing is copied for 0).
   int copyAllProblems(Date now);
   /// How many problems "Copy All Problems" would copy now, from the engine's status snapshot.
@@ -335,6 +355,15 @@ public:
   std::optional<std::string> askAgentText(const std::string& name, Date now) const;
   /// Copies the prompt; true when there was one.
   bool copyAskAgentText(const std::string& name);
+  /// Copies the server's error report (masked, what servers and configs wrote fenced); true when
+  /// the server is known.
+  bool copyErrorReport(const std::string& name);
+  /// Copies a config file's path.
+  void copyPath(const std::string& path);
+  /// Shows a config file in the file manager.
+  void revealPath(const std::string& path);
+  /// Opens a config file in its editor (the view has asked the user first).
+  void openPath(const std::string& path);
 
   // The Claude account's connectors and Claude Code's per-project switch-offs.
 
@@ -362,13 +391,17 @@ public:
   void loadHiddenTools(const std::string& name);
   /// The sheet's cancel: drops the preview unless it is being written.
   void cancelSwitch();
+  /// A tick of the preview: leaves the file out of a tool plan, or takes it in again.
+  void toggleTick(const std::string& path);
   /// Writes the pending plan (its unticked files left out of a tool plan).
   void confirmSwitch();
   /// A tool plan without the unticked files; any other plan unchanged.
   static SwitchPlan ticked(const SwitchPlan& plan, const std::set<std::string>& unticked);
   /// The user's words for a failed write.
   static std::string switchErrorText(const SwitchWriter::WriteError& error, const SwitchPlan& plan);
-  /// The user answered an agent's ask; yes plans the change and shows it for confirmation.
+  /// The user answered an agent's ask. A yes checks the waiting ask again against the engine
+  /// now: one that no longer holds is declined (see askRefusal), one with nothing to change is
+  /// done, otherwise its plan is shown for confirmation.
   void answerAsk(const AgentAsk& ask, bool yes);
   /// The notification of an ask was opened: selects its server and opens its card now, or when
   /// the panel has opened.
@@ -390,6 +423,7 @@ private:
   void expandFoldIfHidden(const std::optional<std::string>& name);
   void automaticFilter(PanelFilter filter);
   void jumpToNeedsYouIfBroken();
+  void followResults();
   void clearPendingSwitchUnlessApplying();
   void engineChanged();
 
@@ -409,6 +443,7 @@ private:
 
   // Switches (PanelStateSwitches.cpp).
   void startPlan();
+  void showPlan(SwitchPlan plan);
   void switchWritten(const SwitchPlan& plan, const SwitchWriter::Outcome& outcome);
 
   Loop& m_loop;
@@ -430,6 +465,7 @@ private:
   Signal<>::Connection m_asksConnection = 0;
 
   std::optional<std::string> m_pendingAskID;
+  std::optional<std::string> m_askRefusal;
   std::optional<std::string> m_serverToOpen;
   PanelTab m_tab = PanelTab::agents;
   PanelFilter m_filter = PanelFilter::all;

@@ -1,5 +1,6 @@
 #include "model/NormalizedName.h"
 #include "model/SecretMask.h"
+#include "panel/ErrorExport.h"
 #include "panel/PanelState.h"
 #include "panel/PanelStateBatch.h"
 #include "panel/ServerReport.h"
@@ -128,14 +129,8 @@ int PanelState::copyAllProblems(Date now) {
   const TorvikStatus snapshot = m_engine.statusSnapshot(now);
   const auto count = static_cast<int>(StatusReport::problems(snapshot).size());
   if (count > 0) {
-    std::string report;
-    if (m_errorReport) {
-      report = m_errorReport(snapshot, now);
-    } else {
-      for (const auto& line : StatusReport::problemLines(snapshot, now)) {
-        report += line + "\n";
-      }
-    }
+    const std::string report =
+        m_errorReport ? m_errorReport(snapshot, now) : ErrorExport::markdown(snapshot, now, *m_timeZone());
     m_clipboard.setText(SecretMask::scrub(report));
   }
   return count;
@@ -151,6 +146,46 @@ std::optional<std::string> PanelState::askAgentText(const std::string& name, Dat
   const auto zone = m_timeZone();
   return ServerReport::askAgentPrompt(m_engine.statusEntry(*group),
                                       ServerReport::torvikAgents(m_engine.servers()), now, *zone);
+}
+
+bool PanelState::isPinned(const std::string& name) const {
+  return m_engine.pinnedNames().contains(normalizedName(name));
+}
+
+std::optional<std::map<std::string, ToolUsage>> PanelState::toolUsage(const std::string& server,
+                                                                      Date now) const {
+  if (m_usage == nullptr) {
+    return std::nullopt;
+  }
+  return m_usage->toolUsage(server, usageWindow(), now);
+}
+
+bool PanelState::copyErrorReport(const std::string& name) {
+  const auto& groups = m_engine.groups();
+  const auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&name](const ServerGroup& one) { return one.name == name; });
+  if (group == groups.end()) {
+    return false;
+  }
+  // The group's report fences what servers and configs wrote; masked once more as every copy is.
+  m_clipboard.setText(SecretMask::scrub(group->copyText()));
+  return true;
+}
+
+void PanelState::copyPath(const std::string& path) {
+  m_clipboard.setText(path);
+}
+
+void PanelState::revealPath(const std::string& path) {
+  if (m_opener != nullptr) {
+    m_opener->revealFile(path);
+  }
+}
+
+void PanelState::openPath(const std::string& path) {
+  if (m_opener != nullptr) {
+    m_opener->openFile(path);
+  }
 }
 
 bool PanelState::copyAskAgentText(const std::string& name) {

@@ -19,7 +19,11 @@ constexpr auto kWaitStep = std::chrono::milliseconds(200);
 constexpr int kWaitSteps = 600; ///< at most 120 s behind a check of all servers
 constexpr auto kConnectorsTimeout = std::chrono::seconds(90);
 constexpr std::string_view kAsking = "Asking Claude Code\u2026";
-constexpr std::string_view kNoConnectors = "Claude Code lists no claude.ai connectors.";
+
+/// Claude Code answered with an empty list.
+std::string noConnectorsNote() {
+  return "Claude Code lists no " + std::string(ClaudeConnectors::kWebServiceName) + " connectors.";
+}
 
 } // namespace
 
@@ -88,6 +92,9 @@ void PanelState::waitThenAskConnectors(int stepsLeft) {
     });
     return;
   }
+  // Claude Code starts every server it knows to answer: the half hour counts from here, so that
+  // a query the closing panel stopped is not started again at every short opening.
+  m_defaults->set(Keys::kClaudeConnectorsAskedAt, m_now());
   m_connectorsQuery = runThenPost(
       m_executor, m_loop, m_owner.weak(),
       [load = m_loadConnectors](std::stop_token stop) {
@@ -156,7 +163,7 @@ void PanelState::connectorsAnswered(const ClaudeConnectors::LoadResult& result) 
   }
   m_defaults->set(Keys::kClaudeConnectorsList, DefaultsData{Json::dump(list)});
   assign(m_connectorsNote,
-         m_connectors.empty() ? std::optional<std::string>(kNoConnectors) : std::optional<std::string>(),
+         m_connectors.empty() ? std::optional<std::string>(noConnectorsNote()) : std::optional<std::string>(),
          PanelField::connectorsNote);
 }
 

@@ -53,7 +53,7 @@ void PanelState::publish() {
   }
   m_managedOnlineRows.assign(std::move(online));
 
-  // What the root view watches to call resultsChanged(): a broken visible server, and the count.
+  // What the automatic filter follows: a broken visible server, and the needs-you count.
   const auto visible = visibleGroups();
   const bool broken = std::any_of(visible.begin(), visible.end(), [](const ServerGroup& group) {
     return group.state == HealthState::broken;
@@ -61,7 +61,7 @@ void PanelState::publish() {
   const std::pair<bool, int> results{broken, needsYouCount()};
   if (m_lastResults != results) {
     m_lastResults = results;
-    resultsChanged();
+    followResults();
   }
 }
 
@@ -201,6 +201,9 @@ void PanelState::buildAgentRows(std::vector<AgentListRow>& agents,
       }
       if (counting) {
         serverRow.counts.calls = m_usage->count(base, server.name, window, recorded, now);
+        if (!serverRow.counts.calls) {
+          serverRow.counts.noCallsReason = std::string(kNoUsageRecord);
+        }
       }
       serverRow.counts.window = window;
       servers.push_back(std::move(serverRow));

@@ -1,4 +1,6 @@
 #include "discovery/ClaudeProjectOff.h"
+#include "exchange/AskAnswers.h"
+#include "exchange/AskCenter.h"
 #include "model/NormalizedName.h"
 #include "panel/PanelState.h"
 #include "panel/PanelStateBatch.h"
@@ -11,12 +13,38 @@ bool isSwitchPlan(const SwitchPlan& plan) {
   return !plan.tools && !plan.filter;
 }
 
+/// The engine as an ask's yes is judged against: every entry of the server, and the hidden
+/// tools the engine keeps.
+AskEngine askEngineOf(PanelEngine& engine) {
+  AskEngine ask;
+  ask.groups = [&engine] { return engine.groups(); };
+  ask.hiddenToolsByConfig = [&engine] { return engine.hiddenToolsByConfig(); };
+  ask.switchesEnabled = [&engine] { return engine.switchesEnabled(); };
+  ask.switchPlan = [&engine](const std::string& groupName, bool turnOn) {
+    return engine.switchPlan(groupName, std::nullopt, turnOn);
+  };
+  ask.toolPlan = [&engine](const std::string& groupName, const std::vector<std::string>& hide,
+                           const std::vector<std::string>& show) {
+    return engine.toolPlan(groupName, std::nullopt, hide, show);
+  };
+  ask.applySwitch = [&engine](const SwitchPlan& plan, std::function<void(SwitchWriter::Outcome)> done) {
+    engine.applySwitch(plan, std::move(done));
+  };
+  return ask;
+}
+
 } // namespace
 
 void PanelState::startPlan() {
   setComparing(false);
   assign(m_switchError, std::optional<std::string>(), PanelField::switchError);
   setSwitchShowsChange(false);
+}
+
+void PanelState::showPlan(SwitchPlan plan) {
+  startPlan();
+  assign(m_pendingSwitchIDs, std::optional<std::set<std::string>>(), PanelField::pendingSwitchIDs);
+  assign(m_pendingSwitch, std::optional<SwitchPlan>(std::move(plan)), PanelField::pendingSwitch);
 }
 
 void PanelState::askSwitch(const std::string& name, const std::optional<GroupSource>& source, bool turnOn) {
@@ -36,11 +64,8 @@ void PanelState::askFilter(const std::string& name, bool setUp) {
   if (!m_engine.switchesEnabled()) {
     return;
   }
-  startPlan();
   setUntickedPaths({});
-  assign(m_pendingSwitchIDs, std::optional<std::set<std::string>>(), PanelField::pendingSwitchIDs);
-  assign(m_pendingSwitch, std::optional<SwitchPlan>(m_engine.filterPlan(name, setUp)),
-         PanelField::pendingSwitch);
+  showPlan(m_engine.filterPlan(name, setUp));
 }
 
 void PanelState::askTools(const std::string& name,
@@ -50,11 +75,8 @@ void PanelState::askTools(const std::string& name,
   if (!m_engine.switchesEnabled() || (hide.empty() && show.empty())) {
     return;
   }
-  startPlan();
   setUntickedPaths({});
-  assign(m_pendingSwitchIDs, std::optional<std::set<std::string>>(), PanelField::pendingSwitchIDs);
-  assign(m_pendingSwitch, std::optional<SwitchPlan>(m_engine.toolPlan(name, std::nullopt, hide, show)),
-         PanelField::pendingSwitch);
+  showPlan(m_engine.toolPlan(name, std::nullopt, hide, show));
 }
 
 void PanelState::loadHiddenTools(const std::string& name) {
@@ -67,6 +89,15 @@ void PanelState::loadHiddenTools(const std::string& name) {
 void PanelState::cancelSwitch() {
   Batch batch(*this);
   clearPendingSwitchUnlessApplying();
+}
+
+void PanelState::toggleTick(const std::string& path) {
+  Batch batch(*this);
+  auto unticked = m_untickedPaths;
+  if (!unticked.erase(path)) {
+    unticked.insert(path);
+  }
+  setUntickedPaths(unticked);
 }
 
 SwitchPlan PanelState::ticked(const SwitchPlan& plan, const std::set<std::string>& unticked) {
@@ -168,37 +199,47 @@ std::string PanelState::switchErrorText(const SwitchWriter::WriteError& error, c
   return name + "'s file could not be written. Nothing in it changed.";
 }
 
-void PanelState::answerAsk(const AgentAsk& ask, bool yes) {
+void PanelState::answerAsk(const AgentAsk& given, bool yes) {
   Batch batch(*this);
+  assign(m_askRefusal, std::optional<std::string>(), PanelField::askRefusal);
   if (!yes) {
     if (m_asks != nullptr) {
-      m_asks->answerNo(ask.id);
+      m_asks->answerNo(given.id);
     }
     return;
   }
-  if (ask.action == AgentAsk::Action::turnOff || ask.action == AgentAsk::Action::turnOn) {
-    askSwitch(ask.server, std::nullopt, ask.action == AgentAsk::Action::turnOn);
-  } else {
-    const std::vector<std::string> tools =
-        ask.tool ? std::vector<std::string>{*ask.tool} : std::vector<std::string>{};
-    if (ask.action == AgentAsk::Action::hideTool) {
-      askTools(ask.server, tools, {});
-    } else {
-      askTools(ask.server, {}, tools);
+  // Judge the ask as the center holds it now, not as a view handed it in: it may have been
+  // answered elsewhere or have expired meanwhile.
+  const std::optional<AgentAsk> ask = m_asks != nullptr ? m_asks->ask(given.id) : std::optional(given);
+  if (!ask) {
+    return;
+  }
+  // An ask past its deadline is no longer the agent's to have: the ask center ends it.
+  if (AskCenter::isExpired(*ask, m_now())) {
+    return;
+  }
+  AskAnswers::Yes decided = AskAnswers::decide(*ask, askEngineOf(m_engine));
+  if (auto* planned = std::get_if<AskAnswers::Planned>(&decided)) {
+    if (AgentAsk::needsTool(ask->action)) {
+      setUntickedPaths({});
     }
-  }
-  if (!m_pendingSwitch) {
+    showPlan(std::move(planned->plan));
+    assign(m_pendingAskID, std::optional<std::string>(ask->id), PanelField::pendingAskID);
     return;
   }
-  const SwitchPlan& plan = *m_pendingSwitch;
-  if (!plan.changes.empty() || !plan.problems.empty() || !plan.skipped.empty()) {
-    assign(m_pendingAskID, std::optional<std::string>(ask.id), PanelField::pendingAskID);
+  if (const auto* refused = std::get_if<AskAnswers::Refused>(&decided)) {
+    assign(m_askRefusal, std::optional<std::string>(refused->reason), PanelField::askRefusal);
+    if (m_asks != nullptr) {
+      m_asks->answerNo(ask->id);
+    }
     return;
   }
-  // The server is already as the agent asked.
-  assign(m_pendingSwitch, std::optional<SwitchPlan>(), PanelField::pendingSwitch);
-  if (m_asks != nullptr) {
-    m_asks->completed(ask.id);
+  if (std::holds_alternative<AskAnswers::Completed>(decided)) {
+    // The server is already as the agent asked: no preview, and the ask is done.
+    assign(m_pendingSwitch, std::optional<SwitchPlan>(), PanelField::pendingSwitch);
+    if (m_asks != nullptr) {
+      m_asks->completed(ask->id);
+    }
   }
 }
 

@@ -20,6 +20,11 @@ std::optional<int64_t> StorePanelUsage::count(const std::string& agent,
                        recordedAs ? std::optional<std::string_view>(*recordedAs) : std::nullopt, now);
 }
 
+std::optional<std::map<std::string, ToolUsage>>
+StorePanelUsage::toolUsage(const std::string& server, UsageWindow window, Date now) const {
+  return m_store.toolUsage(server, window, now);
+}
+
 void StorePanelUsage::usageWindowChanged(const std::set<std::string>& knownServers) {
   m_store.usageWindowChanged(KnownServers(knownServers.begin(), knownServers.end()));
 }

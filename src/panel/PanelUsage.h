@@ -1,9 +1,11 @@
 #pragma once
 
+#include "model/ToolUsage.h"
 #include "model/UsageWindow.h"
 #include "platform/Date.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +32,10 @@ public:
                                        UsageWindow window,
                                        const std::optional<std::string>& recordedAs,
                                        Date now) const = 0;
+  /// The calls of each of a server's tools (by normalized tool name) in the window; none when
+  /// not counted.
+  virtual std::optional<std::map<std::string, ToolUsage>>
+  toolUsage(const std::string& server, UsageWindow window, Date now) const = 0;
   /// The usage window preference changed; `knownServers` are normalized names.
   virtual void usageWindowChanged(const std::set<std::string>& knownServers) = 0;
 };
@@ -48,6 +54,8 @@ public:
                                UsageWindow window,
                                const std::optional<std::string>& recordedAs,
                                Date now) const override;
+  std::optional<std::map<std::string, ToolUsage>>
+  toolUsage(const std::string& server, UsageWindow window, Date now) const override;
   void usageWindowChanged(const std::set<std::string>& knownServers) override;
 
 private:

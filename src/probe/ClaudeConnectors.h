@@ -26,6 +26,10 @@ namespace ClaudeConnectors {
 /// per-project lists of switched-off servers): the Claude web service's domain and one space.
 inline constexpr std::string_view kMarker = ClaudeProjectOff::accountConnectorMarker;
 
+/// The name the Claude web service goes by in every text about the account's connectors (the
+/// marker above is how Claude Code prints it, not a name for the user).
+inline constexpr std::string_view kWebServiceName = "Claude.ai";
+
 /// Server name → the project folders that switch it off, as read from Claude Code's user file.
 using SwitchedOff = std::map<std::string, std::vector<std::string>>;
 /// Lower-cased connector name → short names of the projects that switch it off.

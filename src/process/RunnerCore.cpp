@@ -181,6 +181,10 @@ void RunnerCore::handleStderr(std::string_view chunk) {
     chunk.remove_prefix(std::min(room, chunk.size()));
   }
   if (!chunk.empty()) {
+    if (m_stderrTailData.empty()) {
+      // Room for the most the tail holds before a trim, so it never grows by doubling past it.
+      m_stderrTailData.reserve(ProcessRunner::kStderrTailTrimAt + kReadBufferBytes);
+    }
     m_stderrTailData.append(chunk);
     if (m_stderrTailData.size() > ProcessRunner::kStderrTailTrimAt) {
       m_stderrTailData.erase(0, m_stderrTailData.size() - ProcessRunner::kStderrHeadBytes);

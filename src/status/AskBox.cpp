@@ -1,5 +1,6 @@
 #include "status/AskBox.h"
 
+#include "model/UntrustedText.h"
 #include "platform/FileIO.h"
 #include "platform/Json.h"
 #include "platform/UUID.h"
@@ -68,6 +69,12 @@ std::optional<std::string> readLimited(int fd, std::size_t limit) {
   return std::nullopt;
 }
 
+// True when the text holds a control character or a line or paragraph separator (Cc, Zl, Zp):
+// names are shown on one line in notifications, the panel and the status file.
+bool holdsBreaks(std::string_view text) {
+  return UntrustedText::oneLine(text) != text;
+}
+
 // Why the reader would refuse the request, or nothing when it would take it.
 std::optional<Refusal> refusalOf(const AgentAsk& ask) {
   const std::size_t serverLength = Unicode::graphemeCount(ask.server);
@@ -80,7 +87,8 @@ std::optional<Refusal> refusalOf(const AgentAsk& ask) {
   if (serverLength == 0 || ask.reason.empty() ||
       ask.reason != AgentAsk::oneLine(ask.reason, kMaxReasonCharacters) ||
       ask.tool.has_value() != AgentAsk::needsTool(ask.action) ||
-      Unicode::graphemeCount(ask.agent) > kMaxAgentCharacters) {
+      Unicode::graphemeCount(ask.agent) > kMaxAgentCharacters || holdsBreaks(ask.server) ||
+      (ask.tool && holdsBreaks(*ask.tool)) || holdsBreaks(ask.agent)) {
     return Refusal::notAcceptable;
   }
   return std::nullopt;

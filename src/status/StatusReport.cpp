@@ -35,6 +35,10 @@ Lead lead(const StatusLoad& load, Date now, const StatusReport::IsRunning& isRun
   return result;
 }
 
+std::string countText(std::size_t count) {
+  return Numbers::text(static_cast<uint64_t>(count));
+}
+
 std::string joined(const std::vector<std::string>& lines, std::string_view separator) {
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {

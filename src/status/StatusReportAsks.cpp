@@ -39,10 +39,6 @@ bool hasOffSource(const TorvikStatus::Server& server) {
                      [](const TorvikStatus::Source& source) { return source.state == "off"; });
 }
 
-std::string countText(std::size_t count) {
-  return Numbers::text(static_cast<uint64_t>(count));
-}
-
 AskCheck refused(std::string sentence) {
   return AskCheck{AskCheck::Refused{std::move(sentence)}};
 }
@@ -105,10 +101,10 @@ std::string switchesText(const StatusLoad& load, Date now, const IsRunning& isRu
         (onAgents.empty() ? std::string() : "; on in " + StatusReportText::joined(onAgents, ", ")));
   }
   if (offServers == 0) {
-    lines.push_back("Every one of the " + countText(status.servers.size()) +
+    lines.push_back("Every one of the " + StatusReportText::countText(status.servers.size()) +
                     " servers is on in each agent that has it.");
   } else if (status.servers.size() > offServers) {
-    lines.push_back("The other " + countText(status.servers.size() - offServers) +
+    lines.push_back("The other " + StatusReportText::countText(status.servers.size() - offServers) +
                     " are on in each agent that has them.");
   }
 

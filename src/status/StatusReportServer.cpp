@@ -18,10 +18,6 @@ void append(std::vector<std::string>& lines, std::vector<std::string> more) {
   }
 }
 
-std::string countText(std::size_t count) {
-  return Numbers::text(static_cast<uint64_t>(count));
-}
-
 void appendSources(std::vector<std::string>& lines,
                    const TorvikStatus::Server& server,
                    bool full,
@@ -72,7 +68,7 @@ std::string toolNames(const std::vector<std::string>& names) {
     line += oneLine(names[i]);
   }
   if (names.size() > kMaxListed) {
-    line += ", and " + countText(names.size() - kMaxListed) + " more";
+    line += ", and " + StatusReportText::countText(names.size() - kMaxListed) + " more";
   }
   return line;
 }
@@ -109,13 +105,14 @@ std::vector<std::string> toolCallLines(const std::optional<std::vector<TorvikSta
                      (entry.lastUsed ? ", last used " + *entry.lastUsed : std::string()));
     }
     if (called.size() > kMaxListed) {
-      body.push_back("and " + countText(called.size() - kMaxListed) + " more");
+      body.push_back("and " + StatusReportText::countText(called.size() - kMaxListed) + " more");
     }
     append(lines, untrustedBlock(StatusReportText::joined(body), ""));
   }
   if (!uncalled.empty()) {
     lines.push_back((allTime ? std::string("Never used") : "Not used " + windowWords) + ": " +
-                    countText(uncalled.size()) + " of " + countText(calls->size()) + " tools:");
+                    StatusReportText::countText(uncalled.size()) + " of " +
+                    StatusReportText::countText(calls->size()) + " tools:");
     std::vector<std::string> names;
     for (const auto* entry : uncalled) {
       names.push_back(entry->name +

@@ -29,6 +29,9 @@ const TorvikStatus::Server* findServer(const TorvikStatus& status, std::string_v
 /// "No server named "<name>" in torvik. Known servers: a, b." ("none yet" without servers).
 std::string noServerLine(const TorvikStatus& status, std::string_view name);
 
+/// A count in plain decimal digits.
+std::string countText(std::size_t count);
+
 /// Canonical equivalence of two texts.
 bool sameText(std::string_view a, std::string_view b);
 

@@ -10,7 +10,6 @@
 #include "switches/JSONSpanEditor.h"
 #include "switches/ServerSwitchEdits.h"
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 namespace torvik::ToolFilter {
@@ -123,26 +122,28 @@ bool canSetUp(const ServerConfig& config) {
          serversKey(config.source.label, config.id, config.builtin).has_value();
 }
 
-bool isUsableHelper(const std::string& path, const std::optional<std::string>& temporaryFolder) {
+bool isUsableHelper(const std::string& path, const std::vector<std::filesystem::path>& temporaryRoots) {
   std::vector<std::filesystem::path> candidates = {path};
   std::error_code error;
   if (std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error); !error) {
     candidates.push_back(std::move(resolved));
   }
   for (const std::filesystem::path& candidate : candidates) {
-    // An AppImage mounts itself under /tmp/.mount_…; both it and any copy under a temporary
-    // folder are gone after a restart, and with them the helper the agent's entry starts.
-    if (isInside(candidate, "/tmp") ||
-        (temporaryFolder && !temporaryFolder->empty() && isInside(candidate, *temporaryFolder))) {
-      return false;
+    for (const std::filesystem::path& root : temporaryRoots) {
+      if (!root.empty() && isInside(candidate, root)) {
+        return false;
+      }
     }
   }
   return CommandSearch::isExecutableFile(path);
 }
 
-bool isUsableHelper(const std::string& path) {
-  const char* temporary = std::getenv("TMPDIR");
-  return isUsableHelper(path, temporary ? std::optional<std::string>(temporary) : std::nullopt);
+std::vector<std::filesystem::path> temporaryRoots(const char* tmpdir) {
+  std::vector<std::filesystem::path> roots = {"/tmp"};
+  if (tmpdir != nullptr && *tmpdir != '\0') {
+    roots.emplace_back(tmpdir);
+  }
+  return roots;
 }
 
 std::string

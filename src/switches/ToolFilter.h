@@ -41,13 +41,14 @@ std::optional<std::string> serversKey(std::string_view agent, std::string_view c
 /// command given as a string, in a file of an agent that has a servers key.
 bool canSetUp(const ServerConfig& config);
 
-/// Whether agents can start the helper from the path: an executable regular file that does not
-/// lie in a temporary place (an AppImage mount under /tmp/.mount_, /tmp, or `temporaryFolder`,
-/// the $TMPDIR of the session), which would be gone after the next restart.
-bool isUsableHelper(const std::string& path, const std::optional<std::string>& temporaryFolder);
+/// Whether agents can start the helper from the path: an executable regular file that lies in
+/// none of `temporaryRoots` (the path itself or where its links lead), which would be gone after
+/// the next restart.
+bool isUsableHelper(const std::string& path, const std::vector<std::filesystem::path>& temporaryRoots);
 
-/// The same, with the process's own $TMPDIR.
-bool isUsableHelper(const std::string& path);
+/// The temporary places of the running application: /tmp (where an AppImage mounts itself, under
+/// /tmp/.mount_…) and the session's `tmpdir` ($TMPDIR), when set.
+std::vector<std::filesystem::path> temporaryRoots(const char* tmpdir);
 
 /// The hide file of an agent's entry in the filter folder: slug(agent) + "--" + slug(server) +
 /// "-" + FNV-1a 32 of agent, U+001F and server in lower-case hex + ".json".

@@ -1,12 +1,13 @@
 #include "usage/ClaudeCodeUsageReader.h"
 
 #include "model/NormalizedName.h"
-#include "platform/Json.h"
 #include "usage/HistoryFolder.h"
 #include "usage/HistoryLines.h"
 #include "usage/NameParts.h"
+#include "usage/TranscriptLine.h"
 
 #include <algorithm>
+#include <memory>
 #include <sys/stat.h>
 #include <utility>
 
@@ -19,87 +20,6 @@ constexpr std::string_view kPluginPrefix = "plugin_";
 int64_t fileSize(const std::filesystem::path& file) {
   struct stat info {};
   return ::stat(file.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
-}
-
-// The typed reading of a transcript line: a listed key holding another JSON type than its own
-// makes the whole line unreadable; null counts as absent.
-enum class Member { absent, present, wrongType };
-
-Member member(const nlohmann::json& object,
-              const char* key,
-              nlohmann::json::value_t type,
-              const nlohmann::json*& out) {
-  const auto found = object.find(key);
-  if (found == object.end() || found->is_null()) {
-    return Member::absent;
-  }
-  if (found->type() != type) {
-    return Member::wrongType;
-  }
-  out = &*found;
-  return Member::present;
-}
-
-struct ToolUse {
-  std::optional<std::string> name;
-};
-
-struct TranscriptLine {
-  std::optional<std::string> timestamp;
-  bool isAssistant = false;
-  std::optional<std::vector<ToolUse>> toolUses; // present when "content" is
-};
-
-std::optional<std::vector<ToolUse>> decodeContent(const nlohmann::json& content) {
-  std::vector<ToolUse> uses;
-  for (const auto& block : content) {
-    if (!block.is_object()) {
-      return std::nullopt;
-    }
-    const nlohmann::json* type = nullptr;
-    const nlohmann::json* name = nullptr;
-    if (member(block, "type", nlohmann::json::value_t::string, type) != Member::present ||
-        member(block, "name", nlohmann::json::value_t::string, name) == Member::wrongType) {
-      return std::nullopt;
-    }
-    if (type->get_ref<const std::string&>() == "tool_use") {
-      uses.push_back(ToolUse{name ? std::optional(name->get<std::string>()) : std::nullopt});
-    }
-  }
-  return uses;
-}
-
-std::optional<TranscriptLine> decode(std::string_view text) {
-  const auto object = Json::parseObject(text);
-  if (!object) {
-    return std::nullopt;
-  }
-  TranscriptLine line;
-  const nlohmann::json* timestamp = nullptr;
-  const nlohmann::json* message = nullptr;
-  if (member(*object, "timestamp", nlohmann::json::value_t::string, timestamp) == Member::wrongType ||
-      member(*object, "message", nlohmann::json::value_t::object, message) == Member::wrongType) {
-    return std::nullopt;
-  }
-  if (timestamp) {
-    line.timestamp = timestamp->get<std::string>();
-  }
-  if (message) {
-    const nlohmann::json* role = nullptr;
-    const nlohmann::json* content = nullptr;
-    if (member(*message, "role", nlohmann::json::value_t::string, role) == Member::wrongType ||
-        member(*message, "content", nlohmann::json::value_t::array, content) == Member::wrongType) {
-      return std::nullopt;
-    }
-    line.isAssistant = role && role->get_ref<const std::string&>() == "assistant";
-    if (content) {
-      line.toolUses = decodeContent(*content);
-      if (!line.toolUses) {
-        return std::nullopt;
-      }
-    }
-  }
-  return line;
 }
 
 std::optional<std::string> toolOf(std::string_view name) {
@@ -134,6 +54,8 @@ UsageReadResult ClaudeCodeUsageReader::read(const UsageCursor& since,
                                             const KnownServers& knownServers) const {
   UsageReadResult result{{}, since};
   UsageCursor& cursor = result.cursor;
+  // One read buffer serves every transcript in turn; it is made only when one has grown.
+  std::unique_ptr<char[]> buffer;
   for (const auto& file : transcriptFiles()) {
     const std::string key = cursorKey(file);
     // Earlier cursors filed a transcript under its full path.
@@ -150,7 +72,10 @@ UsageReadResult ClaudeCodeUsageReader::read(const UsageCursor& since,
     if (offset >= size) {
       continue;
     }
-    auto [found, newOffset] = scan(file, offset, knownServers);
+    if (!buffer) {
+      buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
+    }
+    auto [found, newOffset] = scan(file, offset, knownServers, std::span<char>(buffer.get(), kChunkSize));
     auto kept = cursor.uncountedAfterRestart(std::move(found), key);
     cursor.noteCounted(kept, key);
     std::move(kept.begin(), kept.end(), std::back_inserter(result.events));
@@ -165,36 +90,50 @@ UsageReadResult ClaudeCodeUsageReader::read(const UsageCursor& since,
 
 std::pair<std::vector<UsageEvent>, int64_t> ClaudeCodeUsageReader::scan(
     const std::filesystem::path& file, int64_t offset, const KnownServers& knownServers) const {
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
+  return scan(file, offset, knownServers, std::span<char>(buffer.get(), kChunkSize));
+}
+
+std::pair<std::vector<UsageEvent>, int64_t> ClaudeCodeUsageReader::scan(const std::filesystem::path& file,
+                                                                        int64_t offset,
+                                                                        const KnownServers& knownServers,
+                                                                        std::span<char> buffer) const {
   std::vector<UsageEvent> found;
-  const int64_t newOffset = HistoryLines::scan(file, offset, kChunkSize, kMarker, [&](std::string_view line) {
-    auto lineEvents = events(line, m_agent, knownServers);
-    std::move(lineEvents.begin(), lineEvents.end(), std::back_inserter(found));
-  });
+  const int64_t newOffset =
+      HistoryLines::scanLines(file, offset, buffer, kMarker, [&](HistoryLines::Line& line) {
+        addEvents(TranscriptLine::decode(line), m_agent, knownServers, found);
+      });
   return {std::move(found), newOffset};
 }
 
 std::vector<UsageEvent> ClaudeCodeUsageReader::events(std::string_view text,
                                                       const std::string& agent,
                                                       const KnownServers& knownServers) {
-  const auto line = decode(text);
+  std::vector<UsageEvent> found;
+  addEvents(TranscriptLine::decode(text), agent, knownServers, found);
+  return found;
+}
+
+void ClaudeCodeUsageReader::addEvents(const std::optional<TranscriptLine>& line,
+                                      const std::string& agent,
+                                      const KnownServers& knownServers,
+                                      std::vector<UsageEvent>& into) {
   if (!line || !line->isAssistant || !line->toolUses || !line->timestamp) {
-    return {};
+    return;
   }
   const auto date = IsoDate::parse(*line->timestamp, true);
   if (!date) {
-    return {};
+    return;
   }
-  std::vector<UsageEvent> found;
   for (const auto& use : *line->toolUses) {
     if (!use.name) {
       continue;
     }
     auto server = resolveServerName(*use.name, knownServers);
     if (server) {
-      found.push_back(UsageEvent{agent, std::move(*server), *date, toolOf(*use.name)});
+      into.push_back(UsageEvent{agent, std::move(*server), *date, toolOf(*use.name)});
     }
   }
-  return found;
 }
 
 std::optional<std::string> ClaudeCodeUsageReader::resolveServerName(std::string_view name,

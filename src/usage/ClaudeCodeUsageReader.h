@@ -1,10 +1,12 @@
 #pragma once
 
+#include "usage/TranscriptLine.h"
 #include "usage/UsageReader.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,15 @@ public:
   static constexpr std::size_t kChunkSize = 1024 * 1024;
 
 private:
+  std::pair<std::vector<UsageEvent>, int64_t> scan(const std::filesystem::path& file,
+                                                   int64_t offset,
+                                                   const KnownServers& knownServers,
+                                                   std::span<char> buffer) const;
+  static void addEvents(const std::optional<TranscriptLine>& line,
+                        const std::string& agent,
+                        const KnownServers& knownServers,
+                        std::vector<UsageEvent>& into);
+
   std::string m_agent;
   std::filesystem::path m_root;
 };

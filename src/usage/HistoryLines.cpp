@@ -1,82 +1,22 @@
 #include "usage/HistoryLines.h"
 
 #include "platform/UniqueFd.h"
+#include "usage/ByteSearch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <vector>
 
 namespace torvik::HistoryLines {
 
 namespace {
 
-// The first occurrence of the needle, or null. This search is most of what a refresh over a
-// large history costs, so it compares the needle's first and last bytes sixteen positions at a
-// time and looks closer only where both match (rare for "mcp__" in prose and JSON).
-const char* find(std::string_view haystack, std::string_view needle) {
-  const std::size_t size = needle.size();
-  if (size == 0) {
-    return haystack.data();
-  }
-  if (haystack.size() < size) {
-    return nullptr;
-  }
-#if defined(__SSE2__)
-  if (size >= 2) {
-    const __m128i first = _mm_set1_epi8(needle.front());
-    const __m128i last = _mm_set1_epi8(needle.back());
-    // Positions [at, at + 16) whose first and last needle bytes both match, as a bit mask.
-    const auto candidates = [&](const char* at) {
-      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + size - 1));
-      return _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last));
-    };
-    const auto verify = [&](const char* at, unsigned mask) -> const char* {
-      for (; mask != 0; mask &= mask - 1) {
-        const char* start = at + __builtin_ctz(mask);
-        if (std::memcmp(start + 1, needle.data() + 1, size - 2) == 0) {
-          return start;
-        }
-      }
-      return nullptr;
-    };
-    const char* at = haystack.data();
-    const char* const startsEnd = haystack.data() + haystack.size() - size + 1; // past the last start
-    for (; at + 64 <= startsEnd; at += 64) {
-      const __m128i a = candidates(at);
-      const __m128i b = candidates(at + 16);
-      const __m128i c = candidates(at + 32);
-      const __m128i d = candidates(at + 48);
-      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) {
-        continue;
-      }
-      const __m128i blocks[] = {a, b, c, d};
-      for (int i = 0; i < 4; ++i) {
-        if (const char* found = verify(at + 16 * i, static_cast<unsigned>(_mm_movemask_epi8(blocks[i])))) {
-          return found;
-        }
-      }
-    }
-    for (; at + 16 <= startsEnd; at += 16) {
-      if (const char* found = verify(at, static_cast<unsigned>(_mm_movemask_epi8(candidates(at))))) {
-        return found;
-      }
-    }
-    haystack.remove_prefix(static_cast<std::size_t>(at - haystack.data()));
-  }
-#endif
-  return static_cast<const char*>(::memmem(haystack.data(), haystack.size(), needle.data(), size));
-}
-
 bool contains(std::string_view haystack, std::string_view needle) {
-  return find(haystack, needle) != nullptr;
+  return ByteSearch::find(haystack, needle) != nullptr;
 }
 
 ssize_t readAt(int fd, char* buffer, std::size_t size, int64_t at) {
@@ -88,74 +28,53 @@ ssize_t readAt(int fd, char* buffer, std::size_t size, int64_t at) {
   }
 }
 
-std::optional<std::string> readRange(int fd, int64_t start, std::size_t length) {
-  std::string bytes(length, '\0');
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t got = readAt(fd, bytes.data() + done, length - done, start + static_cast<int64_t>(done));
-    if (got <= 0) {
-      return std::nullopt;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return bytes;
-}
-
-/// Walks one file's bytes chunk by chunk, keeping the line that is not complete yet.
+/// Walks one file's bytes through one buffer. The buffer's front always holds the start of the
+/// line not consumed yet (or, while a line too long for the buffer is passed over, its last few
+/// bytes), and each read appends to it.
 class Scanner {
 public:
   Scanner(int fd,
           int64_t offset,
-          std::size_t chunkSize,
+          std::span<char> buffer,
           std::string_view marker,
-          const std::function<void(std::string_view)>& onLine)
-      : m_fd(fd), m_chunkSize(chunkSize == 0 ? 1 : chunkSize), m_marker(marker), m_onLine(onLine),
-        m_consumed(offset), m_position(offset) {}
+          const std::function<void(Line&)>& onLine)
+      : m_fd(fd), m_buffer(buffer), m_marker(marker), m_onLine(onLine), m_consumed(offset),
+        m_position(offset) {}
 
   int64_t run() {
-    // Not zeroed: every byte used is read into it first.
-    const auto chunk = std::make_unique_for_overwrite<char[]>(m_chunkSize);
-    while (true) {
-      const ssize_t got = readAt(m_fd, chunk.get(), m_chunkSize, m_position);
+    std::size_t held = 0;
+    while (!m_stopped) {
+      const ssize_t got = readAt(m_fd, m_buffer.data() + held, m_buffer.size() - held, m_position);
       if (got <= 0) {
         break;
       }
-      const int64_t base = m_position;
       m_position += got;
-      if (!takeChunk(std::string_view(chunk.get(), static_cast<std::size_t>(got)), base)) {
-        break;
-      }
+      const std::size_t filled = held + static_cast<std::size_t>(got);
+      held = m_passingOver ? takeLongLine(filled) : takeLines(filled);
     }
     return m_consumed;
   }
 
 private:
-  // False when a long line could not be read again: the scan ends before it.
-  bool takeChunk(std::string_view data, int64_t base) {
-    std::size_t at = 0;
-    if (m_consumed < base) {
-      // The chunk goes on with a line begun in an earlier one.
-      const void* lineFeed = std::memchr(data.data(), '\n', data.size());
-      if (lineFeed == nullptr) {
-        extendPending(data);
-        return true;
-      }
-      const auto end = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data.data());
-      if (!finishPending(data.substr(0, end), base + static_cast<int64_t>(end))) {
-        return false;
-      }
-      at = end + 1;
-    }
-    const void* lastFeed = ::memrchr(data.data() + at, '\n', data.size() - at);
+  // The buffer's first `filled` bytes start at the first line not consumed. Hands on the complete
+  // lines among them and moves the unfinished one to the front; returns how many bytes stay.
+  std::size_t takeLines(std::size_t filled) {
+    char* const data = m_buffer.data();
+    const void* lastFeed = ::memrchr(data, '\n', filled);
     if (lastFeed == nullptr) {
-      extendPending(data.substr(at));
-      return true;
+      if (filled < m_buffer.size()) {
+        return filled;
+      }
+      // The line outgrows the buffer: it is passed over, remembering whether it holds the marker.
+      m_passingOver = true;
+      m_longLineHasMarker = contains(std::string_view(data, filled), m_marker);
+      return keepStraddle(filled);
     }
-    const auto last = static_cast<std::size_t>(static_cast<const char*>(lastFeed) - data.data());
-    takeCompleteLines(data.substr(at, last - at + 1));
-    m_consumed = base + static_cast<int64_t>(last) + 1;
-    extendPending(data.substr(last + 1));
-    return true;
+    const auto complete = static_cast<std::size_t>(static_cast<const char*>(lastFeed) - data) + 1;
+    takeCompleteLines(std::string_view(data, complete));
+    m_consumed += static_cast<int64_t>(complete);
+    std::memmove(data, data + complete, filled - complete);
+    return filled - complete;
   }
 
   // `lines` starts at a line's start and ends with a line feed.
@@ -165,7 +84,7 @@ private:
     while (from < end) {
       std::size_t lineStart = from;
       if (!m_marker.empty()) {
-        const char* hit = find(lines.substr(from, end - from), m_marker);
+        const char* hit = ByteSearch::find(lines.substr(from, end - from), m_marker);
         if (hit == nullptr) {
           return;
         }
@@ -180,97 +99,141 @@ private:
           static_cast<const char*>(std::memchr(lines.data() + from, '\n', lines.size() - from)) -
           lines.data());
       if (lineEnd > lineStart) {
-        m_onLine(lines.substr(lineStart, lineEnd - lineStart));
+        Line line(lines.substr(lineStart, lineEnd - lineStart));
+        m_onLine(line);
       }
       from = lineEnd + 1;
     }
   }
 
-  void extendPending(std::string_view part) {
-    if (part.empty()) {
-      return;
+  // The buffer's first `filled` bytes continue the long line being passed over.
+  std::size_t takeLongLine(std::size_t filled) {
+    char* const data = m_buffer.data();
+    const void* lineFeed = std::memchr(data, '\n', filled);
+    if (lineFeed == nullptr) {
+      m_longLineHasMarker = m_longLineHasMarker || contains(std::string_view(data, filled), m_marker);
+      return keepStraddle(filled);
     }
-    if (!m_spilled && m_pending.size() + part.size() <= m_chunkSize) {
-      m_pending.append(part);
-      return;
-    }
-    if (!m_spilled) {
-      m_spilled = true;
-      m_spilledHasMarker = contains(m_pending, m_marker);
-      m_tail = tailOf(m_pending);
-      std::string().swap(m_pending);
-    }
-    noteSpilledPart(part);
-  }
-
-  // A marker may straddle two reads: look at the kept tail joined with the new part's start.
-  void noteSpilledPart(std::string_view part) {
-    if (!m_spilledHasMarker) {
-      const std::string joint = m_tail + std::string(part.substr(0, m_marker.size()));
-      m_spilledHasMarker = contains(joint, m_marker) || contains(part, m_marker);
-    }
-    m_tail = tailOf(
-        m_tail + std::string(part.substr(part.size() > m_marker.size() ? part.size() - m_marker.size() : 0)));
-  }
-
-  std::string tailOf(std::string_view text) const {
-    const std::size_t keep = m_marker.empty() ? 0 : m_marker.size() - 1;
-    return std::string(text.substr(text.size() > keep ? text.size() - keep : 0));
-  }
-
-  bool finishPending(std::string_view rest, int64_t lineFeedAt) {
-    const int64_t lineStart = m_consumed;
-    if (!m_spilled) {
-      m_pending.append(rest);
-      if (contains(m_pending, m_marker)) {
-        m_onLine(m_pending);
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data);
+    m_longLineHasMarker = m_longLineHasMarker || contains(std::string_view(data, end), m_marker);
+    m_passingOver = false;
+    const int64_t lineFeedAt = m_position - static_cast<int64_t>(filled - end);
+    const auto length = static_cast<std::size_t>(lineFeedAt - m_consumed);
+    if (m_longLineHasMarker && length <= kLongestLine) {
+      // The buffer becomes the window through which the line is read again; what followed its
+      // line feed is read again afterwards.
+      Line line(m_fd, m_consumed, length, m_buffer);
+      m_onLine(line);
+      if (line.failed()) {
+        m_stopped = true;
+        return 0;
       }
-    } else {
-      noteSpilledPart(rest);
-      const auto length = static_cast<std::size_t>(lineFeedAt - lineStart);
-      if (m_spilledHasMarker && length <= kLongestLine) {
-        const auto line = readRange(m_fd, lineStart, length);
-        if (!line) {
-          return false;
-        }
-        m_onLine(*line);
-      }
+      m_consumed = lineFeedAt + 1;
+      m_position = m_consumed;
+      return 0;
     }
-    m_pending.clear();
-    m_spilled = false;
-    m_spilledHasMarker = false;
-    m_tail.clear();
     m_consumed = lineFeedAt + 1;
-    return true;
+    std::memmove(data, data + end + 1, filled - end - 1);
+    return takeLines(filled - end - 1);
+  }
+
+  // Keeps the last bytes of a long line at the buffer's front, so that a marker that straddles
+  // two reads is still found; returns how many.
+  std::size_t keepStraddle(std::size_t filled) {
+    const std::size_t keep = std::min(m_marker.empty() ? 0 : m_marker.size() - 1, filled);
+    std::memmove(m_buffer.data(), m_buffer.data() + filled - keep, keep);
+    return keep;
   }
 
   const int m_fd;
-  const std::size_t m_chunkSize;
+  const std::span<char> m_buffer;
   const std::string_view m_marker;
-  const std::function<void(std::string_view)>& m_onLine;
-  int64_t m_consumed;    // just after the last line feed taken: where the pending line starts
-  int64_t m_position;    // the next byte to read
-  std::string m_pending; // the pending line while it fits in a chunk
-  bool m_spilled = false;
-  bool m_spilledHasMarker = false;
-  std::string m_tail; // the last bytes of a spilled line, for a marker that straddles reads
+  const std::function<void(Line&)>& m_onLine;
+  int64_t m_consumed; // just after the last line feed taken: where the buffer's front line starts
+  int64_t m_position; // the next byte to read
+  bool m_passingOver = false;
+  bool m_longLineHasMarker = false;
+  bool m_stopped = false;
 };
 
 } // namespace
+
+Line::Line(std::string_view bytes, std::size_t pieceSize)
+    : m_bytes(bytes), m_length(bytes.size()), m_pieceSize(std::max<std::size_t>(pieceSize, 1)) {}
+
+Line::Line(int fd, int64_t start, std::size_t length, std::span<char> window)
+    : m_fd(fd), m_start(start), m_window(window), m_length(length), m_pieceSize(window.size()) {}
+
+std::string_view Line::next() {
+  const std::size_t size = std::min(m_pieceSize, m_length - m_done);
+  if (size == 0 || m_failed) {
+    return {};
+  }
+  if (m_fd < 0) {
+    const std::string_view piece = m_bytes.substr(m_done, size);
+    m_done += size;
+    return piece;
+  }
+  const ssize_t got = readAt(m_fd, m_window.data(), size, m_start + static_cast<int64_t>(m_done));
+  if (got <= 0) {
+    m_failed = true; // the file shrank or could not be read
+    return {};
+  }
+  m_done += static_cast<std::size_t>(got);
+  return {m_window.data(), static_cast<std::size_t>(got)};
+}
+
+void Line::rewind() {
+  m_done = 0;
+  m_failed = false;
+}
+
+std::optional<std::string_view> Line::whole(std::string& storage) {
+  if (m_fd < 0 && m_pieceSize >= m_length) {
+    return m_bytes;
+  }
+  rewind();
+  storage.clear();
+  storage.reserve(m_length);
+  for (std::string_view piece = next(); !piece.empty(); piece = next()) {
+    storage.append(piece);
+  }
+  if (m_failed) {
+    return std::nullopt;
+  }
+  return storage;
+}
+
+int64_t scanLines(const std::filesystem::path& path,
+                  int64_t offset,
+                  std::span<char> buffer,
+                  std::string_view marker,
+                  const std::function<void(Line& line)>& onLine) {
+  // Non-blocking and checked after opening: a FIFO or device swapped in for a history file
+  // must not hang or feed the scan forever.
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat info {};
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || offset < 0 ||
+      buffer.size() <= marker.size()) {
+    return offset;
+  }
+  return Scanner(file.get(), offset, buffer, marker, onLine).run();
+}
 
 int64_t scan(const std::filesystem::path& path,
              int64_t offset,
              std::size_t chunkSize,
              std::string_view marker,
              const std::function<void(std::string_view line)>& onLine) {
-  // Non-blocking and checked after opening: a FIFO or device swapped in for a history file
-  // must not hang or feed the scan forever.
-  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  struct stat info {};
-  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || offset < 0) {
-    return offset;
-  }
-  return Scanner(file.get(), offset, chunkSize, marker, onLine).run();
+  const std::size_t size = std::max(chunkSize, marker.size() + 1);
+  // Not zeroed: every byte used is read into it first.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+  std::string storage;
+  return scanLines(path, offset, std::span<char>(buffer.get(), size), marker, [&](Line& line) {
+    if (const auto bytes = line.whole(storage)) {
+      onLine(*bytes);
+    }
+  });
 }
 
 } // namespace torvik::HistoryLines

@@ -1,7 +1,7 @@
 #include "widgets/WidgetBridge.h"
 
-#include "ui/IconProvider.h"
-#include "ui/QtText.h"
+#include "ui/base/IconProvider.h"
+#include "ui/base/QtText.h"
 #include "widgets/WidgetContentMaps.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "widgets/WidgetContentMaps.h"
 
-#include "ui/QtText.h"
+#include "ui/base/QtText.h"
 
 #include <QVariantList>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "widgets/WidgetRenderer.h"
 
-#include "ui/QtText.h"
+#include "ui/base/QtText.h"
 #include "widgets/WidgetBridge.h"
 #include "widgets/WidgetGallery.h"
 #include "widgets/WidgetScene.h"

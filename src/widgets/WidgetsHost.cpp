@@ -2,7 +2,7 @@
 
 #include "model/AppGroup.h"
 #include "platform/UUID.h"
-#include "ui/Compositor.h"
+#include "ui/base/Compositor.h"
 #include "widgets/core/TorvikTimelineProvider.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Paths.h"
-#include "ui/DesktopColorScheme.h"
-#include "ui/QtLoop.h"
+#include "ui/base/DesktopColorScheme.h"
+#include "ui/base/QtLoop.h"
 #include "widgets/WidgetBridge.h"
 #include "widgets/WidgetGallery.h"
 #include "widgets/WidgetReloadListener.h"

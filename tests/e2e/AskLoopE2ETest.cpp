@@ -30,7 +30,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::ask_loop_e2e_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -240,4 +240,4 @@ TEST(AskLoopE2E, AnAgentAsksTheUserSaysYesAndTorvikMcpReportsTheSwitch) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_loop_e2e_test

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace torvik {
+namespace torvik::filter_install_sdk_test {
 namespace {
 
 using json = nlohmann::json;
@@ -44,7 +44,8 @@ protected:
     const auto paths = home.paths();
     return FilterPlanner::plan(
         "everything", everything(), setUp, e2e::torvikMcp().string(), paths.filterDir(), paths.parkedDir(),
-        [](const std::string& helper) { return ToolFilter::isUsableHelper(helper); }, {},
+        // No temporary places of its own: the check must not depend on where the checkout lies.
+        [](const std::string& helper) { return ToolFilter::isUsableHelper(helper, {}); }, {},
         SwitchPlanner::readText);
   }
 
@@ -112,4 +113,4 @@ TEST_F(FilterInstall, TheWrappedEntryServesTheServerWithoutItsHiddenTool) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_install_sdk_test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace torvik {
+namespace torvik::filter_proxy_process_test {
 namespace {
 
 using json = nlohmann::json;
@@ -257,4 +257,4 @@ TEST_F(FilterProxyProcess, ASignalStopsTheChildsGroupAndSetsTheStatus) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_proxy_process_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace torvik {
+namespace torvik::filter_proxy_sdk_test {
 namespace {
 
 using json = nlohmann::json;
@@ -61,4 +61,4 @@ TEST(FilterProxySdk, HidesAToolFromTheReferenceServerAndPassesEverythingElse) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_proxy_sdk_test

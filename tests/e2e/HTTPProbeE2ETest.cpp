@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::http_probe_e2e_test {
 namespace {
 
 using e2e::EverythingServer;
@@ -269,4 +269,4 @@ TEST_F(HTTPProbeE2E, HeadersHelperValuesAreSentAndMaskedInFailures) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::http_probe_e2e_test

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace torvik {
+namespace torvik::health_monitor_e2e_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -136,4 +136,4 @@ TEST(HealthMonitorE2E, ChecksRealConfigsThroughTwoCycles) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_e2e_test

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::stdio_probe_everything_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -95,4 +95,4 @@ TEST(StdioProbeEverything, WithoutToolsTheHandshakeAloneIsHealthy) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::stdio_probe_everything_test

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::switches_codex_e2e_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ protected:
   test::TempHome home;
   fs::path config = home.write(".codex/config.toml", test::fixture("switches/codex-tools.toml"));
 
-  json codexGet(const std::string& server) const { return torvik::codexGet(home, server); }
+  json codexGet(const std::string& server) const { return switches_codex_e2e_test::codexGet(home, server); }
 
   /// Writes the new text through the switch writer, as a confirmed plan would.
   void apply(const std::optional<std::string>& after) {
@@ -170,4 +170,4 @@ TEST_F(CodexWrittenConfig, PlansSwitchTheServerAndHideAToolAsCodexReadsThem) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switches_codex_e2e_test

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace torvik {
+namespace torvik::torvik_mcp_sdk_test {
 namespace {
 
 using json = nlohmann::json;
@@ -168,4 +168,4 @@ TEST(TorvikMcpBinary, LinksNoQtCurlOrSqlite) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::torvik_mcp_sdk_test

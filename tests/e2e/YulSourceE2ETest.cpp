@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::yul_source_e2e_test {
 namespace {
 
 class YulSourceE2E : public ::testing::Test {
@@ -89,4 +89,4 @@ TEST_F(YulSourceE2E, ClosedPortSendsNothing) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::yul_source_e2e_test

@@ -42,6 +42,22 @@ public:
     return true;
   }
 
+  /// Runs the newest queued job, if any: the order a pool of several workers may finish jobs in
+  /// when an earlier one is slow.
+  bool runNewest() {
+    std::function<void()> job;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_jobs.empty()) {
+        return false;
+      }
+      job = std::move(m_jobs.back());
+      m_jobs.pop_back();
+    }
+    job();
+    return true;
+  }
+
   std::size_t queued() const {
     std::lock_guard lock(m_mutex);
     return m_jobs.size();

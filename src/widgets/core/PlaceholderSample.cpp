@@ -4,17 +4,17 @@ namespace torvik {
 namespace {
 
 TorvikWidgetSnapshot::Problem
-problem(std::string name, std::string status, bool broken, std::vector<std::string> agents) {
+sampleProblem(std::string name, std::string status, bool broken, std::vector<std::string> agents) {
   return {std::move(name), std::move(status), broken, std::move(agents)};
 }
 
-TorvikWidgetSnapshot::Agent agent(std::string name,
-                                  std::string logo,
-                                  int64_t servers,
-                                  int64_t problems,
-                                  int64_t fine,
-                                  std::optional<int64_t> broken,
-                                  std::optional<int64_t> off) {
+TorvikWidgetSnapshot::Agent sampleAgent(std::string name,
+                                        std::string logo,
+                                        int64_t servers,
+                                        int64_t problems,
+                                        int64_t fine,
+                                        std::optional<int64_t> broken,
+                                        std::optional<int64_t> off) {
   return {std::move(name), std::move(logo), servers, problems, fine, broken, off};
 }
 
@@ -41,15 +41,15 @@ TorvikWidgetSnapshot PlaceholderSample::build(Date firstUse) {
   s.toolsOff = 12;
   s.agentCount = 7;
   s.problems = {
-      problem("firecrawl", "not answering", true, {"Claude Code", "Cursor"}),
-      problem("figma", "needs sign-in", false, {"Cursor"}),
+      sampleProblem("firecrawl", "not answering", true, {"Claude Code", "Cursor"}),
+      sampleProblem("figma", "needs sign-in", false, {"Cursor"}),
   };
   s.agents = {
-      agent("Claude Code", "agent-claudecode", 14, 1, 13, 1, std::nullopt),
-      agent("Cursor", "agent-cursor", 9, 2, 7, 1, std::nullopt),
-      agent("Goose", "agent-goose", 12, 0, 9, std::nullopt, 3),
-      agent("Grok", "agent-grok", 10, 0, 10, std::nullopt, std::nullopt),
-      agent("Hermes", "agent-hermesagent", 15, 0, 15, std::nullopt, std::nullopt),
+      sampleAgent("Claude Code", "agent-claudecode", 14, 1, 13, 1, std::nullopt),
+      sampleAgent("Cursor", "agent-cursor", 9, 2, 7, 1, std::nullopt),
+      sampleAgent("Goose", "agent-goose", 12, 0, 9, std::nullopt, 3),
+      sampleAgent("Grok", "agent-grok", 10, 0, 10, std::nullopt, std::nullopt),
+      sampleAgent("Hermes", "agent-hermesagent", 15, 0, 15, std::nullopt, std::nullopt),
   };
   return s;
 }

@@ -27,7 +27,7 @@ WidgetRingView {
                           + encodeURIComponent(agentRing.colors.primary.toString()) : ""
     }
 
-    Text {
+    PlainLabel {
         objectName: "agentInitial"
         visible: agentRing.agent.logo.length === 0
         anchors.centerIn: parent
@@ -35,7 +35,6 @@ WidgetRingView {
         height: width
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        textFormat: Text.PlainText
         text: agentRing.agent.initial
         font: Theme.font(Math.round(agentRing.size * 0.34), Font.DemiBold)
         color: agentRing.colors.primary

@@ -11,14 +11,13 @@ WidgetRingView {
     height: size
     lineWidth: 5.5
 
-    Text {
+    PlainLabel {
         objectName: "ringCenter"
         anchors.fill: parent
         leftPadding: 9
         rightPadding: 9
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        textFormat: Text.PlainText
         text: statusRing.ring.centerText
         font: Theme.font(Math.round(statusRing.size * 0.36), Font.DemiBold)
         fontSizeMode: Text.HorizontalFit

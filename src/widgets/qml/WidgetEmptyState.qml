@@ -14,20 +14,18 @@ Item {
         width: parent.width
         spacing: 4
 
-        Text {
+        PlainLabel {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
             text: "torvik"
             font: Theme.font(12, Font.DemiBold)
             color: empty.colors.secondary
         }
 
-        Text {
+        PlainLabel {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
             text: "Open torvik to start checking."
             font: Theme.font(11)
             color: empty.colors.secondary

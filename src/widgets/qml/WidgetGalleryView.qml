@@ -37,18 +37,16 @@ Rectangle {
                     interactive: false
                 }
 
-                Text {
+                PlainLabel {
                     width: parent.width
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     text: modelData.displayName
                     font: Theme.font(13, Font.DemiBold)
                     color: gallery.textColor
                 }
 
-                Text {
+                PlainLabel {
                     width: parent.width
-                    textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     text: modelData.description
                     font: Theme.font(11)

@@ -1,16 +1,15 @@
 import QtQuick
 import Torvik.Ui
 
-// One line of a widget: plain text (a snapshot's names are never markup), at a size in
+// One line of a widget, drawn plain (a snapshot's names are never markup), at a size in
 // logical pixels, shrinking to `shrinkTo` of it before it is cut short.
-Text {
+PlainLabel {
     id: line
 
     property real pixels: 11
     property int weight: Font.Normal
     property real shrinkTo: 1
 
-    textFormat: Text.PlainText
     maximumLineCount: 1
     elide: Text.ElideRight
     font: Theme.font(pixels, weight)

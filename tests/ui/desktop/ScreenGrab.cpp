@@ -4,7 +4,7 @@
 //
 //   torvik-screen-grab <out.png> [x y width height] [--expect-broken | --expect-not-broken]
 //                      [--expect-darker x1 y1 x2 y2]   (points within the grabbed part)
-#include "ui/ThemeColors.h"
+#include "ui/base/ThemeColors.h"
 
 #include <QGuiApplication>
 #include <QImage>

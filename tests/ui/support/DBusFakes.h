@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/PortalKeyGrabber.h"
+#include "ui/desktop/PortalKeyGrabber.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

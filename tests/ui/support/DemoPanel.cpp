@@ -10,8 +10,8 @@
 #include "process/ProcessLauncher.h"
 #include "process/ShellEnvironment.h"
 #include "support/ProcessTestServices.h"
-#include "ui/PanelPresenter.h"
-#include "ui/ServerRowLook.h"
+#include "ui/panel/PanelPresenter.h"
+#include "ui/panel/ServerRowLook.h"
 
 #include <QString>
 #include <algorithm>
@@ -123,20 +123,10 @@ ServerGroup group(const std::string& name,
 }
 
 DemoPanel::DemoPanel(std::vector<ServerGroup> groups, QString home) : m_groups(std::move(groups)) {
-  ConfigFileActions::Desktop desktop;
-  desktop.open = [this](const QUrl& url) {
-    m_opened.append(url.toString());
-    return true;
-  };
-  desktop.showItem = [this](const QUrl& url) {
-    m_opened.append(QStringLiteral("show:") + url.toString());
-    return true;
-  };
-  desktop.copy = [this](const QString& text) { m_copied.append(text); };
   m_bridge = std::make_unique<PanelBridge>(
       std::move(home), m_icons,
       [this](PanelAction action, const std::string& argument) { return perform(action, argument); },
-      ConfigFileActions(desktop));
+      m_desktop, m_desktop);
   m_bridge->setKeyHandler([this](int key, int, const std::string&, bool, bool) { return handleKey(key); });
   m_base.hasGroups = !m_groups.empty();
   m_base.anyVisible = !m_groups.empty();

@@ -2,8 +2,8 @@
 
 #include "model/ServerGroup.h"
 #include "model/ServerIcons.h"
-#include "ui/PanelBridge.h"
-#include "ui/PanelView.h"
+#include "ui/panel/PanelBridge.h"
+#include "ui/panel/PanelView.h"
 
 #include <QStringList>
 #include <memory>
@@ -43,9 +43,10 @@ public:
   /// The actions the views asked for, as "action:argument".
   const QStringList& log() const { return m_log; }
   /// The texts put on the clipboard.
-  const QStringList& copied() const { return m_copied; }
-  /// The URLs handed to the desktop to open.
-  const QStringList& opened() const { return m_opened; }
+  const QStringList& copied() const { return m_desktop.copied; }
+  /// What the desktop was asked to open ("file:<path>", "url:<address>") or show
+  /// ("show:<path>").
+  const QStringList& opened() const { return m_desktop.opened; }
   /// The number "Copy All Problems" reports.
   int problemCount = 0;
 
@@ -60,8 +61,17 @@ private:
   PanelView m_base;
   ServerIcons m_icons;
   QStringList m_log;
-  QStringList m_copied;
-  QStringList m_opened;
+  /// The clipboard and the opener, recording what they are asked.
+  struct Desktop final : Clipboard, DesktopOpener {
+    QStringList copied;
+    QStringList opened;
+    void setText(const std::string& text) override { copied.append(QString::fromStdString(text)); }
+    void openURL(const std::string& url) override { opened.append(QString::fromStdString("url:" + url)); }
+    void openFile(const std::string& path) override { opened.append(QString::fromStdString("file:" + path)); }
+    void revealFile(const std::string& path) override {
+      opened.append(QString::fromStdString("show:" + path));
+    }
+  } m_desktop;
   std::unique_ptr<PanelBridge> m_bridge;
 };
 

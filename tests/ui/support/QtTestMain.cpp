@@ -1,12 +1,14 @@
 // The main of the Qt layer's test executables: GoogleTest over one QApplication on the
 // offscreen platform with the software renderer.
-#include "ui/UiSetup.h"
+#include "ui/base/UiSetup.h"
 
 #include <QApplication>
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Torvik_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Torvik_PanelPlugin)
+Q_IMPORT_QML_PLUGIN(Torvik_AppPlugin)
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

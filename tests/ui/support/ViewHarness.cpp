@@ -1,6 +1,6 @@
 #include "support/ViewHarness.h"
 
-#include "ui/UiSetup.h"
+#include "ui/base/UiSetup.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,10 +19,11 @@ ViewHarness::ViewHarness(const QString& qml, QSize size, ColorScheme scheme, con
   }
   const QString schemeName =
       scheme == ColorScheme::Dark ? QStringLiteral("ColorScheme.Dark") : QStringLiteral("ColorScheme.Light");
-  const QString text = QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Torvik.Ui\n"
-                                      "Rectangle {\n id: frame\n property themeColors theme: "
-                                      "Theme.colors(%1, false)\n color: theme.background\n%2\n}\n")
-                           .arg(schemeName, qml);
+  const QString text =
+      QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Torvik.Ui\nimport Torvik.Panel\n"
+                     "Rectangle {\n id: frame\n property themeColors theme: "
+                     "Theme.colors(%1, false)\n color: theme.background\n%2\n}\n")
+          .arg(schemeName, qml);
   QQmlComponent component(&m_engine);
   component.setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/test/View.qml")));
   QObject* created = component.create();
@@ -122,6 +123,35 @@ Appearance* appearanceOf(QQmlEngine& engine) {
 
 QRectF rectIn(const QQuickItem* item, const QQuickItem* frame) {
   return item->mapRectToItem(frame, QRectF(0, 0, item->width(), item->height()));
+}
+
+QList<QQuickItem*> textItemsUnder(QQuickItem* root) {
+  QList<QQuickItem*> found;
+  for (QQuickItem* child : root->childItems()) {
+    if (child->inherits("QQuickText")) {
+      found.append(child);
+    }
+    found.append(textItemsUnder(child));
+  }
+  return found;
+}
+
+bool drawsPlainText(const QQuickItem* text) {
+  // Text.PlainText; the default, Text.AutoText, draws what looks like markup as rich text.
+  return text->property("textFormat").toInt() == 0;
+}
+
+QQuickItem* shownToolTipText(ViewHarness& view) {
+  QQuickItem* tip = nullptr;
+  ViewHarness::waitFor([&] {
+    for (QQuickItem* item : textItemsUnder(view.window().contentItem())) {
+      if (item->objectName() == QStringLiteral("toolTipText") && item->isVisible()) {
+        tip = item;
+      }
+    }
+    return tip != nullptr;
+  });
+  return tip;
 }
 
 } // namespace torvik::test

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/Appearance.h"
-#include "ui/ColorScheme.h"
+#include "ui/base/Appearance.h"
+#include "ui/base/ColorScheme.h"
 
 #include <QImage>
 #include <QQmlEngine>
@@ -68,5 +68,16 @@ Appearance* appearanceOf(QQmlEngine& engine);
 
 /// The item's rectangle in the frame's coordinates.
 QRectF rectIn(const QQuickItem* item, const QQuickItem* frame);
+
+/// Every text item (a Text or one made from it) under `root`, the open popups of the window's
+/// overlay included when `root` is the window's content item.
+QList<QQuickItem*> textItemsUnder(QQuickItem* root);
+
+/// Whether a text item draws its text as plain text, never as markup.
+bool drawsPlainText(const QQuickItem* text);
+
+/// The text item of the tool tip (a PlainToolTip) once one shows in the view's window; none when
+/// none shows before a generous deadline.
+QQuickItem* shownToolTipText(ViewHarness& view);
 
 } // namespace torvik::test

@@ -1,6 +1,6 @@
 #include "WidgetViewKit.h"
 
-#include "ui/UiSetup.h"
+#include "ui/base/UiSetup.h"
 #include "widgets/WidgetScene.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "support/PrivateBus.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
-#include "ui/WidgetReloadSignal.h"
+#include "ui/desktop/WidgetReloadSignal.h"
 #include "widgets/WidgetsInstance.h"
 
 #include <QQuickItem>
@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
-namespace torvik::test {
+namespace torvik::widgets_host_test {
 namespace {
+
+using namespace torvik::test;
 
 using namespace std::chrono_literals;
 
@@ -161,4 +163,4 @@ TEST(WidgetsInstance, ALaterStartHandsItsRequestToTheRunningOne) {
 }
 
 } // namespace
-} // namespace torvik::test
+} // namespace torvik::widgets_host_test

@@ -1,6 +1,6 @@
 // The main of the widgets' Qt tests: GoogleTest over one QGuiApplication on the offscreen
 // platform with the software renderer, as torvik-widgets draws.
-#include "ui/UiSetup.h"
+#include "ui/base/UiSetup.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

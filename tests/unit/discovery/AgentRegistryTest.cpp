@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::agent_registry_test {
 namespace {
 
 TEST(AgentRegistry, CatalogueListsSeventeenAgentsUnderTheHomeFolder) {
@@ -97,4 +97,4 @@ TEST(AgentRegistry, CloudHostIsTheOneCloudAllAgentsShare) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agent_registry_test

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::claude_project_approval_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,4 +118,4 @@ TEST(ClaudeProjectApproval, EnableAllNeverTurnsBackOff) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::claude_project_approval_test

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::claude_project_off_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,4 +91,4 @@ TEST(ClaudeProjectOff, LinkedFileNoticesEditsOfItsTarget) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::claude_project_off_test

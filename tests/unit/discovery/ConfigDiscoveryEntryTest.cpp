@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::config_discovery_entry_test {
 namespace {
 
 using nlohmann::json;
@@ -213,4 +213,4 @@ TEST(ConfigDiscoveryEntry, IdsNeverSplitANameWithColons) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_discovery_entry_test

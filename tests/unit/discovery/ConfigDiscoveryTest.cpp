@@ -11,7 +11,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::config_discovery_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -424,4 +424,4 @@ TEST(ConfigDiscovery, NamesSortIgnoringCaseThenByLabelKeepingDiscoveryOrder) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_discovery_test

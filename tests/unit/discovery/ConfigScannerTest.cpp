@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::config_scanner_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -235,4 +235,4 @@ TEST(ConfigScanner, ShapesForMcpNamedFilesUseTheGenericJSONReader) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_scanner_test

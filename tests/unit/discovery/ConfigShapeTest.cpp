@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::config_shape_test {
 namespace {
 
 TEST(ConfigShape, NamesAndOrder) {
@@ -86,4 +86,4 @@ TEST(ConfigShape, ShapesNeverGiveAnEmptyList) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_shape_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::config_variables_test {
 namespace {
 
 const Paths kPaths("/home/me");
@@ -127,4 +127,4 @@ TEST(ConfigVariables, VariableNames) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_variables_test

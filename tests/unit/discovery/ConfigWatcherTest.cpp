@@ -12,7 +12,7 @@
 #include <mutex>
 #include <set>
 
-namespace torvik {
+namespace torvik::config_watcher_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -296,4 +296,4 @@ TEST_F(ConfigWatcherTest, AComparisonThatEndsAfterTheWatcherIsGoneIsDropped) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_watcher_test

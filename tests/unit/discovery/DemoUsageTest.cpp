@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace torvik {
+namespace torvik::demo_usage_test {
 namespace {
 
 TEST(DemoUsage, CountsPerAgentAndServer) {
@@ -24,4 +24,4 @@ TEST(DemoUsage, CountsPerAgentAndServer) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::demo_usage_test

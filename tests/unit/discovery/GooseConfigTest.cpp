@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::goose_config_test {
 namespace {
 
 using nlohmann::json;
@@ -71,4 +71,4 @@ TEST(GooseConfig, EnabledMustReadTrueInAnyLetterCase) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::goose_config_test

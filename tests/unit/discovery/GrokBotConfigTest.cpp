@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::grok_bot_config_test {
 namespace {
 
 TEST(GrokBotConfig, ListsEachNamedServerOnceAsBuiltIn) {
@@ -29,4 +29,4 @@ TEST(GrokBotConfig, NothingWithoutNames) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::grok_bot_config_test

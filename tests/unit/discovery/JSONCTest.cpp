@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::jsonc_test {
 namespace {
 
 TEST(JSONC, RemovesCommentsAndTrailingCommas) {
@@ -47,4 +47,4 @@ TEST(JSONC, ServerObjectWithCommentAndTrailingCommaReadsAfterThePrePass) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::jsonc_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace torvik {
+namespace torvik::json_config_shape_test {
 namespace {
 
 using nlohmann::json;
@@ -147,4 +147,4 @@ TEST(JSONConfigShape, StrictJsonIsNeverAltered) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_config_shape_test

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::parked_store_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -79,4 +79,4 @@ TEST_F(ParkedStoreFiles, UnreadableStoresFailReadButGiveNoEntries) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::parked_store_test

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace torvik {
+namespace torvik::parsed_file_cache_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -197,4 +197,4 @@ TEST(ParsedFileCache, ConcurrentLookupsAllGetTheValue) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::parsed_file_cache_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::plist_nesting_test {
 namespace {
 
 // A hand-made binary property list: object i is an array of the given references, or the
@@ -98,4 +98,4 @@ TEST(PlistNesting, RefusesWhatWouldExhaustTheReader) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::plist_nesting_test

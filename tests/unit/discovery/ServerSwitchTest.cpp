@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::server_switch_test {
 namespace {
 
 TEST(ServerSwitch, MechanismPerAgentAndConfig) {
@@ -85,4 +85,4 @@ TEST(ServerSwitch, DeniedNames) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_switch_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::settle_gate_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -146,4 +146,4 @@ TEST(SettleGate, LeavesNoTimerBehind) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::settle_gate_test

@@ -7,7 +7,7 @@
 #include <map>
 #include <plist/plist.h>
 
-namespace torvik {
+namespace torvik::tinycast_config_test {
 namespace {
 
 using nlohmann::json;
@@ -110,4 +110,4 @@ TEST(TinycastConfig, NothingForOtherFiles) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tinycast_config_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::agent_sections_test {
 namespace {
 
 using test::GroupBuilder;
@@ -231,4 +231,4 @@ TEST(AgentSections, FoldKeepsEveryServerThatNeedsTheUser) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agent_sections_test

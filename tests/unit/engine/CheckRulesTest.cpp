@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::check_rules_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -134,4 +134,4 @@ TEST(CheckRules, AFailureWithAClosedDesktopAppWaitsForTheApp) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::check_rules_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::config_intake_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -172,4 +172,4 @@ TEST(ConfigIntake, WatchesTheAgentsFilesAndTheAllowedScannedOnes) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::config_intake_test

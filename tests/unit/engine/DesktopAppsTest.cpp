@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::desktop_apps_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,4 +158,4 @@ TEST_F(DesktopAppsCatalog, SeesAnEntryInstalledLater) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::desktop_apps_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::differs_test {
 namespace {
 
 using test::remote;
@@ -232,4 +232,4 @@ TEST_F(DiffersTest, MarkingAServerChangesTheMapOnlyWhenTheRecordChanges) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::differs_test

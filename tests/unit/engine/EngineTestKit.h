@@ -56,14 +56,25 @@ inline ProbeResult failed(std::string reason, bool transient = false, bool needs
   return result;
 }
 
-/// A status or widget writer that only counts what it is asked.
+/// A status or widget writer that only records what it is asked, in order.
 class RecordingWriter final : public SnapshotWriter {
 public:
-  void scheduleWrite() override { ++scheduled; }
+  void scheduleWrite() override {
+    ++scheduled;
+    asked.push_back("schedule");
+  }
+  void writeWaitingNow() override {
+    asked.push_back("now");
+    if (whenAskedNow) {
+      whenAskedNow();
+    }
+  }
   void setOnWrite(std::function<void(std::optional<std::string>)> hook) override {
     onWrite = std::move(hook);
   }
   int scheduled = 0;
+  std::vector<std::string> asked;
+  std::function<void()> whenAskedNow;
   std::function<void(std::optional<std::string>)> onWrite;
 };
 
@@ -112,6 +123,9 @@ public:
     engine.reset();
     HealthMonitor::Services services{loop,         executor,   defaults,
                                      home.paths(), grouping(), [this] { return wallNow(); }};
+    // The continuous clock runs with the loop's, plus whatever time the test spent suspended.
+    services.continuousNow = [this] { return loop.now().time_since_epoch() + suspended; };
+    services.wakeAlarm = wakeAlarm;
     engine = std::make_unique<HealthMonitor>(std::move(services), std::move(ops), isUpdate);
     return *engine;
   }
@@ -141,6 +155,9 @@ public:
     settle();
   }
 
+  /// The computer sleeps for `duration`: the continuous clock moves on, the loop's does not.
+  void suspend(std::chrono::seconds duration) { suspended += duration; }
+
   Date wallNow() const {
     return kStart + std::chrono::duration_cast<Date::duration>(loop.now() - m_loopStart);
   }
@@ -169,6 +186,10 @@ public:
   ManualExecutor executor;
   TempHome home;
   std::shared_ptr<MemoryDefaults> defaults;
+  /// Time the computer spent suspended (see suspend()).
+  std::chrono::milliseconds suspended{0};
+  /// Handed to the engine the kit makes; none: the engine rechecks on the loop alone.
+  WakeAlarm* wakeAlarm = nullptr;
   std::vector<ServerConfig> discovered;
   std::map<std::string, ProbeResult> results;
   std::map<std::string, Date> modifiedAt;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_cycle_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -203,6 +203,25 @@ TEST(HealthMonitorCycle, EndsWithTheSessionDropsOfTheMoment) {
   EXPECT_TRUE(engine.sessionDrops().empty()) << "a group check reads them too";
 }
 
+TEST(HealthMonitorCycle, MemoryIsGivenBackOnceEveryProbeOfACheckHasEnded) {
+  EngineKit kit;
+  kit.discovered = {entry("a"), entry("b")};
+  auto ops = kit.operations();
+  std::vector<std::size_t> probesAtRelease;
+  ops.releaseMemory = [&] { probesAtRelease.push_back(kit.probes.size()); };
+  kit.make(std::move(ops));
+  startCheckOfAll(kit);
+  kit.executor.runOne(); // "a" answers
+  kit.loop.runPending();
+  EXPECT_TRUE(probesAtRelease.empty()) << "not while \"b\" still runs";
+  kit.settle();
+  EXPECT_EQ(probesAtRelease, std::vector<std::size_t>{2});
+
+  kit.engine->refresh("a");
+  kit.settle();
+  EXPECT_EQ(probesAtRelease, (std::vector<std::size_t>{2, 3})) << "a check of one name gives back too";
+}
+
 TEST(HealthMonitorCycle, ReloadingSessionDropsOutsideACheckStartsNoProbeAndEndsWithTheStop) {
   EngineKit kit;
   kit.discovered = {entry("a")};
@@ -228,4 +247,4 @@ TEST(HealthMonitorCycle, ReloadingSessionDropsOutsideACheckStartsNoProbeAndEndsW
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_cycle_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_groups_test {
 namespace {
 
 using test::EngineKit;
@@ -82,4 +82,4 @@ TEST(HealthMonitorGroups, InstalledAgentsWithoutServersAreThoseNoGroupNames) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_groups_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_host_apps_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -140,4 +140,4 @@ TEST(HealthMonitorHostApps, TheAppOnALoopbackPortIsLearnedOnceAndRemembered) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_host_apps_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_intake_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -268,4 +268,4 @@ TEST(HealthMonitorIntake, RemembersTheInstalledAgentsWithoutServers) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_intake_test

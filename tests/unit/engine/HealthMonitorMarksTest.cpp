@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_marks_test {
 namespace {
 
 using test::EngineKit;
@@ -115,4 +115,4 @@ TEST(HealthMonitorMarks, InstanceIDsAreTheEntriesOfOneName) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_marks_test

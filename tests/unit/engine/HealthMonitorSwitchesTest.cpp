@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_switches_test {
 namespace {
 
 using test::EngineKit;
@@ -354,4 +354,4 @@ TEST(HealthMonitorHiddenTools, AToolCountsOnlyWhereEveryEntryWithAListHidesIt) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_switches_test

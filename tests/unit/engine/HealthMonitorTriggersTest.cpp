@@ -1,10 +1,12 @@
 #include "EngineTestKit.h"
 #include "engine/HealthMonitor.h"
 #include "model/AppPreferences.h"
+#include "support/FakeWakeAlarm.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_monitor_triggers_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -105,6 +107,70 @@ TEST(HealthMonitorTimer, ChangingTheIntervalRestartsTheWait) {
   engine.restartTimer();
   EXPECT_FALSE(engine.hasTimer());
   EXPECT_EQ(kit.loop.pendingTimers(), 0u);
+}
+
+TEST(HealthMonitorTimer, TimeSpentSuspendedCountsTowardsTheNextCheck) {
+  struct Case {
+    const char* name;
+    std::chrono::seconds suspended; ///< at 5 minutes into the 15-minute interval
+    bool alarm;                     ///< a wake alarm rings at the resume
+    std::chrono::seconds checkedAfterResume;
+  };
+  const Case cases[] = {
+      {"long sleep, rechecked on the loop", 4h, false, 60s},
+      {"long sleep, the alarm wakes at the resume", 4h, true, 0s},
+      {"sleep that ends exactly at the due time", 10min, true, 0s},
+      {"short sleep leaves the rest of the interval", 4min, false, 6min},
+      {"short sleep with the alarm", 4min, true, 6min},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeWakeAlarm alarm; // outlives the engine, which cancels it on the way out
+    EngineKit kit;
+    if (c.alarm) {
+      kit.wakeAlarm = &alarm;
+    }
+    kit.make();
+    kit.startAndSettle();
+    kit.advance(5min);
+    kit.suspend(c.suspended);
+    if (c.alarm && kit.loop.now().time_since_epoch() + kit.suspended >= *alarm.moment) {
+      alarm.ring(); // the kernel ends the wait at the resume that passed the moment
+      kit.settle();
+    }
+    if (c.checkedAfterResume > 0s) {
+      kit.advance(c.checkedAfterResume - 1s);
+      EXPECT_EQ(kit.discoveries, 1) << "not before the due time on the continuous clock";
+      kit.advance(1s);
+    }
+    EXPECT_EQ(kit.discoveries, 2);
+    // The next interval counts from that check, on the same clock.
+    kit.advance(15min - 1s);
+    EXPECT_EQ(kit.discoveries, 2);
+    kit.advance(1s);
+    EXPECT_EQ(kit.discoveries, 3);
+  }
+}
+
+TEST(HealthMonitorTimer, IdleEngineHoldsOneTimerAndStoppingEndsItsAlarm) {
+  test::FakeWakeAlarm alarm;
+  EngineKit kit;
+  kit.wakeAlarm = &alarm;
+  kit.defaults->set(Keys::kProbeInterval, 14400);
+  HealthMonitor& engine = kit.make();
+  kit.startAndSettle();
+  ASSERT_TRUE(alarm.moment);
+  EXPECT_EQ(*alarm.moment, kit.loop.now().time_since_epoch() + 4h);
+  for (int i = 0; i < 10; ++i) {
+    kit.advance(17min);
+    EXPECT_EQ(kit.loop.pendingTimers(), 1u);
+  }
+  engine.stop();
+  EXPECT_FALSE(alarm.moment);
+  EXPECT_EQ(kit.loop.pendingTimers(), 0u);
+  alarm.ring();
+  kit.advance(4h);
+  EXPECT_EQ(kit.discoveries, 1);
 }
 
 TEST(HealthMonitorSlot, ATickDuringACheckOfAllWaitsAndThenSkips) {
@@ -328,6 +394,37 @@ TEST(HealthMonitorPublication, EveryChangeOfServersReachesTheWriters) {
   EXPECT_EQ(engine.groups()[0].state, HealthState::broken);
 }
 
+TEST(HealthMonitorPublication, TheEndOfACheckIsWrittenWithoutWaiting) {
+  EngineKit kit;
+  kit.discovered = {entry("a"), entry("b")};
+  HealthMonitor& engine = kit.make();
+  auto status = std::make_shared<RecordingWriter>();
+  auto widgets = std::make_shared<RecordingWriter>();
+  engine.setStatusWriter(status);
+  engine.setWidgetSnapshotWriter(widgets);
+  status->whenAskedNow = [&] {
+    EXPECT_FALSE(engine.isRefreshing());
+    EXPECT_TRUE(engine.hasCompletedFirstPass());
+    EXPECT_EQ(kit.snapshot("b")->state, HealthState::healthy);
+  };
+  const auto askedNow = [](const RecordingWriter& writer) {
+    return std::count(writer.asked.begin(), writer.asked.end(), "now");
+  };
+
+  kit.startAndSettle();
+  EXPECT_EQ(askedNow(*status), 1);
+  EXPECT_EQ(status->asked.back(), "now") << "after the check's last change";
+  EXPECT_EQ(askedNow(*widgets), 0) << "the widgets keep their own pace";
+
+  engine.refresh("a");
+  kit.settle();
+  EXPECT_EQ(askedNow(*status), 1) << "a check of one name shows no indicator and ends none";
+
+  engine.refreshAll();
+  kit.settle();
+  EXPECT_EQ(askedNow(*status), 2) << "once, when the indicator goes off";
+}
+
 TEST(HealthMonitorLifetime, ResultsArrivingAfterTheEngineIsGoneAreDropped) {
   EngineKit kit;
   kit.discovered = {entry("a")};
@@ -342,4 +439,4 @@ TEST(HealthMonitorLifetime, ResultsArrivingAfterTheEngineIsGoneAreDropped) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_monitor_triggers_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::hidden_tools_test {
 namespace {
 
 ServerGroup server(std::string name,
@@ -72,4 +72,4 @@ TEST(HiddenToolsInUse, AddsUpTheVisibleServersThatAreOn) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::hidden_tools_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::host_app_memory_test {
 namespace {
 
 const HostApp kApp{"App", "/opt/App", "app"};
@@ -110,4 +110,4 @@ TEST(HostAppMemory, TheProbeOperationSeesThePortsKnownWhenItWasMade) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::host_app_memory_test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace torvik {
+namespace torvik::host_app_watch_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -117,4 +117,4 @@ TEST(HostAppWatch, AppsNoLongerAwaitedAreNotReported) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::host_app_watch_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::host_apps_rules_test {
 namespace {
 
 TEST(HostAppsRules, ScriptProgramsPassOverLauncherWords) {
@@ -148,4 +148,4 @@ TEST(HostAppsRules, GroupsThatWaitForALaunchedApp) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::host_apps_rules_test

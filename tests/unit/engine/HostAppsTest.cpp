@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::host_apps_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -193,4 +193,4 @@ TEST_F(HostAppsTest, TheApplicationListeningOnALoopbackPortIsFound) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::host_apps_test

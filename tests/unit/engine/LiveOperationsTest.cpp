@@ -5,7 +5,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::live_operations_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -49,4 +49,4 @@ TEST(DiscoverOffMainThread, AsksTheYulAgentWhileTheFilesAreReadAndListsItsEntrie
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::live_operations_test

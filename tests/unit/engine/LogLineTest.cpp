@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::log_line_test {
 namespace {
 
 TEST(LogLine, KeepsTheTopLevelTextFieldsOfOneObject) {
@@ -49,4 +49,4 @@ TEST(LogLine, AnythingButOneStrictObjectIsRefused) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::log_line_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_sections_test {
 namespace {
 
 using test::GroupBuilder;
@@ -129,4 +129,4 @@ TEST(PanelSections, SearchMatchesNamesAgentsAndToolsIgnoringCaseAndAccents) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_sections_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_text_test {
 namespace {
 
 using test::GroupBuilder;
@@ -105,4 +105,4 @@ TEST(PanelText, FooterSaysWhenTheServersWereChecked) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_text_test

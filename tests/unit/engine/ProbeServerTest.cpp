@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::probe_server_test {
 namespace {
 
 using test::failed;
@@ -138,4 +138,4 @@ TEST(ProbeServer, MasksTheEntrysSecretsInTheReason) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::probe_server_test

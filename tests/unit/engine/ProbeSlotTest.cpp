@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::probe_slot_test {
 namespace {
 
 using test::FakeLoop;
@@ -89,4 +89,4 @@ TEST(ProbeSlot, ATriggerArrivingWhileWaitersAreBeingWokenQueuesBehindThem) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::probe_slot_test

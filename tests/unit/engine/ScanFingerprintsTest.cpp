@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::scan_fingerprints_test {
 namespace {
 
 using test::scanned;
@@ -76,4 +76,4 @@ TEST(ScanFingerprints, TheLegacyFormIsTheStableTextHashOfTheShorterLines) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::scan_fingerprints_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::server_grouping_test {
 namespace {
 
 using test::remote;
@@ -352,4 +352,4 @@ TEST_F(ServerGroupingTest, CacheRebuildsOnlyAfterInvalidationAndSeesChangedConfi
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_grouping_test

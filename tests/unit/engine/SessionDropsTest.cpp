@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::session_drops_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -230,4 +230,4 @@ TEST(SessionDropsReader, DeliversOnTheLoopAndDropsResultsOfAGoneReader) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::session_drops_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::ask_answers_test {
 namespace {
 
 using namespace torvik::test;
@@ -158,4 +158,4 @@ TEST(AskAnswers, NothingToChangeCompletesAtOnceAndDemoModeDoesNothing) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_answers_test

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::ask_center_test {
 namespace {
 
 using namespace torvik::test;
@@ -280,6 +280,47 @@ TEST(AskCenter, EntryThatCannotBeRemovedIsReportedOnce) {
   EXPECT_EQ(kit.changes, 1) << "no status rewrite at every folder event";
 }
 
+TEST(AskCenter, AskEndsAtItsDeadlineWithoutWaitingForTheNextRead) {
+  CenterKit kit;
+  // The wall clock follows the loop's virtual time.
+  const auto loopStart = kit.loop.now();
+  const auto wallNow = [&kit, loopStart] { return kStart + (kit.loop.now() - loopStart); };
+  const AgentAsk older = kit.drop("github", kStart - 86'400s + 10s);
+  const AgentAsk newer = kit.drop("figma", kStart - 86'400s + 700s);
+  kit.center = std::make_unique<AskCenter>(kit.loop, kit.folder, kit.history, wallNow,
+                                           [] { return std::make_unique<test::NoFileEvents>(); });
+  kit.center->onGone = [&kit](const std::vector<std::string>& ids) { kit.gone.push_back(ids); };
+  auto& center = *kit.center;
+  center.start();
+  ASSERT_EQ(center.waiting().size(), 2u);
+  EXPECT_FALSE(AskCenter::isExpired(older, wallNow()));
+
+  // Long before the 300 s re-read, each ask ends a moment after its own deadline.
+  kit.loop.advance(10s);
+  EXPECT_EQ(center.waiting().size(), 2u);
+  kit.loop.advance(1s);
+  ASSERT_EQ(center.waiting().size(), 1u);
+  EXPECT_EQ(center.waiting()[0].id, newer.id);
+  EXPECT_TRUE(AskCenter::isExpired(older, wallNow()));
+  EXPECT_EQ(center.answered().at(0).state, AskRecord::State::expired);
+  EXPECT_EQ(kit.gone, std::vector<std::vector<std::string>>{{older.id}});
+
+  kit.loop.advance(690s);
+  EXPECT_TRUE(center.waiting().empty());
+  EXPECT_FALSE(kit.fileOf(newer));
+  // Nothing waits, so only the folder's own re-read stays scheduled.
+  EXPECT_EQ(kit.loop.pendingTimers(), 1u);
+}
+
+TEST(AskCenter, AnsweredAskNoLongerHoldsADeadlineTimer) {
+  CenterKit kit;
+  const AgentAsk ask = kit.drop("github", kStart);
+  auto& center = kit.open();
+  EXPECT_EQ(kit.loop.pendingTimers(), 2u);
+  center.answerNo(ask.id);
+  EXPECT_EQ(kit.loop.pendingTimers(), 1u);
+}
+
 TEST(AskCenter, TimerReadsTheFolderEveryFiveMinutes) {
   CenterKit kit;
   auto& center = kit.open();
@@ -327,4 +368,4 @@ TEST(AskCenter, AsksFolderThatIsALinkIsNeitherChangedNorRead) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_center_test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::ask_notifier_test {
 namespace {
 
 using namespace torvik::test;
@@ -59,6 +59,30 @@ TEST(AskText, TitleWordsEachActionWithAndWithoutTheServer) {
   }
 }
 
+TEST(AskText, WhenCountsWholeHoursThenMinutesUntilTheDeadline) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::chrono::seconds age;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"asked five minutes ago", 5min, "Asked 5 min ago \u00B7 ends in 23 h if you don't answer"},
+      {"just asked", 0s, "Asked just now \u00B7 ends in 24 h if you don't answer"},
+      {"90 minutes left", 24h - 90min, "Asked 22 h ago \u00B7 ends in 1 h if you don't answer"},
+      {"59 minutes left", 24h - 59min - 30s, "Asked 23 h ago \u00B7 ends in 59 min if you don't answer"},
+      {"under a minute left", 24h - 30s, "Asked 23 h ago \u00B7 ends in 1 min if you don't answer"},
+      {"past the deadline", 24h + 10min, "Asked 1 day ago \u00B7 ends in 1 min if you don't answer"},
+  };
+  const Date now = dateFromSecondsSince1970(1'780'000'000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentAsk one = ask(AgentAsk::Action::turnOff, std::nullopt);
+    one.asked = now - c.age;
+    EXPECT_EQ(AskText::when(one, now), c.line);
+  }
+}
+
 TEST(AskNotifier, PostsOneNotificationPerAskWithTheQuotedReason) {
   FakeLoop loop;
   RecordingNotifications notifications;
@@ -98,4 +122,4 @@ TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_notifier_test

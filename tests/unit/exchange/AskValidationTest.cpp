@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::ask_validation_test {
 namespace {
 
 using Action = AgentAsk::Action;
@@ -63,4 +63,4 @@ TEST(AskValidation, ChecksTheAskAgainstTheEngineNow) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_validation_test

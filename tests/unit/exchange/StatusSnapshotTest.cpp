@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::status_snapshot_test {
 namespace {
 
 using test::declared;
@@ -220,4 +220,4 @@ TEST(StatusSnapshot, PublishesAsksOnlyWhenThereAreSome) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::status_snapshot_test

@@ -5,13 +5,11 @@
 #include "support/ManualExecutor.h"
 #include "support/TempHome.h"
 
-#include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::status_writer_test {
 namespace {
 
 using namespace torvik::test;
@@ -98,6 +96,27 @@ TEST(StatusWriter, BurstOfNoticesGivesOneSnapshotTakenWhenTheWaitEnds) {
   EXPECT_EQ(modeOf(kit.folder / "status.md"), 0600u);
 }
 
+TEST(StatusWriter, AWaitingWriteIsDoneAtOnceWhenAsked) {
+  WriterKit kit;
+  kit.writer.writeWaitingNow();
+  EXPECT_EQ(kit.builds, 0) << "nothing waits, nothing is written";
+
+  kit.writer.scheduleWrite();
+  kit.loop.advance(100ms);
+  kit.summary = "the check ended";
+  kit.writer.writeWaitingNow();
+  EXPECT_EQ(kit.builds, 1);
+  EXPECT_FALSE(kit.writer.isPending());
+  kit.executor.runAll();
+  kit.loop.runPending();
+  EXPECT_EQ(kit.onDisk()->summary, "the check ended");
+
+  kit.loop.advance(StatusWriter::kCoalescing);
+  EXPECT_EQ(kit.builds, 1) << "the wait that was cut short writes nothing more";
+  kit.writer.scheduleWrite();
+  EXPECT_TRUE(kit.writer.isPending()) << "the next notice waits again";
+}
+
 TEST(StatusWriter, NoticeWhileAWriteIsQueuedStartsASecondWriteAndOrderHolds) {
   WriterKit kit;
   kit.writer.scheduleWrite();
@@ -115,37 +134,10 @@ TEST(StatusWriter, NoticeWhileAWriteIsQueuedStartsASecondWriteAndOrderHolds) {
   EXPECT_EQ(kit.outcomes.size(), 2u);
 }
 
-/// Runs queued jobs newest first, as a pool of several workers may.
-class NewestFirstExecutor final : public Executor {
-public:
-  void submit(std::function<void()> job) override {
-    std::lock_guard lock(m_mutex);
-    m_jobs.push_back(std::move(job));
-  }
-  void runNewestFirst() {
-    while (true) {
-      std::function<void()> job;
-      {
-        std::lock_guard lock(m_mutex);
-        if (m_jobs.empty()) {
-          return;
-        }
-        job = std::move(m_jobs.back());
-        m_jobs.pop_back();
-      }
-      job();
-    }
-  }
-
-private:
-  std::mutex m_mutex;
-  std::deque<std::function<void()>> m_jobs;
-};
-
 TEST(StatusWriter, OlderSnapshotThatFinishesLastIsSkipped) {
   TempHome home;
   FakeLoop loop;
-  NewestFirstExecutor executor;
+  ManualExecutor executor;
   std::string summary = "older";
   std::vector<std::optional<std::string>> outcomes;
   StatusWriter writer(loop, executor, home.path() / "support",
@@ -157,7 +149,8 @@ TEST(StatusWriter, OlderSnapshotThatFinishesLastIsSkipped) {
   summary = "newer";
   writer.scheduleWrite();
   loop.advance(StatusWriter::kCoalescing);
-  executor.runNewestFirst();
+  while (executor.runNewest()) {
+  }
   loop.runPending();
 
   const auto text = FileIO::readRegularFile(home.path() / "support/status.json");
@@ -225,4 +218,4 @@ TEST(StatusWriter, MarkdownIsTheHeaderAndTheProblemListing) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::status_writer_test

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::widget_snapshot_store_test {
 namespace {
 
 using namespace torvik::test;
@@ -82,4 +82,4 @@ TEST(WidgetReloadPolicy, ACalmRunReloadsBeforeTheDrawnSnapshotGrowsOld) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::widget_snapshot_store_test

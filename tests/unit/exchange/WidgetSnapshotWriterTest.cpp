@@ -1,12 +1,13 @@
 #include "exchange/WidgetSnapshotWriter.h"
 
+#include "platform/FileIO.h"
 #include "support/FakeLoop.h"
 #include "support/ManualExecutor.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::widget_snapshot_writer_test {
 namespace {
 
 using namespace torvik::test;
@@ -45,6 +46,21 @@ struct WidgetKit {
   void visibleChange() {
     next.totalServers += 1;
     notice();
+  }
+  /// A notice whose write is handed to the executor and left there.
+  void queueWrite(int64_t totalServers) {
+    next.totalServers = totalServers;
+    writer.scheduleWrite();
+    loop.advance(WidgetSnapshotWriter::kCoalescing);
+  }
+  /// The servers count of the snapshot in the file.
+  std::optional<int64_t> onDisk() const {
+    const auto text = FileIO::readRegularFile(*container / "widget-status.json");
+    if (!text) {
+      return std::nullopt;
+    }
+    const auto decoded = TorvikWidgetSnapshot::decode(*text);
+    return decoded ? std::optional<int64_t>(decoded->totalServers) : std::nullopt;
   }
 };
 
@@ -141,5 +157,51 @@ TEST(WidgetSnapshotWriter, BurstOfNoticesBuildsOnce) {
   EXPECT_EQ(kit.reloader.reloads, 1);
 }
 
+TEST(WidgetSnapshotWriter, SlowFirstWriteNeverLeavesTheOlderSnapshotOnDisk) {
+  struct Case {
+    const char* name;
+    bool newestFirst;
+  };
+  const Case cases[] = {
+      {"the first write finishes after the second", true},
+      {"the first write holds the file while the second waits", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetKit kit;
+    kit.queueWrite(1);
+    kit.queueWrite(2);
+    ASSERT_EQ(kit.executor.queued(), 2u);
+
+    c.newestFirst ? kit.executor.runNewest() : kit.executor.runOne();
+    kit.loop.runPending();
+    EXPECT_EQ(kit.reloader.reloads, c.newestFirst ? 1 : 0) << "no reload while the newest is on its way";
+    c.newestFirst ? kit.executor.runNewest() : kit.executor.runOne();
+    kit.loop.runPending();
+
+    EXPECT_EQ(kit.onDisk(), 2);
+    EXPECT_EQ(kit.reloader.reloads, 1);
+    ASSERT_TRUE(kit.writer.lastDrawn());
+    EXPECT_EQ(kit.writer.lastDrawn()->totalServers, 2);
+  }
+}
+
+TEST(WidgetSnapshotWriter, TrailingReloadWaitsForAWriteStillOnItsWay) {
+  WidgetKit kit;
+  kit.notice(); // reload at t0 + 0.8 s
+  kit.loop.advance(20s);
+  kit.visibleChange();
+  ASSERT_TRUE(kit.writer.hasTrailingReload());
+  kit.queueWrite(kit.next.totalServers + 1);
+  kit.loop.advance(60s);
+  EXPECT_EQ(kit.reloader.reloads, 1) << "the widgets would read the file before the newest write";
+
+  kit.executor.runAll();
+  kit.loop.runPending();
+  EXPECT_EQ(kit.reloader.reloads, 2);
+  EXPECT_EQ(kit.writer.lastDrawn(), kit.writer.lastWritten());
+  EXPECT_EQ(kit.onDisk(), kit.next.totalServers);
+}
+
 } // namespace
-} // namespace torvik
+} // namespace torvik::widget_snapshot_writer_test

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::app_running_test {
 namespace {
 
 class FakeLookup final : public AppRunning::ProcessLookup {
@@ -91,4 +91,4 @@ TEST(AppRunning, AnApplicationReplacedOnDiskStillCounts) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::app_running_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::filter_line_splitter_test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -55,4 +55,4 @@ TEST(FilterLineSplitter, HasNoLineCap) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_line_splitter_test

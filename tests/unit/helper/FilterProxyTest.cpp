@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::filter_proxy_test {
 namespace {
 
 std::filesystem::path makeExecutable(const test::TempHome& home, const std::string& relative) {
@@ -145,4 +145,4 @@ TEST(FilterProxy, SpawnReportsAMissingExecutable) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_proxy_test

@@ -8,7 +8,7 @@
 #include <set>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::helper_entry_test {
 namespace {
 
 using HelperEntry::Mode;
@@ -156,4 +156,4 @@ TEST(HelperEntry, InvalidUTF8NeverEndsTheLoop) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::helper_entry_test

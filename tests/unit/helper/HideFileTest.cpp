@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::hide_file_test {
 namespace {
 
 using ToolFilterCore::ToolNames;
@@ -65,4 +65,4 @@ TEST(HideFile, DoesNotReadAFifo) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::hide_file_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::json_rpc_line_test {
 namespace {
 
 TEST(JsonRpcLine, KeepsTheReceivedTextOfIdsReadAsFloatingPoint) {
@@ -47,4 +47,4 @@ TEST(JsonRpcLine, EncodesAMessageWithItsReceivedId) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_rpc_line_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::line_relay_test {
 namespace {
 
 using Decision = LineRelay::Decision;
@@ -103,4 +103,4 @@ TEST(LineRelay, KeepsOrderAcrossMoreLinesThanOneWriteTakes) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::line_relay_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::mcp_status_server_test {
 namespace {
 
 using json = nlohmann::json;
@@ -190,4 +190,4 @@ TEST(MCPStatusServer, RepliesThatCannotBeSerializedBecomeTheInternalError) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcp_status_server_test

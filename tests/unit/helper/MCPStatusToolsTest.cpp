@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::mcp_status_tools_test {
 namespace {
 
 using json = nlohmann::json;
@@ -245,4 +245,4 @@ TEST(MCPStatusTools, StatusFileLoadTellsMissingFromUnreadable) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcp_status_tools_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::stdin_line_reader_test {
 namespace {
 
 using Event = StdinLineReader::Event;
@@ -81,4 +81,4 @@ TEST(StdinLineReader, FinishDeliversAnUnterminatedLastLineOnly) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::stdin_line_reader_test

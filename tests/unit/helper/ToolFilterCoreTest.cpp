@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::tool_filter_core_test {
 namespace {
 
 using ToolFilterCore::ClientAction;
@@ -188,4 +188,4 @@ TEST(ToolFilterCore, RewritesBatchesOfResponsesItemByItem) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tool_filter_core_test

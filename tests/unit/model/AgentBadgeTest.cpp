@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace torvik {
+namespace torvik::agent_badge_test {
 namespace {
 
 TEST(AgentBadge, BadgeOfALabelTakesTheBareAgentItsMonogramAndLogo) {
@@ -103,4 +103,4 @@ TEST(AgentBadge, TablesHoldEveryRowAndAliasesNameExistingLogos) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agent_badge_test

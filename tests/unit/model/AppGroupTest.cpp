@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::app_group_test {
 namespace {
 
 TEST(AppGroup, TheContainerIsTheWidgetsFolderOfAnAbsoluteHome) {
@@ -17,4 +17,4 @@ TEST(AppGroup, TheDemoKeepsAFolderOfItsOwnInside) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::app_group_test

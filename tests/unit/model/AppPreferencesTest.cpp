@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::app_preferences_test {
 namespace {
 
 namespace Keys = AppPreferences::Keys;
@@ -177,4 +177,4 @@ TEST(AppPreferences, TheStoreIsTheThrowAwayOneOnlyInDemoMode) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::app_preferences_test

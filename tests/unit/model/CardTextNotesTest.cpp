@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::card_text_notes_test {
 namespace {
 
 using test::at;
@@ -229,4 +229,4 @@ TEST(CardTextUsedBy, OrderPutsDifferingThenFailingFirstAndFoldsAfterFour) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::card_text_notes_test

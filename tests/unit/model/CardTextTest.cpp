@@ -5,7 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::card_text_test {
 namespace {
 
 using test::at;
@@ -267,4 +267,4 @@ TEST(CardTextDiffers, LineSpeaksForTheAgentOrNamesTheOddOnes) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::card_text_test

@@ -7,7 +7,7 @@
 #include <memory>
 #include <unicode/locid.h>
 
-namespace torvik {
+namespace torvik::card_text_tools_test {
 namespace {
 
 using test::at;
@@ -148,4 +148,4 @@ TEST_F(CardTextLastUsed, CountsDaysInTheGivenZone) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::card_text_tools_test

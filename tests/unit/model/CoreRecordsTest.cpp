@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::core_records_test {
 namespace {
 
 // --- Raw values -------------------------------------------------------------------------------
@@ -456,4 +456,4 @@ TEST(CoreRecords, ServerGroupComparesAllThirteenFields) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::core_records_test

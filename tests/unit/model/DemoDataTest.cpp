@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace torvik {
+namespace torvik::demo_data_test {
 namespace {
 
 TEST(DemoData, IsActiveForTheArgumentOrTheVariable) {
@@ -125,4 +125,4 @@ TEST(DemoData, SeededPreferences) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::demo_data_test

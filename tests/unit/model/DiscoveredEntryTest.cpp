@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::discovered_entry_test {
 namespace {
 
 using nlohmann::json;
@@ -50,4 +50,4 @@ TEST(DiscoveredEntry, MarkerKeysStartWithTheUnitSeparator) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::discovered_entry_test

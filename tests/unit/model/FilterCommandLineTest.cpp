@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::filter_command_line_test {
 namespace {
 
 TEST(FilterCommandLine, WrappedArgumentsReadBackAsTheInvocation) {
@@ -29,4 +29,4 @@ TEST(FilterCommandLine, AnythingElseIsNoInvocation) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_command_line_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::health_mark_test {
 namespace {
 
 ServerGroup group(HealthState state, std::vector<std::string> reasons = {}) {
@@ -84,4 +84,4 @@ TEST(HealthMark, WordOfAGroup) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::health_mark_test

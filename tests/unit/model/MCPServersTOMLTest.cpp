@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace torvik {
+namespace torvik::mcp_servers_toml_test {
 namespace {
 
 using nlohmann::json;
@@ -192,4 +192,4 @@ TEST(MCPServersTOML, HostileTextStaysCheap) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcp_servers_toml_test

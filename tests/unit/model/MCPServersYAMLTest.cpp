@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace torvik {
+namespace torvik::mcp_servers_yaml_test {
 namespace {
 
 using nlohmann::json;
@@ -65,4 +65,4 @@ TEST(MCPServersYAML, WithoutTheSectionThereIsNothing) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcp_servers_yaml_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::menu_text_test {
 namespace {
 
 using HS = HealthState;
@@ -133,4 +133,4 @@ TEST(MenuText, IntendedItemFollowsTheDifferences) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::menu_text_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::next_step_test {
 namespace {
 
 using test::source;
@@ -121,4 +121,4 @@ TEST(NextStep, GroupAdviceComesFromItsFirstIssueOrItsDifferences) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::next_step_test

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::normalized_name_test {
 namespace {
 
 TEST(NormalizedName, KeepsLowerCasedLettersAndNumbersOfAnyScript) {
@@ -36,4 +36,4 @@ TEST(NormalizedName, KeepsLowerCasedLettersAndNumbersOfAnyScript) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::normalized_name_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::probe_error_test {
 namespace {
 
 const std::string D = "\u2022\u2022\u2022\u2022";
@@ -156,4 +156,4 @@ TEST(ProbeError, OtherTextsAreQuotedAsTheyAre) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::probe_error_test

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace torvik {
+namespace torvik::probe_interval_test {
 namespace {
 
 TEST(ProbeInterval, RawValuesAndSliderPositions) {
@@ -109,4 +109,4 @@ TEST(ProbeInterval, SnapFramesEaseOutAndEndExactlyOnTheTarget) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::probe_interval_test

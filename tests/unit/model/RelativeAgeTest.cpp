@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace torvik {
+namespace torvik::relative_age_test {
 namespace {
 
 TEST(RelativeAge, WordsForEachRange) {
@@ -51,4 +51,4 @@ TEST(RelativeAge, AgesBeyondTheClocksSpanStillReadInDays) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::relative_age_test

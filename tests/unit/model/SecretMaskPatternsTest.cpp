@@ -8,7 +8,7 @@
 
 // The fast scanners try each pattern only where a match can begin; they must find exactly what
 // a plain left-to-right search of the same pattern finds.
-namespace torvik::SecretMask::detail {
+namespace torvik::SecretMask::detail::secret_mask_patterns_test {
 namespace {
 
 using Scanner = std::vector<Regex::Match> (*)(std::string_view);
@@ -96,4 +96,4 @@ TEST(SecretMaskPatterns, FindWhatThePlainSearchFindsInRandomTexts) {
 }
 
 } // namespace
-} // namespace torvik::SecretMask::detail
+} // namespace torvik::SecretMask::detail::secret_mask_patterns_test

@@ -9,7 +9,7 @@
 
 // The promise that matters most: a secret the caller names never survives masking, wherever in
 // a text it stands and however a URL spells it.
-namespace torvik {
+namespace torvik::secret_mask_property_test {
 namespace {
 
 // Draws from the engine's raw output only, so the cases are the same with every standard library.
@@ -224,4 +224,4 @@ TEST(SecretMaskProperty, CommandLineNeverShowsAKnownSecretInAValue) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::secret_mask_property_test

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-namespace torvik {
+namespace torvik::secret_mask_test {
 namespace {
 
 using namespace SecretMask;
@@ -353,4 +353,4 @@ TEST(SecretMask, ServesManyThreadsAtOnce) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::secret_mask_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::server_group_predicates_test {
 namespace {
 
 ServerGroup groupWith(HealthState state, const std::vector<std::string>& reasons) {
@@ -100,4 +100,4 @@ TEST(AgentSection, ProblemsAreTheRankedServersInOrder) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_group_predicates_test

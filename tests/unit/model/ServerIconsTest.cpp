@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace torvik {
+namespace torvik::server_icons_test {
 namespace {
 
 using Clock = ServerIcons::Clock;
@@ -155,4 +155,4 @@ TEST(ServerIcons, ManyNamesStayCorrectPastTheCacheBound) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_icons_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::settings_migration_test {
 namespace {
 
 namespace Keys = AppPreferences::Keys;
@@ -84,4 +84,4 @@ TEST_F(SettingsMigrationTest, AMissingOrUnopenableFormerSuiteStillSetsTheFlag) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::settings_migration_test

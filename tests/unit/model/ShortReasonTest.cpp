@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::short_reason_test {
 namespace {
 
 using test::source;
@@ -185,4 +185,4 @@ TEST(ShortReason, CountedLinesNameAgentsByTheirDisplayNames) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::short_reason_test

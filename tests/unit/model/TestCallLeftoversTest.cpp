@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::test_call_leftovers_test {
 namespace {
 
 constexpr std::string_view kFlag = AppPreferences::Keys::kTestCallLeftoversRemoved;
@@ -54,4 +54,4 @@ TEST(TestCallLeftovers, SetsTheFlagWithNothingToRemoveAndLeavesWhatIsNotAFolder)
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::test_call_leftovers_test

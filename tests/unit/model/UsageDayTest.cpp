@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace torvik {
+namespace torvik::usage_day_test {
 namespace {
 
 std::unique_ptr<icu::TimeZone> zone(const char* id) {
@@ -46,4 +46,4 @@ TEST(UsageDay, DayIndexFollowsDaylightSavingTime) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::usage_day_test

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace torvik {
+namespace torvik::yaml_block_test {
 namespace {
 
 using YAMLBlock::Node;
@@ -275,4 +275,4 @@ TEST(YAMLBlock, ReadsAgentConfigFixtures) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::yaml_block_test

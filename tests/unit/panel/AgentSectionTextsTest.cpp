@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::agent_section_texts_test {
 namespace {
 
 using test::GroupBuilder;
@@ -131,4 +131,4 @@ TEST(AgentSectionTexts, RestTextAccountsForWhatTheFilterLeftOut) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agent_section_texts_test

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::center_panel_asks_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -76,4 +76,4 @@ TEST(CenterPanelAsks, AnswersReachTheCenterAndRemoveTheRequest) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::center_panel_asks_test

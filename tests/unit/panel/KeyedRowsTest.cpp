@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::keyed_rows_test {
 namespace {
 
 struct Row {
@@ -94,4 +94,4 @@ TEST(KeyedRows, DuplicateKeysKeepTheFirstRow) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::keyed_rows_test

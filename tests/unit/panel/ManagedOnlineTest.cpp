@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::managed_online_test {
 namespace {
 
 std::vector<std::string> idsOf(const std::vector<ManagedOnlineAgent>& rows) {
@@ -59,4 +59,4 @@ TEST(ManagedOnline, OnlyHttpsAddressesOpen) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::managed_online_test

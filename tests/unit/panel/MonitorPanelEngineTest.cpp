@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::monitor_panel_engine_test {
 namespace {
 
 using test::EngineKit;
@@ -131,4 +131,4 @@ TEST(MonitorPanelEngine, ClaudeCodesSettingsLieInTheHomeFolder) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::monitor_panel_engine_test

@@ -1,6 +1,5 @@
 #include "model/AppPreferences.h"
 #include "panel/PanelState.h"
-#include "panel/PanelUsage.h"
 #include "platform/WorkerPool.h"
 #include "probe/DemoConnectors.h"
 #include "support/ClaudeCommandKit.h"
@@ -10,7 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_connectors_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -99,6 +98,37 @@ TEST_F(PanelConnectorsTest, SavedListShowsAtOnceAndIsNotAskedAgainWithinHalfAnHo
   }
 }
 
+TEST_F(PanelConnectorsTest, QueryStoppedByClosingThePanelStillCountsAsAsked) {
+  auto& state = f.make();
+  state.panelOpened();
+  ASSERT_TRUE(state.isAskingConnectors());
+  state.panelClosed(); // stops Claude Code before it answers
+  f.settle();
+  EXPECT_EQ(f.defaults->date(Keys::kClaudeConnectorsAskedAt), f.now) << "stored when the query started";
+
+  // Short openings within the half hour start no Claude Code again.
+  f.now += 5min;
+  openAndSettle(state);
+  state.panelClosed();
+  EXPECT_FALSE(state.isAskingConnectors());
+  f.now += 25min;
+  openAndSettle(state);
+  EXPECT_EQ(queries, 1) << "due again once the half hour from the start has passed";
+  EXPECT_EQ(state.connectors().size(), 2u);
+}
+
+TEST_F(PanelConnectorsTest, QueryStoppedWhileWaitingForTheCheckOfAllServersWasNotAsked) {
+  auto& state = f.make();
+  f.engine.refreshing = true;
+  state.panelOpened();
+  state.panelClosed();
+  f.settle();
+  EXPECT_FALSE(f.defaults->date(Keys::kClaudeConnectorsAskedAt)) << "Claude Code never started";
+  f.engine.refreshing = false;
+  openAndSettle(state);
+  EXPECT_EQ(queries, 1);
+}
+
 TEST_F(PanelConnectorsTest, ForcedQueryWaitsForTheCheckOfAllServersAtMostTwoMinutes) {
   auto& state = f.make();
   f.engine.refreshing = true;
@@ -148,7 +178,7 @@ TEST_F(PanelConnectorsTest, EmptyListHasItsNote) {
   answer = Result::list({});
   auto& state = f.make();
   openAndSettle(state);
-  EXPECT_EQ(state.connectorsNote(), "Claude Code lists no claude.ai connectors.");
+  EXPECT_EQ(state.connectorsNote(), "Claude Code lists no Claude.ai connectors.");
 }
 
 TEST_F(PanelConnectorsTest, ListAgeShowsTheDayOnlyForAnEarlierDay) {
@@ -286,30 +316,8 @@ TEST_F(PanelConnectorsProcessTest, QuittingEndsClaudeCode) {
   EXPECT_TRUE(test::waitUntil([&] { return gone(claude) && gone(child); }));
 }
 
-/// Answers one count per (agent, server) and remembers what was asked.
-class CountingUsage final : public PanelUsage {
-public:
-  std::map<std::pair<std::string, std::string>, int64_t> counts;
-  std::vector<UsageWindow> windows;
-
-  std::optional<int64_t>
-  count(const std::string&, const std::vector<std::string>&, UsageWindow, Date) const override {
-    return std::nullopt;
-  }
-  std::optional<int64_t> count(const std::string& agent,
-                               const std::string& server,
-                               UsageWindow window,
-                               const std::optional<std::string>&,
-                               Date) const override {
-    const_cast<CountingUsage*>(this)->windows.push_back(window);
-    const auto found = counts.find({agent, server});
-    return found == counts.end() ? std::nullopt : std::optional<int64_t>(found->second);
-  }
-  void usageWindowChanged(const std::set<std::string>&) override {}
-};
-
 TEST_F(PanelConnectorsTest, ConnectorCallsAreClaudeCodesCountsUnderTheListedNameWhileCountingIsOn) {
-  CountingUsage usage;
+  test::FakeUsage usage;
   usage.counts[{"Code", "claude.ai Gmail"}] = 14;
   auto& state = f.make();
   // Counting off, or no usage store: no count at all.
@@ -328,4 +336,4 @@ TEST_F(PanelConnectorsTest, ConnectorCallsAreClaudeCodesCountsUnderTheListedName
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_connectors_test

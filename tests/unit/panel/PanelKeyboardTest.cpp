@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_keyboard_test {
 namespace {
 
 using test::GroupBuilder;
@@ -315,4 +315,4 @@ TEST_F(PanelKeyboardTest, EmptyListStillConsumesTheArrowsAndReturn) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_keyboard_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_overview_test {
 namespace {
 
 using test::GroupBuilder;
@@ -90,4 +90,4 @@ TEST(PanelOverview, CheckingProgressAndNeedLines) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_overview_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_row_actions_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -179,4 +179,4 @@ TEST_F(PanelRowActionsTest, CopyAllProblemsCountsOnlyShownProblems) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_row_actions_test

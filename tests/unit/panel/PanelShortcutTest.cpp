@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_shortcut_test {
 namespace {
 
 namespace M = KeyModifier;
@@ -99,4 +99,4 @@ TEST(PanelShortcut, TranslatesToAndFromX11Keys) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_shortcut_test

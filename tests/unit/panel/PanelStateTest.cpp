@@ -1,11 +1,12 @@
 #include "panel/PanelState.h"
 
 #include "model/AppPreferences.h"
+#include "platform/Json.h"
 #include "unit/panel/PanelTestKit.h"
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_state_test {
 namespace {
 
 using test::GroupBuilder;
@@ -259,5 +260,131 @@ TEST_F(PanelStateTest, ServerRowsArePublishedAsKeyedUpdates) {
   EXPECT_EQ(published.size(), 1u);
 }
 
+TEST_F(PanelStateTest, NewUsageCountsReachTheRowsWithoutAnEngineChange) {
+  f.defaults->set(Keys::kUsageWindow, 7);
+  test::FakeUsage usage;
+  usage.byServer["fine"] = 3;
+  usage.counts[{"Code", "fine"}] = 3;
+  usage.counts[{"Code", "sleepy"}] = 0;
+  auto& state = open();
+  state.setUsage(&usage);
+  state.toggleAgent("Code");
+  const auto callsShown = [&state]() {
+    std::vector<std::optional<int64_t>> calls;
+    for (const auto& row : state.serverRows().rows()) {
+      if (row.kind == ServerListRow::Kind::server && row.group.name == "fine") {
+        calls.push_back(row.counts.calls);
+      }
+    }
+    for (const auto& row : state.agentRows().rows()) {
+      calls.push_back(row.counts.calls);
+    }
+    for (const auto& row : state.openAgentRows().rows()) {
+      if (row.server.name == "fine") {
+        calls.push_back(row.counts.calls);
+      }
+    }
+    return calls;
+  };
+  ASSERT_EQ(callsShown(), (std::vector<std::optional<int64_t>>{3, 3, 3}));
+
+  // The usage store refreshed: the application tells the state, nothing in the engine changed.
+  std::vector<PanelField> told;
+  state.changed().connect([&told](PanelField field) { told.push_back(field); });
+  usage.byServer["fine"] = 5;
+  usage.counts[{"Code", "fine"}] = 5;
+  state.resultsChanged();
+  EXPECT_EQ(callsShown(), (std::vector<std::optional<int64_t>>{5, 5, 5}));
+  EXPECT_NE(std::find(told.begin(), told.end(), PanelField::results), told.end());
+
+  // Also while the panel is closed, so that it opens with the new counts.
+  state.panelClosed();
+  usage.byServer["fine"] = 8;
+  usage.counts[{"Code", "fine"}] = 8;
+  state.resultsChanged();
+  EXPECT_EQ(callsShown(), (std::vector<std::optional<int64_t>>{8, 8, 8}));
+  state.setUsage(nullptr);
+}
+
+TEST_F(PanelStateTest, AgentServerRowsSayWhenTheAgentHasNoUsageRecord) {
+  constexpr const char* kNoRecord = "No usage record for this agent";
+  struct Case {
+    const char* name;
+    int window; ///< the stored usage window
+    bool hasUsage;
+    std::optional<int64_t> count; ///< what the store answers for Claude Code's calls of "fine"
+    std::optional<int64_t> calls;
+    std::optional<std::string> reason;
+  };
+  const Case cases[] = {
+      {"counted", 30, true, 4, 4, std::nullopt},
+      {"counted as none", 30, true, 0, 0, std::nullopt},
+      {"the store has no record", 30, true, std::nullopt, std::nullopt, kNoRecord},
+      {"counting off", 0, true, 4, std::nullopt, std::nullopt},
+      {"no usage store", 30, false, 4, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PanelFixture fixture;
+    fixture.engine.groupList = f.engine.groupList;
+    fixture.defaults->set(Keys::kUsageWindow, c.window);
+    test::FakeUsage usage;
+    if (c.count) {
+      usage.counts[{"Code", "fine"}] = *c.count;
+    }
+    auto& state = fixture.make();
+    state.panelOpened();
+    if (c.hasUsage) {
+      state.setUsage(&usage);
+    }
+    state.toggleAgent("Code");
+    const auto& rows = state.openAgentRows().rows();
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [](const AgentServerRow& one) { return one.server.name == "fine"; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->counts.calls, c.calls);
+    EXPECT_EQ(row->counts.noCallsReason, c.reason);
+    state.setUsage(nullptr);
+  }
+}
+
+TEST_F(PanelStateTest, OverviewChecksUntilTheFirstPassAndCountsConnectorsOnlyWhileListed) {
+  ClaudeConnector failing;
+  failing.name = "Linear";
+  failing.state = ClaudeConnector::State::failing;
+  f.defaults->set(Keys::kIncludeClaudeConnectors, true);
+  f.defaults->set(Keys::kClaudeConnectorsList, DefaultsData{"[" + Json::dump(failing.toJSON()) + "]"});
+  f.defaults->set(Keys::kClaudeConnectorsAskedAt, f.now); // not due: the saved list is shown
+  f.engine.firstPassDone = false;
+  f.engine.groupList = {GroupBuilder("fine", HealthState::unknown).source("Code", HealthState::unknown)};
+  auto& state = open();
+  ASSERT_EQ(state.connectors().size(), 1u);
+
+  struct Case {
+    const char* name;
+    bool firstPassDone;
+    bool refreshing;
+    bool connectorsOn;
+    std::optional<std::string> checkingLine;
+    int needYou;
+  };
+  const Case cases[] = {
+      {"before the first check", false, false, true, "Checking 0 of 1", 1},
+      {"first check done", true, false, true, std::nullopt, 1},
+      {"checking all again", true, true, true, "Checking 0 of 1", 1},
+      {"connectors no longer listed", true, false, false, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.engine.firstPassDone = c.firstPassDone;
+    f.engine.refreshing = c.refreshing;
+    f.defaults->set(Keys::kIncludeClaudeConnectors, c.connectorsOn);
+    const PanelOverview overview = state.overview();
+    EXPECT_EQ(overview.checkingLine, c.checkingLine);
+    EXPECT_EQ(overview.needYou, c.needYou);
+    EXPECT_EQ(overview.hasBroken, c.needYou > 0);
+  }
+}
+
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_state_test

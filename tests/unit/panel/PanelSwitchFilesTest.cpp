@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_switch_files_test {
 namespace {
 
 using test::GroupBuilder;
@@ -50,6 +50,7 @@ protected:
     one.tool = std::move(tool);
     one.reason = "it floods my context";
     one.agent = "Claude Code";
+    one.asked = f.now;
     return one;
   }
   std::string cursorFile() const { return home.read(".cursor/mcp.json"); }
@@ -132,4 +133,4 @@ TEST_F(PanelSwitchFilesTest, AskAlreadyAsWantedIsDoneWithoutAPreview) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_switch_files_test

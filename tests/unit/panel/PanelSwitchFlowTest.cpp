@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::panel_switch_flow_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -22,6 +22,13 @@ AgentAsk makeAsk(const std::string& id,
   ask.tool = std::move(tool);
   ask.reason = "it keeps failing";
   ask.agent = "Code";
+  ask.asked = test::kPanelTestNow - std::chrono::minutes(5);
+  return ask;
+}
+
+AgentAsk expiredAsk(const std::string& id, const std::string& server, AgentAsk::Action action) {
+  AgentAsk ask = makeAsk(id, server, action);
+  ask.asked = test::kPanelTestNow - std::chrono::hours(24) - std::chrono::seconds(1);
   return ask;
 }
 
@@ -180,6 +187,7 @@ TEST_F(PanelSwitchFlowTest, AsksAnswered) {
     bool pending;   ///< a preview answers the ask
     std::vector<std::string> done;
     std::vector<std::string> noes;
+    std::vector<std::string> planned = {}; ///< the servers plans were asked for
   };
   const Case cases[] = {
       {"no answers at once",
@@ -189,27 +197,96 @@ TEST_F(PanelSwitchFlowTest, AsksAnswered) {
        false,
        {},
        {"A"}},
-      {"yes shows the preview", makeAsk("A", "alpha", AgentAsk::Action::turnOff), true, false, true, {}, {}},
+      {"yes shows the preview",
+       makeAsk("A", "alpha", AgentAsk::Action::turnOff),
+       true,
+       false,
+       true,
+       {},
+       {},
+       {"alpha"}},
       {"yes with nothing to change completes",
        makeAsk("A", "alpha", AgentAsk::Action::turnOn),
        true,
        true,
        false,
        {"A"},
-       {}},
-      {"hide a tool", makeAsk("A", "alpha", AgentAsk::Action::hideTool, "read"), true, false, true, {}, {}},
-      {"a tool ask without a tool waits",
-       makeAsk("A", "alpha", AgentAsk::Action::showTool),
+       {},
+       {"alpha"}},
+      {"hide a tool",
+       makeAsk("A", "alpha", AgentAsk::Action::hideTool, "read"),
+       true,
+       false,
+       true,
+       {},
+       {},
+       {"alpha"}},
+      {"show a tool the engine has hidden",
+       makeAsk("A", "alpha", AgentAsk::Action::showTool, "write"),
+       true,
+       false,
+       true,
+       {},
+       {},
+       {"alpha"}},
+      {"the server under another spelling is planned under its own name",
+       makeAsk("A", "ALPHA", AgentAsk::Action::turnOff),
+       true,
+       false,
+       true,
+       {},
+       {},
+       {"alpha"}},
+      {"yes to an ask past its deadline plans nothing",
+       expiredAsk("A", "alpha", AgentAsk::Action::turnOff),
        true,
        false,
        false,
        {},
        {}},
+      {"no to an ask past its deadline",
+       expiredAsk("A", "alpha", AgentAsk::Action::turnOff),
+       false,
+       false,
+       false,
+       {},
+       {"A"}},
+      // A yes that no longer holds is declined and plans nothing.
+      {"a server that is gone",
+       makeAsk("A", "gone", AgentAsk::Action::turnOff),
+       true,
+       false,
+       false,
+       {},
+       {"A"}},
+      {"a tool the server does not have",
+       makeAsk("A", "alpha", AgentAsk::Action::hideTool, "delete"),
+       true,
+       false,
+       false,
+       {},
+       {"A"}},
+      {"showing a tool that is not hidden",
+       makeAsk("A", "alpha", AgentAsk::Action::showTool, "read"),
+       true,
+       false,
+       false,
+       {},
+       {"A"}},
+      {"a tool ask without a tool",
+       makeAsk("A", "alpha", AgentAsk::Action::showTool),
+       true,
+       false,
+       false,
+       {},
+       {"A"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::PanelFixture fixture;
     fixture.engine.groupList = f.engine.groupList;
+    // Cursor's entry hides "write"; the engine keeps that in its own map.
+    fixture.engine.hiddenByGroup["alpha"] = {{"id:Cursor:alpha", {"write"}}};
     fixture.asks.waiting = {c.ask};
     if (c.planEmpty) {
       fixture.engine.planSwitch = [](const std::string& name, const PanelEngine::IDs&, bool on) {
@@ -225,10 +302,44 @@ TEST_F(PanelSwitchFlowTest, AsksAnswered) {
     EXPECT_EQ(state.pendingSwitch().has_value(), c.pending);
     EXPECT_EQ(fixture.asks.done, c.done);
     EXPECT_EQ(fixture.asks.noes, c.noes);
+    std::vector<std::string> planned;
+    for (const auto& plan : fixture.engine.planned) {
+      planned.push_back(plan.server);
+    }
+    EXPECT_EQ(planned, c.planned);
+    EXPECT_EQ(state.askRefusal().has_value(), c.yes && !c.noes.empty()) << "a declined yes says why";
     if (c.pending) {
       EXPECT_EQ(state.pendingAsk(), c.ask);
     }
   }
+}
+
+TEST_F(PanelSwitchFlowTest, YesToAnAskThatNoLongerWaitsDoesNothing) {
+  const AgentAsk answered = makeAsk("A1", "alpha", AgentAsk::Action::turnOff);
+  auto& state = open();
+  state.answerAsk(answered, true);
+  EXPECT_FALSE(state.pendingSwitch());
+  EXPECT_TRUE(f.engine.planned.empty());
+  EXPECT_TRUE(f.asks.done.empty());
+  EXPECT_TRUE(f.asks.noes.empty());
+}
+
+TEST_F(PanelSwitchFlowTest, RefusalIsClearedByTheNextAnswerAndWhenThePanelCloses) {
+  f.asks.waiting = {makeAsk("A1", "gone", AgentAsk::Action::turnOff),
+                    makeAsk("A2", "alpha", AgentAsk::Action::turnOff),
+                    makeAsk("A3", "gone", AgentAsk::Action::turnOn)};
+  auto& state = open();
+  state.answerAsk(f.asks.waiting[0], true);
+  ASSERT_TRUE(state.askRefusal());
+  EXPECT_NE(state.askRefusal()->find("gone"), std::string::npos) << *state.askRefusal();
+  state.answerAsk(f.asks.waiting[0], true);
+  EXPECT_FALSE(state.askRefusal());
+  EXPECT_EQ(state.pendingAskID(), "A2");
+
+  state.answerAsk(f.asks.waiting[1], true);
+  ASSERT_TRUE(state.askRefusal());
+  state.panelClosed();
+  EXPECT_FALSE(state.askRefusal());
 }
 
 TEST_F(PanelSwitchFlowTest, AskIsCompletedOnlyByASuccessfulWrite) {
@@ -319,4 +430,4 @@ TEST_F(PanelSwitchFlowTest, ProjectOffNoteOnlyForClaudeCodesUserEntry) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::panel_switch_flow_test

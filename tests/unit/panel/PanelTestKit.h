@@ -2,6 +2,7 @@
 
 #include "model/NormalizedName.h"
 #include "panel/PanelState.h"
+#include "panel/PanelUsage.h"
 #include "platform/MemoryDefaults.h"
 #include "support/FakeLoop.h"
 #include "support/GroupBuilder.h"
@@ -28,6 +29,7 @@ public:
   std::set<std::string> pinned;
   std::vector<std::string> serverless;
   bool refreshing = false;
+  bool firstPassDone = true;
   bool switches = true;
   std::string settingsPath = "/home/u/.claude/settings.json";
   std::map<std::string, std::map<std::string, std::set<std::string>>> hiddenByGroup;
@@ -54,6 +56,8 @@ public:
   std::vector<std::string> refreshRequests;
   std::vector<std::function<void()>> refreshDone;
   int refreshAllRequests = 0;
+  /// What runs when the check of all servers the panel asked for ends.
+  std::vector<std::function<void()>> refreshAllDone;
   int sessionDropReloads = 0;
   int hiddenToolRefreshes = 0;
   std::vector<std::pair<bool, std::string>> pauses;
@@ -86,7 +90,7 @@ public:
   const std::set<std::string>& pinnedNames() const override { return pinned; }
   std::vector<std::string> serverlessAgentsOnPanel() override { return serverless; }
   bool isRefreshing() const override { return refreshing; }
-  bool hasCompletedFirstPass() const override { return true; }
+  bool hasCompletedFirstPass() const override { return firstPassDone; }
   int hiddenToolCount(const std::string& groupName, const IDs&) override {
     const auto found = hiddenByGroup.find(groupName);
     if (found == hiddenByGroup.end() || found->second.empty()) {
@@ -123,7 +127,10 @@ public:
     }
     return server;
   }
-  void startRefreshAll(Done) override { ++refreshAllRequests; }
+  void startRefreshAll(Done done) override {
+    ++refreshAllRequests;
+    refreshAllDone.push_back(std::move(done));
+  }
   void refresh(const std::string& groupName, Done done) override {
     refreshRequests.push_back(groupName);
     refreshDone.push_back(std::move(done));
@@ -178,6 +185,13 @@ public:
   std::map<std::string, std::set<std::string>> hiddenTools(const std::string& groupName) override {
     return hiddenByGroup[groupName];
   }
+  std::map<std::string, std::set<std::string>> hiddenToolsByConfig() const override {
+    std::map<std::string, std::set<std::string>> all;
+    for (const auto& [group, byConfig] : hiddenByGroup) {
+      all.insert(byConfig.begin(), byConfig.end());
+    }
+    return all;
+  }
   void refreshHiddenTools() override { ++hiddenToolRefreshes; }
   std::string claudeSettingsPath() const override { return settingsPath; }
 
@@ -193,6 +207,7 @@ public:
   std::vector<std::string> done;
 
   Signal<>& changed() override { return m_changed; }
+  std::vector<AgentAsk> allWaiting() const override { return waiting; }
   std::optional<AgentAsk> ask(const std::string& id) const override {
     for (const auto& one : waiting) {
       if (one.id == id) {
@@ -223,6 +238,35 @@ private:
   Signal<> m_changed;
 };
 
+/// Usage counts the test sets: per server over every agent, and per agent and server; none where
+/// nothing is set. Remembers the windows the per-agent counts were asked for.
+class FakeUsage final : public PanelUsage {
+public:
+  std::map<std::string, int64_t> byServer;
+  std::map<std::pair<std::string, std::string>, int64_t> counts;
+  mutable std::vector<UsageWindow> windows;
+
+  std::optional<int64_t>
+  count(const std::string& server, const std::vector<std::string>&, UsageWindow, Date) const override {
+    const auto found = byServer.find(server);
+    return found == byServer.end() ? std::nullopt : std::optional<int64_t>(found->second);
+  }
+  std::optional<int64_t> count(const std::string& agent,
+                               const std::string& server,
+                               UsageWindow window,
+                               const std::optional<std::string>&,
+                               Date) const override {
+    windows.push_back(window);
+    const auto found = counts.find({agent, server});
+    return found == counts.end() ? std::nullopt : std::optional<int64_t>(found->second);
+  }
+  std::optional<std::map<std::string, ToolUsage>>
+  toolUsage(const std::string&, UsageWindow, Date) const override {
+    return std::nullopt;
+  }
+  void usageWindowChanged(const std::set<std::string>&) override {}
+};
+
 class RecordingClipboard final : public Clipboard {
 public:
   std::vector<std::string> texts;
@@ -249,6 +293,9 @@ public:
   void revealFile(const std::string&) override {}
 };
 
+/// The wall-clock time a panel fixture starts at.
+inline const Date kPanelTestNow = Date(std::chrono::hours(24 * 20000));
+
 /// A panel state over the fakes, on virtual time; the loaders are replaced by the test.
 struct PanelFixture {
   FakeLoop loop;
@@ -259,7 +306,7 @@ struct PanelFixture {
   FakeWindows windows;
   RecordingOpener opener;
   FakeAsks asks;
-  Date now = Date(std::chrono::hours(24 * 20000));
+  Date now = kPanelTestNow;
   PanelState::ConnectorsLoader connectorsLoader;
   PanelState::ProjectOffLoader projectOffLoader;
   std::unique_ptr<PanelState> state;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::row_counts_test {
 namespace {
 
 using Unit = RowCounts::Unit;
@@ -60,4 +60,4 @@ TEST(RowCounts, WordsHelpAndCallLine) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::row_counts_test

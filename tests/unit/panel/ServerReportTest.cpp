@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace torvik {
+namespace torvik::server_report_test {
 namespace {
 
 const Date kNow = *IsoDate::parse("2026-03-01T09:35:00Z");
@@ -171,4 +171,4 @@ TEST(ServerReport, HostileConfigDataStaysOnItsLineAndInsideItsFence) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_report_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::server_visibility_test {
 namespace {
 
 TEST(ServerVisibility, ReadFromTheMarksByNormalizedName) {
@@ -47,4 +47,4 @@ TEST(ServerVisibility, SetThroughTheEnginesMarks) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_visibility_test

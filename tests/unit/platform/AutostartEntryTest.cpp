@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::autostart_entry_test {
 namespace {
 
 using test::TempHome;
@@ -46,4 +46,4 @@ TEST(AutostartEntry, InstallsOnceReplacesAnotherAndRemoves) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::autostart_entry_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::date_test {
 namespace {
 
 Date at(int64_t seconds) {
@@ -53,4 +53,4 @@ TEST(IsoDate, SecondsSince1970RoundTripAndStayInRange) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::date_test

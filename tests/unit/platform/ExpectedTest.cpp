@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace torvik {
+namespace torvik::expected_test {
 namespace {
 
 enum class ReadError { missing, tooLarge };
@@ -54,4 +54,4 @@ TEST(Expected, VoidResultCarriesOnlyTheError) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::expected_test

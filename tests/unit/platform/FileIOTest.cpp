@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::file_io_test {
 namespace {
 
 mode_t modeOf(const std::filesystem::path& path) {
@@ -86,9 +86,9 @@ TEST(FileIO, ReadsOnlyRegularFilesWithinTheLimitAndSaysWhyNot) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::file_io_test
 
-namespace torvik {
+namespace torvik::file_io_test {
 namespace {
 
 mode_t modeAt(const std::filesystem::path& path) {
@@ -134,4 +134,4 @@ TEST(FileIO, PrivateFolderChangesOnlyAFolderOfOurOwn) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::file_io_test

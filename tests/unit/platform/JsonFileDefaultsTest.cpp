@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::json_file_defaults_test {
 namespace {
 
 mode_t modeOf(const std::filesystem::path& path) {
@@ -146,4 +146,4 @@ TEST_F(JsonFileDefaultsTest, RemovingASuiteDeletesItsFileOnly) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_file_defaults_test

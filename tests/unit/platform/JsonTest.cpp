@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::json_test {
 namespace {
 
 TEST(Json, DumpReplacesInvalidUTF8InsteadOfThrowing) {
@@ -50,4 +50,4 @@ TEST(Json, RefusesNestingDeeperThanTheLimit) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_test

@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::listening_ports_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -145,4 +145,4 @@ TEST(ListeningPorts, NothingListening) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::listening_ports_test

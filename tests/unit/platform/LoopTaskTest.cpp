@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::loop_task_test {
 namespace {
 
 TEST(LoopTask, TellsItsWaitersOnceInOrderAndLateWaitersAtOnce) {
@@ -44,4 +44,4 @@ TEST(Signal, ObserversMayLeaveOrJoinWhileBeingTold) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::loop_task_test

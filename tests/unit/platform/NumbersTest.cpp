@@ -3,7 +3,7 @@
 #include <clocale>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::numbers_test {
 namespace {
 
 TEST(Numbers, TextsIgnoreTheProcessLocale) {
@@ -54,4 +54,4 @@ TEST(Numbers, ShortestRoundTrips) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::numbers_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::paths_test {
 namespace {
 
 TEST(Paths, DataFolderAndItsFilesLiveUnderTheHomeFolder) {
@@ -53,4 +53,4 @@ TEST(Paths, HelperShipsNextToTheApplication) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::paths_test

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-namespace torvik {
+namespace torvik::regex_test {
 namespace {
 
 TEST(Regex, FindsAllMatchesWithByteOffsetsInUTF8) {
@@ -89,4 +89,4 @@ TEST(Regex, MalformedUTF8DoesNotBreakMatching) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::regex_test

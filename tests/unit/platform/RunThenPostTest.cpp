@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-namespace torvik {
+namespace torvik::run_then_post_test {
 namespace {
 
 using test::FakeLoop;
@@ -123,4 +123,4 @@ TEST(WorkerPool, RunsEveryJobOnAnotherThread) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::run_then_post_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::text_test {
 namespace {
 
 TEST(Text, TrimsOnlySpacesAndTabs) {
@@ -25,4 +25,4 @@ TEST(Text, LastPathComponentIgnoresTrailingSlashes) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::text_test

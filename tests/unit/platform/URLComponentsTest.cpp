@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::url_components_test {
 namespace {
 
 using Item = URLComponents::QueryItem;
@@ -160,4 +160,4 @@ TEST(PercentDecoding, RefusesMalformedEscapesAndBrokenUTF8) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::url_components_test

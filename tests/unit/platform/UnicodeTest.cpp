@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::unicode_test {
 namespace {
 
 TEST(Unicode, CountsUserPerceivedCharacters) {
@@ -102,4 +102,4 @@ TEST(Unicode, SearchContainmentIgnoresCaseAndAccents) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::unicode_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::user_defaults_json_test {
 namespace {
 
 TEST(UserDefaultsJson, Base64RoundTripsEveryPaddingLength) {
@@ -68,4 +68,4 @@ TEST(UserDefaultsJson, ARealMayBeWrittenWithoutAFraction) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::user_defaults_json_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::user_defaults_test {
 namespace {
 
 TEST(UserDefaults, TypedReadsGiveNothingForAValueOfAnotherType) {
@@ -85,4 +85,4 @@ TEST(UserDefaults, MemoryStoreIsSafeFromManyThreads) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::user_defaults_test

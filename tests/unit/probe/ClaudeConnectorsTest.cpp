@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
-
-namespace ClaudeConnectors {
+// Found by argument-dependent lookup, so it lives beside the record it prints.
+namespace torvik::ClaudeConnectors {
 void PrintTo(const LoadResult& result, std::ostream* out) {
   *out << (result.connectors ? std::to_string(result.connectors->size()) + " connectors" : result.message);
 }
-} // namespace ClaudeConnectors
+} // namespace torvik::ClaudeConnectors
+
+namespace torvik::claude_connectors_test {
 
 namespace {
 
@@ -191,4 +192,4 @@ TEST_F(ClaudeConnectorsLoad, MissingCommand) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::claude_connectors_test

@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::curl_http_client_test {
 namespace {
 
 // A proxy on loopback that accepts one tunnel and then hangs up, as a proxy does when the server
@@ -104,4 +104,4 @@ TEST(CurlHTTPClient, TheProxysTunnelAnswerIsNotTheServersAnswer) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::curl_http_client_test

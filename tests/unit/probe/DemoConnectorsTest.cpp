@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::demo_connectors_test {
 namespace {
 
 TEST(DemoConnectors, ListedFailingFirstWithCanvaOffInItsProject) {
@@ -20,4 +20,4 @@ TEST(DemoConnectors, ListedFailingFirstWithCanvaOffInItsProject) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::demo_connectors_test

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::http_exchange_test {
 namespace {
 
 using nlohmann::json;
@@ -279,4 +279,4 @@ TEST(HTTPExchange, TransientFailures) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::http_exchange_test

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::http_probe_test {
 namespace {
 
 using nlohmann::json;
@@ -277,4 +277,4 @@ TEST_F(HTTPProbeTest, HeadersHelperGetsTheWholeSecondsLeft) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::http_probe_test

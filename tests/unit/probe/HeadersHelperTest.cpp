@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::headers_helper_test {
 namespace {
 
 class FixedEnvironment final : public SystemEnvironment {
@@ -124,4 +124,4 @@ TEST(HeadersHelperParts, BaseKeepsOnlyTheInheritedVariables) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::headers_helper_test

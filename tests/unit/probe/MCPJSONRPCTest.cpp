@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::mcpjsonrpc_test {
 namespace {
 
 using nlohmann::json;
@@ -152,4 +152,4 @@ TEST(MCPJSONRPC, RendersStringsUnchanged) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcpjsonrpc_test

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::probe_session_test {
 namespace {
 
 using test::FakeAnswer;
@@ -161,4 +161,4 @@ TEST(URLReference, ResolvesReferencesAgainstTheServerURL) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::probe_session_test

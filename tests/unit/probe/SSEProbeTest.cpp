@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::sse_probe_test {
 namespace {
 
 using nlohmann::json;
@@ -250,4 +250,4 @@ TEST_F(SSEEventsTest, EndOfStreamIsNoDataAndSilenceTimesOut) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::sse_probe_test

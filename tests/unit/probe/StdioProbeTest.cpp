@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::stdio_probe_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -245,4 +245,4 @@ TEST(StdioProbe, CancellationEndsTheProbeWithoutASecondAttempt) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::stdio_probe_test

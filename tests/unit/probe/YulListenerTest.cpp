@@ -5,7 +5,7 @@
 #include <map>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::yul_listener_test {
 namespace {
 
 using YulListener::Process;
@@ -93,4 +93,4 @@ TEST(YulListener, CheckoutRuleReadsPackageJsonOfTheFolder) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::yul_listener_test

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::yul_source_test {
 namespace {
 
 using nlohmann::json;
@@ -192,4 +192,4 @@ TEST_F(YulSourceTest, BunIsFoundInItsOwnFolderWhenNotOnThePath) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::yul_source_test

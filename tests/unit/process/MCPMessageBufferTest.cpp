@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::mcp_message_buffer_test {
 namespace {
 
 // Every message the buffer yields now, and the failure text if framing failed.
@@ -146,4 +146,4 @@ TEST(MCPMessageBuffer, YieldsMessagesSplitAcrossManyAppends) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::mcp_message_buffer_test

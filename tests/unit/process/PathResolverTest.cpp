@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace torvik {
+namespace torvik::path_resolver_test {
 namespace {
 
 // A resolver over a made-up home and file system: only the listed paths are executables, and every
@@ -133,4 +133,4 @@ TEST(PathResolver, NormalisesLaunchCommands) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::path_resolver_test

@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::proc_process_table_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -169,4 +169,4 @@ TEST(ProcProcessTable, TrustsGrowingPidsOnlyWhenTheCounterCannotHaveComeRound) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::proc_process_table_test

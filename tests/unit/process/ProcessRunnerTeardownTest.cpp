@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace torvik {
+namespace torvik::process_runner_teardown_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -161,4 +161,4 @@ exec sleep 60
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::process_runner_teardown_test

@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::process_runner_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -337,4 +337,4 @@ TEST(ProcessRunner, KeepsRawOutputForOneShotCommandsUpToItsCap) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::process_runner_test

@@ -12,7 +12,7 @@
 #include <map>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::process_tree_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -139,4 +139,4 @@ TEST(ProcessTree, StopTreeEndsARealTreeThatKeepsForking) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::process_tree_test

@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::shell_environment_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -157,4 +157,4 @@ TEST(ShellEnvironment, AFailedCaptureIsNotRetried) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::shell_environment_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::stderr_text_test {
 namespace {
 
 TEST(StderrText, JoinsHeadAndTailWithAMarkWhereBytesWereDropped) {
@@ -74,4 +74,4 @@ TEST(StderrText, SplitsAtEveryKindOfNewline) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::stderr_text_test

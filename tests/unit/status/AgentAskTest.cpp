@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::agent_ask_test {
 namespace {
 
 using Action = AgentAsk::Action;
@@ -133,4 +133,4 @@ TEST(AskRecord, AWaitingRecordHasNoAnsweredKeyAndRoundTrips) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agent_ask_test

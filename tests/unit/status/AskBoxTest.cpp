@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::ask_box_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,6 +140,7 @@ TEST_F(AskBoxTest, WriteRefusesWhatTheReaderWouldRejectWithTheTrueReason) {
        AskBox::Refusal::toolTooLong},
       {"file over the size limit", [&family](AgentAsk& a) { a.server = family; }, AskBox::Refusal::tooLarge},
       {"reason over two lines", [](AgentAsk& a) { a.reason = "one\ntwo"; }, AskBox::Refusal::notAcceptable},
+      {"server over two lines", [](AgentAsk& a) { a.server = "git\nhub"; }, AskBox::Refusal::notAcceptable},
       {"id that leaves the folder", [](AgentAsk& a) { a.id = "../../escape"; },
        AskBox::Refusal::notAcceptable},
   };
@@ -276,6 +277,15 @@ TEST_F(AskBoxTest, ReadOneAcceptsOnlyStrictRequests) {
       {"empty agent", with("agent", ""), true},
       {"agent of 40 characters", with("agent", e40), true},
       {"agent of 41 characters", with("agent", e40 + "x"), false},
+      // Names are shown on one line: no control characters, line or paragraph separators.
+      {"server with a line feed", with("server", "git\nhub"), false},
+      {"server with a line separator", with("server", "git\u2028hub"), false},
+      {"server with a C1 control", with("server", "git\u0085hub"), false},
+      {"tool with a tab", with("tool", "read\tfile"), false},
+      {"tool with a paragraph separator", with("tool", "read\u2029file"), false},
+      {"agent with an escape", with("agent", "Co\u001Bdex"), false},
+      {"agent with a carriage return", with("agent", "Codex\r"), false},
+      {"server with other spaces", with("server", "git hub\u00A0x"), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,4 +420,4 @@ TEST(AskBoxNames, RequestFileNamesAreUuidsEndingInJson) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_box_test

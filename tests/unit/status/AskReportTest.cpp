@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::ask_report_test {
 namespace {
 
 using Action = AgentAsk::Action;
@@ -265,4 +265,4 @@ TEST(AskReport, AskedTextAddsALineWhenTheAppIsNotRunning) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ask_report_test

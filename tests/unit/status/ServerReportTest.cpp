@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::server_report_test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -209,4 +209,4 @@ TEST(ServerReport, ServerTextFindsNamesByTheirKey) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_report_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::status_report_test {
 namespace {
 
 const Date kGenerated = *IsoDate::parse("2026-03-01T09:30:00Z");
@@ -283,4 +283,4 @@ TEST(StatusReport, NormalizedKeepsLettersAndNumbersOfAnyScript) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::status_report_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::torvik_status_test {
 namespace {
 
 using nlohmann::json;
@@ -380,4 +380,4 @@ TEST(TorvikStatus, NestedRecordsDecodeOnTheirOwn) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::torvik_status_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::torvik_widget_snapshot_test {
 namespace {
 
 using namespace torvik::test;
@@ -108,4 +108,4 @@ TEST(TorvikWidgetSnapshot, StaleLimitFollowsTheCheckInterval) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::torvik_widget_snapshot_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::enabled_switch_test {
 namespace {
 
 struct Case {
@@ -164,4 +164,4 @@ TEST(YAMLSwitch, EditsGooseAndHermesConfigsOnlyOnTheSwitchedLine) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::enabled_switch_test

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace torvik {
+namespace torvik::filter_planner_test {
 namespace {
 
 const std::string kHelper = "/opt/torvik/torvik-mcp";
@@ -176,4 +176,4 @@ TEST_F(FilterPlannerTest, RemovingFromATurnedOffEntryEditsWhereItWaits) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::filter_planner_test

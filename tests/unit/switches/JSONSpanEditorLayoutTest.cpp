@@ -10,7 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::json_span_editor_layout_test {
 namespace {
 
 using JSONSpanEditor::Path;
@@ -173,4 +173,4 @@ TEST(JSONSpanEditorLayout, RemovingTheLastServerKeepsTheCommentsAroundIt) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_span_editor_layout_test

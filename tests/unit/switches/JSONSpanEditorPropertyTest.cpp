@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace torvik {
+namespace torvik::json_span_editor_property_test {
 namespace {
 
 using JSONSpanEditor::Path;
@@ -283,4 +283,4 @@ TEST(JSONSpanEditorProperty, RandomEditsOfRandomDocumentsMakeExactlyTheIntendedC
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_span_editor_property_test

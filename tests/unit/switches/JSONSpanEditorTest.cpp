@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::json_span_editor_test {
 namespace {
 
 using JSONSpanEditor::EditError;
@@ -300,4 +300,4 @@ TEST(JSONSpanEditor, QuotesAndMeasuresIndentation) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::json_span_editor_test

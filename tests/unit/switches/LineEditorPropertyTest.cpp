@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace torvik {
+namespace torvik::line_editor_property_test {
 namespace {
 
 class Random {
@@ -241,4 +241,4 @@ TEST(LineEditorProperty, RandomYAMLEditsChangeOnlyTheEditedKey) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::line_editor_property_test

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::parked_store_write_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,4 +117,4 @@ TEST_F(ParkedStoreWrite, ReplacesOneEntrysTextKeepingEverythingElse) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::parked_store_write_test

@@ -7,7 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::server_switch_edits_test {
 namespace {
 
 using ServerSwitch::Edit;
@@ -179,4 +179,4 @@ TEST(ServerSwitchOpenCodePath, PrefersTheNewerLayout) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::server_switch_edits_test

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace torvik {
+namespace torvik::switch_planner_test {
 namespace {
 
 ServerConfig config(std::string id, std::string name, std::string label, std::string path, bool off = false) {
@@ -297,4 +297,4 @@ TEST(SwitchPlanTitle, ToolAndFilterPlansHaveTheirOwnWords) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_planner_test

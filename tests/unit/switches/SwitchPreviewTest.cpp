@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace torvik {
+namespace torvik::switch_preview_test {
 namespace {
 
 const std::string kToken = "ghp_0123456789abcdefABCDEF0123456789abcd";
@@ -94,4 +94,4 @@ TEST(SwitchPreview, ShowsTheChangedLinesWithSecretsMaskedAndWritesThemUnmasked) 
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_preview_test

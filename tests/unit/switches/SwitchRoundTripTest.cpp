@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::switch_round_trip_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -362,4 +362,4 @@ TEST_F(SwitchRoundTripTest, TheFilterPutInFrontAndTakenAwayLeavesTheFileAsItWas)
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_round_trip_test

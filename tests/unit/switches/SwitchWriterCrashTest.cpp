@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace torvik {
+namespace torvik::switch_writer_crash_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,4 +169,4 @@ TEST(SwitchWriterCrash, AKillAtAnyMomentOfRepeatedWritesLeavesAWholeFile) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_writer_crash_test

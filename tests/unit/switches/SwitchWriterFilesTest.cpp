@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::switch_writer_files_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -147,4 +147,4 @@ TEST(SwitchWriterFiles, PruningKeepsTheSixtyNamesThatSortLast) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::switch_writer_files_test

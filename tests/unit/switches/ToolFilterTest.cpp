@@ -7,7 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::tool_filter_test {
 namespace {
 
 ServerConfig cursorEntry() {
@@ -58,15 +58,45 @@ TEST(ToolFilterHelper, AgentsCannotStartAHelperFromATemporaryPlace) {
   test::TempHome home;
   const std::filesystem::path installed = home.write("opt/torvik/torvik-mcp", "#!/bin/sh\n");
   std::filesystem::permissions(installed, std::filesystem::perms(0755));
-  // The temporary home itself may lie under /tmp, so the $TMPDIR case uses a folder of its own.
-  const bool homeIsTemporary = home.path().string().rfind("/tmp/", 0) == 0;
-  EXPECT_EQ(ToolFilter::isUsableHelper(installed.string(), std::nullopt), !homeIsTemporary);
-  EXPECT_FALSE(ToolFilter::isUsableHelper(installed.string(), (home.path() / "opt").string()));
-  EXPECT_FALSE(ToolFilter::isUsableHelper("/tmp/.mount_torvikAb12/usr/bin/torvik-mcp", std::nullopt));
-  EXPECT_TRUE(ToolFilter::isUsableHelper("/usr/bin/env", std::string("/var/tmp")));
-  EXPECT_FALSE(ToolFilter::isUsableHelper("/proc/self/status", std::nullopt)); // not executable
-  EXPECT_FALSE(ToolFilter::isUsableHelper("/usr/bin", std::nullopt));          // not a file
-  EXPECT_FALSE(ToolFilter::isUsableHelper("/nonexistent/torvik-mcp", std::nullopt));
+  std::filesystem::create_directories(home.path() / "scratch");
+  const std::filesystem::path linked = home.path() / "scratch/torvik-mcp";
+  std::filesystem::create_symlink(installed, linked);
+  using Roots = std::vector<std::filesystem::path>;
+  struct Case {
+    const char* name;
+    std::string path;
+    Roots roots;
+    bool usable;
+  };
+  // The roots are the test's own, so where the checkout or the temporary home lies plays no part.
+  const Case cases[] = {
+      {"installed", installed.string(), {home.path() / "scratch"}, true},
+      {"no temporary places", installed.string(), {}, true},
+      {"inside a temporary place", installed.string(), {home.path() / "opt"}, false},
+      {"a temporary place given with a slash",
+       installed.string(),
+       {(home.path() / "opt").string() + "/"},
+       false},
+      {"a link in a temporary place", linked.string(), {home.path() / "scratch"}, false},
+      {"a link leading into a temporary place", linked.string(), {home.path() / "opt"}, false},
+      {"a sibling folder's name is no prefix", installed.string(), {home.path() / "op"}, true},
+      {"an AppImage mount", "/tmp/.mount_torvikAb12/usr/bin/torvik-mcp", ToolFilter::temporaryRoots(nullptr),
+       false},
+      {"not executable", "/proc/self/status", {}, false},
+      {"not a file", "/usr/bin", {}, false},
+      {"missing", "/nonexistent/torvik-mcp", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ToolFilter::isUsableHelper(c.path, c.roots), c.usable);
+  }
+}
+
+TEST(ToolFilterHelper, TheApplicationsTemporaryPlacesAreTmpAndItsTmpdir) {
+  using Roots = std::vector<std::filesystem::path>;
+  EXPECT_EQ(ToolFilter::temporaryRoots(nullptr), (Roots{"/tmp"}));
+  EXPECT_EQ(ToolFilter::temporaryRoots(""), (Roots{"/tmp"}));
+  EXPECT_EQ(ToolFilter::temporaryRoots("/run/user/1000/tmp"), (Roots{"/tmp", "/run/user/1000/tmp"}));
 }
 
 TEST(ToolFilterEntry, WrapsTheEntryInPlaceAndUnwrapsItToItsCommandAndArguments) {
@@ -130,4 +160,4 @@ TEST(ToolFilterHelper, TheMissingHelperReasonShortensTheHomeFolder) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tool_filter_test

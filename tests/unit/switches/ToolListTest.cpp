@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik {
+namespace torvik::tool_list_test {
 namespace {
 
 using Items = std::vector<std::string>;
@@ -308,4 +308,4 @@ TEST(YAMLEntry, EditsHermesAndGooseConfigsOnlyOnTheListLines) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tool_list_test

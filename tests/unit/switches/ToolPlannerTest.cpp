@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace torvik {
+namespace torvik::tool_planner_test {
 namespace {
 
 ServerConfig config(std::string id, std::string name, std::string label, std::string path) {
@@ -156,4 +156,4 @@ TEST(ToolPlannerWords, WhenComparesTheWholeLabel) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tool_planner_test

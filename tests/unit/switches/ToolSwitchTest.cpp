@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::tool_switch_test {
 namespace {
 
 using ToolSwitch::Names;
@@ -223,4 +223,4 @@ TEST(ToolSwitchLines, CountsTheLinesAnEditTouches) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::tool_switch_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::claude_code_usage_reader_test {
 namespace {
 
 using test::event;
@@ -144,6 +144,32 @@ TEST_F(ClaudeCodeUsageReaderTest, ReadsOnlyWhatWasAppendedAndWaitsForHalfWritten
   EXPECT_FALSE(watch.sawOpen()) << "a transcript that did not grow is not opened";
 }
 
+TEST_F(ClaudeCodeUsageReaderTest, ReadsLinesLongerThanAReadAndCarriageReturnsButNotMentions) {
+  const std::string longText(ClaudeCodeUsageReader::kChunkSize * 3 / 2, 'x');
+  const std::string longCall =
+      R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"tool_use","name":"mcp__files__write",)"
+      R"("input":{"content":")" +
+      longText + R"("}}]},"timestamp":"2025-06-01T09:00:00Z"})" + "\n";
+  std::string carriageReturn = assistantLine("mcp__a__crlf", "2025-06-01T09:01:00Z");
+  carriageReturn.insert(carriageReturn.size() - 1, "\r");
+  const std::string mentions =
+      R"({"type":"user","message":{"role":"user","content":"why did mcp__a__x fail?"},"timestamp":"2025-06-01T09:02:00Z"})"
+      "\n"
+      R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"text","text":"mcp__a__x wants a token"}]},)"
+      R"("timestamp":"2025-06-01T09:03:00Z"})"
+      "\n"
+      R"({"type":"user","message":{"role":"user","content":[{"type":"text","text":"see mcp__a__x"},)"
+      R"({"type":"image","source":{"data":")" +
+      longText + R"("}}]},"timestamp":"2025-06-01T09:04:00Z"})" + "\n";
+  const std::string unfinished = assistantLine("mcp__a__later", "2025-06-01T09:05:00Z").substr(0, 40);
+  test::writeText(transcript(), longCall + carriageReturn + mentions + unfinished);
+  const auto result = read({});
+  EXPECT_EQ(result.events, (std::vector<UsageEvent>{event("Code", "files", "2025-06-01T09:00:00Z", "write"),
+                                                    event("Code", "a", "2025-06-01T09:01:00Z", "crlf")}));
+  EXPECT_EQ(result.cursor.values.at(ClaudeCodeUsageReader::cursorKey(transcript())),
+            static_cast<int64_t>(longCall.size() + carriageReturn.size() + mentions.size()));
+}
+
 TEST_F(ClaudeCodeUsageReaderTest, StartsOverOnARewrittenOrReplacedTranscript) {
   const std::string early = assistantLine("mcp__a__early", "2025-06-01T09:00:00Z");
   const std::string late = assistantLine("mcp__a__late", "2025-06-01T10:00:00Z");
@@ -210,4 +236,4 @@ TEST_F(ClaudeCodeUsageReaderTest, ReadsOnlyVisibleJsonlFiles) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::claude_code_usage_reader_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::cursor_usage_reader_test {
 namespace {
 
 using test::event;
@@ -206,4 +206,4 @@ TEST(ReadOnlyDatabase, PercentEncodesPathsInFileURIs) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::cursor_usage_reader_test

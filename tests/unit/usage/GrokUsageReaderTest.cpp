@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::grok_usage_reader_test {
 namespace {
 
 using test::event;
@@ -149,4 +149,4 @@ TEST_F(GrokUsageReaderTest, ToleratesDamagedCursorsAndMissingFolders) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::grok_usage_reader_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::hermes_usage_reader_test {
 namespace {
 
 using test::event;
@@ -164,4 +164,4 @@ TEST_F(HermesUsageReaderTest, PassesOverTimestampsNoClockCanHold) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::hermes_usage_reader_test

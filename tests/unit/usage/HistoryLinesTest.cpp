@@ -7,7 +7,7 @@
 #include <random>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::history_lines_test {
 namespace {
 
 struct Scan {
@@ -106,6 +106,51 @@ TEST(HistoryLines, AnyChunkSizeGivesTheSameLines) {
   }
 }
 
+TEST(HistoryLines, HandsOnLinesLongerThanTheBufferInPiecesNoLargerThanIt) {
+  test::TempHome home;
+  const std::string longLine = std::string(100, 'a') + "mcp__" + std::string(100, 'b');
+  const std::string content =
+      "mcp__short\n" + longLine + "\n" + std::string(300, 'c') + "\nafter mcp__\r\nunfinished mcp__";
+  const auto file = home.write("h.jsonl", content);
+  char buffer[16];
+  std::vector<std::string> lines;
+  std::size_t largestPiece = 0;
+  const int64_t consumed = HistoryLines::scanLines(file, 0, buffer, "mcp__", [&](HistoryLines::Line& line) {
+    std::string whole;
+    for (std::string_view piece = line.next(); !piece.empty(); piece = line.next()) {
+      largestPiece = std::max(largestPiece, piece.size());
+      whole += piece;
+    }
+    EXPECT_EQ(whole.size(), line.size());
+    EXPECT_FALSE(line.failed());
+    lines.push_back(whole);
+  });
+  EXPECT_EQ(lines, (std::vector<std::string>{"mcp__short", longLine, "after mcp__\r"}));
+  EXPECT_LE(largestPiece, sizeof buffer);
+  EXPECT_EQ(consumed, static_cast<int64_t>(content.size() - std::string_view("unfinished mcp__").size()));
+}
+
+TEST(HistoryLines, StopsBeforeALongLineThatCannotBeReadAgain) {
+  // The file is cut short while its long line is being read again: the line must not count as
+  // read, and nothing after it is handed on.
+  test::TempHome home;
+  const std::string content =
+      "mcp__1\n" + std::string(100, 'a') + "mcp__" + std::string(100, 'b') + "\nmcp__3\n";
+  const auto file = home.write("h.jsonl", content);
+  char buffer[16];
+  std::vector<std::string> lines;
+  const int64_t consumed = HistoryLines::scanLines(file, 0, buffer, "mcp__", [&](HistoryLines::Line& line) {
+    if (line.size() > sizeof buffer) {
+      std::filesystem::resize_file(file, 7);
+    }
+    std::string storage;
+    const auto whole = line.whole(storage);
+    lines.emplace_back(whole.value_or("(unreadable)"));
+  });
+  EXPECT_EQ(lines, (std::vector<std::string>{"mcp__1", "(unreadable)"}));
+  EXPECT_EQ(consumed, 7);
+}
+
 TEST(HistoryLines, RefusesWhatIsNotARegularFileWithoutBlocking) {
   test::TempHome home;
   const auto fifo = home.path() / "events.jsonl";
@@ -118,4 +163,4 @@ TEST(HistoryLines, RefusesWhatIsNotARegularFileWithoutBlocking) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::history_lines_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::usage_cursor_test {
 namespace {
 
 Date atMillis(int64_t millis, int64_t extraNanos = 0) {
@@ -188,4 +188,4 @@ TEST(UsageCursor, JsonRoundTripAndOptionalKeys) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::usage_cursor_test

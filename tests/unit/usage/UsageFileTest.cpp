@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace torvik {
+namespace torvik::usage_file_test {
 namespace {
 
 const std::unique_ptr<icu::TimeZone> kUTC(icu::TimeZone::createTimeZone("UTC"));
@@ -66,4 +66,4 @@ TEST(UsageFile, ReindexingNeverFailsOnFarDays) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::usage_file_test

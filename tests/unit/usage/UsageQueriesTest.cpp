@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::usage_queries_test {
 namespace {
 
 // "Now" is 2025-06-30 12:00 UTC; the store's zone is UTC.
@@ -148,4 +148,4 @@ TEST(UsageText, WritesCountsCompactly) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::usage_queries_test

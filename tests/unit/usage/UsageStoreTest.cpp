@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::usage_store_test {
 namespace {
 
 using test::event;
@@ -319,4 +319,4 @@ TEST_F(UsageStoreTest, TellsObserversOnlyOfRealChanges) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::usage_store_test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::placed_widgets_test {
 namespace {
 
 using namespace torvik::test;
@@ -121,4 +121,4 @@ TEST(WidgetPlacements, ReportsAFileThatCannotBeWritten) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::placed_widgets_test

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace torvik {
+namespace torvik::ring_arcs_test {
 namespace {
 
 using RingArcs::Arc;
@@ -80,4 +80,4 @@ TEST(RingArcs, HugeCountsStayOnTheCircle) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::ring_arcs_test

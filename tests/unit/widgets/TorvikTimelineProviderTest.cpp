@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::torvik_timeline_provider_test {
 namespace {
 
 using namespace torvik::test;
@@ -162,4 +162,4 @@ TEST(TorvikTimelineProvider, GalleryShowsTheSampleBuiltOnFirstUse) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::torvik_timeline_provider_test

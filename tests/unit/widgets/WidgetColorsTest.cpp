@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::widget_colors_test {
 namespace {
 
 TEST(WidgetColors, EachArcTakesItsHealthColourAndFineIsSoftened) {
@@ -21,4 +21,4 @@ TEST(WidgetColors, EachArcTakesItsHealthColourAndFineIsSoftened) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::widget_colors_test

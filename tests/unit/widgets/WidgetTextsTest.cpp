@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::widget_texts_test {
 namespace {
 
 using namespace torvik::test;
@@ -96,4 +96,4 @@ TEST(WidgetTexts, CheckedAtSaysTheAgeWhileFreshAndTheClockTimeOnceStale) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::widget_texts_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::widget_timeline_test {
 namespace {
 
 using namespace torvik::test;
@@ -147,4 +147,4 @@ TEST(WidgetTimeline, NothingRunsAfterItIsGone) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::widget_timeline_test

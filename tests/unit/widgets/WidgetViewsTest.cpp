@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::widget_views_test {
 namespace {
 
 using namespace torvik::test;
@@ -317,4 +317,4 @@ TEST(AgentsWidgetView, StaleMediumFooterSaysSinceWhen) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::widget_views_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::widgets_command_line_test {
 namespace {
 
 TEST(WidgetsCommandLine, ReadsWhatToDo) {
@@ -63,4 +63,4 @@ TEST(WidgetsCommandLine, RefusesWhatItCannotDo) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::widgets_command_line_test

@@ -1,0 +1,163 @@
+// The first full picture: from a cold start in a home that declares 24 reference servers until
+// status.json counts all 24 fine, against its floor, the same 24 servers started by hand six at a
+// time, each taken through initialize and tools/list and killed at its last answer (reaped only
+// after the time is taken: the end of a process as large as node takes a while, and a probe does
+// not wait for it either). Both are measured in every iteration, one after the other, and the
+// ratio is the median of the iterations' own ratios, so a change of load between iterations does
+// not count.
+//
+// Two compositions: the engine with its live operations and the real status writer, in this
+// process; and the torvik executable itself on the offscreen platform, watched from outside.
+
+#include "ApplicationKit.h"
+#include "LiveEngineKit.h"
+#include "ReferenceServerKit.h"
+#include "engine/HealthMonitor.h"
+#include "support/TempHome.h"
+#include "support/WaitUntil.h"
+
+#include <benchmark/benchmark.h>
+
+namespace torvik {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kServers = 24;
+constexpr int kAtOnce = 6;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Each picture against the floor measured right before it, so that a change of load between
+// iterations does not count.
+double medianRatio(const std::vector<double>& pictures, const std::vector<double>& floors) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < pictures.size() && i < floors.size(); ++i) {
+    ratios.push_back(pictures[i] / floors[i]);
+  }
+  return medianOf(ratios);
+}
+
+struct Picture {
+  double environment = 0; ///< the login environment captured
+  double servers = 0;     ///< the declared servers taken in
+  double results = 0;     ///< every result in the engine
+  double picture = 0;     ///< status.json counts all fine
+};
+
+// The engine as the application composes it, cold: a fresh login environment, fresh pools, a
+// fresh home. Nothing when the picture did not come.
+std::optional<Picture> engineFirstPicture() {
+  test::TempHome home;
+  home.write(".cursor/mcp.json", bench::everythingServers(kServers));
+  const auto start = Clock::now();
+  bench::LiveEngine composed(home);
+  HealthMonitor& engine = composed.engine;
+  engine.start();
+
+  Picture picture;
+  bench::StatusFileWatch watch(home.paths().statusFile());
+  const bool came = composed.loop.runUntil(
+      [&] {
+        if (picture.environment == 0 && composed.services.shell.captured()) {
+          picture.environment = secondsSince(start);
+        }
+        if (picture.servers == 0 && !engine.servers().empty()) {
+          picture.servers = secondsSince(start);
+        }
+        if (picture.results == 0 && engine.servers().size() == kServers &&
+            std::all_of(engine.servers().begin(), engine.servers().end(),
+                        [](const ServerSnapshot& s) { return s.state == HealthState::healthy; })) {
+          picture.results = secondsSince(start);
+        }
+        return watch.fine() == kServers;
+      },
+      120s);
+  picture.picture = secondsSince(start);
+  // Let the check end and every server go before the next run.
+  composed.runUntilChecked(60s);
+  engine.stop();
+  test::waitUntil([&] { return composed.services.live.count() == 0; }, 30s);
+  if (!came) {
+    return std::nullopt;
+  }
+  return picture;
+}
+
+void BM_FirstPictureOfTheEngine(benchmark::State& state) {
+  std::vector<double> floors;
+  std::vector<double> environments;
+  std::vector<double> servers;
+  std::vector<double> results;
+  std::vector<double> pictures;
+  for (auto _ : state) {
+    const auto floor = bench::handStarted(kServers, kAtOnce);
+    const auto picture = engineFirstPicture();
+    if (!floor || !picture) {
+      state.SkipWithError(!floor ? "a server started by hand failed" : "the picture did not come");
+      return;
+    }
+    floors.push_back(*floor);
+    environments.push_back(picture->environment);
+    servers.push_back(picture->servers);
+    results.push_back(picture->results);
+    pictures.push_back(picture->picture);
+    state.SetIterationTime(picture->picture);
+  }
+  state.counters["floor_s"] = medianOf(floors);
+  state.counters["environment_s"] = medianOf(environments);
+  state.counters["servers_s"] = medianOf(servers);
+  state.counters["results_s"] = medianOf(results);
+  state.counters["picture_s"] = medianOf(pictures);
+  state.counters["ratio"] = medianRatio(pictures, floors);
+}
+BENCHMARK(BM_FirstPictureOfTheEngine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+#ifdef TORVIK_APP_PATH
+// The torvik executable from its start until its status.json counts all fine; nothing when the
+// picture did not come.
+std::optional<double> applicationFirstPicture() {
+  test::TempHome home;
+  home.write(".cursor/mcp.json", bench::everythingServers(kServers));
+  const auto start = Clock::now();
+  bench::Application application(TORVIK_APP_PATH, home);
+  if (!application.started()) {
+    return std::nullopt;
+  }
+  bench::StatusFileWatch watch(home.paths().statusFile());
+  const bool came = test::waitUntil([&] { return watch.fine() == kServers; }, 120s);
+  const double picture = secondsSince(start);
+  return came ? std::optional(picture) : std::nullopt;
+}
+
+void BM_FirstPictureOfTheApplication(benchmark::State& state) {
+  std::vector<double> floors;
+  std::vector<double> pictures;
+  for (auto _ : state) {
+    const auto floor = bench::handStarted(kServers, kAtOnce);
+    const auto picture = applicationFirstPicture();
+    if (!floor || !picture) {
+      state.SkipWithError(!floor ? "a server started by hand failed" : "the picture did not come");
+      return;
+    }
+    floors.push_back(*floor);
+    pictures.push_back(*picture);
+    state.SetIterationTime(*picture);
+  }
+  state.counters["floor_s"] = medianOf(floors);
+  state.counters["picture_s"] = medianOf(pictures);
+  state.counters["ratio"] = medianRatio(pictures, floors);
+}
+BENCHMARK(BM_FirstPictureOfTheApplication)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+#endif
+
+} // namespace
+} // namespace torvik

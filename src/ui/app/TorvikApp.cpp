@@ -1,0 +1,477 @@
+#include "ui/app/TorvikApp.h"
+
+#include "discovery/ConfigWatcher.h"
+#include "engine/ServerGrouping.h"
+#include "engine/SessionDrops.h"
+#include "engine/SwitchOperations.h"
+#include "exchange/AskCenter.h"
+#include "exchange/AskNotifier.h"
+#include "exchange/EngineStatus.h"
+#include "exchange/StatusWriter.h"
+#include "exchange/WidgetSnapshotWriter.h"
+#include "model/AppGroup.h"
+#include "model/AppPreferences.h"
+#include "model/DemoData.h"
+#include "model/NormalizedName.h"
+#include "model/SettingsMigration.h"
+#include "model/TestCallLeftovers.h"
+#include "panel/CenterPanelAsks.h"
+#include "panel/MonitorPanelEngine.h"
+#include "panel/PanelState.h"
+#include "panel/PanelUsage.h"
+#include "status/TorvikWidgetSnapshot.h"
+#include "switches/ToolFilter.h"
+#include "ui/app/DemoUsageReader.h"
+#include "ui/app/WhatsNew.h"
+#include "ui/app/WhatsNewLauncher.h"
+#include "ui/base/DesktopColorScheme.h"
+#include "ui/base/UiSetup.h"
+#include "ui/desktop/FreedesktopNotifications.h"
+#include "ui/desktop/GlobalHotKey.h"
+#include "ui/desktop/QtDesktop.h"
+#include "ui/desktop/TrayIcon.h"
+#include "ui/desktop/WidgetReloadSignal.h"
+#include "ui/panel/PanelBridge.h"
+#include "ui/panel/PanelPresenter.h"
+#include "ui/panel/PanelWindow.h"
+#include "usage/UsageReaders.h"
+#include "usage/UsageStore.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QTimer>
+#include <QVariantMap>
+
+namespace torvik {
+namespace {
+
+using namespace std::chrono_literals;
+namespace Keys = AppPreferences::Keys;
+
+/// The demo run's usage folder: never written (the store runs with writes off), but named apart
+/// from the real data folder all the same.
+std::filesystem::path demoUsageFolder() {
+  std::error_code error;
+  const auto temporary = std::filesystem::temp_directory_path(error);
+  return (error ? std::filesystem::path("/tmp") : temporary) / "torvik-demo";
+}
+
+/// The panel's windows as the panel state sees them. The panel's window exists for the whole
+/// run; the detail card has no window of its own yet, so showing it does nothing.
+class ShellPanelWindows final : public PanelWindows {
+public:
+  explicit ShellPanelWindows(const std::unique_ptr<PanelWindow>& window) : m_window(window) {}
+  bool hasPanelWindow() const override { return m_window != nullptr; }
+  bool isPanelWindowVisible() const override { return m_window && m_window->isShown(); }
+  void showCard() override {}
+  void hideCard() override {}
+
+private:
+  const std::unique_ptr<PanelWindow>& m_window;
+};
+
+} // namespace
+
+TorvikApp::Mode TorvikApp::modeFor(const std::vector<std::string>& arguments, const TextMap& environment) {
+  return DemoData::isActive(arguments, environment) ? Mode::demo : Mode::normal;
+}
+
+std::optional<std::filesystem::path>
+TorvikApp::widgetContainer(Mode mode, const std::vector<std::string>& arguments, const Paths& paths) {
+  const auto container = AppGroup::containerURL(paths);
+  if (!container || mode == Mode::normal) {
+    return container;
+  }
+  if (std::find(arguments.begin(), arguments.end(), "--demo-widgets") == arguments.end()) {
+    return std::nullopt;
+  }
+  return AppGroup::demoContainerURL(paths);
+}
+
+QString TorvikApp::noTrayNote() {
+  return QStringLiteral("No tray is available on this desktop: press the shortcut to open torvik.");
+}
+
+TorvikApp::TorvikApp(Launch launch)
+    : m_launch(std::move(launch)), m_mode(modeFor(m_launch.arguments, m_launch.environment)),
+      m_shell(m_system, m_launcher, m_table),
+      m_resolver(m_system, m_shell), m_processes{m_launcher, m_table, m_live, m_resolver},
+      m_standardDefaults(m_mode == Mode::demo ? nullptr
+                                              : AppPreferences::openStandardDefaults(m_launch.paths)),
+      m_store(m_mode == Mode::demo ? DemoData::makeThrowawayDefaults() : m_standardDefaults) {
+  // 1-4: the preferences of the run.
+  seedPreferences();
+
+  // 5-6: the engine and the operations it leaves open.
+  HealthMonitor::Services services{m_loop, m_pool, m_store, m_launch.paths,
+                                   GroupingServices{m_resolver, ToolFilter::canSetUp}};
+  m_monitor = std::make_unique<HealthMonitor>(std::move(services), operations());
+  if (m_mode == Mode::demo) {
+    // Demo mode writes no agent's file and shows the made-up hidden tools.
+    m_monitor->setSwitchesEnabled(false);
+    m_monitor->setDemoHiddenTools(DemoData::hiddenTools());
+  } else {
+    m_monitor->switchOperations() = SwitchOperations::live();
+  }
+  // 6-7: the status writer (not in demo mode) and the widget snapshot writer.
+  wirePublication();
+
+  // 8, 11-13: the usage store and its links to the engine.
+  wireUsage();
+
+  // The desktop side: tray icon, panel window, app menu, hot key, release notes.
+  buildShell();
+
+  // 21: quitting stops every child process on the way out.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    m_monitor->stop();
+    m_live.stopAll();
+  });
+
+  // 23: the cycle-finished callback.
+  m_monitor->operations().onCycleFinished = [this, weak = m_owner.weak()] {
+    if (!weak.expired()) {
+      onCycleFinished();
+    }
+  };
+  m_monitor->changed().connect([this](MonitorField) { scheduleIconUpdate(); });
+
+  // 24: the ask center with its notifications; never in demo mode.
+  if (m_mode == Mode::normal) {
+    wireAsks();
+  }
+
+  // 25: the first check cycle begins.
+  m_monitor->start();
+}
+
+TorvikApp::~TorvikApp() {
+  m_monitor->stop();
+  // The panel's state goes before the engine, the ask center and the usage store it reads; the
+  // bridge stays until the window whose views draw it is gone.
+  m_panelPresenter.reset();
+  m_panelState.reset();
+  m_panelAsks.reset();
+}
+
+void TorvikApp::wirePublication() {
+  EngineStatus::Sources sources;
+  sources.groups = [this] { return m_monitor->groups(); };
+  const bool demo = m_mode == Mode::demo;
+  sources.hiddenToolsByConfig = [demo] {
+    return demo ? StatusSnapshot::HiddenByConfig(DemoData::hiddenTools().begin(),
+                                                 DemoData::hiddenTools().end())
+                : StatusSnapshot::HiddenByConfig{};
+  };
+  sources.defaults = m_store.get();
+  sources.pid = static_cast<int32_t>(QCoreApplication::applicationPid());
+  sources.appVersion = QCoreApplication::applicationVersion().toStdString();
+  auto build = [this, sources, weak = m_owner.weak()]() -> std::optional<TorvikStatus> {
+    if (weak.expired()) {
+      return std::nullopt;
+    }
+    return EngineStatus::snapshot(*m_monitor, sources, std::chrono::system_clock::now());
+  };
+  if (!demo) {
+    m_monitor->setStatusWriter(
+        std::make_shared<StatusWriter>(m_loop, m_pool, m_launch.paths.dataDir(), build));
+  }
+  const auto container = widgetContainer(m_mode, m_launch.arguments, m_launch.paths);
+  if (!demo || container) {
+    m_widgetReload = std::make_unique<WidgetReloadSignal>(m_launch.bus);
+    auto widgetBuild = [build, sources]() -> std::optional<TorvikWidgetSnapshot> {
+      const auto status = build();
+      if (!status) {
+        return std::nullopt;
+      }
+      int64_t toolsOff = 0;
+      for (const auto& [config, tools] : sources.hiddenToolsByConfig()) {
+        toolsOff += static_cast<int64_t>(tools.size());
+      }
+      return TorvikWidgetSnapshot::build(*status, 4, 5, toolsOff, ServerGrouping::widgetLogo);
+    };
+    m_monitor->setWidgetSnapshotWriter(
+        std::make_shared<WidgetSnapshotWriter>(m_loop, m_pool, container, widgetBuild, *m_widgetReload));
+  }
+}
+
+void TorvikApp::wireAsks() {
+  m_notifications = std::make_unique<FreedesktopNotifications>(m_launch.bus);
+  m_askNotifier = std::make_unique<AskNotifier>(m_loop, *m_notifications);
+  m_askCenter =
+      std::make_unique<AskCenter>(m_loop, m_launch.paths.asksDir(), m_launch.paths.asksAnsweredFile());
+  m_monitor->operations().askRecords = [this, weak = m_owner.weak()] {
+    return weak.expired() ? std::vector<AskRecord>{} : m_askCenter->records();
+  };
+  m_askCenter->onChange = [this, weak = m_owner.weak()] {
+    if (!weak.expired()) {
+      m_monitor->statusDidChange();
+    }
+  };
+  m_askCenter->onNew = [this](const std::vector<AgentAsk>& asks) { m_askNotifier->post(asks); };
+  m_askCenter->onGone = [this](const std::vector<std::string>& ids) { m_askNotifier->remove(ids); };
+  m_askCenter->changed().connect([this] { scheduleIconUpdate(); });
+  // A click on an ask's notification selects the asked-about server and opens the panel on it (or
+  // its card at once when the panel is open already). It never closes an open panel. With no
+  // tray the panel opens where the pointer is; the ask window takes over once it exists.
+  m_askNotifier->open = [this, weak = m_owner.weak()](const std::string& server) {
+    if (weak.expired() || !m_panelState) {
+      return;
+    }
+    m_panelState->showAsk(server);
+    if (m_panelState->isPanelOpen() || m_panelWindow->isShown()) {
+      return;
+    }
+    if (!m_tray && m_askWindow) {
+      m_panelState->clearServerToOpen();
+      m_askWindow->show();
+      return;
+    }
+    openPanel();
+  };
+  m_panelAsks = std::make_unique<CenterPanelAsks>(*m_askCenter);
+  m_panelState->setAsks(m_panelAsks.get());
+  m_askCenter->start();
+}
+
+bool TorvikApp::asksYou() const {
+  return m_askCenter && !m_askCenter->waiting().empty();
+}
+
+void TorvikApp::seedPreferences() {
+  if (m_mode == Mode::demo) {
+    DemoData::seedPreferences(*m_store);
+    return;
+  }
+  WhatsNew::markEarlierRun(*m_store);
+  SettingsMigration::migrateIfNeeded(SettingsMigration::kFormerDomain, *m_standardDefaults,
+                                     m_launch.paths.preferencesDir());
+  TestCallLeftovers::remove(*m_standardDefaults, m_launch.paths.dataDir());
+  // Users of an earlier version count usage over 30 days; a first run keeps counting off.
+  if (HealthMonitor::ranBefore(m_launch.paths) && !m_store->contains(Keys::kUsageWindow)) {
+    m_store->set(Keys::kUsageWindow, 30);
+  }
+}
+
+MonitorOperations TorvikApp::operations() {
+  if (m_mode == Mode::demo) {
+    MonitorOperations ops;
+    ops.discover = [](std::stop_token) { return DemoData::configs(); };
+    ops.probe = [](const ServerConfig& config, bool, std::stop_token) {
+      return DemoData::probeResult(config.id);
+    };
+    ops.prepareEnvironment = [](std::stop_token) {};
+    return ops;
+  }
+  LiveServices live{m_launch.paths, m_processes, m_shell, m_http, m_clock, m_yulAccess, &m_teardowns};
+  MonitorOperations ops = liveOperations(live);
+  ops.readSessionDrops = [home = m_launch.paths.home()](std::stop_token) { return SessionDrops::read(home); };
+  // The watcher settles changes for 1.5 s and fires at most once every 10 s; its callback only
+  // posts the re-read to the loop, holding the engine weakly.
+  m_watcher = std::make_unique<ConfigWatcher>(m_loop, m_pool, 1500ms, 10s, [this, weak = m_owner.weak()] {
+    if (!weak.expired()) {
+      m_monitor->configFilesChanged();
+    }
+  });
+  ops.onWatchedFilesChange = [this](const std::vector<std::string>& files) { m_watcher->watch(files); };
+  return ops;
+}
+
+void TorvikApp::wireUsage() {
+  const bool demo = m_mode == Mode::demo;
+  m_usage = std::make_unique<UsageStore>(
+      demo ? DemoData::usageReaders(std::chrono::system_clock::now()) : UsageReaders::all(m_launch.paths),
+      demo ? demoUsageFolder() : m_launch.paths.dataDir(), /*isHostingTests=*/demo, *m_store, m_pool, m_loop);
+  m_monitor->operations().toolUsage =
+      [this, weak = m_owner.weak()](const std::string& server,
+                                    UsageWindow window) -> std::optional<std::map<std::string, ToolUsage>> {
+    if (weak.expired()) {
+      return std::nullopt;
+    }
+    return m_usage->toolUsage(server, window, std::chrono::system_clock::now());
+  };
+  m_usage->onCountsChanged = [this, weak = m_owner.weak()] {
+    if (!weak.expired()) {
+      m_monitor->statusDidChange();
+      if (m_panelState) {
+        m_panelState->resultsChanged();
+      }
+    }
+  };
+}
+
+std::set<std::string, std::less<>> TorvikApp::knownServerNames() {
+  std::set<std::string, std::less<>> names;
+  for (const ServerGroup& group : m_monitor->groups()) {
+    names.insert(normalizedName(group.name));
+  }
+  return names;
+}
+
+void TorvikApp::onCycleFinished() {
+  const auto names = knownServerNames();
+  if (names.empty()) {
+    return;
+  }
+  if (m_usage->hasLoaded()) {
+    m_usage->probeCycleCompleted(names);
+    return;
+  }
+  m_usage->setHasLoaded();
+  m_usage->load();
+  m_usage->refresh(names);
+}
+
+AppMenuActions TorvikApp::menuActions() {
+  AppMenuActions actions;
+  if (m_settings) {
+    actions.openSettings = [this] { m_settings->open(std::nullopt); };
+  }
+  actions.showWhatsNew = [this] { m_whatsNew->open(true); };
+  actions.hasWhatsNew = [this] { return m_whatsNew->hasNotes(); };
+  actions.quit = [this] { quit(); };
+  return actions;
+}
+
+void TorvikApp::buildPanel() {
+  m_clipboard = std::make_unique<QtClipboard>();
+  m_opener = std::make_unique<QtDesktopOpener>(m_launch.bus);
+  m_panelEngine = std::make_unique<MonitorPanelEngine>(
+      *m_monitor,
+      EngineStatus::sourcesOf(*m_monitor, m_store.get(),
+                              static_cast<int32_t>(QCoreApplication::applicationPid()),
+                              QCoreApplication::applicationVersion().toStdString()),
+      m_launch.paths);
+  m_panelWindows = std::make_unique<ShellPanelWindows>(m_panelWindow);
+  m_connectorServices.emplace(ClaudeConnectors::Services{m_processes, m_clock, m_connectorsCache});
+  PanelState::Services services{m_loop,
+                                m_pool,
+                                *m_panelEngine,
+                                m_store,
+                                *m_clipboard,
+                                *m_panelWindows,
+                                PanelState::defaultConnectorsLoader(
+                                    *m_connectorServices, (m_launch.paths.home() / ".claude.json").string()),
+                                PanelState::defaultProjectOffLoader(m_launch.paths),
+                                m_opener.get(),
+                                {}};
+  if (const auto standIns = PanelState::standIns(m_mode == Mode::demo, false)) {
+    services.loadConnectors = standIns->connectors;
+    services.loadClaudeProjectOff = standIns->projectOff;
+  }
+  if (m_mode == Mode::normal) {
+    m_serverIcons.setUserDirectory(m_launch.paths.serverIconsDir());
+  }
+  m_panelState = std::make_unique<PanelState>(std::move(services));
+  m_panelUsage = std::make_unique<StorePanelUsage>(*m_usage);
+  m_panelState->setUsage(m_panelUsage.get());
+
+  m_panelBridge = std::make_unique<PanelBridge>(
+      QString::fromStdString(m_launch.paths.home().string()), m_serverIcons,
+      [this](PanelAction action, const std::string& argument) {
+        return m_panelPresenter ? m_panelPresenter->perform(action, argument) : 0;
+      },
+      *m_clipboard, *m_opener);
+  m_panelPresenter = std::make_unique<PanelPresenter>(PanelPresenter::Services{
+      m_loop, *m_panelState, *m_panelEngine, *m_panelBridge, m_store, [this] {
+        return m_store->string(Keys::kAppTheme).value_or(std::string(AppPreferences::Defaults::kAppTheme));
+      }});
+}
+
+void TorvikApp::buildShell() {
+  UiSetup::installInto(m_qml);
+  m_scheme = std::make_unique<DesktopColorScheme>(m_launch.bus);
+  connect(m_scheme.get(), &DesktopColorScheme::schemeChanged, this, [this] { updateIcon(); });
+  buildPanel();
+  m_panelWindow = std::make_unique<PanelWindow>([this](QQuickItem* parent) -> QQuickItem* {
+    QQmlComponent component(&m_qml);
+    component.setData(QByteArrayLiteral("import Torvik.Panel\nMenuBarPanelView {}\n"), QUrl());
+    auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{QStringLiteral("panel"), QVariant::fromValue(m_panelBridge.get())}}));
+    if (item) {
+      item->setParentItem(parent);
+    }
+    return item;
+  });
+  m_panelState->requestClose = [this] { m_panelWindow->close(); };
+  m_whatsNew = std::make_unique<WhatsNewLauncher>(m_qml, m_store);
+  m_menu = std::make_unique<AppMenu>(menuActions());
+  // The footer's menu button opens the same menu as the tray icon's right click.
+  connect(m_panelBridge.get(), &PanelBridge::appMenuRequested, this,
+          [this] { m_menu->menu()->popup(QCursor::pos()); });
+
+  if (TrayIcon::isAvailable()) {
+    m_tray = std::make_unique<TrayIcon>(m_menu->menu());
+    m_tray->onClicked = [this](const std::optional<QRect>& geometry) { m_panelWindow->toggle(geometry); };
+    updateIcon();
+    m_tray->show();
+  } else {
+    // Never a silent, invisible application: open the panel once and say why.
+    m_panelWindow->setNote(noTrayNote());
+    QTimer::singleShot(0, this, [this] { openPanel(); });
+  }
+
+  m_hotKey = std::make_unique<GlobalHotKey>(std::move(m_launch.keyGrabber));
+  m_hotKey->start(m_store, [this] { togglePanel(); });
+
+  if (m_mode == Mode::normal) {
+    // 20: the welcome on a first run, the usage note and the release notes after an update.
+    if (!HealthMonitor::ranBefore(m_launch.paths) && !m_store->boolean(Keys::kWelcomeShown).value_or(false)) {
+      m_store->set(Keys::kWelcomeShown, true);
+      m_panelState->setShowsWelcome(true);
+      QTimer::singleShot(1500, this, [this] { openPanel(); });
+    }
+    if (!m_store->boolean(Keys::kUsageNoteShown).value_or(false) &&
+        AppPreferences::loadUsageWindow(*m_store) != UsageWindow::off) {
+      m_panelState->setShowsUsageNote(true);
+    }
+    if (WhatsNew::shouldShow(*m_store, WhatsNew::currentVersion())) {
+      m_whatsNew->showIfUpdated();
+    }
+  }
+}
+
+void TorvikApp::scheduleIconUpdate() {
+  if (m_iconUpdatePending) {
+    return;
+  }
+  m_iconUpdatePending = true;
+  m_loop.post([this, weak = m_owner.weak()] {
+    if (!weak.expired()) {
+      m_iconUpdatePending = false;
+      updateIcon();
+    }
+  });
+}
+
+void TorvikApp::updateIcon() {
+  if (m_tray) {
+    m_tray->update(m_monitor->aggregate(), asksYou(), m_scheme->scheme());
+  }
+}
+
+void TorvikApp::togglePanel() {
+  m_panelWindow->toggle(m_tray ? m_tray->geometry() : std::nullopt);
+}
+
+void TorvikApp::openPanel() {
+  m_panelWindow->open(m_tray ? m_tray->geometry() : std::nullopt);
+}
+
+void TorvikApp::quit() {
+  QCoreApplication::quit();
+}
+
+void TorvikApp::setSettingsWindow(std::unique_ptr<SettingsWindow> window) {
+  m_settings = std::move(window);
+  m_menu->setActions(menuActions());
+}
+
+void TorvikApp::setAskWindow(std::unique_ptr<AskWindow> window) {
+  m_askWindow = std::move(window);
+}
+
+} // namespace torvik

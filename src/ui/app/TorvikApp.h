@@ -1,0 +1,195 @@
+#pragma once
+
+#include "discovery/ParsedFileCache.h"
+#include "engine/HealthMonitor.h"
+#include "engine/LiveOperations.h"
+#include "model/ServerIcons.h"
+#include "model/TextMap.h"
+#include "platform/MonotonicClock.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "platform/WorkerPool.h"
+#include "probe/ClaudeConnectors.h"
+#include "probe/CurlHTTPClient.h"
+#include "probe/YulSource.h"
+#include "process/LiveRunners.h"
+#include "process/PathResolver.h"
+#include "process/ProcProcessTable.h"
+#include "process/ProcessLauncher.h"
+#include "process/ProcessRunner.h"
+#include "process/ShellEnvironment.h"
+#include "process/SystemEnvironment.h"
+#include "ui/app/AppMenu.h"
+#include "ui/base/QtLoop.h"
+#include "ui/base/ShellWindows.h"
+#include "ui/desktop/KeyGrabber.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QQmlEngine>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvik {
+
+class DesktopColorScheme;
+class AskCenter;
+class AskNotifier;
+class FreedesktopNotifications;
+class WidgetReloadSignal;
+class GlobalHotKey;
+class PanelWindow;
+class TrayIcon;
+class UsageStore;
+class WhatsNewLauncher;
+class ConfigWatcher;
+class CenterPanelAsks;
+class MonitorPanelEngine;
+class PanelBridge;
+class PanelPresenter;
+class PanelState;
+class PanelWindows;
+class QtClipboard;
+class QtDesktopOpener;
+class StorePanelUsage;
+
+/// The application's composition root: decides the mode of the run, builds every long-lived
+/// object in a fixed order, fills in the operations the health engine leaves open, connects the
+/// objects, and starts the engine as its very last step. Nothing else creates these objects.
+///
+/// Two modes: normal, and demo (`--demo`, or TORVIK_DEMO=1), which runs on made-up data, in a
+/// throw-away preference store, starts no server, writes no file and changes no agent's config.
+class TorvikApp final : public QObject {
+  Q_OBJECT
+
+public:
+  enum class Mode { normal, demo };
+
+  /// What the run is given from outside.
+  struct Launch {
+    std::vector<std::string> arguments;
+    TextMap environment;
+    Paths paths;
+    /// The running executable, for the autostart entry.
+    std::filesystem::path executable;
+    QDBusConnection bus;
+    /// The desktop's key grab; NoKeyGrabber where keys cannot be grabbed.
+    std::unique_ptr<KeyGrabber> keyGrabber;
+  };
+
+  explicit TorvikApp(Launch launch);
+  ~TorvikApp() override;
+
+  static Mode modeFor(const std::vector<std::string>& arguments, const TextMap& environment);
+  Mode mode() const { return m_mode; }
+
+  /// Opens or closes the panel: under the tray icon when there is one, else at the top right of
+  /// the screen under the pointer. The hot key, the welcome and a second start use it.
+  void togglePanel();
+  /// Opens the panel (never closes it).
+  void openPanel();
+
+  /// Quits the application: the engine stops and every child process is killed.
+  void quit();
+
+  /// The later windows plug in here; the app menu lists "Settings" once a settings window exists.
+  void setSettingsWindow(std::unique_ptr<SettingsWindow> window);
+  void setAskWindow(std::unique_ptr<AskWindow> window);
+
+  HealthMonitor& monitor() { return *m_monitor; }
+  UserDefaults& store() { return *m_store; }
+  PanelWindow& panelWindow() { return *m_panelWindow; }
+  GlobalHotKey& hotKey() { return *m_hotKey; }
+  WhatsNewLauncher& whatsNew() { return *m_whatsNew; }
+  QQmlEngine& qmlEngine() { return m_qml; }
+  /// The tray icon; null when the desktop has no tray.
+  TrayIcon* trayIcon() { return m_tray.get(); }
+  /// The panel's state, which the panel window's view draws.
+  PanelState& panelState() { return *m_panelState; }
+  /// The ask center; null in demo mode.
+  AskCenter* askCenter() { return m_askCenter.get(); }
+
+  /// Where the widget snapshot goes, if anywhere: the shared container in a normal run; in a demo
+  /// run only with "--demo-widgets", and then into a demo container of its own, so that a demo
+  /// never overwrites the snapshot of a normal run (the widget host reads the demo container
+  /// when started with "--demo").
+  static std::optional<std::filesystem::path>
+  widgetContainer(Mode mode, const std::vector<std::string>& arguments, const Paths& paths);
+
+  /// The note the panel shows when no tray is available.
+  static QString noTrayNote();
+
+private:
+  void seedPreferences();
+  void wirePublication();
+  void wireAsks();
+  bool asksYou() const;
+  MonitorOperations operations();
+  void wireUsage();
+  void buildPanel();
+  void buildShell();
+  void updateIcon();
+  void scheduleIconUpdate();
+  void onCycleFinished();
+  std::set<std::string, std::less<>> knownServerNames();
+  AppMenuActions menuActions();
+
+  Launch m_launch;
+  const Mode m_mode;
+
+  // Platform services, in the order they must outlive each other.
+  QtLoop m_loop;
+  ProcessSystemEnvironment m_system;
+  PosixSpawnLauncher m_launcher;
+  ProcProcessTable m_table;
+  LiveRunners m_live;
+  ShellEnvironment m_shell;
+  PathResolver m_resolver;
+  ProcessServices m_processes;
+  BootTimeClock m_clock;
+  WorkerPool m_teardowns{6, "torvik.teardown"};
+  CurlHTTPClient m_http;
+  YulSource::AccessFlag m_yulAccess;
+  std::shared_ptr<UserDefaults> m_standardDefaults;
+  std::shared_ptr<UserDefaults> m_store;
+  WorkerPool m_pool{8, "torvik.engine"};
+
+  // The long-lived objects, in the order they are built.
+  std::unique_ptr<ConfigWatcher> m_watcher;
+  std::unique_ptr<HealthMonitor> m_monitor;
+  std::unique_ptr<UsageStore> m_usage;
+  QQmlEngine m_qml;
+  std::unique_ptr<DesktopColorScheme> m_scheme;
+  // The panel: its state over the engine, and the bridge its views draw (which outlives the
+  // window that holds them).
+  ParsedFileCache m_connectorsCache;
+  std::optional<ClaudeConnectors::Services> m_connectorServices;
+  std::unique_ptr<QtClipboard> m_clipboard;
+  std::unique_ptr<QtDesktopOpener> m_opener;
+  std::unique_ptr<MonitorPanelEngine> m_panelEngine;
+  std::unique_ptr<StorePanelUsage> m_panelUsage;
+  std::unique_ptr<PanelWindows> m_panelWindows;
+  std::unique_ptr<PanelState> m_panelState;
+  ServerIcons m_serverIcons;
+  std::unique_ptr<PanelBridge> m_panelBridge;
+  std::unique_ptr<PanelPresenter> m_panelPresenter;
+  std::unique_ptr<PanelWindow> m_panelWindow;
+  std::unique_ptr<AppMenu> m_menu;
+  std::unique_ptr<TrayIcon> m_tray;
+  std::unique_ptr<GlobalHotKey> m_hotKey;
+  std::unique_ptr<WhatsNewLauncher> m_whatsNew;
+  std::unique_ptr<WidgetReloadSignal> m_widgetReload;
+  std::unique_ptr<FreedesktopNotifications> m_notifications;
+  std::unique_ptr<AskNotifier> m_askNotifier;
+  std::unique_ptr<AskCenter> m_askCenter;
+  std::unique_ptr<CenterPanelAsks> m_panelAsks;
+  std::unique_ptr<SettingsWindow> m_settings;
+  std::unique_ptr<AskWindow> m_askWindow;
+  bool m_iconUpdatePending = false;
+  OwnerGuard m_owner; ///< last: deferred work of a gone application is dropped
+};
+
+} // namespace torvik

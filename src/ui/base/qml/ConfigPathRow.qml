@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import Torvik.Ui
+
+// A config file's path in the settings window: "~" for the home folder, cut in the middle, on a
+// rounded highlight while hovered. A left click does nothing; the right-click menu shows, copies
+// and (with an open title) opens the file after a warning.
+Item {
+    id: pathRow
+
+    property string path
+    property themeColors theme
+    property string openTitle: ""
+    property font font: Theme.mono
+    property var panel
+    readonly property bool isHovered: area.containsMouse
+
+    implicitWidth: label.implicitWidth + 10
+    implicitHeight: label.implicitHeight + 4
+
+    Accessible.role: Accessible.Button
+    Accessible.name: path
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 5
+        color: pathRow.isHovered ? pathRow.theme.rowHighlight : "transparent"
+    }
+    PlainLabel {
+        id: label
+        objectName: "pathText"
+        x: 5
+        y: 2
+        width: pathRow.width - 10
+        text: pathRow.panel ? pathRow.panel.shortPath(pathRow.path) : pathRow.path
+        font: pathRow.font
+        color: pathRow.theme.textSecondary
+        elide: Text.ElideMiddle
+        maximumLineCount: 1
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.RightButton
+        onClicked: menu.popup()
+    }
+    PlainToolTip {
+        visible: area.containsMouse
+        text: path + "\nRight-click for options"
+    }
+    ConfigPathMenu {
+        id: menu
+        path: pathRow.path
+        openTitle: pathRow.openTitle
+        panel: pathRow.panel
+    }
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvik.Ui
+
+// The warning before a config file opens in an editor: "Open <file>?", the path and what could
+// go wrong, with Cancel as the default button (Return and Escape cancel). Shown while the panel
+// has a path waiting for the answer.
+Popup {
+    id: dialog
+
+    property var panel
+    property themeColors theme
+    readonly property var request: panel ? panel.confirmOpen : ({})
+    readonly property bool asking: !!request && (request.path || "") !== ""
+
+    objectName: "confirmOpen"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 320
+    modal: true
+    focus: true
+    visible: asking
+    closePolicy: Popup.CloseOnEscape
+    padding: 16
+    onClosed: if (asking) panel.answerOpen(false)
+
+    background: Rectangle {
+        radius: 10
+        color: dialog.theme.elevated
+        border.width: 1
+        border.color: dialog.theme.controlStroke
+    }
+    contentItem: ColumnLayout {
+        spacing: 8
+        Keys.onReturnPressed: dialog.panel.answerOpen(false)
+        Keys.onEnterPressed: dialog.panel.answerOpen(false)
+        PlainLabel {
+            objectName: "confirmTitle"
+            text: dialog.request.title || ""
+            font: Theme.font(13, Font.DemiBold)
+            color: dialog.theme.textPrimary
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        PlainLabel {
+            objectName: "confirmDetails"
+            text: dialog.request.details || ""
+            font: Theme.caption
+            color: dialog.theme.textSecondary
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            Button {
+                objectName: "confirmOpenButton"
+                text: "Open"
+                font: Theme.font(12)
+                onClicked: dialog.panel.answerOpen(true)
+            }
+            Button {
+                objectName: "confirmCancelButton"
+                text: "Cancel"
+                font: Theme.font(12)
+                highlighted: true
+                focus: true
+                onClicked: dialog.panel.answerOpen(false)
+            }
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import Torvik.Ui
+
+// The footer's square icon button: a 24-point square with a symbol, a fill when selected or
+// hovered, a tooltip and spoken label from `title`.
+Item {
+    id: button
+
+    property string systemImage
+    property string title
+    property themeColors theme
+    property bool selected: false
+    // A colour for the icon only; the theme's secondary text colour when not given.
+    property var tint: null
+    property bool spinning: false
+    property bool disabled: false
+    readonly property bool isHovered: area.containsMouse
+
+    signal clicked()
+
+    width: 24
+    height: 24
+    implicitWidth: 24
+    implicitHeight: 24
+
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.selected: selected
+    Accessible.onPressAction: if (!disabled) button.clicked()
+
+    Rectangle {
+        objectName: "background"
+        anchors.fill: parent
+        radius: 6
+        color: button.selected ? button.theme.selectedFill
+                               : (button.isHovered && !button.disabled ? button.theme.rowHighlight : "transparent")
+    }
+    SpinnableIcon {
+        objectName: "icon"
+        anchors.centerIn: parent
+        systemName: button.systemImage
+        spinning: button.spinning
+        period: 1.1
+        pointSize: 13
+        color: button.tint !== null && button.tint !== undefined ? button.tint : button.theme.textSecondary
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        // Hover is tracked even while disabled; only the click is refused.
+        hoverEnabled: true
+        cursorShape: button.disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
+        onClicked: if (!button.disabled) button.clicked()
+    }
+    PlainToolTip {
+        visible: area.containsMouse && title !== ""
+        text: title
+    }
+}

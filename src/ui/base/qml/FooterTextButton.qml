@@ -1,0 +1,36 @@
+import QtQuick
+import Torvik.Ui
+
+// A text button of the footer ("Undo hide"): caption text, brighter while the pointer is over it.
+Item {
+    id: button
+
+    property string title
+    property themeColors theme
+    readonly property bool isHovered: area.containsMouse
+
+    signal clicked()
+
+    implicitWidth: label.implicitWidth
+    implicitHeight: label.implicitHeight
+
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.onPressAction: button.clicked()
+
+    PlainLabel {
+        id: label
+        objectName: "label"
+        anchors.centerIn: parent
+        text: button.title
+        font: Theme.caption
+        color: button.isHovered ? button.theme.textPrimary : button.theme.textSecondary
+        Accessible.ignored: true
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: button.clicked()
+    }
+}

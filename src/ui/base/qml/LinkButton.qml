@@ -1,0 +1,27 @@
+import QtQuick
+import Torvik.Ui
+
+// A button drawn as a link: caption text in the link colour.
+PlainLabel {
+    id: link
+
+    property string title
+    property themeColors theme
+    signal clicked()
+
+    text: title
+    font: Theme.caption
+    // The desktop's link colour, fixed like the other system colours.
+    color: theme.isDark ? "#419cff" : "#0068da"
+    Accessible.role: Accessible.Link
+    Accessible.name: title
+    Accessible.onPressAction: link.clicked()
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: link.clicked()
+    }
+}

@@ -1,0 +1,100 @@
+#include "ui/desktop/QtDesktop.h"
+
+#include <QClipboard>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace torvik {
+
+namespace {
+
+bool isDesktopEntry(const QString& path) {
+  return QFileInfo(path).suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void QtClipboard::setText(const std::string& text) {
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    clipboard->setText(QString::fromStdString(text), QClipboard::Clipboard);
+  }
+}
+
+QtDesktopOpener::QtDesktopOpener(const QDBusConnection& bus, Launch launch)
+    : m_bus(bus), m_launch(launch ? std::move(launch)
+                                  : Launch([](const QUrl& url) { return QDesktopServices::openUrl(url); })) {}
+
+QUrl QtDesktopOpener::webAddress(const std::string& url) {
+  const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+  const QString scheme = parsed.scheme().toLower();
+  if (!parsed.isValid() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) ||
+      parsed.host().isEmpty()) {
+    return {};
+  }
+  return parsed;
+}
+
+bool QtDesktopOpener::isOpenableFile(const std::string& path) {
+  if (path.empty() || path.front() != '/') {
+    return false;
+  }
+  // The file a link leads to decides, so a link cannot dress up a launcher as a config.
+  const QString target = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+  struct stat info {};
+  if (target.isEmpty() || ::stat(QFile::encodeName(target).constData(), &info) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  if (isDesktopEntry(QString::fromStdString(path)) || isDesktopEntry(target)) {
+    return false;
+  }
+  return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0;
+}
+
+bool QtDesktopOpener::tryOpenURL(const std::string& url) {
+  const QUrl address = webAddress(url);
+  return !address.isEmpty() && m_launch(address);
+}
+
+bool QtDesktopOpener::tryOpenFile(const std::string& path) {
+  if (isOpenableFile(path)) {
+    return m_launch(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).canonicalFilePath()));
+  }
+  if (path.empty() || path.front() != '/') {
+    return false;
+  }
+  // A folder is never run: show where the file is (or was) instead.
+  const QFileInfo folder(QFileInfo(QString::fromStdString(path)).absolutePath());
+  return folder.isDir() && m_launch(QUrl::fromLocalFile(folder.absoluteFilePath()));
+}
+
+bool QtDesktopOpener::tryRevealFile(const std::string& path) {
+  const QFileInfo info(QString::fromStdString(path));
+  if (path.empty() || path.front() != '/' || !info.exists()) {
+    return false;
+  }
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+  // Without a file manager service: open the folder that holds it (a folder is never run).
+  const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
+  if (!m_bus.isConnected()) {
+    return m_launch(folder);
+  }
+  auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 3000), &m_pending);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_pending, [this, watcher, folder] {
+    watcher->deleteLater();
+    if (watcher->isError()) {
+      m_launch(folder);
+    }
+  });
+  return true;
+}
+
+} // namespace torvik

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "panel/PanelDesktop.h"
+#include "ui/base/KeyedListModel.h"
+#include "ui/panel/PanelView.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace torvik {
+
+class ServerIcons;
+
+/// What the panel's views ask of the panel state. Server actions carry the server's name,
+/// agent actions the agent label, the others their value ("servers", "problems", a query) or
+/// nothing.
+enum class PanelAction {
+  panelOpened,
+  panelClosed,
+  refreshFooter,
+  setTab,
+  setQuery,
+  openSearch,
+  closeSearch,
+  pickFilter,
+  toggleTurnedOff,
+  select,
+  checkAgain,
+  hide,
+  togglePause,
+  allowFile,
+  togglePin,
+  markIntended,
+  unmarkIntended,
+  askAgent,
+  toggleAgent,
+  toggleServerFold,
+  checkAll,
+  undoHide,
+  copyAllProblems,
+  countProblems,
+  usageNoteOK,
+  usageNoteTurnOff,
+  welcomeOK,
+  openManagedOnline,
+};
+
+/// The panel as its QML views see it: the drawn state in `view`, the lists as keyed models, and
+/// the clicks, which go to the panel state through one callback. Copying a server's errors or
+/// an agent's problems and acting on config paths are done here, through the desktop's clipboard
+/// and opener.
+class PanelBridge final : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  Q_PROPERTY(QVariantMap view READ view NOTIFY viewChanged)
+  Q_PROPERTY(torvik::KeyedListModel* serverRows READ serverRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* agentRows READ agentRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* openAgentRows READ openAgentRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* connectorRows READ connectorRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* managedOnlineRows READ managedOnlineRows CONSTANT)
+  Q_PROPERTY(QVariantMap confirmOpen READ confirmOpen NOTIFY confirmOpenChanged)
+
+public:
+  /// Performs an action; returns the number of problems copied for `copyAllProblems`, the number
+  /// there are for `countProblems`, else 0.
+  using Perform = std::function<int(PanelAction, const std::string&)>;
+
+  /// Handles a key press (Qt key code, modifiers, text); true when the panel used it.
+  /// A key press with what has the keyboard focus: a text item, and whether it has a selection.
+  using KeyHandler = std::function<bool(
+      int key, int modifiers, const std::string& text, bool textHasFocus, bool textHasSelection)>;
+
+  /// `home` shortens paths to "~"; `icons` chooses the server icons. The icons, the clipboard and
+  /// the opener must outlive the bridge.
+  PanelBridge(QString home,
+              ServerIcons& icons,
+              Perform perform,
+              Clipboard& clipboard,
+              DesktopOpener& opener,
+              QObject* parent = nullptr);
+  ~PanelBridge() override;
+
+  /// Shows a new state; rows are updated by key.
+  void setView(const PanelView& view);
+  const PanelView& panelView() const { return m_panel; }
+
+  QVariantMap view() const { return m_view; }
+  KeyedListModel* serverRows() const { return m_serverRows.get(); }
+  KeyedListModel* agentRows() const { return m_agentRows.get(); }
+  KeyedListModel* openAgentRows() const { return m_openAgentRows.get(); }
+  KeyedListModel* connectorRows() const { return m_connectorRows.get(); }
+  KeyedListModel* managedOnlineRows() const { return m_managedOnlineRows.get(); }
+  QVariantMap confirmOpen() const { return m_confirmOpen; }
+
+  /// The panel's keyboard handling; without one, no key is used.
+  void setKeyHandler(KeyHandler handler) { m_keys = std::move(handler); }
+  /// A key press in the panel's window that no control used; the view says whether a text item
+  /// has the focus and a selection (which it copies itself).
+  Q_INVOKABLE bool handleKey(
+      int key, int modifiers, const QString& text, bool textHasFocus = false, bool textHasSelection = false) {
+    return m_keys && m_keys(key, modifiers, text.toStdString(), textHasFocus, textHasSelection);
+  }
+
+  /// Runs a panel action by its name ("checkAgain", "pickFilter", ...); unknown names do nothing.
+  Q_INVOKABLE int perform(const QString& action, const QString& argument = QString());
+  /// The name the views give an action.
+  static std::string_view actionName(PanelAction action);
+  /// A server menu's item: the row actions, and "copyErrors", which copies its error report.
+  Q_INVOKABLE void serverMenuAction(const QString& action, const QString& name);
+  /// Copies an agent's problem report.
+  Q_INVOKABLE void copyAgentProblems(const QString& agent);
+
+  /// Config paths: reveal, copy one or several (one per line), and open after confirming.
+  Q_INVOKABLE void revealPath(const QString& path);
+  Q_INVOKABLE void copyPath(const QString& path);
+  Q_INVOKABLE void copyPaths(const QStringList& paths);
+  /// Asks the user first: sets `confirmOpen` to the path, title and warning.
+  Q_INVOKABLE void requestOpen(const QString& path);
+  /// The user's answer to `confirmOpen`; only `open` true opens the file.
+  Q_INVOKABLE void answerOpen(bool open);
+
+  /// The gear button: the application shell pops up its menu at the pointer.
+  Q_INVOKABLE void requestAppMenu() { Q_EMIT appMenuRequested(); }
+
+  /// The short form of a path under the home folder.
+  Q_INVOKABLE QString shortPath(const QString& path) const;
+
+Q_SIGNALS:
+  void viewChanged();
+  void confirmOpenChanged();
+  void appMenuRequested();
+
+private:
+  const ServerGroup* groupNamed(const std::string& name) const;
+
+  QString m_home;
+  ServerIcons& m_icons;
+  Perform m_perform;
+  KeyHandler m_keys;
+  Clipboard& m_clipboard;
+  DesktopOpener& m_opener;
+  PanelView m_panel;
+  QVariantMap m_view;
+  QVariantMap m_confirmOpen;
+  std::unique_ptr<KeyedListModel> m_serverRows;
+  std::unique_ptr<KeyedListModel> m_agentRows;
+  std::unique_ptr<KeyedListModel> m_openAgentRows;
+  std::unique_ptr<KeyedListModel> m_connectorRows;
+  std::unique_ptr<KeyedListModel> m_managedOnlineRows;
+};
+
+} // namespace torvik

@@ -1,0 +1,206 @@
+#include "ui/panel/PanelWindow.h"
+
+#include "ui/base/Theme.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPropertyAnimation>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+
+namespace torvik {
+
+/// The window itself: closes the panel on an Escape that no view inside took.
+class PanelWindow::Window final : public QQuickWindow {
+public:
+  explicit Window(std::function<void()> onEscape) : m_onEscape(std::move(onEscape)) {}
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    QQuickWindow::keyPressEvent(event);
+    if (!event->isAccepted() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      event->accept();
+      m_onEscape();
+    }
+  }
+
+private:
+  std::function<void()> m_onEscape;
+};
+
+namespace {
+
+std::vector<PanelPlacement::Screen> screens() {
+  std::vector<PanelPlacement::Screen> result;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    result.push_back({screen->geometry(), screen->availableGeometry()});
+  }
+  return result;
+}
+
+} // namespace
+
+PanelWindow::PanelWindow(ContentFactory makeContent, QObject* parent)
+    : QObject(parent), m_makeContent(std::move(makeContent)),
+      m_window(std::make_unique<Window>([this] { close(); })) {
+  m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  m_window->setColor(Qt::transparent);
+  m_window->setTitle(QStringLiteral("torvik"));
+  layoutNote();
+  connect(m_window.get(), &QWindow::activeChanged, this, &PanelWindow::onActiveChanged);
+  m_fade = new QPropertyAnimation(m_window.get(), "opacity", this);
+  m_slide = new QPropertyAnimation(this);
+  m_slide->setPropertyName("y");
+}
+
+QQuickWindow* PanelWindow::window() const {
+  return m_window.get();
+}
+
+PanelWindow::~PanelWindow() {
+  delete m_content;
+}
+
+void PanelWindow::toggle(const std::optional<QRect>& trayIcon) {
+  if (m_isShown) {
+    close();
+  } else {
+    open(trayIcon);
+  }
+}
+
+void PanelWindow::open(const std::optional<QRect>& trayIcon) {
+  if (m_isShown) {
+    m_window->requestActivate();
+    return;
+  }
+  ++m_generation;
+  m_fade->stop();
+  m_slide->stop();
+  if (m_content) {
+    delete m_content; // left by a fade out that this opening interrupted
+  }
+  m_content = m_makeContent ? m_makeContent(m_window->contentItem()) : nullptr;
+  if (m_content) {
+    m_content->setSize(PanelPlacement::kPanelSize);
+  }
+  layoutNote();
+  m_window->setPosition(PanelPlacement::topLeft(trayIcon, QCursor::pos(), screens()));
+  m_isShown = true;
+  m_wasActive = false;
+  m_window->setOpacity(0);
+  m_window->show();
+  m_window->raise();
+  m_window->requestActivate();
+
+  m_fade->setDuration(kFadeInMs);
+  m_fade->setEasingCurve(QEasingCurve::OutCubic);
+  m_fade->setStartValue(0.0);
+  m_fade->setEndValue(1.0);
+  m_fade->disconnect(this);
+  m_fade->start();
+  if (m_content) {
+    m_slide->setTargetObject(m_content);
+    m_slide->setDuration(kFadeInMs);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    m_slide->setStartValue(8.0);
+    m_slide->setEndValue(0.0);
+    m_slide->start();
+  }
+  Q_EMIT shownChanged(true);
+}
+
+void PanelWindow::close() {
+  if (!m_isShown) {
+    return;
+  }
+  m_isShown = false;
+  m_slide->stop();
+  if (m_content) {
+    m_content->setY(0);
+  }
+  m_fade->stop();
+  m_fade->disconnect(this);
+  m_fade->setDuration(kFadeOutMs);
+  m_fade->setEasingCurve(QEasingCurve::InCubic);
+  m_fade->setStartValue(m_window->opacity());
+  m_fade->setEndValue(0.0);
+  const uint64_t generation = m_generation;
+  connect(m_fade, &QPropertyAnimation::finished, this, [this, generation] { finishClose(generation); });
+  m_fade->start();
+  Q_EMIT shownChanged(false);
+}
+
+void PanelWindow::finishClose(uint64_t generation) {
+  if (generation != m_generation || m_isShown) {
+    return; // reopened during the fade: the new opening owns the window
+  }
+  m_window->hide();
+  m_window->setOpacity(1);
+  delete m_content;
+}
+
+void PanelWindow::onActiveChanged() {
+  if (m_window->isActive()) {
+    m_wasActive = true;
+    return;
+  }
+  // Closing on the first deactivation after the panel had the focus: before that, the window may
+  // simply not have been activated yet.
+  if (m_isShown && m_wasActive) {
+    close();
+  }
+}
+
+void PanelWindow::setNote(const QString& note) {
+  m_note = note;
+  layoutNote();
+}
+
+void PanelWindow::layoutNote() {
+  delete m_noteItem;
+  m_noteItem = nullptr;
+  const int noteHeight = m_note.isEmpty() ? 0 : kNoteHeight;
+  const QSize size(PanelPlacement::kPanelSize.width(), PanelPlacement::kPanelSize.height() + noteHeight);
+  m_window->setMinimumSize(size);
+  m_window->setMaximumSize(size);
+  m_window->resize(size);
+  QQmlEngine* engine = m_content ? qmlEngine(m_content) : nullptr;
+  if (m_note.isEmpty() || !engine) {
+    return;
+  }
+  // A strip under the panel's own footer, in the panel's font and the desktop's scheme, with the
+  // footer's divider above it so that it reads as part of the panel. A longer note shrinks a
+  // little before it is cut.
+  QQmlComponent component(engine);
+  component.setData(
+      QByteArrayLiteral("import QtQuick\n"
+                        "import Torvik.Ui\n"
+                        "Rectangle {\n"
+                        "  objectName: \"panelNote\"\n"
+                        "  property alias text: label.text\n"
+                        "  readonly property var colors: Appearance.colors\n"
+                        "  color: colors.background\n"
+                        "  Rectangle { width: parent.width; height: 1; color: parent.colors.divider }\n"
+                        "  Text { id: label; objectName: \"panelNoteText\"; textFormat: Text.PlainText; "
+                        "anchors.centerIn: parent;\n"
+                        "    width: parent.width - 16; horizontalAlignment: Text.AlignHCenter;\n"
+                        "    fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9; elide: Text.ElideRight;\n"
+                        "    font: Theme.caption; color: parent.colors.textSecondary }\n"
+                        "}\n"),
+      QUrl());
+  auto* note = qobject_cast<QQuickItem*>(component.create(qmlContext(m_content)));
+  if (!note) {
+    return;
+  }
+  note->setParentItem(m_window->contentItem());
+  note->setProperty("text", m_note);
+  note->setPosition(QPointF(0, PanelPlacement::kPanelSize.height()));
+  note->setSize(QSizeF(PanelPlacement::kPanelSize.width(), kNoteHeight));
+  m_noteItem = note;
+}
+
+} // namespace torvik

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ui/panel/PanelPlacement.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPropertyAnimation;
+class QQuickItem;
+
+namespace torvik {
+
+/// The frameless window that holds the panel.
+///
+/// It opens under the tray icon (or at the top right of the screen under the pointer when the
+/// tray says nothing of its place), fades in, and closes on Escape, when another window takes the
+/// focus, or when asked, with a short fade out. The panel's view is built anew at every opening
+/// and thrown away once the window is off screen. An opening during the fade out wins: the stale
+/// fade's end neither hides the window nor throws its new view away.
+class PanelWindow final : public QObject {
+  Q_OBJECT
+
+public:
+  /// Builds the panel's root view for one opening, parented to the given item; null for none.
+  using ContentFactory = std::function<QQuickItem*(QQuickItem* parent)>;
+
+  explicit PanelWindow(ContentFactory makeContent, QObject* parent = nullptr);
+  ~PanelWindow() override;
+
+  /// Opens the panel, or closes it when it is open.
+  void toggle(const std::optional<QRect>& trayIcon);
+  /// Opens the panel under the tray icon's rectangle, when known; nothing when it is open.
+  void open(const std::optional<QRect>& trayIcon);
+  /// Starts closing the panel; nothing when it is not open.
+  void close();
+
+  /// The panel is open (true from the opening until closing starts).
+  bool isShown() const { return m_isShown; }
+  /// The window, which exists for the whole run.
+  QQuickWindow* window() const;
+  /// The view of the current opening, or null.
+  QQuickItem* content() const { return m_content; }
+
+  /// A line shown at the foot of the panel (for example that no tray is available); empty for none.
+  void setNote(const QString& note);
+  QString note() const { return m_note; }
+
+  static constexpr int kFadeInMs = 180;
+  static constexpr int kFadeOutMs = 120;
+  /// Height of the note's strip under the panel.
+  static constexpr int kNoteHeight = 26;
+
+Q_SIGNALS:
+  /// The panel opened or started closing.
+  void shownChanged(bool shown);
+
+private:
+  class Window;
+
+  void onActiveChanged();
+  void finishClose(uint64_t generation);
+  void layoutNote();
+
+  ContentFactory m_makeContent;
+  std::unique_ptr<Window> m_window;
+  QPointer<QQuickItem> m_content;
+  QPointer<QQuickItem> m_noteItem;
+  QString m_note;
+  QPropertyAnimation* m_fade = nullptr;
+  QPropertyAnimation* m_slide = nullptr;
+  bool m_isShown = false;
+  bool m_wasActive = false;
+  uint64_t m_generation = 0;
+};
+
+} // namespace torvik

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import Torvik.Ui
+
+// One config file of an open agent: its short path in small monospaced type, cut in the middle.
+// A plain click does nothing; the right-click menu shows, copies or opens it.
+Item {
+    id: line
+
+    property string path
+    property string shortPath
+    property var panel
+    property themeColors theme
+    readonly property bool isHovered: area.containsMouse
+
+    objectName: "pathLine:" + path
+    implicitHeight: text.implicitHeight + 6
+    height: implicitHeight
+
+    Accessible.role: Accessible.Button
+    Accessible.name: path
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 5
+        color: line.isHovered ? line.theme.rowHighlight : "transparent"
+    }
+    PlainLabel {
+        id: text
+        objectName: "pathText"
+        x: 6
+        y: 3
+        width: parent.width - 12
+        text: line.shortPath
+        font: Theme.monoFont(10.5)
+        color: line.theme.textTertiary
+        elide: Text.ElideMiddle
+        maximumLineCount: 1
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.RightButton
+        onClicked: menu.popup()
+    }
+    PlainToolTip {
+        visible: area.containsMouse
+        text: path + "\nRight-click for options"
+    }
+    ConfigPathMenu {
+        id: menu
+        path: line.path
+        openTitle: "Open Config"
+        panel: line.panel
+    }
+}

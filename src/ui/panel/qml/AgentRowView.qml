@@ -1,0 +1,262 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvik.Ui
+
+// One agent of the Agents tab: a 36-point header with its badge, name, health mark, counts and
+// chevron; when open, its servers, fold, notes and config paths beneath. A click opens or closes
+// it; a right click offers its problems and its config files.
+Item {
+    id: row
+
+    property var fields: ({})
+    property var panel
+    property themeColors theme
+    readonly property bool isHovered: headerArea.containsMouse
+    readonly property bool isOpen: !!fields.isOpen
+    readonly property var paths: fields.paths || []
+    readonly property var shortPaths: fields.shortPaths || []
+
+    objectName: "agentRow:" + (fields.label || "")
+    implicitHeight: header.height + (isOpen ? openPart.height : 0)
+    height: implicitHeight
+    opacity: fields.isDimmed && !isOpen ? 0.45 : 1
+
+    // The header's menu, made afresh each time it opens.
+    function buildMenu() {
+        const menu = menuComponent.createObject(row)
+        const add = (target, title, run) => target.addItem(itemComponent.createObject(target, { text: title, run: run }))
+        if (fields.canCopyProblems) {
+            add(menu, "Copy All Problems", () => row.panel.copyAgentProblems(row.fields.label))
+            menu.addItem(separatorComponent.createObject(menu))
+        }
+        if (paths.length === 1) {
+            const path = paths[0]
+            add(menu, "Show in File Manager", () => row.panel.revealPath(path))
+            add(menu, "Copy Path", () => row.panel.copyPath(path))
+            menu.addItem(separatorComponent.createObject(menu))
+            add(menu, "Open Config", () => row.panel.requestOpen(path))
+        } else if (paths.length >= 2) {
+            const show = menuComponent.createObject(menu, { title: "Show in File Manager" })
+            const open = menuComponent.createObject(menu, { title: "Open Config" })
+            for (let i = 0; i < paths.length; ++i) {
+                const path = paths[i]
+                add(show, shortPaths[i], () => row.panel.revealPath(path))
+                add(open, shortPaths[i], () => row.panel.requestOpen(path))
+            }
+            menu.addMenu(show)
+            add(menu, "Copy Paths", () => row.panel.copyPaths(row.paths))
+            menu.addItem(separatorComponent.createObject(menu))
+            menu.addMenu(open)
+        }
+        return menu
+    }
+    function popupMenu() {
+        const menu = buildMenu()
+        if (menu.count === 0) {
+            menu.destroy()
+            return
+        }
+        menu.closed.connect(() => menu.destroy())
+        menu.popup()
+    }
+
+    Component { id: menuComponent; Menu { } }
+    Component { id: separatorComponent; MenuSeparator { } }
+    Component {
+        id: itemComponent
+        MenuItem {
+            property var run
+            font: Theme.font(13)
+            onTriggered: run()
+        }
+    }
+
+    Rectangle {
+        objectName: "background"
+        anchors.fill: parent
+        radius: 8
+        color: row.isOpen || row.isHovered ? row.theme.rowHighlight : "transparent"
+    }
+    Item {
+        id: header
+        objectName: "agentHeader"
+        width: parent.width
+        height: 36
+        Accessible.role: Accessible.Button
+        Accessible.name: row.fields.displayName || ""
+        Accessible.selected: row.isOpen
+        Accessible.onPressAction: row.panel.perform("toggleAgent", row.fields.label)
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: row.fields.isSelected ? row.theme.rowSelected : "transparent"
+        }
+        MouseArea {
+            id: headerArea
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: mouse => {
+                if (mouse.button === Qt.RightButton)
+                    row.popupMenu()
+                else
+                    row.panel.perform("toggleAgent", row.fields.label)
+            }
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            spacing: 10
+            AgentBadgeView {
+                objectName: "badge"
+                label: row.fields.label || ""
+                theme: row.theme
+                size: 20
+            }
+            PlainLabel {
+                objectName: "name"
+                text: row.fields.displayName || ""
+                font: Theme.font(13, Font.Medium)
+                color: row.theme.textPrimary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Layout.preferredWidth: implicitWidth
+                Layout.minimumWidth: 0
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 6
+            }
+            HealthMark {
+                objectName: "mark"
+                visible: (row.fields.mark || "") !== ""
+                healthState: row.fields.mark || "unknown"
+                theme: row.theme
+                word: row.fields.problemText || ""
+                MouseArea { id: markHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
+                PlainToolTip {
+                    visible: markHover.containsMouse
+                    text: row.fields.problemText || ""
+                }
+            }
+            RowCountsLabel {
+                objectName: "counts"
+                countsText: row.fields.countsText || ""
+                help: row.fields.countsHelp || ""
+                theme: row.theme
+                size: 11.5
+                color: row.fields.hasServers ? row.theme.textSecondary : row.theme.textTertiary
+            }
+            SymbolImage {
+                objectName: "chevron"
+                name: "chevron.right"
+                pointSize: 10
+                color: row.theme.textTertiary
+                rotation: row.isOpen ? 90 : 0
+                Behavior on rotation { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
+            }
+        }
+    }
+    Loader {
+        id: openPart
+        objectName: "openPart"
+        y: header.height
+        x: 32
+        width: parent.width - 36
+        active: row.isOpen
+        height: active && item ? item.implicitHeight + 10 : 0
+        sourceComponent: Column {
+            spacing: 1
+            PlainLabel {
+                objectName: "callsLine"
+                visible: text !== ""
+                x: 6
+                width: parent.width - 6
+                height: visible ? implicitHeight + 3 : 0
+                text: row.fields.callsLine || ""
+                font: Theme.caption
+                color: row.theme.textTertiary
+            }
+            PlainLabel {
+                objectName: "emptyLine"
+                visible: text !== ""
+                x: 6
+                width: parent.width - 6
+                topPadding: 2
+                bottomPadding: 2
+                text: row.fields.emptyLine || ""
+                font: Theme.caption
+                color: row.theme.textTertiary
+                wrapMode: Text.Wrap
+            }
+            Repeater {
+                model: row.panel ? row.panel.openAgentRows : null
+                delegate: AgentServerRow {
+                    required property var model
+                    width: parent ? parent.width : 0
+                    fields: model
+                    panel: row.panel
+                    theme: row.theme
+                }
+            }
+            ShowMoreRow {
+                objectName: "serverFold"
+                visible: (row.fields.foldTitle || "") !== ""
+                height: visible ? implicitHeight : 0
+                x: 24
+                width: parent.width - 24
+                title: row.fields.foldTitle || ""
+                expanded: !!row.fields.foldExpanded
+                help: row.fields.foldHelp || ""
+                theme: row.theme
+                onClicked: row.panel.perform("toggleServerFold", row.fields.label)
+            }
+            PlainLabel {
+                objectName: "restLine"
+                visible: text !== ""
+                x: 24
+                width: parent.width - 24
+                topPadding: 4
+                bottomPadding: 2
+                text: row.fields.restText || ""
+                font: Theme.caption
+                color: row.theme.textTertiary
+                wrapMode: Text.Wrap
+            }
+            Item {
+                visible: row.paths.length > 0
+                width: parent.width
+                height: visible ? 7 : 0
+                Rectangle {
+                    objectName: "pathsRule"
+                    x: 6
+                    y: 6
+                    width: parent.width - 12
+                    height: 1
+                    color: row.theme.divider
+                }
+            }
+            Repeater {
+                model: row.paths
+                delegate: Item {
+                    required property int index
+                    required property string modelData
+                    width: parent ? parent.width : 0
+                    height: pathLine.height + 6
+                    AgentPathLine {
+                        id: pathLine
+                        y: 6
+                        width: parent.width
+                        path: modelData
+                        shortPath: row.shortPaths[index] || modelData
+                        panel: row.panel
+                        theme: row.theme
+                    }
+                }
+            }
+        }
+    }
+}

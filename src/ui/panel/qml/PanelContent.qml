@@ -1,0 +1,238 @@
+import QtQuick
+import QtQuick.Controls
+import Torvik.Ui
+
+// What the panel shows, top to bottom, each part in a slot of fixed height so the parts always
+// add up to 560: tabs 42, search 34 (while open), rule 1, tiles 78, list 408 (374 with the
+// search), rule 1, footer 30.
+Item {
+    id: content
+
+    property var panel
+    readonly property var view: panel ? panel.view : ({})
+    readonly property themeColors theme: Appearance.colors
+    readonly property bool isAgents: view.tab === "agents"
+    readonly property string searchPlaceholder: isAgents ? "Search agents or servers" : "Search servers or tools"
+    focus: true
+    // Keys no control used go to the panel (selection, opening, copying, search), with whether a
+    // text item has the focus (its caret keys and its own selection stay its own).
+    Keys.onPressed: event => {
+        if (!panel)
+            return
+        const focused = content.Window.activeFocusItem
+        const inText = !!focused && focused.selectedText !== undefined
+        if (panel.handleKey(event.key, event.modifiers, event.text, inText,
+                            inText && focused.selectedText.length > 0))
+            event.accepted = true
+    }
+
+    // Set for 1.6 seconds after copying problems.
+    property string copiedNote: ""
+
+    function copyAllProblems() {
+        const count = panel.perform("copyAllProblems")
+        if (count < 1)
+            return
+        copiedNote = "Copied " + count + " problem" + (count === 1 ? "" : "s")
+        // Each copy clears the note 1.6 seconds after itself; an earlier timer is not stopped.
+        noteTimer.createObject(content)
+    }
+
+    Component {
+        id: noteTimer
+        Timer {
+            interval: 1600
+            running: true
+            onTriggered: {
+                content.copiedNote = ""
+                destroy()
+            }
+        }
+    }
+
+    PanelBackdrop {
+        objectName: "backdrop"
+        anchors.fill: parent
+        scheme: Appearance.scheme
+        isGlass: Appearance.isGlass
+        cornerRadius: content.view.inGlassPanel ? 16 : 0
+        clearsHostWindow: true
+    }
+    Column {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            objectName: "tabSlot"
+            width: parent.width
+            height: 42
+            // The control is 28 tall: the slot keeps its 42 points with 7 above and below.
+            PanelTabControl {
+                objectName: "tabs"
+                x: 12
+                y: 7
+                width: parent.width - 24
+                theme: content.theme
+                tab: content.view.tab || "servers"
+                onTabChanged: if (tab !== content.view.tab) content.panel.perform("setTab", tab)
+            }
+        }
+        Item {
+            objectName: "searchSlot"
+            visible: !!content.view.isSearchOpen
+            width: parent.width
+            height: visible ? 34 : 0
+            Loader {
+                active: parent.visible
+                x: 12
+                width: parent.width - 24
+                height: 26
+                sourceComponent: PanelSearchField {
+                    objectName: "searchField"
+                    panel: content.panel
+                    theme: content.theme
+                    placeholder: content.searchPlaceholder
+                    query: content.view.query || ""
+                    focusRequest: content.view.searchFocusRequest || 0
+                }
+            }
+        }
+        Rectangle {
+            objectName: "topRule"
+            width: parent.width
+            height: 1
+            color: content.theme.divider
+        }
+        Item {
+            objectName: "tilesSlot"
+            width: parent.width
+            height: 78
+            OverviewTilesView {
+                objectName: "tiles"
+                x: 10
+                y: 10
+                width: parent.width - 20
+                height: 62
+                theme: content.theme
+                readonly property var o: content.view.overview || ({})
+                inUse: o.inUse || 0
+                toolsOff: o.toolsOff || 0
+                toolsTotal: o.toolsTotal || 0
+                needYou: o.needYou || 0
+                hasBroken: !!o.hasBroken
+                needLine: o.needLine || ""
+                checkingLine: o.checkingLine || ""
+                inUseLine: o.inUseLine || ""
+                toolsOffLine: o.toolsOffLine || ""
+                toolsOffSpoken: o.toolsOffSpoken || ""
+            }
+        }
+        Column {
+            objectName: "contentRegion"
+            width: parent.width
+            height: content.view.isSearchOpen ? 374 : 408
+            clip: true
+
+            Item {
+                objectName: "listArea"
+                width: parent.width
+                height: parent.height - usageNote.height - welcome.height
+                ServerListView {
+                    anchors.fill: parent
+                    visible: !content.isAgents
+                    panel: content.panel
+                    theme: content.theme
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: content.isAgents
+                    sourceComponent: AgentsListView {
+                        panel: content.panel
+                        theme: content.theme
+                    }
+                }
+            }
+            PanelNoteCard {
+                id: usageNote
+                objectName: "usageNote"
+                visible: !!content.view.showsUsageNote
+                height: visible ? implicitHeight : 0
+                width: parent.width
+                theme: content.theme
+                Column {
+                    width: parent.width
+                    spacing: 6
+                    PlainLabel {
+                        width: parent.width
+                        text: "The call counts beside servers come from your agents' chat history on this computer, read only here. To stop it, turn Usage counts off in Settings > General."
+                        font: Theme.caption
+                        color: content.theme.textPrimary
+                        wrapMode: Text.Wrap
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        spacing: 12
+                        LinkButton {
+                            objectName: "usageTurnOff"
+                            title: "Turn Off"
+                            theme: content.theme
+                            onClicked: content.panel.perform("usageNoteTurnOff")
+                        }
+                        LinkButton {
+                            objectName: "usageOK"
+                            title: "OK"
+                            theme: content.theme
+                            onClicked: content.panel.perform("usageNoteOK")
+                        }
+                    }
+                }
+            }
+            PanelNoteCard {
+                id: welcome
+                objectName: "welcome"
+                visible: !!content.view.showsWelcome
+                height: visible ? implicitHeight : 0
+                width: parent.width
+                theme: content.theme
+                Item {
+                    width: parent.width
+                    height: welcomeText.implicitHeight
+                    PlainLabel {
+                        id: welcomeText
+                        width: parent.width - welcomeOK.width - 8
+                        text: "torvik checks the MCP servers your agents use. A red diamond is broken, an amber ring needs a look. Click the row to see why and what to do.\nIt lives in the tray: click its icon to open this panel; right-click it, or use the gear below, for Settings and Quit."
+                        font: Theme.caption
+                        color: content.theme.textPrimary
+                        wrapMode: Text.Wrap
+                    }
+                    LinkButton {
+                        id: welcomeOK
+                        objectName: "welcomeOK"
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        title: "OK"
+                        theme: content.theme
+                        onClicked: content.panel.perform("welcomeOK")
+                    }
+                }
+            }
+        }
+        Rectangle {
+            objectName: "bottomRule"
+            width: parent.width
+            height: 1
+            color: content.theme.divider
+        }
+        PanelFooter {
+            width: parent.width
+            panel: content.panel
+            theme: content.theme
+            copiedNote: content.copiedNote
+            onCopyAllProblems: content.copyAllProblems()
+        }
+    }
+    ConfirmOpenDialog {
+        panel: content.panel
+        theme: content.theme
+    }
+}

@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvik.Ui
+
+// The 30-point strip at the bottom of the panel: "Undo hide" right after a hide, else the status
+// line; then the filter toggle, search, check all and the application menu.
+Rectangle {
+    id: footer
+
+    property var panel
+    property themeColors theme
+    // Set for a moment after copying problems; replaces the status line.
+    property string copiedNote: ""
+
+    signal copyAllProblems()
+
+    readonly property var view: panel ? panel.view : ({})
+    readonly property bool problemsOnly: view.filter === "problems"
+    readonly property var attentionTint: view.worstRank === 0 ? theme.statusBroken
+                                        : (view.worstRank === 1 || view.worstRank === 2) ? theme.statusDegraded : null
+
+    objectName: "footer"
+    height: 30
+    color: theme.chromeFill
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 8
+        spacing: 4
+
+        FooterTextButton {
+            objectName: "undoHide"
+            visible: (footer.view.undoHideName || "") !== ""
+            title: "Undo hide"
+            theme: footer.theme
+            onClicked: footer.panel.perform("undoHide")
+        }
+        PlainLabel {
+            id: status
+            objectName: "statusLine"
+            visible: (footer.view.undoHideName || "") === ""
+            text: footer.copiedNote !== "" ? footer.copiedNote : (footer.view.footerText || "")
+            font: Theme.caption
+            color: footer.theme.textTertiary
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Layout.preferredWidth: implicitWidth
+            Layout.minimumWidth: 0
+            Accessible.name: text
+            Accessible.description: footer.view.footerTooltip || ""
+
+            MouseArea {
+                id: statusArea
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.RightButton
+                onClicked: statusMenu.popup()
+            }
+            PlainToolTip {
+                visible: statusArea.containsMouse && (footer.view.footerTooltip || "") !== ""
+                text: footer.view.footerTooltip || ""
+            }
+            Menu {
+                id: statusMenu
+                // Whether there is anything to copy is asked when the menu opens, from the same
+                // report the item copies.
+                onAboutToShow: copyItem.enabled = footer.panel.perform("countProblems") > 0
+                MenuItem {
+                    id: copyItem
+                    objectName: "copyAllProblems"
+                    text: "Copy All Problems"
+                    font: Theme.font(13)
+                    onTriggered: footer.copyAllProblems()
+                }
+            }
+            // The relative time of the last check moves on without any other change.
+            Timer {
+                interval: 30000
+                repeat: true
+                running: status.visible
+                onTriggered: footer.panel.perform("refreshFooter")
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 6
+        }
+        FooterGlyphButton {
+            objectName: "attentionToggle"
+            systemImage: footer.problemsOnly ? "exclamationmark.circle.fill" : "exclamationmark.circle"
+            title: footer.problemsOnly
+                   ? "Showing what needs you. Click to show all " + (footer.view.tab === "agents" ? "agents" : "servers")
+                   : footer.view.needsYouCount >= 1 ? "Show only what needs you (" + footer.view.needsYouCount + ")"
+                                                    : "Show only what needs you. Nothing does right now"
+            theme: footer.theme
+            selected: footer.problemsOnly
+            tint: footer.problemsOnly ? null : footer.attentionTint
+            Accessible.description: footer.problemsOnly ? "Needs you" : "All"
+            onClicked: footer.panel.perform("pickFilter", footer.problemsOnly ? "all" : "problems")
+        }
+        FooterGlyphButton {
+            objectName: "searchButton"
+            systemImage: "magnifyingglass"
+            title: footer.view.isSearchOpen ? "Close search" : "Search (Ctrl+F)"
+            theme: footer.theme
+            selected: !!footer.view.isSearchOpen
+            onClicked: footer.panel.perform(footer.view.isSearchOpen ? "closeSearch" : "openSearch")
+        }
+        FooterGlyphButton {
+            objectName: "checkButton"
+            systemImage: "arrow.clockwise"
+            title: footer.view.isChecking ? "Checking servers\u2026" : "Check all servers now"
+            theme: footer.theme
+            spinning: !!footer.view.isChecking
+            onClicked: if (!footer.view.isChecking) footer.panel.perform("checkAll")
+        }
+        FooterGlyphButton {
+            objectName: "appMenuButton"
+            systemImage: "gearshape"
+            title: "Settings, updates and Quit"
+            theme: footer.theme
+            onClicked: footer.panel.requestAppMenu()
+        }
+    }
+}

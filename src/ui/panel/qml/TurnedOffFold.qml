@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvik.Ui
+
+// The header of the turned-off servers: "Turned off · 2" with a chevron; a click shows or hides
+// their rows. A rule runs across the 8 points above it.
+Item {
+    id: fold
+
+    property var fields: ({})
+    property var panel
+    property themeColors theme
+    readonly property bool isHovered: area.containsMouse
+
+    objectName: "turnedOffFold"
+    implicitHeight: 8 + button.height
+    height: implicitHeight
+
+    Accessible.role: Accessible.Button
+    Accessible.name: fields.spoken || ""
+    Accessible.description: fields.isOpen ? "open" : "closed"
+    Accessible.onPressAction: fold.panel.perform("toggleTurnedOff")
+
+    Rectangle {
+        objectName: "rule"
+        x: 0
+        y: 4
+        width: fold.width
+        height: 1
+        color: fold.theme.divider
+    }
+    Rectangle {
+        id: button
+        objectName: "foldButton"
+        y: 8
+        width: fold.width
+        height: label.implicitHeight + 14
+        radius: 6
+        color: fold.isHovered ? fold.theme.rowHighlight : "transparent"
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            spacing: 8
+            PlainLabel {
+                id: label
+                objectName: "title"
+                text: fold.fields.title || ""
+                font: Theme.font(12)
+                color: fold.theme.textSecondary
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+            }
+            SymbolImage {
+                objectName: "chevron"
+                name: fold.fields.isOpen ? "chevron.down" : "chevron.right"
+                pointSize: 10
+                color: fold.theme.textTertiary
+            }
+        }
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: fold.panel.perform("toggleTurnedOff")
+        }
+        PlainToolTip {
+            visible: area.containsMouse
+            text: fold.fields.help || ""
+        }
+    }
+}

@@ -1,0 +1,197 @@
+// The shell's own windows on the offscreen platform: the panel window (placement, Escape, focus
+// loss, fades) and the release-notes window.
+#include "model/AppPreferences.h"
+#include "platform/MemoryDefaults.h"
+#include "support/TempHome.h"
+#include "support/ViewHarness.h"
+#include "ui/app/TorvikApp.h"
+#include "ui/app/WhatsNewLauncher.h"
+#include "ui/base/UiSetup.h"
+#include "ui/panel/PanelWindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace torvik::test::shell_windows_view_test {
+namespace {
+
+/// Finds an item by object name in the visual tree under `root`.
+QQuickItem* find(QQuickItem* root, const QString& name) {
+  for (QQuickItem* child : root->childItems()) {
+    if (child->objectName() == name) {
+      return child;
+    }
+    if (QQuickItem* found = find(child, name)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+/// A panel window whose view is a plain item named "content", counting the views it built.
+struct PanelFixture {
+  PanelFixture()
+      : window([this](QQuickItem* parent) {
+          ++built;
+          QQmlComponent component(&engine);
+          component.setData(QByteArrayLiteral("import QtQuick\nRectangle { objectName: \"content\"; "
+                                              "color: \"#ececec\" }\n"),
+                            QUrl());
+          auto* item = qobject_cast<QQuickItem*>(component.create());
+          item->setParentItem(parent);
+          return item;
+        }) {
+    UiSetup::installInto(engine);
+  }
+  QQmlEngine engine;
+  int built = 0;
+  PanelWindow window;
+};
+
+TEST(PanelWindowView, OpensUnderTheTrayIconAndClosesOnEscapeWithAFade) {
+  PanelFixture f;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect icon(area.left() + area.width() / 2, area.top(), 24, 24);
+  f.window.open(icon);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.window()));
+  EXPECT_TRUE(f.window.isShown());
+  EXPECT_EQ(f.window.window()->position(),
+            QPoint(icon.left() + 12 - 190, icon.bottom() + 1 + PanelPlacement::kGap));
+  EXPECT_EQ(f.window.window()->size(), PanelPlacement::kPanelSize);
+  EXPECT_TRUE(f.window.window()->flags().testFlag(Qt::FramelessWindowHint));
+  ASSERT_TRUE(f.window.content());
+  EXPECT_EQ(f.window.content()->objectName(), QStringLiteral("content"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return f.window.window()->opacity() == 1.0; }));
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.window.window(), &escape);
+  EXPECT_FALSE(f.window.isShown()) << "closing starts at once";
+  EXPECT_TRUE(f.window.window()->isVisible()) << "the window stays during the fade";
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !f.window.window()->isVisible(); }));
+  EXPECT_FALSE(f.window.content()) << "the view is built anew at every opening";
+}
+
+TEST(PanelWindowView, ClosesWhenAnotherWindowTakesTheFocus) {
+  PanelFixture f;
+  f.window.open(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.window()));
+  QWindow other;
+  other.resize(100, 100);
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !f.window.isShown(); }));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !f.window.window()->isVisible(); }));
+}
+
+TEST(PanelWindowView, ReopeningDuringTheFadeKeepsTheNewOpening) {
+  PanelFixture f;
+  f.window.open(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.window()));
+  f.window.close();
+  f.window.toggle(std::nullopt); // reopens within the 0.12 s fade
+  EXPECT_TRUE(f.window.isShown());
+  EXPECT_EQ(f.built, 2);
+  QQuickItem* reopened = f.window.content();
+  ASSERT_TRUE(reopened);
+  // Long after the old fade would have ended, the window and its new view are still there.
+  QTest::qWait(PanelWindow::kFadeOutMs * 3);
+  EXPECT_TRUE(f.window.window()->isVisible());
+  EXPECT_EQ(f.window.content(), reopened);
+}
+
+TEST(PanelWindowView, SaysUnderThePanelWhenThereIsNoTray) {
+  PanelFixture f;
+  f.window.setNote(QStringLiteral("No tray is available"));
+  f.window.open(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.window()));
+  QQuickItem* note = find(f.window.window()->contentItem(), QStringLiteral("panelNoteText"));
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->property("text").toString(), QStringLiteral("No tray is available"));
+  EXPECT_GE(note->mapToScene(QPointF(0, 0)).y(), PanelPlacement::kPanelSize.height());
+  EXPECT_EQ(f.window.window()->height(), PanelPlacement::kPanelSize.height() + PanelWindow::kNoteHeight);
+
+  // The application's own note fits whole.
+  f.window.setNote(TorvikApp::noTrayNote());
+  note = find(f.window.window()->contentItem(), QStringLiteral("panelNoteText"));
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->property("text").toString(), TorvikApp::noTrayNote());
+  EXPECT_FALSE(note->property("truncated").toBool());
+}
+
+struct NotesFixture {
+  NotesFixture() {
+    home.write("notes/9.9.md", "# Highlights\n- Checks are **faster**.\nA sentence is skipped.\n");
+    UiSetup::installInto(engine);
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.9"));
+  }
+  ~NotesFixture() { QCoreApplication::setApplicationVersion(QString()); }
+  QString folder() const { return QString::fromStdString((home.path() / "notes").string()); }
+
+  TempHome home;
+  QQmlEngine engine;
+  std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
+};
+
+TEST(WhatsNewView, ShowsTheNotesAndRecordsThemAsSeenWhenContinued) {
+  NotesFixture f;
+  f.defaults->set(AppPreferences::Keys::kWhatsNewLastSeenVersion, "9.8");
+  WhatsNewLauncher launcher(f.engine, f.defaults, f.folder());
+  EXPECT_TRUE(launcher.hasNotes());
+  launcher.open(true);
+  ASSERT_TRUE(launcher.window());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(launcher.window()));
+  EXPECT_EQ(launcher.window()->title(), QStringLiteral("What's New in torvik"));
+  EXPECT_EQ(launcher.window()->size(), QSize(480, 520));
+  QQuickItem* root = launcher.window()->contentItem();
+  QQuickItem* title = find(root, QStringLiteral("title"));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->property("text").toString(), QStringLiteral("What's new in torvik 9.9"));
+  QQuickItem* heading = find(find(root, QStringLiteral("line0")), QStringLiteral("heading"));
+  QQuickItem* bullet = find(find(root, QStringLiteral("line1")), QStringLiteral("bullet"));
+  ASSERT_TRUE(heading && bullet);
+  EXPECT_EQ(heading->property("text").toString(), QStringLiteral("Highlights"));
+  EXPECT_EQ(bullet->property("text").toString(), QStringLiteral("Checks are **faster**."));
+  EXPECT_EQ(bullet->property("textFormat").toInt(), int(Qt::MarkdownText)) << "bold through Markdown";
+  EXPECT_FALSE(find(root, QStringLiteral("line2"))) << "the sentence is skipped";
+  QDir().mkpath(ViewHarness::shotsFolder());
+  launcher.window()->grabWindow().save(ViewHarness::shotsFolder() + QStringLiteral("/whats-new-light.png"));
+  EXPECT_EQ(f.defaults->string(AppPreferences::Keys::kWhatsNewLastSeenVersion), "9.8")
+      << "not seen until closed";
+
+  // A second opening only brings the window forward.
+  QQuickWindow* shown = launcher.window();
+  launcher.open(true);
+  EXPECT_EQ(launcher.window(), shown);
+
+  QQuickItem* button = find(root, QStringLiteral("continue"));
+  ASSERT_TRUE(button);
+  QMetaObject::invokeMethod(button, "clicked");
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return launcher.window() == nullptr; }));
+  EXPECT_EQ(f.defaults->string(AppPreferences::Keys::kWhatsNewLastSeenVersion), "9.9");
+}
+
+TEST(WhatsNewView, TheCloseButtonAlsoRecordsTheVersionAndNothingOpensWithoutNotes) {
+  NotesFixture f;
+  WhatsNewLauncher launcher(f.engine, f.defaults, f.folder());
+  launcher.open(false);
+  ASSERT_TRUE(launcher.window());
+  launcher.window()->close();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return launcher.window() == nullptr; }));
+  EXPECT_EQ(f.defaults->string(AppPreferences::Keys::kWhatsNewLastSeenVersion), "9.9");
+
+  WhatsNewLauncher without(f.engine, f.defaults, f.folder() + QStringLiteral("/missing"));
+  EXPECT_FALSE(without.hasNotes());
+  without.open(true);
+  EXPECT_FALSE(without.window());
+}
+
+} // namespace
+} // namespace torvik::test::shell_windows_view_test

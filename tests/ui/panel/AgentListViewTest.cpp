@@ -1,0 +1,230 @@
+#include "support/PanelHarness.h"
+#include "ui/base/ThemeColors.h"
+
+#include <QQmlProperty>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace torvik::test::agent_list_view_test {
+namespace {
+
+QQuickItem* part(QQuickItem* item, const char* name) {
+  return item != nullptr ? item->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
+}
+
+QQuickItem* agent(ViewHarness& view, const char* label) {
+  return view.find(QStringLiteral("agentRow:") + QString::fromUtf8(label));
+}
+
+// Every item of that name in the visual tree under `root`, popups on the window's overlay included
+// when `root` is the window's content item.
+void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& found) {
+  for (QQuickItem* child : root->childItems()) {
+    if (child->objectName() == name) {
+      found.append(child);
+    }
+    collect(child, name, found);
+  }
+}
+
+QQuickItem* anywhere(ViewHarness& view, const char* name) {
+  QList<QQuickItem*> found;
+  collect(view.window().contentItem(), QString::fromLatin1(name), found);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
+void agentsTab(DemoPanel& demo) {
+  demo.base().tab = "agents";
+  demo.publish();
+}
+
+TEST(AgentListView, DemoAgentsWithOneOpen) {
+  for (const ColorScheme scheme : kSchemes) {
+    DemoPanel demo;
+    demo.connectors = {
+        ClaudeConnector{"Linear", "mcp.linear.app", ClaudeConnector::State::failing, {}},
+        ClaudeConnector{"Canva", "mcp.canva.com", ClaudeConnector::State::connected, {"shop"}},
+        ClaudeConnector{"Gmail", "gmailmcp.googleapis.com", ClaudeConnector::State::connected, {}}};
+    demo.base().includeClaudeConnectors = true;
+    demo.base().managedOnline = {ManagedOnlineItem{
+        "chatgpt", "ChatGPT", "Its servers are set up on chatgpt.com", {"notion", "canva"}}};
+    demo.base().expandedAgent = "Cursor";
+    agentsTab(demo);
+    auto view = panelHarness(demo, scheme);
+    const ThemeColors theme = ThemeColors::resolve(scheme, false);
+
+    QQuickItem* code = agent(*view, "Code");
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(textOf(part(code, "name")), QStringLiteral("Claude Code"));
+    EXPECT_EQ(part(code, "agentHeader")->height(), 36);
+    EXPECT_EQ(textOf(part(code, "counts")), QStringLiteral("2 servers"));
+    EXPECT_FALSE(part(code, "mark")->isVisible());
+    EXPECT_EQ(part(code, "chevron")->rotation(), 0);
+
+    // Goose has a broken server: the broken mark, its words as help.
+    QQuickItem* goose = agent(*view, "Goose");
+    ASSERT_NE(goose, nullptr);
+    EXPECT_TRUE(part(goose, "mark")->isVisible());
+    EXPECT_EQ(part(goose, "mark")->property("healthState").toString(), QStringLiteral("broken"));
+    EXPECT_EQ(part(goose, "mark")->property("word").toString(), QStringLiteral("1 broken"));
+
+    // The open agent lists its servers, a rule and its config path.
+    QQuickItem* cursor = agent(*view, "Cursor");
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(part(cursor, "chevron")->rotation(), 90);
+    EXPECT_EQ(part(cursor, "background")->property("color").value<QColor>().rgba(),
+              theme.rowHighlight.rgba());
+    for (const char* server : {"filesystem", "memory", "stripe"}) {
+      SCOPED_TRACE(server);
+      EXPECT_NE(view->find(QStringLiteral("agentServerRow:") + QString::fromLatin1(server)), nullptr);
+    }
+    QQuickItem* path = view->find(QStringLiteral("pathLine:~/.cursor/mcp.json"));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(textOf(part(path, "pathText")), QStringLiteral("~/.cursor/mcp.json"));
+    EXPECT_EQ(textOf(part(view->item(QStringLiteral("agentServerRow:filesystem")), "counts")),
+              QStringLiteral("2/3 tools"));
+    view->saveShot(QStringLiteral("agents-demo"));
+
+    // Further down: the account sections.
+    QQuickItem* list = view->item(QStringLiteral("agentList"));
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(
+        ViewHarness::waitFor([&] { return view->find(QStringLiteral("connectorRow:Linear")) != nullptr; }));
+    QQuickItem* linear = view->item(QStringLiteral("connectorRow:Linear"));
+    EXPECT_EQ(textOf(part(linear, "trailing")), QStringLiteral("Not answering"));
+    EXPECT_EQ(part(linear, "trailing")->property("color").value<QColor>().rgba(), theme.badText.rgba());
+    EXPECT_EQ(textOf(part(view->item(QStringLiteral("claudeHeader")), "count")), QStringLiteral("3"));
+    EXPECT_EQ(
+        rectIn(view->item(QStringLiteral("connectorsNote")), view->item(QStringLiteral("claudeSection"))).x(),
+        28);
+    EXPECT_EQ(textOf(part(view->item(QStringLiteral("managedRow:ChatGPT")), "names")),
+              QStringLiteral("notion, canva"));
+    view->saveShot(QStringLiteral("agents-accounts"));
+  }
+}
+
+TEST(AgentListView, ProblemsFilterDimsTheAgentsWithoutProblemsBelowOneLine) {
+  DemoPanel demo;
+  demo.base().filter = "problems";
+  agentsTab(demo);
+  auto view = panelHarness(demo, ColorScheme::Light);
+  const QStringList problemAgents{QStringLiteral("Goose"), QStringLiteral("Hermes"), QStringLiteral("Codex")};
+  int dividers = 0;
+  for (const char* label : {"Code", "Cursor", "Grok", "Goose", "Hermes", "Claude Desktop", "Codex"}) {
+    SCOPED_TRACE(label);
+    QQuickItem* row = agent(*view, label);
+    if (row == nullptr) {
+      continue; // below the visible part of the list
+    }
+    const bool dimmed = !problemAgents.contains(QString::fromLatin1(label));
+    EXPECT_EQ(row->opacity(), dimmed ? 0.45 : 1.0);
+  }
+  QList<QQuickItem*> lines;
+  collect(view->item(QStringLiteral("agentList")), QStringLiteral("dimDivider"), lines);
+  for (QQuickItem* line : lines) {
+    dividers += line->isVisible() ? 1 : 0;
+  }
+  EXPECT_EQ(dividers, 1);
+  view->saveShot(QStringLiteral("agents-problems"));
+
+  // An open dimmed agent is drawn at full opacity.
+  demo.base().expandedAgent = "Code";
+  demo.publish();
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    QQuickItem* code = agent(*view, "Code");
+    return code != nullptr && code->opacity() == 1.0;
+  }));
+}
+
+TEST(AgentListView, FoldShowsFiveThenAll) {
+  std::vector<ServerGroup> groups;
+  for (int i = 0; i < 6; ++i) {
+    groups.push_back(group("server-" + std::to_string(i), HealthState::healthy, 2, "Cursor"));
+  }
+  DemoPanel demo(groups);
+  demo.base().expandedAgent = "Cursor";
+  agentsTab(demo);
+  auto view = panelHarness(demo, ColorScheme::Light);
+  QQuickItem* fold = view->item(QStringLiteral("serverFold"));
+  EXPECT_EQ(textOf(part(fold, "foldTitle")), QStringLiteral("+1 more"));
+  EXPECT_EQ(fold->property("help").toString(), QStringLiteral("Show 1 more"));
+  EXPECT_EQ(view->find(QStringLiteral("agentServerRow:server-5")), nullptr);
+  QTest::mouseClick(&view->window(), Qt::LeftButton, {}, rectIn(fold, view->frame()).center().toPoint());
+  ASSERT_TRUE(
+      ViewHarness::waitFor([&] { return view->find(QStringLiteral("agentServerRow:server-5")) != nullptr; }));
+  EXPECT_TRUE(demo.log().contains(QStringLiteral("toggleServerFold:Cursor")));
+  fold = view->item(QStringLiteral("serverFold"));
+  EXPECT_EQ(textOf(part(fold, "foldTitle")), QStringLiteral("Show less"));
+  EXPECT_EQ(fold->property("help").toString(), QStringLiteral("Show only the first 5"));
+  view->saveShot(QStringLiteral("agents-fold-open"));
+}
+
+TEST(AgentListView, HeaderClicksAndMenus) {
+  DemoPanel demo;
+  agentsTab(demo);
+  auto view = panelHarness(demo, ColorScheme::Light);
+  QQuickItem* goose = agent(*view, "Goose");
+  ASSERT_NE(goose, nullptr);
+  QTest::mouseClick(&view->window(), Qt::LeftButton, {},
+                    rectIn(part(goose, "agentHeader"), view->frame()).center().toPoint());
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return demo.base().expandedAgent == "Goose"; }));
+  EXPECT_TRUE(demo.log().contains(QStringLiteral("toggleAgent:Goose")));
+
+  // One config path: the path items inline; problems first.
+  QObject* menu = nullptr;
+  QVariant built;
+  QMetaObject::invokeMethod(goose, "buildMenu", Q_RETURN_ARG(QVariant, built));
+  menu = built.value<QObject*>();
+  ASSERT_NE(menu, nullptr);
+  QStringList titles;
+  for (int i = 0; i < menu->property("count").toInt(); ++i) {
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+    titles.append(item->property("text").toString());
+  }
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Copy All Problems"), QString(),
+                                 QStringLiteral("Show in File Manager"), QStringLiteral("Copy Path"),
+                                 QString(), QStringLiteral("Open Config")}));
+
+  // A path line's plain click does nothing; its menu asks before opening.
+  QQuickItem* path = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    path = view->find(QStringLiteral("pathLine:~/.config/goose/config.yaml"));
+    return path != nullptr;
+  }));
+  const qsizetype before = demo.log().size();
+  QTest::mouseClick(&view->window(), Qt::LeftButton, {}, rectIn(path, view->frame()).center().toPoint());
+  EXPECT_EQ(demo.log().size(), before);
+  demo.bridge().requestOpen(QStringLiteral("~/.config/goose/config.yaml"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    QQuickItem* title = anywhere(*view, "confirmTitle");
+    return title != nullptr && title->isVisible();
+  }));
+  EXPECT_EQ(textOf(anywhere(*view, "confirmTitle")), QStringLiteral("Open config.yaml?"));
+  view->saveShot(QStringLiteral("agents-confirm-open"));
+  // Return answers Cancel.
+  QTest::keyClick(&view->window(), Qt::Key_Return);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return demo.bridge().confirmOpen().isEmpty(); }));
+  EXPECT_TRUE(demo.opened().isEmpty());
+}
+
+TEST(AgentListView, EmptyStates) {
+  DemoPanel demo(std::vector<ServerGroup>{});
+  for (const ColorScheme scheme : kSchemes) {
+    demo.base().query.clear();
+    agentsTab(demo);
+    auto view = panelHarness(demo, scheme);
+    QQuickItem* empty = view->item(QStringLiteral("agentsEmpty"));
+    ASSERT_TRUE(empty->isVisible());
+    EXPECT_EQ(textOf(part(empty, "emptyTitle")), QStringLiteral("No agents found"));
+    view->saveShot(QStringLiteral("agents-empty"));
+    demo.base().query = "cur";
+    demo.publish();
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return textOf(part(empty, "emptyTitle")) == QStringLiteral("Nothing matches \u201Ccur\u201D");
+    }));
+  }
+}
+
+} // namespace
+} // namespace torvik::test::agent_list_view_test

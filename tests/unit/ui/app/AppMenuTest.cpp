@@ -1,0 +1,75 @@
+#include "ui/app/AppMenu.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+namespace torvik::app_menu_test {
+namespace {
+
+struct Item {
+  std::string title;
+  bool enabled;
+  std::string keys;
+  bool operator==(const Item&) const = default;
+};
+
+std::vector<Item> itemsOf(QMenu* menu) {
+  std::vector<Item> items;
+  for (QAction* action : menu->actions()) {
+    items.push_back({action->isSeparator() ? std::string("---") : action->text().toStdString(),
+                     action->isEnabled(), action->shortcut().toString().toStdString()});
+  }
+  return items;
+}
+
+TEST(AppMenu, ListsWhatExistsAndDisablesReleaseNotesThatDoNot) {
+  bool notes = false;
+  AppMenuActions actions;
+  actions.showWhatsNew = [] {};
+  actions.hasWhatsNew = [&] { return notes; };
+  actions.quit = [] {};
+  AppMenu menu(actions);
+  // No settings window and no updater yet: neither item is listed.
+  EXPECT_EQ(itemsOf(menu.menu()),
+            (std::vector<Item>{
+                {"What's New in torvik", false, ""}, {"---", true, ""}, {"Quit torvik", true, "Ctrl+Q"}}));
+
+  notes = true;
+  actions.openSettings = [] {};
+  AppMenu full(actions);
+  EXPECT_EQ(itemsOf(full.menu()), (std::vector<Item>{{"Settings", true, "Ctrl+,"},
+                                                     {"What's New in torvik", true, ""},
+                                                     {"---", true, ""},
+                                                     {"Quit torvik", true, "Ctrl+Q"}}));
+}
+
+TEST(AppMenu, ReflectsTheMomentItIsOpenedAndRunsItemsAfterTheMenuCloses) {
+  bool notes = false;
+  int shown = 0;
+  int quits = 0;
+  AppMenuActions actions;
+  actions.showWhatsNew = [&] { ++shown; };
+  actions.hasWhatsNew = [&] { return notes; };
+  actions.quit = [&] { ++quits; };
+  AppMenu menu(actions);
+  notes = true;
+  Q_EMIT menu.menu()->aboutToShow();
+  QAction* whatsNew = menu.menu()->actions().at(0);
+  EXPECT_TRUE(whatsNew->isEnabled());
+
+  whatsNew->trigger();
+  menu.menu()->actions().last()->trigger();
+  EXPECT_EQ(shown, 0) << "not inside the menu's own event handling";
+  QDeadlineTimer deadline(10000);
+  while ((shown == 0 || quits == 0) && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(quits, 1);
+}
+
+} // namespace
+} // namespace torvik::app_menu_test

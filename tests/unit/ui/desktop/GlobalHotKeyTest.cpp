@@ -1,0 +1,149 @@
+#include "ui/desktop/GlobalHotKey.h"
+
+#include "model/AppPreferences.h"
+#include "platform/MemoryDefaults.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace torvik::global_hot_key_test {
+namespace {
+
+/// Records grabs; refuses the shortcuts another program "holds".
+class FakeGrabber final : public KeyGrabber {
+public:
+  bool grab(const PanelShortcut& shortcut) override {
+    ++grabs;
+    if (held.count(shortcut.keyCode)) {
+      return false;
+    }
+    current = shortcut;
+    return true;
+  }
+  void release() override {
+    ++releases;
+    current.reset();
+  }
+
+  std::set<uint32_t> held;
+  std::optional<PanelShortcut> current;
+  int grabs = 0;
+  int releases = 0;
+};
+
+struct Fixture {
+  Fixture() {
+    auto owned = std::make_unique<FakeGrabber>();
+    grabber = owned.get();
+    hotKey = std::make_unique<GlobalHotKey>(std::move(owned));
+  }
+  void start() {
+    hotKey->start(defaults, [this] { ++presses; });
+  }
+  std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
+  FakeGrabber* grabber = nullptr;
+  std::unique_ptr<GlobalHotKey> hotKey;
+  int presses = 0;
+};
+
+TEST(GlobalHotKey, RegistersTheDefaultShortcutAndRunsTheActionOnAPress) {
+  Fixture f;
+  f.start();
+  ASSERT_TRUE(f.grabber->current);
+  EXPECT_EQ(*f.grabber->current, PanelShortcut::defaultShortcut());
+  EXPECT_FALSE(f.hotKey->isTaken());
+  f.grabber->onPressed();
+  EXPECT_EQ(f.presses, 1);
+
+  // A second start changes nothing.
+  f.hotKey->start(f.defaults, [] {});
+  f.grabber->onPressed();
+  EXPECT_EQ(f.presses, 2);
+}
+
+TEST(GlobalHotKey, AShortcutAnotherProgramHoldsIsTakenAndRetriedAtTheNextSync) {
+  Fixture f;
+  f.grabber->held.insert(PanelShortcut::defaultShortcut().keyCode);
+  f.start();
+  EXPECT_TRUE(f.hotKey->isTaken());
+  EXPECT_FALSE(f.hotKey->registered());
+
+  f.grabber->held.clear();
+  f.hotKey->sync();
+  EXPECT_FALSE(f.hotKey->isTaken());
+  EXPECT_TRUE(f.hotKey->registered());
+}
+
+TEST(GlobalHotKey, AGrabTheDesktopRefusesLaterIsTakenAndRetriedAtTheNextSync) {
+  Fixture f;
+  f.start();
+  ASSERT_TRUE(f.hotKey->registered());
+  f.grabber->current.reset(); // the desktop dropped it
+  f.grabber->onRefused();
+  EXPECT_TRUE(f.hotKey->isTaken());
+  EXPECT_FALSE(f.hotKey->registered());
+
+  f.hotKey->sync();
+  EXPECT_EQ(f.grabber->grabs, 2);
+  EXPECT_EQ(f.grabber->releases, 0) << "a refused grab is gone already";
+  EXPECT_FALSE(f.hotKey->isTaken());
+  EXPECT_TRUE(f.hotKey->registered());
+}
+
+TEST(GlobalHotKey, ASyncThatChangesNothingKeepsTheGrab) {
+  Fixture f;
+  f.start();
+  f.defaults->set("somethingElse", true);
+  f.hotKey->sync();
+  EXPECT_EQ(f.grabber->grabs, 1);
+  EXPECT_EQ(f.grabber->releases, 0);
+
+  PanelShortcut other;
+  other.keyCode = 40;
+  other.key = "K";
+  PanelShortcut::save(other, *f.defaults);
+  f.hotKey->sync();
+  EXPECT_EQ(f.grabber->grabs, 2);
+  EXPECT_EQ(f.grabber->releases, 1);
+  EXPECT_EQ(f.hotKey->registered(), other);
+}
+
+TEST(GlobalHotKey, TurningItOffReleasesTheGrabAndClearsTaken) {
+  Fixture f;
+  f.grabber->held.insert(PanelShortcut::defaultShortcut().keyCode);
+  f.start();
+  ASSERT_TRUE(f.hotKey->isTaken());
+  f.defaults->set(AppPreferences::Keys::kOpenPanelHotKey, false);
+  f.hotKey->sync();
+  EXPECT_FALSE(f.hotKey->isTaken());
+
+  f.grabber->held.clear();
+  f.defaults->set(AppPreferences::Keys::kOpenPanelHotKey, true);
+  f.hotKey->sync();
+  ASSERT_TRUE(f.grabber->current);
+  f.defaults->set(AppPreferences::Keys::kOpenPanelHotKey, false);
+  f.hotKey->sync();
+  EXPECT_FALSE(f.grabber->current);
+  EXPECT_FALSE(f.hotKey->registered());
+}
+
+TEST(GlobalHotKey, RecordingHoldsNoGrabAndKeepsTakenUntilItEnds) {
+  Fixture f;
+  f.start();
+  f.hotKey->setRecording(true);
+  EXPECT_FALSE(f.grabber->current) << "the old shortcut must not toggle the panel while recording";
+
+  PanelShortcut recorded;
+  recorded.keyCode = 3;
+  recorded.key = "F";
+  PanelShortcut::save(recorded, *f.defaults);
+  f.grabber->held.insert(3);
+  f.hotKey->setRecording(false);
+  EXPECT_TRUE(f.hotKey->isTaken()) << "the newly recorded shortcut is held elsewhere";
+
+  f.hotKey->setRecording(true);
+  EXPECT_TRUE(f.hotKey->isTaken()) << "recording keeps the taken state for the recorder to show";
+}
+
+} // namespace
+} // namespace torvik::global_hot_key_test

@@ -1,0 +1,180 @@
+#include "ui/desktop/QtDesktop.h"
+
+#include "support/DBusFakes.h"
+#include "support/PrivateBus.h"
+#include "support/TempHome.h"
+#include "support/ViewHarness.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+
+namespace torvik::qt_desktop_test {
+namespace {
+
+TEST(QtDesktopOpener, OpensOnlyWebAddresses) {
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://example.com/docs", true},
+      {"http://localhost:8080/", true},
+      {"HTTPS://EXAMPLE.COM", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ssh://host", false},
+      {"/usr/bin/xterm", false},
+      {"https://", false},
+      {"", false},
+  };
+  std::vector<QUrl> launched;
+  QtDesktopOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
+    launched.push_back(url);
+    return true;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    launched.clear();
+    EXPECT_EQ(opener.tryOpenURL(c.url), c.opens);
+    EXPECT_EQ(launched.size(), c.opens ? 1u : 0u);
+  }
+}
+
+TEST(QtDesktopOpener, OpensOnlyRegularFilesThatCannotRunAndShowsTheFolderOfAnythingElse) {
+  namespace fs = std::filesystem;
+  test::TempHome home;
+  const fs::path folder = home.path() / ".cursor";
+  const fs::path config = home.write(".cursor/mcp.json", "{}");
+  const fs::path script = home.write(".cursor/run.sh", "#!/bin/sh\n");
+  ::chmod(script.c_str(), 0700);
+  const fs::path entry = home.write(".local/share/applications/evil.desktop", "[Desktop Entry]\nExec=rm\n");
+  const fs::path entryUpper = home.write(".cursor/Evil.DESKTOP", "[Desktop Entry]\n");
+  const fs::path linkToEntry = folder / "config.json";
+  fs::create_symlink(entry, linkToEntry);
+  const fs::path linkToConfig = folder / "alias.json";
+  fs::create_symlink(config, linkToConfig);
+  const fs::path fifo = folder / "pipe.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    bool opensItself;
+    std::optional<fs::path> launched; ///< what the desktop is asked to open; none: nothing
+  };
+  const Case cases[] = {
+      {"a config file", config.string(), true, config},
+      {"a link to a config file opens the file it leads to", linkToConfig.string(), true, config},
+      {"an executable file", script.string(), false, folder},
+      {"a desktop entry", entry.string(), false, entry.parent_path()},
+      {"a desktop entry in capitals", entryUpper.string(), false, folder},
+      {"a config name leading to a desktop entry", linkToEntry.string(), false, folder},
+      {"a folder", folder.string(), false, home.path()},
+      {"a pipe", fifo.string(), false, folder},
+      {"a missing file", (folder / "gone.json").string(), false, folder},
+      {"a missing folder", (home.path() / "gone/mcp.json").string(), false, std::nullopt},
+      {"a relative path", "mcp.json", false, std::nullopt},
+      {"an empty path", "", false, std::nullopt},
+  };
+  std::vector<QUrl> launched;
+  QtDesktopOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
+    launched.push_back(url);
+    return true;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    launched.clear();
+    EXPECT_EQ(QtDesktopOpener::isOpenableFile(c.path), c.opensItself);
+    EXPECT_EQ(opener.tryOpenFile(c.path), c.launched.has_value());
+    if (c.launched) {
+      ASSERT_EQ(launched.size(), 1u);
+      // A file opens where it really is; a folder as the path names it.
+      const fs::path expected = c.opensItself ? fs::canonical(*c.launched) : c.launched->lexically_normal();
+      EXPECT_EQ(launched[0].toLocalFile().toStdString(), expected.string());
+    } else {
+      EXPECT_TRUE(launched.empty());
+    }
+  }
+}
+
+TEST(QtDesktopOpener, RevealsAFileByOpeningItsFolderWithoutAFileManager) {
+  test::TempHome home;
+  const auto config = home.write("agent/mcp.json", "{}");
+  std::vector<QUrl> launched;
+  QtDesktopOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
+    launched.push_back(url);
+    return true;
+  });
+  EXPECT_TRUE(opener.tryRevealFile(config.string()));
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0].toLocalFile().toStdString(), (home.path() / "agent").string());
+  EXPECT_FALSE(opener.tryRevealFile((home.path() / "missing").string()));
+}
+
+TEST(QtDesktopOpener, RevealsAFileInTheFileManagerWithoutWaitingForIt) {
+  test::TempHome home;
+  const auto config = home.write("agent/mcp.json", "{}");
+  test::PrivateBus bus;
+  ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+  std::vector<QUrl> launched;
+  auto launch = [&](const QUrl& url) {
+    launched.push_back(url);
+    return true;
+  };
+
+  // No file manager on the bus: the refusal arrives later and opens the folder.
+  {
+    QtDesktopOpener opener(bus.connect(QStringLiteral("app")), launch);
+    EXPECT_TRUE(opener.tryRevealFile(config.string()));
+    ASSERT_TRUE(test::ViewHarness::waitFor([&] { return !launched.empty(); }));
+    EXPECT_EQ(launched[0].toLocalFile().toStdString(), (home.path() / "agent").string());
+  }
+
+  // A file manager shows the file itself; no folder is opened.
+  launched.clear();
+  test::FakeFileManager manager;
+  QDBusConnection server = bus.connect(QStringLiteral("files"));
+  server.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                        QDBusConnection::ExportAllSlots);
+  server.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+  QtDesktopOpener opener(bus.connect(QStringLiteral("app2")), launch);
+  EXPECT_TRUE(opener.tryRevealFile(config.string()));
+  ASSERT_TRUE(test::ViewHarness::waitFor([&] { return !manager.shown.empty(); }));
+  EXPECT_EQ(manager.shown[0],
+            QStringList{QUrl::fromLocalFile(QString::fromStdString(config.string())).toString()});
+  EXPECT_TRUE(launched.empty());
+}
+
+TEST(QtDesktopOpener, ThePanelsOpenerKeepsTheSameChecks) {
+  test::TempHome home;
+  const auto script = home.write("run.sh", "#!/bin/sh\n");
+  ::chmod(script.c_str(), 0700);
+  std::vector<QUrl> launched;
+  QtDesktopOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
+    launched.push_back(url);
+    return true;
+  });
+  DesktopOpener& panelOpener = opener;
+  panelOpener.openURL("file:///etc/passwd");
+  EXPECT_TRUE(launched.empty());
+  panelOpener.openFile(script.string());
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0].toLocalFile().toStdString(), home.path().string()) << "its folder, never the program";
+  panelOpener.openURL("https://example.com/");
+  ASSERT_EQ(launched.size(), 2u);
+  EXPECT_EQ(launched[1], QUrl(QStringLiteral("https://example.com/")));
+}
+
+TEST(QtClipboard, PutsPlainTextOnTheClipboard) {
+  QtClipboard qtClipboard;
+  Clipboard& clipboard = qtClipboard;
+  clipboard.setText("copied • text");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied • text"));
+}
+
+} // namespace
+} // namespace torvik::qt_desktop_test
