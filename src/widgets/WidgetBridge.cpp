@@ -1,16 +1,14 @@
 #include "widgets/WidgetBridge.h"
 
-#include "ui/base/IconProvider.h"
+#include "ui/base/Icons.h"
 #include "ui/base/QtText.h"
 #include "widgets/WidgetContentMaps.h"
-
-#include <QFile>
 
 namespace torvik {
 namespace {
 
 bool logoShips(const std::string& name) {
-  return QFile::exists(IconProvider::assetPath(QtText::text(name)));
+  return Icons::hasAsset(QtText::text(name));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "model/AppGroup.h"
 #include "platform/UUID.h"
 #include "ui/base/Compositor.h"
+#include "ui/base/UiSetup.h"
 #include "widgets/core/TorvikTimelineProvider.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ WidgetsHost::WidgetsHost(Launch launch)
                                            }
                                          }),
       m_translucent(Compositor::running()) {
-  m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  UiSetup::installInto(m_engine);
   connect(&m_scheme, &DesktopColorScheme::schemeChanged, this, [this] { applyScheme(); });
 }
 

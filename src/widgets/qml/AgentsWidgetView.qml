@@ -36,7 +36,7 @@ Item {
             columnSpacing: 20
             rowSpacing: 9
             Repeater {
-                model: small.visible ? view.content.agents : []
+                model: view.family === "small" ? view.content.agents : []
                 delegate: AgentRingView {
                     required property var modelData
                     agent: modelData
@@ -83,7 +83,7 @@ Item {
             width: parent.width
             readonly property real column: width / (view.content.agents.length + view.content.fillers)
             Repeater {
-                model: medium.visible ? view.content.agents : []
+                model: view.family === "medium" ? view.content.agents : []
                 delegate: Column {
                     required property var modelData
                     objectName: "agentColumn"

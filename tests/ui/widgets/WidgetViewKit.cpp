@@ -54,10 +54,12 @@ void WidgetViewKit::show(const TorvikWidgetEntry& entry, std::optional<Date> now
 }
 
 QList<QQuickItem*> WidgetViewKit::items(const QString& objectName) const {
+  return m_view != nullptr ? visibleItemsNamed(m_view, objectName) : QList<QQuickItem*>();
+}
+
+QList<QQuickItem*> visibleItemsNamed(QQuickItem* under, const QString& objectName) {
   QList<QQuickItem*> found;
-  if (m_view != nullptr) {
-    collect(m_view, objectName, found);
-  }
+  collect(under, objectName, found);
   return found;
 }
 
@@ -76,12 +78,15 @@ QString WidgetViewKit::text(const QString& objectName) const {
 }
 
 void WidgetViewKit::saveShot(const QString& name) {
+  saveWindowShot(*m_window, name + (m_scheme == WidgetScheme::dark ? QStringLiteral("-dark")
+                                                                   : QStringLiteral("-light")));
+}
+
+void saveWindowShot(QQuickWindow& window, const QString& name) {
   const QString folder = widgetShotsFolder();
   QDir().mkpath(folder);
-  const QString path =
-      folder + QLatin1Char('/') + name +
-      (m_scheme == WidgetScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
-  EXPECT_TRUE(m_window->grabWindow().save(path)) << "cannot save " << path.toStdString();
+  const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+  EXPECT_TRUE(window.grabWindow().save(path)) << "cannot save " << path.toStdString();
 }
 
 } // namespace torvik::test

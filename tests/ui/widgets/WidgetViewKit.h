@@ -44,4 +44,10 @@ private:
   WidgetScheme m_scheme;
 };
 
+/// The visible items of that name under an item, in the order of the visual tree.
+QList<QQuickItem*> visibleItemsNamed(QQuickItem* under, const QString& objectName);
+
+/// Saves the window as "<name>.png" in the screenshot folder.
+void saveWindowShot(QQuickWindow& window, const QString& name);
+
 } // namespace torvik::test

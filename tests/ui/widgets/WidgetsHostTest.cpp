@@ -47,13 +47,8 @@ struct HostKit {
 
   /// The text of the first visible item of that name in the placed widget's window.
   QString shown(std::size_t window, const QString& objectName) const {
-    QQuickItem* view = host->windows().at(window)->view();
-    for (QQuickItem* item : view->findChildren<QQuickItem*>(objectName)) {
-      if (item->isVisible()) {
-        return item->property("text").toString();
-      }
-    }
-    return QString();
+    const auto found = visibleItemsNamed(host->windows().at(window)->view(), objectName);
+    return found.isEmpty() ? QString() : found.first()->property("text").toString();
   }
 };
 
@@ -65,6 +60,13 @@ TEST(WidgetsHost, WithoutPlacedWidgetsShowsTheGalleryAndPlacesFromIt) {
   EXPECT_EQ(kit.host->gallery()->samples().size(), 4u) << "status, problems, agents small and medium";
   EXPECT_TRUE(kit.host->windows().empty());
   EXPECT_FALSE(kit.host->timeline()) << "nothing to keep current";
+  // The agents' logos come from the shared icons.
+  kit.host->gallery()->grabWindow();
+  const auto logos = visibleItemsNamed(kit.host->gallery()->contentItem(), QStringLiteral("agentLogo"));
+  ASSERT_FALSE(logos.isEmpty());
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return logos.first()->property("status").toInt() == 1; }))
+      << "Image.Ready";
+  saveWindowShot(*kit.host->gallery(), QStringLiteral("widget-gallery-light"));
 
   kit.host->gallery()->samples().at(1)->addWidgets(); // the problems widget's button
   ASSERT_EQ(kit.host->windows().size(), 1u);
