@@ -27,7 +27,10 @@ endfunction()
 # under one import folder, so the QML compiler finds the modules a file imports.
 function(torvik_add_ui_library target)
   cmake_parse_arguments(arg "" "URI" "RESOURCES;LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  torvik_unity_batches(sources ${target} ${PROJECT_SOURCE_DIR}/src ${sources})
+  list(APPEND sources ${headers})
   qt_add_library(${target} STATIC)
   # Type registration reads moc's output, so moc must run before a module is declared.
   torvik_qt_options(${target})

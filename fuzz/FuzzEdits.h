@@ -73,7 +73,8 @@ inline const std::vector<std::vector<std::string>>& toolLists() {
       {},
       {"read_file"},
       {"a b", "yes", "123", "q\"uote", "back\\slash"},
-      {"tab\there", "line\nfeed", "del\x7F", "ctl\x01", "caf\xC3\xA9", " padded ", "it's", "#x", "a: b"},
+      {"tab\there", "line\nfeed", "del\x7F", "ctl\x01", "caf\xC3\xA9", " padded ", "it's", "#x", "a: b",
+       "[x]", "{y}"},
   };
   return kLists;
 }

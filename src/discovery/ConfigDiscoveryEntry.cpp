@@ -68,8 +68,10 @@ struct Launch {
 };
 
 // The entry runs torvik-mcp as a filter in front of the real server: probe the real server.
-// On Linux the helper is any command whose last path component is torvik-mcp, and the hide file
-// must be a .json file directly inside the filter folder, so a stray wrapper is taken as written.
+// On Linux the helper is an absolute path whose last component is torvik-mcp (a bare or relative
+// name would depend on PATH or on our own working folder, and torvik never writes one), and the
+// hide file must be a .json file directly inside the filter folder, so a stray wrapper is taken as
+// written.
 std::optional<Launch> unwrapped(const Launch& launch,
                                 const json& entry,
                                 const ServerSource& source,
@@ -77,7 +79,8 @@ std::optional<Launch> unwrapped(const Launch& launch,
                                 const std::optional<std::filesystem::path>& filterDirectory) {
   if (!filterDirectory || boolMember(entry, "builtin") == true || !startsWith(idPrefix, "reg:") ||
       std::find(kFilterAgents.begin(), kFilterAgents.end(), source.label) == kFilterAgents.end() ||
-      !launch.command || std::filesystem::path(*launch.command).filename().string() != Paths::kHelperName) {
+      !launch.command || !startsWith(*launch.command, "/") ||
+      std::filesystem::path(*launch.command).filename().string() != Paths::kHelperName) {
     return std::nullopt;
   }
   const std::optional<FilterCommandLine::Invocation> invocation = FilterCommandLine::invocation(launch.args);

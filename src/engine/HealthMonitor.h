@@ -250,8 +250,9 @@ public:
   std::vector<std::string> toolNames(std::string_view groupName) const;
   /// The tools each entry of the server hides, read now (the demo map in demo mode).
   HiddenToolMap hiddenTools(std::string_view groupName) const;
-  /// Restarts the background read of hiddenToolsByConfig(); only the latest read stores its
-  /// result. Returns the read's handle; nothing in demo mode, which takes the demo map at once.
+  /// Restarts the background read of hiddenToolsByConfig(), and that of the running programs
+  /// that plans word by; only the latest read stores its result. Returns the hidden tools read's
+  /// handle; nothing in demo mode, which takes the demo map at once.
   std::shared_ptr<LoopTask> refreshHiddenTools();
   /// The tools each entry hides, as last read; entries whose hidden tools cannot be read have no key.
   const HiddenToolMap& hiddenToolsByConfig() const { return m_hiddenToolsByConfig; }
@@ -323,6 +324,10 @@ private:
   std::map<std::string, std::vector<std::string>> ownToolNames(const std::set<std::string>& ids) const;
   void setHiddenToolsByConfig(HiddenToolMap map);
   void reloadConfigsInSlot(Done done);
+  /// Reads the running programs on the executor; the latest read is what plans word by.
+  void refreshRunningPrograms();
+  /// Whether an agent's app runs, by the running programs as last read (none before a read).
+  SwitchPlanner::RunningCheck runningCheck() const;
 
   /// Runs `work` on the executor and `then` with its result on the loop, unless the engine is gone.
   template <class Work, class Then> void inBackground(Work work, Then then) {
@@ -384,7 +389,9 @@ private:
   std::optional<HiddenToolMap> m_demoHiddenTools;
   HiddenToolMap m_hiddenToolsByConfig;
   std::shared_ptr<LoopTask> m_hiddenToolsTask; ///< the latest background read of hidden tools
-  OwnerGuard m_owner; ///< last: results that arrive after the engine is gone are dropped
+  std::shared_ptr<const std::vector<std::string>> m_runningPrograms; ///< as last read off the main thread
+  uint64_t m_runningProgramsReads = 0; ///< counts the reads started; only the latest one is kept
+  OwnerGuard m_owner;                  ///< last: results that arrive after the engine is gone are dropped
 };
 
 } // namespace torvik

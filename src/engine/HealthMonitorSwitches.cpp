@@ -12,23 +12,6 @@ namespace torvik {
 
 namespace {
 
-/// Asks the running check at most once per agent while one plan is made: the live check reads
-/// the process table each time.
-SwitchPlanner::RunningCheck oncePerAgent(const SwitchPlanner::RunningCheck& running) {
-  if (!running) {
-    return {};
-  }
-  auto answers = std::make_shared<std::map<std::string, bool, std::less<>>>();
-  return [running, answers](std::string_view agent) {
-    if (const auto known = answers->find(agent); known != answers->end()) {
-      return known->second;
-    }
-    const bool answer = running(agent);
-    answers->emplace(std::string(agent), answer);
-    return answer;
-  };
-}
-
 std::vector<std::string> names(const std::vector<MCPToolInfo>& tools) {
   std::vector<std::string> result;
   result.reserve(tools.size());
@@ -100,14 +83,13 @@ ToolPlanner::OwnTools HealthMonitor::ownToolNames(const std::set<std::string>& i
 SwitchPlan
 HealthMonitor::switchPlan(const std::string& groupName, const ConfigIDs& configIDs, bool turnOn) const {
   return SwitchPlanner::plan(groupName, planningEntries(entryIDs(groupName, configIDs)), turnOn,
-                             claudeSettingsPath(), oncePerAgent(m_switchOps.running), m_paths.parkedDir(),
-                             switchReader());
+                             claudeSettingsPath(), runningCheck(), m_paths.parkedDir(), switchReader());
 }
 
 SwitchPlan HealthMonitor::filterPlan(const std::string& groupName, bool setUp) const {
   return FilterPlanner::plan(groupName, planningEntries(entryIDs(groupName, std::nullopt)), setUp,
                              m_switchOps.helper.string(), m_paths.filterDir(), m_paths.parkedDir(),
-                             m_switchOps.helperIsUsable, oncePerAgent(m_switchOps.running), switchReader());
+                             m_switchOps.helperIsUsable, runningCheck(), switchReader());
 }
 
 SwitchPlan HealthMonitor::toolPlan(const std::string& groupName,
@@ -138,6 +120,29 @@ HealthMonitor::HiddenToolMap HealthMonitor::hiddenTools(std::string_view groupNa
                                   claudeSettingsPath(), switchReader());
 }
 
+SwitchPlanner::RunningCheck HealthMonitor::runningCheck() const {
+  if (!m_runningPrograms) {
+    return {};
+  }
+  return [programs = m_runningPrograms](std::string_view agent) {
+    return SwitchPlanner::isRunning(agent, *programs);
+  };
+}
+
+void HealthMonitor::refreshRunningPrograms() {
+  if (!m_switchOps.runningPrograms) {
+    return;
+  }
+  const uint64_t read = ++m_runningProgramsReads;
+  inBackground([running = m_switchOps.runningPrograms](std::stop_token) { return running(); },
+               [this, read](std::vector<std::string> programs) {
+                 // An older read may finish last; it would bring back an app that has quit.
+                 if (read == m_runningProgramsReads) {
+                   m_runningPrograms = std::make_shared<const std::vector<std::string>>(std::move(programs));
+                 }
+               });
+}
+
 std::shared_ptr<LoopTask> HealthMonitor::refreshHiddenTools() {
   if (m_hiddenToolsTask) {
     m_hiddenToolsTask->cancel();
@@ -146,6 +151,10 @@ std::shared_ptr<LoopTask> HealthMonitor::refreshHiddenTools() {
     setHiddenToolsByConfig(m_demoHiddenTools.value_or(HiddenToolMap()));
     return nullptr;
   }
+  // Reading every process takes a while, too long for the main thread while a plan is made; it
+  // is read here, after every check and reload and whenever the switches' hidden tools are
+  // wanted, so that a plan only looks the answer up.
+  refreshRunningPrograms();
   if (!m_switchOps.read) {
     return nullptr; // nothing can be read
   }

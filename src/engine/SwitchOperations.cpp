@@ -12,9 +12,7 @@ namespace torvik {
 SwitchOperations SwitchOperations::live() {
   SwitchOperations ops;
   ops.read = SwitchPlanner::readText;
-  ops.running = [](std::string_view agent) {
-    return SwitchPlanner::isRunning(agent, ProcRunningPrograms().executables());
-  };
+  ops.runningPrograms = [] { return ProcRunningPrograms().executables(); };
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error) {

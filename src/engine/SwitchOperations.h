@@ -4,7 +4,9 @@
 #include "switches/SwitchPlanner.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace torvik {
 
@@ -16,9 +18,10 @@ struct SwitchOperations {
   /// A file's whole text as UTF-8; nothing when it cannot be read. Also called off the main
   /// thread by the background read of hidden tools, so it must be safe there.
   SwitchPlanner::FileReader read;
-  /// Whether an agent's desktop app runs; it only changes a plan's wording. Called on the main
-  /// thread while a plan is made.
-  SwitchPlanner::RunningCheck running;
+  /// The executables of the running processes, from which a plan tells whether an agent's
+  /// desktop app runs (it only changes the wording). It reads the process table, so the engine
+  /// calls it only off the main thread, and plans use the latest answer.
+  std::function<std::vector<std::string>()> runningPrograms;
   /// The torvik-mcp that a filtered entry starts: the one beside the running torvik executable.
   std::filesystem::path helper;
   /// Whether agents can start the helper from its path.

@@ -1,5 +1,7 @@
 #include "platform/Date.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -109,7 +111,32 @@ Date dateFromSecondsSince1970(double seconds) {
   // The clock counts nanoseconds in 64 bits: keep within about ±285 years of 1970.
   constexpr auto kLimit = static_cast<double>(kRepresentableSeconds);
   seconds = seconds > kLimit ? kLimit : (seconds < -kLimit ? -kLimit : seconds);
-  return Date{std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds))};
+  // A writer that stored 1748768400.001 stored the double nearest to it, which may lie a few
+  // hundred nanoseconds below; seconds × 10⁹ cut to whole nanoseconds would then fall into the
+  // millisecond before. The shortest decimal that reads back as the same double is the time that
+  // was written: its digits are taken as they stand, down to the nanosecond.
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed);
+  if (written.ec != std::errc()) {
+    return Date{}; // too many digits: closer to 1970 than a nanosecond
+  }
+  std::string_view digits(text, static_cast<std::size_t>(written.ptr - text));
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (negative) {
+    digits.remove_prefix(1);
+  }
+  const std::size_t point = std::min(digits.find('.'), digits.size());
+  int64_t whole = 0;
+  for (const char c : digits.substr(0, point)) {
+    whole = whole * 10 + (c - '0');
+  }
+  const std::string_view fraction = digits.substr(std::min(point + 1, digits.size()));
+  int64_t nanoseconds = 0;
+  for (std::size_t i = 0; i < 9; ++i) {
+    nanoseconds = nanoseconds * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  }
+  const std::chrono::nanoseconds total((whole * 1'000'000'000 + nanoseconds) * (negative ? -1 : 1));
+  return Date{std::chrono::duration_cast<Date::duration>(total)};
 }
 
 } // namespace torvik

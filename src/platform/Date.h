@@ -23,6 +23,9 @@ std::optional<Date> parse(std::string_view text, bool allowFraction = false);
 
 /// Seconds since 1970-01-01 UTC as a double, and back.
 double secondsSince1970(Date date);
+/// The time the seconds were written as: the shortest decimal that reads back as the same double,
+/// to the nanosecond, so a time never lands in the millisecond before its own. Not a number gives
+/// 1970; the seconds are held to about ±285 years.
 Date dateFromSecondsSince1970(double seconds);
 
 } // namespace torvik

@@ -3,6 +3,8 @@
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -13,6 +15,8 @@ namespace torvik::FileIO {
 
 namespace {
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
 std::string temporaryName(const std::filesystem::path& target) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -20,11 +24,49 @@ std::string temporaryName(const std::filesystem::path& target) {
   for (int i = 0; i < 10; ++i) {
     suffix += kAlphabet[random() % (sizeof kAlphabet - 1)];
   }
-  return "." + target.filename().string() + ".tmp-" + suffix;
+  return "." + target.filename().string() + std::string(kTemporaryMark) + suffix;
+}
+
+/// Deletes the temporary files an earlier write of the target left behind when it was killed
+/// midway, once they are a minute old: a write still in progress elsewhere keeps its file.
+void removeStaleTemporaries(const std::filesystem::path& folder, const std::filesystem::path& target) {
+  const std::string prefix = "." + target.filename().string() + std::string(kTemporaryMark);
+  const auto now = std::chrono::system_clock::now();
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 10 || name.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    if (now - modified >= std::chrono::seconds(60)) {
+      ::unlink(it->path().c_str());
+    }
+  }
 }
 
 WriteError failure(std::string operation, const std::filesystem::path& path) {
   return WriteError{errno, std::move(operation), path.string()};
+}
+
+/// Gives the file the new name unless a file already has it.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  // A file system without RENAME_NOREPLACE: a hard link is just as exclusive.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
 }
 
 } // namespace
@@ -101,6 +143,7 @@ writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_
   if (!ensureDirectory(folder)) {
     return failure("create folder", folder);
   }
+  removeStaleTemporaries(folder, path);
   std::filesystem::path temporary;
   UniqueFd file;
   for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
@@ -135,6 +178,26 @@ writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_
     return error;
   }
   syncFolder(folder); // make the rename itself durable
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> renameToFreeName(const std::filesystem::path& from,
+                                                      const std::filesystem::path& folder,
+                                                      const std::string& name) {
+  const std::filesystem::path plain(name);
+  for (int attempt = 1; attempt <= 1000; ++attempt) {
+    const std::filesystem::path candidate =
+        attempt == 1
+            ? folder / name
+            : folder / (plain.stem().string() + "-" + std::to_string(attempt) + plain.extension().string());
+    if (renameNoReplace(from, candidate)) {
+      syncFolder(folder);
+      return candidate;
+    }
+    if (errno != EEXIST) {
+      return std::nullopt;
+    }
+  }
   return std::nullopt;
 }
 

@@ -22,7 +22,8 @@ struct WriteError {
 
 /// Writes a file of our own atomically: a temporary file created exclusively with `mode` in the
 /// same folder, written, synced and renamed over the target. Missing parent folders are created
-/// with mode 0700. Nothing on success.
+/// with mode 0700. Temporary files of the target that a killed write left behind are deleted once
+/// they are a minute old. Nothing on success.
 std::optional<WriteError>
 writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
@@ -33,6 +34,14 @@ bool writeAll(int fd, std::string_view bytes);
 /// Flushes a folder's entries to the disk, so that a file created or renamed in it survives a
 /// power cut; true when that succeeded.
 bool syncFolder(const std::filesystem::path& folder);
+
+/// Moves the file into the folder under `name` without ever replacing a file that is there: on a
+/// clash the name gets "-2", "-3", … before its extension ("a.json" → "a-2.json"), up to 1000
+/// names. The rename is flushed to the disk. The final path, or nothing when the file could not
+/// be moved (errno says why; the file is then where it was).
+std::optional<std::filesystem::path> renameToFreeName(const std::filesystem::path& from,
+                                                      const std::filesystem::path& folder,
+                                                      const std::string& name);
 
 /// Creates the folder and its missing parents with `mode`; true when it exists afterwards.
 bool ensureDirectory(const std::filesystem::path& path, mode_t mode = 0700);

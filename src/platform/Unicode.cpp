@@ -63,8 +63,14 @@ std::string toUTF8(const icu::UnicodeString& text) {
 }
 
 // Collators are costly to create and not meant to be shared across threads: one per thread.
-icu::Collator* userCollator() {
-  thread_local std::unique_ptr<icu::Collator> collator = [] {
+icu::Collator* userCollator(bool numeric) {
+  thread_local std::unique_ptr<icu::Collator> plain;
+  thread_local std::unique_ptr<icu::Collator> byValue;
+  std::unique_ptr<icu::Collator>& collator = numeric ? byValue : plain;
+  if (collator) {
+    return collator.get();
+  }
+  collator = [numeric] {
     UErrorCode status = U_ZERO_ERROR;
     // The C and POSIX locales map to ICU's POSIX collation, which puts every capital letter first;
     // they say nothing about the user's language, so the root collation serves them.
@@ -78,9 +84,27 @@ icu::Collator* userCollator() {
     }
     // Secondary strength: letter case is ignored, accents still count.
     made->setStrength(icu::Collator::SECONDARY);
-    return made;
+    if (numeric) {
+      made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    }
+    return U_SUCCESS(status) ? std::move(made) : std::unique_ptr<icu::Collator>();
   }();
   return collator.get();
+}
+
+int compareWith(icu::Collator* collator, std::string_view a, std::string_view b) {
+  if (collator != nullptr) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result =
+        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    if (U_SUCCESS(status)) {
+      return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+    }
+  }
+  const std::string lowerA = lowercased(a);
+  const std::string lowerB = lowercased(b);
+  return lowerA.compare(lowerB);
 }
 
 bool inCategory(char32_t c, uint32_t mask) {
@@ -222,18 +246,11 @@ bool isWhitespaceOrNewline(char32_t c) {
 }
 
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
-  if (icu::Collator* collator = userCollator()) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result =
-        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-    if (U_SUCCESS(status)) {
-      return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
-    }
-  }
-  const std::string lowerA = lowercased(a);
-  const std::string lowerB = lowercased(b);
-  return lowerA.compare(lowerB);
+  return compareWith(userCollator(false), a, b);
+}
+
+int localizedStandardCompare(std::string_view a, std::string_view b) {
+  return compareWith(userCollator(true), a, b);
 }
 
 namespace {

@@ -55,6 +55,10 @@ bool isWhitespaceOrNewline(char32_t c);
 /// letter case is ignored, accents count): negative, zero or positive.
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
 
+/// The order a file manager lists names in: the user's collation with letter case ignored and
+/// runs of digits compared by their value ("file2" before "File10"): negative, zero or positive.
+int localizedStandardCompare(std::string_view a, std::string_view b);
+
 /// Whether `text` contains `query` the way a search field matches: letter case and accents are
 /// ignored ("CAFE" finds "Café"), compatibility forms fold to their plain letters. An empty
 /// query is contained in every text.

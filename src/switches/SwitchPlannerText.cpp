@@ -15,18 +15,6 @@ namespace {
 
 using Kind = SwitchMechanism::Kind;
 
-/// Trimmed of blanks and line breaks at both ends.
-std::string_view trimmed(std::string_view line) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!line.empty() && blank(line.front())) {
-    line.remove_prefix(1);
-  }
-  while (!line.empty() && blank(line.back())) {
-    line.remove_suffix(1);
-  }
-  return line;
-}
-
 } // namespace
 
 std::string what(const SwitchMechanism& mechanism, bool turnOn) {
@@ -94,7 +82,8 @@ std::vector<std::string> plainDiff(const std::optional<std::string>& before, std
   std::vector<std::string> lines;
   const auto add = [&](const std::vector<std::string>& from, std::size_t count, const char* sign) {
     for (std::size_t i = changed.prefix; i < changed.prefix + count; ++i) {
-      const std::string_view line = trimmed(from[i]);
+      // Any Unicode white space counts, so a line of no-break or ideographic spaces shows nothing.
+      const std::string line = Unicode::trimmed(from[i]);
       if (!line.empty()) {
         lines.push_back(sign + SecretMask::scrub(line));
       }

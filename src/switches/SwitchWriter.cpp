@@ -6,6 +6,7 @@
 #include "switches/SwitchWriterFiles.h"
 
 #include <algorithm>
+#include <set>
 
 namespace torvik::SwitchWriter {
 
@@ -30,6 +31,14 @@ std::optional<WriteError> run(const SwitchChange& change,
                               const std::filesystem::path& parked,
                               Date now,
                               const StepHook& hook) {
+  // A save of the store killed midway leaves its temporary file beside it; clear the old ones, as
+  // beside an agent's file.
+  std::set<std::string> stores;
+  for (const ParkedEdit& edit : change.parked) {
+    if (stores.insert(ParkedStore::fileName(edit.agent)).second) {
+      removeLeftovers(parked / ParkedStore::fileName(edit.agent), now);
+    }
+  }
   // The entries leaving the file are stored before the file is written, so that no crash can
   // lose one; an entry stored but still in the file is shown as the live one.
   std::vector<Added> added;
@@ -109,9 +118,11 @@ Outcome apply(const SwitchPlan& plan,
     }
     outcome.written.push_back(change.path);
     // Resetting the hide file is a courtesy: the change counts as written whatever happens here.
-    if (change.emptiesHideFile &&
-        detail::replaceWith(HideFileText::fileText({}), *change.emptiesHideFile, 0600, hook)) {
-      detail::reach(hook, Step::hideFileEmptied);
+    if (change.emptiesHideFile) {
+      removeLeftovers(*change.emptiesHideFile, now);
+      if (detail::replaceWith(HideFileText::fileText({}), *change.emptiesHideFile, 0600, hook)) {
+        detail::reach(hook, Step::hideFileEmptied);
+      }
     }
   }
   prune(backups);

@@ -48,22 +48,6 @@ std::string agentWords(std::string_view agent) {
   return words;
 }
 
-/// Gives the temporary file the final name unless a file already has it.
-bool renameNoReplace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS) {
-    return false;
-  }
-  // A file system without RENAME_NOREPLACE: a hard link is just as exclusive.
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    return false;
-  }
-  ::unlink(from.c_str());
-  return true;
-}
-
 } // namespace
 
 bool writeNew(std::string_view bytes, const fs::path& path, std::uint16_t mode, const StepHook& hook) {
@@ -169,23 +153,13 @@ placeBackup(std::string_view bytes, const fs::path& folder, const std::string& n
   }
   // Two backups of one file within a second share a stamp: the later one takes a numbered name
   // rather than replacing the earlier one, which may hold the file's original.
-  const fs::path plain(name);
-  for (int attempt = 1; attempt <= 1000; ++attempt) {
-    const fs::path candidate =
-        attempt == 1
-            ? folder / name
-            : folder / (plain.stem().string() + "-" + std::to_string(attempt) + plain.extension().string());
-    if (renameNoReplace(temporary, candidate)) {
-      FileIO::syncFolder(folder);
-      reach(hook, Step::backupPlaced);
-      return candidate;
-    }
-    if (errno != EEXIST) {
-      break;
-    }
+  std::optional<fs::path> placed = FileIO::renameToFreeName(temporary, folder, name);
+  if (!placed) {
+    ::unlink(temporary.c_str());
+    return std::nullopt;
   }
-  ::unlink(temporary.c_str());
-  return std::nullopt;
+  reach(hook, Step::backupPlaced);
+  return placed;
 }
 
 } // namespace detail

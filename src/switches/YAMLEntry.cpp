@@ -200,6 +200,98 @@ std::string spaces(std::size_t count) {
   return std::string(count, ' ');
 }
 
+/// The text with the entry's `exclude` list set, before it is read back.
+std::optional<std::string> excludeSet(const YAMLEntry& entry, const std::vector<std::string>& names) {
+  const std::optional<ToolsBlock> block = toolsBlock(entry);
+  if (!block || block->field.include || block->listRepeated) {
+    return std::nullopt; // an include list cannot be combined with hiding by exclusion
+  }
+  std::vector<std::string> out = entry.lines;
+  const std::string_view lineEnd = ConfigLines::carriageReturn(entry.lines[entry.line]);
+  if (const auto& exclude = block->field.exclude) {
+    const std::size_t excludeLine = *exclude->line;
+    std::set<std::size_t, std::greater<>> erased(exclude->itemLines.begin(), exclude->itemLines.end());
+    if (!names.empty()) {
+      out[excludeLine] = YAMLEntry::keepingComment(entry.lines[excludeLine],
+                                                   spaces(YAMLBlock::indent(entry.lines[excludeLine])) +
+                                                       "exclude: " + YAMLEntry::flow(names));
+    } else {
+      erased.insert(excludeLine);
+      const bool onlyChild = std::all_of(block->children.lines.begin(), block->children.lines.end(),
+                                         [&](std::size_t i) { return erased.count(i) > 0; });
+      if (onlyChild) {
+        erased.insert(*block->line);
+      }
+    }
+    eraseLines(out, std::move(erased));
+    return ConfigLines::join(out);
+  }
+  if (names.empty()) {
+    return ConfigLines::join(entry.lines);
+  }
+  const std::size_t step = std::max<std::size_t>(entry.childIndent - entry.indent, 2);
+  const std::string excludeText = "exclude: " + YAMLEntry::flow(names) + std::string(lineEnd);
+  if (block->line) {
+    const std::size_t level = block->children.level.value_or(entry.childIndent + step);
+    insertLines(out, *block->line, {spaces(level) + excludeText});
+  } else {
+    insertLines(out, entry.line,
+                {spaces(entry.childIndent) + "tools:" + std::string(lineEnd),
+                 spaces(entry.childIndent + step) + excludeText});
+  }
+  return ConfigLines::join(out);
+}
+
+/// The text with the list under the key set, before it is read back.
+std::optional<std::string>
+flowListSet(const YAMLEntry& entry, std::string_view key, const std::vector<std::string>& items) {
+  const std::optional<Children> kids = children(entry.lines, entry.line, entry.indent);
+  if (!kids) {
+    return std::nullopt;
+  }
+  const auto fieldLine = childWithKey(entry.lines, *kids, key);
+  if (!fieldLine) {
+    return std::nullopt;
+  }
+  std::optional<YAMLEntry::FlowList> field;
+  if (*fieldLine) {
+    field = list(entry.lines, **fieldLine);
+    if (!field) {
+      return std::nullopt;
+    }
+  }
+  const std::string newLine = spaces(entry.childIndent) + std::string(key) + ": " + YAMLEntry::flow(items);
+  std::vector<std::string> out = entry.lines;
+  if (!field) {
+    if (items.empty()) {
+      return ConfigLines::join(entry.lines);
+    }
+    insertLines(out, entry.line,
+                {newLine + std::string(ConfigLines::carriageReturn(entry.lines[entry.line]))});
+    return ConfigLines::join(out);
+  }
+  out[*field->line] = YAMLEntry::keepingComment(entry.lines[*field->line], newLine);
+  eraseLines(out, {field->itemLines.begin(), field->itemLines.end()});
+  return ConfigLines::join(out);
+}
+
+/// The edited text, when the entry found again in it reads as the edit meant (`check`); nothing
+/// otherwise. A layout the editor misjudged must never reach the file as a different list.
+template <class Check>
+std::optional<std::string> readingBack(std::optional<std::string> edited,
+                                       std::string_view section,
+                                       std::string_view entry,
+                                       const Check& check) {
+  if (!edited) {
+    return std::nullopt;
+  }
+  const std::optional<YAMLEntry> again = YAMLEntry::make(*edited, section, entry);
+  if (!again || !check(*again)) {
+    return std::nullopt;
+  }
+  return edited;
+}
+
 } // namespace
 
 std::optional<YAMLEntry>
@@ -210,6 +302,8 @@ YAMLEntry::make(std::string_view text, std::string_view section, std::string_vie
   if (!found) {
     return std::nullopt;
   }
+  located.section = std::string(section);
+  located.name = std::string(entry);
   located.line = found->line;
   located.indent = found->indent;
   for (std::size_t i = found->line + 1; i < located.lines.size(); ++i) {
@@ -248,74 +342,18 @@ std::optional<YAMLEntry::FlowList> YAMLEntry::flowListField(std::string_view key
 }
 
 std::optional<std::string> YAMLEntry::settingExclude(const std::vector<std::string>& names) const {
-  const std::optional<ToolsBlock> block = toolsBlock(*this);
-  if (!block || block->field.include || block->listRepeated) {
-    return std::nullopt; // an include list cannot be combined with hiding by exclusion
-  }
-  std::vector<std::string> out = lines;
-  const std::string_view lineEnd = ConfigLines::carriageReturn(lines[line]);
-  if (const auto& exclude = block->field.exclude) {
-    const std::size_t excludeLine = *exclude->line;
-    std::set<std::size_t, std::greater<>> erased(exclude->itemLines.begin(), exclude->itemLines.end());
-    if (!names.empty()) {
-      out[excludeLine] = keepingComment(lines[excludeLine], spaces(YAMLBlock::indent(lines[excludeLine])) +
-                                                                "exclude: " + flow(names));
-    } else {
-      erased.insert(excludeLine);
-      const bool onlyChild = std::all_of(block->children.lines.begin(), block->children.lines.end(),
-                                         [&](std::size_t i) { return erased.count(i) > 0; });
-      if (onlyChild) {
-        erased.insert(*block->line);
-      }
-    }
-    eraseLines(out, std::move(erased));
-    return ConfigLines::join(out);
-  }
-  if (names.empty()) {
-    return ConfigLines::join(lines);
-  }
-  const std::size_t step = std::max<std::size_t>(childIndent - indent, 2);
-  const std::string excludeText = "exclude: " + flow(names) + std::string(lineEnd);
-  if (block->line) {
-    const std::size_t level = block->children.level.value_or(childIndent + step);
-    insertLines(out, *block->line, {spaces(level) + excludeText});
-  } else {
-    insertLines(
-        out, line,
-        {spaces(childIndent) + "tools:" + std::string(lineEnd), spaces(childIndent + step) + excludeText});
-  }
-  return ConfigLines::join(out);
+  return readingBack(excludeSet(*this, names), section, name, [&](const YAMLEntry& again) {
+    const std::optional<ToolsField> tools = again.toolsField();
+    return tools && (names.empty() ? !tools->exclude : tools->exclude && tools->exclude->items == names);
+  });
 }
 
 std::optional<std::string> YAMLEntry::settingFlowList(std::string_view key,
                                                       const std::vector<std::string>& items) const {
-  const std::optional<Children> kids = children(lines, line, indent);
-  if (!kids) {
-    return std::nullopt;
-  }
-  const auto fieldLine = childWithKey(lines, *kids, key);
-  if (!fieldLine) {
-    return std::nullopt;
-  }
-  std::optional<FlowList> field;
-  if (*fieldLine) {
-    field = list(lines, **fieldLine);
-    if (!field) {
-      return std::nullopt;
-    }
-  }
-  const std::string newLine = spaces(childIndent) + std::string(key) + ": " + flow(items);
-  std::vector<std::string> out = lines;
-  if (!field) {
-    if (items.empty()) {
-      return ConfigLines::join(lines);
-    }
-    insertLines(out, line, {newLine + std::string(ConfigLines::carriageReturn(lines[line]))});
-    return ConfigLines::join(out);
-  }
-  out[*field->line] = keepingComment(lines[*field->line], newLine);
-  eraseLines(out, {field->itemLines.begin(), field->itemLines.end()});
-  return ConfigLines::join(out);
+  return readingBack(flowListSet(*this, key, items), section, name, [&](const YAMLEntry& again) {
+    const std::optional<FlowList> field = again.flowListField(key);
+    return field && field->items.value_or(std::vector<std::string>()) == items;
+  });
 }
 
 std::string YAMLEntry::keepingComment(std::string_view oldLine, std::string_view newLine) {

@@ -31,6 +31,8 @@ struct YAMLEntry {
     bool operator==(const ToolsField&) const = default;
   };
 
+  std::string section;            ///< the top-level section it was found under
+  std::string name;               ///< the entry's key
   std::vector<std::string> lines; ///< the whole text's lines
   std::size_t line = 0;           ///< the entry's key line
   std::size_t indent = 0;         ///< the entry line's indentation
@@ -50,11 +52,13 @@ struct YAMLEntry {
   std::optional<FlowList> flowListField(std::string_view key) const;
 
   /// The text with the `tools:` block's `exclude` list set to the names (removed, with an empty
-  /// `tools:`, for none). Nothing when an `include` list is there or the block cannot be read.
+  /// `tools:`, for none). Nothing when an `include` list is there, the block cannot be read, or
+  /// the entry in the new text would not read back with exactly these names.
   std::optional<std::string> settingExclude(const std::vector<std::string>& names) const;
 
   /// The text with the list under the key set to the items as one flow-list line (a block list
-  /// becomes one line; comments on its item lines go).
+  /// becomes one line; comments on its item lines go). Nothing when the list cannot be read or
+  /// the entry in the new text would not read back with exactly these items.
   std::optional<std::string> settingFlowList(std::string_view key,
                                              const std::vector<std::string>& items) const;
 

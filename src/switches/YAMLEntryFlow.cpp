@@ -113,9 +113,6 @@ std::optional<std::vector<std::string>> YAMLEntry::flowItems(std::string_view te
     return std::nullopt;
   }
   const std::string_view inner = trimmed.substr(1, trimmed.size() - 2);
-  if (inner.find_first_of("[{") != std::string_view::npos) {
-    return std::nullopt; // nested collections
-  }
   std::vector<std::string> items;
   Item item;
   std::string raw; // a double-quoted part before its escapes are resolved
@@ -149,6 +146,8 @@ std::optional<std::vector<std::string>> YAMLEntry::flowItems(std::string_view te
       if (!item.quotedFrom) {
         item.quotedFrom = item.text.size();
       }
+    } else if (c == '[' || c == '{') {
+      return std::nullopt; // a nested collection (inside quotes, brackets are text)
     } else if (c == ',') {
       items.push_back(item.trimmed());
       item = Item{};

@@ -19,7 +19,9 @@ std::string stripComment(std::string_view line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (quote != 0) {
-      if (c == quote) {
+      if (quote == '"' && c == '\\') {
+        ++i; // an escaped character, a quote too, stays inside the double-quoted text
+      } else if (c == quote) {
         quote = 0;
       }
     } else if (c == '"' || c == '\'') {

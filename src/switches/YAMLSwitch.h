@@ -13,7 +13,9 @@
 namespace torvik::YAMLSwitch {
 
 /// The line without its comment: from the first "#" outside quotes that stands first or right
-/// after a space (not after a tab). Quotes have no escapes here. Nothing is trimmed.
+/// after a space (not after a tab). A backslash escapes the next character inside double quotes,
+/// as YAML reads them (and as the flow lists the editors write them); single quotes have no
+/// escapes. Nothing is trimmed.
 std::string stripComment(std::string_view line);
 
 /// The text with the entry's `enabled:` set: an existing `enabled:` line at the entry's first

@@ -1,11 +1,66 @@
 #include "usage/ReadOnlyDatabase.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace torvik {
 
 namespace {
+
+using OpenCall = int (*)(const char*, int, int);
+
+/// SQLite's own open(), kept before it is replaced below.
+OpenCall plainOpen = nullptr;
+
+// SQLite opens files with a blocking open(): a FIFO where a database, its journal or its
+// write-ahead log should be would hold the reading thread until a writer comes, for ever if none
+// does. Every file SQLite opens goes through this instead: opened without blocking and checked
+// after opening, as the readers of histories do, so a FIFO or socket swapped in at any moment
+// is refused.
+int openWithoutBlocking(const char* path, int flags, int mode) {
+  const int fd = plainOpen(path, flags | O_NONBLOCK, mode);
+  if (fd < 0) {
+    return fd;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    ::close(fd);
+    errno = ENXIO;
+    return -1;
+  }
+  // Regular files ignore the flag; a device SQLite reads (its source of randomness) blocks again.
+  if ((flags & O_NONBLOCK) == 0) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+/// Puts openWithoutBlocking in place of SQLite's open(), once, before the first database opens.
+void installOpenWithoutBlocking() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+    if (vfs == nullptr || vfs->iVersion < 3 || vfs->xGetSystemCall == nullptr ||
+        vfs->xSetSystemCall == nullptr) {
+      return;
+    }
+    plainOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
+    if (plainOpen != nullptr) {
+      vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openWithoutBlocking));
+    }
+  });
+}
+
+/// Only a regular file can be a database to read: anything else is never handed to SQLite.
+bool isRegularFile(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 sqlite3* openWith(const std::string& name, int flags, std::chrono::milliseconds busyTimeout) {
   sqlite3* db = nullptr;
@@ -59,6 +114,10 @@ std::string ReadOnlyDatabase::fileURI(const std::filesystem::path& path, std::st
 
 std::optional<ReadOnlyDatabase>
 ReadOnlyDatabase::open(const std::filesystem::path& path, Mode mode, std::chrono::milliseconds busyTimeout) {
+  installOpenWithoutBlocking();
+  if (!isRegularFile(path)) {
+    return std::nullopt;
+  }
   if (mode == Mode::readOnlyURI) {
     sqlite3* db = openWith(fileURI(path, "mode=ro"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, busyTimeout);
     return db ? std::optional(ReadOnlyDatabase(db, false)) : std::nullopt;

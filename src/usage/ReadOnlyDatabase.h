@@ -26,8 +26,10 @@ public:
     readOnlyURI,
   };
 
-  /// Opens the database; nothing when no way of opening works. Every wait for a lock ends
-  /// after `busyTimeout`.
+  /// Opens the database; nothing when the path is not a regular file or no way of opening works.
+  /// Every wait for a lock ends after `busyTimeout`. No file SQLite opens in this process (the
+  /// database, its journal, its write-ahead log) can hold the caller: FIFOs and sockets are
+  /// refused at opening.
   static std::optional<ReadOnlyDatabase>
   open(const std::filesystem::path& path, Mode mode, std::chrono::milliseconds busyTimeout);
 

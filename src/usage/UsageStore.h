@@ -77,7 +77,8 @@ public:
 
   /// Reads usage.json into the store (once per run, on the main thread). A missing file leaves
   /// the store empty; a file that cannot be read or decoded is moved aside to
-  /// "usage.json.unreadable" before the first write, so its counts are not silently lost.
+  /// "usage.json.unreadable" (numbered "usage.json-2.unreadable", … when a copy is kept there
+  /// already) before the first write, so its counts are not silently lost.
   void load();
 
   /// Starts a refresh unless the usage window is off or one runs already; true when one runs.

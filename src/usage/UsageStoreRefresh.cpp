@@ -3,7 +3,6 @@
 #include "usage/UsageStore.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -39,10 +38,11 @@ void addTool(
   }
 }
 
-// False when the unreadable file is still in place: nothing may be written over it.
+// False when the unreadable file is still in place: nothing may be written over it. A copy kept
+// from an earlier time is never replaced: this one takes the next free numbered name.
 bool moveAside(const std::filesystem::path& file) {
-  const std::filesystem::path aside = file.string() + ".unreadable";
-  return ::rename(file.c_str(), aside.c_str()) == 0 || errno == ENOENT;
+  return FileIO::renameToFreeName(file, file.parent_path(), file.filename().string() + ".unreadable") ||
+         errno == ENOENT;
 }
 
 // Failures only mean the file stays as it was; the next refresh tries again.

@@ -43,7 +43,7 @@ void AppMenu::rebuild() {
     return item;
   };
   if (m_actions.openSettings) {
-    add(QStringLiteral("Settings"), m_actions.openSettings, QKeySequence(QStringLiteral("Ctrl+,")));
+    add(QStringLiteral("Settings\u2026"), m_actions.openSettings, QKeySequence(QStringLiteral("Ctrl+,")));
   }
   if (m_actions.checkForUpdates) {
     add(QStringLiteral("Check for Updates"), m_actions.checkForUpdates, {});

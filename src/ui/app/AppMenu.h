@@ -11,7 +11,7 @@ namespace torvik {
 /// What the app menu's items do. An empty action leaves its item out, except "What's New in
 /// torvik", which is always listed and only enabled while `hasWhatsNew` answers true.
 struct AppMenuActions {
-  std::function<void()> openSettings;    ///< "Settings" (Ctrl+,); left out until a settings window exists
+  std::function<void()> openSettings;    ///< "Settings…" (Ctrl+,); left out until a settings window exists
   std::function<void()> checkForUpdates; ///< "Check for Updates"; no updater on this desktop
   std::function<void()> showWhatsNew;    ///< "What's New in torvik"
   std::function<bool()> hasWhatsNew;     ///< release notes exist for the running version

@@ -17,8 +17,10 @@
 #include "model/TestCallLeftovers.h"
 #include "panel/CenterPanelAsks.h"
 #include "panel/MonitorPanelEngine.h"
+#include "panel/MonitorSettingsEngine.h"
 #include "panel/PanelState.h"
 #include "panel/PanelUsage.h"
+#include "process/CommandSearch.h"
 #include "status/TorvikWidgetSnapshot.h"
 #include "switches/ToolFilter.h"
 #include "ui/app/DemoUsageReader.h"
@@ -26,6 +28,7 @@
 #include "ui/app/WhatsNewLauncher.h"
 #include "ui/base/DesktopColorScheme.h"
 #include "ui/base/UiSetup.h"
+#include "ui/desktop/AutostartLoginItem.h"
 #include "ui/desktop/FreedesktopNotifications.h"
 #include "ui/desktop/GlobalHotKey.h"
 #include "ui/desktop/QtDesktop.h"
@@ -34,6 +37,8 @@
 #include "ui/panel/PanelBridge.h"
 #include "ui/panel/PanelPresenter.h"
 #include "ui/panel/PanelWindow.h"
+#include "ui/settings/QtSettingsWindow.h"
+#include "ui/settings/SettingsBridge.h"
 #include "usage/UsageReaders.h"
 #include "usage/UsageStore.h"
 
@@ -416,6 +421,7 @@ void TorvikApp::buildShell() {
 
   m_hotKey = std::make_unique<GlobalHotKey>(std::move(m_launch.keyGrabber));
   m_hotKey->start(m_store, [this] { togglePanel(); });
+  buildSettings();
 
   if (m_mode == Mode::normal) {
     // 20: the welcome on a first run, the usage note and the release notes after an update.
@@ -432,6 +438,26 @@ void TorvikApp::buildShell() {
       m_whatsNew->showIfUpdated();
     }
   }
+}
+
+void TorvikApp::buildSettings() {
+  m_settingsEngine = std::make_unique<MonitorSettingsEngine>(*m_monitor);
+  m_loginItem = std::make_unique<AutostartLoginItem>(m_launch.paths, m_launch.executable);
+  const std::string helper = Paths::helperExecutable(m_launch.executable.parent_path()).string();
+  m_settingsBridge = std::make_unique<SettingsBridge>(SettingsServices{
+      m_loop, m_pool, m_store, m_launch.paths, m_launch.environment, m_settingsEngine.get(),
+      m_panelUsage.get(), m_loginItem.get(), *m_clipboard, *m_opener, helper,
+      // The filter's check: a helper that is there but lies where a restart removes it.
+      [roots = ToolFilter::temporaryRoots(std::getenv("TMPDIR"))](const std::string& path) {
+        return CommandSearch::isExecutableFile(path) && !ToolFilter::isUsableHelper(path, roots);
+      },
+      [this] { return m_hotKey->isTaken(); }, [this](bool recording) { m_hotKey->setRecording(recording); },
+      // The hot key registers what the settings stored; the panel reads the theme when it opens.
+      [this] { m_hotKey->sync(); }, [] { QApplication::beep(); },
+      QCoreApplication::applicationVersion().toStdString()});
+  connect(m_hotKey.get(), &GlobalHotKey::isTakenChanged, this,
+          [this] { m_settingsBridge->hotKeyTakenChanged(); });
+  setSettingsWindow(std::make_unique<QtSettingsWindow>(m_qml, *m_settingsBridge));
 }
 
 void TorvikApp::scheduleIconUpdate() {

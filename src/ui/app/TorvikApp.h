@@ -55,6 +55,9 @@ class PanelWindows;
 class QtClipboard;
 class QtDesktopOpener;
 class StorePanelUsage;
+class MonitorSettingsEngine;
+class AutostartLoginItem;
+class SettingsBridge;
 
 /// The application's composition root: decides the mode of the run, builds every long-lived
 /// object in a fixed order, fills in the operations the health engine leaves open, connects the
@@ -131,6 +134,7 @@ private:
   void wireUsage();
   void buildPanel();
   void buildShell();
+  void buildSettings();
   void updateIcon();
   void scheduleIconUpdate();
   void onCycleFinished();
@@ -186,6 +190,11 @@ private:
   std::unique_ptr<AskNotifier> m_askNotifier;
   std::unique_ptr<AskCenter> m_askCenter;
   std::unique_ptr<CenterPanelAsks> m_panelAsks;
+  // The settings window over its bridge (which outlives it), the engine as the settings see it,
+  // and open at login.
+  std::unique_ptr<MonitorSettingsEngine> m_settingsEngine;
+  std::unique_ptr<AutostartLoginItem> m_loginItem;
+  std::unique_ptr<SettingsBridge> m_settingsBridge;
   std::unique_ptr<SettingsWindow> m_settings;
   std::unique_ptr<AskWindow> m_askWindow;
   bool m_iconUpdatePending = false;

@@ -7,7 +7,8 @@ namespace torvik {
 GlobalHotKey::GlobalHotKey(std::unique_ptr<KeyGrabber> grabber, QObject* parent)
     : QObject(parent), m_grabber(std::move(grabber)) {
   m_grabber->onPressed = [this] {
-    if (m_action) {
+    // A grab kept while recording must not toggle the panel meanwhile.
+    if (m_action && !m_isRecording) {
       m_action();
     }
   };
@@ -40,7 +41,11 @@ void GlobalHotKey::sync() {
   if (!m_defaults) {
     return;
   }
-  const bool wanted = AppPreferences::loadOpenPanelHotKey(*m_defaults) && !m_isRecording;
+  const bool hotKeyOn = AppPreferences::loadOpenPanelHotKey(*m_defaults);
+  if (m_isRecording && hotKeyOn && m_registered && m_grabber->keepsGrabWhileRecording()) {
+    return;
+  }
+  const bool wanted = hotKeyOn && !m_isRecording;
   if (!wanted) {
     release();
     if (!m_isRecording) {

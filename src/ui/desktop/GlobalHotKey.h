@@ -32,8 +32,10 @@ public:
 
   /// The last grab was refused.
   bool isTaken() const { return m_isTaken; }
-  /// The settings' shortcut recorder listens: no grab is held meanwhile, so pressing the old
-  /// shortcut does not toggle the panel. Every change syncs.
+  /// The settings' shortcut recorder listens: pressing the old shortcut must not toggle the
+  /// panel meanwhile. The grab is given up, or, for a grabber that keeps it while recording,
+  /// kept with its presses ignored and bound again afterwards only if the shortcut changed.
+  /// Every change syncs.
   bool isRecording() const { return m_isRecording; }
   void setRecording(bool recording);
   /// The shortcut held now.

@@ -16,6 +16,9 @@ public:
   virtual bool grab(const PanelShortcut& shortcut) = 0;
   /// Gives up the grab; nothing when none is held.
   virtual void release() = 0;
+  /// Whether the grab is kept while the shortcut is being recorded, its presses ignored, rather
+  /// than given up and taken again: a grab that may ask the user each time it is taken.
+  virtual bool keepsGrabWhileRecording() const { return false; }
   /// Called on the main thread each time the grabbed shortcut is pressed.
   std::function<void()> onPressed;
   /// Called on the main thread when the desktop refuses or drops the grab after `grab` accepted

@@ -56,6 +56,8 @@ public:
   bool grab(const PanelShortcut& shortcut) override;
   /// Closes the session; answers still on their way are dropped.
   void release() override;
+  /// Binding again may ask the user again: the session stays while a shortcut is recorded.
+  bool keepsGrabWhileRecording() const override { return true; }
 
 private Q_SLOTS:
   void onResponse(const QDBusMessage& message);

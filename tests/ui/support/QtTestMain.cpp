@@ -8,6 +8,7 @@
 
 Q_IMPORT_QML_PLUGIN(Torvik_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Torvik_PanelPlugin)
+Q_IMPORT_QML_PLUGIN(Torvik_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvik_AppPlugin)
 
 int main(int argc, char** argv) {

@@ -160,7 +160,7 @@ TEST(ConfigDiscoveryEntry, FilterWrappedEntryOfASupportedAgentIsUnwrapped) {
   }
   // The hide file as written is kept, even when it needs standardising to be found.
   const std::string written = (kFilter / "../filter/./x.json").string();
-  EXPECT_EQ(parse(wrapped("torvik-mcp", written))->filterFile, written);
+  EXPECT_EQ(parse(wrapped(kHelper, written))->filterFile, written);
 }
 
 TEST(ConfigDiscoveryEntry, FilterWrapperIsTakenAsWrittenWhenAnyConditionFails) {
@@ -187,6 +187,9 @@ TEST(ConfigDiscoveryEntry, FilterWrapperIsTakenAsWrittenWhenAnyConditionFails) {
        kFilter},
       {"other helper", wrapped("/opt/torvik/torvik-mcp-old", hideFile), "Cursor", "reg:Cursor:global",
        kFilter},
+      // A helper found through PATH or the working folder is the user's own program, not ours.
+      {"bare helper name", wrapped("torvik-mcp", hideFile), "Cursor", "reg:Cursor:global", kFilter},
+      {"relative helper", wrapped("bin/torvik-mcp", hideFile), "Cursor", "reg:Cursor:global", kFilter},
       {"not a filter line",
        {{"command", kHelper}, {"args", {"filter", "--hide-file=x", "--", "npx"}}},
        "Cursor",

@@ -54,7 +54,7 @@ public:
       ++reads;
       return SwitchPlanner::readText(path);
     };
-    switches.running = [](std::string_view) { return false; };
+    switches.runningPrograms = [] { return std::vector<std::string>(); };
     switches.helper = "/opt/torvik/torvik-mcp";
     switches.helperIsUsable = [](const std::string&) { return true; };
     made.setStatusWriter(std::make_shared<LoggingWriter>(log));
@@ -167,6 +167,37 @@ TEST(HealthMonitorSwitchPlans, FilterPlansTakeTheHelperAndTheFilterFolder) {
   kit.monitor().switchOperations().helperIsUsable = [](const std::string&) { return false; };
   EXPECT_EQ(kit.monitor().filterPlan("github", true).problems,
             std::vector<std::string>{FilterPlanner::kTemporaryCopyProblem});
+}
+
+TEST(HealthMonitorSwitchPlans, WordByTheRunningProgramsReadInTheBackground) {
+  std::vector<std::string> programs = {"/opt/Cursor/cursor"};
+  int programReads = 0;
+  SwitchesKit kit;
+  kit.monitor().switchOperations().runningPrograms = [&] {
+    ++programReads;
+    return programs;
+  };
+  kit.home.write(".cursor/mcp.json", "{\"mcpServers\": {\"github\": {\"command\": \"npx\"}}}\n");
+  const auto when = [&] {
+    const SwitchPlan plan = kit.monitor().switchPlan("github", std::nullopt, false);
+    return plan.changes.empty() ? std::string("no change") : plan.changes[0].when;
+  };
+  kit.startAndSettle();
+  const int reads = programReads;
+  EXPECT_GT(reads, 0) << "the check read the running programs";
+  EXPECT_EQ(when(), "Cursor is open: off after it reopens");
+  EXPECT_EQ(kit.monitor().filterPlan("github", true).changes.at(0).when,
+            "Cursor is open: filtered after it reopens");
+  EXPECT_EQ(programReads, reads) << "making a plan reads no process";
+
+  // Cursor quits: plans keep the last answer until the next read, which waits for the worker.
+  programs.clear();
+  kit.monitor().refreshHiddenTools();
+  EXPECT_EQ(when(), "Cursor is open: off after it reopens");
+  EXPECT_EQ(programReads, reads);
+  kit.settle();
+  EXPECT_EQ(programReads, reads + 1);
+  EXPECT_EQ(when(), "Off the next time Cursor opens");
 }
 
 TEST(HealthMonitorApplySwitch, BringsTheEngineUpToDateAsThePlanAsks) {

@@ -1,5 +1,6 @@
 #include "platform/Date.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace torvik::date_test {
@@ -49,7 +50,35 @@ TEST(IsoDate, ParsesZuluAndOffsetZones) {
 TEST(IsoDate, SecondsSince1970RoundTripAndStayInRange) {
   EXPECT_EQ(secondsSince1970(at(1772357400)), 1772357400.0);
   EXPECT_EQ(dateFromSecondsSince1970(1772357400.0), at(1772357400));
-  EXPECT_EQ(dateFromSecondsSince1970(1e300), dateFromSecondsSince1970(9.0e9));
+  EXPECT_EQ(dateFromSecondsSince1970(1e300), at(9'000'000'000));
+  EXPECT_EQ(dateFromSecondsSince1970(-1e300), at(-9'000'000'000));
+  EXPECT_EQ(dateFromSecondsSince1970(std::nan("")), Date{});
+  EXPECT_EQ(dateFromSecondsSince1970(1e-300), Date{});
+}
+
+TEST(IsoDate, SecondsSince1970BecomeTheTimeThatWasWritten) {
+  using std::chrono::milliseconds;
+  using std::chrono::nanoseconds;
+  // The double nearest to a time with a millisecond fraction often lies just below it: every
+  // fraction must still land in its own millisecond.
+  for (int64_t millis = 0; millis < 1000; ++millis) {
+    const Date date = dateFromSecondsSince1970(1748768400.0 + static_cast<double>(millis) / 1000);
+    ASSERT_EQ(std::chrono::floor<milliseconds>(date), at(1748768400) + milliseconds(millis)) << millis;
+  }
+  struct Case {
+    double seconds;
+    Date date;
+  };
+  const Case cases[] = {
+      {1748768400.123456, at(1748768400) + nanoseconds(123'456'000)},
+      {0.5, at(0) + milliseconds(500)},
+      {-1.25, at(-1) - milliseconds(250)},
+      {1.0000000004, at(1)}, // below the nanosecond
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(dateFromSecondsSince1970(c.seconds), c.date);
+  }
 }
 
 } // namespace

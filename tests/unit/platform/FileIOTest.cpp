@@ -36,6 +36,28 @@ TEST(FileIO, WritesAtomicallyWithPrivateModesAndCreatesFolders) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST(FileIO, AWriteClearsTheTemporaryFilesThatKilledWritesLeftOnceTheyAreAMinuteOld) {
+  test::TempHome home;
+  const auto folder = home.path() / "data";
+  // Left by writes killed midway: one long ago, one that may still be under way elsewhere.
+  home.write("data/.status.json.tmp-abcdefghij", "old");
+  home.write("data/.status.json.tmp-0123456789", "young");
+  // Not ours to delete: another file's temporary, and names that only look alike.
+  home.write("data/.usage.json.tmp-abcdefghij", "other");
+  home.write("data/.status.json.tmp-short", "mine?");
+  const timespec longAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
+  for (const char* name :
+       {".status.json.tmp-abcdefghij", ".usage.json.tmp-abcdefghij", ".status.json.tmp-short"}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), longAgo, 0), 0);
+  }
+  ASSERT_FALSE(FileIO::writeAtomically(folder / "status.json", "{}"));
+  EXPECT_FALSE(std::filesystem::exists(folder / ".status.json.tmp-abcdefghij"));
+  EXPECT_TRUE(std::filesystem::exists(folder / ".status.json.tmp-0123456789"));
+  EXPECT_TRUE(std::filesystem::exists(folder / ".usage.json.tmp-abcdefghij"));
+  EXPECT_TRUE(std::filesystem::exists(folder / ".status.json.tmp-short"));
+  EXPECT_EQ(home.read("data/status.json"), "{}");
+}
+
 TEST(FileIO, ReportsWhyAWriteFailed) {
   test::TempHome home;
   home.write("blocker", "a file where a folder should be");
@@ -43,6 +65,29 @@ TEST(FileIO, ReportsWhyAWriteFailed) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->operation, "create folder");
   EXPECT_NE(error->message().find("blocker"), std::string::npos);
+}
+
+TEST(FileIO, RenamesToTheNextFreeNumberedNameWithoutReplacingAnything) {
+  test::TempHome home;
+  home.write("kept/a.json", "first");
+  home.write("kept/a-2.json", "second");
+  home.write("kept/notes", "old notes");
+  home.write("new.json", "third");
+  home.write("new notes", "new notes");
+  const auto kept = home.path() / "kept";
+
+  EXPECT_EQ(FileIO::renameToFreeName(home.path() / "new.json", kept, "a.json"), kept / "a-3.json");
+  EXPECT_EQ(FileIO::renameToFreeName(home.path() / "new notes", kept, "notes"), kept / "notes-2");
+  EXPECT_EQ(home.read("kept/a.json"), "first");
+  EXPECT_EQ(home.read("kept/a-2.json"), "second");
+  EXPECT_EQ(home.read("kept/a-3.json"), "third");
+  EXPECT_EQ(home.read("kept/notes"), "old notes");
+  EXPECT_EQ(home.read("kept/notes-2"), "new notes");
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "new.json"));
+
+  // A file that is not there: nothing, and errno says so.
+  EXPECT_EQ(FileIO::renameToFreeName(home.path() / "gone.json", kept, "b.json"), std::nullopt);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(FileIO, ReadsOnlyRegularFilesWithinTheLimitAndSaysWhyNot) {

@@ -79,6 +79,15 @@ TEST(Unicode, LocalizedOrderIgnoresLetterCaseButNotAccents) {
   EXPECT_NE(Unicode::localizedCaseInsensitiveCompare("e", "\u00E9"), 0);
 }
 
+TEST(Unicode, StandardOrderComparesDigitRunsByValueAndIgnoresCase) {
+  EXPECT_LT(Unicode::localizedStandardCompare("server2", "server10"), 0);
+  EXPECT_LT(Unicode::localizedStandardCompare("Server2", "server10"), 0);
+  EXPECT_LT(Unicode::localizedStandardCompare("server1", "Server2"), 0);
+  EXPECT_EQ(Unicode::localizedStandardCompare("Alpha", "alpha"), 0);
+  // The plain order puts "10" before "2"; the standard order must not.
+  EXPECT_GT(Unicode::localizedCaseInsensitiveCompare("server2", "server10"), 0);
+}
+
 TEST(Unicode, SearchContainmentIgnoresCaseAndAccents) {
   struct Case {
     const char* text;

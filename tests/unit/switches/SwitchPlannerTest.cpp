@@ -266,6 +266,26 @@ TEST(SwitchPlannerPlainDiff, ShowsTheChangedLinesTrimmedMaskedAndAtMostTen) {
   EXPECT_TRUE(SwitchPlanner::plainDiff(std::string("a\n"), "a\n").empty());
 }
 
+TEST(SwitchPlannerPlainDiff, TrimsAndDropsUnicodeWhiteSpaceLikeBlanks) {
+  struct Case {
+    const char* name;
+    std::string added; // the one line added between "{" and "}"
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"no-break spaces only", "\u00a0\u00a0", {}},
+      {"ideographic space and form feed", "\u3000\f\v", {}},
+      {"line and paragraph separators", "\u2028\u2029\u0085", {}},
+      {"text among em and thin spaces", "\u2003\u2009\"a\": 1,\u00a0", {"+ \"a\": 1,"}},
+      // Not white space: a zero-width space is a character the user cannot see but the agent reads.
+      {"zero-width space stays", "\u200b", {"+ \u200b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SwitchPlanner::plainDiff(std::string("{\n}\n"), "{\n" + c.added + "\n}\n"), c.lines);
+  }
+}
+
 TEST(SwitchPlanTitle, ToolAndFilterPlansHaveTheirOwnWords) {
   SwitchPlan tools;
   tools.server = "github";

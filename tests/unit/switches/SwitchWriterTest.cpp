@@ -2,6 +2,7 @@
 #include "switches/SwitchWriter.h"
 
 #include "discovery/ParkedStore.h"
+#include "platform/UUID.h"
 #include "support/TempHome.h"
 
 #include <filesystem>
@@ -288,6 +289,38 @@ TEST_F(SwitchWriterTest, AFailedWriteRestoresTheParkedEntriesItReplaced) {
             (Outcome{{}, WriteError::fileChanged(file.string())}));
   EXPECT_EQ(readBack().servers, (std::map<std::string, ParkedStore::Entry>{{"docs", older}}));
   EXPECT_EQ(readBack().file, file.string());
+}
+
+TEST_F(SwitchWriterTest, ClearsOldTemporaryFilesBesideTheParkedStoreAndTheHideFile) {
+  // What a run killed while it saved the store or emptied the hide file leaves behind.
+  const fs::path leftovers[] = {
+      home.write(".local/share/torvik/parked/.cursor.json.torvik-" + UUID::random(), "{\"file\""),
+      home.write(".local/share/torvik/filter/.cursor--docs.json.torvik-" + UUID::random(), "{\"hi"),
+  };
+  const fs::path hide = home.write(".local/share/torvik/filter/cursor--docs.json", "{\"hide\": [\"t\"]}");
+  const fs::path file = home.write(".cursor/mcp.json", "with docs");
+  const auto plan = [&](const std::string& before, const std::string& after) {
+    SwitchPlan p;
+    p.changes = {change(file, before, after)};
+    p.changes[0].parked = {
+        parkedEdit(file, "docs", before == "with docs" ? std::optional<std::string>("{}") : std::nullopt)};
+    p.changes[0].emptiesHideFile = hide.string();
+    return p;
+  };
+
+  // Younger than a minute: another run may still be writing it.
+  ASSERT_FALSE(SwitchWriter::apply(plan("with docs", "without docs"), backups, parked, now).error);
+  for (const fs::path& leftover : leftovers) {
+    EXPECT_TRUE(fs::exists(leftover)) << leftover;
+  }
+  ASSERT_FALSE(
+      SwitchWriter::apply(plan("without docs", "with docs"), backups, parked, now + std::chrono::seconds(61))
+          .error);
+  for (const fs::path& leftover : leftovers) {
+    EXPECT_FALSE(fs::exists(leftover)) << leftover;
+  }
+  EXPECT_EQ(names(parked), std::vector<std::string>{"cursor.json"});
+  EXPECT_EQ(names(hide.parent_path()), std::vector<std::string>{"cursor--docs.json"});
 }
 
 TEST_F(SwitchWriterTest, AStoreOfAnotherFileFailsTheChangeBeforeAnythingIsWritten) {

@@ -144,6 +144,7 @@ TEST(YAMLEntry, ReadsFlowListsAndWritesThemBack) {
   EXPECT_EQ(YAMLEntry::flowItems("[ , ]"), Items{});
   EXPECT_EQ(YAMLEntry::flowItems("[a, [b]]"), std::nullopt);
   EXPECT_EQ(YAMLEntry::flowItems("[a, {b: c}]"), std::nullopt);
+  EXPECT_EQ(YAMLEntry::flowItems("[\"[x]\", '{y}']"), (Items{"[x]", "{y}"})) << "brackets in quotes are text";
   EXPECT_EQ(YAMLEntry::flowItems("[\"a, b]"), std::nullopt);
   EXPECT_EQ(YAMLEntry::flowItems("a, b"), std::nullopt);
   EXPECT_EQ(YAMLEntry::flowItems("[\"a\\\"b\\\\c\\n\", 'it''s', \" padded \"]"),
@@ -282,6 +283,28 @@ TEST(YAMLEntry, SetsAFlowListField) {
             "extensions:\n  docs:\n    available_tools: []\n");
   EXPECT_EQ(entry("extensions:\n  docs:\n    available_tools: a\n", "extensions")
                 .settingFlowList("available_tools", {"b"}),
+            std::nullopt);
+}
+
+TEST(YAMLEntry, WritesOnlyListsThatReadBackAsWritten) {
+  // Escaped quotes and backslashes in the written list must not hide the comment kept after it.
+  const Items quoted{"q\"uote", "back\\slash", "#x"};
+  const YAMLEntry goose =
+      entry("extensions:\n  docs:\n    cmd: x\n    available_tools: # never\n      - a\n", "extensions");
+  const auto listed = goose.settingFlowList("available_tools", quoted);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(*listed, "extensions:\n  docs:\n    cmd: x\n"
+                     "    available_tools: [\"q\\\"uote\", \"back\\\\slash\", \"#x\"]  # never\n");
+  EXPECT_EQ(entry(*listed, "extensions").flowListField("available_tools")->items, quoted);
+
+  const YAMLEntry hermes =
+      entry("mcp_servers:\n  docs:\n    cmd: x\n    tools:\n      exclude: [a]  # why\n");
+  const auto excluded = hermes.settingExclude(quoted);
+  ASSERT_TRUE(excluded);
+  EXPECT_EQ(entry(*excluded).toolsField()->exclude->items, quoted);
+
+  // An edit that would leave the entry with nothing below it cannot be read back: refused.
+  EXPECT_EQ(entry("mcp_servers:\n  docs:\n    tools:\n      exclude: [a]\n").settingExclude({}),
             std::nullopt);
 }
 

@@ -199,6 +199,43 @@ TEST_F(CursorUsageReaderTest, LeavesTheCursorAloneWithoutADatabase) {
   EXPECT_EQ(read(cursor).cursor, cursor);
 }
 
+TEST_F(CursorUsageReaderTest, NeverWaitsOnAFifoWhereTheDatabaseOrItsLogsShouldBe) {
+  // A FIFO never gives a writer; SQLite would wait in open() for one for ever.
+  struct Case {
+    const char* name;
+    const char* journalMode; // nothing: no database, the FIFO stands in its place
+    const char* fifoSuffix;
+    bool counts; // the database itself is still read, without its logs
+  };
+  const Case cases[] = {
+      {"the database", nullptr, "", false},
+      {"its write-ahead log", "PRAGMA journal_mode=WAL", "-wal", true},
+      {"its rollback journal", "PRAGMA journal_mode=DELETE", "-journal", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = home.path() / c.name / "state.vscdb";
+    if (c.journalMode) {
+      CursorDatabase database(path);
+      database.exec(c.journalMode);
+      database.call("bubbleId:c:1", "mcp-s-t", "2025-06-01T09:00:00Z");
+    }
+    const std::filesystem::path fifo = path.string() + c.fifoSuffix;
+    test::makeFifo(fifo);
+    UsageCursor cursor;
+    cursor.values["cursorRowid"] = 0;
+    const auto result = test::readPastFifos({fifo}, [&] {
+      return CursorUsageReader("Cursor", path, 2000, std::chrono::milliseconds(100)).read(cursor, {});
+    });
+    if (c.counts) {
+      EXPECT_EQ(result.events, (std::vector<UsageEvent>{event("Cursor", "s", "2025-06-01T09:00:00Z", "t")}));
+    } else {
+      EXPECT_TRUE(result.events.empty());
+      EXPECT_EQ(result.cursor, cursor);
+    }
+  }
+}
+
 TEST(ReadOnlyDatabase, PercentEncodesPathsInFileURIs) {
   EXPECT_EQ(ReadOnlyDatabase::fileURI("/home/a b/x?y#z%1/state.db", "mode=ro"),
             "file:///home/a%20b/x%3Fy%23z%251/state.db?mode=ro");

@@ -127,6 +127,13 @@ TEST_F(HermesUsageReaderTest, StartsOverWhenAStoreIsRebuilt) {
   const auto rebuilt = read(first.cursor);
   EXPECT_EQ(rebuilt.events, (std::vector<UsageEvent>{event("Hermes", "s", "2025-06-01T11:00:00Z", "new")}));
   EXPECT_EQ(rebuilt.cursor.values.at("main"), 2);
+
+  // Rebuilt again with a call one millisecond after the newest one counted: a new call, whatever
+  // double holds its time.
+  std::filesystem::remove(mainStore());
+  HermesDatabase(mainStore()).toolCall("mcp_s_next", "2025-06-01T11:00:00.001Z");
+  EXPECT_EQ(read(rebuilt.cursor).events,
+            (std::vector<UsageEvent>{event("Hermes", "s", "2025-06-01T11:00:00.001Z", "next")}));
 }
 
 TEST_F(HermesUsageReaderTest, ALockedStoreGivesNothingAndKeepsItsCursor) {
@@ -142,6 +149,20 @@ TEST_F(HermesUsageReaderTest, ALockedStoreGivesNothingAndKeepsItsCursor) {
   EXPECT_EQ(read(first.cursor).events,
             (std::vector<UsageEvent>{event("Hermes", "s", "2025-06-01T09:05:00Z", "u")}))
       << "read once the lock is gone";
+}
+
+TEST_F(HermesUsageReaderTest, PassesOverAFifoWhereAStoreShouldBeAndReadsTheOthers) {
+  // A FIFO never gives a writer; SQLite would wait in open() for one for ever.
+  HermesDatabase(profileStore("work")).toolCall("mcp_s_t", "2025-06-01T09:00:00Z");
+  test::makeFifo(mainStore());
+  test::makeFifo(profileStore("play"));
+  UsageCursor cursor;
+  cursor.values["main"] = 3;
+  const auto result = test::readPastFifos({mainStore(), profileStore("play")}, [&] { return read(cursor); });
+  EXPECT_EQ(result.events,
+            (std::vector<UsageEvent>{event("Hermes \u00b7 work", "s", "2025-06-01T09:00:00Z", "t")}));
+  EXPECT_EQ(result.cursor.values.at("main"), 3) << "a store that is not read keeps its cursor";
+  EXPECT_FALSE(result.cursor.values.contains("profile:play"));
 }
 
 TEST_F(HermesUsageReaderTest, OpensStoresInFoldersWhoseNamesLookLikeURIParts) {

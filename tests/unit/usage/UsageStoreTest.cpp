@@ -226,19 +226,23 @@ TEST_F(UsageStoreTest, RebuildsToolCountsFromWholeHistoriesAfterLoadingAnOlderFi
 }
 
 TEST_F(UsageStoreTest, MovesAnUnreadableFileAsideInsteadOfOverwritingIt) {
+  // The cases run one after another in one home, so each later file meets the copies kept before.
   struct Case {
     const char* name;
     std::string content;
+    const char* aside;
   };
   const Case cases[] = {
-      {"corrupt", R"({"buckets":[{"agent":"Code","server":"s","days":{"1":2}}],"curs)"},
-      {"written by a newer version in another shape", R"({"version":5,"counts":{"Code":{"s":2}}})"},
+      {"corrupt", R"({"buckets":[{"agent":"Code","server":"s","days":{"1":2}}],"curs)",
+       "usage.json.unreadable"},
+      {"written by a newer version in another shape", R"({"version":5,"counts":{"Code":{"s":2}}})",
+       "usage.json-2.unreadable"},
       {"a count that is not an integer",
-       R"({"buckets":[{"agent":"Code","server":"s","days":{"1":2.5}}],"cursors":{}})"},
+       R"({"buckets":[{"agent":"Code","server":"s","days":{"1":2.5}}],"cursors":{}})",
+       "usage.json-3.unreadable"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(usageFile().string() + ".unreadable");
     test::writeText(usageFile(), c.content);
     code->history = {event("Code", "s", "2025-06-01T09:00:00Z")};
     auto& usage = makeStore();
@@ -247,15 +251,19 @@ TEST_F(UsageStoreTest, MovesAnUnreadableFileAsideInsteadOfOverwritingIt) {
     EXPECT_TRUE(usage.buckets().empty());
     usage.refresh({"s"});
     finishRefresh();
-    EXPECT_EQ(home.read(".local/share/torvik/usage.json.unreadable"), c.content);
-    EXPECT_NE(home.read(".local/share/torvik/usage.json"), c.content);
     EXPECT_TRUE(Json::parseObject(home.read(".local/share/torvik/usage.json")));
+    // Every copy kept so far still holds what it held.
+    for (const auto& kept : cases) {
+      EXPECT_EQ(home.read(std::string(".local/share/torvik/") + kept.aside), kept.content) << kept.aside;
+      if (&kept == &c) {
+        break;
+      }
+    }
 
-    // Once moved, later writes leave the set-aside file alone.
-    test::writeText(usageFile().string() + ".unreadable", "kept");
+    // Once moved, later writes leave the set-aside files alone.
     usage.refresh({"s"});
     finishRefresh();
-    EXPECT_EQ(home.read(".local/share/torvik/usage.json.unreadable"), "kept");
+    EXPECT_EQ(home.read(std::string(".local/share/torvik/") + c.aside), c.content);
   }
 }
 

@@ -8,8 +8,10 @@
 #include "usage/UsageEvent.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <optional>
@@ -201,5 +203,28 @@ private:
   UniqueFd m_input;
   UniqueFd m_output;
 };
+
+/// Runs a read that must never wait on the FIFOs given and returns its result. A read that still
+/// runs after a generous deadline fails the test; the FIFOs are then opened for writing until it
+/// ends, so that a broken reader fails the test instead of hanging it.
+template <class Read>
+auto readPastFifos(const std::vector<std::filesystem::path>& fifos, Read read) -> decltype(read()) {
+  auto running = std::async(std::launch::async, std::move(read));
+  if (running.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the read waits on a FIFO";
+    while (running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+      for (const auto& fifo : fifos) {
+        UniqueFd writer(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      }
+    }
+  }
+  return running.get();
+}
+
+/// Makes a FIFO at the path, with its folders.
+inline void makeFifo(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
 
 } // namespace torvik::test

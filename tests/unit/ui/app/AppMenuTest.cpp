@@ -40,7 +40,7 @@ TEST(AppMenu, ListsWhatExistsAndDisablesReleaseNotesThatDoNot) {
   notes = true;
   actions.openSettings = [] {};
   AppMenu full(actions);
-  EXPECT_EQ(itemsOf(full.menu()), (std::vector<Item>{{"Settings", true, "Ctrl+,"},
+  EXPECT_EQ(itemsOf(full.menu()), (std::vector<Item>{{"Settings\u2026", true, "Ctrl+,"},
                                                      {"What's New in torvik", true, ""},
                                                      {"---", true, ""},
                                                      {"Quit torvik", true, "Ctrl+Q"}}));

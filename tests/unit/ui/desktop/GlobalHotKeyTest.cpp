@@ -25,10 +25,13 @@ public:
     current.reset();
   }
 
+  bool keepsGrabWhileRecording() const override { return keeps; }
+
   std::set<uint32_t> held;
   std::optional<PanelShortcut> current;
   int grabs = 0;
   int releases = 0;
+  bool keeps = false;
 };
 
 struct Fixture {
@@ -143,6 +146,39 @@ TEST(GlobalHotKey, RecordingHoldsNoGrabAndKeepsTakenUntilItEnds) {
 
   f.hotKey->setRecording(true);
   EXPECT_TRUE(f.hotKey->isTaken()) << "recording keeps the taken state for the recorder to show";
+}
+
+TEST(GlobalHotKey, AGrabKeptWhileRecordingIgnoresItsPressesAndIsBoundAgainOnlyForANewShortcut) {
+  Fixture f;
+  f.grabber->keeps = true;
+  f.start();
+  ASSERT_EQ(f.grabber->grabs, 1);
+
+  f.hotKey->setRecording(true);
+  EXPECT_TRUE(f.grabber->current) << "the portal's session is kept";
+  EXPECT_EQ(f.grabber->releases, 0);
+  f.grabber->onPressed();
+  EXPECT_EQ(f.presses, 0) << "its activations are ignored while recording";
+
+  f.hotKey->setRecording(false);
+  EXPECT_EQ(f.grabber->grabs, 1) << "the same shortcut is not bound again";
+  f.grabber->onPressed();
+  EXPECT_EQ(f.presses, 1);
+
+  f.hotKey->setRecording(true);
+  PanelShortcut recorded;
+  recorded.keyCode = 3;
+  recorded.key = "F";
+  PanelShortcut::save(recorded, *f.defaults);
+  f.hotKey->setRecording(false);
+  EXPECT_EQ(f.grabber->grabs, 2);
+  EXPECT_EQ(f.grabber->current, recorded);
+
+  // Switched off while recording, the kept grab goes too.
+  f.hotKey->setRecording(true);
+  f.defaults->set(AppPreferences::Keys::kOpenPanelHotKey, false);
+  f.hotKey->sync();
+  EXPECT_FALSE(f.grabber->current);
 }
 
 } // namespace

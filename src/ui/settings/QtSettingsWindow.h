@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ui/base/ShellWindows.h"
+
+#include <QObject>
+#include <QQuickWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QQmlEngine;
+class QQuickItem;
+
+namespace torvik {
+
+class SettingsBridge;
+
+/// The settings window: one per run, built at the first opening and afterwards only hidden and
+/// shown again, so that it keeps its tab. It keeps the window manager's frame at a fixed size;
+/// its close button hides it. A pointer press or key press in it reaches the shortcut recorder
+/// first, and recording ends when the window hides or loses activation.
+class QtSettingsWindow final : public QObject, public SettingsWindow {
+  Q_OBJECT
+
+public:
+  static constexpr int kWidth = 540;
+  static constexpr int kHeight = 692;
+
+  /// The views are made in `engine` over `bridge`; both must outlive the window.
+  QtSettingsWindow(QQmlEngine& engine, SettingsBridge& bridge, QObject* parent = nullptr);
+  ~QtSettingsWindow() override;
+
+  void open(const std::optional<std::string>& tab) override;
+
+  /// The window once built; null before the first opening.
+  QQuickWindow* window() const;
+  /// The root view once built.
+  QQuickItem* content() const { return m_content; }
+
+private:
+  class Window;
+
+  void build();
+
+  QQmlEngine& m_engine;
+  SettingsBridge& m_bridge;
+  std::unique_ptr<Window> m_window;
+  QQuickItem* m_content = nullptr;
+};
+
+} // namespace torvik

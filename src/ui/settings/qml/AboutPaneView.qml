@@ -1,0 +1,91 @@
+import QtQuick
+import Torvik.Ui
+
+// The About tab: the icon, the name, the version and what torvik does, then the licences of
+// what it is built with. Updates come from the package manager, so there are no update
+// controls.
+Item {
+    id: pane
+
+    property var settings
+    property themeColors theme
+    readonly property var about: settings ? settings.about : ({})
+
+    objectName: "aboutPane"
+
+    Column {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 28
+        width: 360
+        spacing: 10
+
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 88
+            height: 88
+            sourceSize: Qt.size(88, 88)
+            source: Icons.url("asset", "torvik-glyph", pane.theme.textPrimary)
+            smooth: true
+            Accessible.ignored: true
+        }
+        PlainLabel {
+            objectName: "productName"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: pane.about.name || ""
+            font: Theme.font(20, Font.DemiBold)
+            color: pane.theme.textPrimary
+        }
+        TextEdit {
+            objectName: "versionLine"
+            anchors.horizontalCenter: parent.horizontalCenter
+            readOnly: true
+            selectByMouse: true
+            textFormat: TextEdit.PlainText
+            text: pane.about.versionLine || ""
+            font: Theme.caption
+            color: pane.theme.textTertiary
+        }
+        PlainLabel {
+            objectName: "description"
+            width: parent.width
+            topPadding: 4
+            horizontalAlignment: Text.AlignHCenter
+            text: pane.about.description || ""
+            font: Theme.body
+            color: pane.theme.textSecondary
+            wrapMode: Text.Wrap
+        }
+        Item { width: 1; height: 14 }
+        PlainLabel {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: pane.about.copyright || ""
+            font: Theme.caption
+            color: pane.theme.textTertiary
+        }
+        Column {
+            objectName: "licences"
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 2
+            Repeater {
+                model: pane.about.licences || []
+                Row {
+                    required property var modelData
+                    spacing: 6
+                    PlainLabel {
+                        width: 170
+                        horizontalAlignment: Text.AlignRight
+                        text: parent.modelData.part
+                        font: Theme.caption
+                        color: pane.theme.textSecondary
+                    }
+                    PlainLabel {
+                        width: 170
+                        text: parent.modelData.licence
+                        font: Theme.caption
+                        color: pane.theme.textTertiary
+                    }
+                }
+            }
+        }
+    }
+}

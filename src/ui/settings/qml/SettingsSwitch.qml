@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import Torvik.Ui
+
+// An on/off switch drawn in the theme's colours. It shows `checked` as the model says and
+// reports a flip through `toggled`; the owner stores it and the model comes back.
+Switch {
+    id: control
+
+    property themeColors theme
+    property string label: ""
+
+    padding: 0
+    Accessible.name: label
+    implicitWidth: 34
+    implicitHeight: 20
+    indicator: Rectangle {
+        implicitWidth: 34
+        implicitHeight: 20
+        radius: 10
+        opacity: control.enabled ? 1 : 0.45
+        color: control.checked ? control.theme.statusHealthy : control.theme.fieldFill
+        border.width: 1
+        border.color: control.theme.controlStroke
+        Rectangle {
+            x: control.checked ? parent.width - width - 2 : 2
+            y: 2
+            width: 16
+            height: 16
+            radius: 8
+            color: "white"
+            border.width: 1
+            border.color: control.theme.controlStroke
+        }
+    }
+    contentItem: Item {}
+}

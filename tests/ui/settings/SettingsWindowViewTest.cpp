@@ -1,0 +1,308 @@
+// The settings window on the offscreen platform: its frame and fixed size, the one window kept
+// across closing, every pane drawn in light and dark over fixtures, the recorder fed by the
+// window's key and pointer presses, and texts from outside drawn as typed.
+#include "model/AppPreferences.h"
+#include "panel/PanelDesktop.h"
+#include "panel/SettingsTab.h"
+#include "platform/MemoryDefaults.h"
+#include "support/GroupBuilder.h"
+#include "support/ManualExecutor.h"
+#include "support/TempHome.h"
+#include "support/ViewHarness.h"
+#include "ui/base/QtLoop.h"
+#include "ui/base/UiSetup.h"
+#include "ui/settings/QtSettingsWindow.h"
+#include "ui/settings/SettingsBridge.h"
+#include "unit/panel/SettingsTestKit.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace torvik::test::settings_window_view_test {
+namespace {
+
+class NoteClipboard final : public Clipboard {
+public:
+  std::vector<std::string> texts;
+  void setText(const std::string& text) override { texts.push_back(text); }
+};
+
+class NoteOpener final : public DesktopOpener {
+public:
+  void openURL(const std::string&) override {}
+  void openFile(const std::string&) override {}
+  void revealFile(const std::string&) override {}
+};
+
+/// A settings window over fakes: an engine with a few servers, a temporary home with two agents'
+/// configs, and a hot key that records what it is told.
+struct SettingsRig {
+  explicit SettingsRig(ColorScheme scheme = ColorScheme::Light) {
+    UiSetup::installInto(engine);
+    Appearance* appearance = appearanceOf(engine);
+    appearance->setSystemScheme(scheme);
+    fakeEngine.groupList = {
+        GroupBuilder("github", HealthState::healthy)
+            .source("Code", HealthState::healthy)
+            .tools({"a", "b", "c"}),
+        GroupBuilder("<b>bold</b> server", HealthState::broken)
+            .source("Cursor", HealthState::broken, std::string("spawn failed")),
+        GroupBuilder("marked", HealthState::healthy)
+            .source("Code", HealthState::healthy)
+            .acknowledged("Cursor"),
+        GroupBuilder("slack", HealthState::healthy)
+            .source("Claude Desktop", HealthState::healthy)
+            .tools({"x"}),
+    };
+    fakeEngine.pinned = {"github"};
+    fakeEngine.hidden = {"slack"};
+    fakeEngine.firstPassDone = true;
+    fakeEngine.serverless = {"yul"};
+    home.write(".codex/config.toml", "[mcp_servers.torvik]\ncommand = \"x\"\nenabled = false\n");
+    home.write(".cursor/mcp.json", R"({"mcpServers":{"torvik":{"command":"x"}}})");
+    bridge =
+        std::make_unique<SettingsBridge>(SettingsServices{loop,
+                                                          executor,
+                                                          store,
+                                                          home.paths(),
+                                                          {{"PATH", "/nonexistent"}},
+                                                          &fakeEngine,
+                                                          &usage,
+                                                          &login,
+                                                          clipboard,
+                                                          opener,
+                                                          (home.path() / "bin/torvik-mcp").string(),
+                                                          [](const std::string&) { return false; },
+                                                          [this] { return hotKeyTaken; },
+                                                          [this](bool on) { hotKeyRecording.push_back(on); },
+                                                          [this] { ++preferencesStored; },
+                                                          [this] { ++beeps; },
+                                                          "0.1.0"});
+    window = std::make_unique<QtSettingsWindow>(engine, *bridge);
+  }
+  ~SettingsRig() {
+    window.reset();
+    bridge.reset();
+  }
+
+  QQuickItem* find(const QString& name) const {
+    return window->content() ? window->content()->findChild<QQuickItem*>(name) : nullptr;
+  }
+  QQuickItem* findIn(QQuickItem* root, const QString& name) const {
+    if (root == nullptr) {
+      return nullptr;
+    }
+    for (QQuickItem* child : root->childItems()) {
+      if (child->objectName() == name) {
+        return child;
+      }
+      if (QQuickItem* found = findIn(child, name)) {
+        return found;
+      }
+    }
+    return nullptr;
+  }
+  QQuickItem* item(const QString& name) const {
+    QQuickItem* found = findIn(window->content(), name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+  }
+  void readAgents() {
+    ViewHarness::waitFor([&] {
+      executor.runAll();
+      return bridge->connectRows()->get(0, QStringLiteral("hasStatus")).toBool();
+    });
+  }
+  void shot(const QString& name, ColorScheme scheme) {
+    QCoreApplication::processEvents();
+    const QString folder = ViewHarness::shotsFolder();
+    QDir().mkpath(folder);
+    const QImage image = window->window()->grabWindow();
+    EXPECT_FALSE(image.isNull());
+    image.save(folder + QLatin1Char('/') + name +
+               (scheme == ColorScheme::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+  }
+
+  QQmlEngine engine;
+  QtLoop loop;
+  ManualExecutor executor;
+  TempHome home;
+  std::shared_ptr<MemoryDefaults> store = std::make_shared<MemoryDefaults>();
+  FakeSettingsEngine fakeEngine;
+  RecordingSettingsUsage usage;
+  FakeLoginItem login;
+  NoteClipboard clipboard;
+  NoteOpener opener;
+  bool hotKeyTaken = false;
+  std::vector<bool> hotKeyRecording;
+  int preferencesStored = 0;
+  int beeps = 0;
+  std::unique_ptr<SettingsBridge> bridge;
+  std::unique_ptr<QtSettingsWindow> window;
+};
+
+TEST(SettingsWindowView, OneFramedWindowOfAFixedSizeKeptAcrossClosing) {
+  SettingsRig rig;
+  rig.window->open(std::nullopt);
+  QQuickWindow* window = rig.window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_EQ(window->title(), QStringLiteral("torvik Settings"));
+  EXPECT_FALSE(window->flags().testFlag(Qt::FramelessWindowHint)) << "the window manager's frame";
+  EXPECT_EQ(window->size(), QSize(QtSettingsWindow::kWidth, QtSettingsWindow::kHeight));
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  EXPECT_EQ(rig.bridge->tab(), QStringLiteral("general"));
+
+  rig.bridge->setTab(QStringLiteral("servers"));
+  QQuickItem* content = rig.window->content();
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  rig.window->open(std::nullopt);
+  EXPECT_EQ(rig.window->window(), window) << "the same window";
+  EXPECT_EQ(rig.window->content(), content) << "nothing is rebuilt";
+  EXPECT_EQ(rig.bridge->tab(), QStringLiteral("servers")) << "the same tab";
+  rig.window->open(std::string("about"));
+  EXPECT_EQ(rig.bridge->tab(), QStringLiteral("about"));
+}
+
+TEST(SettingsWindowView, EveryPaneInLightAndDark) {
+  for (const ColorScheme scheme : kSchemes) {
+    SettingsRig rig(scheme);
+    rig.window->open(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+    for (const SettingsTab tab : kAllSettingsTabs) {
+      const QString raw =
+          QString::fromUtf8(rawValue(tab).data(), static_cast<qsizetype>(rawValue(tab).size()));
+      SCOPED_TRACE(raw.toStdString());
+      rig.bridge->setTab(raw);
+      if (tab == SettingsTab::connect) {
+        rig.readAgents();
+      }
+      ASSERT_TRUE(ViewHarness::waitFor(
+          [&] { return rig.findIn(rig.window->content(), raw + QStringLiteral("Pane")) != nullptr; }));
+      QQuickItem* title = rig.item(QStringLiteral("tabTitle"));
+      EXPECT_EQ(title->property("text").toString().toStdString(), std::string(torvik::title(tab)));
+      rig.shot(QStringLiteral("settings-") + raw, scheme);
+    }
+  }
+}
+
+TEST(SettingsWindowView, TheGeneralPaneSaysTheShortcutAndTheCaption) {
+  SettingsRig rig;
+  rig.window->open(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+  EXPECT_EQ(rig.item(QStringLiteral("recorderTitle"))->property("text").toString(),
+            QStringLiteral("Ctrl+Alt+M"));
+  EXPECT_FALSE(rig.item(QStringLiteral("reset"))->isVisible());
+  EXPECT_EQ(
+      rig.item(QStringLiteral("caption"))->property("text").toString(),
+      QStringLiteral("Refresh in the panel checks right away, and a changed config is checked by itself."));
+  rig.hotKeyTaken = true;
+  rig.bridge->hotKeyTakenChanged();
+  EXPECT_EQ(rig.item(QStringLiteral("caption"))->property("text").toString(),
+            QStringLiteral("Another app already uses Ctrl+Alt+M, so torvik can't. Pick another one."));
+  rig.shot(QStringLiteral("settings-general-taken"), ColorScheme::Light);
+}
+
+TEST(SettingsWindowView, AThemeChosenHereIsStoredAndShownAtOnceByEveryViewOfTheApplication) {
+  SettingsRig rig;
+  rig.window->open(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+  Appearance* appearance = appearanceOf(rig.engine);
+  EXPECT_EQ(appearance->scheme(), ColorScheme::Light);
+  rig.bridge->setTheme(QStringLiteral("dark"));
+  EXPECT_EQ(rig.store->string(AppPreferences::Keys::kAppTheme), "dark");
+  EXPECT_GE(rig.preferencesStored, 1);
+  // The appearance is the one the panel's views draw with too.
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return appearance->scheme() == ColorScheme::Dark; }));
+  EXPECT_EQ(appearance->themeRaw(), QStringLiteral("dark"));
+}
+
+TEST(SettingsWindowView, TheRecorderTakesTheWindowsKeysAndAPressOnItsButtonEndsIt) {
+  SettingsRig rig;
+  rig.window->open(std::nullopt);
+  QQuickWindow* window = rig.window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QQuickItem* button = rig.item(QStringLiteral("recorderButton"));
+  const QPoint center = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, center);
+  ASSERT_TRUE(rig.bridge->isRecording());
+  EXPECT_EQ(rig.hotKeyRecording, std::vector<bool>{true});
+  EXPECT_EQ(rig.item(QStringLiteral("recorderTitle"))->property("text").toString(),
+            QStringLiteral("Type a shortcut"));
+
+  QTest::keyClick(window, Qt::Key_K);
+  EXPECT_EQ(rig.beeps, 1) << "no Ctrl, Alt or Super";
+  QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_FALSE(rig.bridge->isRecording());
+  EXPECT_EQ(PanelShortcut::load(*rig.store), (PanelShortcut{40, 0x1800, "K"}));
+  EXPECT_GE(rig.preferencesStored, 1) << "the hot key is told to register the new shortcut";
+  EXPECT_EQ(rig.item(QStringLiteral("recorderTitle"))->property("text").toString(),
+            QStringLiteral("Ctrl+Alt+K"));
+  EXPECT_TRUE(rig.item(QStringLiteral("reset"))->isVisible());
+
+  // A press on the button while recording ends it, and its release does not start it again.
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, center);
+  ASSERT_TRUE(rig.bridge->isRecording());
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, center);
+  EXPECT_FALSE(rig.bridge->isRecording());
+
+  // Hiding the window ends recording too.
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, center);
+  ASSERT_TRUE(rig.bridge->isRecording());
+  window->close();
+  EXPECT_FALSE(rig.bridge->isRecording());
+  EXPECT_EQ(rig.hotKeyRecording.back(), false);
+}
+
+TEST(SettingsWindowView, ServersAndAgentsFromOutsideAreDrawnAsTyped) {
+  SettingsRig rig;
+  rig.window->open(std::string("servers"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+  ASSERT_TRUE(ViewHarness::waitFor(
+      [&] { return rig.findIn(rig.window->content(), QStringLiteral("serversPane")) != nullptr; }));
+  QQuickItem* bold = rig.item(QStringLiteral("server:<b>bold</b> server"));
+  QQuickItem* name = rig.findIn(bold, QStringLiteral("serverName"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->property("text").toString(), QStringLiteral("<b>bold</b> server"));
+  for (QQuickItem* text : textItemsUnder(rig.window->content())) {
+    EXPECT_TRUE(drawsPlainText(text)) << text->property("text").toString().toStdString();
+  }
+  EXPECT_EQ(rig.item(QStringLiteral("serversFooter"))->property("text").toString(),
+            QStringLiteral("4 servers \u00B7 1 pinned \u00B7 1 hidden"));
+
+  rig.bridge->setVisibility(QStringLiteral("github"), QStringLiteral("hidden"));
+  EXPECT_EQ(rig.item(QStringLiteral("serversFooter"))->property("text").toString(),
+            QStringLiteral("4 servers \u00B7 0 pinned \u00B7 2 hidden"));
+}
+
+TEST(SettingsWindowView, TheConnectPaneShowsSpinnersThenEachAgentsState) {
+  SettingsRig rig;
+  rig.window->open(std::string("connect"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+  ASSERT_TRUE(ViewHarness::waitFor(
+      [&] { return rig.findIn(rig.window->content(), QStringLiteral("connectPane")) != nullptr; }));
+  QQuickItem* codex = rig.item(QStringLiteral("agent:codex"));
+  EXPECT_TRUE(rig.findIn(codex, QStringLiteral("spinner"))->isVisible()) << "before the first read lands";
+  rig.readAgents();
+  ASSERT_TRUE(
+      ViewHarness::waitFor([&] { return !rig.findIn(codex, QStringLiteral("spinner"))->isVisible(); }));
+  EXPECT_EQ(rig.findIn(codex, QStringLiteral("status"))->property("text").toString(),
+            QStringLiteral("Turned off"));
+  EXPECT_EQ(rig.findIn(rig.item(QStringLiteral("agent:cursor")), QStringLiteral("status"))
+                ->property("text")
+                .toString(),
+            QStringLiteral("Connected"));
+  EXPECT_TRUE(rig.item(QStringLiteral("helperMissing"))->isVisible());
+
+  rig.bridge->copyAgent(QStringLiteral("codex"));
+  ASSERT_EQ(rig.clipboard.texts.size(), 1u);
+  EXPECT_EQ(rig.clipboard.texts[0].rfind("[mcp_servers.torvik]\ncommand = ", 0), 0u);
+}
+
+} // namespace
+} // namespace torvik::test::settings_window_view_test
