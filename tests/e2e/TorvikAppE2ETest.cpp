@@ -3,10 +3,10 @@
 // client, and the processes it leaves behind.
 
 #include "TorvikMcpHarness.h"
-#include "exchange/TorvikWidgetSnapshot.h"
 #include "model/HideFileText.h"
 #include "platform/FileIO.h"
 #include "status/TorvikStatus.h"
+#include "status/TorvikWidgetSnapshot.h"
 #include "support/TempHome.h"
 #include "support/TorvikProcess.h"
 #include "support/WaitUntil.h"

@@ -7,7 +7,6 @@
 #include "exchange/AskNotifier.h"
 #include "exchange/EngineStatus.h"
 #include "exchange/StatusWriter.h"
-#include "exchange/TorvikWidgetSnapshot.h"
 #include "exchange/WidgetSnapshotWriter.h"
 #include "model/AppGroup.h"
 #include "model/AppPreferences.h"
@@ -21,6 +20,7 @@
 #include "panel/PanelState.h"
 #include "panel/PanelUsage.h"
 #include "process/CommandSearch.h"
+#include "status/TorvikWidgetSnapshot.h"
 #include "switches/ToolFilter.h"
 #include "ui/app/DemoUsageReader.h"
 #include "ui/app/WhatsNew.h"
@@ -93,7 +93,7 @@ TorvikApp::widgetContainer(Mode mode, const std::vector<std::string>& arguments,
   if (std::find(arguments.begin(), arguments.end(), "--demo-widgets") == arguments.end()) {
     return std::nullopt;
   }
-  return *container / "demo";
+  return AppGroup::demoContainerURL(paths);
 }
 
 QString TorvikApp::noTrayNote(bool shortcutWorks) {
