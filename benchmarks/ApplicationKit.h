@@ -4,25 +4,16 @@
 // and its memory.
 
 #include "platform/Paths.h"
-#include "support/ProcessLeakCheck.h"
 #include "support/TempHome.h"
+#include "support/TorvikProcess.h"
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
+#include <sys/types.h>
 
 namespace torvik::bench {
 
@@ -113,65 +104,16 @@ inline std::string applicationPath(const std::string& built) {
 /// session bus and no display. Everything it starts carries the marker; killing it kills them too.
 class Application {
 public:
-  Application(const std::string& built, const test::TempHome& home) {
-    const std::string executable = applicationPath(built);
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string text(*entry);
-      const auto equals = text.find('=');
-      variables[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
-    }
-    variables["HOME"] = home.path().string();
-    variables["QT_QPA_PLATFORM"] = "offscreen";
-    variables[test::ProcessMarker::kVariable] = m_marker.value();
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME",
-                             "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TORVIK_DEMO"}) {
-      variables.erase(name);
-    }
-    std::vector<std::string> texts;
-    for (const auto& [name, value] : variables) {
-      texts.push_back(name + "=" + value);
-    }
-    std::vector<char*> environment;
-    for (auto& text : texts) {
-      environment.push_back(text.data());
-    }
-    environment.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&m_pid, executable.c_str(), &actions, nullptr, argv, environment.data()) != 0) {
-      m_pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Application() {
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-    m_marker.killSurvivors();
-  }
-  Application(const Application&) = delete;
-  Application& operator=(const Application&) = delete;
+  Application(const std::string& built, const test::TempHome& home)
+      : m_process(applicationPath(built), home) {}
 
-  bool started() const { return m_pid > 0; }
-  pid_t pid() const { return m_pid; }
+  bool started() const { return m_process.started(); }
+  pid_t pid() const { return m_process.pid(); }
   /// True while processes other than the application itself carry its marker.
-  bool hasChildrenLeft() const {
-    for (const pid_t pid : m_marker.survivors()) {
-      if (pid != m_pid) {
-        return true;
-      }
-    }
-    return false;
-  }
+  bool hasChildrenLeft() const { return !m_process.childrenLeft().empty(); }
 
 private:
-  test::ProcessMarker m_marker;
-  pid_t m_pid = -1;
+  test::TorvikProcess m_process;
 };
 
 } // namespace torvik::bench

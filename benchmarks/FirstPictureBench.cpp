@@ -157,6 +157,46 @@ void BM_FirstPictureOfTheApplication(benchmark::State& state) {
   state.counters["ratio"] = medianRatio(pictures, floors);
 }
 BENCHMARK(BM_FirstPictureOfTheApplication)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+// The application's own start-up, apart from its servers': from the torvik executable's start
+// until the first server it checks has started, and until status.json counts that one server
+// fine. The server is a small script that notes its start and answers at once.
+void BM_StartUpOfTheApplication(benchmark::State& state) {
+  const std::string healthy = std::string(TORVIK_FIXTURES_DIR) + "/servers/healthy.sh";
+  std::vector<double> firstServers;
+  std::vector<double> pictures;
+  for (auto _ : state) {
+    test::TempHome home;
+    const auto started = home.path() / "started";
+    const auto script =
+        home.write("noting-server", "#!/bin/sh\n: > '" + started.string() + "'\nexec '" + healthy + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    home.write(".cursor/mcp.json",
+               "{\"mcpServers\": {\"noting\": {\"command\": \"" + script.string() + "\"}}}");
+    const auto start = Clock::now();
+    bench::Application application(TORVIK_APP_PATH, home);
+    bench::StatusFileWatch watch(home.paths().statusFile());
+    double firstServer = 0;
+    const bool came = test::waitUntil(
+        [&] {
+          if (firstServer == 0 && std::filesystem::exists(started)) {
+            firstServer = secondsSince(start);
+          }
+          return watch.fine() == 1;
+        },
+        60s);
+    if (!application.started() || !came) {
+      state.SkipWithError("the picture did not come");
+      return;
+    }
+    pictures.push_back(secondsSince(start));
+    firstServers.push_back(firstServer);
+    state.SetIterationTime(pictures.back());
+  }
+  state.counters["first_server_s"] = medianOf(firstServers);
+  state.counters["picture_s"] = medianOf(pictures);
+}
+BENCHMARK(BM_StartUpOfTheApplication)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 #endif
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ui/desktop/InstanceLock.h"
 #include "ui/desktop/PortalKeyGrabber.h"
 #include "ui/desktop/SingleInstance.h"
+#include "ui/desktop/TerminationSignals.h"
 #include "ui/desktop/XcbKeyGrabber.h"
 
 #include <QApplication>
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
+  // SIGTERM and SIGINT quit as the menu's Quit does, stopping every child process on the way.
+  torvik::TerminationSignals termination;
   QApplication::setApplicationName(QStringLiteral("torvik"));
   QApplication::setApplicationVersion(QStringLiteral(TORVIK_APP_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("torvik"));
@@ -103,5 +106,7 @@ int main(int argc, char** argv) {
       std::move(grabber),
   });
   instance.onOpenPanel = [&shell] { shell.openPanel(); };
+  QObject::connect(&termination, &torvik::TerminationSignals::quitRequested, &shell,
+                   &torvik::TorvikApp::quit);
   return QApplication::exec();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "exchange/StatusSnapshot.h"
-#include "exchange/TorvikWidgetSnapshot.h"
 #include "model/ServerGroup.h"
 #include "platform/Date.h"
 #include "platform/UserDefaults.h"
 #include "status/TorvikStatus.h"
+#include "status/TorvikWidgetSnapshot.h"
 
 #include <cstdint>
 #include <functional>

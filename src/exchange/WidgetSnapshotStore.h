@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/TorvikWidgetSnapshot.h"
+#include "status/TorvikWidgetSnapshot.h"
 
 #include <filesystem>
 #include <optional>

@@ -67,7 +67,7 @@ void WidgetSnapshotWriter::reloadIfNeeded() {
     return;
   }
   const auto now = m_loop.now();
-  if (!WidgetReloadPolicy::displayDiffers(m_lastDrawn, *m_lastWritten)) {
+  if (!WidgetReloadPolicy::reloadWanted(m_lastDrawn, *m_lastWritten)) {
     return;
   }
   if (m_lastReloadAt && now - *m_lastReloadAt < kReloadInterval) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "engine/SnapshotWriter.h"
-#include "exchange/TorvikWidgetSnapshot.h"
 #include "exchange/WidgetReloader.h"
 #include "exchange/WriteOrder.h"
 #include "platform/Executor.h"
 #include "platform/Loop.h"
 #include "platform/RunThenPost.h"
+#include "status/TorvikWidgetSnapshot.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,11 +17,12 @@
 namespace torvik {
 
 /// Writes the widget snapshot into the shared folder and asks the widgets to redraw, only for
-/// changes they show and at most once a minute: the first snapshot and the first after a quiet
-/// minute reload at once; changes inside the minute get one trailing reload at its end, for
-/// whatever was written last. Notices are coalesced over 0.8 s like the status file's. Main
-/// thread; the file is written on the executor, in the order the snapshots were taken, and the
-/// widgets are asked to reload only once the newest snapshot has reached the file.
+/// changes they show (or before a calm run's drawn snapshot grows old to them) and at most once a
+/// minute: the first snapshot and the first after a quiet minute reload at once; changes inside
+/// the minute get one trailing reload at its end, for whatever was written last. Notices are
+/// coalesced over 0.8 s like the status file's. Main thread; the file is written on the executor,
+/// in the order the snapshots were taken, and the widgets are asked to reload only once the
+/// newest snapshot has reached the file.
 class WidgetSnapshotWriter final : public SnapshotWriter {
 public:
   /// Builds the snapshot when a write is due; nothing when there is nothing to show.

@@ -9,4 +9,12 @@ std::optional<std::filesystem::path> containerURL(const Paths& paths) {
   return paths.widgetsContainer();
 }
 
+std::optional<std::filesystem::path> demoContainerURL(const Paths& paths) {
+  const auto container = containerURL(paths);
+  if (!container) {
+    return std::nullopt;
+  }
+  return *container / "demo";
+}
+
 } // namespace torvik::AppGroup

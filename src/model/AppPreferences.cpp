@@ -74,8 +74,8 @@ std::string_view trimmedSpacesAndTabs(std::string_view text) {
 } // namespace
 
 std::shared_ptr<UserDefaults> openStandardDefaults(const Paths& paths) {
-  if (std::shared_ptr<UserDefaults> store =
-          JsonFileDefaults::open(paths.preferencesDir(), std::string(kSuiteName))) {
+  if (std::shared_ptr<UserDefaults> store = JsonFileDefaults::open(
+          paths.preferencesDir(), std::string(kSuiteName), JsonFileDefaults::Writes::inBackground)) {
     return store;
   }
   // Only a home folder that names no folder at all gets here; settings then last for the run.

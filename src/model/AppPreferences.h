@@ -65,8 +65,8 @@ inline constexpr bool kWelcomeShown = false;
 inline constexpr bool kUsageNoteShown = false;
 } // namespace Defaults
 
-/// The standard defaults of the application: its suite in the preferences folder. Opened once
-/// at start-up and shared.
+/// The standard defaults of the application: its suite in the preferences folder, written in the
+/// background so that no change waits for the disk. Opened once at start-up and shared.
 std::shared_ptr<UserDefaults> openStandardDefaults(const Paths& paths);
 
 /// The one store of the run, made once by the app shell and handed to everything that reads or

@@ -1,7 +1,7 @@
 #include "panel/ErrorExport.h"
 
 #include "model/SecretMask.h"
-#include "panel/LocalTime.h"
+#include "platform/LocalTime.h"
 #include "status/StatusReport.h"
 
 #include <vector>

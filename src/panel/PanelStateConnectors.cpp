@@ -2,10 +2,10 @@
 #include "discovery/ClaudeProjectOff.h"
 #include "discovery/ParsedFileCache.h"
 #include "model/AppPreferences.h"
-#include "panel/LocalTime.h"
 #include "panel/PanelState.h"
 #include "panel/PanelStateBatch.h"
 #include "platform/Json.h"
+#include "platform/LocalTime.h"
 #include "probe/DemoConnectors.h"
 
 namespace torvik {

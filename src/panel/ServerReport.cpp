@@ -6,7 +6,7 @@
 #include "model/RelativeAge.h"
 #include "model/SecretMask.h"
 #include "model/UntrustedText.h"
-#include "panel/LocalTime.h"
+#include "platform/LocalTime.h"
 #include "platform/Text.h"
 #include "status/StatusReport.h"
 

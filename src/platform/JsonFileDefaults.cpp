@@ -37,11 +37,16 @@ bool JsonFileDefaults::isValidSuiteName(std::string_view suite) {
 
 std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const std::filesystem::path& folder,
                                                          std::string suite) {
+  return open(folder, std::move(suite), Writes::atOnce);
+}
+
+std::unique_ptr<JsonFileDefaults>
+JsonFileDefaults::open(const std::filesystem::path& folder, std::string suite, Writes writes) {
   if (!isValidSuiteName(suite) || folder.empty()) {
     return nullptr;
   }
   std::filesystem::path file = suiteFile(folder, suite);
-  std::unique_ptr<JsonFileDefaults> store(new JsonFileDefaults(std::move(file), std::move(suite)));
+  std::unique_ptr<JsonFileDefaults> store(new JsonFileDefaults(std::move(file), std::move(suite), writes));
   store->load();
   return store;
 }
@@ -54,8 +59,19 @@ bool JsonFileDefaults::removeSuite(const std::filesystem::path& folder, std::str
   return std::remove(file.c_str()) == 0 || errno == ENOENT;
 }
 
-JsonFileDefaults::JsonFileDefaults(std::filesystem::path file, std::string suite)
-    : m_file(std::move(file)), m_suite(std::move(suite)) {}
+JsonFileDefaults::JsonFileDefaults(std::filesystem::path file, std::string suite, Writes writes)
+    : m_file(std::move(file)), m_suite(std::move(suite)), m_writes(writes) {}
+
+JsonFileDefaults::~JsonFileDefaults() {
+  {
+    const std::lock_guard lock(m_mutex);
+    m_stopping = true;
+  }
+  m_wake.notify_all();
+  if (m_writer.joinable()) {
+    m_writer.join(); // it writes what is waiting before it ends
+  }
+}
 
 void JsonFileDefaults::load() {
   struct stat info {};
@@ -77,7 +93,7 @@ void JsonFileDefaults::load() {
   }
 }
 
-void JsonFileDefaults::save() {
+std::string JsonFileDefaults::document() {
   nlohmann::json document = nlohmann::json::object();
   for (const auto& [key, tagged] : m_foreign) {
     document[key] = tagged;
@@ -91,7 +107,46 @@ void JsonFileDefaults::save() {
       m_moveAsideBeforeWrite = false;
     }
   }
-  m_lastWriteError = FileIO::writeAtomically(m_file, Json::dump(document, 2) + "\n", 0600);
+  return Json::dump(document, 2) + "\n";
+}
+
+void JsonFileDefaults::changed(std::unique_lock<std::mutex>& lock) {
+  ++m_changes;
+  if (m_writes == Writes::atOnce) {
+    m_lastWriteError = FileIO::writeAtomically(m_file, document(), 0600);
+    m_written = m_changes;
+    return;
+  }
+  if (!m_writer.joinable()) {
+    m_writer = std::thread([this] { writeInBackground(); });
+  }
+  lock.unlock();
+  m_wake.notify_all();
+}
+
+void JsonFileDefaults::writeInBackground() {
+  std::unique_lock lock(m_mutex);
+  for (;;) {
+    m_wake.wait(lock, [this] { return m_stopping || m_written < m_changes; });
+    if (m_written == m_changes) {
+      return; // stopping, nothing left to write
+    }
+    // The newest state stands for every change made before it: one write for a burst.
+    const uint64_t upTo = m_changes;
+    const std::string text = document();
+    lock.unlock();
+    auto error = FileIO::writeAtomically(m_file, text, 0600);
+    lock.lock();
+    m_lastWriteError = std::move(error);
+    m_written = upTo;
+    m_wake.notify_all();
+  }
+}
+
+void JsonFileDefaults::flush() {
+  std::unique_lock lock(m_mutex);
+  const uint64_t wanted = m_changes;
+  m_wake.wait(lock, [this, wanted] { return m_written >= wanted || !m_writer.joinable(); });
 }
 
 std::optional<DefaultsValue> JsonFileDefaults::object(std::string_view key) const {
@@ -108,7 +163,7 @@ void JsonFileDefaults::set(std::string_view key, DefaultsValue value) {
   if (std::optional<DefaultsValue> stored = UserDefaultsJson::decode(UserDefaultsJson::encode(value))) {
     value = std::move(*stored);
   }
-  const std::lock_guard lock(m_mutex);
+  std::unique_lock lock(m_mutex);
   std::string name(key);
   const auto found = m_values.find(name);
   if (found != m_values.end() && found->second == value && !m_lastWriteError) {
@@ -116,15 +171,15 @@ void JsonFileDefaults::set(std::string_view key, DefaultsValue value) {
   }
   m_foreign.erase(name);
   m_values.insert_or_assign(std::move(name), std::move(value));
-  save();
+  changed(lock);
 }
 
 void JsonFileDefaults::removeObject(std::string_view key) {
-  const std::lock_guard lock(m_mutex);
+  std::unique_lock lock(m_mutex);
   const std::string name(key);
   const bool removed = m_values.erase(name) + m_foreign.erase(name) > 0;
   if (removed || m_lastWriteError) {
-    save();
+    changed(lock);
   }
 }
 

@@ -48,6 +48,15 @@ void TimerFdWakeAlarm::cancel() {
   setMoment(MonotonicClock::Duration(0));
 }
 
+std::optional<MonotonicClock::Duration> TimerFdWakeAlarm::timeLeft() const {
+  itimerspec left{};
+  if (!m_timer.valid() || ::timerfd_gettime(m_timer.get(), &left) != 0 ||
+      (left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0)) {
+    return std::nullopt;
+  }
+  return std::chrono::seconds(left.it_value.tv_sec) + std::chrono::nanoseconds(left.it_value.tv_nsec);
+}
+
 void TimerFdWakeAlarm::setMoment(MonotonicClock::Duration moment) {
   if (!m_timer.valid()) {
     return;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace torvik {
@@ -29,6 +30,9 @@ public:
 
   void wakeAt(MonotonicClock::Duration moment, std::function<void()> wake) override;
   void cancel() override;
+
+  /// How long until the alarm rings, as the kernel keeps it; nothing while it is not set.
+  std::optional<MonotonicClock::Duration> timeLeft() const;
 
 private:
   /// What the thread and the loop share: the wake of the current moment and its generation,

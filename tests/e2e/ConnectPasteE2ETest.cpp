@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace torvik {
+namespace torvik::connect_paste_e2e_test {
 namespace {
 
 using json = nlohmann::json;
@@ -120,4 +120,4 @@ INSTANTIATE_TEST_SUITE_P(EveryAgent,
                          });
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::connect_paste_e2e_test

@@ -1,14 +1,12 @@
 #include "ui/app/TorvikApp.h"
 
 #include "discovery/ConfigWatcher.h"
-#include "engine/ServerGrouping.h"
 #include "engine/SessionDrops.h"
 #include "engine/SwitchOperations.h"
 #include "exchange/AskCenter.h"
 #include "exchange/AskNotifier.h"
 #include "exchange/EngineStatus.h"
 #include "exchange/StatusWriter.h"
-#include "exchange/TorvikWidgetSnapshot.h"
 #include "exchange/WidgetSnapshotWriter.h"
 #include "model/AppGroup.h"
 #include "model/AppPreferences.h"
@@ -22,10 +20,12 @@
 #include "panel/PanelState.h"
 #include "panel/PanelUsage.h"
 #include "process/CommandSearch.h"
+#include "status/TorvikWidgetSnapshot.h"
 #include "switches/ToolFilter.h"
 #include "ui/app/DemoUsageReader.h"
 #include "ui/app/WhatsNew.h"
 #include "ui/app/WhatsNewLauncher.h"
+#include "ui/base/Appearance.h"
 #include "ui/base/DesktopColorScheme.h"
 #include "ui/base/UiSetup.h"
 #include "ui/card/AskPresenter.h"
@@ -109,11 +109,14 @@ TorvikApp::widgetContainer(Mode mode, const std::vector<std::string>& arguments,
   if (std::find(arguments.begin(), arguments.end(), "--demo-widgets") == arguments.end()) {
     return std::nullopt;
   }
-  return *container / "demo";
+  return AppGroup::demoContainerURL(paths);
 }
 
-QString TorvikApp::noTrayNote() {
-  return QStringLiteral("No tray is available on this desktop: press the shortcut to open torvik.");
+QString TorvikApp::noTrayNote(bool shortcutWorks) {
+  // A second start hands over to this one, which then opens its panel.
+  return shortcutWorks
+             ? QStringLiteral("No tray is available on this desktop: press the shortcut to open torvik.")
+             : QStringLiteral("No tray is available on this desktop: start torvik again to open it.");
 }
 
 TorvikApp::TorvikApp(Launch launch)
@@ -122,13 +125,16 @@ TorvikApp::TorvikApp(Launch launch)
       m_resolver(m_system, m_shell), m_processes{m_launcher, m_table, m_live, m_resolver},
       m_standardDefaults(m_mode == Mode::demo ? nullptr
                                               : AppPreferences::openStandardDefaults(m_launch.paths)),
-      m_store(m_mode == Mode::demo ? DemoData::makeThrowawayDefaults() : m_standardDefaults) {
+      m_store(std::make_shared<ObservedDefaults>(
+          m_mode == Mode::demo ? DemoData::makeThrowawayDefaults() : m_standardDefaults, m_loop)) {
   // 1-4: the preferences of the run.
   seedPreferences();
 
   // 5-6: the engine and the operations it leaves open.
   HealthMonitor::Services services{m_loop, m_pool, m_store, m_launch.paths,
                                    GroupingServices{m_resolver, ToolFilter::canSetUp}};
+  services.continuousNow = [this] { return m_clock.now(); };
+  services.wakeAlarm = m_wakeAlarm.get();
   m_monitor = std::make_unique<HealthMonitor>(std::move(services), operations());
   if (m_mode == Mode::demo) {
     // Demo mode writes no agent's file and shows the made-up hidden tools.
@@ -143,9 +149,6 @@ TorvikApp::TorvikApp(Launch launch)
   // 8, 11-13: the usage store and its links to the engine.
   wireUsage();
 
-  // The desktop side: tray icon, panel window, app menu, hot key, release notes.
-  buildShell();
-
   // 21: quitting stops every child process on the way out.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
     m_monitor->stop();
@@ -158,18 +161,34 @@ TorvikApp::TorvikApp(Launch launch)
       onCycleFinished();
     }
   };
-  m_monitor->changed().connect([this](MonitorField) { scheduleIconUpdate(); });
 
   // 24: the ask center with its notifications; never in demo mode.
   if (m_mode == Mode::normal) {
     wireAsks();
   }
 
-  // 25: the first check cycle begins.
+  // 25: the first check begins before the views are built: its first steps (the login shell's
+  // environment, discovery) run in the background meanwhile, and everything it reports comes
+  // back through the loop, so after this constructor has returned.
   m_monitor->start();
+
+  // The desktop side: tray icon, panel window, app menu, hot key, release notes.
+  buildShell();
+  m_monitor->changed().connect([this](MonitorField) { scheduleIconUpdate(); });
+  if (m_askCenter) {
+    m_panelAsks = std::make_unique<CenterPanelAsks>(*m_askCenter);
+    m_panelState->setAsks(m_panelAsks.get());
+    // The window that takes the asks when the panel cannot be opened under a tray icon; it draws
+    // the panel's state, so it comes after it.
+    m_activation = std::make_unique<DesktopWindowActivation>();
+    m_askPresenter = std::make_unique<AskPresenter>(
+        AskPresenter::Services{m_loop, *m_panelState, m_launch.paths.home().string()});
+    m_askWindow = std::make_unique<AskWindowController>(m_qml, *m_askPresenter, *m_activation);
+  }
 }
 
 TorvikApp::~TorvikApp() {
+  m_store->changed().disconnect(m_preferencesFollowed);
   m_monitor->stop();
   // The windows over the panel's state go first, then the state itself, before the engine, the
   // ask center and the usage store it reads; the panel's bridge stays until the window whose
@@ -185,40 +204,30 @@ TorvikApp::~TorvikApp() {
 }
 
 void TorvikApp::wirePublication() {
-  EngineStatus::Sources sources;
-  sources.groups = [this] { return m_monitor->groups(); };
+  // The engine's own sources: its groups, the hidden tools it reads in the background (none
+  // while switches are off) and their count over the servers in use for the widgets.
+  const EngineStatus::Sources sources = EngineStatus::sourcesOf(
+      *m_monitor, m_store.get(), static_cast<int32_t>(QCoreApplication::applicationPid()),
+      QCoreApplication::applicationVersion().toStdString());
   const bool demo = m_mode == Mode::demo;
-  sources.hiddenToolsByConfig = [demo] {
-    return demo ? StatusSnapshot::HiddenByConfig(DemoData::hiddenTools().begin(),
-                                                 DemoData::hiddenTools().end())
-                : StatusSnapshot::HiddenByConfig{};
-  };
-  sources.defaults = m_store.get();
-  sources.pid = static_cast<int32_t>(QCoreApplication::applicationPid());
-  sources.appVersion = QCoreApplication::applicationVersion().toStdString();
-  auto build = [this, sources, weak = m_owner.weak()]() -> std::optional<TorvikStatus> {
-    if (weak.expired()) {
-      return std::nullopt;
-    }
-    return EngineStatus::snapshot(*m_monitor, sources, std::chrono::system_clock::now());
-  };
   if (!demo) {
+    auto build = [this, sources, weak = m_owner.weak()]() -> std::optional<TorvikStatus> {
+      if (weak.expired()) {
+        return std::nullopt;
+      }
+      return EngineStatus::snapshot(*m_monitor, sources, std::chrono::system_clock::now());
+    };
     m_monitor->setStatusWriter(
-        std::make_shared<StatusWriter>(m_loop, m_pool, m_launch.paths.dataDir(), build));
+        std::make_shared<StatusWriter>(m_loop, m_pool, m_launch.paths.dataDir(), std::move(build)));
   }
   const auto container = widgetContainer(m_mode, m_launch.arguments, m_launch.paths);
   if (!demo || container) {
     m_widgetReload = std::make_unique<WidgetReloadSignal>(m_launch.bus);
-    auto widgetBuild = [build, sources]() -> std::optional<TorvikWidgetSnapshot> {
-      const auto status = build();
-      if (!status) {
+    auto widgetBuild = [this, sources, weak = m_owner.weak()]() -> std::optional<TorvikWidgetSnapshot> {
+      if (weak.expired()) {
         return std::nullopt;
       }
-      int64_t toolsOff = 0;
-      for (const auto& [config, tools] : sources.hiddenToolsByConfig()) {
-        toolsOff += static_cast<int64_t>(tools.size());
-      }
-      return TorvikWidgetSnapshot::build(*status, 4, 5, toolsOff, ServerGrouping::widgetLogo);
+      return EngineStatus::widgetSnapshot(*m_monitor, sources, std::chrono::system_clock::now());
     };
     m_monitor->setWidgetSnapshotWriter(
         std::make_shared<WidgetSnapshotWriter>(m_loop, m_pool, container, widgetBuild, *m_widgetReload));
@@ -241,11 +250,6 @@ void TorvikApp::wireAsks() {
   m_askCenter->onNew = [this](const std::vector<AgentAsk>& asks) { m_askNotifier->post(asks); };
   m_askCenter->onGone = [this](const std::vector<std::string>& ids) { m_askNotifier->remove(ids); };
   m_askCenter->changed().connect([this] { scheduleIconUpdate(); });
-  // The window that takes the asks when the panel cannot be opened under a tray icon.
-  m_activation = std::make_unique<DesktopWindowActivation>();
-  m_askPresenter = std::make_unique<AskPresenter>(
-      AskPresenter::Services{m_loop, *m_panelState, m_launch.paths.home().string()});
-  m_askWindow = std::make_unique<AskWindowController>(m_qml, *m_askPresenter, *m_activation);
   // A click on an ask's notification selects the asked-about server and opens the panel on it (or
   // its card at once when the panel is open already). It never closes an open panel. With no
   // tray to open the panel under, the ask window comes forward instead, with the click's token.
@@ -257,15 +261,13 @@ void TorvikApp::wireAsks() {
     if (m_panelState->isPanelOpen() || m_panelWindow->isShown()) {
       return;
     }
-    if (!m_tray) {
+    if (!m_tray && m_askWindow) {
       m_panelState->clearServerToOpen();
       m_askWindow->show(token);
       return;
     }
     openPanel();
   };
-  m_panelAsks = std::make_unique<CenterPanelAsks>(*m_askCenter);
-  m_panelState->setAsks(m_panelAsks.get());
   m_askCenter->start();
 }
 
@@ -426,6 +428,13 @@ void TorvikApp::buildCard() {
 
 void TorvikApp::buildShell() {
   UiSetup::installInto(m_qml);
+  // The views draw in the stored theme and follow it when it changes (the settings write it).
+  followTheme();
+  m_preferencesFollowed = m_store->changed().connect([this](const std::string& key) {
+    if (key == Keys::kAppTheme) {
+      followTheme();
+    }
+  });
   m_scheme = std::make_unique<DesktopColorScheme>(m_launch.bus);
   connect(m_scheme.get(), &DesktopColorScheme::schemeChanged, this, [this] { updateIcon(); });
   buildPanel();
@@ -447,19 +456,23 @@ void TorvikApp::buildShell() {
   connect(m_panelBridge.get(), &PanelBridge::appMenuRequested, this,
           [this] { m_menu->menu()->popup(QCursor::pos()); });
 
+  m_hotKey = std::make_unique<GlobalHotKey>(std::move(m_launch.keyGrabber), m_loop);
+  m_hotKey->start(m_store, [this] { togglePanel(); });
+
   if (TrayIcon::isAvailable()) {
     m_tray = std::make_unique<TrayIcon>(m_menu->menu());
     m_tray->onClicked = [this](const std::optional<QRect>& geometry) { m_panelWindow->toggle(geometry); };
     updateIcon();
     m_tray->show();
   } else {
-    // Never a silent, invisible application: open the panel once and say why.
-    m_panelWindow->setNote(noTrayNote());
-    QTimer::singleShot(0, this, [this] { openPanel(); });
+    // Never a silent, invisible application: open the panel once and say why, and how to open it
+    // again as long as that holds.
+    m_panelWindow->setNote(noTrayNote(m_hotKey->isActive()));
+    connect(m_hotKey.get(), &GlobalHotKey::isActiveChanged, this,
+            [this] { m_panelWindow->setNote(noTrayNote(m_hotKey->isActive())); });
+    openPanelOnceChecking();
   }
 
-  m_hotKey = std::make_unique<GlobalHotKey>(std::move(m_launch.keyGrabber));
-  m_hotKey->start(m_store, [this] { togglePanel(); });
   buildSettings();
 
   if (m_mode == Mode::normal) {
@@ -479,6 +492,36 @@ void TorvikApp::buildShell() {
   }
 }
 
+void TorvikApp::openPanelOnceChecking() {
+  // Building the panel's first frame keeps the main thread busy for a good while (the views, the
+  // fonts, the accessibility bridge). The engine's first steps need that thread between their
+  // background parts, so the panel waits until the first check has sent its servers off, or a
+  // second at the latest, and then opens on its own.
+  auto open = [this, opened = std::make_shared<bool>(false)] {
+    if (!*opened) {
+      *opened = true;
+      m_monitor->changed().disconnect(m_openWhenChecking);
+      openPanel();
+    }
+  };
+  m_openWhenChecking = m_monitor->changed().connect([this, open](MonitorField field) {
+    if (field == MonitorField::isRefreshing && m_monitor->isRefreshing()) {
+      m_loop.post([open, weak = m_owner.weak()] {
+        if (!weak.expired()) {
+          open();
+        }
+      });
+    }
+  });
+  QTimer::singleShot(kPanelOpensAtTheLatest, this, open);
+}
+
+void TorvikApp::followTheme() {
+  const auto raw =
+      m_store->string(Keys::kAppTheme).value_or(std::string(AppPreferences::Defaults::kAppTheme));
+  UiSetup::appearance(m_qml).setThemeRaw(QString::fromStdString(raw));
+}
+
 void TorvikApp::buildSettings() {
   m_settingsEngine = std::make_unique<MonitorSettingsEngine>(*m_monitor);
   m_loginItem = std::make_unique<AutostartLoginItem>(m_launch.paths, m_launch.executable);
@@ -491,7 +534,7 @@ void TorvikApp::buildSettings() {
         return CommandSearch::isExecutableFile(path) && !ToolFilter::isUsableHelper(path, roots);
       },
       [this] { return m_hotKey->isTaken(); }, [this](bool recording) { m_hotKey->setRecording(recording); },
-      // The hot key registers what the settings stored; the panel reads the theme when it opens.
+      // The hot key follows the stored shortcut by itself; a sync at once shows the outcome now.
       [this] { m_hotKey->sync(); }, [] { QApplication::beep(); },
       QCoreApplication::applicationVersion().toStdString()});
   connect(m_hotKey.get(), &GlobalHotKey::isTakenChanged, this,

@@ -6,7 +6,9 @@
 #include "model/ServerIcons.h"
 #include "model/TextMap.h"
 #include "platform/MonotonicClock.h"
+#include "platform/ObservedDefaults.h"
 #include "platform/Paths.h"
+#include "platform/TimerFdWakeAlarm.h"
 #include "platform/UserDefaults.h"
 #include "platform/WorkerPool.h"
 #include "probe/ClaudeConnectors.h"
@@ -27,6 +29,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QQmlEngine>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -67,7 +70,8 @@ class SettingsBridge;
 
 /// The application's composition root: decides the mode of the run, builds every long-lived
 /// object in a fixed order, fills in the operations the health engine leaves open, connects the
-/// objects, and starts the engine as its very last step. Nothing else creates these objects.
+/// objects, and starts the engine as soon as everything it reports to is wired, before the views
+/// are built. Nothing else creates these objects.
 ///
 /// Two modes: normal, and demo (`--demo`, or TORVIK_DEMO=1), which runs on made-up data, in a
 /// throw-away preference store, starts no server, writes no file and changes no agent's config.
@@ -123,6 +127,8 @@ public:
   CardWindow& cardWindow() { return *m_cardWindow; }
   /// The window that takes agents' asks when the panel cannot open; null in demo mode.
   AskWindowController* askWindow() { return m_askWindow.get(); }
+  /// The alarm that wakes the engine's check timer.
+  TimerFdWakeAlarm& wakeAlarm() { return *m_wakeAlarm; }
 
   /// Where the widget snapshot goes, if anywhere: the shared container in a normal run; in a demo
   /// run only with "--demo-widgets", and then into a demo container of its own, so that a demo
@@ -131,8 +137,12 @@ public:
   static std::optional<std::filesystem::path>
   widgetContainer(Mode mode, const std::vector<std::string>& arguments, const Paths& paths);
 
-  /// The note the panel shows when no tray is available.
-  static QString noTrayNote();
+  /// With no tray, the panel opens by itself at the latest this long after the start.
+  static constexpr std::chrono::milliseconds kPanelOpensAtTheLatest{1000};
+
+  /// The note the panel shows when no tray is available: how to open the panel again, by the
+  /// shortcut while one is held, else by starting torvik again.
+  static QString noTrayNote(bool shortcutWorks);
 
 private:
   void seedPreferences();
@@ -144,6 +154,9 @@ private:
   void buildPanel();
   void buildCard();
   void buildShell();
+  void followTheme();
+  /// With no tray: opens the panel once the engine's first check is under way.
+  void openPanelOnceChecking();
   void buildSettings();
   void updateIcon();
   void scheduleIconUpdate();
@@ -168,8 +181,11 @@ private:
   CurlHTTPClient m_http;
   YulSource::AccessFlag m_yulAccess;
   std::shared_ptr<UserDefaults> m_standardDefaults;
-  std::shared_ptr<UserDefaults> m_store;
+  /// The preferences of the run; tells which key changed, whoever wrote it.
+  std::shared_ptr<ObservedDefaults> m_store;
   WorkerPool m_pool{8, "torvik.engine"};
+  /// Wakes the engine's check timer at its due time, also right after a resume; outlives the engine.
+  std::unique_ptr<TimerFdWakeAlarm> m_wakeAlarm = std::make_unique<TimerFdWakeAlarm>(m_loop);
 
   // The long-lived objects, in the order they are built.
   std::unique_ptr<ConfigWatcher> m_watcher;
@@ -214,6 +230,8 @@ private:
   std::unique_ptr<DesktopWindowActivation> m_activation;
   std::unique_ptr<AskPresenter> m_askPresenter;
   std::unique_ptr<AskWindowController> m_askWindow;
+  Signal<std::string>::Connection m_preferencesFollowed = 0;
+  Signal<MonitorField>::Connection m_openWhenChecking = 0;
   bool m_iconUpdatePending = false;
   OwnerGuard m_owner; ///< last: deferred work of a gone application is dropped
 };

@@ -2,6 +2,10 @@
 
 class QQmlEngine;
 
+namespace torvik {
+class Appearance;
+}
+
 namespace torvik::UiSetup {
 
 /// Application-wide settings every executable with views makes once, after creating the
@@ -12,5 +16,8 @@ void configureApplication();
 /// engine. The executable links the module's static plugin and imports it with
 /// `Q_IMPORT_QML_PLUGIN(Torvik_UiPlugin)`.
 void installInto(QQmlEngine& engine);
+
+/// The engine's `Appearance` singleton, which every view of the engine draws its theme from.
+Appearance& appearance(QQmlEngine& engine);
 
 } // namespace torvik::UiSetup

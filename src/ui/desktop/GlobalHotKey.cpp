@@ -4,8 +4,8 @@
 
 namespace torvik {
 
-GlobalHotKey::GlobalHotKey(std::unique_ptr<KeyGrabber> grabber, QObject* parent)
-    : QObject(parent), m_grabber(std::move(grabber)) {
+GlobalHotKey::GlobalHotKey(std::unique_ptr<KeyGrabber> grabber, Loop& loop, QObject* parent)
+    : QObject(parent), m_grabber(std::move(grabber)), m_loop(loop) {
   m_grabber->onPressed = [this] {
     // A grab kept while recording must not toggle the panel meanwhile.
     if (m_action && !m_isRecording) {
@@ -16,24 +16,35 @@ GlobalHotKey::GlobalHotKey(std::unique_ptr<KeyGrabber> grabber, QObject* parent)
   m_grabber->onRefused = [this] {
     if (m_registered) {
       m_registered.reset();
+      Q_EMIT isActiveChanged();
       setTaken(true);
+      scheduleRetry();
     }
   };
 }
 
 GlobalHotKey::~GlobalHotKey() {
+  cancelRetry();
+  if (m_defaults) {
+    m_defaults->changed().disconnect(m_followed);
+  }
   m_grabber->onPressed = nullptr;
   m_grabber->onRefused = nullptr;
   release();
 }
 
-void GlobalHotKey::start(std::shared_ptr<UserDefaults> defaults, std::function<void()> action) {
+void GlobalHotKey::start(std::shared_ptr<ObservedDefaults> defaults, std::function<void()> action) {
   if (m_started) {
     return;
   }
   m_started = true;
   m_defaults = std::move(defaults);
   m_action = std::move(action);
+  m_followed = m_defaults->changed().connect([this](const std::string& key) {
+    if (key == AppPreferences::Keys::kOpenPanelHotKey || key == AppPreferences::Keys::kPanelShortcut) {
+      sync();
+    }
+  });
   sync();
 }
 
@@ -41,6 +52,16 @@ void GlobalHotKey::sync() {
   if (!m_defaults) {
     return;
   }
+  cancelRetry();
+  // Told once, after the change: a swap of one shortcut for another never reads as inactive.
+  const bool wasActive = isActive();
+  grabAsStored();
+  if (wasActive != isActive()) {
+    Q_EMIT isActiveChanged();
+  }
+}
+
+void GlobalHotKey::grabAsStored() {
   const bool hotKeyOn = AppPreferences::loadOpenPanelHotKey(*m_defaults);
   if (m_isRecording && hotKeyOn && m_registered && m_grabber->keepsGrabWhileRecording()) {
     return;
@@ -63,6 +84,7 @@ void GlobalHotKey::sync() {
     setTaken(false);
   } else {
     setTaken(true);
+    scheduleRetry();
   }
 }
 
@@ -86,6 +108,27 @@ void GlobalHotKey::setTaken(bool taken) {
   if (m_isTaken != taken) {
     m_isTaken = taken;
     Q_EMIT isTakenChanged();
+  }
+}
+
+void GlobalHotKey::scheduleRetry() {
+  // No desktop tells when another program lets a key go; asking again is cheap where the grab
+  // asks nobody, and only runs while the shortcut is taken.
+  if (m_retry || !m_grabber->canRetry()) {
+    return;
+  }
+  m_retry = m_loop.after(kRetryInterval, [this] {
+    m_retry.reset();
+    if (m_isTaken && !m_isRecording) {
+      sync();
+    }
+  });
+}
+
+void GlobalHotKey::cancelRetry() {
+  if (m_retry) {
+    m_loop.cancel(*m_retry);
+    m_retry.reset();
   }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "panel/PanelShortcut.h"
-#include "platform/UserDefaults.h"
+#include "platform/Loop.h"
+#include "platform/ObservedDefaults.h"
 #include "ui/desktop/KeyGrabber.h"
 
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,22 +14,31 @@
 namespace torvik {
 
 /// The desktop-wide shortcut that opens and closes the panel, kept in line with the preferences
-/// ("openPanelHotKey", "panelShortcut") and with the shortcut recorder of the settings.
+/// ("openPanelHotKey", "panelShortcut"), whoever changes them, and with the shortcut recorder of
+/// the settings.
 ///
 /// A shortcut another program holds is never an error: it reads as taken (`isTaken`), and the
-/// next sync tries again.
+/// next sync tries again. Where the desktop frees a key once its holder lets it go, a taken
+/// shortcut is also tried again every few seconds, so it works soon after the other program
+/// gives it up.
 class GlobalHotKey final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool isTaken READ isTaken NOTIFY isTakenChanged)
   Q_PROPERTY(bool isRecording READ isRecording WRITE setRecording NOTIFY isRecordingChanged)
+  Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
 
 public:
-  explicit GlobalHotKey(std::unique_ptr<KeyGrabber> grabber, QObject* parent = nullptr);
+  /// How often a taken shortcut is tried again, where that can succeed (`KeyGrabber::canRetry`).
+  static constexpr std::chrono::milliseconds kRetryInterval{3000};
+
+  /// The loop runs the retries; it must outlive the hot key.
+  GlobalHotKey(std::unique_ptr<KeyGrabber> grabber, Loop& loop, QObject* parent = nullptr);
   ~GlobalHotKey() override;
 
-  /// Takes the store and the action the shortcut runs, and registers the shortcut. Only once.
-  void start(std::shared_ptr<UserDefaults> defaults, std::function<void()> action);
-  /// Brings the grab in line with the preferences: call after the preferences changed.
+  /// Takes the store and the action the shortcut runs, registers the shortcut and follows the
+  /// store's changes from then on. Only once.
+  void start(std::shared_ptr<ObservedDefaults> defaults, std::function<void()> action);
+  /// Brings the grab in line with the preferences.
   void sync();
 
   /// The last grab was refused.
@@ -40,19 +51,29 @@ public:
   void setRecording(bool recording);
   /// The shortcut held now.
   const std::optional<PanelShortcut>& registered() const { return m_registered; }
+  /// A shortcut is held now: pressing it opens the panel.
+  bool isActive() const { return m_registered.has_value(); }
 
 Q_SIGNALS:
   void isTakenChanged();
   void isRecordingChanged();
+  void isActiveChanged();
 
 private:
+  void grabAsStored();
+  /// Gives up the grab; says nothing of it.
   void release();
   void setTaken(bool taken);
+  void scheduleRetry();
+  void cancelRetry();
 
   std::unique_ptr<KeyGrabber> m_grabber;
-  std::shared_ptr<UserDefaults> m_defaults;
+  Loop& m_loop;
+  std::shared_ptr<ObservedDefaults> m_defaults;
+  Signal<std::string>::Connection m_followed = 0;
   std::function<void()> m_action;
   std::optional<PanelShortcut> m_registered;
+  std::optional<Loop::TimerId> m_retry;
   bool m_started = false;
   bool m_isTaken = false;
   bool m_isRecording = false;

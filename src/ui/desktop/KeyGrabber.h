@@ -16,6 +16,10 @@ public:
   virtual bool grab(const PanelShortcut& shortcut) = 0;
   /// Gives up the grab; nothing when none is held.
   virtual void release() = 0;
+  /// Whether a refused grab may succeed later without the user doing anything (a key another
+  /// program holds is free once it lets go), so it is worth asking again now and then. A grab
+  /// that may ask the user each time it is made is never asked again on its own.
+  virtual bool canRetry() const { return false; }
   /// Whether the grab is kept while the shortcut is being recorded, its presses ignored, rather
   /// than given up and taken again: a grab that may ask the user each time it is taken.
   virtual bool keepsGrabWhileRecording() const { return false; }

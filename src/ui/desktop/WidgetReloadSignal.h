@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/WidgetReloader.h"
+#include "model/AppGroup.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -17,9 +18,9 @@ public:
   /// Sends the signal; false when the bus is not connected.
   bool send();
 
-  static inline const QString kPath = QStringLiteral("/org/torvik/Widgets");
-  static inline const QString kInterface = QStringLiteral("org.torvik.Widgets");
-  static inline const QString kName = QStringLiteral("ReloadAllTimelines");
+  static inline const QString kPath = QString::fromLatin1(AppGroup::kReloadSignalPath);
+  static inline const QString kInterface = QString::fromLatin1(AppGroup::kReloadSignalInterface);
+  static inline const QString kName = QString::fromLatin1(AppGroup::kReloadSignalName);
 
 private:
   QDBusConnection m_bus;

@@ -28,6 +28,8 @@ public:
 
   bool grab(const PanelShortcut& shortcut) override;
   void release() override;
+  /// The X server frees a key when the client that grabbed it lets go or ends.
+  bool canRetry() const override { return true; }
 
 private:
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

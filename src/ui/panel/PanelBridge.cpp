@@ -3,6 +3,7 @@
 #include "model/CardText.h"
 #include "model/MenuText.h"
 #include "model/SecretMask.h"
+#include "probe/ClaudeConnectors.h"
 #include "ui/base/OpenConfirmation.h"
 #include "ui/base/QtText.h"
 #include "ui/panel/EmptyStates.h"
@@ -139,7 +140,7 @@ void PanelBridge::setView(const PanelView& panel) {
   const QString note = panel.connectorsNote
                            ? text(*panel.connectorsNote)
                            : QStringLiteral("Best effort. Needs Claude Code signed in with a ") +
-                                 QLatin1String(PanelRowMaps::kClaudeService) + QStringLiteral(" account.");
+                                 text(ClaudeConnectors::kWebServiceName) + QStringLiteral(" account.");
 
   m_serverRows->assign(std::move(servers));
   m_agentRows->assign(std::move(agents));

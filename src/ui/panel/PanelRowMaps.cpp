@@ -213,7 +213,7 @@ QVariantMap connectorRow(const ConnectorItem& item) {
   } else if (const auto calls = ClaudeConnectors::callsWord(item.calls)) {
     trailing = text(*calls);
   }
-  QStringList help{text(connector.name) + QStringLiteral(", a ") + QLatin1String(kClaudeService) +
+  QStringList help{text(connector.name) + QStringLiteral(", a ") + text(ClaudeConnectors::kWebServiceName) +
                    QStringLiteral(" connector. Claude Code says: ") + phrase + QLatin1Char('.')};
   if (!connector.offProjects.empty()) {
     QStringList projects;

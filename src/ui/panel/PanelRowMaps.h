@@ -30,9 +30,6 @@ QVariantMap managedOnlineRow(const ManagedOnlineItem& item);
 /// The menu items of a server, as maps of action, title and symbol.
 QVariantList menu(const ServerGroup& group, bool isPinned);
 
-/// The name Claude's web service goes by in the connectors' texts.
-inline constexpr const char* kClaudeService = "Claude.ai";
-
 } // namespace PanelRowMaps
 
 } // namespace torvik

@@ -83,9 +83,12 @@ void PanelWindow::open(const std::optional<QRect>& trayIcon) {
   ++m_generation;
   m_fade->stop();
   m_slide->stop();
-  if (m_content) {
-    delete m_content; // left by a fade out that this opening interrupted
+  if (m_window->isVisible()) {
+    // Reopened during the fade out: end that closing first, as its fade would have, so that the
+    // view's closing actions (card, search, connector query) run before the new opening.
+    m_window->hide();
   }
+  delete m_content;
   m_content = m_makeContent ? m_makeContent(m_window->contentItem()) : nullptr;
   if (m_content) {
     m_content->setSize(PanelPlacement::kPanelSize);

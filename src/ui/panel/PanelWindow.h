@@ -21,9 +21,10 @@ namespace torvik {
 ///
 /// It opens under the tray icon (or at the top right of the screen under the pointer when the
 /// tray says nothing of its place), fades in, and closes on Escape, when another window takes the
-/// focus (a window transient for it, the detail card, does not count), or when asked, with a short fade out.
-/// The panel's view is built anew at every opening and thrown away once the window is off screen. An opening
-/// during the fade out wins: the stale fade's end neither hides the window nor throws its new view away.
+/// focus (a window transient for it, the detail card, does not count), or when asked, with a short
+/// fade out. The panel's view is built anew at every opening and thrown away once the window is off
+/// screen. An opening during the fade out ends that closing at once (the old view closes as usual)
+/// and wins: the stale fade's end neither hides the window nor throws its new view away.
 class PanelWindow final : public QObject {
   Q_OBJECT
 

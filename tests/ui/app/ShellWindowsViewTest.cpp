@@ -2,6 +2,7 @@
 // loss, fades) and the release-notes window.
 #include "model/AppPreferences.h"
 #include "platform/MemoryDefaults.h"
+#include "support/DemoPanel.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
 #include "ui/app/TorvikApp.h"
@@ -16,6 +17,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -128,6 +130,33 @@ TEST(PanelWindowView, ReopeningDuringTheFadeKeepsTheNewOpening) {
   EXPECT_EQ(f.window.content(), reopened);
 }
 
+TEST(PanelWindowView, ReopeningDuringTheFadeClosesThePanelsViewBeforeTheNewOpening) {
+  DemoPanel demo;
+  QQmlEngine engine;
+  UiSetup::installInto(engine);
+  PanelWindow window([&](QQuickItem* parent) {
+    QQmlComponent component(&engine);
+    component.setData(QByteArrayLiteral("import Torvik.Panel\nMenuBarPanelView {}\n"), QUrl());
+    auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{QStringLiteral("panel"), QVariant::fromValue(&demo.bridge())}}));
+    item->setParentItem(parent);
+    return item;
+  });
+  const auto openings = [&] {
+    return demo.log().filter(QRegularExpression(QStringLiteral("^panel(Opened|Closed)")));
+  };
+  window.open(std::nullopt);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return openings().size() == 1; }));
+  window.close();
+  window.open(std::nullopt); // within the 0.12 s fade
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return openings().size() == 3; }));
+  EXPECT_EQ(openings(), (QStringList{QStringLiteral("panelOpened:"), QStringLiteral("panelClosed:"),
+                                     QStringLiteral("panelOpened:")}));
+  QTest::qWait(PanelWindow::kFadeOutMs * 3);
+  EXPECT_TRUE(window.window()->isVisible());
+  EXPECT_EQ(openings().size(), 3);
+}
+
 TEST(PanelWindowView, SaysUnderThePanelWhenThereIsNoTray) {
   PanelFixture f;
   f.window.setNote(QStringLiteral("No tray is available"));
@@ -139,12 +168,14 @@ TEST(PanelWindowView, SaysUnderThePanelWhenThereIsNoTray) {
   EXPECT_GE(note->mapToScene(QPointF(0, 0)).y(), PanelPlacement::kPanelSize.height());
   EXPECT_EQ(f.window.window()->height(), PanelPlacement::kPanelSize.height() + PanelWindow::kNoteHeight);
 
-  // The application's own note fits whole.
-  f.window.setNote(TorvikApp::noTrayNote());
-  note = find(f.window.window()->contentItem(), QStringLiteral("panelNoteText"));
-  ASSERT_TRUE(note);
-  EXPECT_EQ(note->property("text").toString(), TorvikApp::noTrayNote());
-  EXPECT_FALSE(note->property("truncated").toBool());
+  // The application's own notes fit whole.
+  for (const bool shortcutWorks : {true, false}) {
+    f.window.setNote(TorvikApp::noTrayNote(shortcutWorks));
+    note = find(f.window.window()->contentItem(), QStringLiteral("panelNoteText"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->property("text").toString(), TorvikApp::noTrayNote(shortcutWorks));
+    EXPECT_FALSE(note->property("truncated").toBool());
+  }
 }
 
 struct NotesFixture {

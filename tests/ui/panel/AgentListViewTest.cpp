@@ -3,7 +3,10 @@
 
 #include <QQmlProperty>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace torvik::test::agent_list_view_test {
 namespace {
@@ -190,7 +193,7 @@ TEST(AgentListView, HeaderClicksAndMenus) {
   QQuickItem* path = nullptr;
   ASSERT_TRUE(ViewHarness::waitFor([&] {
     path = view->find(QStringLiteral("pathLine:~/.config/goose/config.yaml"));
-    return path != nullptr;
+    return path != nullptr && goose->property("openFraction").toReal() == 1; // opened all the way
   }));
   const qsizetype before = demo.log().size();
   QTest::mouseClick(&view->window(), Qt::LeftButton, {}, rectIn(path, view->frame()).center().toPoint());
@@ -206,6 +209,42 @@ TEST(AgentListView, HeaderClicksAndMenus) {
   QTest::keyClick(&view->window(), Qt::Key_Return);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return demo.bridge().confirmOpen().isEmpty(); }));
   EXPECT_TRUE(demo.opened().isEmpty());
+}
+
+TEST(AgentListView, AnAgentOpensAndClosesWithItsAnimation) {
+  DemoPanel demo;
+  agentsTab(demo);
+  auto view = panelHarness(demo, ColorScheme::Light);
+  QQuickItem* goose = agent(*view, "Goose");
+  ASSERT_NE(goose, nullptr);
+  const qreal closed = goose->height();
+  EXPECT_EQ(closed, 36);
+
+  // Every height and chevron angle the row passes through on its way to `done`.
+  const auto follow = [&](const std::function<bool()>& done) {
+    std::set<qreal> heights;
+    std::set<qreal> angles;
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      heights.insert(goose->height());
+      angles.insert(part(goose, "chevron")->rotation());
+      return done();
+    }));
+    return std::pair(heights, angles);
+  };
+  demo.bridge().perform(QStringLiteral("toggleAgent"), QStringLiteral("Goose"));
+  const auto [opening, turning] = follow([&] { return part(goose, "chevron")->rotation() == 90; });
+  const qreal open = goose->height();
+  EXPECT_GT(open, closed + 30) << "its servers and config path show";
+  EXPECT_TRUE(std::any_of(opening.begin(), opening.end(), [&](qreal h) { return h > closed && h < open; }))
+      << "the row grows, it does not jump";
+  EXPECT_TRUE(std::any_of(turning.begin(), turning.end(), [](qreal a) { return a > 0 && a < 90; }));
+
+  demo.bridge().perform(QStringLiteral("toggleAgent"), QStringLiteral("Goose"));
+  const auto [closing, back] = follow([&] { return goose->height() == closed; });
+  EXPECT_TRUE(std::any_of(closing.begin(), closing.end(), [&](qreal h) { return h > closed && h < open; }))
+      << "the row shrinks, it does not jump";
+  EXPECT_EQ(part(goose, "chevron")->rotation(), 0);
+  EXPECT_FALSE(part(goose, "openPart")->property("active").toBool()) << "closed, its open part is gone";
 }
 
 TEST(AgentListView, EmptyStates) {

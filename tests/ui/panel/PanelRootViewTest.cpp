@@ -104,6 +104,37 @@ TEST(PanelRootView, ShortcutFocusesAnOpenFieldAgain) {
   EXPECT_TRUE(ViewHarness::waitFor([&] { return input->hasActiveFocus(); }));
 }
 
+TEST(PanelRootView, CopyInTheSearchFieldCopiesTheSelectedServersReportUnlessItsTextIsSelected) {
+  DemoPanel demo;
+  demo.base().isSearchOpen = true;
+  demo.base().selectedName = "github";
+  demo.publish();
+  auto view = panelHarness(demo, ColorScheme::Light);
+  QQuickItem* input = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    input = view->find(QStringLiteral("searchInput"));
+    return input != nullptr && input->hasActiveFocus();
+  }));
+  QTest::keyClick(&view->window(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(demo.copied(), QStringList{QStringLiteral("report:github")});
+
+  // With text selected in the field, the field copies that text itself.
+  for (const char key : {'g', 'i'}) {
+    QTest::keyClick(&view->window(), key);
+  }
+  QTest::keyClick(&view->window(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(input->property("selectedText").toString(), QStringLiteral("gi"));
+  QTest::keyClick(&view->window(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(demo.copied().size(), 1);
+
+  // With no server selected there is no report to copy.
+  QMetaObject::invokeMethod(input, "deselect");
+  demo.base().selectedName.reset();
+  demo.publish();
+  QTest::keyClick(&view->window(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(demo.copied().size(), 1);
+}
+
 TEST(PanelRootView, ThemeChangeRebuildsThePanelAsACloseAndAnOpen) {
   DemoPanel demo;
   demo.problemCount = 3;

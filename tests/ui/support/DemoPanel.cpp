@@ -127,7 +127,9 @@ DemoPanel::DemoPanel(std::vector<ServerGroup> groups, QString home) : m_groups(s
       std::move(home), m_icons,
       [this](PanelAction action, const std::string& argument) { return perform(action, argument); },
       m_desktop, m_desktop);
-  m_bridge->setKeyHandler([this](int key, int, const std::string&, bool, bool) { return handleKey(key); });
+  m_bridge->setKeyHandler([this](int key, int modifiers, const std::string&, bool, bool textHasSelection) {
+    return handleKey(key, modifiers, textHasSelection);
+  });
   m_base.hasGroups = !m_groups.empty();
   m_base.anyVisible = !m_groups.empty();
   m_base.firstPassDone = true;
@@ -136,7 +138,15 @@ DemoPanel::DemoPanel(std::vector<ServerGroup> groups, QString home) : m_groups(s
   publish();
 }
 
-bool DemoPanel::handleKey(int key) {
+bool DemoPanel::handleKey(int key, int modifiers, bool textHasSelection) {
+  if (key == Qt::Key_C && (modifiers & Qt::ControlModifier)) {
+    // As the panel does: the selected server's report, unless a text's own selection is copied.
+    if (textHasSelection || !m_base.selectedName) {
+      return false;
+    }
+    m_desktop.copied.append(QStringLiteral("report:") + QString::fromStdString(*m_base.selectedName));
+    return true;
+  }
   if (key != Qt::Key_Down && key != Qt::Key_Up) {
     return false;
   }

@@ -52,8 +52,9 @@ public:
 
 private:
   int perform(PanelAction action, const std::string& argument);
-  /// Up and down move the selection over the server rows.
-  bool handleKey(int key);
+  /// Up and down move the selection over the server rows; Control-C copies the selected server's
+  /// report ("report:<name>") unless text is selected.
+  bool handleKey(int key, int modifiers, bool textHasSelection);
   PanelView build() const;
   int agentCount() const;
 

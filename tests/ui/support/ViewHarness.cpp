@@ -114,12 +114,7 @@ bool ViewHarness::waitFor(const std::function<bool()>& condition, int millisecon
 }
 
 Appearance* appearanceOf(QQmlEngine& engine) {
-  // The singleton is made when the module is first imported into the engine.
-  QQmlComponent importer(&engine);
-  importer.setData("import Torvik.Ui\nimport QtQml\nQtObject { property var a: Appearance }", QUrl());
-  std::unique_ptr<QObject> made(importer.create());
-  const int id = qmlTypeId("Torvik.Ui", 1, 0, "Appearance");
-  return engine.singletonInstance<Appearance*>(id);
+  return &UiSetup::appearance(engine);
 }
 
 QRectF rectIn(const QQuickItem* item, const QQuickItem* frame) {

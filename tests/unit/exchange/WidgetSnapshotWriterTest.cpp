@@ -112,6 +112,23 @@ TEST(WidgetSnapshotWriter, ChangeAfterAQuietMinuteReloadsAtOnce) {
   EXPECT_EQ(kit.reloader.reloads, 3);
 }
 
+TEST(WidgetSnapshotWriter, ACalmRunAtAShortIntervalKeepsTheDrawnSnapshotFresh) {
+  WidgetKit kit;
+  kit.next.checkEverySeconds = 60;
+  kit.notice();
+  ASSERT_EQ(kit.reloader.reloads, 1);
+  // An hour of checks that change nothing the widgets draw, one a minute.
+  for (int minute = 1; minute <= 60; ++minute) {
+    kit.loop.advance(60s - WidgetSnapshotWriter::kCoalescing);
+    kit.next.generated += 60s;
+    kit.notice();
+    const double drawnAge = secondsSince1970(kit.writer.lastWritten()->generated) -
+                            secondsSince1970(kit.writer.lastDrawn()->generated);
+    ASSERT_LT(drawnAge, kit.writer.lastDrawn()->staleAfterSeconds()) << "minute " << minute;
+  }
+  EXPECT_EQ(kit.reloader.reloads, 1 + 60 / 5) << "one reload every five minutes, not one a minute";
+}
+
 TEST(WidgetSnapshotWriter, WithoutASharedFolderNothingIsWrittenOrReloaded) {
   TempHome home;
   FakeLoop loop;

@@ -11,5 +11,10 @@ TEST(AppGroup, TheContainerIsTheWidgetsFolderOfAnAbsoluteHome) {
   EXPECT_FALSE(AppGroup::containerURL(Paths("relative/home")));
 }
 
+TEST(AppGroup, TheDemoKeepsAFolderOfItsOwnInside) {
+  EXPECT_EQ(AppGroup::demoContainerURL(Paths("/home/u")), Paths("/home/u").widgetsContainer() / "demo");
+  EXPECT_FALSE(AppGroup::demoContainerURL(Paths("relative/home")));
+}
+
 } // namespace
 } // namespace torvik::app_group_test

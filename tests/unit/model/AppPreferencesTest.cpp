@@ -160,6 +160,10 @@ TEST(AppPreferences, TheStoreIsTheThrowAwayOneOnlyInDemoMode) {
   ASSERT_TRUE(standard);
   EXPECT_EQ(standard->suiteName(), "com.torvik.app");
   standard->set(Keys::kAppTheme, "dark");
+  // Written in the background: on the disk once flushed.
+  auto* file = dynamic_cast<JsonFileDefaults*>(standard.get());
+  ASSERT_NE(file, nullptr);
+  file->flush();
   EXPECT_TRUE(std::filesystem::exists(home.path() / ".config/torvik/com.torvik.app.json"));
 
   EXPECT_EQ(AppPreferences::makeStore({"torvik"}, {{"TORVIK_DEMO", "0"}}, standard), standard);

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace torvik {
+namespace torvik::agent_host_test {
 namespace {
 
 using Entry = AgentHost::Entry;
@@ -187,4 +187,4 @@ TEST(AgentHost, EverySetupTextReadsBackAsTheEntryItAdds) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agent_host_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::agents_pane_test {
 namespace {
 
 using test::GroupBuilder;
@@ -84,4 +84,4 @@ TEST(AgentsPane, TypedNamesAreStoredAsTypedAndBlankOnesLeaveTheStore) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::agents_pane_test

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::connect_pane_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -153,4 +153,4 @@ TEST(ConnectPane, TheStatusFileRowNamesTheFileAndItsLastError) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::connect_pane_test

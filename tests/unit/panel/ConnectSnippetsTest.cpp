@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::connect_snippets_test {
 namespace {
 
 using ConnectSnippets::Format;
@@ -212,4 +212,4 @@ TEST(ConnectSnippets, APathThatHoldsAMarkerIsPutInAsItIs) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::connect_snippets_test

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::connect_statuses_test {
 namespace {
 
 using Status = AgentHost::Status;
@@ -187,4 +187,4 @@ TEST(ConnectStatuses, AReadOfAGonePaneIsDropped) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::connect_statuses_test

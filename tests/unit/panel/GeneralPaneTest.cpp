@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::general_pane_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -196,4 +196,4 @@ TEST(GeneralPane, TheWidgetsFolderIsUsableWhenItCanBeWrittenOrCreated) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::general_pane_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::interval_slider_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -118,4 +118,4 @@ TEST(IntervalSlider, AGoneSliderLeavesNoTimerBehind) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::interval_slider_test

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::monitor_settings_engine_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -60,4 +60,4 @@ TEST(MonitorSettingsEngine, VisibilityBecomesTheEnginesMarksAndIsAnnounced) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::monitor_settings_engine_test

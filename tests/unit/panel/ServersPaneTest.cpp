@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::servers_pane_test {
 namespace {
 
 using test::GroupBuilder;
@@ -87,4 +87,4 @@ TEST(ServersPane, AChoiceReachesTheEngineAndTheRowsFollow) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::servers_pane_test

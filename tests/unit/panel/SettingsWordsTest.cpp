@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::settings_words_test {
 namespace {
 
 TEST(SettingsTab, TabsKeepTheirOrderAndNames) {
@@ -35,4 +35,4 @@ TEST(AboutText, TheVersionLineNamesTheBuildOnlyWhenThereIsOne) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::settings_words_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torvik {
+namespace torvik::shortcut_keys_test {
 namespace {
 
 namespace Q = ShortcutKeys::QtCodes;
@@ -150,4 +150,4 @@ TEST(ShortcutKeys, ARecordedShortcutGrabsTheKeyItWasRecordedFrom) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::shortcut_keys_test

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace torvik {
+namespace torvik::shortcut_recorder_test {
 namespace {
 
 namespace Q = ShortcutKeys::QtCodes;
@@ -108,4 +108,4 @@ TEST(ShortcutRecorder, WordsOfTheButtonAndItsReset) {
 }
 
 } // namespace
-} // namespace torvik
+} // namespace torvik::shortcut_recorder_test

@@ -186,6 +186,20 @@ TEST(TimerFdWakeAlarm, OnlyTheLatestMomentWakes) {
   EXPECT_EQ(woken, (std::vector<int>{2, 4}));
 }
 
+TEST(TimerFdWakeAlarm, SaysHowLongUntilItRingsAndNothingOnceCancelled) {
+  test::RealLoop loop;
+  TimerFdWakeAlarm alarm(loop);
+  const BootTimeClock clock;
+  EXPECT_FALSE(alarm.timeLeft()) << "not set yet";
+  alarm.wakeAt(clock.now() + 1h, [] {});
+  const auto left = alarm.timeLeft();
+  ASSERT_TRUE(left);
+  EXPECT_GT(*left, 59min);
+  EXPECT_LE(*left, 1h);
+  alarm.cancel();
+  EXPECT_FALSE(alarm.timeLeft());
+}
+
 } // namespace
 } // namespace continuous_timer_test
 } // namespace torvik::continuous_timer_test

@@ -15,17 +15,19 @@ mode_t modeOf(const std::filesystem::path& path) {
   return info.st_mode & 07777;
 }
 
-class JsonFileDefaultsTest : public ::testing::Test {
+// Every case runs with writes made at once and with writes made in the background; `flush`
+// waits for the latter where a case looks at the disk while the store is still open.
+class JsonFileDefaultsTest : public ::testing::TestWithParam<JsonFileDefaults::Writes> {
 protected:
   std::unique_ptr<JsonFileDefaults> open(std::string suite = "com.example.app") const {
-    return JsonFileDefaults::open(folder(), std::move(suite));
+    return JsonFileDefaults::open(folder(), std::move(suite), GetParam());
   }
   std::filesystem::path folder() const { return home.paths().preferencesDir(); }
 
   test::TempHome home;
 };
 
-TEST_F(JsonFileDefaultsTest, ValuesSurviveAReopenWithTheirTypes) {
+TEST_P(JsonFileDefaultsTest, ValuesSurviveAReopenWithTheirTypes) {
   const Date when = dateFromSecondsSince1970(1'700'000'000);
   {
     auto store = open();
@@ -38,6 +40,7 @@ TEST_F(JsonFileDefaultsTest, ValuesSurviveAReopenWithTheirTypes) {
     store->set("blob", DefaultsData{"{\"keyCode\":46}"});
     store->set("when", when);
     store->set("names", DefaultsValue::strings({"a", "b"}));
+    store->flush();
     EXPECT_FALSE(store->lastWriteError());
   }
   auto reopened = open();
@@ -52,20 +55,22 @@ TEST_F(JsonFileDefaultsTest, ValuesSurviveAReopenWithTheirTypes) {
   EXPECT_EQ(modeOf(folder()), 0700u);
 
   reopened->removeObject("appTheme");
+  reopened->flush();
   EXPECT_FALSE(open()->contains("appTheme"));
 }
 
-TEST_F(JsonFileDefaultsTest, WritesTaggedValuesSortedByKey) {
+TEST_P(JsonFileDefaultsTest, WritesTaggedValuesSortedByKey) {
   auto store = open();
   store->set("b", 1);
   store->set("a", "x");
+  store->flush();
   const auto document = Json::parseObject(home.read(".config/torvik/com.example.app.json"));
   ASSERT_TRUE(document);
   EXPECT_EQ(*document, nlohmann::json::parse(R"({"a": {"string": "x"}, "b": {"integer": 1}})"));
   EXPECT_EQ(document->begin().key(), "a");
 }
 
-TEST_F(JsonFileDefaultsTest, KeepsEntriesItCannotReadAndWritesThemBack) {
+TEST_P(JsonFileDefaultsTest, KeepsEntriesItCannotReadAndWritesThemBack) {
   home.write(".config/torvik/com.example.app.json",
              R"({"known": {"integer": 1}, "later": {"colour": "red"}, "plain": 5})");
   auto store = open();
@@ -74,6 +79,7 @@ TEST_F(JsonFileDefaultsTest, KeepsEntriesItCannotReadAndWritesThemBack) {
   EXPECT_FALSE(store->contains("plain"));
 
   store->set("known", 2);
+  store->flush();
   const auto document = Json::parseObject(home.read(".config/torvik/com.example.app.json"));
   ASSERT_TRUE(document);
   EXPECT_EQ(document->at("later"), nlohmann::json::parse(R"({"colour": "red"})"));
@@ -82,12 +88,13 @@ TEST_F(JsonFileDefaultsTest, KeepsEntriesItCannotReadAndWritesThemBack) {
   // Setting or removing such a key replaces what the file held.
   store->set("later", "blue");
   store->removeObject("plain");
+  store->flush();
   auto reopened = open();
   EXPECT_EQ(reopened->string("later"), "blue");
   EXPECT_FALSE(Json::parseObject(home.read(".config/torvik/com.example.app.json"))->contains("plain"));
 }
 
-TEST_F(JsonFileDefaultsTest, AnUnreadableFileIsMovedAsideBeforeItIsReplaced) {
+TEST_P(JsonFileDefaultsTest, AnUnreadableFileIsMovedAsideBeforeItIsReplaced) {
   home.write(".config/torvik/com.example.app.json", "{ not json");
   auto store = open();
   ASSERT_TRUE(store);
@@ -96,35 +103,39 @@ TEST_F(JsonFileDefaultsTest, AnUnreadableFileIsMovedAsideBeforeItIsReplaced) {
   EXPECT_EQ(home.read(".config/torvik/com.example.app.json"), "{ not json");
 
   store->set("a", 1);
+  store->flush();
   EXPECT_EQ(home.read(".config/torvik/com.example.app.json.unreadable"), "{ not json");
   EXPECT_EQ(open()->integer("a"), 1);
 }
 
-TEST_F(JsonFileDefaultsTest, AFailedWriteKeepsTheValueAndTheNextChangeWritesEverything) {
+TEST_P(JsonFileDefaultsTest, AFailedWriteKeepsTheValueAndTheNextChangeWritesEverything) {
   std::filesystem::create_directories(folder().parent_path());
   home.write(".config/torvik", "a file where the folder should be");
   auto store = open();
   store->set("a", 1);
+  store->flush();
   ASSERT_TRUE(store->lastWriteError());
   EXPECT_EQ(store->integer("a"), 1);
 
   std::filesystem::remove(folder());
   store->set("b", 2);
+  store->flush();
   EXPECT_FALSE(store->lastWriteError());
   auto reopened = open();
   EXPECT_EQ(reopened->integer("a"), 1);
   EXPECT_EQ(reopened->integer("b"), 2);
 }
 
-TEST_F(JsonFileDefaultsTest, KeepsInMemoryWhatAReopenReadsBack) {
+TEST_P(JsonFileDefaultsTest, KeepsInMemoryWhatAReopenReadsBack) {
   auto store = open();
   const Date precise = dateFromSecondsSince1970(1'700'000'000.75);
   store->set("when", precise);
+  store->flush();
   EXPECT_EQ(store->date("when"), open()->date("when"));
   EXPECT_EQ(store->date("when"), dateFromSecondsSince1970(1'700'000'000));
 }
 
-TEST_F(JsonFileDefaultsTest, RefusesSuiteNamesThatAreNotPlainFileNames) {
+TEST_P(JsonFileDefaultsTest, RefusesSuiteNamesThatAreNotPlainFileNames) {
   for (std::string_view suite :
        {"", ".hidden", "../escape", "a/b", "a b", "with\nnewline", "..", "ü-umlaut"}) {
     SCOPED_TRACE(suite);
@@ -136,7 +147,7 @@ TEST_F(JsonFileDefaultsTest, RefusesSuiteNamesThatAreNotPlainFileNames) {
   EXPECT_TRUE(open("under_score"));
 }
 
-TEST_F(JsonFileDefaultsTest, RemovingASuiteDeletesItsFileOnly) {
+TEST_P(JsonFileDefaultsTest, RemovingASuiteDeletesItsFileOnly) {
   open("one")->set("a", 1);
   open("two")->set("a", 2);
   EXPECT_TRUE(JsonFileDefaults::removeSuite(folder(), "one"));
@@ -144,6 +155,14 @@ TEST_F(JsonFileDefaultsTest, RemovingASuiteDeletesItsFileOnly) {
   EXPECT_FALSE(open("one")->contains("a"));
   EXPECT_EQ(open("two")->integer("a"), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes,
+                         JsonFileDefaultsTest,
+                         ::testing::Values(JsonFileDefaults::Writes::atOnce,
+                                           JsonFileDefaults::Writes::inBackground),
+                         [](const auto& param) {
+                           return param.param == JsonFileDefaults::Writes::atOnce ? "AtOnce" : "InBackground";
+                         });
 
 } // namespace
 } // namespace torvik::json_file_defaults_test

@@ -56,6 +56,13 @@ Rectangle {
         Accessible.role: Accessible.EditableText
         Accessible.name: field.placeholder
         onTextEdited: field.panel.perform("setQuery", text)
+        // Copy with nothing selected in the field copies the selected server's report, as it
+        // does anywhere else in the panel; with a selection the field copies its own text.
+        Keys.onPressed: event => {
+            if (event.matches(StandardKey.Copy) && input.selectedText === "" && field.panel
+                    && field.panel.handleKey(event.key, event.modifiers, event.text, true, false))
+                event.accepted = true
+        }
 
         PlainLabel {
             objectName: "searchPlaceholder"

@@ -17,9 +17,25 @@ Item {
     readonly property var paths: fields.paths || []
     readonly property var shortPaths: fields.shortPaths || []
 
+    // How far the row is open, 0 to 1: everything that follows from opening or closing (the
+    // open part's height, the chevron's turn, the highlight) follows it through one 0.15 s
+    // ease-in-out. A row made open (the panel opening on an open agent) starts open.
+    property real openFraction: isOpen ? 1 : 0
+    Behavior on openFraction {
+        NumberAnimation { duration: 150; easing.type: Easing.InOutQuad }
+    }
+    // The open part's height while open, kept while the row closes so it shrinks smoothly.
+    property real openHeight: 0
+    Binding on openHeight {
+        when: row.isOpen
+        value: openPart.height
+        restoreMode: Binding.RestoreNone
+    }
+
     objectName: "agentRow:" + (fields.label || "")
-    implicitHeight: header.height + (isOpen ? openPart.height : 0)
+    implicitHeight: header.height + openFraction * openHeight
     height: implicitHeight
+    clip: openFraction > 0 && openFraction < 1
     opacity: fields.isDimmed && !isOpen ? 0.45 : 1
 
     // The header's menu, made afresh each time it opens.
@@ -76,7 +92,8 @@ Item {
         objectName: "background"
         anchors.fill: parent
         radius: 8
-        color: row.isOpen || row.isHovered ? row.theme.rowHighlight : "transparent"
+        color: row.theme.rowHighlight
+        opacity: row.isHovered ? 1 : row.openFraction
     }
     Item {
         id: header
@@ -155,8 +172,7 @@ Item {
                 name: "chevron.right"
                 pointSize: 10
                 color: row.theme.textTertiary
-                rotation: row.isOpen ? 90 : 0
-                Behavior on rotation { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
+                rotation: 90 * row.openFraction
             }
         }
     }
@@ -166,7 +182,7 @@ Item {
         y: header.height
         x: 32
         width: parent.width - 36
-        active: row.isOpen
+        active: row.isOpen || row.openFraction > 0
         height: active && item ? item.implicitHeight + 10 : 0
         sourceComponent: Column {
             spacing: 1
@@ -193,7 +209,8 @@ Item {
                 wrapMode: Text.Wrap
             }
             Repeater {
-                model: row.panel ? row.panel.openAgentRows : null
+                // The open agent's servers: a closing row no longer lists them.
+                model: row.isOpen && row.panel ? row.panel.openAgentRows : null
                 delegate: AgentServerRow {
                     required property var model
                     width: parent ? parent.width : 0

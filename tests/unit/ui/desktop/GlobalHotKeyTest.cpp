@@ -2,6 +2,7 @@
 
 #include "model/AppPreferences.h"
 #include "platform/MemoryDefaults.h"
+#include "support/FakeLoop.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -24,9 +25,10 @@ public:
     ++releases;
     current.reset();
   }
-
+  bool canRetry() const override { return retries; }
   bool keepsGrabWhileRecording() const override { return keeps; }
 
+  bool retries = false;
   std::set<uint32_t> held;
   std::optional<PanelShortcut> current;
   int grabs = 0;
@@ -38,12 +40,14 @@ struct Fixture {
   Fixture() {
     auto owned = std::make_unique<FakeGrabber>();
     grabber = owned.get();
-    hotKey = std::make_unique<GlobalHotKey>(std::move(owned));
+    hotKey = std::make_unique<GlobalHotKey>(std::move(owned), loop);
   }
   void start() {
     hotKey->start(defaults, [this] { ++presses; });
   }
-  std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
+  test::FakeLoop loop;
+  std::shared_ptr<ObservedDefaults> defaults =
+      std::make_shared<ObservedDefaults>(std::make_shared<MemoryDefaults>(), loop);
   FakeGrabber* grabber = nullptr;
   std::unique_ptr<GlobalHotKey> hotKey;
   int presses = 0;
@@ -146,6 +150,100 @@ TEST(GlobalHotKey, RecordingHoldsNoGrabAndKeepsTakenUntilItEnds) {
 
   f.hotKey->setRecording(true);
   EXPECT_TRUE(f.hotKey->isTaken()) << "recording keeps the taken state for the recorder to show";
+}
+
+PanelShortcut shortcutOn(uint32_t keyCode, const std::string& key) {
+  PanelShortcut shortcut;
+  shortcut.keyCode = keyCode;
+  shortcut.key = key;
+  return shortcut;
+}
+
+TEST(GlobalHotKey, FollowsTheStoredPreferencesWhoeverChangesThem) {
+  Fixture f;
+  f.start();
+  std::vector<bool> active;
+  QObject::connect(f.hotKey.get(), &GlobalHotKey::isActiveChanged, f.hotKey.get(),
+                   [&] { active.push_back(f.hotKey->isActive()); });
+
+  // A new shortcut written into the store (as the settings do) is grabbed without anyone
+  // telling the hot key.
+  const PanelShortcut other = shortcutOn(40, "K");
+  PanelShortcut::save(other, *f.defaults);
+  f.loop.runPending();
+  EXPECT_EQ(f.grabber->current, other);
+  EXPECT_EQ(f.hotKey->registered(), other);
+
+  // Other preferences leave the grab alone.
+  f.defaults->set(AppPreferences::Keys::kAppTheme, "dark");
+  f.loop.runPending();
+  EXPECT_EQ(f.grabber->grabs, 2);
+
+  f.defaults->set(AppPreferences::Keys::kOpenPanelHotKey, false);
+  f.loop.runPending();
+  EXPECT_FALSE(f.grabber->current);
+  f.defaults->set(AppPreferences::Keys::kOpenPanelHotKey, true);
+  f.loop.runPending();
+  EXPECT_EQ(f.grabber->current, other);
+  EXPECT_EQ(active, (std::vector<bool>{false, true})) << "a swap of shortcuts never reads as inactive";
+}
+
+TEST(GlobalHotKey, ATakenShortcutIsTriedAgainUntilTheOtherProgramLetsItGo) {
+  struct Case {
+    const char* name;
+    bool retries;
+    int grabsWhileHeld; ///< after a minute of the shortcut being held elsewhere
+  };
+  const Case cases[] = {{"a desktop that frees keys", true, 1 + 60'000 / 3000},
+                        {"a desktop that may ask the user", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.grabber->retries = c.retries;
+    f.grabber->held.insert(PanelShortcut::defaultShortcut().keyCode);
+    f.start();
+    ASSERT_TRUE(f.hotKey->isTaken());
+    f.loop.advance(std::chrono::minutes(1));
+    EXPECT_EQ(f.grabber->grabs, c.grabsWhileHeld);
+    EXPECT_TRUE(f.hotKey->isTaken());
+
+    f.grabber->held.clear();
+    f.loop.advance(GlobalHotKey::kRetryInterval);
+    EXPECT_EQ(f.hotKey->isTaken(), !c.retries);
+    EXPECT_EQ(f.hotKey->isActive(), c.retries);
+    // Once held, or while nothing can come of it, nothing waits to try again.
+    EXPECT_EQ(f.loop.pendingTimers(), 0u);
+  }
+}
+
+TEST(GlobalHotKey, NoRetryRunsWhileRecordingOrAfterTheShortcutIsTurnedOff) {
+  Fixture f;
+  f.grabber->retries = true;
+  f.grabber->held.insert(PanelShortcut::defaultShortcut().keyCode);
+  f.start();
+  f.hotKey->setRecording(true);
+  f.loop.advance(std::chrono::seconds(30));
+  EXPECT_EQ(f.grabber->grabs, 1) << "the recorder listens: no grab meanwhile";
+  f.hotKey->setRecording(false);
+  EXPECT_EQ(f.grabber->grabs, 2);
+
+  f.defaults->set(AppPreferences::Keys::kOpenPanelHotKey, false);
+  f.loop.runPending();
+  f.loop.advance(std::chrono::seconds(30));
+  EXPECT_EQ(f.grabber->grabs, 2);
+  EXPECT_FALSE(f.hotKey->isTaken());
+}
+
+TEST(GlobalHotKey, AGrabTheDesktopDropsLaterIsTriedAgainWhereThatCanSucceed) {
+  Fixture f;
+  f.grabber->retries = true;
+  f.start();
+  f.grabber->current.reset();
+  f.grabber->onRefused();
+  ASSERT_TRUE(f.hotKey->isTaken());
+  f.loop.advance(GlobalHotKey::kRetryInterval);
+  EXPECT_FALSE(f.hotKey->isTaken());
+  EXPECT_TRUE(f.grabber->current);
 }
 
 TEST(GlobalHotKey, AGrabKeptWhileRecordingIgnoresItsPressesAndIsBoundAgainOnlyForANewShortcut) {

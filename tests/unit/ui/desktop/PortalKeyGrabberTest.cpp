@@ -5,6 +5,7 @@
 #include "support/DBusFakes.h"
 #include "support/PrivateBus.h"
 #include "support/ViewHarness.h"
+#include "ui/base/QtLoop.h"
 #include "ui/desktop/GlobalHotKey.h"
 
 #include <QDBusMessage>
@@ -228,8 +229,9 @@ TEST(PortalKeyGrabber, TheHotKeyReadsTakenWhenThePortalRefuses) {
   Fixture f;
   ASSERT_FALSE(f.bus.address().isEmpty());
   f.portal->bindResponse = 1;
-  auto defaults = std::make_shared<MemoryDefaults>();
-  GlobalHotKey hotKey(std::move(f.grabber));
+  QtLoop loop;
+  auto defaults = std::make_shared<ObservedDefaults>(std::make_shared<MemoryDefaults>(), loop);
+  GlobalHotKey hotKey(std::move(f.grabber), loop);
   hotKey.start(defaults, [] {});
   EXPECT_FALSE(hotKey.isTaken()) << "not known before the portal answers";
   ASSERT_TRUE(ViewHarness::waitFor([&] { return hotKey.isTaken(); }));

@@ -1,4 +1,4 @@
-#include "exchange/TorvikWidgetSnapshot.h"
+#include "status/TorvikWidgetSnapshot.h"
 
 #include "platform/Json.h"
 #include "platform/Text.h"
@@ -76,6 +76,11 @@ TorvikWidgetSnapshot::Agent readAgent(ObjectReader& r) {
 TorvikWidgetSnapshot readSnapshot(ObjectReader& r) {
   TorvikWidgetSnapshot s;
   s.schema = r.integer("schema");
+  if (r.ok() && s.schema != TorvikWidgetSnapshot::kSchema) {
+    // A newer application's file may mean something else by the same keys: draw nothing rather
+    // than a guess.
+    r.invalid("schema", "is not " + std::to_string(TorvikWidgetSnapshot::kSchema));
+  }
   s.generated = r.date("generated");
   s.checking = r.boolean("checking");
   s.firstCheckDone = r.boolean("firstCheckDone");
@@ -93,6 +98,13 @@ TorvikWidgetSnapshot readSnapshot(ObjectReader& r) {
 }
 
 } // namespace
+
+double TorvikWidgetSnapshot::staleAfterSeconds() const {
+  if (checkEverySeconds && *checkEverySeconds >= 1) {
+    return std::max(600.0, 3.0 * static_cast<double>(*checkEverySeconds));
+  }
+  return 7200.0;
+}
 
 nlohmann::json TorvikWidgetSnapshot::Problem::toJson() const {
   nlohmann::json o = nlohmann::json::object();
@@ -178,7 +190,7 @@ TorvikWidgetSnapshot::build(const TorvikStatus& status,
     }
     snapshot.agentCount = static_cast<int64_t>(status.perAgent->size());
   }
-  snapshot.schema = 1;
+  snapshot.schema = kSchema;
   snapshot.generated = status.generated;
   snapshot.checking = status.checking;
   snapshot.firstCheckDone = status.firstCheckDone;

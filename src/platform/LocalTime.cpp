@@ -1,4 +1,4 @@
-#include "panel/LocalTime.h"
+#include "platform/LocalTime.h"
 
 #include <chrono>
 #include <tuple>

@@ -15,9 +15,13 @@
 namespace torvik {
 
 /// The small summary the desktop widgets show, written as widget-status.json into the folder
-/// the application shares with them (the widget host reads the same record). Coded strictly:
-/// required keys present with their type, optional keys absent or null, unknown keys ignored.
+/// the application shares with them; torvik-widgets reads it with the same code. Coded strictly:
+/// required keys present with their type, optional keys absent or null, unknown keys ignored, and
+/// a schema other than the one this build writes refused.
 struct TorvikWidgetSnapshot {
+  /// The only schema this build reads and writes.
+  static constexpr int64_t kSchema = 1;
+
   /// One row of the problem list.
   struct Problem {
     std::string name;
@@ -43,7 +47,7 @@ struct TorvikWidgetSnapshot {
     nlohmann::json toJson() const;
   };
 
-  int64_t schema = 1;
+  int64_t schema = kSchema;
   Date generated;
   bool checking = false;
   bool firstCheckDone = false;
@@ -60,6 +64,10 @@ struct TorvikWidgetSnapshot {
 
   bool operator==(const TorvikWidgetSnapshot&) const = default;
 
+  /// Seconds after `generated` from which the widgets call the snapshot old: three check
+  /// intervals but at least 600 s, or 7200 s when checks are manual or the interval is unknown.
+  double staleAfterSeconds() const;
+
   /// The snapshot of a status document: the first `problemLimit` problems (worst first) and the
   /// first `agentLimit` agents, `logo` naming each agent's logo image when one is known.
   static TorvikWidgetSnapshot
@@ -73,7 +81,7 @@ struct TorvikWidgetSnapshot {
   nlohmann::json toJson() const;
   /// The file's text: compact, keys sorted, "/" unescaped.
   std::string encoded() const;
-  /// Strict decoding of the file's text.
+  /// Strict decoding of the file's text; a document of another schema is refused.
   static Decoded<TorvikWidgetSnapshot> decode(std::string_view text);
 };
 

@@ -1,0 +1,52 @@
+#include "widgets/WidgetGallery.h"
+
+#include "widgets/WidgetScene.h"
+
+#include <QQuickItem>
+#include <QVariantList>
+
+namespace torvik {
+
+std::vector<std::unique_ptr<WidgetBridge>> WidgetGallery::sampleBridges() {
+  std::vector<std::unique_ptr<WidgetBridge>> bridges;
+  for (const TorvikWidget& widget : TorvikWidgetsBundle::widgets()) {
+    for (const WidgetFamily family : widget.families) {
+      bridges.push_back(std::make_unique<WidgetBridge>(widget.id, family));
+    }
+  }
+  return bridges;
+}
+
+WidgetGallery::WidgetGallery(QQmlEngine& engine,
+                             const TorvikWidgetEntry& sample,
+                             const icu::TimeZone& zone,
+                             Place place)
+    : m_samples(sampleBridges()) {
+  setTitle(QStringLiteral("torvik Widgets"));
+  QVariantList samples;
+  for (const auto& bridge : m_samples) {
+    bridge->show(sample, sample.date, zone);
+    bridge->onAddWidgets = [place, kind = bridge->widgetKind(), family = bridge->widgetFamily()] {
+      place(kind, family);
+    };
+    samples.append(QVariant::fromValue<QObject*>(bridge.get()));
+  }
+  m_view = WidgetScene::load(engine, *this, QStringLiteral("WidgetGalleryView"),
+                             {{QStringLiteral("samples"), samples}, {QStringLiteral("dark"), false}});
+}
+
+WidgetGallery::~WidgetGallery() {
+  // The view reads the bridges until it is gone.
+  delete m_view;
+}
+
+void WidgetGallery::setLook(WidgetScheme scheme) {
+  for (const auto& bridge : m_samples) {
+    bridge->setLook(scheme, false);
+  }
+  if (m_view != nullptr) {
+    m_view->setProperty("dark", scheme == WidgetScheme::dark);
+  }
+}
+
+} // namespace torvik

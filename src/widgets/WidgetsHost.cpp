@@ -1,0 +1,201 @@
+#include "widgets/WidgetsHost.h"
+
+#include "model/AppGroup.h"
+#include "platform/UUID.h"
+#include "ui/base/Compositor.h"
+#include "ui/base/UiSetup.h"
+#include "widgets/core/TorvikTimelineProvider.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
+namespace torvik {
+namespace {
+
+std::optional<std::filesystem::path> containerFor(const WidgetsHost::Launch& launch) {
+  return launch.demo ? AppGroup::demoContainerURL(launch.paths) : AppGroup::containerURL(launch.paths);
+}
+
+} // namespace
+
+WidgetsHost::WidgetsHost(Launch launch)
+    : m_launch(std::move(launch)), m_zone(icu::TimeZone::createDefault()),
+      m_container(containerFor(m_launch)),
+      m_placements(m_launch.demo ? WidgetPlacements()
+                                 : WidgetPlacements(m_launch.paths, m_launch.executable)),
+      m_scheme(m_launch.bus), m_listener(m_launch.bus,
+                                         [this] {
+                                           if (m_timeline) {
+                                             m_timeline->reload();
+                                           }
+                                         }),
+      m_translucent(Compositor::running()) {
+  UiSetup::installInto(m_engine);
+  connect(&m_scheme, &DesktopColorScheme::schemeChanged, this, [this] { applyScheme(); });
+}
+
+WidgetsHost::~WidgetsHost() {
+  m_timeline.reset();
+  m_gallery.reset();
+  for (Placed& placed : m_placed) {
+    placed.window.reset();
+  }
+}
+
+void WidgetsHost::start() {
+  for (const PlacedWidget& widget : m_placements.widgets()) {
+    const bool shown = std::any_of(m_placed.begin(), m_placed.end(),
+                                   [&](const Placed& placed) { return placed.id == widget.id; });
+    if (!shown) {
+      open(widget);
+    }
+  }
+  if (m_placed.empty()) {
+    showGallery();
+  }
+}
+
+void WidgetsHost::place(WidgetKind kind, WidgetFamily family) {
+  PlacedWidget widget{UUID::random(), kind, family, std::nullopt, std::nullopt};
+  if (!TorvikWidgetsBundle::widget(kind).supports(family)) {
+    return;
+  }
+  const QPoint at = freePosition(family);
+  if (WidgetWindow::desktopPlacesWindows()) {
+    widget.x = at.x();
+    widget.y = at.y();
+  }
+  if (!m_placements.add(widget)) {
+    return;
+  }
+  open(widget);
+  if (m_gallery) {
+    m_gallery->hide();
+  }
+}
+
+void WidgetsHost::showGallery() {
+  if (!m_gallery) {
+    const TorvikWidgetEntry sample =
+        TorvikTimelineProvider::placeholder(std::chrono::system_clock::now(), m_sample);
+    m_gallery = std::make_unique<WidgetGallery>(
+        m_engine, sample, *m_zone, [this](WidgetKind kind, WidgetFamily family) { place(kind, family); });
+    m_gallery->setLook(scheme());
+    connect(m_gallery.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+      if (!visible) {
+        quitWhenNothingShows();
+      }
+    });
+  }
+  m_gallery->show();
+  m_gallery->raise();
+  m_gallery->requestActivate();
+}
+
+std::vector<WidgetWindow*> WidgetsHost::windows() const {
+  std::vector<WidgetWindow*> result;
+  for (const Placed& placed : m_placed) {
+    result.push_back(placed.window.get());
+  }
+  return result;
+}
+
+void WidgetsHost::open(const PlacedWidget& widget) {
+  Placed placed;
+  placed.id = widget.id;
+  placed.bridge = std::make_unique<WidgetBridge>(widget.kind, widget.family);
+  placed.bridge->setLook(scheme(), m_translucent);
+  placed.bridge->onRemove = [this, id = widget.id] {
+    // Not while the menu that asked is still on the stack: the window goes with the widget.
+    m_loop.post([this, id] { remove(id); });
+  };
+  placed.bridge->onAddWidgets = [this] { m_loop.post([this] { showGallery(); }); };
+  placed.window = std::make_unique<WidgetWindow>(m_engine, *placed.bridge, m_translucent);
+  placed.window->onMoved = [this, id = widget.id](QPoint at) { m_placements.move(id, at.x(), at.y()); };
+  if (widget.x && widget.y) {
+    placed.window->setPosition(*widget.x, *widget.y);
+  } else if (WidgetWindow::desktopPlacesWindows()) {
+    placed.window->setPosition(freePosition(widget.family));
+  }
+  m_placed.push_back(std::move(placed));
+  Placed& added = m_placed.back();
+  if (!m_timeline) {
+    m_timeline.emplace(
+        m_loop, [] { return std::chrono::system_clock::now(); },
+        [container = m_container] { return TorvikTimelineProvider::readSnapshot(container); },
+        [this](const TorvikWidgetEntry& entry) { redraw(entry); });
+    m_timeline->start();
+  } else {
+    draw(added);
+  }
+  added.window->show();
+}
+
+void WidgetsHost::remove(const std::string& id) {
+  const auto found =
+      std::find_if(m_placed.begin(), m_placed.end(), [&](const Placed& placed) { return placed.id == id; });
+  if (found == m_placed.end()) {
+    return;
+  }
+  found->window.reset();
+  m_placed.erase(found);
+  m_placements.remove(id);
+  if (m_placed.empty()) {
+    m_timeline.reset();
+    quitWhenNothingShows();
+  }
+}
+
+void WidgetsHost::draw(Placed& placed) {
+  if (m_timeline && m_timeline->entry()) {
+    placed.bridge->show(*m_timeline->entry(), m_timeline->now(), *m_zone);
+  }
+}
+
+void WidgetsHost::redraw(const TorvikWidgetEntry& entry) {
+  ++m_redraws;
+  const Date now = m_timeline ? m_timeline->now() : entry.date;
+  for (Placed& placed : m_placed) {
+    placed.bridge->show(entry, now, *m_zone);
+  }
+}
+
+WidgetScheme WidgetsHost::scheme() const {
+  return m_scheme.scheme() == ColorScheme::Dark ? WidgetScheme::dark : WidgetScheme::light;
+}
+
+void WidgetsHost::applyScheme() {
+  for (Placed& placed : m_placed) {
+    placed.bridge->setLook(scheme(), m_translucent);
+  }
+  if (m_gallery) {
+    m_gallery->setLook(scheme());
+  }
+}
+
+QPoint WidgetsHost::freePosition(WidgetFamily family) const {
+  // Down the right side of the screen, under the widgets already there.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+  const WidgetSize size = TorvikWidgetsBundle::size(family);
+  constexpr int kGap = 16;
+  int y = area.top() + kGap;
+  for (const Placed& placed : m_placed) {
+    y = std::max(y, placed.window->y() + placed.window->height() + kGap);
+  }
+  if (y + size.height > area.bottom()) {
+    y = area.top() + kGap;
+  }
+  return {area.right() - kGap - size.width, y};
+}
+
+void WidgetsHost::quitWhenNothingShows() {
+  const bool galleryShown = m_gallery && m_gallery->isVisible();
+  if (m_placed.empty() && !galleryShown) {
+    QCoreApplication::quit();
+  }
+}
+
+} // namespace torvik

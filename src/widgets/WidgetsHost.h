@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/Paths.h"
+#include "ui/base/DesktopColorScheme.h"
+#include "ui/base/QtLoop.h"
+#include "widgets/WidgetBridge.h"
+#include "widgets/WidgetGallery.h"
+#include "widgets/WidgetReloadListener.h"
+#include "widgets/WidgetWindow.h"
+#include "widgets/core/PlaceholderSample.h"
+#include "widgets/core/WidgetPlacements.h"
+#include "widgets/core/WidgetTimeline.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QQmlEngine>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unicode/timezone.h>
+#include <vector>
+
+namespace torvik {
+
+/// torvik-widgets put together: the placed widgets' windows, drawn from the one timeline over
+/// the shared snapshot, redrawn at its dates, on its minute tick and on the application's reload
+/// signal; the gallery to place more; and the placements kept in their file. Main thread.
+class WidgetsHost final : public QObject {
+  Q_OBJECT
+
+public:
+  struct Launch {
+    Paths paths;
+    std::filesystem::path executable; ///< what the autostart entry starts
+    QDBusConnection bus;
+    bool demo = false; ///< the demo's snapshot; placements kept in memory only
+  };
+
+  explicit WidgetsHost(Launch launch);
+  ~WidgetsHost() override;
+
+  /// Shows the placed widgets not shown yet, or the gallery when none is.
+  void start();
+  /// Places a widget and shows it.
+  void place(WidgetKind kind, WidgetFamily family);
+  /// Shows the gallery (again).
+  void showGallery();
+
+  /// The windows of the placed widgets, in the order they were placed.
+  std::vector<WidgetWindow*> windows() const;
+  WidgetGallery* gallery() const { return m_gallery.get(); }
+  const WidgetPlacements& placements() const { return m_placements; }
+  /// The timeline while a widget is placed.
+  WidgetTimeline* timeline() { return m_timeline ? &*m_timeline : nullptr; }
+  QQmlEngine& engine() { return m_engine; }
+  /// Redraws so far: each draws every placed widget once.
+  int redraws() const { return m_redraws; }
+
+private:
+  struct Placed {
+    std::string id;
+    std::unique_ptr<WidgetBridge> bridge;
+    std::unique_ptr<WidgetWindow> window;
+  };
+
+  void open(const PlacedWidget& widget);
+  void remove(const std::string& id);
+  void draw(Placed& placed);
+  void redraw(const TorvikWidgetEntry& entry);
+  void applyScheme();
+  WidgetScheme scheme() const;
+  QPoint freePosition(WidgetFamily family) const;
+  void quitWhenNothingShows();
+
+  Launch m_launch;
+  QtLoop m_loop;
+  QQmlEngine m_engine;
+  std::unique_ptr<icu::TimeZone> m_zone;
+  std::optional<std::filesystem::path> m_container;
+  PlaceholderSample m_sample;
+  WidgetPlacements m_placements;
+  DesktopColorScheme m_scheme;
+  WidgetReloadListener m_listener;
+  const bool m_translucent;
+  std::optional<WidgetTimeline> m_timeline;
+  std::vector<Placed> m_placed;
+  std::unique_ptr<WidgetGallery> m_gallery;
+  int m_redraws = 0;
+};
+
+} // namespace torvik

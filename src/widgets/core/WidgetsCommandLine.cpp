@@ -1,0 +1,89 @@
+#include "widgets/core/WidgetsCommandLine.h"
+
+#include <optional>
+
+namespace torvik::WidgetsCommandLine {
+
+std::string usage() {
+  return "usage: torvik-widgets [--demo] [--add status|problems|agents [--family small|medium]]\n"
+         "       torvik-widgets [--demo] --render <folder>\n"
+         "\n"
+         "Shows torvik's desktop widgets from the status the application writes.\n"
+         "  --add       place a widget (its first size unless --family names another it has)\n"
+         "  --render    draw every widget in light and dark into PNG files in <folder>, then exit\n"
+         "  --demo      show the snapshot of torvik --demo --demo-widgets; placements are not kept\n";
+}
+
+Expected<WidgetsCommand, std::string> parse(const std::vector<std::string>& arguments) {
+  WidgetsCommand command;
+  std::optional<std::string> added;
+  std::optional<std::string> family;
+  std::optional<std::string> render;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto value = [&](std::optional<std::string>& into) -> std::optional<std::string> {
+      if (into) {
+        return argument + " is given twice";
+      }
+      if (i + 1 >= arguments.size()) {
+        return argument + " needs a value";
+      }
+      into = arguments[++i];
+      return std::nullopt;
+    };
+    std::optional<std::string> error;
+    if (argument == "--help" || argument == "-h") {
+      command.action = WidgetsCommand::Action::help;
+      return command;
+    } else if (argument == "--demo") {
+      command.demo = true;
+    } else if (argument == "--add") {
+      error = value(added);
+    } else if (argument == "--family") {
+      error = value(family);
+    } else if (argument == "--render") {
+      error = value(render);
+    } else {
+      error = "unknown argument: " + argument;
+    }
+    if (error) {
+      return Unexpected(*error);
+    }
+  }
+  if (render && added) {
+    return Unexpected(std::string("--render and --add do not go together"));
+  }
+  if (family && !added) {
+    return Unexpected(std::string("--family belongs to --add"));
+  }
+  if (render) {
+    if (render->empty()) {
+      return Unexpected(std::string("--render needs a folder"));
+    }
+    command.action = WidgetsCommand::Action::render;
+    command.renderFolder = *render;
+    return command;
+  }
+  if (added) {
+    const TorvikWidget* widget = TorvikWidgetsBundle::byShortName(*added);
+    if (!widget) {
+      return Unexpected("no widget is called " + *added + " (status, problems or agents)");
+    }
+    command.action = WidgetsCommand::Action::add;
+    command.kind = widget->id;
+    command.family = widget->families.front();
+    if (family) {
+      const auto size = TorvikWidgetsBundle::familyFromShortName(*family);
+      if (!size) {
+        return Unexpected("no size is called " + *family + " (small or medium)");
+      }
+      if (!widget->supports(*size)) {
+        return Unexpected("the " + *added + " widget has no " + *family + " size");
+      }
+      command.family = *size;
+    }
+  }
+  return command;
+}
+
+} // namespace torvik::WidgetsCommandLine

@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import Torvik.Ui
+
+// One widget as it sits on the desktop: a rounded backdrop of its own, the widget's content
+// inside the margin (faded when its snapshot is old), moved by dragging, with a menu to remove
+// it or to add another.
+Item {
+    id: placed
+
+    required property var bridge
+    property bool interactive: true
+
+    readonly property var content: bridge.content
+    readonly property var colors: bridge.colors
+
+    width: bridge.widgetWidth
+    height: bridge.widgetHeight
+
+    Rectangle {
+        objectName: "widgetBackdrop"
+        anchors.fill: parent
+        radius: placed.bridge.cornerRadius
+        color: placed.colors.backdrop
+        border.width: 1
+        border.color: Qt.rgba(placed.colors.primary.r, placed.colors.primary.g, placed.colors.primary.b, 0.08)
+    }
+
+    Item {
+        id: inside
+        objectName: "widgetContent"
+        anchors.fill: parent
+        anchors.margins: placed.bridge.contentMargin
+        opacity: placed.content.stale ? 0.7 : 1
+
+        WidgetEmptyState {
+            visible: placed.content.empty
+            anchors.fill: parent
+            colors: placed.colors
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: !placed.content.empty
+            sourceComponent: placed.bridge.kind === "status" ? statusView
+                           : placed.bridge.kind === "problems" ? problemsView : agentsView
+        }
+    }
+
+    Component {
+        id: statusView
+        StatusWidgetView {
+            content: placed.content
+            colors: placed.colors
+        }
+    }
+
+    Component {
+        id: problemsView
+        ProblemsWidgetView {
+            content: placed.content
+            colors: placed.colors
+        }
+    }
+
+    Component {
+        id: agentsView
+        AgentsWidgetView {
+            content: placed.content
+            colors: placed.colors
+            family: placed.bridge.family
+        }
+    }
+
+    MouseArea {
+        id: handle
+        objectName: "dragHandle"
+        anchors.fill: parent
+        enabled: placed.interactive
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+
+        property bool systemMove: false
+        property point pressedAt
+        property point windowAt
+
+        onPressed: (mouse) => {
+            if (mouse.button === Qt.RightButton) {
+                menu.popup()
+                return
+            }
+            const window = placed.Window.window
+            // The window manager moves the window where it can; elsewhere it follows the pointer.
+            systemMove = window.startSystemMove()
+            pressedAt = mapToGlobal(mouse.x, mouse.y)
+            windowAt = Qt.point(window.x, window.y)
+        }
+        onPositionChanged: (mouse) => {
+            if (systemMove)
+                return
+            const now = mapToGlobal(mouse.x, mouse.y)
+            placed.Window.window.x = windowAt.x + now.x - pressedAt.x
+            placed.Window.window.y = windowAt.y + now.y - pressedAt.y
+        }
+    }
+
+    Menu {
+        id: menu
+        objectName: "widgetMenu"
+        MenuItem {
+            text: "Remove Widget"
+            enabled: placed.bridge.canRemove()
+            onTriggered: placed.bridge.remove()
+        }
+        MenuItem {
+            text: "Add Widgets\u2026"
+            onTriggered: placed.bridge.addWidgets()
+        }
+    }
+}

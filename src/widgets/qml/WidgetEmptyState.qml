@@ -1,0 +1,34 @@
+import QtQuick
+import Torvik.Ui
+
+// What every widget shows when there is nothing to show.
+Item {
+    id: empty
+
+    required property var colors
+
+    objectName: "emptyState"
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width
+        spacing: 4
+
+        PlainLabel {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "torvik"
+            font: Theme.font(12, Font.DemiBold)
+            color: empty.colors.secondary
+        }
+
+        PlainLabel {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: "Open torvik to start checking."
+            font: Theme.font(11)
+            color: empty.colors.secondary
+        }
+    }
+}

@@ -1,0 +1,322 @@
+// The application object as main builds it, headless over a temporary home: the wiring between
+// its pieces, observed through the engine, the panel, the store and the files it writes. Normal
+// runs use the real process services, the real torvik-mcp and fixture servers.
+#include "exchange/AskCenter.h"
+#include "model/AppPreferences.h"
+#include "panel/PanelState.h"
+#include "platform/Date.h"
+#include "platform/FileIO.h"
+#include "status/TorvikStatus.h"
+#include "support/TempHome.h"
+#include "support/ViewHarness.h"
+#include "ui/app/TorvikApp.h"
+#include "ui/base/Appearance.h"
+#include "ui/base/KeyedListModel.h"
+#include "ui/base/UiSetup.h"
+#include "ui/desktop/GlobalHotKey.h"
+#include "ui/desktop/KeyGrabber.h"
+#include "ui/panel/PanelWindow.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QQuickItem>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace torvik::test::torvik_app_composition_test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace Keys = AppPreferences::Keys;
+
+const std::filesystem::path kHelper = std::filesystem::path(TORVIK_BINARY_DIR) / "apps/torvik-mcp/torvik-mcp";
+const std::filesystem::path kServers = std::filesystem::path(TORVIK_FIXTURES_DIR) / "servers";
+
+/// A key grab that takes any shortcut unless it is "held elsewhere"; asking again can succeed.
+class FakeGrabber final : public KeyGrabber {
+public:
+  explicit FakeGrabber(bool held) : m_held(std::make_shared<bool>(held)) {}
+  bool grab(const PanelShortcut&) override { return !*m_held; }
+  void release() override {}
+  bool canRetry() const override { return true; }
+  /// Lets the test free the shortcut after the grabber went into the application.
+  std::shared_ptr<bool> held() const { return m_held; }
+
+private:
+  std::shared_ptr<bool> m_held;
+};
+
+/// HOME for the child processes the application starts (its login shell, its servers), set for
+/// the life of one test and put back afterwards.
+class HomeVariable {
+public:
+  explicit HomeVariable(const TempHome& home) {
+    if (const char* old = std::getenv("HOME")) {
+      m_old = old;
+    }
+    ::setenv("HOME", home.path().c_str(), 1);
+  }
+  ~HomeVariable() {
+    if (m_old) {
+      ::setenv("HOME", m_old->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+
+private:
+  std::optional<std::string> m_old;
+};
+
+std::unique_ptr<TorvikApp> makeApp(const TempHome& home,
+                                   std::vector<std::string> arguments,
+                                   std::unique_ptr<KeyGrabber> grabber = std::make_unique<NoKeyGrabber>()) {
+  return std::make_unique<TorvikApp>(TorvikApp::Launch{
+      std::move(arguments),
+      {{"HOME", home.path().string()}},
+      home.paths(),
+      home.path() / "torvik",
+      QDBusConnection(QStringLiteral("none")),
+      std::move(grabber),
+  });
+}
+
+/// Stored before the application starts, as an earlier run or the settings would have.
+void storePreferences(const TempHome& home, const std::map<std::string, DefaultsValue>& values) {
+  const auto store = AppPreferences::openStandardDefaults(home.paths());
+  for (const auto& [key, value] : values) {
+    store->set(key, value);
+  }
+}
+
+std::optional<TorvikStatus> statusOf(const TempHome& home) {
+  const auto text = FileIO::readRegularFile(home.paths().statusFile());
+  if (!text) {
+    return std::nullopt;
+  }
+  auto decoded = TorvikStatus::decode(*text);
+  return decoded ? std::optional<TorvikStatus>(*decoded) : std::nullopt;
+}
+
+/// Runs the built torvik-mcp in the home with one tools/call and returns what it answered.
+std::string callHelper(const TempHome& home, const std::string& tool, const nlohmann::json& arguments) {
+  const nlohmann::json initialize = {{"jsonrpc", "2.0"},
+                                     {"id", 1},
+                                     {"method", "initialize"},
+                                     {"params",
+                                      {{"protocolVersion", "2025-06-18"},
+                                       {"capabilities", nlohmann::json::object()},
+                                       {"clientInfo", {{"name", "test"}, {"version", "1"}}}}}};
+  const nlohmann::json initialized = {{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}};
+  const nlohmann::json call = {{"jsonrpc", "2.0"},
+                               {"id", 2},
+                               {"method", "tools/call"},
+                               {"params", {{"name", tool}, {"arguments", arguments}}}};
+  const auto input = home.write("helper-in.jsonl",
+                                initialize.dump() + "\n" + initialized.dump() + "\n" + call.dump() + "\n");
+  const auto output = home.path() / "helper-out.jsonl";
+  const std::string command = "HOME='" + home.path().string() + "' '" + kHelper.string() + "' <'" +
+                              input.string() + "' >'" + output.string() + "' 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(output);
+  std::string line;
+  std::string answer;
+  while (std::getline(in, line)) {
+    const auto message = nlohmann::json::parse(line, nullptr, false);
+    if (message.is_object() && message.value("id", 0) == 2) {
+      for (const auto& part : message["result"]["content"]) {
+        answer += part.value("text", "");
+      }
+    }
+  }
+  return answer;
+}
+
+bool hasGroup(TorvikApp& app, const std::string& name) {
+  const auto groups = app.monitor().groups();
+  return std::any_of(groups.begin(), groups.end(), [&](const ServerGroup& g) { return g.name == name; });
+}
+
+TEST(TorvikAppComposition, TheEnginesCheckTimerWaitsOnTheApplicationsWakeAlarm) {
+  TempHome home;
+  auto app = makeApp(home, {"torvik", "--demo"});
+  // After the first check the next one is due in the check interval (15 minutes unless set), and
+  // the kernel's alarm on the boot-time clock is what will wake the loop for it.
+  ASSERT_TRUE(ViewHarness::waitFor(
+      [&] { return app->monitor().hasCompletedFirstPass() && app->wakeAlarm().timeLeft().has_value(); }));
+  const auto left = *app->wakeAlarm().timeLeft();
+  EXPECT_GT(left, 14min);
+  EXPECT_LE(left, 15min);
+}
+
+TEST(TorvikAppComposition, TheViewsDrawInTheStoredThemeAndFollowItWhenItChanges) {
+  TempHome home;
+  HomeVariable variable(home);
+  storePreferences(home, {{std::string(Keys::kAppTheme), "glass"}});
+  auto app = makeApp(home, {"torvik"});
+  Appearance& appearance = UiSetup::appearance(app->qmlEngine());
+  EXPECT_EQ(appearance.theme(), QStringLiteral("glass")) << "read at start";
+  EXPECT_TRUE(appearance.isGlass());
+
+  // The settings write the key; the views follow at once, without a restart.
+  app->store().set(Keys::kAppTheme, "dark");
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return appearance.theme() == QStringLiteral("dark"); }));
+  EXPECT_EQ(appearance.scheme(), ColorScheme::Dark);
+  app->store().set(Keys::kAppTheme, "Sepia");
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return appearance.themeRaw() == QStringLiteral("Sepia"); }));
+  EXPECT_EQ(appearance.theme(), QStringLiteral("system")) << "a word that names no theme";
+}
+
+TEST(TorvikAppComposition, WithoutATrayTheNoteOnlyOffersTheShortcutWhileItIsHeld) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<KeyGrabber>()> grabber;
+    bool shortcutWorks;
+  };
+  const Case cases[] = {
+      {"no key grab on this desktop", [] { return std::make_unique<NoKeyGrabber>(); }, false},
+      {"the shortcut is held", [] { return std::make_unique<FakeGrabber>(false); }, true},
+      {"another program holds the shortcut", [] { return std::make_unique<FakeGrabber>(true); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    auto app = makeApp(home, {"torvik", "--demo"}, c.grabber());
+    ASSERT_FALSE(app->trayIcon()) << "the offscreen platform has no tray";
+    EXPECT_EQ(app->panelWindow().note(), TorvikApp::noTrayNote(c.shortcutWorks));
+  }
+
+  // Once the other program lets the shortcut go, the hot key takes it and the note says so.
+  TempHome home;
+  auto grabber = std::make_unique<FakeGrabber>(true);
+  const auto held = grabber->held();
+  auto app = makeApp(home, {"torvik", "--demo"}, std::move(grabber));
+  *held = false;
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return app->hotKey().isActive(); },
+                                   static_cast<int>((GlobalHotKey::kRetryInterval * 2 + 10s).count())));
+  EXPECT_EQ(app->panelWindow().note(), TorvikApp::noTrayNote(true));
+}
+
+// An agent asks to turn a server off, the server is then removed from its config, and the user
+// says yes: the yes is judged against the engine now, so the ask ends declined, not done.
+TEST(TorvikAppComposition, AYesToAnAskForAServerThatIsGoneEndsDeclined) {
+  TempHome home;
+  HomeVariable variable(home);
+  const auto healthy = (kServers / "healthy.sh").string();
+  const auto config = [&](bool withStale) {
+    nlohmann::json servers = {{"kept", {{"command", healthy}}}};
+    if (withStale) {
+      servers["stale"] = {{"command", healthy}, {"args", {"stale"}}};
+    }
+    home.write(".cursor/mcp.json", nlohmann::json{{"mcpServers", servers}}.dump(2));
+  };
+  config(true);
+  auto app = makeApp(home, {"torvik"});
+  // torvik-mcp answers from the status file: the ask is taken once it lists the server.
+  ASSERT_TRUE(ViewHarness::waitFor(
+      [&] {
+        const auto status = statusOf(home);
+        return status && status->firstCheckDone &&
+               std::any_of(status->servers.begin(), status->servers.end(),
+                           [](const auto& server) { return server.name == "stale"; });
+      },
+      120000));
+
+  const std::string asked =
+      callHelper(home, "torvik_ask", {{"server", "stale"}, {"action", "turn_off"}, {"reason", "unused"}});
+  EXPECT_NE(asked.find("Asked"), std::string::npos) << asked;
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !app->askCenter()->waiting().empty(); }, 60000));
+  const AgentAsk ask = app->askCenter()->waiting().front();
+
+  config(false);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !hasGroup(*app, "stale"); }, 60000))
+      << "the watcher took the change in";
+
+  app->panelState().answerAsk(ask, true);
+  EXPECT_TRUE(app->panelState().askRefusal().has_value());
+  EXPECT_FALSE(app->panelState().pendingSwitch()) << "no switch is planned for a server that is gone";
+  EXPECT_TRUE(app->askCenter()->waiting().empty());
+  ASSERT_TRUE(ViewHarness::waitFor(
+      [&] {
+        const auto status = statusOf(home);
+        return status && status->asks && !status->asks->empty() &&
+               status->asks->front().state == AskRecord::State::no;
+      },
+      60000))
+      << "the status file publishes the outcome";
+  const std::string switches = callHelper(home, "torvik_switches", nlohmann::json::object());
+  EXPECT_NE(switches.find("the user said no"), std::string::npos) << switches;
+  EXPECT_EQ(switches.find("it is done"), std::string::npos) << switches;
+}
+
+// A transcript of Claude Code appears while the first check runs, with the manual interval, so
+// no later check comes: the counts still reach the rows the panel draws once they are read.
+TEST(TorvikAppComposition, NewUsageCountsReachThePanelsRowsWithTheManualInterval) {
+  TempHome home;
+  HomeVariable variable(home);
+  storePreferences(home, {{std::string(Keys::kUsageWindow), 30}, {std::string(Keys::kProbeInterval), 0}});
+  // A server that waits for the test before it answers, so the transcript lands while torvik runs.
+  const auto started = home.path() / "started";
+  const auto gate = home.path() / "gate";
+  const auto server = home.write("gated-server", "#!/bin/sh\n: > '" + started.string() + "'\nwhile [ ! -e '" +
+                                                     gate.string() + "' ]; do sleep 0.05; done\nexec '" +
+                                                     (kServers / "healthy.sh").string() + "'\n");
+  std::filesystem::permissions(server, std::filesystem::perms::owner_all);
+  home.write(".claude.json",
+             nlohmann::json{{"mcpServers", {{"weather", {{"command", server.string()}}}}}}.dump(2));
+
+  auto app = makeApp(home, {"torvik"});
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return std::filesystem::exists(started); }, 120000));
+  const std::string now = IsoDate::format(std::chrono::system_clock::now());
+  std::string transcript;
+  for (const char* id : {"t1", "t2"}) {
+    transcript += nlohmann::json{{"type", "assistant"},
+                                 {"timestamp", now},
+                                 {"message",
+                                  {{"role", "assistant"},
+                                   {"content",
+                                    {{{"type", "tool_use"},
+                                      {"id", id},
+                                      {"name", "mcp__weather__echo"},
+                                      {"input", nlohmann::json::object()}}}}}}}
+                      .dump() +
+                  "\n";
+  }
+  home.write(".claude/projects/-home-dev-shop/session.jsonl", transcript);
+  home.write("gate", "");
+
+  const auto calls = [&]() -> std::optional<int> {
+    for (const auto& row : app->panelState().serverRows().rows()) {
+      if (row.kind == ServerListRow::Kind::server && row.group.name == "weather") {
+        return row.counts.calls;
+      }
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return calls() == 2; }, 120000))
+      << "the panel state's row counts the calls: " << calls().value_or(-1);
+
+  // And the drawn row says so.
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return app->panelWindow().content() != nullptr; }));
+  auto* model = app->panelWindow()
+                    .content()
+                    ->property("panel")
+                    .value<QObject*>()
+                    ->property("serverRows")
+                    .value<KeyedListModel*>();
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    for (const QVariantMap& row : model->rows()) {
+      if (row.value(QStringLiteral("name")).toString() == QStringLiteral("weather")) {
+        return row.value(QStringLiteral("countsHelp")).toString().contains(QStringLiteral("2 calls"));
+      }
+    }
+    return false;
+  }));
+}
+
+} // namespace
+} // namespace torvik::test::torvik_app_composition_test

@@ -1,0 +1,168 @@
+#include "widgets/WidgetsHost.h"
+
+#include "WidgetViewKit.h"
+#include "platform/FileIO.h"
+#include "support/PrivateBus.h"
+#include "support/TempHome.h"
+#include "support/ViewHarness.h"
+#include "ui/desktop/WidgetReloadSignal.h"
+#include "widgets/WidgetsInstance.h"
+
+#include <QQuickItem>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace torvik::widgets_host_test {
+namespace {
+
+using namespace torvik::test;
+
+using namespace std::chrono_literals;
+
+/// A host over a temporary home, on a bus of the test's own.
+struct HostKit {
+  TempHome home;
+  PrivateBus bus;
+  std::filesystem::path container = home.path() / ".local/share/torvik/widgets";
+  std::unique_ptr<WidgetsHost> host;
+
+  explicit HostKit(bool demo = false) {
+    host = std::make_unique<WidgetsHost>(WidgetsHost::Launch{home.paths(), "/opt/torvik/bin/torvik-widgets",
+                                                             bus.connect(QStringLiteral("widgets")), demo});
+  }
+
+  /// What the application writes: a fresh snapshot with `problems` problems.
+  void appWrites(int64_t problems, const std::filesystem::path& folder) {
+    TorvikWidgetSnapshot snapshot;
+    snapshot.generated = std::chrono::system_clock::now();
+    snapshot.firstCheckDone = true;
+    snapshot.totalServers = 5;
+    snapshot.problemCount = problems;
+    snapshot.fineCount = 5 - problems;
+    snapshot.checkEverySeconds = 300;
+    snapshot.agents = {{"Cursor", std::nullopt, 5, problems, 5 - problems, std::nullopt, std::nullopt}};
+    ASSERT_FALSE(FileIO::writeAtomically(folder / "widget-status.json", snapshot.encoded()));
+  }
+
+  /// The text of the first visible item of that name in the placed widget's window.
+  QString shown(std::size_t window, const QString& objectName) const {
+    const auto found = visibleItemsNamed(host->windows().at(window)->view(), objectName);
+    return found.isEmpty() ? QString() : found.first()->property("text").toString();
+  }
+};
+
+TEST(WidgetsHost, WithoutPlacedWidgetsShowsTheGalleryAndPlacesFromIt) {
+  HostKit kit;
+  kit.host->start();
+  ASSERT_TRUE(kit.host->gallery());
+  EXPECT_TRUE(kit.host->gallery()->isVisible());
+  EXPECT_EQ(kit.host->gallery()->samples().size(), 4u) << "status, problems, agents small and medium";
+  EXPECT_TRUE(kit.host->windows().empty());
+  EXPECT_FALSE(kit.host->timeline()) << "nothing to keep current";
+  // The agents' logos come from the shared icons.
+  kit.host->gallery()->grabWindow();
+  const auto logos = visibleItemsNamed(kit.host->gallery()->contentItem(), QStringLiteral("agentLogo"));
+  ASSERT_FALSE(logos.isEmpty());
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return logos.first()->property("status").toInt() == 1; }))
+      << "Image.Ready";
+  saveWindowShot(*kit.host->gallery(), QStringLiteral("widget-gallery-light"));
+
+  kit.host->gallery()->samples().at(1)->addWidgets(); // the problems widget's button
+  ASSERT_EQ(kit.host->windows().size(), 1u);
+  EXPECT_FALSE(kit.host->gallery()->isVisible());
+  EXPECT_EQ(kit.host->placements().widgets().at(0).kind, WidgetKind::problems);
+  EXPECT_TRUE(std::filesystem::exists(WidgetPlacements::autostartFile(kit.home.paths())));
+  EXPECT_TRUE(kit.host->windows()[0]->flags().testFlag(Qt::WindowStaysOnBottomHint));
+  EXPECT_TRUE(kit.host->windows()[0]->flags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST(WidgetsHost, TheReloadSignalReadsTheFileAndRedrawsOnce) {
+  HostKit kit;
+  kit.appWrites(0, kit.container);
+  kit.host->place(WidgetKind::status, WidgetFamily::systemSmall);
+  kit.host->start();
+  EXPECT_FALSE(kit.host->gallery()) << "a placed widget needs no gallery";
+  EXPECT_EQ(kit.shown(0, QStringLiteral("headline")), QStringLiteral("All fine"));
+  const int before = kit.host->redraws();
+
+  kit.appWrites(2, kit.container);
+  WidgetReloadSignal reload(kit.bus.connect(QStringLiteral("app")));
+  ASSERT_TRUE(reload.send());
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.host->redraws() > before; }));
+  EXPECT_EQ(kit.shown(0, QStringLiteral("headline")), QStringLiteral("need you"));
+  EXPECT_EQ(kit.shown(0, QStringLiteral("ringCenter")), QStringLiteral("2"));
+  // Nothing else arrives: one signal, one redraw.
+  EXPECT_FALSE(ViewHarness::waitFor([&] { return kit.host->redraws() > before + 1; }, 300));
+}
+
+TEST(WidgetsHost, RemovingTheLastWidgetRemovesTheAutostartEntry) {
+  HostKit kit;
+  kit.host->place(WidgetKind::agents, WidgetFamily::systemSmall);
+  kit.host->place(WidgetKind::agents, WidgetFamily::systemMedium);
+  const auto autostart = WidgetPlacements::autostartFile(kit.home.paths());
+  ASSERT_TRUE(std::filesystem::exists(autostart));
+  EXPECT_NE(kit.host->windows()[0]->position(), kit.host->windows()[1]->position())
+      << "not on top of each other";
+
+  auto* first = kit.host->windows()[0]->view()->property("bridge").value<WidgetBridge*>();
+  ASSERT_TRUE(first);
+  first->remove();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.host->windows().size() == 1; }));
+  EXPECT_TRUE(std::filesystem::exists(autostart));
+  kit.host->windows()[0]->view()->property("bridge").value<WidgetBridge*>()->remove();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.host->windows().empty(); }));
+  EXPECT_FALSE(std::filesystem::exists(autostart));
+  EXPECT_FALSE(kit.host->timeline());
+}
+
+TEST(WidgetsHost, TheDemoReadsItsOwnFolderAndKeepsNothing) {
+  HostKit kit(/*demo=*/true);
+  kit.appWrites(3, kit.container); // the real application's file is not the demo's
+  std::filesystem::create_directories(kit.container / "demo");
+  kit.appWrites(1, kit.container / "demo");
+  kit.host->place(WidgetKind::status, WidgetFamily::systemSmall);
+  EXPECT_EQ(kit.shown(0, QStringLiteral("ringCenter")), QStringLiteral("1"));
+  EXPECT_FALSE(std::filesystem::exists(kit.home.path() / ".config"));
+}
+
+TEST(WidgetsInstance, ALaterStartHandsItsRequestToTheRunningOne) {
+  PrivateBus bus;
+  ASSERT_FALSE(bus.address().isEmpty());
+  WidgetsInstance first(bus.connect(QStringLiteral("first")), false);
+  ASSERT_EQ(first.claim(QString(), QString()), WidgetsInstance::Outcome::primary);
+  std::mutex mutex;
+  QStringList requests;
+  first.onPlace = [&](const QString& kind, const QString& family) {
+    const std::lock_guard lock(mutex);
+    requests.append(kind + QLatin1Char('/') + family);
+  };
+  first.onShowGallery = [&] {
+    const std::lock_guard lock(mutex);
+    requests.append(QStringLiteral("gallery"));
+  };
+  const auto received = [&] {
+    const std::lock_guard lock(mutex);
+    return requests;
+  };
+  // A later start is another process blocked on its call: here the first answers from a thread.
+  QThread firstThread;
+  first.moveToThread(&firstThread);
+  firstThread.start();
+
+  WidgetsInstance later(bus.connect(QStringLiteral("later")), false);
+  EXPECT_EQ(later.claim(QStringLiteral("agents"), QStringLiteral("medium")),
+            WidgetsInstance::Outcome::forwarded);
+  WidgetsInstance plain(bus.connect(QStringLiteral("plain")), false);
+  EXPECT_EQ(plain.claim(QString(), QString()), WidgetsInstance::Outcome::forwarded);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return received().size() == 2; }));
+  EXPECT_EQ(received(), (QStringList{QStringLiteral("agents/medium"), QStringLiteral("gallery")}));
+
+  WidgetsInstance demo(bus.connect(QStringLiteral("demo")), true);
+  EXPECT_EQ(demo.claim(QString(), QString()), WidgetsInstance::Outcome::primary) << "the demo's are apart";
+  firstThread.quit();
+  firstThread.wait();
+}
+
+} // namespace
+} // namespace torvik::widgets_host_test
