@@ -5,12 +5,14 @@
 #include "ui/base/IconProvider.h"
 #include "ui/base/UiSetup.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -111,6 +113,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   qputenv("QT_QUICK_BACKEND", "software");
+  // Qt keeps its QML cache under XDG_CACHE_HOME: a run writes nothing into the real home.
+  const QTemporaryDir cacheHome;
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
   QGuiApplication app(argc, argv);
   torvik::UiSetup::configureApplication();
   benchmark::Initialize(&argc, argv);

@@ -8,10 +8,12 @@
 #include "widgets/core/PlaceholderSample.h"
 #include "widgets/core/TorvikTimelineProvider.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -80,6 +82,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  // Qt keeps its QML cache under XDG_CACHE_HOME: a run writes nothing into the real home.
+  const QTemporaryDir cacheHome;
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
   QGuiApplication app(argc, argv);
   torvik::UiSetup::configureApplication();
   benchmark::Initialize(&argc, argv);

@@ -3,6 +3,8 @@
 #include "ui/base/UiSetup.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
 
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QUICK_BACKEND", "software");
   }
   // The tray icon and the app menu are widgets, so the application is a widgets one.
+  // Qt keeps its QML cache under XDG_CACHE_HOME: a run writes nothing into the real home.
+  const QTemporaryDir cacheHome;
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
   QApplication app(argc, argv);
   torvik::UiSetup::configureApplication();
   return RUN_ALL_TESTS();

@@ -2,8 +2,10 @@
 // platform with the software renderer, as torvik-widgets draws.
 #include "ui/base/UiSetup.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  // Qt keeps its QML cache under XDG_CACHE_HOME: a run writes nothing into the real home.
+  const QTemporaryDir cacheHome;
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
   QGuiApplication app(argc, argv);
   torvik::UiSetup::configureApplication();
   return RUN_ALL_TESTS();
