@@ -133,7 +133,7 @@ struct SettingsRig {
   TempHome home;
   std::shared_ptr<MemoryDefaults> store = std::make_shared<MemoryDefaults>();
   FakeSettingsEngine fakeEngine;
-  RecordingSettingsUsage usage;
+  FakeUsage usage;
   FakeLoginItem login;
   NoteClipboard clipboard;
   NoteOpener opener;

@@ -11,28 +11,6 @@ namespace {
 
 using test::GroupBuilder;
 
-/// Tool counts the test sets, for every server alike.
-class CardTestUsage final : public PanelUsage {
-public:
-  std::optional<std::map<std::string, ToolUsage>> counts;
-  std::optional<int64_t>
-  count(const std::string&, const std::vector<std::string>&, UsageWindow, Date) const override {
-    return std::nullopt;
-  }
-  std::optional<int64_t> count(const std::string&,
-                               const std::string&,
-                               UsageWindow,
-                               const std::optional<std::string>&,
-                               Date) const override {
-    return std::nullopt;
-  }
-  std::optional<std::map<std::string, ToolUsage>>
-  toolUsage(const std::string&, UsageWindow, Date) const override {
-    return counts;
-  }
-  void usageWindowChanged(const std::set<std::string>&) override {}
-};
-
 /// A panel state over the fakes and the card drawn from it.
 class DetailCardTest : public ::testing::Test {
 protected:
@@ -63,7 +41,7 @@ protected:
   }
 
   test::PanelFixture f;
-  CardTestUsage usage;
+  test::FakeUsage usage;
   std::unique_ptr<icu::TimeZone> zone;
 };
 
@@ -376,11 +354,11 @@ TEST_F(DetailCardTest, CallCountsAndTheUnusedFold) {
   using namespace std::chrono_literals;
   f.defaults->set(AppPreferences::Keys::kUsageWindow, int64_t{7});
   const int64_t today = UsageDay::dayIndex(f.now, *zone);
-  usage.counts = std::map<std::string, ToolUsage>{{"k999", {999, today}},
-                                                  {"k1000", {1000, today - 1}},
-                                                  {"k999999", {999'999, today}},
-                                                  {"m1000000", {1'000'000, today}},
-                                                  {"stale", {0, today - 10}}};
+  usage.tools = std::map<std::string, ToolUsage>{{"k999", {999, today}},
+                                                 {"k1000", {1000, today - 1}},
+                                                 {"k999999", {999'999, today}},
+                                                 {"m1000000", {1'000'000, today}},
+                                                 {"stale", {0, today - 10}}};
   ServerGroup group = GroupBuilder("github", HealthState::healthy)
                           .source("Code", HealthState::healthy)
                           .tools({"k999", "k1000", "k999999", "m1000000", "stale", "never"});

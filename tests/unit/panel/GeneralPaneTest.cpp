@@ -22,7 +22,7 @@ struct GeneralRig {
   test::FakeLoop loop;
   std::shared_ptr<MemoryDefaults> store = std::make_shared<MemoryDefaults>();
   test::FakeSettingsEngine engine;
-  test::RecordingSettingsUsage usage;
+  test::FakeUsage usage;
   test::FakeLoginItem login;
   bool widgetsUsable = true;
   std::unique_ptr<GeneralPane> pane;

@@ -7,6 +7,7 @@
 #include "support/FakeLoop.h"
 #include "support/GroupBuilder.h"
 #include "support/ManualExecutor.h"
+#include "unit/panel/FakePanelUsage.h"
 
 #include <functional>
 #include <map>
@@ -240,33 +241,6 @@ private:
 
 /// Usage counts the test sets: per server over every agent, and per agent and server; none where
 /// nothing is set. Remembers the windows the per-agent counts were asked for.
-class FakeUsage final : public PanelUsage {
-public:
-  std::map<std::string, int64_t> byServer;
-  std::map<std::pair<std::string, std::string>, int64_t> counts;
-  mutable std::vector<UsageWindow> windows;
-
-  std::optional<int64_t>
-  count(const std::string& server, const std::vector<std::string>&, UsageWindow, Date) const override {
-    const auto found = byServer.find(server);
-    return found == byServer.end() ? std::nullopt : std::optional<int64_t>(found->second);
-  }
-  std::optional<int64_t> count(const std::string& agent,
-                               const std::string& server,
-                               UsageWindow window,
-                               const std::optional<std::string>&,
-                               Date) const override {
-    windows.push_back(window);
-    const auto found = counts.find({agent, server});
-    return found == counts.end() ? std::nullopt : std::optional<int64_t>(found->second);
-  }
-  std::optional<std::map<std::string, ToolUsage>>
-  toolUsage(const std::string&, UsageWindow, Date) const override {
-    return std::nullopt;
-  }
-  void usageWindowChanged(const std::set<std::string>&) override {}
-};
-
 class RecordingClipboard final : public Clipboard {
 public:
   std::vector<std::string> texts;

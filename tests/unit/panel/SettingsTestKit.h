@@ -4,6 +4,7 @@
 #include "panel/GeneralPane.h"
 #include "panel/PanelUsage.h"
 #include "panel/SettingsEngine.h"
+#include "unit/panel/FakePanelUsage.h"
 
 #include <map>
 #include <optional>
@@ -49,30 +50,6 @@ public:
 
 private:
   Signal<> m_changed;
-};
-
-/// A usage store that records the news of a changed usage window.
-class RecordingSettingsUsage final : public PanelUsage {
-public:
-  std::vector<std::set<std::string>> windowChanges;
-  std::optional<int64_t>
-  count(const std::string&, const std::vector<std::string>&, UsageWindow, Date) const override {
-    return std::nullopt;
-  }
-  std::optional<int64_t> count(const std::string&,
-                               const std::string&,
-                               UsageWindow,
-                               const std::optional<std::string>&,
-                               Date) const override {
-    return std::nullopt;
-  }
-  std::optional<std::map<std::string, ToolUsage>>
-  toolUsage(const std::string&, UsageWindow, Date) const override {
-    return std::nullopt;
-  }
-  void usageWindowChanged(const std::set<std::string>& knownServers) override {
-    windowChanges.push_back(knownServers);
-  }
 };
 
 /// A login item the test switches; a set error makes every change fail and leaves the state.
