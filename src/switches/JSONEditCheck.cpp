@@ -192,6 +192,19 @@ struct Stretch {
   std::vector<Token> after;
 };
 
+/// A place between two tokens of the old text in the shared trailing bytes, with the state there
+/// and the token that follows.
+struct Mark {
+  std::size_t at = 0;
+  JSONTokenizer::State state;
+  std::optional<Token> token;
+};
+
+/// The old reading may reach the shared trailing bytes expecting more than the new one does (after
+/// an object's last member rather than inside an empty one); the closing token both read next
+/// brings them into step. A few such tokens are followed.
+constexpr std::size_t kRejoinTries = 3;
+
 /// Both texts are read, the old one whole and the new one only where it differs; nothing when
 /// either is not strict JSON or they do not fall into step again after the change.
 std::optional<Stretch> changedStretch(std::string_view before, std::string_view after, PathTracker& path) {
@@ -205,8 +218,7 @@ std::optional<Stretch> changedStretch(std::string_view before, std::string_view 
   bool started = false;
   std::size_t& resume = stretch.resume;
   JSONTokenizer::State resumeState;
-  std::size_t rejoin = kNone;
-  JSONTokenizer::State rejoinState;
+  std::vector<Mark> rejoins;
   while (true) {
     const std::size_t at = old.skipSpace();
     if (!started && at >= prefix) {
@@ -219,9 +231,8 @@ std::optional<Stretch> changedStretch(std::string_view before, std::string_view 
         stretch.before.push_back(*last);
       }
     }
-    if (started && rejoin == kNone && at >= suffixStart) {
-      rejoin = at;
-      rejoinState = old.state();
+    if (started && at >= suffixStart && rejoins.size() < kRejoinTries) {
+      rejoins.push_back({at, old.state(), std::nullopt});
     }
     const std::optional<Token> token = old.next();
     if (!token) {
@@ -230,18 +241,21 @@ std::optional<Stretch> changedStretch(std::string_view before, std::string_view 
     if (!path.see(*token)) {
       return std::nullopt;
     }
-    if (started && rejoin == kNone) {
+    if (started && rejoins.empty()) {
       stretch.before.push_back(*token);
+    } else if (!rejoins.empty() && !rejoins.back().token) {
+      rejoins.back().token = token;
     }
     last = token;
   }
-  if (!old.finished() || !Unicode::isValidUTF8(before)) {
+  if (!old.finished() || rejoins.empty() || !Unicode::isValidUTF8(before)) {
     return std::nullopt;
   }
 
-  // From the token where the old reading rejoins the shared trailing bytes, the new text holds
-  // the same bytes; reached in the same state, the rest reads the same.
-  const std::size_t newRejoin = rejoin + after.size() - before.size();
+  // From where the old reading rejoins the shared trailing bytes, the new text holds the same
+  // bytes; reached in the same state, the rest reads the same.
+  const std::size_t shift = after.size() - before.size(); // wraps for a shorter text, and back again
+  const std::size_t newRejoin = rejoins.front().at + shift;
   if (!Unicode::isValidUTF8(after.substr(resume, newRejoin - resume))) {
     return std::nullopt;
   }
@@ -253,10 +267,21 @@ std::optional<Stretch> changedStretch(std::string_view before, std::string_view 
     }
     stretch.after.push_back(*token);
   }
-  if (now.skipSpace() != newRejoin || !now.ok() || !now.state().sameShape(rejoinState)) {
-    return std::nullopt;
+  for (const Mark& mark : rejoins) {
+    if (now.skipSpace() != mark.at + shift || !now.ok()) {
+      return std::nullopt;
+    }
+    if (now.state().sameShape(mark.state)) {
+      return stretch;
+    }
+    const std::optional<Token> token = now.next();
+    if (!token || !mark.token || token->kind != mark.token->kind) {
+      return std::nullopt;
+    }
+    stretch.before.push_back(*mark.token);
+    stretch.after.push_back(*token);
   }
-  return stretch;
+  return std::nullopt;
 }
 
 /// The value between two tokens of the new text (both included) parses to the intended one.
