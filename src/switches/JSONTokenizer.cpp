@@ -12,33 +12,33 @@ namespace {
 /// Longer numbers are not vouched for: the document parser refuses those that overflow a double.
 constexpr std::size_t kLongestNumber = 300;
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+constexpr std::uint64_t kByteOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kByteHighs = 0x8080808080808080ULL;
 
 /// Nonzero when a byte of the word is zero (never zero when none is).
-constexpr std::uint64_t anyZero(std::uint64_t word) {
-  return (word - kOnes) & ~word & kHighs;
+constexpr std::uint64_t anyZeroByte(std::uint64_t word) {
+  return (word - kByteOnes) & ~word & kByteHighs;
 }
 
 /// Nonzero when a byte of the eight could end or interrupt plain string text: a quote, a
 /// backslash or a control character.
-bool anySpecial(const char* bytes) {
+bool anyStringSpecial(const char* bytes) {
   std::uint64_t word = 0;
   std::memcpy(&word, bytes, sizeof word);
-  return (anyZero(word ^ (kOnes * '"')) | anyZero(word ^ (kOnes * '\\')) |
-          ((word - kOnes * 0x20) & ~word & kHighs)) != 0;
+  return (anyZeroByte(word ^ (kByteOnes * '"')) | anyZeroByte(word ^ (kByteOnes * '\\')) |
+          ((word - kByteOnes * 0x20) & ~word & kByteHighs)) != 0;
 }
 
-bool isSpace(char c) {
+bool isSpaceByte(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool isDigit(char c) {
+bool isDigitByte(char c) {
   return c >= '0' && c <= '9';
 }
 
 /// The four hex digits of a \u escape at the offset; nothing when they are not there.
-std::optional<unsigned> hexUnit(std::string_view text, std::size_t at) {
+std::optional<unsigned> escapeUnit(std::string_view text, std::size_t at) {
   if (at + 4 > text.size()) {
     return std::nullopt;
   }
@@ -98,7 +98,7 @@ bool JSONTokenizer::fail() {
 }
 
 std::size_t JSONTokenizer::skipSpace() {
-  while (m_pos < m_text.size() && isSpace(m_text[m_pos])) {
+  while (m_pos < m_text.size() && isSpaceByte(m_text[m_pos])) {
     ++m_pos;
   }
   return m_pos;
@@ -109,7 +109,7 @@ bool JSONTokenizer::lexString(std::size_t& end) {
   const std::size_t size = m_text.size();
   while (true) {
     // Configs are mostly long strings: their plain text is passed over eight bytes at a time.
-    while (size - at >= 8 && !anySpecial(m_text.data() + at)) {
+    while (size - at >= 8 && !anyStringSpecial(m_text.data() + at)) {
       at += 8;
     }
     if (at >= size) {
@@ -138,14 +138,14 @@ bool JSONTokenizer::lexString(std::size_t& end) {
     if (escape != 'u') {
       return fail();
     }
-    const std::optional<unsigned> unit = hexUnit(m_text, at + 2);
+    const std::optional<unsigned> unit = escapeUnit(m_text, at + 2);
     if (!unit || (*unit >= 0xDC00 && *unit <= 0xDFFF)) {
       return fail(); // not hex, or a low surrogate without its high half
     }
     at += 6;
     if (*unit >= 0xD800 && *unit <= 0xDBFF) {
       const std::optional<unsigned> low = at + 1 < size && m_text[at] == '\\' && m_text[at + 1] == 'u'
-                                              ? hexUnit(m_text, at + 2)
+                                              ? escapeUnit(m_text, at + 2)
                                               : std::nullopt;
       if (!low || *low < 0xDC00 || *low > 0xDFFF) {
         return fail();
@@ -170,7 +170,7 @@ bool JSONTokenizer::lexScalar(std::size_t& end) {
   std::size_t at = m_pos;
   const auto digits = [&] {
     const std::size_t from = at;
-    while (at < m_text.size() && isDigit(m_text[at])) {
+    while (at < m_text.size() && isDigitByte(m_text[at])) {
       ++at;
     }
     return at - from;
