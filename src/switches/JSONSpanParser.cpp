@@ -3,6 +3,9 @@
 #include "switches/JSONSpanEditor.h"
 #include "switches/JSONSpanText.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace torvik::JSONSpanEditor {
@@ -33,9 +36,28 @@ std::optional<char32_t> hexUnit(std::string_view raw, std::size_t at) {
   return unit;
 }
 
+/// True when none of the eight bytes ends or interrupts a plain ASCII run of string text: no
+/// quote, backslash, line feed or byte with the high bit set.
+bool plainASCIIWord(const char* bytes) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  const auto zeroByte = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  return ((word & highs) | zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\')) |
+          zeroByte(word ^ (ones * '\n'))) == 0;
+}
+
 /// Decodes a string's contents (between its quotes) by the RFC 8259 rules: raw control
 /// characters, unknown escapes and unpaired surrogates are refused.
 std::optional<std::string> decodeString(std::string_view raw) {
+  // Most strings hold no escape: their text is their value.
+  if (raw.find('\\') == std::string_view::npos) {
+    if (std::any_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+      return std::nullopt;
+    }
+    return std::string(raw);
+  }
   std::string out;
   out.reserve(raw.size());
   std::size_t i = 0;
@@ -192,6 +214,10 @@ private:
     advanceASCII(); // the opening quote
     const std::size_t rawStart = m_pos;
     while (true) {
+      // Configs are mostly long strings: plain ASCII text is passed over eight bytes at a time.
+      while (m_text.size() - m_pos >= 8 && plainASCIIWord(m_text.data() + m_pos)) {
+        advanceASCII(8);
+      }
       if (atEnd() || peek() == '\n') {
         return std::nullopt;
       }

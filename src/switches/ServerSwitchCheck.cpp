@@ -6,6 +6,7 @@
 #include "platform/Json.h"
 #include "platform/Unicode.h"
 #include "switches/ConfigLines.h"
+#include "switches/JSONEditCheck.h"
 #include "switches/ServerSwitchEdits.h"
 #include "switches/ToolSwitch.h"
 
@@ -205,6 +206,35 @@ bool expectJSONDisabled(json& root, const std::string& server, bool turnOn) {
   return true;
 }
 
+/// The change an edit by the mechanism makes, where it is one member of one object; nothing for
+/// the others (moves between two objects, list edits, two flags at once).
+std::optional<JSONEditCheck::MemberEdit> memberEdit(const SwitchMechanism& mechanism,
+                                                    std::string_view server,
+                                                    bool turnOn,
+                                                    const std::optional<std::string>& parkedValue) {
+  using Change = JSONEditCheck::MemberEdit::Change;
+  switch (mechanism.kind()) {
+  case Kind::parkOutside: {
+    if (!turnOn) {
+      return JSONEditCheck::MemberEdit{{mechanism.key()}, std::string(server), Change::remove, {}};
+    }
+    std::optional<json> value = parkedValue ? jsonObject(*parkedValue) : std::nullopt;
+    if (!value || !value->is_object()) {
+      return std::nullopt;
+    }
+    return JSONEditCheck::MemberEdit{{mechanism.key()}, std::string(server), Change::add, std::move(*value)};
+  }
+  case Kind::jsonDisabled:
+    // Turning on rewrites a "disabled" that is there and adds none.
+    return JSONEditCheck::MemberEdit{{"mcpServers", std::string(server)},
+                                     "disabled",
+                                     turnOn ? Change::replace : Change::set,
+                                     json(!turnOn)};
+  default:
+    return std::nullopt;
+  }
+}
+
 } // namespace
 
 bool applyExpected(json& root,
@@ -245,6 +275,13 @@ bool verify(std::string_view before,
   }
   if (mechanism.kind() == Kind::toml) {
     return verifyTOML(before, after, server, turnOn);
+  }
+  // An edit of one member is vouched for from the stretch it changed; any other is held against
+  // the expected document.
+  if (const std::optional<JSONEditCheck::MemberEdit> edit =
+          memberEdit(mechanism, server, turnOn, parkedValue);
+      edit && JSONEditCheck::vouches(before, after, *edit)) {
+    return true;
   }
   std::optional<json> old = jsonObject(before);
   if (!old || !old->is_object() || !applyExpected(*old, mechanism, server, turnOn, parkedValue)) {

@@ -245,7 +245,7 @@ std::optional<FileResult> planFile(const TargetFile& file,
     }
     current = std::move(*edited);
   }
-  result.text = current.value_or("");
+  result.text = std::move(current).value_or("");
   return result;
 }
 
@@ -294,8 +294,8 @@ SwitchPlan plan(const std::string& server,
   for (const TargetFile& file : gather(configs, turnOn, claudeSettingsPath, plan.skipped)) {
     const Step& first = file.steps.front();
     const std::string label = AgentBadge::displayLabel(first.agent);
-    const std::optional<std::string> before = read(file.path);
-    const std::optional<FileResult> result = planFile(file, before, turnOn, parkedDirectory);
+    std::optional<std::string> before = read(file.path);
+    std::optional<FileResult> result = planFile(file, before, turnOn, parkedDirectory);
     if (!result) {
       plan.problems.push_back(cannotChangeProblem(label));
       continue;
@@ -306,12 +306,13 @@ SwitchPlan plan(const std::string& server,
     SwitchChange change;
     change.agents = {label};
     change.path = file.path;
-    change.before = before;
-    change.after = result->text;
     change.what = what(result->firstMechanism, turnOn);
     change.when = when(first.agent, turnOn ? "On" : "Off", running && running(first.agent));
     change.diff = changeDiff(file, *result, before, turnOn);
-    change.parked = result->parked;
+    // The texts may be megabytes: moved into the change, not copied.
+    change.before = std::move(before);
+    change.after = std::move(result->text);
+    change.parked = std::move(result->parked);
     plan.changes.push_back(std::move(change));
   }
   return plan;
