@@ -166,7 +166,12 @@ void HealthMonitor::configFilesChanged(Done done) {
               },
               [this, kept = std::move(kept), stop, check = std::move(check)](ConfigList fresh) mutable {
                 fresh.insert(fresh.end(), kept.begin(), kept.end());
-                take(std::move(fresh), stop, std::move(check));
+                // Like every reload: the change may only hide or show tools, and the check that
+                // follows runs (and reads them) only when an entry is new.
+                take(std::move(fresh), stop, [this, check = std::move(check)]() mutable {
+                  refreshHiddenTools();
+                  check();
+                });
               });
         },
         std::move(finish));

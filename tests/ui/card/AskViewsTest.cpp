@@ -64,6 +64,18 @@ TEST(AskViews, TheCardListsItsServersAnswerableAsksAndAnswersThem) {
   kit.click(kit.item("dismissButton"));
   EXPECT_EQ(kit.f.asks.waiting.size(), 3u) << "Cancel leaves the ask waiting";
 
+  // A yes that no longer holds (the tool is gone) is declined: its row leaves and the card says why.
+  CardViewKit declined;
+  declined.f.engine.groupList = kit.f.engine.groupList;
+  declined.f.asks.waiting = {agentAsk("T", "github", AgentAsk::Action::hideTool, declined.f.now)};
+  declined.f.asks.waiting[0].tool = "no_such_tool";
+  declined.open("github");
+  declined.click(declined.find("askYes"));
+  EXPECT_FALSE(declined.f.state->pendingSwitch());
+  ASSERT_TRUE(declined.f.state->askRefusal());
+  EXPECT_TRUE(declined.texts("askTitle").empty());
+  EXPECT_EQ(declined.texts("askRefusal"), std::vector<std::string>{*declined.f.state->askRefusal()});
+
   // Without switches (demo mode) no ask is offered.
   CardViewKit demo;
   demo.f.engine.switches = false;

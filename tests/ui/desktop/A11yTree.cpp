@@ -1,7 +1,8 @@
 // A helper of the desktop test: reads the accessibility tree of the running torvik over AT-SPI
 // (the accessibility bus of the session), as a screen reader would, and acts on it.
 //
-//   torvik-a11y dump                 every accessible of torvik: depth, role, name, screen box
+//   torvik-a11y dump                 every accessible of torvik, one a line: depth, role, name
+//                                    (its line breaks read as spaces), screen box, shown or hidden
 //   torvik-a11y where <name>         the centre "x y" of the first shown accessible so named
 //   torvik-a11y press <name>         runs the first action of the first shown accessible so named
 //   A name ending in "*" matches every name that starts with what comes before it.
@@ -158,9 +159,10 @@ int main(int argc, char** argv) {
   if (command == QStringLiteral("dump")) {
     walk(bus, *torvik, 0, [&](const Ref& ref, int depth) {
       const QRect box = extents(bus, ref);
-      std::printf("%*s%s|%s|%d,%d,%d,%d|%s\n", depth * 2, "", qPrintable(role(bus, ref)),
-                  qPrintable(name(bus, ref)), box.x(), box.y(), box.width(), box.height(),
-                  showing(bus, ref) ? "shown" : "hidden");
+      QString spoken = name(bus, ref);
+      spoken.replace(QLatin1Char('\n'), QLatin1Char(' '));
+      std::printf("%*s%s|%s|%d,%d,%d,%d|%s\n", depth * 2, "", qPrintable(role(bus, ref)), qPrintable(spoken),
+                  box.x(), box.y(), box.width(), box.height(), showing(bus, ref) ? "shown" : "hidden");
       return false;
     });
     return 0;

@@ -351,6 +351,31 @@ TEST(HealthMonitorHiddenTools, OnlyTheLatestReadIsStored) {
   EXPECT_EQ(stored, 1);
 }
 
+// A tool shown again by hand (or by the agent itself) in a watched file that adds no server: the
+// watcher's re-read brings the hidden tools up to date, so an ask to show it is judged on the file
+// as it is, not on the read of the last check.
+TEST(HealthMonitorHiddenTools, AWatchedFileChangeReadsThemAgainWhenNothingIsNew) {
+  SwitchesKit kit;
+  kit.home.write(kCodexFile, "[mcp_servers.github]\ncommand = \"npx\"\ndisabled_tools = [\"search\"]\n");
+  kit.results["github"] = healthy({"search", "create_issue"});
+  kit.startAndSettle();
+  HealthMonitor& engine = kit.monitor();
+  engine.operations().readWatchedFiles = [&kit](const std::vector<std::string>&, std::stop_token) {
+    ParsedFileCache cache;
+    return ConfigDiscovery::discover(kit.home.paths(), cache);
+  };
+  const std::string id = kit.id("Codex", "github");
+  ASSERT_EQ(engine.hiddenToolsByConfig(), (HiddenToolMap{{id, {"search"}}}));
+
+  kit.home.write(kCodexFile, kCodex);
+  kit.probes.clear();
+  engine.configFilesChanged();
+  kit.settle();
+  EXPECT_TRUE(kit.probes.empty()) << "no server is new: nothing is checked";
+  EXPECT_EQ(engine.hiddenToolsByConfig(), (HiddenToolMap{{id, {}}}));
+  EXPECT_EQ(engine.hiddenToolCount("github", std::nullopt), 0);
+}
+
 TEST(HealthMonitorHiddenTools, AToolCountsOnlyWhereEveryEntryWithAListHidesIt) {
   SwitchesKit kit;
   kit.home.write(".claude.json", "{\"mcpServers\": {\"github\": {\"command\": \"npx\"}}}\n");

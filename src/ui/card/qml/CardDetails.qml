@@ -61,7 +61,9 @@ Column {
     }
     Column {
         objectName: "askRows"
-        visible: asks.count > 0 || refusal.visible
+        // The refusal's text, not its visibility: that follows this column's own, so once the
+        // last ask row has left the column would stay hidden with the reason in it.
+        visible: asks.count > 0 || refusal.text !== ""
         width: parent.width
         spacing: 6
         Repeater {
