@@ -3,6 +3,7 @@
 // with the panel's own view over the same state redrawing its selection meanwhile.
 // Run: QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/benchmarks/bench_CardViewsBench
 #include "CardBenchServers.h"
+#include "QtBenchMain.h"
 #include "model/ServerIcons.h"
 #include "panel/PanelState.h"
 #include "support/ManualExecutor.h"
@@ -17,14 +18,12 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 #include <benchmark/benchmark.h>
@@ -166,16 +165,5 @@ BENCHMARK(BM_RowPickToCardFrame)->UseManualTime()->Unit(benchmark::kMillisecond)
 } // namespace torvik
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  qputenv("QT_QUICK_BACKEND", "software");
-  // Qt keeps its QML cache under XDG_CACHE_HOME: a run writes nothing into the real home.
-  const QTemporaryDir cacheHome;
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
-  QGuiApplication app(argc, argv);
-  torvik::UiSetup::configureApplication();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return torvik::bench::runQtBenchmarks(argc, argv);
 }

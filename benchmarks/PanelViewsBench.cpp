@@ -1,18 +1,17 @@
 // The panel's views on the software renderer: icons drawn by the image provider, the time from
 // showing the panel over 300 servers to its first frame, and the frame time while its list
 // scrolls. Run: QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/benchmarks/bench_PanelViewsBench
+#include "QtBenchMain.h"
 #include "support/DemoPanel.h"
 #include "ui/base/IconProvider.h"
 #include "ui/base/UiSetup.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -110,16 +109,5 @@ BENCHMARK(scrollFrame)->Unit(benchmark::kMillisecond);
 } // namespace torvik
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  qputenv("QT_QUICK_BACKEND", "software");
-  // Qt keeps its QML cache under XDG_CACHE_HOME: a run writes nothing into the real home.
-  const QTemporaryDir cacheHome;
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
-  QGuiApplication app(argc, argv);
-  torvik::UiSetup::configureApplication();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return torvik::bench::runQtBenchmarks(argc, argv);
 }

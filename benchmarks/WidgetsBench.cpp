@@ -1,6 +1,7 @@
 // torvik-widgets on the software renderer: one redraw of a placed widget (its content handed
 // over and a frame drawn) for each widget, and reading the snapshot file into a timeline.
 // Run: QT_QPA_PLATFORM=offscreen build/benchmarks/bench_WidgetsBench
+#include "QtBenchMain.h"
 #include "support/TempHome.h"
 #include "ui/base/UiSetup.h"
 #include "widgets/WidgetBridge.h"
@@ -8,12 +9,10 @@
 #include "widgets/core/PlaceholderSample.h"
 #include "widgets/core/TorvikTimelineProvider.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -79,16 +78,5 @@ BENCHMARK(readTimeline)->Unit(benchmark::kMicrosecond);
 } // namespace torvik
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  // Qt keeps its QML cache under XDG_CACHE_HOME: a run writes nothing into the real home.
-  const QTemporaryDir cacheHome;
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
-  QGuiApplication app(argc, argv);
-  torvik::UiSetup::configureApplication();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return torvik::bench::runQtBenchmarks(argc, argv);
 }
