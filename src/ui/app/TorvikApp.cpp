@@ -261,7 +261,7 @@ void TorvikApp::wireAsks() {
     if (m_panelState->isPanelOpen() || m_panelWindow->isShown()) {
       return;
     }
-    if (!m_tray && m_askWindow) {
+    if (!m_tray) {
       m_panelState->clearServerToOpen();
       m_askWindow->show(token);
       return;
@@ -543,16 +543,7 @@ void TorvikApp::buildSettings() {
 }
 
 void TorvikApp::scheduleIconUpdate() {
-  if (m_iconUpdatePending) {
-    return;
-  }
-  m_iconUpdatePending = true;
-  m_loop.post([this, weak = m_owner.weak()] {
-    if (!weak.expired()) {
-      m_iconUpdatePending = false;
-      updateIcon();
-    }
-  });
+  m_iconUpdate.schedule();
 }
 
 void TorvikApp::updateIcon() {

@@ -7,6 +7,7 @@
 #include "model/TextMap.h"
 #include "platform/MonotonicClock.h"
 #include "platform/ObservedDefaults.h"
+#include "platform/OncePerTurn.h"
 #include "platform/Paths.h"
 #include "platform/TimerFdWakeAlarm.h"
 #include "platform/UserDefaults.h"
@@ -232,7 +233,7 @@ private:
   std::unique_ptr<AskWindowController> m_askWindow;
   Signal<std::string>::Connection m_preferencesFollowed = 0;
   Signal<MonitorField>::Connection m_openWhenChecking = 0;
-  bool m_iconUpdatePending = false;
+  OncePerTurn m_iconUpdate{m_loop, [this] { updateIcon(); }}; ///< the tray icon drawn once per turn
   OwnerGuard m_owner; ///< last: deferred work of a gone application is dropped
 };
 

@@ -37,16 +37,9 @@ void AskPresenter::hidden() {
 }
 
 void AskPresenter::schedulePublish() {
-  if (!m_shown || m_publishPending) {
-    return;
+  if (m_shown) {
+    m_publishing.schedule();
   }
-  m_publishPending = true;
-  m_services.loop.post([this, weak = m_owner.weak()] {
-    if (!weak.expired()) {
-      m_publishPending = false;
-      publish();
-    }
-  });
 }
 
 void AskPresenter::publish() {

@@ -4,7 +4,7 @@
 #include "panel/PanelState.h"
 #include "platform/Date.h"
 #include "platform/Loop.h"
-#include "platform/RunThenPost.h"
+#include "platform/OncePerTurn.h"
 #include "ui/card/AskBridge.h"
 
 #include <functional>
@@ -52,9 +52,8 @@ private:
   AskWindowContent m_content;
   AskWindowView m_view;
   bool m_shown = false;
-  bool m_publishPending = false;
+  OncePerTurn m_publishing{m_services.loop, [this] { publish(); }}; ///< one drawing per turn of the loop
   Signal<PanelField>::Connection m_connection = 0;
-  OwnerGuard m_owner; ///< last: a drawing posted for a gone presenter is dropped
 };
 
 } // namespace torvik

@@ -20,16 +20,10 @@ void CardPresenter::attach(CardBridge& bridge) {
 
 void CardPresenter::schedulePublish() {
   // A closed card draws nothing; the one drawing that clears it is due when it has just closed.
-  if (m_publishPending || (!m_wasOpen && !m_services.state.isCardOpen())) {
+  if (!m_wasOpen && !m_services.state.isCardOpen()) {
     return;
   }
-  m_publishPending = true;
-  m_services.loop.post([this, weak = m_owner.weak()] {
-    if (!weak.expired()) {
-      m_publishPending = false;
-      publish();
-    }
-  });
+  m_publishing.schedule();
 }
 
 void CardPresenter::publish() {

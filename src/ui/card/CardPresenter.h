@@ -6,6 +6,7 @@
 #include "panel/PanelState.h"
 #include "platform/Date.h"
 #include "platform/Loop.h"
+#include "platform/OncePerTurn.h"
 #include "platform/RunThenPost.h"
 #include "ui/card/CardBridge.h"
 
@@ -73,7 +74,7 @@ private:
   std::optional<ServerGroup> m_group;
   CardView m_view;
   bool m_wasOpen = false;
-  bool m_publishPending = false;
+  OncePerTurn m_publishing{m_services.loop, [this] { publish(); }}; ///< one drawing per turn of the loop
   double m_measured = 0;
   bool m_hasMeasured = false;
   bool m_sheetShown = false;
