@@ -4,6 +4,7 @@
 //
 //   torvik-screen-grab <out.png> [x y width height] [--expect-broken | --expect-not-broken]
 //                      [--expect-darker x1 y1 x2 y2]   (points within the grabbed part)
+//                      [--expect-dark x y]             (the point is darker than mid grey)
 #include "ui/base/ThemeColors.h"
 
 #include <QGuiApplication>
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   if (args.size() < 2) {
     std::fputs(
         "usage: torvik-screen-grab <out.png> [x y width height] [--expect-broken|--expect-not-broken]\n"
-        "                          [--expect-darker x1 y1 x2 y2]\n",
+        "                          [--expect-darker x1 y1 x2 y2] [--expect-dark x y]\n",
         stderr);
     return 2;
   }
@@ -68,6 +69,15 @@ int main(int argc, char** argv) {
     }
     // A clear step, not the noise of antialiasing.
     return image.pixelColor(first).lightness() + 8 <= image.pixelColor(second).lightness() ? 0 : 1;
+  }
+  if (const auto at = args.indexOf(QStringLiteral("--expect-dark")); at >= 0) {
+    const QPoint point(at + 2 < args.size() ? args[at + 1].toInt() : -1,
+                       at + 2 < args.size() ? args[at + 2].toInt() : -1);
+    if (!image.rect().contains(point)) {
+      std::fputs("torvik-screen-grab: --expect-dark needs a point within the grabbed part\n", stderr);
+      return 2;
+    }
+    return image.pixelColor(point).lightness() < 128 ? 0 : 1;
   }
   const bool broken =
       shows(image, torvik::ThemeColors::resolve(torvik::ColorScheme::Light, false).statusBroken) ||
