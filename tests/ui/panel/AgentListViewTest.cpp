@@ -1,4 +1,5 @@
 #include "support/PanelHarness.h"
+#include "support/SteppedAnimations.h"
 #include "ui/base/ThemeColors.h"
 
 #include <QQmlProperty>
@@ -220,15 +221,18 @@ TEST(AgentListView, AnAgentOpensAndClosesWithItsAnimation) {
   const qreal closed = goose->height();
   EXPECT_EQ(closed, 36);
 
-  // Every height and chevron angle the row passes through on its way to `done`.
+  // Every height and chevron angle the row passes through on its way to `done`, frame by frame on
+  // a clock of the test's own, so that a busy machine skips no frame.
+  SteppedAnimations clock;
   const auto follow = [&](const std::function<bool()>& done) {
     std::set<qreal> heights;
     std::set<qreal> angles;
-    EXPECT_TRUE(ViewHarness::waitFor([&] {
+    for (int frame = 0; frame < 600 && !done(); ++frame) {
+      clock.step(16);
       heights.insert(goose->height());
       angles.insert(part(goose, "chevron")->rotation());
-      return done();
-    }));
+    }
+    EXPECT_TRUE(done());
     return std::pair(heights, angles);
   };
   demo.bridge().perform(QStringLiteral("toggleAgent"), QStringLiteral("Goose"));
