@@ -196,9 +196,12 @@ TEST(AgentListView, HeaderClicksAndMenus) {
     path = view->find(QStringLiteral("pathLine:~/.config/goose/config.yaml"));
     return path != nullptr && goose->property("openFraction").toReal() == 1; // opened all the way
   }));
+  // The list places its rows when the window is next polished, which a busy machine may not have
+  // reached yet: a drawing polishes first, so the click lands where the row is drawn.
+  view->grab();
   const qsizetype before = demo.log().size();
   QTest::mouseClick(&view->window(), Qt::LeftButton, {}, rectIn(path, view->frame()).center().toPoint());
-  EXPECT_EQ(demo.log().size(), before);
+  EXPECT_EQ(demo.log().size(), before) << demo.log().join(QLatin1Char(' ')).toStdString();
   demo.bridge().requestOpen(QStringLiteral("~/.config/goose/config.yaml"));
   ASSERT_TRUE(ViewHarness::waitFor([&] {
     QQuickItem* title = anywhere(*view, "confirmTitle");
