@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("torvik-widgets"));
   QGuiApplication::setApplicationVersion(QStringLiteral(TORVIK_VERSION));
-  QGuiApplication::setDesktopFileName(QStringLiteral("torvik"));
+  // The launcher entry of its own: desktops group the gallery and the widgets under it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("torvik-widgets"));
   QGuiApplication::setQuitOnLastWindowClosed(false);
   UiSetup::configureApplication();
 
@@ -130,5 +131,8 @@ int main(int argc, char** argv) {
     host.place(command.kind, command.family);
   }
   host.start();
+  if (command.action == WidgetsCommand::Action::gallery) {
+    host.showGallery();
+  }
   return QGuiApplication::exec();
 }
