@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "ui/base/QtText.h"
 #include "ui/base/UiSetup.h"
+#include "ui/base/WaylandInput.h"
 #include "widgets/WidgetRenderer.h"
 #include "widgets/WidgetsHost.h"
 #include "widgets/WidgetsInstance.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   // A few small, still pictures: the software renderer draws them in a fraction of a frame and
   // costs no graphics memory.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  WaylandInput::chooseBeforeStart();
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("torvik-widgets"));
   QGuiApplication::setApplicationVersion(QStringLiteral(TORVIK_VERSION));

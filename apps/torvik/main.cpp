@@ -3,6 +3,7 @@
 #include "platform/ProcessHeap.h"
 #include "ui/app/TorvikApp.h"
 #include "ui/base/UiSetup.h"
+#include "ui/base/WaylandInput.h"
 #include "ui/desktop/InstanceLock.h"
 #include "ui/desktop/PortalKeyGrabber.h"
 #include "ui/desktop/SingleInstance.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
+  torvik::WaylandInput::chooseBeforeStart();
   QApplication app(argc, argv);
   // SIGTERM and SIGINT quit as the menu's Quit does, stopping every child process on the way.
   torvik::TerminationSignals termination;

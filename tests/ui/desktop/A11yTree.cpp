@@ -6,7 +6,8 @@
 //   torvik-a11y where <name>         the centre "x y" of the first shown accessible so named
 //   torvik-a11y press <name>         runs the first action of the first shown accessible so named
 //   A name ending in "*" matches every name that starts with what comes before it.
-// Exits with 1 when torvik or the accessible is not found, 2 on a usage error.
+// Exits with 1 when torvik or the accessible is not found, 2 on a usage error. TORVIK_A11Y_APP names
+// another application to read (torvik-widgets).
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -144,15 +145,18 @@ int main(int argc, char** argv) {
   }
   QDBusConnection bus =
       QDBusConnection::connectToBus(address.arguments().at(0).toString(), QStringLiteral("a11y"));
+  const QString wantedApp = qEnvironmentVariableIsEmpty("TORVIK_A11Y_APP")
+                                ? QStringLiteral("torvik")
+                                : qEnvironmentVariable("TORVIK_A11Y_APP");
   std::optional<Ref> torvik;
   for (const Ref& application : children(bus, {QStringLiteral("org.a11y.atspi.Registry"),
                                                QStringLiteral("/org/a11y/atspi/accessible/root")})) {
-    if (name(bus, application) == QStringLiteral("torvik")) {
+    if (name(bus, application) == wantedApp) {
       torvik = application;
     }
   }
   if (!torvik) {
-    std::fputs("torvik-a11y: torvik is not on the accessibility bus\n", stderr);
+    std::fprintf(stderr, "torvik-a11y: %s is not on the accessibility bus\n", qPrintable(wantedApp));
     return 1;
   }
   const QString command = args[1];
