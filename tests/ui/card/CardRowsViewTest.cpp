@@ -1,8 +1,9 @@
 // The detail card's lists as the views keep them: within one server's card each row keeps its
-// delegate (with its open menu) when the order changes, and another server's card fills the rows
-// already drawn.
+// delegate (with its open menu) when the order changes, another server's card fills the rows
+// already drawn, and a "Used by" row offers its file's three actions to assistive technology.
 #include "card/CardViewKit.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -38,6 +39,22 @@ std::vector<QQuickItem*> usedByRows(QQuickItem* root) {
   walk(root);
   std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
   return rows;
+}
+
+/// The accessible element of `object` as a screen reader reaches it: from the window down.
+QAccessibleInterface* reachedFrom(QAccessibleInterface* at, QObject* object, int depth = 0) {
+  if (at == nullptr || depth > 40) {
+    return nullptr;
+  }
+  if (at->object() == object) {
+    return at;
+  }
+  for (int i = 0; i < at->childCount(); ++i) {
+    if (QAccessibleInterface* found = reachedFrom(at->child(i), object, depth + 1)) {
+      return found;
+    }
+  }
+  return nullptr;
 }
 
 struct ModelSteps {
@@ -111,6 +128,70 @@ TEST(CardRowsView, AReorderWithinTheCardMovesRowsAndAnotherServerFillsThemInPlac
   EXPECT_EQ(steps.inserted.size() + steps.removed.size(), 0);
   EXPECT_EQ(steps.moved.size(), 1);
   EXPECT_EQ(kit.find("usedByRow:id:Goose:slack"), before[1]);
+}
+
+TEST(CardRowsView, AUsedByRowOffersItsFilesThreeActionsToAssistiveTechnology) {
+  CardViewKit kit;
+  ServerGroup group = GroupBuilder("github", HealthState::healthy)
+                          .source("Code", HealthState::healthy)
+                          .source("Cursor", HealthState::healthy);
+  group.sources[0].canSwitch = true;
+  group.sources[1].path.clear();
+  kit.f.engine.groupList = {group};
+  kit.open("github");
+
+  QQuickItem* code = kit.item("usedByRow:id:Code:github");
+  ASSERT_TRUE(code);
+  QAccessibleInterface* element =
+      reachedFrom(QAccessible::queryAccessibleInterface(&kit.view().window()), code);
+  ASSERT_TRUE(element) << "the row is in the tree a screen reader walks";
+  EXPECT_EQ(element->role(), QAccessible::Button);
+  const std::string name = CardViewKit::textsUnder(code, u"sourceName").front();
+  EXPECT_EQ(element->text(QAccessible::Name).toStdString(), name + ", ~/.Code.json");
+  EXPECT_FALSE(element->state().invisible);
+  EXPECT_TRUE(element->rect().isValid());
+  ASSERT_TRUE(element->actionInterface());
+  EXPECT_EQ(element->actionInterface()->actionNames(),
+            (QStringList{QStringLiteral("Show in File Manager"), QStringLiteral("Copy Path"),
+                         QStringLiteral("Open Config")}));
+
+  element->actionInterface()->doAction(QStringLiteral("Copy Path"));
+  EXPECT_EQ(kit.f.clipboard.texts, std::vector<std::string>{"/home/u/.Code.json"});
+  element->actionInterface()->doAction(QStringLiteral("Show in File Manager"));
+  EXPECT_EQ(kit.f.opener.revealed, std::vector<std::string>{"/home/u/.Code.json"});
+  element->actionInterface()->doAction(QStringLiteral("Open Config"));
+  kit.settle();
+  EXPECT_TRUE(kit.f.opener.opened.empty()) << "opening asks first";
+  EXPECT_EQ(kit.bridge->confirmOpen().value(QStringLiteral("path")).toString(),
+            QStringLiteral("/home/u/.Code.json"));
+  kit.bridge->answerOpen(true);
+  EXPECT_EQ(kit.f.opener.opened, std::vector<std::string>{"/home/u/.Code.json"});
+  element->actionInterface()->doAction(QStringLiteral("Press"));
+  EXPECT_EQ(kit.f.clipboard.texts.size(), 1u) << "no other action runs anything";
+
+  // The switch inside the row stays an element of its own, pressed as a switch.
+  QAccessibleInterface* toggle = nullptr;
+  for (int i = 0; i < element->childCount(); ++i) {
+    if (element->child(i)->role() == QAccessible::CheckBox) {
+      toggle = element->child(i);
+    }
+  }
+  ASSERT_TRUE(toggle);
+  EXPECT_EQ(toggle->text(QAccessible::Name).toStdString(), name + " switch");
+  EXPECT_EQ(toggle->parent()->object(), code);
+  toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  kit.settle();
+  EXPECT_TRUE(kit.f.state->pendingSwitch()) << "the switch plans turning it off";
+  kit.f.state->cancelSwitch();
+  kit.settle();
+
+  // A declaration without a file offers none of it.
+  QQuickItem* cursor = kit.item("usedByRow:id:Cursor:github");
+  ASSERT_TRUE(cursor);
+  QAccessibleInterface* bare = QAccessible::queryAccessibleInterface(cursor);
+  ASSERT_TRUE(bare);
+  EXPECT_NE(bare->role(), QAccessible::Button);
+  EXPECT_TRUE(bare->actionInterface()->actionNames().isEmpty());
 }
 
 } // namespace
