@@ -362,6 +362,10 @@ void SettingsBridge::setHotKeyOn(bool on) {
 }
 
 void SettingsBridge::resetShortcut() {
+  if (!m_generalPane.hotKeyOn()) {
+    // Disabled with the recorder: the shortcut recorded stays for when it is turned on again.
+    return;
+  }
   m_generalPane.pick(PanelShortcut::defaultShortcut());
   storedPreference();
 }

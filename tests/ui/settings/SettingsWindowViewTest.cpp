@@ -15,11 +15,16 @@
 #include "ui/settings/SettingsBridge.h"
 #include "unit/panel/SettingsTestKit.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace torvik::test::settings_window_view_test {
@@ -302,6 +307,42 @@ TEST(SettingsWindowView, TheConnectPaneShowsSpinnersThenEachAgentsState) {
   rig.bridge->copyAgent(QStringLiteral("codex"));
   ASSERT_EQ(rig.clipboard.texts.size(), 1u);
   EXPECT_EQ(rig.clipboard.texts[0].rfind("[mcp_servers.torvik]\ncommand = ", 0), 0u);
+}
+
+TEST(SettingsWindowView, ResetWaitsWithTheRecorderWhileTheShortcutIsOff) {
+  SettingsRig rig;
+  rig.window->open(std::nullopt);
+  QQuickWindow* window = rig.window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QQuickItem* reset = rig.item(QStringLiteral("reset"));
+  const auto clickOn = [&](QQuickItem* item) {
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+  };
+  clickOn(rig.item(QStringLiteral("recorderButton")));
+  QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  const PanelShortcut recorded{40, 0x1800, "K"};
+  ASSERT_EQ(PanelShortcut::load(*rig.store), recorded);
+  ASSERT_TRUE(reset->isVisible());
+  EXPECT_TRUE(reset->isEnabled());
+
+  clickOn(rig.item(QStringLiteral("shortcutSwitch")));
+  ASSERT_FALSE(rig.store->boolean(AppPreferences::Keys::kOpenPanelHotKey).value_or(true));
+  EXPECT_TRUE(reset->isVisible()) << "the recorded shortcut is still not the default";
+  EXPECT_FALSE(reset->isEnabled());
+  EXPECT_FALSE(rig.item(QStringLiteral("recorderButton"))->isEnabled());
+  clickOn(reset);
+  QAccessible::queryAccessibleInterface(reset)->actionInterface()->doAction(
+      QAccessibleActionInterface::pressAction());
+  rig.bridge->resetShortcut();
+  EXPECT_EQ(PanelShortcut::load(*rig.store), recorded) << "a reset while off would wipe it";
+  rig.shot(QStringLiteral("settings-general-shortcut-off"), ColorScheme::Light);
+
+  clickOn(rig.item(QStringLiteral("shortcutSwitch")));
+  ASSERT_TRUE(reset->isEnabled());
+  clickOn(reset);
+  EXPECT_EQ(PanelShortcut::load(*rig.store), PanelShortcut::defaultShortcut());
+  EXPECT_FALSE(reset->isVisible());
 }
 
 } // namespace
