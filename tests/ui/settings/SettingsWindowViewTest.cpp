@@ -345,5 +345,57 @@ TEST(SettingsWindowView, ResetWaitsWithTheRecorderWhileTheShortcutIsOff) {
   EXPECT_FALSE(reset->isVisible());
 }
 
+TEST(SettingsWindowView, TheIntervalSlidersTicksSitUnderTheKnobAndItSaysTheStopsLabel) {
+  SettingsRig rig;
+  rig.window->open(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+  QQuickItem* slider = rig.item(QStringLiteral("interval"));
+  QQuickItem* knob = rig.item(QStringLiteral("knob"));
+  std::vector<QQuickItem*> ticks;
+  const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+      if (child->objectName() == QStringLiteral("tick")) {
+        ticks.push_back(child);
+      }
+      collect(child);
+    }
+  };
+  collect(slider);
+  ASSERT_EQ(ticks.size(), 7u);
+  std::sort(ticks.begin(), ticks.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
+  const auto centreX = [slider](QQuickItem* item) {
+    return item->mapToItem(slider, QPointF(item->width() / 2, 0)).x();
+  };
+  QAccessibleInterface* element =
+      QAccessible::queryAccessibleInterface(rig.item(QStringLiteral("intervalControl")));
+  ASSERT_TRUE(element);
+  EXPECT_EQ(element->role(), QAccessible::Slider);
+  EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Check servers"));
+
+  const std::vector<std::pair<int64_t, const char*>> stops{{60, "1 min"},    {300, "5 min"}, {900, "15 min"},
+                                                           {1800, "30 min"}, {3600, "1 h"},  {14400, "4 h"},
+                                                           {0, "Manual"}};
+  // From the stored 15 minutes down to the first stop, then up one stop at a time as the keys do.
+  rig.bridge->sliderMoved(0, false);
+  for (std::size_t stop = 0; stop < stops.size(); ++stop) {
+    SCOPED_TRACE(stops[stop].second);
+    if (stop > 0) {
+      rig.bridge->sliderMoved(static_cast<double>(stop), false);
+    }
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return slider->property("value").toDouble() == double(stop); }));
+    EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), stops[stop].first);
+    EXPECT_NEAR(centreX(knob), centreX(ticks[stop]), 0.5) << "the tick stands under the knob on its stop";
+    EXPECT_EQ(element->text(QAccessible::Value), QString::fromUtf8(stops[stop].second));
+    EXPECT_NE(element->text(QAccessible::Value), QString::number(stop));
+  }
+
+  // Assistive technology moves it a stop at a time.
+  element->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+  EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 14400);
+  EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("4 h"));
+  element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 0);
+}
+
 } // namespace
 } // namespace torvik::test::settings_window_view_test
