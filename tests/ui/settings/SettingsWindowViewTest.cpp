@@ -397,5 +397,45 @@ TEST(SettingsWindowView, TheIntervalSlidersTicksSitUnderTheKnobAndItSaysTheStops
   EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 0);
 }
 
+TEST(SettingsWindowView, TheConnectPaneReadsTheAgentsAgainWithSpinnersWhenShownAndWhenTorvikComesForward) {
+  SettingsRig rig;
+  rig.window->open(std::string("connect"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+  rig.readAgents();
+  QQuickItem* codex = rig.item(QStringLiteral("agent:codex"));
+  const auto status = [&] {
+    return rig.findIn(codex, QStringLiteral("status"))->property("text").toString();
+  };
+  const auto spins = [&] { return rig.findIn(codex, QStringLiteral("spinner"))->isVisible(); };
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !spins(); }));
+  EXPECT_EQ(status(), QStringLiteral("Turned off"));
+
+  // Back to the tab: the spinners show while the files are read again.
+  rig.bridge->setTab(QStringLiteral("general"));
+  rig.bridge->setTab(QStringLiteral("connect"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    codex = rig.item(QStringLiteral("agent:codex"));
+    return codex != nullptr && spins();
+  }));
+  rig.readAgents();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !spins(); }));
+  EXPECT_EQ(status(), QStringLiteral("Turned off"));
+
+  // The user turns the entry on elsewhere and comes back to another window of torvik: the
+  // states are read again, and the ones shown stay until the new read lands.
+  rig.home.write(".codex/config.toml", "[mcp_servers.torvik]\ncommand = \"x\"\nenabled = true\n");
+  QQuickWindow other;
+  other.resize(100, 100);
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return QGuiApplication::focusWindow() == &other; }));
+  EXPECT_FALSE(spins());
+  rig.readAgents();
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    rig.executor.runAll();
+    return status() == QStringLiteral("Connected");
+  }));
+}
+
 } // namespace
 } // namespace torvik::test::settings_window_view_test
