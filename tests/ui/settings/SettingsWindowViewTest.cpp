@@ -437,5 +437,25 @@ TEST(SettingsWindowView, TheConnectPaneReadsTheAgentsAgainWithSpinnersWhenShownA
   }));
 }
 
+TEST(SettingsWindowView, TheAboutPaneShowsTheLaunchersIcon) {
+  SettingsRig rig;
+  rig.window->open(std::string("about"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+  QQuickItem* icon = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    icon = rig.findIn(rig.window->content(), QStringLiteral("appIcon"));
+    return icon != nullptr && icon->property("status").toInt() == 1;
+  })) << "the image is ready";
+  EXPECT_EQ(icon->property("source").toUrl().fileName(), QStringLiteral("app-icon.svg"));
+  EXPECT_EQ(icon->size(), QSizeF(88, 88));
+
+  // It is the installed launcher icon itself.
+  QFile resource(QStringLiteral(":/qt/qml/Torvik/Settings/app-icon.svg"));
+  QFile installed(QStringLiteral(TORVIK_SOURCE_DIR "/apps/torvik/torvik.svg"));
+  ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+  EXPECT_EQ(resource.readAll(), installed.readAll());
+}
+
 } // namespace
 } // namespace torvik::test::settings_window_view_test
