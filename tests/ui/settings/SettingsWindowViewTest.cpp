@@ -116,6 +116,11 @@ struct SettingsRig {
     EXPECT_NE(found, nullptr) << name.toStdString();
     return found;
   }
+  /// A click in the middle of an item of the window.
+  void click(QQuickItem* item) {
+    QTest::mouseClick(window->window(), Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+  }
   void readAgents() {
     ViewHarness::waitFor([&] {
       executor.runAll();
@@ -315,32 +320,28 @@ TEST(SettingsWindowView, ResetWaitsWithTheRecorderWhileTheShortcutIsOff) {
   QQuickWindow* window = rig.window->window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   QQuickItem* reset = rig.item(QStringLiteral("reset"));
-  const auto clickOn = [&](QQuickItem* item) {
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-  };
-  clickOn(rig.item(QStringLiteral("recorderButton")));
+  rig.click(rig.item(QStringLiteral("recorderButton")));
   QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
   const PanelShortcut recorded{40, 0x1800, "K"};
   ASSERT_EQ(PanelShortcut::load(*rig.store), recorded);
   ASSERT_TRUE(reset->isVisible());
   EXPECT_TRUE(reset->isEnabled());
 
-  clickOn(rig.item(QStringLiteral("shortcutSwitch")));
+  rig.click(rig.item(QStringLiteral("shortcutSwitch")));
   ASSERT_FALSE(rig.store->boolean(AppPreferences::Keys::kOpenPanelHotKey).value_or(true));
   EXPECT_TRUE(reset->isVisible()) << "the recorded shortcut is still not the default";
   EXPECT_FALSE(reset->isEnabled());
   EXPECT_FALSE(rig.item(QStringLiteral("recorderButton"))->isEnabled());
-  clickOn(reset);
+  rig.click(reset);
   QAccessible::queryAccessibleInterface(reset)->actionInterface()->doAction(
       QAccessibleActionInterface::pressAction());
   rig.bridge->resetShortcut();
   EXPECT_EQ(PanelShortcut::load(*rig.store), recorded) << "a reset while off would wipe it";
   rig.shot(QStringLiteral("settings-general-shortcut-off"), ColorScheme::Light);
 
-  clickOn(rig.item(QStringLiteral("shortcutSwitch")));
+  rig.click(rig.item(QStringLiteral("shortcutSwitch")));
   ASSERT_TRUE(reset->isEnabled());
-  clickOn(reset);
+  rig.click(reset);
   EXPECT_EQ(PanelShortcut::load(*rig.store), PanelShortcut::defaultShortcut());
   EXPECT_FALSE(reset->isVisible());
 }
