@@ -240,7 +240,8 @@ QList<QVariantMap> keyed(QList<QVariantMap> rows) {
     const QString id = row.value(QStringLiteral("itemId")).toString();
     const int earlier = seen.value(id);
     seen.insert(id, earlier + 1);
-    // A control character no id holds keeps "a" + "#2" apart from an id that reads "a#2".
+    // The count follows a control character that no id holds, so the second "a" can never take
+    // the key of an id that reads "a2".
     row.insert(QStringLiteral("key"), earlier == 0 ? id : id + QChar(0x1F) + QString::number(earlier + 1));
   }
   return rows;
