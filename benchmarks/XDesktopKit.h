@@ -4,6 +4,7 @@
 // tray host (trayer), a session bus, and no graphics driver, so Qt Quick draws through Mesa's
 // software OpenGL. For the benchmarks that watch the application from outside.
 
+#include "support/SpawnWords.h"
 #include "support/WaitUntil.h"
 
 #include <cerrno>
@@ -23,8 +24,6 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-extern char** environ;
-
 namespace torvik::bench {
 
 /// A helper program of the desktop, ended (and reaped) with the object. What it writes on the
@@ -37,26 +36,13 @@ public:
       return;
     }
     m_report = report[0];
-    std::vector<std::string> texts;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string text(*entry);
-      if (!variables.contains(text.substr(0, text.find('=')))) {
-        texts.push_back(text);
-      }
-    }
+    std::map<std::string, std::string> environment = test::inheritedEnvironment();
     for (const auto& [name, value] : variables) {
-      texts.push_back(name + "=" + value);
+      environment[name] = value;
     }
-    std::vector<char*> envp;
-    for (auto& text : texts) {
-      envp.push_back(text.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    for (auto& word : words) {
-      argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> texts = test::environmentWords(environment);
+    std::vector<char*> envp = test::nullTerminated(texts);
+    std::vector<char*> argv = test::nullTerminated(words);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
