@@ -67,6 +67,14 @@ public:
 
   bool started() const { return m_pid > 0; }
 
+  /// False once the program has ended (it is reaped then).
+  bool running() {
+    if (m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+      m_pid = -1;
+    }
+    return m_pid > 0;
+  }
+
   /// The first line the program writes on descriptor 3; nothing when none comes in time.
   std::optional<std::string> firstLine(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -139,10 +147,16 @@ public:
       return;
     }
     m_display = ":" + *number;
-    m_tray.emplace(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                            "request", "--height", "24", "--SetDockType", "false"},
-                   std::map<std::string, std::string>{{"DISPLAY", m_display}});
-    m_ready = test::waitUntil([this] { return trayIsHosted(m_display); }, 60s);
+    // trayer may die at its start on a loaded machine before it hosts anything: start it again,
+    // three times at the most.
+    for (int attempt = 0; attempt < 3 && !m_ready; ++attempt) {
+      m_tray.reset();
+      m_tray.emplace(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                              "request", "--height", "24", "--SetDockType", "false"},
+                     std::map<std::string, std::string>{{"DISPLAY", m_display}});
+      test::waitUntil([this] { return trayIsHosted(m_display) || !m_tray->running(); }, 60s);
+      m_ready = trayIsHosted(m_display);
+    }
   }
 
   /// True when the display answers and its tray is hosted.
