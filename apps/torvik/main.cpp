@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QProcessEnvironment>
+#include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <csignal>
 #include <cstdio>
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   torvik::WaylandInput::chooseBeforeStart();
+  // Qt Quick's software renderer: it redraws only what changed (a turning mark is a few pixels, not
+  // the whole window each frame), needs no OpenGL set-up, and so leaves the cores to the servers a
+  // check starts, also where OpenGL itself is drawn in software (Mesa without a graphics driver).
+  // The views' tests draw with it too.
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   QApplication app(argc, argv);
   // SIGTERM and SIGINT quit as the menu's Quit does, stopping every child process on the way.
   torvik::TerminationSignals termination;
