@@ -402,7 +402,8 @@ public:
   void confirmSwitch();
   /// A tool plan without the unticked files; any other plan unchanged.
   static SwitchPlan ticked(const SwitchPlan& plan, const std::set<std::string>& unticked);
-  /// The user's words for a failed write.
+  /// The user's words for a failed write, naming the file by its first agent, or by its own name
+  /// where no change names an agent for it.
   static std::string switchErrorText(const SwitchWriter::WriteError& error, const SwitchPlan& plan);
   /// The user answered an agent's ask. A yes checks the waiting ask again against the engine
   /// now: one that no longer holds is declined (see askRefusal), one with nothing to change is
