@@ -280,8 +280,8 @@ public:
 
   /// Every time the panel is shown.
   void panelOpened();
-  /// Every time the panel disappears: closes the card and the search and stops a running
-  /// connector query.
+  /// Every time the panel disappears: closes the card and the search. A running connector query
+  /// goes on and keeps its answer.
   void panelClosed();
   /// Something the rows show changed outside the engine (new usage counts): the rows are built
   /// again, and the automatic filter follows the results.
@@ -372,8 +372,9 @@ public:
 
   // The Claude account's connectors and Claude Code's per-project switch-offs.
 
-  /// Asks Claude Code again when the feature is on and the last answer is 30 minutes old (or
-  /// `force`); forgets everything when the feature is off.
+  /// Asks Claude Code again when the feature is on, no query runs and the last answer is 30
+  /// minutes old (or `force`); when the feature is off, stops a running query and forgets
+  /// everything.
   void refreshConnectorsIfDue(bool force, Date now);
   /// Reads the per-project switch-offs again in the background.
   void refreshClaudeProjectOff();
