@@ -102,16 +102,21 @@ QWindow* shownWindow(const QString& title) {
   return nullptr;
 }
 
-TEST(AppPanelView, TheDemoRunsPanelWindowShowsThePanelOverItsState) {
-  TempHome home;
-  TorvikApp app(TorvikApp::Launch{
+/// A demo run in a temporary home, with no session bus and no key grabs.
+TorvikApp::Launch demoLaunch(const TempHome& home) {
+  return TorvikApp::Launch{
       {"torvik", "--demo"},
       {},
       home.paths(),
       home.path() / "torvik",
       QDBusConnection(QStringLiteral("none")),
       std::make_unique<NoKeyGrabber>(),
-  });
+  };
+}
+
+TEST(AppPanelView, TheDemoRunsPanelWindowShowsThePanelOverItsState) {
+  TempHome home;
+  TorvikApp app(demoLaunch(home));
 
   app.openPanel();
   ASSERT_TRUE(ViewHarness::waitFor([&] { return app.panelWindow().content() != nullptr; }));
@@ -144,14 +149,7 @@ TEST(AppPanelView, TheDemoRunsPanelWindowShowsThePanelOverItsState) {
 
 TEST(AppPanelView, TheFootersMenuButtonShowsTheAppMenuInsideThePanelThatStaysOpen) {
   TempHome home;
-  TorvikApp app(TorvikApp::Launch{
-      {"torvik", "--demo"},
-      {},
-      home.paths(),
-      home.path() / "torvik",
-      QDBusConnection(QStringLiteral("none")),
-      std::make_unique<NoKeyGrabber>(),
-  });
+  TorvikApp app(demoLaunch(home));
   app.openPanel();
   QQuickWindow* window = app.panelWindow().window();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
