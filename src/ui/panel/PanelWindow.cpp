@@ -85,7 +85,7 @@ void PanelWindow::open(const std::optional<QRect>& trayIcon) {
   m_slide->stop();
   if (m_window->isVisible()) {
     // Reopened during the fade out: end that closing first, as its fade would have, so that the
-    // view's closing actions (card, search, connector query) run before the new opening.
+    // view's closing actions (card, search) run before the new opening.
     m_window->hide();
   }
   delete m_content;

@@ -117,11 +117,51 @@ Rectangle {
             onClicked: if (!footer.view.isChecking) footer.panel.perform("checkAll")
         }
         FooterGlyphButton {
+            id: appMenuButton
             objectName: "appMenuButton"
             systemImage: "gearshape"
             title: "Settings, updates and Quit"
             theme: footer.theme
-            onClicked: footer.panel.requestAppMenu()
+            onClicked: appMenu.show()
+        }
+    }
+
+    // The application's menu, the tray icon's items drawn inside the panel's own window: a menu
+    // window of its own would take the focus, and the panel closes when its window loses it. The
+    // items are read afresh at every opening, so they reflect that moment.
+    Menu {
+        id: appMenu
+        objectName: "appMenu"
+
+        function show() {
+            while (count > 0)
+                removeItem(itemAt(0))
+            for (const entry of footer.panel.appMenuItems()) {
+                addItem(entry.id === "separator" ? appMenuSeparator.createObject(contentItem)
+                                                 : appMenuItem.createObject(contentItem, { entry: entry }))
+            }
+            // At the pointer, with no item chosen, as a click opens it; by the button when it was
+            // pressed without the pointer (a screen reader's press). Where it does not fit, the
+            // menu turns to lie inside the panel.
+            const at = appMenuButton.isHovered ? appMenuButton.pointer : Qt.point(0, 0)
+            popup(appMenuButton, at.x, at.y)
+        }
+    }
+    Component {
+        id: appMenuItem
+        MenuItem {
+            required property var entry
+            objectName: "appMenu:" + entry.id
+            text: entry.title
+            enabled: entry.enabled
+            font: Theme.font(13)
+            onTriggered: footer.panel.chooseAppMenuItem(entry.id)
+        }
+    }
+    Component {
+        id: appMenuSeparator
+        MenuSeparator {
+            objectName: "appMenu:separator"
         }
     }
 }
