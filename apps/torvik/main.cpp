@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   // The views' tests draw with it too.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   QApplication app(argc, argv);
-  // SIGTERM and SIGINT quit as the menu's Quit does, stopping every child process on the way.
+  // SIGTERM and SIGINT quit as the menu's Quit does, stopping every child process on the way; a
+  // second one, or a first one the main loop does not take up in time, ends it without the loop.
   torvik::TerminationSignals termination;
   QApplication::setApplicationName(QStringLiteral("torvik"));
   QApplication::setApplicationVersion(QStringLiteral(TORVIK_APP_VERSION));
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
       bus,
       std::move(grabber),
   });
+  termination.setChildStopper(shell.childStopper());
   instance.onOpenPanel = [&shell] { shell.openPanel(); };
   QObject::connect(&termination, &torvik::TerminationSignals::quitRequested, &shell,
                    &torvik::TorvikApp::quit);

@@ -62,12 +62,12 @@ Rectangle {
                 visible: statusArea.containsMouse && (footer.view.footerTooltip || "") !== ""
                 text: footer.view.footerTooltip || ""
             }
-            Menu {
+            PlainMenu {
                 id: statusMenu
                 // Whether there is anything to copy is asked when the menu opens, from the same
                 // report the item copies.
                 onAboutToShow: copyItem.enabled = footer.panel.perform("countProblems") > 0
-                MenuItem {
+                PlainMenuItem {
                     id: copyItem
                     objectName: "copyAllProblems"
                     text: "Copy All Problems"
