@@ -129,7 +129,7 @@ Rectangle {
     // The application's menu, the tray icon's items drawn inside the panel's own window: a menu
     // window of its own would take the focus, and the panel closes when its window loses it. The
     // items are read afresh at every opening, so they reflect that moment.
-    Menu {
+    PlainMenu {
         id: appMenu
         objectName: "appMenu"
 
@@ -149,7 +149,7 @@ Rectangle {
     }
     Component {
         id: appMenuItem
-        MenuItem {
+        PlainMenuItem {
             required property var entry
             objectName: "appMenu:" + entry.id
             text: entry.title
