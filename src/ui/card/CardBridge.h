@@ -1,8 +1,8 @@
 #pragma once
 
+#include "card/CardView.h"
+#include "card/DetailCard.h"
 #include "model/ServerGroup.h"
-#include "panel/CardView.h"
-#include "panel/DetailCard.h"
 #include "ui/base/KeyedListModel.h"
 #include "ui/card/SheetBridge.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "model/TextMap.h"
-#include "panel/ConnectPane.h"
-#include "panel/GeneralPane.h"
-#include "panel/ShortcutRecorder.h"
 #include "platform/Executor.h"
 #include "platform/Loop.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "settings/ConnectPane.h"
+#include "settings/GeneralPane.h"
+#include "settings/ShortcutRecorder.h"
 #include "ui/base/KeyedListModel.h"
 
 #include <QObject>
