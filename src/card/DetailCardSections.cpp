@@ -1,8 +1,8 @@
 // The "Used by" and tools blocks of the detail card.
 
 #include "card/DetailCard.h"
+#include "masking/SecretMask.h"
 #include "model/AgentBadge.h"
-#include "model/SecretMask.h"
 #include "model/UsageWindow.h"
 #include "panel/PanelState.h"
 #include "platform/Numbers.h"

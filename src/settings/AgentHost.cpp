@@ -2,9 +2,9 @@
 
 #include "discovery/JSONC.h"
 #include "discovery/ParsedFileCache.h"
-#include "model/MCPServersTOML.h"
-#include "model/MCPServersYAML.h"
-#include "model/YAMLBlock.h"
+#include "formats/MCPServersTOML.h"
+#include "formats/MCPServersYAML.h"
+#include "formats/YAMLBlock.h"
 #include "platform/FileIO.h"
 #include "platform/Json.h"
 #include "platform/Unicode.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "model/TextMap.h"
 #include "platform/Executor.h"
 #include "platform/Loop.h"
 #include "platform/Paths.h"
 #include "platform/RunThenPost.h"
 #include "platform/Signal.h"
+#include "platform/TextMap.h"
 #include "settings/AgentHost.h"
 
 #include <cstdint>

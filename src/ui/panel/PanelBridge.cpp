@@ -1,8 +1,8 @@
 #include "ui/panel/PanelBridge.h"
 
+#include "masking/SecretMask.h"
 #include "model/CardText.h"
 #include "model/MenuText.h"
-#include "model/SecretMask.h"
 #include "probe/ClaudeConnectors.h"
 #include "ui/base/OpenConfirmation.h"
 #include "ui/base/QtText.h"

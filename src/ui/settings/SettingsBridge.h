@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/TextMap.h"
 #include "platform/Executor.h"
 #include "platform/Loop.h"
 #include "platform/Paths.h"
+#include "platform/TextMap.h"
 #include "platform/UserDefaults.h"
 #include "settings/ConnectPane.h"
 #include "settings/GeneralPane.h"

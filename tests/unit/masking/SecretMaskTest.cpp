@@ -1,4 +1,4 @@
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 
 #include <gtest/gtest.h>
 #include <string>

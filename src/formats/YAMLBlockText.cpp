@@ -1,6 +1,6 @@
 // Line-level pieces of the YAML block reader: blanks, keys, comments, quoted and block scalars.
 
-#include "model/YAMLBlockParser.h"
+#include "formats/YAMLBlockParser.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "platform/Unicode.h"

@@ -1,6 +1,6 @@
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 
-#include "model/YAMLBlockParser.h"
+#include "formats/YAMLBlockParser.h"
 
 namespace torvik::YAMLBlock {
 

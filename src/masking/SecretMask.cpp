@@ -1,7 +1,7 @@
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 
-#include "model/SecretMaskPatterns.h"
-#include "model/SecretMaskTokens.h"
+#include "masking/SecretMaskPatterns.h"
+#include "masking/SecretMaskTokens.h"
 #include "platform/Regex.h"
 #include "platform/URLComponents.h"
 #include "platform/Unicode.h"

@@ -1,4 +1,4 @@
-#include "model/SecretMaskPatterns.h"
+#include "masking/SecretMaskPatterns.h"
 
 #include "platform/Unicode.h"
 

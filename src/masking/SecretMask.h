@@ -1,15 +1,11 @@
 #pragma once
 
-#include "model/TextMap.h"
+#include "platform/TextMap.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace torvik {
-struct ServerConfig;
-}
 
 namespace torvik::SecretMask {
 
@@ -34,11 +30,6 @@ std::string maskHeaderLine(std::string_view line);
 std::vector<std::string> knownSecrets(const TextMap& env, const TextMap& headers);
 /// The secret parts of a URL.
 std::vector<std::string> urlSecrets(std::string_view url);
-/// The secret values of a config: those of its environment and headers, then its URL's.
-std::vector<std::string> knownSecrets(const ServerConfig& config);
-/// What a config launches, masked with the known values: its command line (stdio) or its URL
-/// (http, sse; empty when it has none).
-std::string launchText(const ServerConfig& config, const std::vector<std::string>& known);
 /// Whether a variable, flag or header name looks secret.
 bool isSecretName(std::string_view name);
 /// Whether one word has the shape of a token.

@@ -1,4 +1,4 @@
-#include "model/MCPServersYAML.h"
+#include "formats/MCPServersYAML.h"
 
 #include "support/TempHome.h"
 

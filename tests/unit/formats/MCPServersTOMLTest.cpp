@@ -1,4 +1,4 @@
-#include "model/MCPServersTOML.h"
+#include "formats/MCPServersTOML.h"
 
 #include "support/TempHome.h"
 

@@ -1,5 +1,5 @@
-#include "model/SecretMask.h"
-#include "model/SecretMaskTokens.h"
+#include "masking/SecretMask.h"
+#include "masking/SecretMaskTokens.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 
 #include "support/TempHome.h"
 

@@ -1,6 +1,6 @@
-#include "model/SecretMaskTokens.h"
+#include "masking/SecretMaskTokens.h"
 
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 // Working parts of the YAML block reader, shared by its source files only.
 
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
 // Flow collections ("[a, b]", "{k: v}") of the YAML block reader, possibly spread over lines.
 
-#include "model/YAMLBlockParser.h"
+#include "formats/YAMLBlockParser.h"
 #include "platform/ScopeGuard.h"
 
 namespace torvik::YAMLBlock::detail {

@@ -1,8 +1,8 @@
 // Quote scanning and string decoding of the TOML server-table reader.
 
-#include "model/MCPServersTOMLText.h"
+#include "formats/MCPServersTOMLText.h"
 
-#include "model/MCPServersTOML.h"
+#include "formats/MCPServersTOML.h"
 #include "platform/Numbers.h"
 #include "platform/Unicode.h"
 

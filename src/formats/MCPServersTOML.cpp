@@ -1,7 +1,7 @@
-#include "model/MCPServersTOML.h"
+#include "formats/MCPServersTOML.h"
 
-#include "model/MCPServersTOMLText.h"
-#include "model/TextMap.h"
+#include "formats/MCPServersTOMLText.h"
+#include "platform/TextMap.h"
 
 namespace torvik::MCPServersTOML {
 

@@ -1,7 +1,7 @@
 // Block structure of the YAML block reader: mappings, sequences and the scalars that start on
 // a line of their own.
 
-#include "model/YAMLBlockParser.h"
+#include "formats/YAMLBlockParser.h"
 
 #include "platform/ScopeGuard.h"
 

@@ -1,7 +1,7 @@
-#include "model/MCPServersYAML.h"
+#include "formats/MCPServersYAML.h"
 
-#include "model/MCPServersTOMLText.h"
-#include "model/YAMLBlock.h"
+#include "formats/MCPServersTOMLText.h"
+#include "formats/YAMLBlock.h"
 #include "platform/Unicode.h"
 
 namespace torvik::MCPServersYAML {
