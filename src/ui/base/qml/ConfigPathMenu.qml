@@ -9,19 +9,19 @@ PlainMenu {
 
     property string path
     property string openTitle: ""
-    property var panel
+    property ConfigPathActions actions
 
     PlainMenuItem {
         objectName: "menu:showPath"
         text: "Show in File Manager"
         font: Theme.font(13)
-        onTriggered: menu.panel.revealPath(menu.path)
+        onTriggered: menu.actions.revealPath(menu.path)
     }
     PlainMenuItem {
         objectName: "menu:copyPath"
         text: "Copy Path"
         font: Theme.font(13)
-        onTriggered: menu.panel.copyPath(menu.path)
+        onTriggered: menu.actions.copyPath(menu.path)
     }
     MenuSeparator {
         visible: menu.openTitle !== ""
@@ -33,6 +33,6 @@ PlainMenu {
         height: visible ? implicitHeight : 0
         text: menu.openTitle
         font: Theme.font(13)
-        onTriggered: menu.panel.requestOpen(menu.path)
+        onTriggered: menu.actions.requestOpen(menu.path)
     }
 }

@@ -12,7 +12,7 @@ Item {
     property themeColors theme
     property string openTitle: ""
     property font font: Theme.mono
-    property var panel
+    property ConfigPathActions actions
     readonly property bool isHovered: area.containsMouse
 
     implicitWidth: label.implicitWidth + 10
@@ -32,7 +32,7 @@ Item {
         x: 5
         y: 2
         width: pathRow.width - 10
-        text: pathRow.panel ? pathRow.panel.shortPath(pathRow.path) : pathRow.path
+        text: pathRow.actions ? pathRow.actions.shortPath(pathRow.path) : pathRow.path
         font: pathRow.font
         color: pathRow.theme.textSecondary
         elide: Text.ElideMiddle
@@ -53,6 +53,6 @@ Item {
         id: menu
         path: pathRow.path
         openTitle: pathRow.openTitle
-        panel: pathRow.panel
+        actions: pathRow.actions
     }
 }

@@ -52,6 +52,6 @@ Item {
         id: menu
         path: line.path
         openTitle: "Open Config"
-        panel: line.panel
+        actions: line.panel ? line.panel.paths : null
     }
 }
