@@ -231,6 +231,19 @@ TEST(SettingsWindowView, AThemeChosenHereIsStoredAndShownAtOnceByEveryViewOfTheA
   EXPECT_EQ(appearance->themeRaw(), QStringLiteral("dark"));
 }
 
+// A window keeps the buffers it was made with: made opaque in the light or dark look, it would stay
+// opaque once the glass look is chosen.
+TEST(SettingsWindowView, TheWindowIsMadeSeeThroughForAGlassLookChosenLater) {
+  for (const ColorScheme scheme : kSchemes) {
+    SettingsRig rig(scheme);
+    rig.window->open(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+    EXPECT_GT(rig.window->window()->requestedFormat().alphaBufferSize(), 0);
+    EXPECT_EQ(rig.find(QStringLiteral("backdrop"))->property("look").toString(),
+              scheme == ColorScheme::Dark ? QStringLiteral("solid") : QStringLiteral("menu"));
+  }
+}
+
 TEST(SettingsWindowView, TheRecorderTakesTheWindowsKeysAndAPressOnItsButtonEndsIt) {
   SettingsRig rig;
   rig.window->open(std::nullopt);
