@@ -48,15 +48,25 @@ Rectangle {
             maximumLineCount: 1
             Layout.preferredWidth: implicitWidth
             Layout.minimumWidth: 0
-            Accessible.name: text
-            Accessible.description: footer.view.footerTooltip || ""
+            // The element inside speaks for the line, with its menu's item as its own action.
+            Accessible.ignored: true
 
-            MouseArea {
-                id: statusArea
+            AccessibleElement {
+                objectName: "statusElement"
                 anchors.fill: parent
-                hoverEnabled: true
-                acceptedButtons: Qt.RightButton
-                onClicked: statusMenu.popup()
+                Accessible.role: Accessible.StaticText
+                Accessible.name: status.text
+                Accessible.description: footer.view.footerTooltip || ""
+                actionNames: ["Copy All Problems"]
+                onActionTriggered: footer.copyAllProblems()
+
+                MouseArea {
+                    id: statusArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.RightButton
+                    onClicked: statusMenu.popup()
+                }
             }
             PlainToolTip {
                 visible: statusArea.containsMouse && (footer.view.footerTooltip || "") !== ""
@@ -155,6 +165,8 @@ Rectangle {
             text: entry.title
             enabled: entry.enabled
             font: Theme.font(13)
+            // Qt's items take no press from assistive technology.
+            Accessible.onPressAction: if (enabled) clicked()
             onTriggered: footer.panel.chooseAppMenuItem(entry.id)
         }
     }
