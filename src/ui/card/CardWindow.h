@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/DetailCardPresenter.h"
+#include "card/DetailCardPresenter.h"
 #include "ui/base/ShellWindows.h"
 
 #include <QObject>

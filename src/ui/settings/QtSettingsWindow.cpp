@@ -1,6 +1,6 @@
 #include "ui/settings/QtSettingsWindow.h"
 
-#include "panel/SettingsTab.h"
+#include "settings/SettingsTab.h"
 #include "ui/base/QtText.h"
 #include "ui/settings/SettingsBridge.h"
 

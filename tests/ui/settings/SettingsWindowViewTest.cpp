@@ -3,8 +3,8 @@
 // window's key and pointer presses, and texts from outside drawn as typed.
 #include "model/AppPreferences.h"
 #include "panel/PanelDesktop.h"
-#include "panel/SettingsTab.h"
 #include "platform/MemoryDefaults.h"
+#include "settings/SettingsTab.h"
 #include "support/AccessibleControls.h"
 #include "support/GroupBuilder.h"
 #include "support/ManualExecutor.h"
@@ -14,7 +14,7 @@
 #include "ui/base/UiSetup.h"
 #include "ui/settings/QtSettingsWindow.h"
 #include "ui/settings/SettingsBridge.h"
-#include "unit/panel/SettingsTestKit.h"
+#include "unit/settings/SettingsTestKit.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -9,16 +9,16 @@ PlainMenu {
 
     property string path
     property string openTitle: ""
-    property var panel
+    property ConfigPathActions actions
 
     // What the item of that title does: a click on it, or the same action of the path's row.
     function run(title) {
         if (title === "Show in File Manager")
-            panel.revealPath(path)
+            actions.revealPath(path)
         else if (title === "Copy Path")
-            panel.copyPath(path)
+            actions.copyPath(path)
         else if (title === openTitle && openTitle !== "")
-            panel.requestOpen(path)
+            actions.requestOpen(path)
     }
 
     PlainMenuItem {

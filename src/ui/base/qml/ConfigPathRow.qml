@@ -13,7 +13,7 @@ AccessibleElement {
     property themeColors theme
     property string openTitle: ""
     property font font: Theme.mono
-    property var panel
+    property ConfigPathActions actions
     readonly property bool isHovered: area.containsMouse
 
     implicitWidth: label.implicitWidth + 10
@@ -35,7 +35,7 @@ AccessibleElement {
         x: 5
         y: 2
         width: pathRow.width - 10
-        text: pathRow.panel ? pathRow.panel.shortPath(pathRow.path) : pathRow.path
+        text: pathRow.actions ? pathRow.actions.shortPath(pathRow.path) : pathRow.path
         font: pathRow.font
         color: pathRow.theme.textSecondary
         elide: Text.ElideMiddle
@@ -56,6 +56,6 @@ AccessibleElement {
         id: menu
         path: pathRow.path
         openTitle: pathRow.openTitle
-        panel: pathRow.panel
+        actions: pathRow.actions
     }
 }

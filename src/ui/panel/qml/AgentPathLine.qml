@@ -55,6 +55,6 @@ AccessibleElement {
         id: menu
         path: line.path
         openTitle: "Open Config"
-        panel: line.panel
+        actions: line.panel ? line.panel.paths : null
     }
 }

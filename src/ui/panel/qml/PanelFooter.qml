@@ -139,7 +139,7 @@ Rectangle {
     // The application's menu, the tray icon's items drawn inside the panel's own window: a menu
     // window of its own would take the focus, and the panel closes when its window loses it. The
     // items are read afresh at every opening, so they reflect that moment.
-    Menu {
+    PlainMenu {
         id: appMenu
         objectName: "appMenu"
 
@@ -159,14 +159,12 @@ Rectangle {
     }
     Component {
         id: appMenuItem
-        MenuItem {
+        PlainMenuItem {
             required property var entry
             objectName: "appMenu:" + entry.id
             text: entry.title
             enabled: entry.enabled
             font: Theme.font(13)
-            // Qt's items take no press from assistive technology.
-            Accessible.onPressAction: if (enabled) clicked()
             onTriggered: footer.panel.chooseAppMenuItem(entry.id)
         }
     }
