@@ -56,6 +56,8 @@ public:
 private:
   class Window;
   void build();
+  /// The card's frame beside the panel's window for the card's current height.
+  QRect besidePanel(const QWindow& panel) const;
 
   QQmlEngine& m_engine;
   CardBridge& m_bridge;

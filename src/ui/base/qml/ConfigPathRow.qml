@@ -4,8 +4,9 @@ import Torvik.Ui
 
 // A config file's path in the settings window: "~" for the home folder, cut in the middle, on a
 // rounded highlight while hovered. A left click does nothing; the right-click menu shows, copies
-// and (with an open title) opens the file after a warning.
-Item {
+// and (with an open title) opens the file after a warning. Its items are the row's own actions
+// for assistive technology.
+AccessibleElement {
     id: pathRow
 
     property string path
@@ -20,6 +21,8 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: path
+    actionNames: ["Show in File Manager", "Copy Path"].concat(openTitle !== "" ? [openTitle] : [])
+    onActionTriggered: name => menu.run(name)
 
     Rectangle {
         anchors.fill: parent

@@ -58,12 +58,15 @@ Popup {
                 objectName: "confirmOpenButton"
                 text: "Open"
                 font: Theme.font(12)
+                // Qt's buttons take no press from assistive technology.
+                Accessible.onPressAction: clicked()
                 onClicked: dialog.actions.answerOpen(true)
             }
             Button {
                 objectName: "confirmCancelButton"
                 text: "Cancel"
                 font: Theme.font(12)
+                Accessible.onPressAction: clicked()
                 highlighted: true
                 focus: true
                 onClicked: dialog.actions.answerOpen(false)

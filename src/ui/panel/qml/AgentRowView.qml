@@ -198,7 +198,7 @@ Item {
                 visible: text !== ""
                 x: 6
                 width: parent.width - 6
-                height: visible ? implicitHeight + 3 : 0
+                bottomPadding: 3
                 text: row.fields.callsLine || ""
                 font: Theme.caption
                 color: row.theme.textTertiary
