@@ -6,11 +6,15 @@ import QtQuick.Controls
 ToolTip {
     id: tip
 
-    delay: 600
     // An item that leaves its window under the pointer (a row removed by a click on its button)
-    // still counts as hovered: its tip, waiting out its delay, would open in no window at all.
+    // still counts as hovered: its tip, waiting out its delay, would open in no window at all. So
+    // the tip closes when its item leaves its window or the window hides (a window is hidden before
+    // it goes), and one asked for meanwhile waits for ever (until the hover ends and starts again in
+    // a shown window).
     readonly property bool inWindow: parent !== null && parent.Window.window !== null
+                                     && parent.Window.visibility !== Window.Hidden
     onInWindowChanged: if (!inWindow) close()
+    delay: inWindow ? 600 : 2147483647
     contentItem: PlainLabel {
         objectName: "toolTipText"
         text: tip.text
