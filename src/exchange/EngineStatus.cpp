@@ -19,10 +19,13 @@ Sources sourcesOf(HealthMonitor& monitor, const UserDefaults* defaults, int32_t 
   sources.defaults = defaults;
   sources.pid = pid;
   sources.appVersion = std::move(appVersion);
+  sources.last = std::make_shared<LastDocument>();
   return sources;
 }
 
-TorvikStatus snapshot(HealthMonitor& monitor, const Sources& sources, Date now) {
+namespace {
+
+TorvikStatus built(HealthMonitor& monitor, const Sources& sources, Date now) {
   StatusSnapshot::Inputs inputs;
   inputs.groups = sources.groups ? sources.groups() : std::vector<ServerGroup>();
   inputs.servers = monitor.servers();
@@ -70,13 +73,34 @@ TorvikStatus snapshot(HealthMonitor& monitor, const Sources& sources, Date now) 
   return StatusSnapshot::build(inputs);
 }
 
+// The document at `now`: the last one built when nothing was published since and it stands for
+// the same second (its time is written to the second), else a new one, kept as the last.
+const TorvikStatus& document(HealthMonitor& monitor, const Sources& sources, Date now) {
+  LastDocument& last = *sources.last;
+  const Date second = std::chrono::floor<std::chrono::seconds>(now);
+  if (!last.status || last.publications != monitor.publications() || last.generated != second) {
+    last.status = built(monitor, sources, now);
+    last.publications = monitor.publications();
+    last.generated = second;
+  }
+  return *last.status;
+}
+
+} // namespace
+
+TorvikStatus snapshot(HealthMonitor& monitor, const Sources& sources, Date now) {
+  return sources.last ? document(monitor, sources, now) : built(monitor, sources, now);
+}
+
 TorvikWidgetSnapshot widgetSnapshot(HealthMonitor& monitor, const Sources& sources, Date now) {
   constexpr std::size_t kProblemLimit = 4;
   constexpr std::size_t kAgentLimit = 5;
   const std::optional<int64_t> toolsOff =
       sources.hiddenToolsInUse ? std::optional<int64_t>(sources.hiddenToolsInUse()) : std::nullopt;
+  const std::optional<TorvikStatus> own =
+      sources.last ? std::nullopt : std::optional<TorvikStatus>(built(monitor, sources, now));
   return TorvikWidgetSnapshot::build(
-      snapshot(monitor, sources, now), kProblemLimit, kAgentLimit, toolsOff,
+      own ? *own : document(monitor, sources, now), kProblemLimit, kAgentLimit, toolsOff,
       [](const std::string& agent) { return ServerGrouping::widgetLogo(agent); });
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,13 @@ class HealthMonitor;
 /// The status document of the engine's current state: the one place that reads the engine for
 /// the status file, the widget snapshot and the panel's copy of all problems. Main thread.
 namespace EngineStatus {
+
+/// A document and the moment it stands for.
+struct LastDocument {
+  uint64_t publications = 0; ///< the engine's count when it was built
+  Date generated;            ///< its time, to the second
+  std::optional<TorvikStatus> status;
+};
 
 /// What the document needs besides the engine's own fields.
 struct Sources {
@@ -33,6 +42,10 @@ struct Sources {
   const UserDefaults* defaults = nullptr;
   int32_t pid = 0;
   std::string appVersion;
+  /// The last document built, shared by every reader of these sources (the status file's and the
+  /// widgets' writers fire together): built again only after the engine published a change or
+  /// when a new second began. None: every read builds its own.
+  std::shared_ptr<LastDocument> last;
 };
 
 /// The sources as the engine keeps them: its groups, the hidden tools it reads in the background

@@ -325,6 +325,7 @@ TorvikStatus build(const Inputs& inputs) {
   }
 
   TorvikStatus status;
+  status.servers.reserve(inputs.groups.size());
   for (const ServerGroup& group : inputs.groups) {
     auto entry = server(group, byID, hiddenNames.count(group.name) > 0,
                         inputs.isPinned && inputs.isPinned(group.name));

@@ -126,13 +126,21 @@ int rank(const std::string& status) {
 
 std::vector<TorvikStatus::Server> problems(const TorvikStatus& status) {
   std::vector<TorvikStatus::Server> found;
+  for (const TorvikStatus::Server* server : problemsIn(status)) {
+    found.push_back(*server);
+  }
+  return found;
+}
+
+std::vector<const TorvikStatus::Server*> problemsIn(const TorvikStatus& status) {
+  std::vector<const TorvikStatus::Server*> found;
   for (const auto& server : status.servers) {
     if (server.needsAttention && !server.hidden) {
-      found.push_back(server);
+      found.push_back(&server);
     }
   }
   std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return rank(a.status) < rank(b.status); });
+                   [](const auto* a, const auto* b) { return rank(a->status) < rank(b->status); });
   return found;
 }
 
