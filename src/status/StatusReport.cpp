@@ -227,7 +227,7 @@ std::string statusText(const StatusLoad& load, Date now, const IsRunning& isRunn
   some("- hidden in torvik: ", c.hidden);
   lines.emplace_back();
 
-  const auto count = problems(status).size();
+  const auto count = problemsIn(status).size();
   if (count == 0) {
     lines.push_back("Nothing needs attention.");
   } else {
@@ -249,7 +249,7 @@ std::string problemsText(const StatusLoad& load, Date now, const IsRunning& isRu
 
 std::vector<std::string> problemLines(const TorvikStatus& status, Date now) {
   std::vector<std::string> lines;
-  const auto found = problems(status);
+  const auto found = problemsIn(status);
   const std::string age = ageWords(status, now);
   if (found.empty()) {
     lines.push_back("Nothing needs attention. " + status.summary + " (updated " + age + ").");
@@ -259,7 +259,7 @@ std::vector<std::string> problemLines(const TorvikStatus& status, Date now) {
                     " attention (" + status.summary + "; updated " + age + ").");
     for (std::size_t k = 0; k < n; ++k) {
       lines.emplace_back();
-      for (auto& line : serverLines(found[k], static_cast<int64_t>(k + 1), false, now, std::nullopt)) {
+      for (auto& line : serverLines(*found[k], static_cast<int64_t>(k + 1), false, now, std::nullopt)) {
         lines.push_back(std::move(line));
       }
     }

@@ -19,7 +19,7 @@ TEST(EngineStatus, OneDocumentServesEveryReaderUntilTheEnginePublishesAChangeOrA
   kit.startAndSettle();
   EngineStatus::Sources sources = EngineStatus::sourcesOf(engine, kit.defaults.get(), 1, "1.0");
   int builds = 0;
-  sources.groups = [&] {
+  sources.groups = [&]() -> const std::vector<ServerGroup>& {
     ++builds;
     return engine.groups();
   };
