@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -101,11 +102,14 @@ inline std::string applicationPath(const std::string& built) {
 }
 
 /// The torvik executable in normal mode on the offscreen platform, in the given home, with no
-/// session bus and no display. Everything it starts carries the marker; killing it kills them too.
+/// session bus and no display, unless `variables` give it a desktop. Everything it starts carries
+/// the marker; killing it kills them too.
 class Application {
 public:
-  Application(const std::string& built, const test::TempHome& home)
-      : m_process(applicationPath(built), home) {}
+  Application(const std::string& built,
+              const test::TempHome& home,
+              const std::map<std::string, std::string>& variables = {})
+      : m_process(applicationPath(built), home, {}, variables) {}
 
   bool started() const { return m_process.started(); }
   pid_t pid() const { return m_process.pid(); }

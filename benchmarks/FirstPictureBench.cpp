@@ -6,17 +6,21 @@
 // ratio is the median of the iterations' own ratios, so a change of load between iterations does
 // not count.
 //
-// Two compositions: the engine with its live operations and the real status writer, in this
-// process; and the torvik executable itself on the offscreen platform, watched from outside.
+// Three compositions: the engine with its live operations and the real status writer, in this
+// process; and the torvik executable itself, watched from outside, on the offscreen platform and
+// on an X desktop with a tray host, a session bus and Mesa's software OpenGL.
 
 #include "ApplicationKit.h"
 #include "LiveEngineKit.h"
 #include "ReferenceServerKit.h"
+#include "XDesktopKit.h"
 #include "engine/HealthMonitor.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
 #include <benchmark/benchmark.h>
+#include <functional>
+#include <map>
 
 namespace torvik {
 namespace {
@@ -122,13 +126,13 @@ void BM_FirstPictureOfTheEngine(benchmark::State& state) {
 BENCHMARK(BM_FirstPictureOfTheEngine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 #ifdef TORVIK_APP_PATH
-// The torvik executable from its start until its status.json counts all fine; nothing when the
-// picture did not come.
-std::optional<double> applicationFirstPicture() {
+// The torvik executable from its start until its status.json counts all fine, in the environment
+// the variables make; nothing when the picture did not come.
+std::optional<double> applicationFirstPicture(const std::map<std::string, std::string>& variables = {}) {
   test::TempHome home;
   home.write(".cursor/mcp.json", bench::everythingServers(kServers));
   const auto start = Clock::now();
-  bench::Application application(TORVIK_APP_PATH, home);
+  bench::Application application(TORVIK_APP_PATH, home, variables);
   if (!application.started()) {
     return std::nullopt;
   }
@@ -138,12 +142,14 @@ std::optional<double> applicationFirstPicture() {
   return came ? std::optional(picture) : std::nullopt;
 }
 
-void BM_FirstPictureOfTheApplication(benchmark::State& state) {
+// Each iteration's floor and picture, and the counters made of them.
+void runAgainstTheFloor(benchmark::State& state,
+                        const std::function<std::map<std::string, std::string>()>& environment) {
   std::vector<double> floors;
   std::vector<double> pictures;
   for (auto _ : state) {
     const auto floor = bench::handStarted(kServers, kAtOnce);
-    const auto picture = applicationFirstPicture();
+    const auto picture = applicationFirstPicture(environment());
     if (!floor || !picture) {
       state.SkipWithError(!floor ? "a server started by hand failed" : "the picture did not come");
       return;
@@ -156,7 +162,31 @@ void BM_FirstPictureOfTheApplication(benchmark::State& state) {
   state.counters["picture_s"] = medianOf(pictures);
   state.counters["ratio"] = medianRatio(pictures, floors);
 }
+
+// On the offscreen platform, without a tray or a session bus: the panel opens by itself.
+void BM_FirstPictureOfTheApplication(benchmark::State& state) {
+  runAgainstTheFloor(state, [] { return std::map<std::string, std::string>{}; });
+}
 BENCHMARK(BM_FirstPictureOfTheApplication)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+// On an X desktop as a first start meets it: a tray icon, the panel opening by itself for the
+// welcome while the servers are checked, drawn through Mesa's software OpenGL. The display and
+// the tray stay for every iteration; each run gets a session bus of its own, as a login does.
+void BM_FirstPictureOnAnXDesktop(benchmark::State& state) {
+  test::TempHome runtime;
+  bench::XDesktop desktop(runtime.path() / "runtime");
+  if (!desktop.ready()) {
+    state.SkipWithError("no X display with a tray host (Xvfb and trayer)");
+    return;
+  }
+  std::optional<bench::SessionBus> bus;
+  runAgainstTheFloor(state, [&] {
+    bus.reset();
+    bus.emplace();
+    return desktop.variables(bus->address());
+  });
+}
+BENCHMARK(BM_FirstPictureOnAnXDesktop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 // The application's own start-up, apart from its servers': from the torvik executable's start
 // until the first server it checks has started, and until status.json counts that one server

@@ -11,6 +11,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "A desktop tray application that finds the MCP servers AI coding agents are set up to use, checks them with the MCP handshake and serves their status to agents through torvik-mcp; torvik-widgets shows it on the desktop.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The package and cpack's work folder go into the build folder wherever cpack is run from, so a
+# run from the source folder leaves nothing there.
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries the executables need, read from them by dpkg-shlibdeps.

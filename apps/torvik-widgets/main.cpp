@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "ui/base/QtText.h"
 #include "ui/base/UiSetup.h"
+#include "ui/base/WaylandInput.h"
 #include "widgets/WidgetRenderer.h"
 #include "widgets/WidgetsHost.h"
 #include "widgets/WidgetsInstance.h"
@@ -87,10 +88,12 @@ int main(int argc, char** argv) {
   // A few small, still pictures: the software renderer draws them in a fraction of a frame and
   // costs no graphics memory.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  WaylandInput::chooseBeforeStart();
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("torvik-widgets"));
   QGuiApplication::setApplicationVersion(QStringLiteral(TORVIK_VERSION));
-  QGuiApplication::setDesktopFileName(QStringLiteral("torvik"));
+  // The launcher entry of its own: desktops group the gallery and the widgets under it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("torvik-widgets"));
   QGuiApplication::setQuitOnLastWindowClosed(false);
   UiSetup::configureApplication();
 
@@ -130,5 +133,8 @@ int main(int argc, char** argv) {
     host.place(command.kind, command.family);
   }
   host.start();
+  if (command.action == WidgetsCommand::Action::gallery) {
+    host.showGallery();
+  }
   return QGuiApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "platform/ProcessHeap.h"
 #include "ui/app/TorvikApp.h"
 #include "ui/base/UiSetup.h"
+#include "ui/base/WaylandInput.h"
 #include "ui/desktop/InstanceLock.h"
 #include "ui/desktop/PortalKeyGrabber.h"
 #include "ui/desktop/SingleInstance.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QProcessEnvironment>
+#include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <csignal>
 #include <cstdio>
@@ -51,8 +53,15 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
+  torvik::WaylandInput::chooseBeforeStart();
+  // Qt Quick's software renderer: it redraws only what changed (a turning mark is a few pixels, not
+  // the whole window each frame), needs no OpenGL set-up, and so leaves the cores to the servers a
+  // check starts, also where OpenGL itself is drawn in software (Mesa without a graphics driver).
+  // The views' tests draw with it too.
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   QApplication app(argc, argv);
-  // SIGTERM and SIGINT quit as the menu's Quit does, stopping every child process on the way.
+  // SIGTERM and SIGINT quit as the menu's Quit does, stopping every child process on the way; a
+  // second one, or a first one the main loop does not take up in time, ends it without the loop.
   torvik::TerminationSignals termination;
   QApplication::setApplicationName(QStringLiteral("torvik"));
   QApplication::setApplicationVersion(QStringLiteral(TORVIK_APP_VERSION));
@@ -105,6 +114,7 @@ int main(int argc, char** argv) {
       bus,
       std::move(grabber),
   });
+  termination.setChildStopper(shell.childStopper());
   instance.onOpenPanel = [&shell] { shell.openPanel(); };
   QObject::connect(&termination, &torvik::TerminationSignals::quitRequested, &shell,
                    &torvik::TorvikApp::quit);

@@ -74,13 +74,21 @@ std::filesystem::path statusFileLocation(const std::map<std::string, std::string
   return paths.statusFile();
 }
 
+// The second mode, which the entries torvik writes into agents' configs use: told here too, so
+// that a reader of the wrapped entry learns what it does.
+constexpr char kFilterHelp[] =
+    "\n"
+    "Tool filter: torvik-mcp filter --hide-file <path> -- <command> [arguments]\n"
+    "starts <command> as the agent's MCP server and hides from the agent the tools named in\n"
+    "<path>; torvik sets the filter up and writes that file from a server's card.\n";
+
 std::string helpText(const std::filesystem::path& statusFile) {
   return "torvik-mcp: torvik's MCP server (stdio).\n"
          "Add it to an agent's MCP config as a stdio server with this file's path as the command.\n"
          "Tools: torvik_status, torvik_problems, torvik_server, torvik_switches (read only), and\n"
          "torvik_ask (asks the user in torvik; changes nothing on its own).\n"
          "Reads: " +
-         statusFile.string() + "\n";
+         statusFile.string() + "\n" + kFilterHelp;
 }
 
 std::string randomUUID() {

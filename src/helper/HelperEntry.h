@@ -32,7 +32,8 @@ Mode chooseMode(const std::vector<std::string>& arguments);
 std::filesystem::path statusFileLocation(const std::map<std::string, std::string>& environment,
                                          const Paths& paths);
 
-/// The five help lines, the last naming the status file.
+/// The help: five lines about the status server, the fifth naming the status file, then a blank
+/// line and how the tool filter is started.
 std::string helpText(const std::filesystem::path& statusFile);
 
 /// A random UUID in upper-case 8-4-4-4-12 form.

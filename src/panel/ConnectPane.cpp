@@ -48,6 +48,11 @@ void ConnectPane::refresh() {
   m_statuses.refresh();
 }
 
+void ConnectPane::appear() {
+  m_statuses.forget();
+  m_statuses.refresh();
+}
+
 std::vector<ConnectPane::AgentRow> ConnectPane::agentRows() const {
   const std::string home = m_services.lookup.paths.home().string();
   std::vector<AgentRow> rows;

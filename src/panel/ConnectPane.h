@@ -98,9 +98,12 @@ public:
   ConnectPane(const ConnectPane&) = delete;
   ConnectPane& operator=(const ConnectPane&) = delete;
 
-  /// Reads the agents' states again: when the pane appears and when a window of torvik comes
-  /// forward (the user may be back from editing a config).
+  /// Reads the agents' states again, keeping the ones shown until the read lands: when a window
+  /// of torvik comes forward (the user may be back from editing a config).
   void refresh();
+  /// The pane came on screen (its tab was chosen): it starts without states, so every row shows
+  /// its spinner until the read it starts has landed.
+  void appear();
 
   std::vector<AgentRow> agentRows() const;
   std::vector<TargetRow> targetRows() const;

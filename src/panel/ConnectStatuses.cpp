@@ -79,6 +79,15 @@ std::optional<AgentHost::Status> ConnectStatuses::status(const std::string& id) 
   return found == m_statuses.end() ? std::nullopt : std::optional(found->second);
 }
 
+void ConnectStatuses::forget() {
+  ++m_started;
+  m_running.request_stop();
+  if (!m_statuses.empty()) {
+    m_statuses.clear();
+    m_changed.emit();
+  }
+}
+
 void ConnectStatuses::refresh() {
   const uint64_t number = ++m_started;
   // An earlier read still running is no longer wanted: it stops between files.

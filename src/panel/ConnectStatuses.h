@@ -48,6 +48,9 @@ public:
 
   /// Starts a read of every agent's state.
   void refresh();
+  /// Forgets the states read so far (as a pane shown anew has none); a read still running does
+  /// not land, only the next one started.
+  void forget();
   /// The states of the last refresh that landed, by AgentHost id; empty before the first.
   const Map& statuses() const { return m_statuses; }
   /// One agent's state; none until the first refresh has landed.

@@ -330,7 +330,6 @@ void PanelState::panelClosed() {
   setSearchOpen(false);
   setQuery("");
   assign(m_askRefusal, std::optional<std::string>(), PanelField::askRefusal);
-  cancelConnectorQuery();
 }
 
 void PanelState::resultsChanged() {

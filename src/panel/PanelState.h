@@ -282,8 +282,8 @@ public:
 
   /// Every time the panel is shown.
   void panelOpened();
-  /// Every time the panel disappears: closes the card and the search and stops a running
-  /// connector query.
+  /// Every time the panel disappears: closes the card and the search. A running connector query
+  /// goes on and keeps its answer.
   void panelClosed();
   /// Something the rows show changed outside the engine (new usage counts): the rows are built
   /// again, and the automatic filter follows the results.
@@ -374,8 +374,9 @@ public:
 
   // The Claude account's connectors and Claude Code's per-project switch-offs.
 
-  /// Asks Claude Code again when the feature is on and the last answer is 30 minutes old (or
-  /// `force`); forgets everything when the feature is off.
+  /// Asks Claude Code again when the feature is on, no query runs and the last answer is 30
+  /// minutes old (or `force`); when the feature is off, stops a running query and forgets
+  /// everything.
   void refreshConnectorsIfDue(bool force, Date now);
   /// Reads the per-project switch-offs again in the background.
   void refreshClaudeProjectOff();
@@ -404,7 +405,8 @@ public:
   void confirmSwitch();
   /// A tool plan without the unticked files; any other plan unchanged.
   static SwitchPlan ticked(const SwitchPlan& plan, const std::set<std::string>& unticked);
-  /// The user's words for a failed write.
+  /// The user's words for a failed write, naming the file by its first agent, or by its own name
+  /// where no change names an agent for it.
   static std::string switchErrorText(const SwitchWriter::WriteError& error, const SwitchPlan& plan);
   /// The user answered an agent's ask. A yes checks the waiting ask again against the engine
   /// now: one that no longer holds is declined (see askRefusal), one with nothing to change is

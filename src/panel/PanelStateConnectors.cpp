@@ -92,9 +92,8 @@ void PanelState::waitThenAskConnectors(int stepsLeft) {
     });
     return;
   }
-  // Claude Code starts every server it knows to answer: the half hour counts from here, so that
-  // a query the closing panel stopped is not started again at every short opening.
-  m_defaults->set(Keys::kClaudeConnectorsAskedAt, m_now());
+  // The query runs on when the panel closes: it is never started twice, ends within Claude Code's
+  // own time-out, and its answer is what "asked at" records.
   m_connectorsQuery = runThenPost(
       m_executor, m_loop, m_owner.weak(),
       [load = m_loadConnectors](std::stop_token stop) {

@@ -5,6 +5,8 @@
 #include "panel/PanelState.h"
 #include "panel/PanelStateBatch.h"
 
+#include <filesystem>
+
 namespace torvik {
 
 namespace {
@@ -187,16 +189,22 @@ void PanelState::switchWritten(const SwitchPlan& plan, const SwitchWriter::Outco
 }
 
 std::string PanelState::switchErrorText(const SwitchWriter::WriteError& error, const SwitchPlan& plan) {
-  std::string name = "A";
+  // The agent's name when the change names one ("Cursor's file ..."); otherwise the file speaks
+  // for itself by its name, which a plan made elsewhere (a file no change lists) still has.
+  std::string subject;
   const auto change = std::find_if(plan.changes.begin(), plan.changes.end(),
                                    [&error](const SwitchChange& one) { return one.path == error.path; });
   if (change != plan.changes.end() && !change->agents.empty()) {
-    name = change->agents.front();
+    subject = change->agents.front() + "'s file";
+  } else if (const std::string name = std::filesystem::path(error.path).filename().string(); !name.empty()) {
+    subject = name;
+  } else {
+    subject = "A file";
   }
   if (error.kind == SwitchWriter::WriteError::Kind::fileChanged) {
-    return name + "'s file changed while this was open, so it was not written. Look again and confirm.";
+    return subject + " changed while this was open, so it was not written. Look again and confirm.";
   }
-  return name + "'s file could not be written. Nothing in it changed.";
+  return subject + " could not be written. Nothing in it changed.";
 }
 
 void PanelState::answerAsk(const AgentAsk& given, bool yes) {

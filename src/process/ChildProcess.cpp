@@ -1,5 +1,6 @@
 #include "process/ChildProcess.h"
 
+#include "process/LateReaper.h"
 #include "process/Timespec.h"
 
 #include <algorithm>
@@ -38,17 +39,26 @@ void ChildProcess::observeExit() {
   if (m_exited || m_pid <= 0) {
     return;
   }
+  if (m_handedOver && !m_pidfd.valid()) {
+    // Once the late reaper has reaped it, the bare pid may be a stranger's: ask no more.
+    m_exited = true;
+    return;
+  }
   siginfo_t info{};
   int result = 0;
   do {
-    // WNOWAIT: look at the exit but leave the child a zombie, so its pid stays ours.
-    result = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    // WNOWAIT: look at the exit but leave the child a zombie, so its pid stays ours. After the
+    // hand-over the pidfd names the child itself, whoever holds its pid by then.
+    result = m_handedOver
+                 ? ::waitid(P_PIDFD, static_cast<id_t>(m_pidfd.get()), &info, WEXITED | WNOHANG | WNOWAIT)
+                 : ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
   } while (result < 0 && errno == EINTR);
   if (result == 0 && info.si_pid == m_pid) {
     m_termination = terminationOf(info);
     m_exited = true;
   } else if (result < 0 && errno == ECHILD) {
-    // Someone else reaped it (an application-wide SIGCHLD handler); the status is lost.
+    // Someone else reaped it (the late reaper, an application-wide SIGCHLD handler); the status
+    // is lost.
     m_exited = true;
     m_reaped = true;
   }
@@ -69,12 +79,20 @@ std::optional<Termination> ChildProcess::termination() {
 void ChildProcess::reap() {
   const std::lock_guard lock(m_mutex);
   observeExit();
-  if (m_exited && !m_reaped) {
+  if (m_reaped || m_handedOver || m_pid <= 0) {
+    return;
+  }
+  if (m_exited) {
     int status = 0;
     while (::waitpid(m_pid, &status, WNOHANG) < 0 && errno == EINTR) {
     }
     m_reaped = true;
+    return;
   }
+  // Still running: a kill that has not taken effect yet on a busy machine, or an owner that is
+  // going away. Skipping the reap would leave a zombie for good.
+  LateReaper::adopt(m_pid);
+  m_handedOver = true;
 }
 
 bool ChildProcess::waitForExit(Duration timeout) {
@@ -102,17 +120,28 @@ void ChildProcess::awaitExit() {
   if (m_pid <= 0) {
     return;
   }
+  bool handedOver = false;
+  {
+    const std::lock_guard lock(m_mutex);
+    handedOver = m_handedOver;
+  }
   siginfo_t info{};
   // Blocks in the kernel without a time limit; WNOWAIT leaves the child a zombie, so its pid
   // stays ours. ECHILD (someone else reaped it) ends the wait too.
-  while (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  if (!handedOver) {
+    while (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+  } else if (m_pidfd.valid()) {
+    while (::waitid(P_PIDFD, static_cast<id_t>(m_pidfd.get()), &info, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
   }
   isRunning(); // takes the exit in
 }
 
 void ChildProcess::signal(int signalNumber) {
   const std::lock_guard lock(m_mutex);
-  if (!m_reaped && m_pid > 0) {
+  if (!m_reaped && !m_handedOver && m_pid > 0) {
     ::kill(m_pid, signalNumber);
   }
 }

@@ -26,7 +26,7 @@ public:
   using Duration = std::chrono::nanoseconds;
 
   ChildProcess() = default;
-  /// Reaps the child when it has ended; a child still running stays a child of the process.
+  /// Reaps the child, as reap() does.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -43,9 +43,11 @@ public:
   bool waitForExit(Duration timeout);
   /// Blocks until the child has ended, however long that takes. Does not reap it.
   void awaitExit();
-  /// Releases an ended child's pid; nothing happens while it runs.
+  /// Releases the child's pid: at once when it has ended, else through the late reaper as soon as
+  /// it ends. Call it when nothing is left to signal: afterwards signal() does nothing.
   void reap();
-  /// Sends a signal unless the child was reaped (its pid is still ours until then).
+  /// Sends a signal unless the child was reaped or handed to the late reaper (its pid is ours
+  /// only until it is reaped).
   void signal(int signalNumber);
   /// A descriptor that turns readable when the child ends; -1 without pidfd support.
   int exitDescriptor() const { return m_pidfd.get(); }
@@ -58,6 +60,7 @@ private:
   UniqueFd m_pidfd;
   bool m_exited = false;
   bool m_reaped = false;
+  bool m_handedOver = false; ///< still running at reap(): the late reaper reaps it
   std::optional<Termination> m_termination;
 };
 

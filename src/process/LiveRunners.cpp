@@ -22,14 +22,16 @@ LiveRunners::~LiveRunners() {
   stopAll();
 }
 
-void LiveRunners::stopAll() {
+namespace {
+
+void stopEvery(LiveRunners::Table& table) {
   std::vector<std::weak_ptr<RunnerCore>> runners;
   {
-    const std::lock_guard lock(m_table->mutex);
-    for (auto& [key, runner] : m_table->runners) {
+    const std::lock_guard lock(table.mutex);
+    for (auto& [key, runner] : table.runners) {
       runners.push_back(std::move(runner));
     }
-    m_table->runners.clear();
+    table.runners.clear();
   }
   // Killing happens outside the lock: a runner leaving the registry takes the same lock.
   for (const auto& weak : runners) {
@@ -37,6 +39,16 @@ void LiveRunners::stopAll() {
       runner->forceKill();
     }
   }
+}
+
+} // namespace
+
+void LiveRunners::stopAll() {
+  stopEvery(*m_table);
+}
+
+std::function<void()> LiveRunners::stopper() const {
+  return [table = m_table] { stopEvery(*table); };
 }
 
 std::size_t LiveRunners::count() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace torvik {
@@ -17,8 +18,11 @@ public:
   LiveRunners(const LiveRunners&) = delete;
   LiveRunners& operator=(const LiveRunners&) = delete;
 
-  /// Force-kills the process tree of every live runner and empties the registry.
+  /// Force-kills the process tree of every live runner and empties the registry. Any thread.
   void stopAll();
+  /// `stopAll` as an action that any thread may run and that outlives the registry (it then finds
+  /// nothing left to stop): how the process ends its children when its main loop is stuck.
+  std::function<void()> stopper() const;
   /// Number of registered runners.
   std::size_t count() const;
 

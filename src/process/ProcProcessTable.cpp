@@ -232,6 +232,15 @@ bool ProcProcessTable::groupIsEmpty(pid_t group) const {
   return group > 0 && ::kill(-group, 0) != 0 && errno == ESRCH;
 }
 
+bool ProcProcessTable::hasStopped(const TreeMember& member) const {
+  const auto stat = readStat(member.pid);
+  if (!stat || isDead(stat->state) || stat->started != member.started) {
+    return true;
+  }
+  // 't' is a stop under a tracer; either way the process runs no code of its own.
+  return stat->state == 'T' || stat->state == 't';
+}
+
 bool ProcProcessTable::signal(const TreeMember& member, int signalNumber) {
   if (member.pid <= 0) {
     return false;

@@ -26,6 +26,7 @@ public:
   std::vector<ProcessEntry> processesSince(const LaunchMark& mark) const override;
   bool groupIsEmpty(pid_t group) const override;
   bool signal(const TreeMember& member, int signalNumber) override;
+  bool hasStopped(const TreeMember& member) const override;
 
   /// Parses one /proc/<pid>/stat line; the command name in parentheses may hold anything, so
   /// the fields are read after its last ')'.

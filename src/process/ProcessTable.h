@@ -67,6 +67,12 @@ public:
   }
   /// Sends the signal when the process still passes the identity rule; true when it was sent.
   virtual bool signal(const TreeMember& member, int signalNumber) = 0;
+  /// True when the process has come to a stop (SIGSTOP took effect) or is no longer the remembered
+  /// process: either way it can create no more children. A table that cannot tell says true.
+  virtual bool hasStopped(const TreeMember& member) const {
+    static_cast<void>(member);
+    return true;
+  }
 
   /// The identity rule.
   bool isSame(const TreeMember& member) const {

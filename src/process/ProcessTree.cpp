@@ -15,6 +15,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFreezePasses = 5;
 constexpr auto kFreezePause = std::chrono::milliseconds(2);
+// How long a freeze waits for SIGSTOP to take effect. Only a process that has not run since the
+// signal keeps it waiting: on a busy machine that can be tens of milliseconds; one held in the
+// kernel (a vfork parent whose child is frozen too) holds it to the end.
+constexpr auto kStopWait = std::chrono::seconds(1);
 constexpr auto kWaitStep = std::chrono::milliseconds(5);
 constexpr auto kAfterKill = std::chrono::milliseconds(200);
 
@@ -31,6 +35,11 @@ void awaitGone(const std::vector<TreeMember>& processes,
     }
     std::this_thread::sleep_for(kWaitStep);
   }
+}
+
+bool allStopped(const std::vector<TreeMember>& processes, const ProcessTable& table) {
+  return std::all_of(processes.begin(), processes.end(),
+                     [&](const TreeMember& m) { return table.hasStopped(m); });
 }
 
 } // namespace
@@ -121,7 +130,9 @@ std::vector<TreeMember> freezeTree(pid_t root,
   }
   const pid_t self = ::getpid();
   std::unordered_set<pid_t> frozenPids;
-  for (int pass = 0; pass < kFreezePasses; ++pass) {
+  const auto stopDeadline = Clock::now() + kStopWait;
+  int freezingPasses = 0;
+  while (freezingPasses < kFreezePasses) {
     const auto entries = table.processesSince(since);
     std::unordered_map<pid_t, StartTime> alive;
     for (const auto& entry : entries) {
@@ -162,13 +173,28 @@ std::vector<TreeMember> freezeTree(pid_t root,
       }
     }
     if (fresh.empty()) {
-      break;
+      // Nobody new, but a process that was signalled while inside fork() finishes the call
+      // before it stops, and its child shows up only then: read the table again until every
+      // frozen process has really stopped.
+      if (allStopped(frozen, table) || Clock::now() >= stopDeadline) {
+        break;
+      }
+      std::this_thread::sleep_for(kFreezePause);
+      continue;
     }
+    ++freezingPasses;
     for (const auto& member : fresh) {
       table.signal(member, SIGSTOP);
     }
     frozen.insert(frozen.end(), fresh.begin(), fresh.end());
     std::this_thread::sleep_for(kFreezePause);
+  }
+  // The root goes last: killed first, it would leave its group orphaned with stopped members, and
+  // the kernel then wakes them all (SIGHUP and SIGCONT) before they are killed.
+  const auto rootAt =
+      std::find_if(frozen.begin(), frozen.end(), [root](const TreeMember& m) { return m.pid == root; });
+  if (rootAt != frozen.end()) {
+    std::rotate(rootAt, rootAt + 1, frozen.end());
   }
   return frozen;
 }
@@ -190,8 +216,9 @@ void stopTree(pid_t root,
   }
   awaitGone(frozen, grace, table);
   // The tree ran again during the grace period and may have forked: freeze all of it once more,
-  // old members included, and kill only what is frozen.
-  const std::vector<TreeMember> doomed = merged(frozen, freezeTree(root, started, frozen, table, since));
+  // old members included, and kill only what is frozen, the root last. (Every earlier member that
+  // still lives is frozen again, so what the second list lacks is gone.)
+  const std::vector<TreeMember> doomed = merged(freezeTree(root, started, frozen, table, since), frozen);
   for (const auto& member : doomed) {
     table.signal(member, SIGKILL);
   }

@@ -29,8 +29,10 @@ std::vector<TreeMember> merged(const std::vector<TreeMember>& first, const std::
 
 /// Freezes (SIGSTOP) the root, its descendants, the given seeds and their descendants, and the
 /// root's group members that started no earlier than `groupNotBefore`, in passes that also catch
-/// children forked meanwhile, until a pass finds nobody new (at most five passes). A frozen
-/// process can fork no more, so killing what this returns leaves no orphan behind.
+/// children forked meanwhile, until a pass finds nobody new and every frozen process has stopped
+/// (at most five passes that freeze someone, and at most a second of waiting for the stops). A
+/// frozen process can fork no more, so killing what this returns leaves no orphan behind. The
+/// list is in the order to signal it: the root last.
 std::vector<TreeMember> freezeTree(pid_t root,
                                    std::optional<StartTime> groupNotBefore,
                                    const std::vector<TreeMember>& seeds,

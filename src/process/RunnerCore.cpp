@@ -17,6 +17,10 @@ namespace torvik {
 namespace {
 
 constexpr std::size_t kReadBufferBytes = 65536;
+// What a stopped reader still takes from its pipe: what the child wrote before it ended, which a
+// reader that a busy machine has not run yet would otherwise drop. Bounded, as a leftover that
+// keeps the pipe open may still be writing.
+constexpr int kFinalReads = 16;
 
 void wake(const UniqueFd& eventFd) {
   if (eventFd.valid()) {
@@ -87,6 +91,13 @@ void RunnerCore::drain(std::shared_ptr<RunnerCore> core, UniqueFd output, bool i
   std::array<char, kReadBufferBytes> buffer{};
   const int fd = output.get();
   std::array<pollfd, 2> watched{pollfd{fd, POLLIN, 0}, pollfd{core->m_stopReading.get(), POLLIN, 0}};
+  const auto take = [&](std::string_view chunk) {
+    if (isStdout) {
+      core->handleStdout(chunk);
+    } else {
+      core->handleStderr(chunk);
+    }
+  };
   for (;;) {
     // No time-out: the thread wakes on data, end of file, or the runner's stop.
     if (::poll(watched.data(), watched.size(), -1) < 0) {
@@ -95,7 +106,22 @@ void RunnerCore::drain(std::shared_ptr<RunnerCore> core, UniqueFd output, bool i
       }
       break;
     }
-    if (watched[1].revents != 0 || (watched[0].revents & POLLNVAL) != 0) {
+    if ((watched[0].revents & POLLNVAL) != 0) {
+      break;
+    }
+    if (watched[1].revents != 0) {
+      // Stopped: take what is in the pipe already, without waiting for more.
+      for (int reads = 0; reads < kFinalReads; ++reads) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0 || (ready.revents & (POLLIN | POLLHUP)) == 0) {
+          break;
+        }
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count <= 0) {
+          break;
+        }
+        take(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+      }
       break;
     }
     if (watched[0].revents == 0) {
@@ -108,12 +134,7 @@ void RunnerCore::drain(std::shared_ptr<RunnerCore> core, UniqueFd output, bool i
     if (count <= 0) {
       break;
     }
-    const std::string_view chunk(buffer.data(), static_cast<std::size_t>(count));
-    if (isStdout) {
-      core->handleStdout(chunk);
-    } else {
-      core->handleStderr(chunk);
-    }
+    take(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
   }
   if (isStdout) {
     core->stdoutEnded();

@@ -18,6 +18,9 @@ constexpr auto kLeftoverGrace = 300ms; // leftovers between SIGTERM and SIGKILL
 constexpr auto kLeftoverStep = 20ms;
 constexpr auto kSettleAfterKill = 100ms; // killed leftovers' end
 constexpr auto kStderrDrain = 300ms;
+// Stopped readers end at once once they run; only a machine that runs nothing for that long makes
+// the teardown go on without their last output.
+constexpr auto kReadersEnd = 5s;
 constexpr auto kForcedReap = 100ms;
 
 } // namespace
@@ -139,6 +142,12 @@ void RunnerCore::terminateAndReap(Duration gracePeriod) {
     m_stateChanged.wait_for(lock, kStderrDrain, [this] { return m_stderrFinished; });
   }
   abandonReaders();
+  {
+    // What the child wrote before it ended is read before the teardown returns, so its last
+    // words are there for the failure reason however late the readers get to run.
+    std::unique_lock lock(m_stateMutex);
+    m_stateChanged.wait_for(lock, kReadersEnd, [this] { return m_stdoutFinished && m_stderrFinished; });
+  }
   failPendingReaders();
 }
 
@@ -166,7 +175,8 @@ void RunnerCore::forceKill() {
                        : std::vector<TreeMember>{});
   abandonReaders();
   failPendingReaders();
-  // Reap our own child, which SIGKILL ends at once.
+  // Reap our own child, which SIGKILL ends at once, or, on a machine too busy for that, the late
+  // reaper does once it has ended.
   waitForExit(kForcedReap);
   m_child.reap();
 }

@@ -75,12 +75,9 @@ TorvikWidgetSnapshot::Agent readAgent(ObjectReader& r) {
 
 TorvikWidgetSnapshot readSnapshot(ObjectReader& r) {
   TorvikWidgetSnapshot s;
+  // Any number is read: a newer torvik adds keys beside those of this one, and the widgets must
+  // keep showing while it runs.
   s.schema = r.integer("schema");
-  if (r.ok() && s.schema != TorvikWidgetSnapshot::kSchema) {
-    // A newer application's file may mean something else by the same keys: draw nothing rather
-    // than a guess.
-    r.invalid("schema", "is not " + std::to_string(TorvikWidgetSnapshot::kSchema));
-  }
   s.generated = r.date("generated");
   s.checking = r.boolean("checking");
   s.firstCheckDone = r.boolean("firstCheckDone");

@@ -16,10 +16,10 @@ namespace torvik {
 
 /// The small summary the desktop widgets show, written as widget-status.json into the folder
 /// the application shares with them; torvik-widgets reads it with the same code. Coded strictly:
-/// required keys present with their type, optional keys absent or null, unknown keys ignored, and
-/// a schema other than the one this build writes refused.
+/// required keys present with their type, optional keys absent or null, unknown keys ignored; the
+/// schema is any integer.
 struct TorvikWidgetSnapshot {
-  /// The only schema this build reads and writes.
+  /// The schema this build writes.
   static constexpr int64_t kSchema = 1;
 
   /// One row of the problem list.
@@ -81,7 +81,7 @@ struct TorvikWidgetSnapshot {
   nlohmann::json toJson() const;
   /// The file's text: compact, keys sorted, "/" unescaped.
   std::string encoded() const;
-  /// Strict decoding of the file's text; a document of another schema is refused.
+  /// Strict decoding of the file's text, whatever its schema number.
   static Decoded<TorvikWidgetSnapshot> decode(std::string_view text);
 };
 

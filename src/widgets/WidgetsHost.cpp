@@ -4,6 +4,7 @@
 #include "platform/UUID.h"
 #include "ui/base/Compositor.h"
 #include "ui/base/UiSetup.h"
+#include "widgets/core/OnScreen.h"
 #include "widgets/core/TorvikTimelineProvider.h"
 
 #include <QCoreApplication>
@@ -20,9 +21,9 @@ std::optional<std::filesystem::path> containerFor(const WidgetsHost::Launch& lau
 
 } // namespace
 
-WidgetsHost::WidgetsHost(Launch launch)
-    : m_launch(std::move(launch)), m_zone(icu::TimeZone::createDefault()),
-      m_container(containerFor(m_launch)),
+WidgetsHost::WidgetsHost(Launch launch, ScreenAreas screenAreas)
+    : m_launch(std::move(launch)), m_screenAreas(std::move(screenAreas)),
+      m_zone(icu::TimeZone::createDefault()), m_container(containerFor(m_launch)),
       m_placements(m_launch.demo ? WidgetPlacements()
                                  : WidgetPlacements(m_launch.paths, m_launch.executable)),
       m_scheme(m_launch.bus), m_listener(m_launch.bus,
@@ -34,6 +35,34 @@ WidgetsHost::WidgetsHost(Launch launch)
       m_translucent(Compositor::running()) {
   UiSetup::installInto(m_engine);
   connect(&m_scheme, &DesktopColorScheme::schemeChanged, this, [this] { applyScheme(); });
+  // A change of screens arrives as several signals (a screen goes, another grows): the widgets
+  // are placed once the desktop has settled in this turn.
+  m_screensChanged.setSingleShot(true);
+  m_screensChanged.setInterval(0);
+  connect(&m_screensChanged, &QTimer::timeout, this, [this] { keepWidgetsReachable(); });
+  auto* app = qGuiApp;
+  connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+    followScreen(screen);
+    m_screensChanged.start();
+  });
+  connect(app, &QGuiApplication::screenRemoved, this, [this] { m_screensChanged.start(); });
+  connect(app, &QGuiApplication::primaryScreenChanged, this, [this] { m_screensChanged.start(); });
+  for (QScreen* screen : QGuiApplication::screens()) {
+    followScreen(screen);
+  }
+}
+
+std::vector<QRect> WidgetsHost::desktopScreenAreas() {
+  std::vector<QRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    areas.push_back(screen->availableGeometry());
+  }
+  return areas;
+}
+
+void WidgetsHost::followScreen(QScreen* screen) {
+  connect(screen, &QScreen::geometryChanged, this, [this] { m_screensChanged.start(); });
+  connect(screen, &QScreen::availableGeometryChanged, this, [this] { m_screensChanged.start(); });
 }
 
 WidgetsHost::~WidgetsHost() {
@@ -76,6 +105,20 @@ void WidgetsHost::place(WidgetKind kind, WidgetFamily family) {
   }
 }
 
+void WidgetsHost::keepWidgetsReachable() {
+  if (!WidgetWindow::desktopPlacesWindows()) {
+    return;
+  }
+  for (Placed& placed : m_placed) {
+    const QPoint at = placed.window->position();
+    const QPoint moved = reachable(at, placed.family);
+    if (moved != at) {
+      placed.window->setPosition(moved);
+      m_placements.move(placed.id, moved.x(), moved.y());
+    }
+  }
+}
+
 void WidgetsHost::showGallery() {
   if (!m_gallery) {
     const TorvikWidgetEntry sample =
@@ -105,6 +148,7 @@ std::vector<WidgetWindow*> WidgetsHost::windows() const {
 void WidgetsHost::open(const PlacedWidget& widget) {
   Placed placed;
   placed.id = widget.id;
+  placed.family = widget.family;
   placed.bridge = std::make_unique<WidgetBridge>(widget.kind, widget.family);
   placed.bridge->setLook(scheme(), m_translucent);
   placed.bridge->onRemove = [this, id = widget.id] {
@@ -115,7 +159,13 @@ void WidgetsHost::open(const PlacedWidget& widget) {
   placed.window = std::make_unique<WidgetWindow>(m_engine, *placed.bridge, m_translucent);
   placed.window->onMoved = [this, id = widget.id](QPoint at) { m_placements.move(id, at.x(), at.y()); };
   if (widget.x && widget.y) {
-    placed.window->setPosition(*widget.x, *widget.y);
+    const QPoint stored(*widget.x, *widget.y);
+    // Stored on another desktop perhaps (a monitor since unplugged, a higher resolution).
+    const QPoint at = WidgetWindow::desktopPlacesWindows() ? reachable(stored, widget.family) : stored;
+    placed.window->setPosition(at);
+    if (at != stored) {
+      m_placements.move(widget.id, at.x(), at.y());
+    }
   } else if (WidgetWindow::desktopPlacesWindows()) {
     placed.window->setPosition(freePosition(widget.family));
   }
@@ -189,6 +239,16 @@ QPoint WidgetsHost::freePosition(WidgetFamily family) const {
     y = area.top() + kGap;
   }
   return {area.right() - kGap - size.width, y};
+}
+
+QPoint WidgetsHost::reachable(QPoint at, WidgetFamily family) const {
+  const WidgetSize size = TorvikWidgetsBundle::size(family);
+  std::vector<DesktopRect> screens;
+  for (const QRect& area : m_screenAreas()) {
+    screens.push_back({area.x(), area.y(), area.width(), area.height()});
+  }
+  const DesktopPoint fitted = OnScreen::reachable({at.x(), at.y(), size.width, size.height}, screens);
+  return {fitted.x, fitted.y};
 }
 
 void WidgetsHost::quitWhenNothingShows() {

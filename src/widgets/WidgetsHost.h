@@ -14,12 +14,17 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QQmlEngine>
+#include <QRect>
+#include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unicode/timezone.h>
 #include <vector>
+
+class QScreen;
 
 namespace torvik {
 
@@ -36,8 +41,13 @@ public:
     QDBusConnection bus;
     bool demo = false; ///< the demo's snapshot; placements kept in memory only
   };
+  /// The usable areas of the screens, where widgets are kept.
+  using ScreenAreas = std::function<std::vector<QRect>()>;
 
-  explicit WidgetsHost(Launch launch);
+  explicit WidgetsHost(Launch launch, ScreenAreas screenAreas = desktopScreenAreas);
+
+  /// The desktop's screens, each less its panels and docks.
+  static std::vector<QRect> desktopScreenAreas();
   ~WidgetsHost() override;
 
   /// Shows the placed widgets not shown yet, or the gallery when none is.
@@ -46,6 +56,9 @@ public:
   void place(WidgetKind kind, WidgetFamily family);
   /// Shows the gallery (again).
   void showGallery();
+  /// Moves every placed widget that lies off the screens back onto the nearest one and stores
+  /// where it now is. Runs by itself when a screen comes, goes or changes its size.
+  void keepWidgetsReachable();
 
   /// The windows of the placed widgets, in the order they were placed.
   std::vector<WidgetWindow*> windows() const;
@@ -60,6 +73,7 @@ public:
 private:
   struct Placed {
     std::string id;
+    WidgetFamily family;
     std::unique_ptr<WidgetBridge> bridge;
     std::unique_ptr<WidgetWindow> window;
   };
@@ -71,9 +85,12 @@ private:
   void applyScheme();
   WidgetScheme scheme() const;
   QPoint freePosition(WidgetFamily family) const;
+  QPoint reachable(QPoint at, WidgetFamily family) const;
+  void followScreen(QScreen* screen);
   void quitWhenNothingShows();
 
   Launch m_launch;
+  ScreenAreas m_screenAreas;
   QtLoop m_loop;
   QQmlEngine m_engine;
   std::unique_ptr<icu::TimeZone> m_zone;
@@ -86,6 +103,7 @@ private:
   std::optional<WidgetTimeline> m_timeline;
   std::vector<Placed> m_placed;
   std::unique_ptr<WidgetGallery> m_gallery;
+  QTimer m_screensChanged;
   int m_redraws = 0;
 };
 

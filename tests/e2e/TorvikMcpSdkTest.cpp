@@ -120,7 +120,11 @@ TEST_F(TorvikMcpE2E, CommandLine) {
       "Add it to an agent's MCP config as a stdio server with this file's path as the command.\n"
       "Tools: torvik_status, torvik_problems, torvik_server, torvik_switches (read only), and\n"
       "torvik_ask (asks the user in torvik; changes nothing on its own).\n"
-      "Reads: /tmp/q/status.json\n";
+      "Reads: /tmp/q/status.json\n"
+      "\n"
+      "Tool filter: torvik-mcp filter --hide-file <path> -- <command> [arguments]\n"
+      "starts <command> as the agent's MCP server and hides from the agent the tools named in\n"
+      "<path>; torvik sets the filter up and writes that file from a server's card.\n";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--help"}, {"-h"}, {"anything", "-h"}}) {
     SCOPED_TRACE(arguments.front());

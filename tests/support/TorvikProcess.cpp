@@ -1,5 +1,7 @@
 #include "support/TorvikProcess.h"
 
+#include "support/SpawnWords.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -8,20 +10,13 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace torvik::test {
 
 TorvikProcess::TorvikProcess(const std::string& executable,
                              const TempHome& home,
                              const std::vector<std::string>& arguments,
                              const std::map<std::string, std::string>& variables) {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text(*entry);
-    const auto equals = text.find('=');
-    environment[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
-  }
+  std::map<std::string, std::string> environment = inheritedEnvironment();
   for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME",
                            "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TORVIK_DEMO"}) {
     environment.erase(name);
@@ -32,22 +27,11 @@ TorvikProcess::TorvikProcess(const std::string& executable,
   for (const auto& [name, value] : variables) {
     environment[name] = value;
   }
-  std::vector<std::string> texts;
-  for (const auto& [name, value] : environment) {
-    texts.push_back(name + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (auto& text : texts) {
-    envp.push_back(text.data());
-  }
-  envp.push_back(nullptr);
+  std::vector<std::string> texts = environmentWords(environment);
+  std::vector<char*> envp = nullTerminated(texts);
   std::vector<std::string> words{executable};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv = nullTerminated(words);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

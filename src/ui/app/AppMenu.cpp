@@ -1,18 +1,13 @@
 #include "ui/app/AppMenu.h"
 
 #include <QAction>
-#include <QKeySequence>
 #include <QMenu>
+#include <QVariantMap>
 
 namespace torvik {
 namespace {
 
-/// Runs the action later on the event loop, so a menu item never runs it inside the menu's own
-/// event handling.
-void runLater(QObject* context, const std::function<void()>& action) {
-  QMetaObject::invokeMethod(
-      context, [action] { action(); }, Qt::QueuedConnection);
-}
+const QString kSeparator = QStringLiteral("separator");
 
 } // namespace
 
@@ -30,29 +25,66 @@ void AppMenu::setActions(AppMenuActions actions) {
   rebuild();
 }
 
-void AppMenu::rebuild() {
-  m_menu->clear();
-  auto add = [this](const QString& title, const std::function<void()>& action, const QKeySequence& keys) {
-    QAction* item = m_menu->addAction(title);
-    item->setShortcut(keys);
-    if (action) {
-      connect(item, &QAction::triggered, this, [this, action] { runLater(this, action); });
-    } else {
-      item->setEnabled(false);
-    }
-    return item;
-  };
+std::vector<AppMenu::Entry> AppMenu::entries() const {
+  std::vector<Entry> entries;
   if (m_actions.openSettings) {
-    add(QStringLiteral("Settings\u2026"), m_actions.openSettings, QKeySequence(QStringLiteral("Ctrl+,")));
+    entries.push_back({QStringLiteral("settings"), QStringLiteral("Settings\u2026"),
+                       QKeySequence(QStringLiteral("Ctrl+,")), true});
   }
   if (m_actions.checkForUpdates) {
-    add(QStringLiteral("Check for Updates"), m_actions.checkForUpdates, {});
+    entries.push_back({QStringLiteral("checkForUpdates"), QStringLiteral("Check for Updates"), {}, true});
   }
-  const bool hasNotes = m_actions.hasWhatsNew && m_actions.hasWhatsNew();
-  add(QStringLiteral("What's New in torvik"), hasNotes ? m_actions.showWhatsNew : std::function<void()>{},
-      {});
-  m_menu->addSeparator();
-  add(QStringLiteral("Quit torvik"), m_actions.quit, QKeySequence(QStringLiteral("Ctrl+Q")));
+  const bool hasNotes = m_actions.showWhatsNew && m_actions.hasWhatsNew && m_actions.hasWhatsNew();
+  entries.push_back({QStringLiteral("whatsNew"), QStringLiteral("What's New in torvik"), {}, hasNotes});
+  entries.push_back({kSeparator, {}, {}, true});
+  entries.push_back({QStringLiteral("quit"), QStringLiteral("Quit torvik"),
+                     QKeySequence(QStringLiteral("Ctrl+Q")), static_cast<bool>(m_actions.quit)});
+  return entries;
+}
+
+QVariantList AppMenu::viewItems() const {
+  QVariantList items;
+  for (const Entry& entry : entries()) {
+    items.append(QVariantMap{{QStringLiteral("id"), entry.id},
+                             {QStringLiteral("title"), entry.title},
+                             {QStringLiteral("keys"), entry.keys.toString(QKeySequence::NativeText)},
+                             {QStringLiteral("enabled"), entry.enabled}});
+  }
+  return items;
+}
+
+void AppMenu::choose(const QString& id) {
+  std::function<void()> action;
+  if (id == QStringLiteral("settings")) {
+    action = m_actions.openSettings;
+  } else if (id == QStringLiteral("checkForUpdates")) {
+    action = m_actions.checkForUpdates;
+  } else if (id == QStringLiteral("whatsNew")) {
+    if (m_actions.hasWhatsNew && m_actions.hasWhatsNew()) {
+      action = m_actions.showWhatsNew;
+    }
+  } else if (id == QStringLiteral("quit")) {
+    action = m_actions.quit;
+  }
+  if (!action) {
+    return;
+  }
+  QMetaObject::invokeMethod(
+      this, [action] { action(); }, Qt::QueuedConnection);
+}
+
+void AppMenu::rebuild() {
+  m_menu->clear();
+  for (const Entry& entry : entries()) {
+    if (entry.id == kSeparator) {
+      m_menu->addSeparator();
+      continue;
+    }
+    QAction* item = m_menu->addAction(entry.title);
+    item->setShortcut(entry.keys);
+    item->setEnabled(entry.enabled);
+    connect(item, &QAction::triggered, this, [this, id = entry.id] { choose(id); });
+  }
 }
 
 } // namespace torvik

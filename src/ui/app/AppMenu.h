@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QObject>
+#include <QString>
+#include <QVariantList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 
@@ -18,12 +22,22 @@ struct AppMenuActions {
   std::function<void()> quit;            ///< "Quit torvik" (Ctrl+Q)
 };
 
-/// The app menu of the tray icon's right click and of the panel footer's menu button. Its items
-/// are rebuilt each time it is about to show, so that they reflect that moment.
+/// The app menu of the tray icon's right click and of the panel footer's menu button. The tray's
+/// menu is a QMenu whose items are rebuilt each time it is about to show; the footer draws the
+/// same items inside the panel's own window from `viewItems()`, read as it opens. Either way the
+/// items reflect that moment.
 class AppMenu final : public QObject {
   Q_OBJECT
 
 public:
+  /// One item, in menu order. A separator has the id "separator" and no title.
+  struct Entry {
+    QString id;
+    QString title;
+    QKeySequence keys;
+    bool enabled = true;
+  };
+
   explicit AppMenu(AppMenuActions actions, QObject* parent = nullptr);
   ~AppMenu() override;
 
@@ -33,6 +47,15 @@ public:
   void rebuild();
   /// Replaces the actions (a window that now exists adds its item) and refills the menu.
   void setActions(AppMenuActions actions);
+
+  /// The items as the actions give them now.
+  std::vector<Entry> entries() const;
+  /// The same items for a view: maps of "id", "title", "keys" (as the desktop writes them) and
+  /// "enabled".
+  QVariantList viewItems() const;
+  /// Runs the item of that id later on the event loop, never inside a menu's own event handling;
+  /// an item that is not listed or not enabled now does nothing.
+  void choose(const QString& id);
 
 private:
   AppMenuActions m_actions;

@@ -49,7 +49,6 @@
 #include "usage/UsageStore.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QMenu>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -452,9 +451,10 @@ void TorvikApp::buildShell() {
   buildCard();
   m_whatsNew = std::make_unique<WhatsNewLauncher>(m_qml, m_store);
   m_menu = std::make_unique<AppMenu>(menuActions());
-  // The footer's menu button opens the same menu as the tray icon's right click.
-  connect(m_panelBridge.get(), &PanelBridge::appMenuRequested, this,
-          [this] { m_menu->menu()->popup(QCursor::pos()); });
+  // The footer's menu button shows the items of the tray icon's menu inside the panel's own
+  // window: a menu window of its own would take the focus, and the panel closes when it loses it.
+  m_panelBridge->setAppMenu(
+      {[this] { return m_menu->viewItems(); }, [this](const QString& id) { m_menu->choose(id); }});
 
   m_hotKey = std::make_unique<GlobalHotKey>(std::move(m_launch.keyGrabber), m_loop);
   m_hotKey->start(m_store, [this] { togglePanel(); });

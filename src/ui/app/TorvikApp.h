@@ -32,6 +32,7 @@
 #include <QQmlEngine>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,9 @@ public:
 
   /// Quits the application: the engine stops and every child process is killed.
   void quit();
+  /// Kills every child process from any thread, also once the application is gone: how a stuck
+  /// main loop still ends its children.
+  std::function<void()> childStopper() const { return m_live.stopper(); }
 
   /// The settings window plugs in here; the app menu lists "Settings" once it exists.
   void setSettingsWindow(std::unique_ptr<SettingsWindow> window);

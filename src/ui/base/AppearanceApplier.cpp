@@ -71,6 +71,10 @@ QPalette palette(ColorScheme scheme) {
   result.setColor(QPalette::Dark, window.darker(160));
   result.setColor(QPalette::Shadow, Qt::black);
   result.setColor(QPalette::Link, result.color(QPalette::Highlight));
+  // A control that cannot be used says so by its fainter text (a menu item without an action).
+  result.setColor(QPalette::Disabled, QPalette::WindowText, opaque(colors.textTertiary, window));
+  result.setColor(QPalette::Disabled, QPalette::Text, opaque(colors.textTertiary, base));
+  result.setColor(QPalette::Disabled, QPalette::ButtonText, opaque(colors.textTertiary, window));
   return result;
 }
 
@@ -95,8 +99,15 @@ void apply(AppTheme theme, ColorScheme desktopScheme, const QList<QWindow*>& win
     if (target == nullptr) {
       continue;
     }
+    // A colour set on the palette itself holds for every group; the disabled group's own
+    // colours are set after it.
     for (const Role& role : kRoles) {
       target->setProperty(role.property, colors.color(QPalette::Active, role.role));
+    }
+    if (auto* disabled = target->property("disabled").value<QObject*>()) {
+      for (const Role& role : kRoles) {
+        disabled->setProperty(role.property, colors.color(QPalette::Disabled, role.role));
+      }
     }
   }
 }

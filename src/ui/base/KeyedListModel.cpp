@@ -54,10 +54,9 @@ QVariant KeyedListModel::get(int index, const QString& role) const {
   return index >= 0 && index < count() ? m_rows.at(index).value(role) : QVariant();
 }
 
-void KeyedListModel::assign(QList<QVariantMap> next) {
-  const int before = count();
+void KeyedListModel::dropRepeatedKeys(QList<QVariantMap>& rows) {
   QSet<QString> seen;
-  next.removeIf([&seen](const QVariantMap& row) {
+  rows.removeIf([&seen](const QVariantMap& row) {
     const QString key = keyOf(row);
     if (seen.contains(key)) {
       return true;
@@ -65,6 +64,15 @@ void KeyedListModel::assign(QList<QVariantMap> next) {
     seen.insert(key);
     return false;
   });
+}
+
+void KeyedListModel::assign(QList<QVariantMap> next) {
+  const int before = count();
+  dropRepeatedKeys(next);
+  QSet<QString> seen;
+  for (const auto& row : next) {
+    seen.insert(keyOf(row));
+  }
   // Rows whose key is gone leave first, from the end so the indices stay valid.
   for (int i = count() - 1; i >= 0; --i) {
     if (!seen.contains(keyOf(m_rows.at(i)))) {
@@ -98,6 +106,35 @@ void KeyedListModel::assign(QList<QVariantMap> next) {
   }
   if (count() != before) {
     Q_EMIT countChanged();
+  }
+}
+
+void KeyedListModel::fill(QList<QVariantMap> next) {
+  const int before = count();
+  dropRepeatedKeys(next);
+  if (count() > next.size()) {
+    beginRemoveRows(QModelIndex(), static_cast<int>(next.size()), count() - 1);
+    m_rows.resize(next.size());
+    endRemoveRows();
+  }
+  for (int i = 0; i < count(); ++i) {
+    update(i, next.at(i));
+  }
+  if (next.size() > count()) {
+    beginInsertRows(QModelIndex(), count(), static_cast<int>(next.size()) - 1);
+    m_rows.append(next.mid(count()));
+    endInsertRows();
+  }
+  if (count() != before) {
+    Q_EMIT countChanged();
+  }
+}
+
+void KeyedListModel::replace(QList<QVariantMap> next, RowFill how) {
+  if (how == RowFill::inPlace) {
+    fill(std::move(next));
+  } else {
+    assign(std::move(next));
   }
 }
 

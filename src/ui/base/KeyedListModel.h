@@ -9,6 +9,9 @@
 
 namespace torvik {
 
+/// How a new list replaces a model's rows: through keyed steps, or place by place.
+enum class RowFill { byKey, inPlace };
+
 /// A list model of rows identified by the text in their "key" field.
 ///
 /// Each row is a map from role name to value; the roles are fixed when the model is made. A new
@@ -34,6 +37,13 @@ public:
 
   /// Replaces the rows through keyed steps.
   void assign(QList<QVariantMap> next);
+  /// Replaces the rows place by place: the row at each place takes the new values, its key
+  /// included, so that its delegate is filled again instead of being made anew; rows past the
+  /// new end leave from the end and new ones are added after the last. For a list that stands for
+  /// other things altogether, where keyed steps would only remove every row and insert others.
+  void fill(QList<QVariantMap> next);
+  /// `assign` or `fill`, as `how` says.
+  void replace(QList<QVariantMap> next, RowFill how);
   /// Changes one field of the row at `index`; observers hear of it only when it differs.
   void setValue(int index, const QByteArray& role, const QVariant& value);
   /// The position of the row with `key`, or -1.
@@ -45,6 +55,8 @@ Q_SIGNALS:
   void countChanged();
 
 private:
+  /// Drops every row whose key an earlier row already has.
+  static void dropRepeatedKeys(QList<QVariantMap>& rows);
   /// Emits dataChanged for the roles whose values differ, when any do.
   void update(int index, const QVariantMap& next);
 

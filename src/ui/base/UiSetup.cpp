@@ -1,9 +1,11 @@
 #include "ui/base/UiSetup.h"
 
+#include "ui/base/AccessibleElementInterface.h"
 #include "ui/base/Appearance.h"
 #include "ui/base/IconProvider.h"
 #include "ui/base/Theme.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -13,6 +15,7 @@ namespace torvik::UiSetup {
 
 void configureApplication() {
   QGuiApplication::setFont(Theme::font(13));
+  QAccessible::installFactory(&AccessibleElementInterface::factory);
 }
 
 void installInto(QQmlEngine& engine) {

@@ -9,7 +9,8 @@ class Appearance;
 namespace torvik::UiSetup {
 
 /// Application-wide settings every executable with views makes once, after creating the
-/// QGuiApplication: the user-interface font.
+/// QGuiApplication: the user-interface font, and the accessible elements of the views' own
+/// controls (`AccessibleElement`).
 void configureApplication();
 
 /// Makes the views' module and the icon image provider ("image://torvik/...") available to an

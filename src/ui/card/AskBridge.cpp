@@ -35,7 +35,7 @@ void AskBridge::setView(const AskWindowView& view) {
   for (const auto& row : view.rows) {
     rows.append(CardMaps::askRow(row));
   }
-  m_askRows->assign(CardMaps::positional(std::move(rows)));
+  m_askRows->assign(CardMaps::keyed(std::move(rows)));
   m_sheet->setSheet(view.sheet);
   QVariantMap drawn{{QStringLiteral("mode"), modeName(view.mode)},
                     {QStringLiteral("emptyLine"), QtText::text(view.emptyLine)},

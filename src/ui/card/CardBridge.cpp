@@ -48,7 +48,7 @@ template <class Row, class Map> QList<QVariantMap> maps(const std::vector<Row>& 
   for (const auto& row : rows) {
     list.append(map(row));
   }
-  return CardMaps::positional(std::move(list));
+  return CardMaps::keyed(std::move(list));
 }
 
 } // namespace
@@ -69,15 +69,19 @@ CardBridge::CardBridge(QString home, CardHandler& handler, QObject* parent)
 CardBridge::~CardBridge() = default;
 
 void CardBridge::setView(const CardView& view, const ServerGroup& group) {
-  m_askRows->assign(maps(view.asks, CardMaps::askRow));
-  m_usedByRows->assign(maps(view.usedBy.rows, CardMaps::usedByRow));
-  m_toolRows->assign(maps(view.tools.used, CardMaps::toolRow));
-  m_unusedRows->assign(view.tools.unused ? maps(view.tools.unused->rows, CardMaps::toolRow)
-                                         : QList<QVariantMap>());
-  m_hiddenRows->assign(view.tools.hidden ? maps(view.tools.hidden->rows, CardMaps::toolRow)
-                                         : QList<QVariantMap>());
-  m_compareRows->assign(maps(view.compare, CardMaps::compareRow));
-  m_sheet->setSheet(view.sheet);
+  // The rows of the server shown go by their keys; another server's rows fill the rows already
+  // drawn, place by place, which keeps its card's first frame quick.
+  const RowFill fill = m_hasServer && group.name == m_server ? RowFill::byKey : RowFill::inPlace;
+  m_server = group.name;
+  m_askRows->replace(maps(view.asks, CardMaps::askRow), fill);
+  m_usedByRows->replace(maps(view.usedBy.rows, CardMaps::usedByRow), fill);
+  m_toolRows->replace(maps(view.tools.used, CardMaps::toolRow), fill);
+  m_unusedRows->replace(
+      view.tools.unused ? maps(view.tools.unused->rows, CardMaps::toolRow) : QList<QVariantMap>(), fill);
+  m_hiddenRows->replace(
+      view.tools.hidden ? maps(view.tools.hidden->rows, CardMaps::toolRow) : QList<QVariantMap>(), fill);
+  m_compareRows->replace(maps(view.compare, CardMaps::compareRow), fill);
+  m_sheet->setSheet(view.sheet, fill);
 
   QVariantList menu;
   for (const auto& item : ServerContextMenu::items(group, view.header.isPinned)) {
@@ -105,6 +109,7 @@ void CardBridge::clear() {
   }
   m_sheet->setSheet(std::nullopt);
   m_hasServer = false;
+  m_server.clear();
   m_view.clear();
   m_menu.clear();
   Q_EMIT viewChanged();

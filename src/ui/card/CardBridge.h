@@ -61,7 +61,8 @@ public:
   CardBridge(QString home, CardHandler& handler, QObject* parent = nullptr);
   ~CardBridge() override;
 
-  /// Shows the card of `group`; rows are updated by key.
+  /// Shows the card of `group`. While it is the server already shown, rows are updated by key, so
+  /// each keeps its delegate when the order changes; another server's rows fill the rows in place.
   void setView(const CardView& view, const ServerGroup& group);
   /// No server is shown.
   void clear();
@@ -112,6 +113,7 @@ private:
   QVariantMap m_view;
   QVariantList m_menu;
   bool m_hasServer = false;
+  std::string m_server; ///< the name of the server shown
   QVariantMap m_confirmOpen;
   std::unique_ptr<KeyedListModel> m_askRows;
   std::unique_ptr<KeyedListModel> m_usedByRows;

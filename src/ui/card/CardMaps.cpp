@@ -3,6 +3,7 @@
 #include "model/HealthState.h"
 #include "ui/base/QtText.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace torvik::CardMaps {
@@ -233,9 +234,15 @@ QVariantMap changeRow(const SwitchChangeRowView& row) {
           {QStringLiteral("diff"), diff}};
 }
 
-QList<QVariantMap> positional(QList<QVariantMap> rows) {
-  for (qsizetype i = 0; i < rows.size(); ++i) {
-    rows[i].insert(QStringLiteral("key"), QString::number(i));
+QList<QVariantMap> keyed(QList<QVariantMap> rows) {
+  QHash<QString, int> seen;
+  for (auto& row : rows) {
+    const QString id = row.value(QStringLiteral("itemId")).toString();
+    const int earlier = seen.value(id);
+    seen.insert(id, earlier + 1);
+    // The count follows a control character that no id holds, so the second "a" can never take
+    // the key of an id that reads "a2".
+    row.insert(QStringLiteral("key"), earlier == 0 ? id : id + QChar(0x1F) + QString::number(earlier + 1));
   }
   return rows;
 }

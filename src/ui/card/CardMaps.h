@@ -27,9 +27,10 @@ QVariantMap sheet(const SwitchSheetView& view);
 QVariantMap changeRow(const SwitchChangeRowView& row);
 QVariantMap skippedRow(const SwitchSkippedRowView& row);
 
-/// The rows keyed by their place in the list ("key"), each keeping what it stands for in "itemId": a
-/// card drawn for another server then fills the rows already drawn instead of making new ones.
-QList<QVariantMap> positional(QList<QVariantMap> rows);
+/// The rows keyed ("key") by what each stands for ("itemId": an ask's id, a config id, a tool's
+/// name, a file's path), so that a row's delegate, with its hover and open menu, stays with it
+/// when the order changes. An id that comes again gets its count appended, so no row is lost.
+QList<QVariantMap> keyed(QList<QVariantMap> rows);
 
 /// The roles of the keyed models of each kind of row ("key" besides).
 QList<QByteArray> askRoles();

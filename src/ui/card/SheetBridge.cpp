@@ -25,7 +25,7 @@ SheetBridge::SheetBridge(Perform perform, QObject* parent)
 
 SheetBridge::~SheetBridge() = default;
 
-void SheetBridge::setSheet(const std::optional<SwitchSheetView>& sheet) {
+void SheetBridge::setSheet(const std::optional<SwitchSheetView>& sheet, RowFill fill) {
   QList<QVariantMap> changes;
   QList<QVariantMap> skipped;
   if (sheet) {
@@ -36,8 +36,8 @@ void SheetBridge::setSheet(const std::optional<SwitchSheetView>& sheet) {
       skipped.append(CardMaps::skippedRow(row));
     }
   }
-  m_changes->assign(CardMaps::positional(std::move(changes)));
-  m_skipped->assign(CardMaps::positional(std::move(skipped)));
+  m_changes->replace(CardMaps::keyed(std::move(changes)), fill);
+  m_skipped->replace(CardMaps::keyed(std::move(skipped)), fill);
   QVariantMap view = sheet ? CardMaps::sheet(*sheet) : QVariantMap();
   if (view == m_view && m_shown == sheet.has_value()) {
     return;

@@ -34,8 +34,9 @@ public:
   explicit SheetBridge(Perform perform, QObject* parent = nullptr);
   ~SheetBridge() override;
 
-  /// Shows a preview, or none; rows are updated by key.
-  void setSheet(const std::optional<SwitchSheetView>& sheet);
+  /// Shows a preview, or none; its rows are updated by key, or filled in place for another
+  /// server's card.
+  void setSheet(const std::optional<SwitchSheetView>& sheet, RowFill fill = RowFill::byKey);
 
   QVariantMap view() const { return m_view; }
   bool shown() const { return m_shown; }

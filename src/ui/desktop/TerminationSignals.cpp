@@ -1,6 +1,7 @@
 #include "ui/desktop/TerminationSignals.h"
 
-#include <QSocketNotifier>
+#include "platform/TerminationWatch.h"
+
 #include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
@@ -15,9 +16,9 @@ constexpr int kSignals[] = {SIGTERM, SIGINT};
 // installed.
 volatile sig_atomic_t g_writeEnd = -1;
 
-void onTerminationSignal(int) {
+void onTerminationSignal(int number) {
   const int saved = errno;
-  const char byte = 1;
+  const auto byte = static_cast<unsigned char>(number);
   if (g_writeEnd >= 0) {
     [[maybe_unused]] const auto written = ::write(g_writeEnd, &byte, 1);
   }
@@ -32,13 +33,31 @@ void restoreDefaults() {
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
+TerminationSignals::TerminationSignals(TerminationPolicy::Clock::duration grace, QObject* parent)
+    : QObject(parent) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
     return;
   }
-  m_read = UniqueFd(ends[0]);
   m_write = UniqueFd(ends[1]);
+  TerminationWatch::Actions actions;
+  actions.requestQuit = [this](int) {
+    // The watch's thread hands the request to the main loop; it counts as taken up once the loop
+    // runs it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          m_watch->acknowledge();
+          Q_EMIT quitRequested();
+        },
+        Qt::QueuedConnection);
+  };
+  actions.stop = [this](int signalNumber) { endNow(signalNumber); };
+  m_watch = std::make_unique<TerminationWatch>(UniqueFd(ends[0]), std::move(actions), grace);
+  if (!m_watch->isWatching()) {
+    m_watch.reset();
+    return;
+  }
   g_writeEnd = m_write.get();
   struct sigaction action {};
   action.sa_handler = onTerminationSignal;
@@ -47,22 +66,36 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
   for (const int number : kSignals) {
     ::sigaction(number, &action, nullptr);
   }
-  m_notifier = new QSocketNotifier(m_read.get(), QSocketNotifier::Read, this);
-  connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::onReadable);
 }
 
 TerminationSignals::~TerminationSignals() {
   restoreDefaults();
   g_writeEnd = -1;
+  m_watch.reset();
 }
 
-void TerminationSignals::onReadable() {
-  char bytes[16];
-  while (::read(m_read.get(), bytes, sizeof bytes) > 0) {
+bool TerminationSignals::isWatching() const {
+  return m_watch != nullptr;
+}
+
+void TerminationSignals::setChildStopper(std::function<void()> stopChildren) {
+  const std::lock_guard lock(m_stopperMutex);
+  m_stopChildren = std::move(stopChildren);
+}
+
+void TerminationSignals::endNow(int signalNumber) {
+  std::function<void()> stopChildren;
+  {
+    const std::lock_guard lock(m_stopperMutex);
+    stopChildren = m_stopChildren;
   }
-  m_notifier->setEnabled(false);
-  restoreDefaults();
-  Q_EMIT quitRequested();
+  if (stopChildren) {
+    stopChildren();
+  }
+  // End as the signal's default action ends a process, so that whoever sent it sees it worked.
+  std::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+  ::_exit(128 + signalNumber);
 }
 
 } // namespace torvik

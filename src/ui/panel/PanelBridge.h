@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -129,8 +130,23 @@ public:
   /// The user's answer to `confirmOpen`; only `open` true opens the file.
   Q_INVOKABLE void answerOpen(bool open);
 
-  /// The gear button: the application shell pops up its menu at the pointer.
-  Q_INVOKABLE void requestAppMenu() { Q_EMIT appMenuRequested(); }
+  /// The application's menu, which the footer's gear button shows inside the panel's window:
+  /// its items as they are at that moment (maps of "id", "title", "keys" and "enabled"; a
+  /// separator has the id "separator") and the choice of one by its id.
+  struct AppMenuSource {
+    std::function<QVariantList()> items;
+    std::function<void(const QString& id)> choose;
+  };
+  /// Set by the application shell; without one the menu has no items.
+  void setAppMenu(AppMenuSource source) { m_appMenu = std::move(source); }
+  Q_INVOKABLE QVariantList appMenuItems() const {
+    return m_appMenu.items ? m_appMenu.items() : QVariantList();
+  }
+  Q_INVOKABLE void chooseAppMenuItem(const QString& id) {
+    if (m_appMenu.choose) {
+      m_appMenu.choose(id);
+    }
+  }
 
   /// The short form of a path under the home folder.
   Q_INVOKABLE QString shortPath(const QString& path) const;
@@ -138,7 +154,6 @@ public:
 Q_SIGNALS:
   void viewChanged();
   void confirmOpenChanged();
-  void appMenuRequested();
 
 private:
   const ServerGroup* groupNamed(const std::string& name) const;
@@ -147,6 +162,7 @@ private:
   ServerIcons& m_icons;
   Perform m_perform;
   KeyHandler m_keys;
+  AppMenuSource m_appMenu;
   Clipboard& m_clipboard;
   DesktopOpener& m_opener;
   PanelView m_panel;

@@ -54,7 +54,7 @@ PanelWindow::PanelWindow(ContentFactory makeContent, QObject* parent)
   // A window that stands for the panel (the detail card, transient for it) may get the focus on a
   // click where the window system decides so; the panel only closes once the focus left both.
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &PanelWindow::onActiveChanged);
-  m_fade = new QPropertyAnimation(m_window.get(), "opacity", this);
+  m_fade = new QPropertyAnimation(fadeTarget(), "opacity", this);
   m_slide = new QPropertyAnimation(this);
   m_slide->setPropertyName("y");
 }
@@ -85,7 +85,7 @@ void PanelWindow::open(const std::optional<QRect>& trayIcon) {
   m_slide->stop();
   if (m_window->isVisible()) {
     // Reopened during the fade out: end that closing first, as its fade would have, so that the
-    // view's closing actions (card, search, connector query) run before the new opening.
+    // view's closing actions (card, search) run before the new opening.
     m_window->hide();
   }
   delete m_content;
@@ -97,7 +97,7 @@ void PanelWindow::open(const std::optional<QRect>& trayIcon) {
   m_window->setPosition(PanelPlacement::topLeft(trayIcon, QCursor::pos(), screens()));
   m_isShown = true;
   m_wasActive = false;
-  m_window->setOpacity(0);
+  fadeTarget()->setProperty("opacity", 0.0);
   m_window->show();
   m_window->raise();
   m_window->requestActivate();
@@ -132,7 +132,7 @@ void PanelWindow::close() {
   m_fade->disconnect(this);
   m_fade->setDuration(kFadeOutMs);
   m_fade->setEasingCurve(QEasingCurve::InCubic);
-  m_fade->setStartValue(m_window->opacity());
+  m_fade->setStartValue(fadeTarget()->property("opacity"));
   m_fade->setEndValue(0.0);
   const uint64_t generation = m_generation;
   connect(m_fade, &QPropertyAnimation::finished, this, [this, generation] { finishClose(generation); });
@@ -145,8 +145,17 @@ void PanelWindow::finishClose(uint64_t generation) {
     return; // reopened during the fade: the new opening owns the window
   }
   m_window->hide();
-  m_window->setOpacity(1);
+  fadeTarget()->setProperty("opacity", 1.0);
   delete m_content;
+}
+
+QObject* PanelWindow::fadeTarget() const {
+  // Only X11 lets a window's own opacity be set (Wayland has no such request); elsewhere the views
+  // fade inside the window, which is transparent behind them.
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+    return m_window.get();
+  }
+  return m_window->contentItem();
 }
 
 bool PanelWindow::focusStaysWithPanel() const {

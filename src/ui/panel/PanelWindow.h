@@ -69,6 +69,8 @@ private:
   /// The focus is in the panel's window or in a window transient for it.
   bool focusStaysWithPanel() const;
   void finishClose(uint64_t generation);
+  /// What fades in and out: the window where the platform can fade windows, else its root item.
+  QObject* fadeTarget() const;
   void layoutNote();
 
   ContentFactory m_makeContent;

@@ -89,6 +89,11 @@ void QtSettingsWindow::build() {
       m_bridge.windowLeft();
     }
   });
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+    if (focused != nullptr && focused != m_window.get()) {
+      m_bridge.otherWindowActivated();
+    }
+  });
   connect(m_window.get(), &QWindow::activeChanged, this, [this] {
     if (m_window->isActive()) {
       m_bridge.windowActivated();

@@ -19,7 +19,8 @@ class SettingsBridge;
 /// The settings window: one per run, built at the first opening and afterwards only hidden and
 /// shown again, so that it keeps its tab. It keeps the window manager's frame at a fixed size;
 /// its close button hides it. A pointer press or key press in it reaches the shortcut recorder
-/// first, and recording ends when the window hides or loses activation.
+/// first, and recording ends when the window hides or loses activation. Any window of torvik
+/// coming forward has the Connect tab read the agents' states again.
 class QtSettingsWindow final : public QObject, public SettingsWindow {
   Q_OBJECT
 

@@ -113,7 +113,8 @@ void SettingsBridge::setTab(const QString& tab) {
   m_tab = tab;
   Q_EMIT tabChanged();
   if (m_tab == QLatin1String("connect")) {
-    m_connectPane.refresh();
+    // The pane is shown anew: spinners until the agents are read again.
+    m_connectPane.appear();
   }
   if (m_tab == QLatin1String("general")) {
     m_generalPane.readLoginItem();
@@ -362,6 +363,10 @@ void SettingsBridge::setHotKeyOn(bool on) {
 }
 
 void SettingsBridge::resetShortcut() {
+  if (!m_generalPane.hotKeyOn()) {
+    // Disabled with the recorder: the shortcut recorded stays for when it is turned on again.
+    return;
+  }
   m_generalPane.pick(PanelShortcut::defaultShortcut());
   storedPreference();
 }
@@ -458,6 +463,12 @@ void SettingsBridge::windowActivated() {
     m_generalPane.readLoginItem();
   }
   if (m_tab == QLatin1String("connect")) {
+    m_connectPane.refresh();
+  }
+}
+
+void SettingsBridge::otherWindowActivated() {
+  if (m_shown && m_tab == QLatin1String("connect")) {
     m_connectPane.refresh();
   }
 }

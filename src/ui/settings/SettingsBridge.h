@@ -131,6 +131,9 @@ public:
 
   /// The window came forward: the login item and, on the Connect tab, the agents are read again.
   void windowActivated();
+  /// Another window of torvik came forward (the user may be back from editing a config): while
+  /// this window shows the Connect tab, the agents are read again.
+  void otherWindowActivated();
   /// The window hid or lost activation: recording ends.
   void windowLeft();
   /// The window is on screen or not: while it is not, changes are only noted, and drawn when it

@@ -30,7 +30,7 @@ inline constexpr std::chrono::seconds kReloadAfter{900};
 
 /// The snapshot in `widget-status.json` of the shared folder, strictly decoded; none when there
 /// is no folder, or the file is missing, no regular file (a FIFO is never waited on), too large,
-/// unreadable, not the snapshot or of another schema.
+/// unreadable or not the snapshot.
 std::optional<TorvikWidgetSnapshot> readSnapshot(const std::optional<std::filesystem::path>& container);
 
 /// The gallery's and placeholders' entry: the sample, dated now.

@@ -5,10 +5,11 @@
 namespace torvik::WidgetsCommandLine {
 
 std::string usage() {
-  return "usage: torvik-widgets [--demo] [--add status|problems|agents [--family small|medium]]\n"
+  return "usage: torvik-widgets [--demo] [--gallery | --add status|problems|agents [--family small|medium]]\n"
          "       torvik-widgets [--demo] --render <folder>\n"
          "\n"
          "Shows torvik's desktop widgets from the status the application writes.\n"
+         "  --gallery   show the gallery to place a widget from, beside the widgets placed\n"
          "  --add       place a widget (its first size unless --family names another it has)\n"
          "  --render    draw every widget in light and dark into PNG files in <folder>, then exit\n"
          "  --demo      show the snapshot of torvik --demo --demo-widgets; placements are not kept\n";
@@ -19,6 +20,7 @@ Expected<WidgetsCommand, std::string> parse(const std::vector<std::string>& argu
   std::optional<std::string> added;
   std::optional<std::string> family;
   std::optional<std::string> render;
+  bool gallery = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const auto value = [&](std::optional<std::string>& into) -> std::optional<std::string> {
@@ -37,6 +39,8 @@ Expected<WidgetsCommand, std::string> parse(const std::vector<std::string>& argu
       return command;
     } else if (argument == "--demo") {
       command.demo = true;
+    } else if (argument == "--gallery") {
+      gallery = true;
     } else if (argument == "--add") {
       error = value(added);
     } else if (argument == "--family") {
@@ -52,6 +56,12 @@ Expected<WidgetsCommand, std::string> parse(const std::vector<std::string>& argu
   }
   if (render && added) {
     return Unexpected(std::string("--render and --add do not go together"));
+  }
+  if (gallery && (render || added)) {
+    return Unexpected(std::string("--gallery goes with neither --add nor --render"));
+  }
+  if (gallery) {
+    command.action = WidgetsCommand::Action::gallery;
   }
   if (family && !added) {
     return Unexpected(std::string("--family belongs to --add"));

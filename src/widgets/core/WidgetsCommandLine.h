@@ -12,9 +12,10 @@ namespace torvik {
 /// What torvik-widgets was started to do.
 struct WidgetsCommand {
   enum class Action {
-    show,   ///< the placed widgets, or the gallery when none is placed
-    add,    ///< place one widget, then show them all
-    render, ///< draw every widget into PNG files and exit
+    show,    ///< the placed widgets, or the gallery when none is placed
+    gallery, ///< the placed widgets and the gallery (the launcher's entry)
+    add,     ///< place one widget, then show them all
+    render,  ///< draw every widget into PNG files and exit
     help,
   };
   Action action = Action::show;

@@ -103,15 +103,15 @@ Item {
         }
     }
 
-    Menu {
+    PlainMenu {
         id: menu
         objectName: "widgetMenu"
-        MenuItem {
+        PlainMenuItem {
             text: "Remove Widget"
             enabled: placed.bridge.canRemove()
             onTriggered: placed.bridge.remove()
         }
-        MenuItem {
+        PlainMenuItem {
             text: "Add Widgets\u2026"
             onTriggered: placed.bridge.addWidgets()
         }

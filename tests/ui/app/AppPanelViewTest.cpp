@@ -1,5 +1,6 @@
 // The application's own panel window in a demo run: it shows the real panel view over the panel
-// state, and opening, closing and clicks reach that state.
+// state, opening, closing and clicks reach that state, and the footer's menu button shows the
+// application menu inside the panel.
 #include "panel/PanelState.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
@@ -7,12 +8,19 @@
 #include "ui/desktop/KeyGrabber.h"
 #include "ui/panel/PanelWindow.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace torvik::test::app_panel_view_test {
 namespace {
@@ -43,16 +51,72 @@ QQuickItem* findText(QQuickItem* root, const QString& text) {
   return nullptr;
 }
 
-TEST(AppPanelView, TheDemoRunsPanelWindowShowsThePanelOverItsState) {
-  TempHome home;
-  TorvikApp app(TorvikApp::Launch{
+/// The shown items of the footer's application menu, top to bottom: "title" (a separator
+/// "---"), with " (off)" added to a disabled item.
+QStringList appMenuEntries(QQuickItem* root) {
+  std::vector<QQuickItem*> items;
+  const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+      if (child->isVisible() && child->objectName().startsWith(QStringLiteral("appMenu:"))) {
+        items.push_back(child);
+      }
+      collect(child);
+    }
+  };
+  collect(root);
+  std::sort(items.begin(), items.end(), [](QQuickItem* a, QQuickItem* b) {
+    return a->mapToScene(QPointF(0, 0)).y() < b->mapToScene(QPointF(0, 0)).y();
+  });
+  QStringList entries;
+  for (QQuickItem* item : items) {
+    const bool separator = item->objectName() == QStringLiteral("appMenu:separator");
+    entries.append((separator ? QStringLiteral("---") : item->property("text").toString()) +
+                   (item->isEnabled() ? QString() : QStringLiteral(" (off)")));
+  }
+  return entries;
+}
+
+/// A click at a point of the item (its middle by default), the pointer moved there first as a
+/// user's is; returns that point in the window.
+QPoint click(QQuickItem* item, std::optional<QPointF> point = std::nullopt) {
+  const QPoint at =
+      item->mapToScene(point.value_or(QPointF(item->width() / 2, item->height() / 2))).toPoint();
+  QTest::mouseMove(item->window(), at);
+  QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, at);
+  return at;
+}
+
+/// The colour an item's palette gives its text in the item's present state.
+QColor textColour(QQuickItem* item) {
+  const QObject* palette = item->property("palette").value<QObject*>();
+  return palette ? palette->property("text").value<QColor>() : QColor();
+}
+
+/// The shown top-level window of that title.
+QWindow* shownWindow(const QString& title) {
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (window->isVisible() && window->title() == title) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+/// A demo run in a temporary home, with no session bus and no key grabs.
+TorvikApp::Launch demoLaunch(const TempHome& home) {
+  return TorvikApp::Launch{
       {"torvik", "--demo"},
       {},
       home.paths(),
       home.path() / "torvik",
       QDBusConnection(QStringLiteral("none")),
       std::make_unique<NoKeyGrabber>(),
-  });
+  };
+}
+
+TEST(AppPanelView, TheDemoRunsPanelWindowShowsThePanelOverItsState) {
+  TempHome home;
+  TorvikApp app(demoLaunch(home));
 
   app.openPanel();
   ASSERT_TRUE(ViewHarness::waitFor([&] { return app.panelWindow().content() != nullptr; }));
@@ -80,6 +144,71 @@ TEST(AppPanelView, TheDemoRunsPanelWindowShowsThePanelOverItsState) {
 
   app.panelWindow().close();
   EXPECT_TRUE(ViewHarness::waitFor([&] { return !app.panelState().isPanelOpen(); }));
+  app.quit();
+}
+
+TEST(AppPanelView, TheFootersMenuButtonShowsTheAppMenuInsideThePanelThatStaysOpen) {
+  TempHome home;
+  TorvikApp app(demoLaunch(home));
+  app.openPanel();
+  QQuickWindow* window = app.panelWindow().window();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QQuickItem* content = app.panelWindow().content();
+  ASSERT_TRUE(content);
+  QQuickItem* button = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor(
+      [&] { return (button = findNamed(content, QStringLiteral("appMenuButton"))) != nullptr; }));
+  auto* menu = content->findChild<QObject*>(QStringLiteral("appMenu"));
+  ASSERT_TRUE(menu);
+  const auto menuOpen = [&] { return menu->property("opened").toBool(); };
+
+  // The tray icon's items, in the panel's own window, which keeps the focus and stays open. The
+  // tests' executable has no version, so it has no release notes.
+  const QPoint pointer = click(button, QPointF(6, 8));
+  ASSERT_TRUE(ViewHarness::waitFor(menuOpen));
+  EXPECT_EQ(appMenuEntries(window->contentItem()),
+            (QStringList{QStringLiteral("Settings\u2026"), QStringLiteral("What's New in torvik (off)"),
+                         QStringLiteral("---"), QStringLiteral("Quit torvik")}));
+  EXPECT_EQ(QGuiApplication::focusWindow(), window);
+  EXPECT_TRUE(app.panelWindow().isShown());
+  auto* popup = menu->property("contentItem").value<QQuickItem*>();
+  ASSERT_TRUE(popup);
+  // At the pointer and inside the panel: the panel's corner leaves no room below or to the right,
+  // so the menu lies up and to the left of it. The menu takes its place once its items are laid
+  // out, which a busy machine may draw a frame later.
+  QRectF box;
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    box = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+    return QRectF(QPointF(0, 0), window->size()).contains(box) &&
+           box.adjusted(-3, -3, 3, 3).contains(pointer) && box.center().x() < pointer.x() &&
+           box.center().y() < pointer.y();
+  })) << "menu at "
+      << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << ", pointer at "
+      << pointer.x() << "," << pointer.y();
+  // The item without an action looks it.
+  QQuickItem* whatsNew = findNamed(window->contentItem(), QStringLiteral("appMenu:whatsNew"));
+  QQuickItem* quit = findNamed(window->contentItem(), QStringLiteral("appMenu:quit"));
+  ASSERT_TRUE(whatsNew && quit);
+  EXPECT_NE(textColour(whatsNew), textColour(quit));
+
+  // Escape closes the menu alone.
+  QTest::keyClick(window, Qt::Key_Escape);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !menuOpen(); }));
+  EXPECT_TRUE(app.panelWindow().isShown());
+  EXPECT_EQ(QGuiApplication::focusWindow(), window);
+
+  // Settings… opens the settings window, which takes the focus from the panel.
+  click(button);
+  ASSERT_TRUE(ViewHarness::waitFor(menuOpen));
+  QQuickItem* settings = findNamed(window->contentItem(), QStringLiteral("appMenu:settings"));
+  ASSERT_TRUE(settings);
+  QDir().mkpath(ViewHarness::shotsFolder());
+  window->grabWindow().save(ViewHarness::shotsFolder() + QStringLiteral("/app-panel-footer-menu.png"));
+  click(settings);
+  EXPECT_TRUE(
+      ViewHarness::waitFor([&] { return shownWindow(QStringLiteral("torvik Settings")) != nullptr; }));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return !menuOpen(); }));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return !app.panelWindow().isShown(); }));
   app.quit();
 }
 

@@ -63,6 +63,8 @@ TEST(PanelWindowView, OpensUnderTheTrayIconAndClosesOnEscapeWithAFade) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect icon(area.left() + area.width() / 2, area.top(), 24, 24);
   f.window.open(icon);
+  // The offscreen platform, like Wayland, cannot fade a window itself: the view fades inside it.
+  EXPECT_EQ(f.window.window()->contentItem()->opacity(), 0.0) << "the view fades in";
   ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.window()));
   EXPECT_TRUE(f.window.isShown());
   EXPECT_EQ(f.window.window()->position(),
@@ -71,7 +73,8 @@ TEST(PanelWindowView, OpensUnderTheTrayIconAndClosesOnEscapeWithAFade) {
   EXPECT_TRUE(f.window.window()->flags().testFlag(Qt::FramelessWindowHint));
   ASSERT_TRUE(f.window.content());
   EXPECT_EQ(f.window.content()->objectName(), QStringLiteral("content"));
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return f.window.window()->opacity() == 1.0; }));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return f.window.window()->contentItem()->opacity() == 1.0; }));
+  EXPECT_EQ(f.window.window()->opacity(), 1.0);
 
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(f.window.window(), &escape);

@@ -28,12 +28,15 @@ public:
       : m_scheme(scheme), m_home(std::move(home)) {}
 
   PanelFixture f;
+  /// The usage counts the card shows, once the usage window is set in `f.defaults`.
+  FakeUsage usage;
 
   /// Makes the state, the card and its view, and opens the card of `server` as a click on its
   /// row does.
   void open(const std::string& server) {
     if (!f.state) {
       f.make();
+      f.state->setUsage(&usage);
       presenter = std::make_unique<CardPresenter>(CardPresenter::Services{
           f.loop, *f.state, m_home, [this] { return f.now; },
           [] { return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("UTC")); }});

@@ -1,7 +1,11 @@
 // The detail card's views over a real panel state on fakes: each health state's header, boxes,
 // notes and actions as drawn, the sizes the card asks its window for, the "Used by" and tools
-// blocks with their folds and switches, and light and dark pictures of every state.
+// blocks with their folds and switches, and light and dark pictures of every state, also with the
+// tools' call counts and the fold of unused tools open.
 #include "card/CardViewKit.h"
+#include "model/AppPreferences.h"
+#include "model/NormalizedName.h"
+#include "model/UsageDay.h"
 #include "panel/DetailCard.h"
 
 #include <QGuiApplication>
@@ -146,6 +150,68 @@ TEST(DetailCardView, EachHealthStateDrawsItsHeaderBoxesNoteAndActionsAndSizesThe
       EXPECT_EQ(content->height(), details->height() + 32);
       kit.fitWindow();
       kit.view().saveShot(QStringLiteral("card-%1").arg(QLatin1String(c.name)));
+    }
+  }
+}
+
+/// The texts of the visible items of that name under a tool's row.
+std::vector<std::string> rowTexts(CardViewKit& kit, const char* tool, const char* name) {
+  QQuickItem* row = kit.find(QStringLiteral("toolRow:") + QLatin1String(tool));
+  return row != nullptr ? CardViewKit::textsUnder(row, QLatin1String(name)) : std::vector<std::string>{};
+}
+
+TEST(DetailCardView, EachHealthStateWithCallCountsAndTheUnusedFoldOpen) {
+  for (const ColorScheme scheme : test::kSchemes) {
+    for (StateCase& c : stateCases()) {
+      SCOPED_TRACE(c.name);
+      CardViewKit kit(scheme);
+      // One tool called today, one last called 40 days ago and one never: with a 30-day window the
+      // first is counted and the other two sit in the unused fold.
+      const ServerGroup tools =
+          GroupBuilder(c.group.name, c.group.state).tools({"search_code", "create_issue", "list_pulls"});
+      c.group.tools = tools.tools;
+      kit.f.engine.groupList = {c.group};
+      for (const auto& source : c.group.sources) {
+        kit.f.engine.hiddenByGroup[c.group.name][source.configID] = {};
+      }
+      kit.f.defaults->set(AppPreferences::Keys::kUsageWindow, int64_t{30});
+      const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+      const int64_t today = UsageDay::dayIndex(kit.f.now, *zone);
+      kit.usage.tools = std::map<std::string, ToolUsage>{{normalizedName("search_code"), {12, today}},
+                                                         {normalizedName("create_issue"), {0, today - 40}}};
+      kit.open(c.group.name);
+      ASSERT_TRUE(kit.f.state->isCardOpen());
+
+      EXPECT_EQ(CardViewKit::text(kit.item("toolsTitle"), "title"), "Tools \u00B7 3 \u00B7 calls in 30 days");
+      EXPECT_EQ(rowTexts(kit, "search_code", "toolCount"), std::vector<std::string>{"12"});
+      EXPECT_EQ(rowTexts(kit, "search_code", "toolLastUsed"), std::vector<std::string>{"today"});
+      ASSERT_TRUE(kit.shows("unusedFold"));
+      EXPECT_EQ(kit.find("toolRow:list_pulls"), nullptr) << "the fold starts folded";
+
+      kit.click(kit.item("unusedFold")->findChild<QQuickItem*>(QStringLiteral("foldRow")));
+      EXPECT_EQ(kit.texts("toolName"),
+                (std::vector<std::string>{"search_code", "create_issue", "list_pulls"}));
+      EXPECT_EQ(rowTexts(kit, "create_issue", "toolCount"), std::vector<std::string>{"0"});
+      EXPECT_EQ(rowTexts(kit, "create_issue", "toolLastUsed").size(), 1u) << "a date for a call 40 days ago";
+      EXPECT_EQ(rowTexts(kit, "list_pulls", "toolCount"), std::vector<std::string>{"never"});
+      EXPECT_TRUE(rowTexts(kit, "list_pulls", "toolLastUsed").empty());
+
+      // Each row keeps the height of its lines, its counts beside them, inside the card.
+      for (const char* tool : {"search_code", "create_issue", "list_pulls"}) {
+        SCOPED_TRACE(tool);
+        QQuickItem* row = kit.item(QStringLiteral("toolRow:") + QLatin1String(tool));
+        QQuickItem* counts = row->findChild<QQuickItem*>(QStringLiteral("toolCounts"));
+        ASSERT_TRUE(counts && counts->isVisible());
+        EXPECT_LT(row->height(), 50);
+        EXPECT_LE(counts->height(), row->height());
+        EXPECT_GE(counts->x(), row->width() / 2);
+        EXPECT_LE(counts->x() + counts->width(), row->width());
+      }
+      QQuickItem* content = kit.item("cardContent");
+      EXPECT_EQ(kit.height(), std::ceil(content->height()));
+      EXPECT_LT(kit.height(), 1200);
+      kit.fitWindow();
+      kit.view().saveShot(QStringLiteral("card-%1-usage").arg(QLatin1String(c.name)));
     }
   }
 }

@@ -5,8 +5,11 @@
 //                                    (its line breaks read as spaces), screen box, shown or hidden
 //   torvik-a11y where <name>         the centre "x y" of the first shown accessible so named
 //   torvik-a11y press <name>         runs the first action of the first shown accessible so named
+//   torvik-a11y actions <name>       the names of the actions the first shown accessible so named
+//                                    offers, one a line
 //   A name ending in "*" matches every name that starts with what comes before it.
-// Exits with 1 when torvik or the accessible is not found, 2 on a usage error.
+// Exits with 1 when torvik or the accessible is not found, 2 on a usage error. TORVIK_A11Y_APP names
+// another application to read (torvik-widgets).
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -131,7 +134,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() < 2 || (args[1] != QStringLiteral("dump") && args.size() < 3)) {
-    std::fputs("usage: torvik-a11y dump | where <name> | press <name>\n", stderr);
+    std::fputs("usage: torvik-a11y dump | where <name> | press <name> | actions <name>\n", stderr);
     return 2;
   }
   const QDBusMessage address = QDBusConnection::sessionBus().call(
@@ -144,15 +147,18 @@ int main(int argc, char** argv) {
   }
   QDBusConnection bus =
       QDBusConnection::connectToBus(address.arguments().at(0).toString(), QStringLiteral("a11y"));
+  const QString wantedApp = qEnvironmentVariableIsEmpty("TORVIK_A11Y_APP")
+                                ? QStringLiteral("torvik")
+                                : qEnvironmentVariable("TORVIK_A11Y_APP");
   std::optional<Ref> torvik;
   for (const Ref& application : children(bus, {QStringLiteral("org.a11y.atspi.Registry"),
                                                QStringLiteral("/org/a11y/atspi/accessible/root")})) {
-    if (name(bus, application) == QStringLiteral("torvik")) {
+    if (name(bus, application) == wantedApp) {
       torvik = application;
     }
   }
   if (!torvik) {
-    std::fputs("torvik-a11y: torvik is not on the accessibility bus\n", stderr);
+    std::fprintf(stderr, "torvik-a11y: %s is not on the accessibility bus\n", qPrintable(wantedApp));
     return 1;
   }
   const QString command = args[1];
@@ -189,6 +195,24 @@ int main(int argc, char** argv) {
     const QDBusMessage reply = call(bus, *found, QStringLiteral("org.a11y.atspi.Action"),
                                     QStringLiteral("DoAction"), {QVariant::fromValue(0)});
     return reply.type() == QDBusMessage::ReplyMessage ? 0 : 1;
+  }
+  if (command == QStringLiteral("actions")) {
+    const QString action = QStringLiteral("org.a11y.atspi.Action");
+    const QDBusMessage count = call(bus, *found, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("Get"), {action, QStringLiteral("NActions")});
+    if (count.type() != QDBusMessage::ReplyMessage || count.arguments().isEmpty()) {
+      return 1;
+    }
+    const int actions = count.arguments().at(0).value<QDBusVariant>().variant().toInt();
+    for (int i = 0; i < actions; ++i) {
+      const QDBusMessage reply =
+          call(bus, *found, action, QStringLiteral("GetName"), {QVariant::fromValue(i)});
+      if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return 1;
+      }
+      std::printf("%s\n", qPrintable(reply.arguments().at(0).toString()));
+    }
+    return 0;
   }
   std::fputs("torvik-a11y: unknown command\n", stderr);
   return 2;

@@ -1,4 +1,5 @@
 #include "support/PanelHarness.h"
+#include "support/SteppedAnimations.h"
 #include "ui/base/ThemeColors.h"
 
 #include <QQmlProperty>
@@ -195,9 +196,12 @@ TEST(AgentListView, HeaderClicksAndMenus) {
     path = view->find(QStringLiteral("pathLine:~/.config/goose/config.yaml"));
     return path != nullptr && goose->property("openFraction").toReal() == 1; // opened all the way
   }));
+  // The list places its rows when the window is next polished, which a busy machine may not have
+  // reached yet: a drawing polishes first, so the click lands where the row is drawn.
+  view->grab();
   const qsizetype before = demo.log().size();
   QTest::mouseClick(&view->window(), Qt::LeftButton, {}, rectIn(path, view->frame()).center().toPoint());
-  EXPECT_EQ(demo.log().size(), before);
+  EXPECT_EQ(demo.log().size(), before) << demo.log().join(QLatin1Char(' ')).toStdString();
   demo.bridge().requestOpen(QStringLiteral("~/.config/goose/config.yaml"));
   ASSERT_TRUE(ViewHarness::waitFor([&] {
     QQuickItem* title = anywhere(*view, "confirmTitle");
@@ -220,15 +224,18 @@ TEST(AgentListView, AnAgentOpensAndClosesWithItsAnimation) {
   const qreal closed = goose->height();
   EXPECT_EQ(closed, 36);
 
-  // Every height and chevron angle the row passes through on its way to `done`.
+  // Every height and chevron angle the row passes through on its way to `done`, frame by frame on
+  // a clock of the test's own, so that a busy machine skips no frame.
+  SteppedAnimations clock;
   const auto follow = [&](const std::function<bool()>& done) {
     std::set<qreal> heights;
     std::set<qreal> angles;
-    EXPECT_TRUE(ViewHarness::waitFor([&] {
+    for (int frame = 0; frame < 600 && !done(); ++frame) {
+      clock.step(16);
       heights.insert(goose->height());
       angles.insert(part(goose, "chevron")->rotation());
-      return done();
-    }));
+    }
+    EXPECT_TRUE(done());
     return std::pair(heights, angles);
   };
   demo.bridge().perform(QStringLiteral("toggleAgent"), QStringLiteral("Goose"));

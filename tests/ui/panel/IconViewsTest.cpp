@@ -140,11 +140,13 @@ TEST(AgentBadgeView, LogosWhereTheApplicationHasThemElseMonograms) {
   const Case cases[] = {
       {"Code", true, "CC", "Claude Code"},
       {"Cursor · ~/work (api)", true, "Cu", "Cursor"},
-      {"Grok", false, "Gk", "Grok"},
-      {"Goose", false, "Go", "Goose"},
-      {"Hermes", false, "He", "Hermes"},
+      {"Grok", true, "Gk", "Grok"},
+      {"Goose", true, "Go", "Goose"},
+      {"Hermes", true, "He", "Hermes"},
       {"Claude Desktop", true, "CD", "Claude Desktop"},
-      {"Codex", false, "Co", "Codex / ChatGPT desktop"},
+      {"Codex", true, "Co", "Codex / ChatGPT desktop"},
+      {"Continue", false, "Co", "Continue"},
+      {"yul", false, "Yu", "yul"},
       {"aider", false, "Ai", "aider"},
   };
   QString qml;

@@ -96,6 +96,71 @@ TEST(PlainTextViews, TheAgentsTabDrawsMarkupAsTyped) {
   view->saveShot(QStringLiteral("agents-markup"));
 }
 
+/// The item of a menu at that place.
+QQuickItem* menuItem(QObject* menu, int index) {
+  QQuickItem* item = nullptr;
+  QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+  return item;
+}
+
+/// The titles of a menu's items as drawn, each of which must be drawn as plain text; "-" for a
+/// separator.
+QStringList drawnTitles(QObject* menu) {
+  QStringList titles;
+  for (int i = 0; i < menu->property("count").toInt(); ++i) {
+    QQuickItem* item = menuItem(menu, i);
+    const QList<QQuickItem*> texts = textItemsUnder(item);
+    if (texts.isEmpty()) {
+      titles.append(QStringLiteral("-"));
+      continue;
+    }
+    for (QQuickItem* text : texts) {
+      EXPECT_TRUE(drawsPlainText(text)) << textOf(text).toStdString();
+      titles.append(textOf(text));
+    }
+  }
+  return titles;
+}
+
+TEST(PlainTextViews, TheAgentsMenuDrawsItsConfigPathsAsTyped) {
+  // One agent with two config files whose paths look like markup, and one like a mnemonic.
+  ServerGroup first = group("alpha", HealthState::healthy, 1, "Cursor");
+  first.sources[0].path = "/home/ana/<b>x</b>/mcp.json";
+  ServerGroup second = group("beta", HealthState::healthy, 1, "Cursor");
+  second.sources[0].path = "/home/ana/R&D <i>y</i>.json";
+  DemoPanel demo({first, second});
+  demo.base().tab = "agents";
+  demo.publish();
+  auto view = panelHarness(demo, ColorScheme::Light);
+  QQuickItem* cursor = view->item(QStringLiteral("agentRow:Cursor"));
+  QQuickItem* header = cursor->findChild<QQuickItem*>(QStringLiteral("agentHeader"));
+  QTest::mouseClick(&view->window(), Qt::RightButton, {}, rectIn(header, view->frame()).center().toPoint());
+  QObject* menu = cursor->findChild<QObject*>(QStringLiteral("agentMenu"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->property("opened").toBool(); }));
+  EXPECT_EQ(drawnTitles(menu),
+            (QStringList{QStringLiteral("Show in File Manager"), QStringLiteral("Copy Paths"),
+                         QStringLiteral("-"), QStringLiteral("Open Config")}));
+
+  const QStringList paths = {QStringLiteral("~/<b>x</b>/mcp.json"), QStringLiteral("~/R&D <i>y</i>.json")};
+  for (const char* name : {"showMenu", "openMenu"}) {
+    SCOPED_TRACE(name);
+    QObject* submenu = menu->findChild<QObject*>(QLatin1String(name));
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_EQ(drawnTitles(submenu), paths);
+  }
+  // A click on the first item opens its sub-menu, as a user sees it.
+  QObject* show = menu->findChild<QObject*>(QStringLiteral("showMenu"));
+  QTest::mouseClick(&view->window(), Qt::LeftButton, {},
+                    rectIn(menuItem(menu, 0), view->frame()).center().toPoint());
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return show->property("opened").toBool(); }));
+  view->saveShot(QStringLiteral("agents-menu-markup"));
+
+  // Choosing a path reveals the file it names, as written.
+  QMetaObject::invokeMethod(menuItem(show, 1), "triggered");
+  EXPECT_EQ(demo.opened(), QStringList{QStringLiteral("show:/home/ana/R&D <i>y</i>.json")});
+}
+
 } // namespace
 } // namespace plain_text_view_test
 } // namespace torvik::test::plain_text_view_test

@@ -15,11 +15,16 @@
 #include "ui/settings/SettingsBridge.h"
 #include "unit/panel/SettingsTestKit.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace torvik::test::settings_window_view_test {
@@ -110,6 +115,11 @@ struct SettingsRig {
     QQuickItem* found = findIn(window->content(), name);
     EXPECT_NE(found, nullptr) << name.toStdString();
     return found;
+  }
+  /// A click in the middle of an item of the window.
+  void click(QQuickItem* item) {
+    QTest::mouseClick(window->window(), Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
   }
   void readAgents() {
     ViewHarness::waitFor([&] {
@@ -302,6 +312,150 @@ TEST(SettingsWindowView, TheConnectPaneShowsSpinnersThenEachAgentsState) {
   rig.bridge->copyAgent(QStringLiteral("codex"));
   ASSERT_EQ(rig.clipboard.texts.size(), 1u);
   EXPECT_EQ(rig.clipboard.texts[0].rfind("[mcp_servers.torvik]\ncommand = ", 0), 0u);
+}
+
+TEST(SettingsWindowView, ResetWaitsWithTheRecorderWhileTheShortcutIsOff) {
+  SettingsRig rig;
+  rig.window->open(std::nullopt);
+  QQuickWindow* window = rig.window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QQuickItem* reset = rig.item(QStringLiteral("reset"));
+  rig.click(rig.item(QStringLiteral("recorderButton")));
+  QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  const PanelShortcut recorded{40, 0x1800, "K"};
+  ASSERT_EQ(PanelShortcut::load(*rig.store), recorded);
+  ASSERT_TRUE(reset->isVisible());
+  EXPECT_TRUE(reset->isEnabled());
+
+  rig.click(rig.item(QStringLiteral("shortcutSwitch")));
+  ASSERT_FALSE(rig.store->boolean(AppPreferences::Keys::kOpenPanelHotKey).value_or(true));
+  EXPECT_TRUE(reset->isVisible()) << "the recorded shortcut is still not the default";
+  EXPECT_FALSE(reset->isEnabled());
+  EXPECT_FALSE(rig.item(QStringLiteral("recorderButton"))->isEnabled());
+  rig.click(reset);
+  QAccessible::queryAccessibleInterface(reset)->actionInterface()->doAction(
+      QAccessibleActionInterface::pressAction());
+  rig.bridge->resetShortcut();
+  EXPECT_EQ(PanelShortcut::load(*rig.store), recorded) << "a reset while off would wipe it";
+  rig.shot(QStringLiteral("settings-general-shortcut-off"), ColorScheme::Light);
+
+  rig.click(rig.item(QStringLiteral("shortcutSwitch")));
+  ASSERT_TRUE(reset->isEnabled());
+  rig.click(reset);
+  EXPECT_EQ(PanelShortcut::load(*rig.store), PanelShortcut::defaultShortcut());
+  EXPECT_FALSE(reset->isVisible());
+}
+
+TEST(SettingsWindowView, TheIntervalSlidersTicksSitUnderTheKnobAndItSaysTheStopsLabel) {
+  SettingsRig rig;
+  rig.window->open(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+  QQuickItem* slider = rig.item(QStringLiteral("interval"));
+  QQuickItem* knob = rig.item(QStringLiteral("knob"));
+  std::vector<QQuickItem*> ticks;
+  const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+      if (child->objectName() == QStringLiteral("tick")) {
+        ticks.push_back(child);
+      }
+      collect(child);
+    }
+  };
+  collect(slider);
+  ASSERT_EQ(ticks.size(), 7u);
+  std::sort(ticks.begin(), ticks.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
+  const auto centreX = [slider](QQuickItem* item) {
+    return item->mapToItem(slider, QPointF(item->width() / 2, 0)).x();
+  };
+  QAccessibleInterface* element =
+      QAccessible::queryAccessibleInterface(rig.item(QStringLiteral("intervalControl")));
+  ASSERT_TRUE(element);
+  EXPECT_EQ(element->role(), QAccessible::Slider);
+  EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Check servers"));
+
+  const std::vector<std::pair<int64_t, const char*>> stops{{60, "1 min"},    {300, "5 min"}, {900, "15 min"},
+                                                           {1800, "30 min"}, {3600, "1 h"},  {14400, "4 h"},
+                                                           {0, "Manual"}};
+  // From the stored 15 minutes down to the first stop, then up one stop at a time as the keys do.
+  rig.bridge->sliderMoved(0, false);
+  for (std::size_t stop = 0; stop < stops.size(); ++stop) {
+    SCOPED_TRACE(stops[stop].second);
+    if (stop > 0) {
+      rig.bridge->sliderMoved(static_cast<double>(stop), false);
+    }
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return slider->property("value").toDouble() == double(stop); }));
+    EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), stops[stop].first);
+    EXPECT_NEAR(centreX(knob), centreX(ticks[stop]), 0.5) << "the tick stands under the knob on its stop";
+    EXPECT_EQ(element->text(QAccessible::Value), QString::fromUtf8(stops[stop].second));
+    EXPECT_NE(element->text(QAccessible::Value), QString::number(stop));
+  }
+
+  // Assistive technology moves it a stop at a time.
+  element->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+  EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 14400);
+  EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("4 h"));
+  element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 0);
+}
+
+TEST(SettingsWindowView, TheConnectPaneReadsTheAgentsAgainWithSpinnersWhenShownAndWhenTorvikComesForward) {
+  SettingsRig rig;
+  rig.window->open(std::string("connect"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+  rig.readAgents();
+  QQuickItem* codex = rig.item(QStringLiteral("agent:codex"));
+  const auto status = [&] {
+    return rig.findIn(codex, QStringLiteral("status"))->property("text").toString();
+  };
+  const auto spins = [&] { return rig.findIn(codex, QStringLiteral("spinner"))->isVisible(); };
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !spins(); }));
+  EXPECT_EQ(status(), QStringLiteral("Turned off"));
+
+  // Back to the tab: the spinners show while the files are read again.
+  rig.bridge->setTab(QStringLiteral("general"));
+  rig.bridge->setTab(QStringLiteral("connect"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    codex = rig.item(QStringLiteral("agent:codex"));
+    return codex != nullptr && spins();
+  }));
+  rig.readAgents();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !spins(); }));
+  EXPECT_EQ(status(), QStringLiteral("Turned off"));
+
+  // The user turns the entry on elsewhere and comes back to another window of torvik: the
+  // states are read again, and the ones shown stay until the new read lands.
+  rig.home.write(".codex/config.toml", "[mcp_servers.torvik]\ncommand = \"x\"\nenabled = true\n");
+  QQuickWindow other;
+  other.resize(100, 100);
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return QGuiApplication::focusWindow() == &other; }));
+  EXPECT_FALSE(spins());
+  rig.readAgents();
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    rig.executor.runAll();
+    return status() == QStringLiteral("Connected");
+  }));
+}
+
+TEST(SettingsWindowView, TheAboutPaneShowsTheLaunchersIcon) {
+  SettingsRig rig;
+  rig.window->open(std::string("about"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+  QQuickItem* icon = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    icon = rig.findIn(rig.window->content(), QStringLiteral("appIcon"));
+    return icon != nullptr && icon->property("status").toInt() == 1;
+  })) << "the image is ready";
+  EXPECT_EQ(icon->property("source").toUrl().fileName(), QStringLiteral("app-icon.svg"));
+  EXPECT_EQ(icon->size(), QSizeF(88, 88));
+
+  // It is the installed launcher icon itself.
+  QFile resource(QStringLiteral(":/qt/qml/Torvik/Settings/app-icon.svg"));
+  QFile installed(QStringLiteral(TORVIK_SOURCE_DIR "/apps/torvik/torvik.svg"));
+  ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+  EXPECT_EQ(resource.readAll(), installed.readAll());
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The main of the Qt layer's test executables: GoogleTest over one QApplication on the
-// offscreen platform with the software renderer.
+// offscreen platform with the software renderer. Every warning Qt or QML prints fails the test
+// that is running, or the run when no test is.
+#include "support/QtTestFolders.h"
+#include "support/QtWarningTests.h"
 #include "ui/base/UiSetup.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
 
@@ -23,11 +24,14 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
     qputenv("QT_QUICK_BACKEND", "software");
   }
-  // The tray icon and the app menu are widgets, so the application is a widgets one.
-  // Qt keeps its QML cache under XDG_CACHE_HOME: a run writes nothing into the real home.
-  const QTemporaryDir cacheHome;
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
-  QApplication app(argc, argv);
-  torvik::UiSetup::configureApplication();
-  return RUN_ALL_TESTS();
+  const torvik::test::QtTestFolders folders;
+  torvik::test::failTestsOnQtWarnings();
+  int failed = 0;
+  {
+    // The tray icon and the app menu are widgets, so the application is a widgets one.
+    QApplication app(argc, argv);
+    torvik::UiSetup::configureApplication();
+    failed = RUN_ALL_TESTS();
+  }
+  return torvik::test::testRunStatus(failed);
 }

@@ -1,4 +1,5 @@
 #include "WidgetViewKit.h"
+#include "support/ViewHarness.h"
 #include "widgets/core/PlaceholderSample.h"
 
 #include <QColor>
@@ -148,14 +149,21 @@ TEST(AgentsWidgetViews, SmallGridAndMediumRow) {
     WidgetViewKit small(WidgetKind::agents, WidgetFamily::systemSmall, scheme);
     small.show(sampleEntry());
     EXPECT_EQ(small.text(QStringLiteral("headline")), QStringLiteral("2 need you"));
-    const auto rings = small.items(QStringLiteral("agentLogo")) + small.items(QStringLiteral("agentInitial"));
-    EXPECT_EQ(rings.size(), 4) << "a two-by-two grid";
+    // Claude Code, Cursor, Goose and Grok: each by its own logo, none by a letter it may share.
+    EXPECT_EQ(small.items(QStringLiteral("agentLogo")).size(), 4) << "a two-by-two grid";
+    EXPECT_TRUE(small.items(QStringLiteral("agentInitial")).isEmpty());
     small.saveShot(QStringLiteral("widget-agents-small"));
 
     WidgetViewKit medium(WidgetKind::agents, WidgetFamily::systemMedium, scheme);
     medium.show(sampleEntry());
     const auto columns = medium.items(QStringLiteral("agentColumn"));
     ASSERT_EQ(columns.size(), 5);
+    const auto logos = medium.items(QStringLiteral("agentLogo"));
+    EXPECT_EQ(logos.size(), 5);
+    for (QQuickItem* logo : logos) {
+      EXPECT_TRUE(ViewHarness::waitFor([&] { return logo->property("status").toInt() == 1; }))
+          << logo->property("source").toString().toStdString() << " is not ready";
+    }
     EXPECT_EQ(rectInView(medium, columns[1]).left(), rectInView(medium, columns[0]).right());
     EXPECT_EQ(medium.items(QStringLiteral("agentCountWords"))[2]->property("text").toString(),
               QStringLiteral("9/12"));

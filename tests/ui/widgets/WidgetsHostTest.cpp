@@ -8,7 +8,9 @@
 #include "ui/desktop/WidgetReloadSignal.h"
 #include "widgets/WidgetsInstance.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QScreen>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -27,9 +29,20 @@ struct HostKit {
   std::filesystem::path container = home.path() / ".local/share/torvik/widgets";
   std::unique_ptr<WidgetsHost> host;
 
-  explicit HostKit(bool demo = false) {
-    host = std::make_unique<WidgetsHost>(WidgetsHost::Launch{home.paths(), "/opt/torvik/bin/torvik-widgets",
-                                                             bus.connect(QStringLiteral("widgets")), demo});
+  /// The usable areas of the screens the host sees.
+  std::shared_ptr<std::vector<QRect>> screens = std::make_shared<std::vector<QRect>>();
+
+  explicit HostKit(bool demo = false) { host = std::make_unique<WidgetsHost>(launch(demo)); }
+
+  /// A host on screens of the test's own, started over the widgets.json text `placed`.
+  HostKit(std::vector<QRect> areas, const char* placed) {
+    *screens = std::move(areas);
+    home.write(".config/torvik/widgets.json", placed);
+    host = std::make_unique<WidgetsHost>(launch(false), [screens = screens] { return *screens; });
+  }
+
+  WidgetsHost::Launch launch(bool demo) {
+    return {home.paths(), "/opt/torvik/bin/torvik-widgets", bus.connect(QStringLiteral("widgets")), demo};
   }
 
   /// What the application writes: a fresh snapshot with `problems` problems.
@@ -114,6 +127,47 @@ TEST(WidgetsHost, RemovingTheLastWidgetRemovesTheAutostartEntry) {
   ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.host->windows().empty(); }));
   EXPECT_FALSE(std::filesystem::exists(autostart));
   EXPECT_FALSE(kit.host->timeline());
+}
+
+TEST(WidgetsHost, AWidgetStoredOffTheScreensComesBackOntoOneAndStaysReachable) {
+  // Kept while a larger desktop, or a second monitor, was there.
+  HostKit kit({QRect(0, 0, 1280, 800)}, R"({"widgets": [
+    {"id": "right", "kind": "TorvikStatusWidget", "family": "systemSmall", "x": 3000, "y": 2000},
+    {"id": "left", "kind": "TorvikAgentsWidget", "family": "systemMedium", "x": -900, "y": 50},
+    {"id": "inside", "kind": "TorvikStatusWidget", "family": "systemSmall", "x": 400, "y": 300}]})");
+  kit.host->start();
+  ASSERT_EQ(kit.host->windows().size(), 3u);
+  const auto stored = [&] {
+    const auto placed = PlacedWidgets::load(WidgetPlacements::file(kit.home.paths()));
+    std::vector<QPoint> at;
+    for (const PlacedWidget& widget : placed.widgets()) {
+      at.emplace_back(widget.x.value_or(-1), widget.y.value_or(-1));
+    }
+    return at;
+  };
+  const auto shown = [&] {
+    std::vector<QPoint> at;
+    for (const WidgetWindow* window : kit.host->windows()) {
+      at.push_back(window->position());
+    }
+    return at;
+  };
+  const std::vector<QPoint> opened = {{1110, 630}, {0, 50}, {400, 300}};
+  EXPECT_EQ(shown(), opened);
+  EXPECT_EQ(stored(), opened) << "the corrected places are kept";
+
+  // The desktop shrinks (a lower resolution): the widgets it leaves out come back onto it.
+  *kit.screens = {QRect(0, 0, 1024, 600)};
+  Q_EMIT QGuiApplication::primaryScreen()->availableGeometryChanged(kit.screens->front());
+  const std::vector<QPoint> shrunk = {{854, 430}, {0, 50}, {400, 300}};
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return shown() == shrunk; }));
+  EXPECT_EQ(stored(), shrunk);
+
+  // A second screen on the left leaves every widget where it is.
+  *kit.screens = {QRect(0, 0, 1024, 600), QRect(-1280, 0, 1280, 1024)};
+  kit.host->keepWidgetsReachable();
+  EXPECT_EQ(shown(), shrunk);
+  EXPECT_EQ(stored(), shrunk);
 }
 
 TEST(WidgetsHost, TheDemoReadsItsOwnFolderAndKeepsNothing) {

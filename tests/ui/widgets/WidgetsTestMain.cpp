@@ -1,11 +1,12 @@
 // The main of the widgets' Qt tests: GoogleTest over one QGuiApplication on the offscreen
-// platform with the software renderer, as torvik-widgets draws.
+// platform with the software renderer, as torvik-widgets draws. Every warning Qt or QML prints
+// fails the test that is running, or the run when no test is.
+#include "support/QtTestFolders.h"
+#include "support/QtWarningTests.h"
 #include "ui/base/UiSetup.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
 
@@ -18,10 +19,13 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  // Qt keeps its QML cache under XDG_CACHE_HOME: a run writes nothing into the real home.
-  const QTemporaryDir cacheHome;
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
-  QGuiApplication app(argc, argv);
-  torvik::UiSetup::configureApplication();
-  return RUN_ALL_TESTS();
+  const torvik::test::QtTestFolders folders;
+  torvik::test::failTestsOnQtWarnings();
+  int failed = 0;
+  {
+    QGuiApplication app(argc, argv);
+    torvik::UiSetup::configureApplication();
+    failed = RUN_ALL_TESTS();
+  }
+  return torvik::test::testRunStatus(failed);
 }

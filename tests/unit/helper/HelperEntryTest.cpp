@@ -61,7 +61,7 @@ TEST(HelperEntry, FindsTheStatusFile) {
   }
 }
 
-TEST(HelperEntry, HelpTextHasFiveLinesEndingWithTheStatusFile) {
+TEST(HelperEntry, HelpTextNamesTheStatusFileAndTellsHowToStartTheFilter) {
   const std::string text = HelperEntry::helpText("/x/status.json");
   EXPECT_EQ(text, "torvik-mcp: torvik's MCP server (stdio).\n"
                   "Add it to an agent's MCP config as a stdio server with this file's path "
@@ -69,7 +69,12 @@ TEST(HelperEntry, HelpTextHasFiveLinesEndingWithTheStatusFile) {
                   "Tools: torvik_status, torvik_problems, torvik_server, torvik_switches "
                   "(read only), and\n"
                   "torvik_ask (asks the user in torvik; changes nothing on its own).\n"
-                  "Reads: /x/status.json\n");
+                  "Reads: /x/status.json\n"
+                  "\n"
+                  "Tool filter: torvik-mcp filter --hide-file <path> -- <command> [arguments]\n"
+                  "starts <command> as the agent's MCP server and hides from the agent the tools "
+                  "named in\n"
+                  "<path>; torvik sets the filter up and writes that file from a server's card.\n");
 }
 
 TEST(HelperEntry, MakesUpperCaseRandomUUIDs) {

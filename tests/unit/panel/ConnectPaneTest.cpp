@@ -68,6 +68,38 @@ TEST(ConnectPane, RowsWaitForTheFirstReadAndThenSayTheirState) {
   EXPECT_FALSE(f.row("grok", rows).dimmed);
 }
 
+TEST(ConnectPane, ShownAnewItsRowsWaitForAFreshReadWhileAComingBackKeepsThemUntilItLands) {
+  ConnectFixture f;
+  f.home.write(".codex/config.toml", "[mcp_servers.torvik]\ncommand = \"x\"\nenabled = false\n");
+  f.pane.refresh();
+  f.settle();
+  auto rows = f.pane.agentRows();
+  ASSERT_EQ(f.row("codex", rows).statusWord, "Turned off");
+
+  // A window of torvik came forward after an edit: the old state shows until the read lands.
+  f.home.write(".codex/config.toml", "[mcp_servers.torvik]\ncommand = \"x\"\n");
+  f.pane.refresh();
+  rows = f.pane.agentRows();
+  EXPECT_EQ(f.row("codex", rows).statusWord, "Turned off");
+  f.settle();
+  rows = f.pane.agentRows();
+  EXPECT_EQ(f.row("codex", rows).statusWord, "Connected");
+
+  // The tab is chosen again while a read of the earlier showing still runs: every row waits,
+  // also once that read ends, until the read of the new showing lands.
+  f.pane.refresh();
+  f.pane.appear();
+  ASSERT_TRUE(f.executor.runOne());
+  f.loop.runPending();
+  rows = f.pane.agentRows();
+  for (const auto& row : rows) {
+    EXPECT_FALSE(row.status.has_value()) << row.id;
+  }
+  f.settle();
+  rows = f.pane.agentRows();
+  EXPECT_EQ(f.row("codex", rows).statusWord, "Connected");
+}
+
 TEST(ConnectPane, CopyButtonsSayWhereTheirTextGoes) {
   ConnectFixture f;
   auto rows = f.pane.agentRows();

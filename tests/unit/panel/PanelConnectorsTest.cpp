@@ -1,13 +1,17 @@
 #include "model/AppPreferences.h"
 #include "panel/PanelState.h"
+#include "platform/UniqueFd.h"
 #include "platform/WorkerPool.h"
 #include "probe/DemoConnectors.h"
 #include "support/ClaudeCommandKit.h"
 #include "support/WaitUntil.h"
 #include "unit/panel/PanelTestKit.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace torvik::panel_connectors_test {
 namespace {
@@ -98,35 +102,75 @@ TEST_F(PanelConnectorsTest, SavedListShowsAtOnceAndIsNotAskedAgainWithinHalfAnHo
   }
 }
 
-TEST_F(PanelConnectorsTest, QueryStoppedByClosingThePanelStillCountsAsAsked) {
+TEST_F(PanelConnectorsTest, ClosingThePanelLetsTheQueryFinishAndTheHalfHourCountsFromItsAnswer) {
   auto& state = f.make();
   state.panelOpened();
   ASSERT_TRUE(state.isAskingConnectors());
-  state.panelClosed(); // stops Claude Code before it answers
-  f.settle();
-  EXPECT_EQ(f.defaults->date(Keys::kClaudeConnectorsAskedAt), f.now) << "stored when the query started";
-
-  // Short openings within the half hour start no Claude Code again.
-  f.now += 5min;
-  openAndSettle(state);
   state.panelClosed();
+  EXPECT_TRUE(state.isAskingConnectors()) << "a short look at the panel does not stop Claude Code";
+  EXPECT_FALSE(f.defaults->date(Keys::kClaudeConnectorsAskedAt)) << "nothing answered yet";
+
+  // Opened again while Claude Code still works: the same query goes on, none starts beside it.
+  f.now += 1min;
+  state.panelOpened();
+  EXPECT_EQ(state.connectorsNote(), "Asking Claude Code\u2026");
+  state.panelClosed();
+  f.now += 1min;
+  f.settle(); // Claude Code answers two minutes after it was asked, with the panel closed
+  EXPECT_EQ(queries, 1);
   EXPECT_FALSE(state.isAskingConnectors());
-  f.now += 25min;
-  openAndSettle(state);
-  EXPECT_EQ(queries, 1) << "due again once the half hour from the start has passed";
   EXPECT_EQ(state.connectors().size(), 2u);
+  EXPECT_EQ(state.connectorsNote(), std::nullopt);
+  const Date answered = test::kPanelTestNow + 2min;
+  EXPECT_EQ(f.defaults->date(Keys::kClaudeConnectorsAskedAt), answered);
+  EXPECT_EQ(f.defaults->date(Keys::kClaudeConnectorsListedAt), answered);
+  EXPECT_TRUE(f.defaults->data(Keys::kClaudeConnectorsList));
+
+  f.now = answered + 29min;
+  openAndSettle(state);
+  EXPECT_EQ(queries, 1) << "not due within half an hour of the answer";
+  state.panelClosed();
+  f.now = answered + 30min;
+  openAndSettle(state);
+  EXPECT_EQ(queries, 2);
 }
 
-TEST_F(PanelConnectorsTest, QueryStoppedWhileWaitingForTheCheckOfAllServersWasNotAsked) {
+TEST_F(PanelConnectorsTest, AQueryThatFailedWhileThePanelWasClosedShowsItsNote) {
+  answer = Result::unavailable("Claude Code did not answer in time.");
+  auto& state = f.make();
+  state.panelOpened();
+  state.panelClosed();
+  f.now += 90s;
+  f.settle();
+  EXPECT_EQ(f.defaults->date(Keys::kClaudeConnectorsAskedAt), f.now) << "a failure is an answer too";
+  EXPECT_FALSE(f.defaults->date(Keys::kClaudeConnectorsListedAt));
+
+  // Every opening within the half hour shows why there is no list, and asks nothing.
+  for (const auto later : {1min, 20min}) {
+    f.now += later;
+    openAndSettle(state);
+    EXPECT_EQ(state.connectorsNote(), "Claude Code did not answer in time.");
+    EXPECT_TRUE(state.connectors().empty());
+    state.panelClosed();
+  }
+  EXPECT_EQ(queries, 1);
+}
+
+TEST_F(PanelConnectorsTest, ClosingWhileTheQueryWaitsForTheCheckOfAllServersStillAsksOnceItEnds) {
   auto& state = f.make();
   f.engine.refreshing = true;
   state.panelOpened();
   state.panelClosed();
+  f.loop.advance(10s);
   f.settle();
-  EXPECT_FALSE(f.defaults->date(Keys::kClaudeConnectorsAskedAt)) << "Claude Code never started";
+  EXPECT_EQ(queries, 0);
+  EXPECT_TRUE(state.isAskingConnectors());
+  state.panelOpened(); // no second wait beside the first
   f.engine.refreshing = false;
-  openAndSettle(state);
+  f.loop.advance(200ms);
+  f.settle();
   EXPECT_EQ(queries, 1);
+  EXPECT_EQ(state.connectors().size(), 2u);
 }
 
 TEST_F(PanelConnectorsTest, ForcedQueryWaitsForTheCheckOfAllServersAtMostTwoMinutes) {
@@ -278,7 +322,42 @@ TEST_F(PanelConnectorsProcessTest, ReadsTheListClaudeCodePrints) {
   EXPECT_EQ(state->claudeProjectOff(), (PanelState::ProjectOffMap{{"filesystem", {"site"}}}));
 }
 
-TEST_F(PanelConnectorsProcessTest, ClosingThePanelEndsClaudeCodeAndItsChildren) {
+TEST_F(PanelConnectorsProcessTest, ClosingThePanelLeavesClaudeCodeToAnswer) {
+  // Claude Code answers only once the test says so, after the panel has closed: were it stopped,
+  // nothing would ever open the other end of the pipe it reads.
+  const auto go = home.path() / "go";
+  ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+  script("echo $$ > \"$HOME/claude.pid\"; read line < \"$HOME/go\"; cat \"" +
+         test::fixturePath("connectors/claude-mcp-list.txt").string() + "\"");
+  WorkerPool workers(1, "panel-test");
+  auto state = make(workers);
+  state->panelOpened();
+  ASSERT_TRUE(test::waitUntil([&] {
+    return std::filesystem::exists(home.path() / "claude.pid") && !home.read("claude.pid").empty();
+  }));
+  state->panelClosed();
+  EXPECT_TRUE(state->isAskingConnectors());
+
+  UniqueFd writer;
+  ASSERT_TRUE(test::waitUntil([&] {
+    writer = UniqueFd(::open(go.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    return writer.valid();
+  })) << "Claude Code was stopped before it could answer";
+  const Date released = std::chrono::system_clock::now();
+  ASSERT_EQ(::write(writer.get(), "go\n", 3), 3);
+  writer = UniqueFd();
+  EXPECT_TRUE(test::waitUntil([&] {
+    f.loop.runPending();
+    return !state->isAskingConnectors();
+  }));
+  EXPECT_EQ(state->connectors().size(), 6u);
+  EXPECT_EQ(state->connectorsNote(), std::nullopt);
+  const auto askedAt = f.defaults->date(Keys::kClaudeConnectorsAskedAt);
+  ASSERT_TRUE(askedAt);
+  EXPECT_GE(*askedAt, released) << "the time of the answer, not of the start";
+}
+
+TEST_F(PanelConnectorsProcessTest, TurningTheFeatureOffEndsClaudeCodeAndItsChildren) {
   // Claude Code starts servers to answer: a child of its own that would outlive a plain kill.
   script("sleep 300 & echo $! > \"$HOME/child.pid\"; echo $$ > \"$HOME/claude.pid\"; wait");
   WorkerPool workers(1, "panel-test");
@@ -294,11 +373,14 @@ TEST_F(PanelConnectorsProcessTest, ClosingThePanelEndsClaudeCodeAndItsChildren) 
   const pid_t child = pidIn("child.pid");
 
   state->panelClosed();
+  f.defaults->set(Keys::kIncludeClaudeConnectors, false);
+  state->panelOpened();
   EXPECT_FALSE(state->isAskingConnectors());
   EXPECT_TRUE(test::waitUntil([&] { return gone(claude) && gone(child); }));
   f.loop.runPending();
   EXPECT_TRUE(state->connectors().empty());
   EXPECT_EQ(state->connectorsNote(), std::nullopt);
+  EXPECT_FALSE(f.defaults->object(Keys::kClaudeConnectorsAskedAt));
 }
 
 TEST_F(PanelConnectorsProcessTest, QuittingEndsClaudeCode) {

@@ -139,8 +139,13 @@ TEST_F(PanelSwitchFlowTest, SwitchNotesGoToTheWrittenSourcesAndClaudeCodeToItsSe
   EXPECT_EQ(state.switchError(), "Cursor's file could not be written. Nothing in it changed.");
 }
 
-TEST_F(PanelSwitchFlowTest, ErrorTexts) {
+TEST_F(PanelSwitchFlowTest, ErrorTextsNameTheAgentElseTheFile) {
   auto plan = test::FakePanelEngine::plan("alpha", false, std::nullopt, std::nullopt);
+  // A second file that no agent is named for, as a plan may list a shared file.
+  SwitchChange unnamed = plan.changes[0];
+  unnamed.path = "/proj/.vscode/mcp.json";
+  unnamed.agents.clear();
+  plan.changes.push_back(unnamed);
   struct Case {
     WriteError error;
     std::string text;
@@ -148,7 +153,13 @@ TEST_F(PanelSwitchFlowTest, ErrorTexts) {
   const Case cases[] = {
       {WriteError::fileChanged("/cfg/alpha.json"),
        "Code's file changed while this was open, so it was not written. Look again and confirm."},
-      {WriteError::failed("/elsewhere"), "A's file could not be written. Nothing in it changed."},
+      {WriteError::failed("/cfg/alpha.json"), "Code's file could not be written. Nothing in it changed."},
+      {WriteError::failed("/proj/.vscode/mcp.json"), "mcp.json could not be written. Nothing in it changed."},
+      {WriteError::fileChanged("/proj/.vscode/mcp.json"),
+       "mcp.json changed while this was open, so it was not written. Look again and confirm."},
+      {WriteError::failed("/elsewhere/config.toml"),
+       "config.toml could not be written. Nothing in it changed."},
+      {WriteError::failed(""), "A file could not be written. Nothing in it changed."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -262,9 +262,11 @@ public:
 class RecordingOpener final : public DesktopOpener {
 public:
   std::vector<std::string> urls;
+  std::vector<std::string> opened;
+  std::vector<std::string> revealed;
   void openURL(const std::string& url) override { urls.push_back(url); }
-  void openFile(const std::string&) override {}
-  void revealFile(const std::string&) override {}
+  void openFile(const std::string& path) override { opened.push_back(path); }
+  void revealFile(const std::string& path) override { revealed.push_back(path); }
 };
 
 /// The wall-clock time a panel fixture starts at.

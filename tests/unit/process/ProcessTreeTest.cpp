@@ -6,7 +6,9 @@
 #include "support/ProcessLeakCheck.h"
 #include "support/WaitUntil.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -41,10 +43,7 @@ public:
     return std::nullopt;
   }
   std::vector<ProcessEntry> processTable() const override {
-    ++reads;
-    if (growOnRead) {
-      entries.push_back(entry(nextPid++, entries.back().pid, 0, 200));
-    }
+    advance();
     return entries;
   }
   bool signal(const TreeMember& member, int signalNumber) override {
@@ -54,12 +53,33 @@ public:
     signals.emplace_back(member.pid, signalNumber);
     return true;
   }
+  bool hasStopped(const TreeMember& member) const override {
+    return !forkInFlight || member.pid != forkInFlight->parent || reads >= forkInFlight->endsAtRead;
+  }
 
   mutable std::vector<ProcessEntry> entries;
   mutable int reads = 0;
   mutable pid_t nextPid = 1000;
   bool growOnRead = false;
   std::vector<std::pair<pid_t, int>> signals;
+  // A process that is inside fork(): it stops, and its child shows up, only from the given read on.
+  struct ForkInFlight {
+    pid_t parent;
+    ProcessEntry child;
+    int endsAtRead;
+  };
+  mutable std::optional<ForkInFlight> forkInFlight;
+
+private:
+  void advance() const {
+    ++reads;
+    if (forkInFlight && reads == forkInFlight->endsAtRead) {
+      entries.push_back(forkInFlight->child);
+    }
+    if (growOnRead) {
+      entries.push_back(entry(nextPid++, entries.back().pid, 0, 200));
+    }
+  }
 };
 
 TEST(ProcessTree, ListsDescendantsLeavesFirst) {
@@ -103,6 +123,14 @@ TEST(ProcessTree, StopTreeFreezesNewChildrenInAtMostFivePassesAndAgainBeforeKill
   EXPECT_EQ(table.reads, 10) << "five passes before SIGTERM, five before SIGKILL";
   ASSERT_EQ(order.size(), 11u);
   EXPECT_EQ(order.front(), 10);
+  // The root stops first but is signalled last: killed first, it would leave its group orphaned
+  // with stopped members, which the kernel then wakes.
+  for (const int signalNumber : {SIGTERM, SIGKILL}) {
+    const auto last = std::find_if(table.signals.rbegin(), table.signals.rend(),
+                                   [&](const auto& sent) { return sent.second == signalNumber; });
+    ASSERT_NE(last, table.signals.rend());
+    EXPECT_EQ(last->first, 10) << strsignal(signalNumber);
+  }
   // The root and the children of the first five passes get SIGTERM and are frozen again before
   // SIGKILL; children forked during the grace period are frozen and killed.
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -110,6 +138,17 @@ TEST(ProcessTree, StopTreeFreezesNewChildrenInAtMostFivePassesAndAgainBeforeKill
                                             : std::vector<int>{SIGSTOP, SIGKILL};
     EXPECT_EQ(byPid[order[i]], expected) << order[i];
   }
+}
+
+TEST(ProcessTree, FreezeWaitsForAForkInFlightAndFreezesItsChild) {
+  // SIGSTOP reached the root inside fork(): the first pass after it finds nobody new, but the root
+  // has not stopped yet, and its child appears only when the call returns.
+  FakeTable table;
+  table.entries = {entry(10, 1, 10)};
+  table.forkInFlight = FakeTable::ForkInFlight{10, entry(11, 10, 10, 200), 4};
+  const auto frozen = ProcessTree::freezeTree(10, StartTime{100}, {}, table);
+  EXPECT_EQ(pids(frozen), (std::vector<pid_t>{11, 10}));
+  EXPECT_EQ(table.signals, (std::vector<std::pair<pid_t, int>>{{10, SIGSTOP}, {11, SIGSTOP}}));
 }
 
 TEST(ProcessTree, StopTreeEndsARealTreeThatKeepsForking) {

@@ -79,15 +79,40 @@ TEST(TorvikWidgetSnapshot, FileReadsBackAndRefusesBadRequiredKeys) {
   EXPECT_FALSE(TorvikWidgetSnapshot::decode(json.dump()).has_value());
 }
 
-TEST(TorvikWidgetSnapshot, AnotherSchemaIsRefused) {
-  const auto json = TorvikWidgetSnapshot::build(statusDocumentOf({}), 4, 5, std::nullopt, {}).toJson();
-  for (const nlohmann::json& schema : {nlohmann::json(2), nlohmann::json(0), nlohmann::json("1")}) {
-    SCOPED_TRACE(schema.dump());
+TEST(TorvikWidgetSnapshot, AnyWholeSchemaNumberIsReadAndNothingElse) {
+  // A newer torvik's file: read with every field this build knows, so the widgets keep showing.
+  const auto snapshot =
+      TorvikWidgetSnapshot::build(statusDocumentOf({statusServer("a", "broken", {"Cursor"})}), 4, 5, 2, {});
+  const auto json = snapshot.toJson();
+  struct Case {
+    nlohmann::json schema;
+    std::optional<int64_t> read; ///< none: the file is refused
+  };
+  const std::vector<Case> cases = {
+      {1, 1},
+      {2, 2},
+      {0, 0},
+      {-3, -3},
+      {2.0, 2},
+      {"1", std::nullopt},
+      {1.5, std::nullopt},
+      {nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.schema.dump());
     auto other = json;
-    other["schema"] = schema;
-    EXPECT_FALSE(TorvikWidgetSnapshot::decode(other.dump()).has_value());
+    other["schema"] = c.schema;
+    const auto decoded = TorvikWidgetSnapshot::decode(other.dump());
+    ASSERT_EQ(decoded.has_value(), c.read.has_value());
+    if (c.read) {
+      auto expected = snapshot;
+      expected.schema = *c.read;
+      EXPECT_EQ(*decoded, expected);
+    }
   }
-  EXPECT_TRUE(TorvikWidgetSnapshot::decode(json.dump()).has_value());
+  auto without = json;
+  without.erase("schema");
+  EXPECT_FALSE(TorvikWidgetSnapshot::decode(without.dump()).has_value()) << "the key stays required";
 }
 
 TEST(TorvikWidgetSnapshot, StaleLimitFollowsTheCheckInterval) {

@@ -45,7 +45,7 @@ TEST(TorvikTimelineProvider, ReadsTheSnapshotStrictlyAndGivesNoneForEveryBadFile
        [&] {
          home.write(".local/share/torvik/widgets/widget-status.json", fixture("widgets/newer-schema.json"));
        },
-       false},
+       true},
       {"without agents",
        [&] {
          home.write(".local/share/torvik/widgets/widget-status.json", fixture("widgets/no-agents.json"));

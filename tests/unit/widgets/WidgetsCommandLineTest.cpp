@@ -24,6 +24,8 @@ TEST(WidgetsCommandLine, ReadsWhatToDo) {
       {{"--family", "medium", "--add", "agents", "--demo"}, Action::add, true, WidgetKind::agents, medium},
       {{"--add", "agents", "--family", "small"}, Action::add, false, WidgetKind::agents, small},
       {{"--render", "shots"}, Action::render, false, WidgetKind::status, small},
+      {{"--gallery"}, Action::gallery, false, WidgetKind::status, small},
+      {{"--demo", "--gallery"}, Action::gallery, true, WidgetKind::status, small},
       {{"--add", "nonsense", "-h"}, Action::help, false, WidgetKind::status, small},
   };
   for (const auto& c : cases) {
@@ -53,6 +55,8 @@ TEST(WidgetsCommandLine, RefusesWhatItCannotDo) {
       {"--render", ""},
       {"--render", "x", "--add", "status"},
       {"--verbose"},
+      {"--gallery", "--add", "status"},
+      {"--render", "x", "--gallery"},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));

@@ -4,20 +4,20 @@ import Torvik.Ui
 
 // The menu of one config path: show it in the file manager, copy its full path and, when an
 // open title is given, a separator and the item that opens it after a warning.
-Menu {
+PlainMenu {
     id: menu
 
     property string path
     property string openTitle: ""
     property var panel
 
-    MenuItem {
+    PlainMenuItem {
         objectName: "menu:showPath"
         text: "Show in File Manager"
         font: Theme.font(13)
         onTriggered: menu.panel.revealPath(menu.path)
     }
-    MenuItem {
+    PlainMenuItem {
         objectName: "menu:copyPath"
         text: "Copy Path"
         font: Theme.font(13)
@@ -27,7 +27,7 @@ Menu {
         visible: menu.openTitle !== ""
         height: visible ? implicitHeight : 0
     }
-    MenuItem {
+    PlainMenuItem {
         objectName: "menu:openPath"
         visible: menu.openTitle !== ""
         height: visible ? implicitHeight : 0

@@ -16,6 +16,8 @@ Item {
     property bool spinning: false
     property bool disabled: false
     readonly property bool isHovered: area.containsMouse
+    // Where the pointer is over the button, in the button's coordinates (a menu opens there).
+    readonly property point pointer: Qt.point(area.mouseX, area.mouseY)
 
     signal clicked()
 

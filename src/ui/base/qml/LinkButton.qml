@@ -1,7 +1,7 @@
 import QtQuick
 import Torvik.Ui
 
-// A button drawn as a link: caption text in the link colour.
+// A button drawn as a link: caption text in the link colour, faded while disabled.
 PlainLabel {
     id: link
 
@@ -13,9 +13,10 @@ PlainLabel {
     font: Theme.caption
     // The desktop's link colour, fixed like the other system colours.
     color: theme.isDark ? "#419cff" : "#0068da"
+    opacity: enabled ? 1 : 0.4
     Accessible.role: Accessible.Link
     Accessible.name: title
-    Accessible.onPressAction: link.clicked()
+    Accessible.onPressAction: if (link.enabled) link.clicked()
 
     MouseArea {
         id: area

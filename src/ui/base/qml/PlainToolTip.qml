@@ -7,6 +7,10 @@ ToolTip {
     id: tip
 
     delay: 600
+    // An item that leaves its window under the pointer (a row removed by a click on its button)
+    // still counts as hovered: its tip, waiting out its delay, would open in no window at all.
+    readonly property bool inWindow: parent !== null && parent.Window.window !== null
+    onInWindowChanged: if (!inWindow) close()
     contentItem: PlainLabel {
         objectName: "toolTipText"
         text: tip.text

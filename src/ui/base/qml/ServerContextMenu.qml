@@ -4,7 +4,7 @@ import Torvik.Ui
 
 // The right-click menu of one server: its items come from the row (`menu`, decided by the group
 // alone); choosing one runs it through the panel.
-Menu {
+PlainMenu {
     id: menu
     objectName: "serverMenu"
 
@@ -15,7 +15,7 @@ Menu {
 
     Instantiator {
         model: menu.items
-        delegate: MenuItem {
+        delegate: PlainMenuItem {
             required property var modelData
             objectName: "menu:" + modelData.action
             text: modelData.title
@@ -27,9 +27,10 @@ Menu {
             font: Theme.font(13)
             onTriggered: menu.panel.serverMenuAction(modelData.action, menu.serverName)
         }
+        // A separator is made under the menu's content item, where the menu places its items.
         onObjectAdded: (index, object) => {
             if (object.modelData.action === "separator")
-                menu.insertItem(index, separatorComponent.createObject(menu))
+                menu.insertItem(index, separatorComponent.createObject(menu.contentItem))
             else
                 menu.insertItem(index, object)
         }

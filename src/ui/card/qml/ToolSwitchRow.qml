@@ -74,13 +74,15 @@ Item {
             font: Theme.font(10.5)
             color: row.theme.textTertiary
         }
-        MouseArea {
-            id: countHover
-            width: parent.width
-            height: parent.height
-            hoverEnabled: true
-            acceptedButtons: Qt.NoButton
-        }
+    }
+    // The count column's hover lies over the column, beside it in the row: inside the column, an
+    // item as large as the column would make the column grow without end.
+    MouseArea {
+        id: countHover
+        visible: counts.visible
+        anchors.fill: counts
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
         PlainToolTip {
             visible: countHover.containsMouse
             text: row.fields.countHelp || ""

@@ -4,9 +4,9 @@ import Torvik.Ui
 // One declaration of the server: the agent's badge and name, its status line (the last switch's
 // note, its config path, or "Turned off"), what hiding tools means for it and the projects that
 // switch it off, then its switch and the "differs" capsule. A declaration with a config path is
-// highlighted under the pointer and offers the path's menu on a right click, and to
-// accessibility as the row's action.
-Item {
+// highlighted under the pointer and offers the path's menu on a right click, and its three
+// items to accessibility as the row's own actions.
+AccessibleElement {
     id: row
 
     property var fields: ({})
@@ -19,10 +19,18 @@ Item {
     objectName: "usedByRow:" + (fields.itemId || "")
     implicitHeight: Math.max(20, lines.implicitHeight) + 6
 
-    Accessible.role: Accessible.Button
+    Accessible.role: hasPath ? Accessible.Button : Accessible.Grouping
     Accessible.name: (fields.name || "") + (fields.statusLine ? ", " + fields.statusLine : "")
-    Accessible.description: hasPath ? "Show in File Manager, Copy Path, Open Config" : ""
-    Accessible.onPressAction: if (row.hasPath) row.openMenu()
+    actionNames: hasPath ? ["Show in File Manager", "Copy Path", "Open Config"] : []
+    onActionTriggered: name => {
+        const path = row.fields.path || ""
+        if (name === "Show in File Manager")
+            row.card.revealPath(path)
+        else if (name === "Copy Path")
+            row.card.copyPath(path)
+        else if (name === "Open Config")
+            row.card.requestOpen(path)
+    }
 
     Rectangle {
         objectName: "rowHighlight"

@@ -38,23 +38,25 @@ Item {
     clip: openFraction > 0 && openFraction < 1
     opacity: fields.isDimmed && !isOpen ? 0.45 : 1
 
-    // The header's menu, made afresh each time it opens.
+    // The header's menu, made afresh each time it opens. Its items are made under the content item
+    // of the menu that holds them, where a menu places its items.
     function buildMenu() {
-        const menu = menuComponent.createObject(row)
-        const add = (target, title, run) => target.addItem(itemComponent.createObject(target, { text: title, run: run }))
+        const menu = menuComponent.createObject(row, { objectName: "agentMenu" })
+        const add = (target, title, run) => target.addItem(itemComponent.createObject(target.contentItem, { text: title, run: run }))
+        const separate = target => target.addItem(separatorComponent.createObject(target.contentItem))
         if (fields.canCopyProblems) {
             add(menu, "Copy All Problems", () => row.panel.copyAgentProblems(row.fields.label))
-            menu.addItem(separatorComponent.createObject(menu))
+            separate(menu)
         }
         if (paths.length === 1) {
             const path = paths[0]
             add(menu, "Show in File Manager", () => row.panel.revealPath(path))
             add(menu, "Copy Path", () => row.panel.copyPath(path))
-            menu.addItem(separatorComponent.createObject(menu))
+            separate(menu)
             add(menu, "Open Config", () => row.panel.requestOpen(path))
         } else if (paths.length >= 2) {
-            const show = menuComponent.createObject(menu, { title: "Show in File Manager" })
-            const open = menuComponent.createObject(menu, { title: "Open Config" })
+            const show = menuComponent.createObject(menu, { title: "Show in File Manager", objectName: "showMenu" })
+            const open = menuComponent.createObject(menu, { title: "Open Config", objectName: "openMenu" })
             for (let i = 0; i < paths.length; ++i) {
                 const path = paths[i]
                 add(show, shortPaths[i], () => row.panel.revealPath(path))
@@ -62,26 +64,31 @@ Item {
             }
             menu.addMenu(show)
             add(menu, "Copy Paths", () => row.panel.copyPaths(row.paths))
-            menu.addItem(separatorComponent.createObject(menu))
+            separate(menu)
             menu.addMenu(open)
         }
         return menu
     }
+    // The menu shown last lives until the next one replaces it or the row goes with it: a menu
+    // destroyed as it closes would be destroyed twice when the row goes while it is open.
+    property var shownMenu: null
     function popupMenu() {
         const menu = buildMenu()
         if (menu.count === 0) {
             menu.destroy()
             return
         }
-        menu.closed.connect(() => menu.destroy())
+        if (shownMenu)
+            shownMenu.destroy()
+        shownMenu = menu
         menu.popup()
     }
 
-    Component { id: menuComponent; Menu { } }
+    Component { id: menuComponent; PlainMenu { } }
     Component { id: separatorComponent; MenuSeparator { } }
     Component {
         id: itemComponent
-        MenuItem {
+        PlainMenuItem {
             property var run
             font: Theme.font(13)
             onTriggered: run()

@@ -62,12 +62,12 @@ Rectangle {
                 visible: statusArea.containsMouse && (footer.view.footerTooltip || "") !== ""
                 text: footer.view.footerTooltip || ""
             }
-            Menu {
+            PlainMenu {
                 id: statusMenu
                 // Whether there is anything to copy is asked when the menu opens, from the same
                 // report the item copies.
                 onAboutToShow: copyItem.enabled = footer.panel.perform("countProblems") > 0
-                MenuItem {
+                PlainMenuItem {
                     id: copyItem
                     objectName: "copyAllProblems"
                     text: "Copy All Problems"
@@ -117,11 +117,51 @@ Rectangle {
             onClicked: if (!footer.view.isChecking) footer.panel.perform("checkAll")
         }
         FooterGlyphButton {
+            id: appMenuButton
             objectName: "appMenuButton"
             systemImage: "gearshape"
             title: "Settings, updates and Quit"
             theme: footer.theme
-            onClicked: footer.panel.requestAppMenu()
+            onClicked: appMenu.show()
+        }
+    }
+
+    // The application's menu, the tray icon's items drawn inside the panel's own window: a menu
+    // window of its own would take the focus, and the panel closes when its window loses it. The
+    // items are read afresh at every opening, so they reflect that moment.
+    PlainMenu {
+        id: appMenu
+        objectName: "appMenu"
+
+        function show() {
+            while (count > 0)
+                removeItem(itemAt(0))
+            for (const entry of footer.panel.appMenuItems()) {
+                addItem(entry.id === "separator" ? appMenuSeparator.createObject(contentItem)
+                                                 : appMenuItem.createObject(contentItem, { entry: entry }))
+            }
+            // At the pointer, with no item chosen, as a click opens it; by the button when it was
+            // pressed without the pointer (a screen reader's press). Where it does not fit, the
+            // menu turns to lie inside the panel.
+            const at = appMenuButton.isHovered ? appMenuButton.pointer : Qt.point(0, 0)
+            popup(appMenuButton, at.x, at.y)
+        }
+    }
+    Component {
+        id: appMenuItem
+        PlainMenuItem {
+            required property var entry
+            objectName: "appMenu:" + entry.id
+            text: entry.title
+            enabled: entry.enabled
+            font: Theme.font(13)
+            onTriggered: footer.panel.chooseAppMenuItem(entry.id)
+        }
+    }
+    Component {
+        id: appMenuSeparator
+        MenuSeparator {
+            objectName: "appMenu:separator"
         }
     }
 }

@@ -20,11 +20,13 @@ Item {
         spacing: 10
 
         Image {
+            objectName: "appIcon"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 88
             height: 88
+            // The launcher's icon, drawn at the size shown (and the screen's scale), never scaled.
             sourceSize: Qt.size(88, 88)
-            source: Icons.url("asset", "torvik-glyph", pane.theme.textPrimary)
+            source: "app-icon.svg"
             smooth: true
             Accessible.ignored: true
         }

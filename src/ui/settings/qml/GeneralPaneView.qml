@@ -103,57 +103,78 @@ Flickable {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 190 + 10 + 56
                         height: 24
-                        Slider {
-                            id: slider
-                            objectName: "interval"
-                            anchors.left: parent.left
-                            anchors.verticalCenter: parent.verticalCenter
+                        // One element for assistive technology: its value is the stop's label, not
+                        // the stop's place, and it moves a stop at a time as the keys do.
+                        AccessibleElement {
+                            objectName: "intervalControl"
                             width: 190
                             height: 24
-                            padding: 8
-                            from: 0
-                            to: 6
-                            stepSize: 0
-                            snapMode: Slider.NoSnap
-                            value: pane.general.sliderPosition !== undefined ? pane.general.sliderPosition : 2
+                            Accessible.role: Accessible.Slider
                             Accessible.name: "Check servers"
-                            onMoved: pane.settings.sliderMoved(value, pressed)
-                            onPressedChanged: pane.settings.sliderEditing(pressed)
-                            Keys.onLeftPressed: pane.settings.sliderMoved(value - 0.5, false)
-                            Keys.onRightPressed: pane.settings.sliderMoved(value + 0.5, false)
-                            background: Item {
-                                x: slider.leftPadding
-                                y: slider.topPadding + slider.availableHeight / 2 - 2
-                                width: slider.availableWidth
-                                height: 4
-                                Rectangle {
-                                    anchors.fill: parent
-                                    radius: 2
-                                    color: pane.theme.fieldFill
+                            valueText: pane.general.intervalLabel || ""
+                            actionNames: ["Increase", "Decrease"]
+                            onActionTriggered: name => pane.settings.sliderMoved(
+                                                   slider.value + (name === "Increase" ? 0.5 : -0.5), false)
+                            Slider {
+                                id: slider
+                                objectName: "interval"
+                                anchors.left: parent.left
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 190
+                                height: 24
+                                padding: 8
+                                from: 0
+                                to: 6
+                                stepSize: 0
+                                snapMode: Slider.NoSnap
+                                value: pane.general.sliderPosition !== undefined ? pane.general.sliderPosition : 2
+                                Accessible.ignored: true
+                                onMoved: pane.settings.sliderMoved(value, pressed)
+                                onPressedChanged: pane.settings.sliderEditing(pressed)
+                                Keys.onLeftPressed: pane.settings.sliderMoved(value - 0.5, false)
+                                Keys.onRightPressed: pane.settings.sliderMoved(value + 0.5, false)
+                                // Where the knob's centre rests at a position, in the slider's own
+                                // coordinates: each stop's tick mark stands there, under the knob.
+                                function stopX(position) {
+                                    return leftPadding + handle.width / 2
+                                            + position / (to - from) * (availableWidth - handle.width)
+                                }
+                                background: Item {
+                                    x: slider.leftPadding
+                                    y: slider.topPadding + slider.availableHeight / 2 - 2
+                                    width: slider.availableWidth
+                                    height: 4
+                                    Rectangle {
+                                        anchors.fill: parent
+                                        radius: 2
+                                        color: pane.theme.fieldFill
+                                        border.width: 1
+                                        border.color: pane.theme.controlStroke
+                                    }
+                                    Repeater {
+                                        model: 7
+                                        Rectangle {
+                                            required property int index
+                                            objectName: "tick"
+                                            x: slider.stopX(index) - slider.leftPadding - width / 2
+                                            y: 8
+                                            width: 2
+                                            height: 4
+                                            color: pane.theme.textTertiary
+                                        }
+                                    }
+                                }
+                                handle: Rectangle {
+                                    objectName: "knob"
+                                    x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+                                    y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                                    width: 16
+                                    height: 16
+                                    radius: 8
+                                    color: "white"
                                     border.width: 1
                                     border.color: pane.theme.controlStroke
                                 }
-                                Repeater {
-                                    model: 7
-                                    Rectangle {
-                                        required property int index
-                                        x: index * (parent.width - 2) / 6
-                                        y: 8
-                                        width: 2
-                                        height: 4
-                                        color: pane.theme.textTertiary
-                                    }
-                                }
-                            }
-                            handle: Rectangle {
-                                x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
-                                y: slider.topPadding + slider.availableHeight / 2 - height / 2
-                                width: 16
-                                height: 16
-                                radius: 8
-                                color: "white"
-                                border.width: 1
-                                border.color: pane.theme.controlStroke
                             }
                         }
                         PlainLabel {

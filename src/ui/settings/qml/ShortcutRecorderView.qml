@@ -18,6 +18,9 @@ Row {
         objectName: "reset"
         anchors.verticalCenter: parent.verticalCenter
         visible: !!recorder.general.showsReset
+        // Like the recorder, it waits while the shortcut is off: a reset then would wipe the
+        // shortcut the user recorded and turned off only for now.
+        enabled: !!recorder.general.hotKeyOn
         title: "Reset"
         theme: recorder.theme
         onClicked: recorder.settings.resetShortcut()

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMenu>
+#include <QVariantMap>
 #include <gtest/gtest.h>
 
 namespace torvik::app_menu_test {
@@ -44,31 +45,77 @@ TEST(AppMenu, ListsWhatExistsAndDisablesReleaseNotesThatDoNot) {
                                                      {"What's New in torvik", true, ""},
                                                      {"---", true, ""},
                                                      {"Quit torvik", true, "Ctrl+Q"}}));
+
+  // The footer draws the same items from the views' list.
+  for (AppMenu* one : {&menu, &full}) {
+    notes = one == &full;
+    std::vector<Item> drawn;
+    for (const QVariant& item : one->viewItems()) {
+      const QVariantMap map = item.toMap();
+      const bool separator = map.value(QStringLiteral("id")).toString() == QStringLiteral("separator");
+      drawn.push_back(
+          {separator ? std::string("---") : map.value(QStringLiteral("title")).toString().toStdString(),
+           map.value(QStringLiteral("enabled")).toBool(),
+           map.value(QStringLiteral("keys")).toString().toStdString()});
+    }
+    EXPECT_EQ(drawn, itemsOf(one->menu()));
+  }
 }
 
-TEST(AppMenu, ReflectsTheMomentItIsOpenedAndRunsItemsAfterTheMenuCloses) {
+/// Release notes that come and go, and counts of what the menu ran.
+struct Counted {
   bool notes = false;
   int shown = 0;
   int quits = 0;
-  AppMenuActions actions;
-  actions.showWhatsNew = [&] { ++shown; };
-  actions.hasWhatsNew = [&] { return notes; };
-  actions.quit = [&] { ++quits; };
-  AppMenu menu(actions);
-  notes = true;
+
+  AppMenuActions actions() {
+    AppMenuActions made;
+    made.showWhatsNew = [this] { ++shown; };
+    made.hasWhatsNew = [this] { return notes; };
+    made.quit = [this] { ++quits; };
+    return made;
+  }
+  /// Lets the event loop run what was queued until both ran, or the time is up.
+  void runQueued() {
+    QDeadlineTimer deadline(10000);
+    while ((shown == 0 || quits == 0) && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST(AppMenu, ReflectsTheMomentItIsOpenedAndRunsItemsAfterTheMenuCloses) {
+  Counted counted;
+  AppMenu menu(counted.actions());
+  counted.notes = true;
   Q_EMIT menu.menu()->aboutToShow();
   QAction* whatsNew = menu.menu()->actions().at(0);
   EXPECT_TRUE(whatsNew->isEnabled());
 
   whatsNew->trigger();
   menu.menu()->actions().last()->trigger();
-  EXPECT_EQ(shown, 0) << "not inside the menu's own event handling";
-  QDeadlineTimer deadline(10000);
-  while ((shown == 0 || quits == 0) && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(counted.shown, 0) << "not inside the menu's own event handling";
+  counted.runQueued();
+  EXPECT_EQ(counted.shown, 1);
+  EXPECT_EQ(counted.quits, 1);
+}
+
+TEST(AppMenu, ChoosingByIdRunsOnlyWhatTheMenuOffersNow) {
+  Counted counted;
+  AppMenu menu(counted.actions());
+  // Neither a disabled item, nor one that is not listed (no settings window yet), nor an
+  // unknown id runs anything.
+  for (const char* id : {"whatsNew", "settings", "checkForUpdates", "separator", "nonsense"}) {
+    menu.choose(QString::fromLatin1(id));
   }
-  EXPECT_EQ(shown, 1);
-  EXPECT_EQ(quits, 1);
+  counted.notes = true;
+  menu.choose(QStringLiteral("whatsNew"));
+  menu.choose(QStringLiteral("quit"));
+  EXPECT_EQ(counted.shown + counted.quits, 0) << "later, on the event loop";
+  counted.runQueued();
+  EXPECT_EQ(counted.shown, 1);
+  EXPECT_EQ(counted.quits, 1);
 }
 
 } // namespace

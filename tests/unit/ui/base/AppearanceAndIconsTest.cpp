@@ -1,7 +1,10 @@
+#include "discovery/AgentRegistry.h"
+#include "model/AgentBadge.h"
 #include "support/TempHome.h"
 #include "ui/base/AppTheme.h"
 #include "ui/base/DesktopColorScheme.h"
 #include "ui/base/IconProvider.h"
+#include "ui/base/Icons.h"
 #include "ui/base/SpinClock.h"
 #include "ui/base/ThemeColors.h"
 
@@ -9,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <string>
 
 namespace torvik::appearance_and_icons_test {
@@ -114,6 +119,58 @@ TEST(IconProvider, DrawsAtTheExactSizeInTheTintWithItsCut) {
   // Only a width asked for: a square.
   provider.requestImage(QStringLiteral("symbol/pin"), &size, QSize(24, 0));
   EXPECT_EQ(size, QSize(24, 24));
+}
+
+TEST(AgentBadge, EveryLogoNameHasAPictureThatDrawsOrAMonogramOfItsOwn) {
+  // The names no icon set has a logo for: their agents are told apart by their monograms.
+  const std::set<std::string> drawnAsMonogram = {"agent-yul"};
+  std::set<std::string> logoNames;
+  for (const auto* table : {&AgentBadge::logoNames(), &AgentBadge::logoAliases()}) {
+    for (const auto& [key, logo] : *table) {
+      logoNames.insert(logo);
+    }
+  }
+  IconProvider provider;
+  for (const std::string& logo : logoNames) {
+    SCOPED_TRACE(logo);
+    const bool picture = Icons::hasAsset(QString::fromStdString(logo));
+    EXPECT_EQ(picture, !drawnAsMonogram.contains(logo));
+    if (picture) {
+      QSize size;
+      const QImage image =
+          provider.requestImage(QStringLiteral("asset/%1?tint=%23ff000000").arg(QString::fromStdString(logo)),
+                                &size, QSize(28, 28));
+      EXPECT_EQ(size, QSize(28, 28));
+      EXPECT_GT(opaquePixels(image), 28 * 28 / 10) << "the picture draws at the badge's size";
+    }
+  }
+
+  // Every agent drawn as letters reads differently from every other one; labels of one agent
+  // (one logo name) may share theirs.
+  test::TempHome home;
+  std::set<std::string> labels;
+  for (const auto* table : {&AgentBadge::logoNames(), &AgentBadge::monograms()}) {
+    for (const auto& [label, value] : *table) {
+      labels.insert(label);
+    }
+  }
+  for (const KnownAgent& agent : AgentRegistry::known(home.paths())) {
+    labels.insert(agent.label);
+  }
+  std::map<QString, std::string> agentOfMonogram;
+  for (const std::string& label : labels) {
+    SCOPED_TRACE(label);
+    const AgentBadgeInfo badge = Icons::agentBadge(QString::fromStdString(label));
+    if (badge.hasLogo) {
+      continue;
+    }
+    EXPECT_EQ(badge.monogram.size(), 2) << "two letters tell more apart than one";
+    const std::string agent = badge.logoName.isEmpty() ? label : badge.logoName.toStdString();
+    const auto [seen, added] = agentOfMonogram.emplace(badge.monogram, agent);
+    EXPECT_TRUE(added || seen->second == agent)
+        << badge.monogram.toStdString() << " is also " << seen->second << "'s monogram";
+  }
+  EXPECT_TRUE(agentOfMonogram.contains(QStringLiteral("Yu")));
 }
 
 TEST(IconProvider, UnknownNamesDrawNothingAndUnusableFilesTheGlyph) {

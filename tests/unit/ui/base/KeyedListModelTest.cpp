@@ -1,6 +1,7 @@
 #include "ui/base/KeyedListModel.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace torvik::keyed_list_model_test {
@@ -24,22 +25,30 @@ class Mirror {
 public:
   explicit Mirror(KeyedListModel& model) : m_model(model), m_rows(keys(model)) {
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
-                     [this](const QModelIndex&, int first, int) {
-                       m_rows.insert(first, m_model.rows().at(first).value(QStringLiteral("key")).toString());
-                       ++inserted;
+                     [this](const QModelIndex&, int first, int last) {
+                       for (int at = first; at <= last; ++at) {
+                         m_rows.insert(at, keyAt(at));
+                         ++inserted;
+                       }
                      });
     QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model,
-                     [this](const QModelIndex&, int first, int) {
-                       m_rows.removeAt(first);
-                       ++removed;
+                     [this](const QModelIndex&, int first, int last) {
+                       m_rows.remove(first, last - first + 1);
+                       removed += last - first + 1;
                      });
     QObject::connect(&model, &QAbstractItemModel::rowsMoved, &model,
                      [this](const QModelIndex&, int from, int, const QModelIndex&, int to) {
                        m_rows.move(from, to > from ? to - 1 : to);
                        ++moved;
                      });
+    // A row filled in place may take another key; a view reads it like any other field.
     QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
-                     [this](const QModelIndex&, const QModelIndex&, const QList<int>&) { ++changed; });
+                     [this](const QModelIndex& from, const QModelIndex& to, const QList<int>&) {
+                       for (int at = from.row(); at <= to.row(); ++at) {
+                         m_rows[at] = keyAt(at);
+                       }
+                       ++changed;
+                     });
     QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [this] { ++resets; });
   }
   const QStringList& rows() const { return m_rows; }
@@ -50,6 +59,8 @@ public:
   int resets = 0;
 
 private:
+  QString keyAt(int row) const { return m_model.rows().at(row).value(QStringLiteral("key")).toString(); }
+
   KeyedListModel& m_model;
   QStringList m_rows;
 };
@@ -121,6 +132,49 @@ TEST(KeyedListModel, ReportsOnlyTheRolesThatChangedAndKeepsTheFirstOfADuplicateK
   EXPECT_EQ(model.indexOf(QStringLiteral("a")), 0);
   EXPECT_EQ(model.indexOf(QStringLiteral("zz")), -1);
   EXPECT_FALSE(model.get(3, QStringLiteral("value")).isValid());
+}
+
+TEST(KeyedListModel, AFillReusesEachPlaceAndKeyedStepsFollowItByTheNewKeys) {
+  struct Case {
+    const char* name;
+    QList<QVariantMap> after;
+    int inserted, removed, changed;
+  };
+  // Three rows drawn; another list fills them: no row moves, each place keeps its row.
+  const Case cases[] = {
+      {"as many rows", {row("x"), row("y"), row("z")}, 0, 0, 3},
+      {"fewer rows leave from the end", {row("x")}, 0, 2, 1},
+      {"more rows come after the last", {row("x"), row("y"), row("z"), row("w"), row("v")}, 2, 0, 3},
+      {"the same rows change nothing", {row("a"), row("b"), row("c")}, 0, 0, 0},
+      {"a repeated key keeps its first row", {row("x"), row("x", 1), row("y")}, 0, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyedListModel model({"value"});
+    model.assign({row("a"), row("b"), row("c")});
+    Mirror mirror(model);
+    model.fill(c.after);
+    QStringList expected;
+    for (const auto& r : c.after) {
+      if (!expected.contains(r.value(QStringLiteral("key")).toString())) {
+        expected.append(r.value(QStringLiteral("key")).toString());
+      }
+    }
+    EXPECT_EQ(keys(model), expected);
+    EXPECT_EQ(mirror.rows(), expected) << "a view that follows the signals sees the same rows";
+    EXPECT_EQ(mirror.inserted, c.inserted);
+    EXPECT_EQ(mirror.removed, c.removed);
+    EXPECT_EQ(mirror.moved, 0);
+    EXPECT_EQ(mirror.changed, c.changed);
+    EXPECT_EQ(mirror.resets, 0);
+
+    // The rows go by their new keys from then on.
+    QList<QVariantMap> reversed(c.after.rbegin(), c.after.rend());
+    model.assign(reversed);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(keys(model), expected);
+    EXPECT_EQ(mirror.rows(), expected);
+  }
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QQuickItem>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace torvik {
+
+/// An item that is one accessible element with what Qt Quick's own elements cannot carry:
+/// actions of its own words ("Copy Path", …) and a value in words ("15 min") rather than a
+/// number. Its role, name and description come from its `Accessible` properties as any item's
+/// do. `UiSetup::configureApplication` lets assistive technology find these items.
+class AccessibleElement : public QQuickItem {
+  Q_OBJECT
+  QML_ELEMENT
+  /// The actions offered, in order; none offers no action.
+  Q_PROPERTY(QStringList actionNames READ actionNames WRITE setActionNames NOTIFY accessibleChanged)
+  /// The value as assistive technology says it; empty for none.
+  Q_PROPERTY(QString valueText READ valueText WRITE setValueText NOTIFY accessibleChanged)
+
+public:
+  explicit AccessibleElement(QQuickItem* parent = nullptr);
+
+  QStringList actionNames() const { return m_actionNames; }
+  void setActionNames(const QStringList& names);
+  QString valueText() const { return m_valueText; }
+  void setValueText(const QString& text);
+
+  /// Runs the action of that name when the item offers it and is enabled; true when it ran.
+  bool trigger(const QString& name);
+
+Q_SIGNALS:
+  void accessibleChanged();
+  /// Assistive technology ran the action of that name.
+  void actionTriggered(const QString& name);
+
+private:
+  QStringList m_actionNames;
+  QString m_valueText;
+};
+
+} // namespace torvik

@@ -1,0 +1,177 @@
+#include "ui/base/AccessibleElementInterface.h"
+
+#include "ui/base/AccessibleElement.h"
+
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace torvik {
+
+namespace {
+
+/// The accessible items nearest below `item`, in the order of its children.
+void collectAccessible(QQuickItem* item, QList<QQuickItem*>& found) {
+  for (QQuickItem* child : item->childItems()) {
+    if (QAccessible::queryAccessibleInterface(child) != nullptr) {
+      found.append(child);
+    } else {
+      collectAccessible(child, found);
+    }
+  }
+}
+
+} // namespace
+
+AccessibleElementInterface::AccessibleElementInterface(AccessibleElement* item) : QAccessibleObject(item) {}
+
+QAccessibleInterface* AccessibleElementInterface::factory(const QString&, QObject* object) {
+  auto* item = qobject_cast<AccessibleElement*>(object);
+  return item != nullptr ? new AccessibleElementInterface(item) : nullptr;
+}
+
+AccessibleElement* AccessibleElementInterface::item() const {
+  return static_cast<AccessibleElement*>(object());
+}
+
+QVariant AccessibleElementInterface::attached(const char* name) const {
+  AccessibleElement* owner = item();
+  QQmlContext* context = owner != nullptr ? qmlContext(owner) : nullptr;
+  if (context == nullptr) {
+    return {};
+  }
+  // The context's imports resolve "Accessible", as they do for the QML that set it.
+  return QQmlProperty(owner, QStringLiteral("Accessible.") + QLatin1String(name), context).read();
+}
+
+QWindow* AccessibleElementInterface::window() const {
+  return item() != nullptr ? item()->window() : nullptr;
+}
+
+QAccessibleInterface* AccessibleElementInterface::parent() const {
+  AccessibleElement* owner = item();
+  if (owner == nullptr) {
+    return nullptr;
+  }
+  QQuickWindow* window = owner->window();
+  for (QQuickItem* above = owner->parentItem(); above != nullptr; above = above->parentItem()) {
+    if (window != nullptr && above == window->contentItem()) {
+      break;
+    }
+    if (QAccessibleInterface* found = QAccessible::queryAccessibleInterface(above)) {
+      return found;
+    }
+  }
+  return window != nullptr ? QAccessible::queryAccessibleInterface(window) : nullptr;
+}
+
+QList<QQuickItem*> AccessibleElementInterface::accessibleChildren() const {
+  QList<QQuickItem*> found;
+  if (item() != nullptr) {
+    collectAccessible(item(), found);
+  }
+  return found;
+}
+
+QAccessibleInterface* AccessibleElementInterface::child(int index) const {
+  const QList<QQuickItem*> children = accessibleChildren();
+  return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index))
+                                               : nullptr;
+}
+
+int AccessibleElementInterface::childCount() const {
+  return static_cast<int>(accessibleChildren().size());
+}
+
+int AccessibleElementInterface::indexOfChild(const QAccessibleInterface* child) const {
+  if (child == nullptr) {
+    return -1;
+  }
+  return static_cast<int>(accessibleChildren().indexOf(qobject_cast<QQuickItem*>(child->object())));
+}
+
+QAccessibleInterface* AccessibleElementInterface::childAt(int x, int y) const {
+  for (QQuickItem* child : accessibleChildren()) {
+    QAccessibleInterface* found = QAccessible::queryAccessibleInterface(child);
+    if (found != nullptr && found->rect().contains(x, y)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+QString AccessibleElementInterface::text(QAccessible::Text kind) const {
+  switch (kind) {
+  case QAccessible::Name:
+    return attached("name").toString();
+  case QAccessible::Description: {
+    // Qt's AT-SPI bridge carries a value only as a number: a value in words also stands as the
+    // description where none is set, so that screen readers there say it too.
+    const QString description = attached("description").toString();
+    return description.isEmpty() && item() != nullptr ? item()->valueText() : description;
+  }
+  case QAccessible::Value:
+    return item() != nullptr ? item()->valueText() : QString();
+  default:
+    return {};
+  }
+}
+
+QAccessible::Role AccessibleElementInterface::role() const {
+  bool ok = false;
+  const int value = attached("role").toInt(&ok);
+  return ok && value != 0 ? static_cast<QAccessible::Role>(value) : QAccessible::Client;
+}
+
+QAccessible::State AccessibleElementInterface::state() const {
+  QAccessible::State state;
+  AccessibleElement* owner = item();
+  QQuickWindow* window = owner != nullptr ? owner->window() : nullptr;
+  if (window == nullptr || !window->isVisible() || !owner->isVisible() || qFuzzyIsNull(owner->opacity())) {
+    state.invisible = true;
+    return state;
+  }
+  const QRectF box = owner->mapRectToScene(QRectF(0, 0, owner->width(), owner->height()));
+  state.offscreen = !box.intersects(QRectF(QPointF(0, 0), window->size()));
+  state.disabled = !owner->isEnabled();
+  // The keyboard focus may sit on an item inside, such as a slider this element speaks for.
+  const QQuickItem* focused = window->activeFocusItem();
+  state.focused = focused != nullptr && (focused == owner || owner->isAncestorOf(focused));
+  state.focusable = state.focused || owner->activeFocusOnTab();
+  return state;
+}
+
+QRect AccessibleElementInterface::rect() const {
+  AccessibleElement* owner = item();
+  QQuickWindow* window = owner != nullptr ? owner->window() : nullptr;
+  if (window == nullptr) {
+    return {};
+  }
+  const QRectF box = owner->mapRectToScene(QRectF(0, 0, owner->width(), owner->height()));
+  return box.toAlignedRect().translated(window->mapToGlobal(QPoint(0, 0)));
+}
+
+void* AccessibleElementInterface::interface_cast(QAccessible::InterfaceType kind) {
+  if (kind == QAccessible::ActionInterface) {
+    return static_cast<QAccessibleActionInterface*>(this);
+  }
+  return QAccessibleObject::interface_cast(kind);
+}
+
+QStringList AccessibleElementInterface::actionNames() const {
+  AccessibleElement* owner = item();
+  return owner != nullptr && owner->isEnabled() ? owner->actionNames() : QStringList();
+}
+
+void AccessibleElementInterface::doAction(const QString& name) {
+  if (AccessibleElement* owner = item()) {
+    owner->trigger(name);
+  }
+}
+
+QStringList AccessibleElementInterface::keyBindingsForAction(const QString&) const {
+  return {};
+}
+
+} // namespace torvik

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAccessibleObject>
+#include <QPointer>
+
+class QQuickItem;
+
+namespace torvik {
+
+class AccessibleElement;
+
+/// The accessible element of an `AccessibleElement`: the role, name and description its QML
+/// sets through `Accessible`, its value in words, its box on the screen, the accessible items
+/// inside it as its children, and its named actions. Qt Quick's own element of an item is not
+/// public, so this one stands in for it and keeps to what it does for the tree: parents and
+/// children are the nearest items that are accessible themselves.
+class AccessibleElementInterface final : public QAccessibleObject, public QAccessibleActionInterface {
+public:
+  explicit AccessibleElementInterface(AccessibleElement* item);
+
+  /// The factory that `QAccessible::installFactory` takes: this element for an AccessibleElement.
+  static QAccessibleInterface* factory(const QString& className, QObject* object);
+
+  QWindow* window() const override;
+  QAccessibleInterface* parent() const override;
+  QAccessibleInterface* child(int index) const override;
+  int childCount() const override;
+  int indexOfChild(const QAccessibleInterface* child) const override;
+  QAccessibleInterface* childAt(int x, int y) const override;
+  QString text(QAccessible::Text kind) const override;
+  QAccessible::Role role() const override;
+  QAccessible::State state() const override;
+  QRect rect() const override;
+  void* interface_cast(QAccessible::InterfaceType kind) override;
+
+  QStringList actionNames() const override;
+  void doAction(const QString& name) override;
+  QStringList keyBindingsForAction(const QString& name) const override;
+
+private:
+  AccessibleElement* item() const;
+  /// A property of the item's `Accessible` attached object ("name", "role", …).
+  QVariant attached(const char* name) const;
+  QList<QQuickItem*> accessibleChildren() const;
+};
+
+} // namespace torvik
