@@ -3,8 +3,6 @@
 #include "platform/RunThenPost.h"
 
 #include <deque>
-#include <mutex>
-#include <optional>
 
 namespace torvik {
 
@@ -16,78 +14,47 @@ struct Round : std::enable_shared_from_this<Round> {
   std::weak_ptr<void> owner;
   std::stop_token cancel;
   CheckProbe probe;
+  std::deque<ProbeJob> pending;
   std::size_t limit;
   ProbeRound::OnResult onResult;
   std::function<void()> onDone;
-
-  std::mutex mutex; ///< guards what follows: probes end on the executor's threads
-  std::deque<ProbeJob> pending;
-  std::size_t running = 0;    ///< probes on the executor
-  std::size_t unreported = 0; ///< probes whose result has not reached the loop yet
+  std::size_t inFlight = 0;
 
   Round(Executor& e, Loop& l, std::weak_ptr<void> o, std::stop_token c, CheckProbe p, std::size_t lim)
       : executor(e), loop(l), owner(std::move(o)), cancel(std::move(c)), probe(std::move(p)), limit(lim) {}
 
-  /// Takes the next pending probe when there is room; none otherwise, and none once the round is
-  /// cancelled or its owner is gone (nobody would take the result). Any thread.
-  std::optional<ProbeJob> takeNext() {
-    const std::lock_guard lock(mutex);
-    if (cancel.stop_requested() || owner.expired() || pending.empty() || (limit != 0 && running >= limit)) {
-      return std::nullopt;
-    }
-    ProbeJob job = std::move(pending.front());
-    pending.pop_front();
-    ++running;
-    ++unreported;
-    return job;
-  }
+  bool hasRoom() const { return limit == 0 || inFlight < limit; }
 
   void topUp() {
-    while (auto job = takeNext()) {
-      launch(std::move(*job));
+    while (!cancel.stop_requested() && hasRoom() && !pending.empty()) {
+      launch(std::move(pending.front()));
+      pending.pop_front();
     }
   }
 
   void launch(ProbeJob job) {
+    ++inFlight;
     auto ids = std::move(job.ids);
     runThenPost(
         executor, loop, owner,
-        [self = shared_from_this(), probe = probe, config = std::move(job.config),
-         fetchTools = job.fetchTools](std::stop_token) {
-          ProbeWithHost probed = probe(config, fetchTools, self->cancel);
-          // The place is free as soon as the probe has ended: the next one starts here, not once
-          // the loop has taken this result, so a busy loop does not hold the check up.
-          {
-            const std::lock_guard lock(self->mutex);
-            --self->running;
-          }
-          self->topUp();
-          return probed;
-        },
+        [probe = probe, config = std::move(job.config), fetchTools = job.fetchTools,
+         token = cancel](std::stop_token) { return probe(config, fetchTools, token); },
         [self = shared_from_this(), ids = std::move(ids)](ProbeWithHost probed) mutable {
           self->finished(ids, std::move(probed));
         });
   }
 
   void finished(const std::vector<std::string>& ids, ProbeWithHost probed) {
-    {
-      const std::lock_guard lock(mutex);
-      --unreported;
-    }
+    --inFlight;
     if (!cancel.stop_requested()) {
+      topUp(); // keep the limit in flight before the result is worked in
       onResult(ids, std::move(probed));
     }
     endIfDone();
   }
 
   void endIfDone() {
-    {
-      const std::lock_guard lock(mutex);
-      if (unreported != 0 || (!pending.empty() && !cancel.stop_requested())) {
-        return;
-      }
-    }
-    if (onDone) {
+    if (inFlight == 0 && (pending.empty() || cancel.stop_requested()) && onDone) {
       auto done = std::exchange(onDone, nullptr);
       done();
     }

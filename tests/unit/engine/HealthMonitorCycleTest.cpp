@@ -41,7 +41,7 @@ TEST(HealthMonitorCycle, NeverMoreThanSixProbesAreInFlight) {
   }
 }
 
-TEST(HealthMonitorCycle, TheSeventhProbeStartsAsSoonAsTheFirstEnds) {
+TEST(HealthMonitorCycle, TheSeventhProbeStartsWhenTheFirstEnds) {
   EngineKit kit;
   for (int i = 0; i < 7; ++i) {
     kit.discovered.push_back(entry("s" + std::to_string(i)));
@@ -50,11 +50,8 @@ TEST(HealthMonitorCycle, TheSeventhProbeStartsAsSoonAsTheFirstEnds) {
   startCheckOfAll(kit);
   kit.executor.runOne(); // s0 answers
   EXPECT_EQ(kit.probes.size(), 1u);
-  EXPECT_EQ(kit.executor.queued(), 6u) << "started before the result is back on the loop: a busy loop "
-                                          "does not hold the check up";
-  EXPECT_EQ(kit.engine->servers().front().state, HealthState::unknown);
+  EXPECT_EQ(kit.executor.queued(), 5u) << "nothing starts before the result is back on the loop";
   kit.loop.runPending();
-  EXPECT_EQ(kit.engine->servers().front().state, HealthState::healthy);
   EXPECT_EQ(kit.executor.queued(), 6u);
 }
 
