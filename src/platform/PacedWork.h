@@ -15,8 +15,9 @@ namespace torvik {
 /// leaves at least `gap` between the end of one run and the start of the next, and at least
 /// `costFactor` times as long as the last run took: a stream of changes costs one run per gap,
 /// whatever the number of changes, and work that grows costly takes no more than its share of
-/// the loop. The first ask after a quiet while runs on the next turn. Work still waiting when
-/// this object is gone is dropped. Main thread only.
+/// the loop. A run's cost counts until the loop has done what the run posted to it (observers
+/// that draw on the next turn), not only the call itself. The first ask after a quiet while runs
+/// on the next turn. Work still waiting when this object is gone is dropped. Main thread only.
 class PacedWork {
 public:
   /// The loop must outlive this object.
@@ -31,8 +32,9 @@ public:
       return;
     }
     m_pending = true;
-    // Asked for by the work itself, it is armed once the work has ended, so the gap counts from there.
-    if (!m_running) {
+    // Asked for while a run is under way, it is armed once the run's cost is known, so the rest
+    // counts from there.
+    if (!m_running && !m_measuring) {
       arm();
     }
   }
@@ -43,6 +45,7 @@ public:
       return;
     }
     disarm();
+    m_measuring = false; // the run being measured gives its rest to this one
     runNow();
   }
 
@@ -87,11 +90,19 @@ private:
     const auto start = m_loop.now();
     m_work();
     m_running = false;
-    m_lastEnd = m_loop.now();
-    m_rest = std::max<Loop::Clock::duration>(m_gap, (*m_lastEnd - start) * m_costFactor);
-    if (m_pending) {
-      arm();
-    }
+    m_measuring = true;
+    // Behind what the work posted: the run has cost the loop what lies between its start and then.
+    m_loop.post([this, weak = m_owner.weak(), measured = ++m_runs, start] {
+      if (weak.expired() || measured != m_runs || !m_measuring) {
+        return; // a later run took over
+      }
+      m_measuring = false;
+      m_lastEnd = m_loop.now();
+      m_rest = std::max<Loop::Clock::duration>(m_gap, (*m_lastEnd - start) * m_costFactor);
+      if (m_pending) {
+        arm();
+      }
+    });
   }
 
   Loop& m_loop;
@@ -101,6 +112,8 @@ private:
   std::function<void()> m_work;
   bool m_pending = false;
   bool m_running = false;
+  bool m_measuring = false; ///< a run has ended; the loop still works through what it posted
+  uint64_t m_runs = 0;      ///< counts runs; only the latest one's measure counts
   std::optional<Loop::TimerId> m_timer;
   uint64_t m_armed = 0; ///< counts armings; only the latest one's turn runs the work
   std::optional<Loop::Clock::time_point> m_lastEnd;

@@ -67,11 +67,13 @@ TEST(PacedWork, FlushRunsWaitingWorkNowAndCancelDropsIt) {
 TEST(PacedWork, WorkThatAsksAgainWaitsTheGapOrItsCostTimesTheFactorAfterItEnded) {
   struct Case {
     int costFactor;
+    bool drawnLater; ///< the 100 ms are spent by what the work posts (observers drawing next turn)
     std::chrono::milliseconds rest;
   };
-  // The work itself takes 100 ms.
-  for (const Case& c : {Case{0, kGap}, Case{2, kGap}, Case{4, 400ms}}) {
-    SCOPED_TRACE(c.costFactor);
+  // The work takes 100 ms, in the call itself or on the turn after it.
+  for (const Case& c : {Case{0, false, kGap}, Case{2, false, kGap}, Case{4, false, 400ms},
+                        Case{4, true, 400ms}, Case{0, true, kGap}}) {
+    SCOPED_TRACE(testing::Message() << c.costFactor << (c.drawnLater ? " drawn later" : ""));
     test::FakeLoop loop;
     int runs = 0;
     std::unique_ptr<PacedWork> paced;
@@ -79,7 +81,11 @@ TEST(PacedWork, WorkThatAsksAgainWaitsTheGapOrItsCostTimesTheFactorAfterItEnded)
         loop, kGap,
         [&] {
           ++runs;
-          loop.advance(100ms);
+          if (c.drawnLater) {
+            loop.post([&loop] { loop.advance(100ms); });
+          } else {
+            loop.advance(100ms);
+          }
           paced->schedule();
         },
         c.costFactor);
@@ -87,7 +93,7 @@ TEST(PacedWork, WorkThatAsksAgainWaitsTheGapOrItsCostTimesTheFactorAfterItEnded)
     loop.runPending();
     EXPECT_EQ(runs, 1);
     loop.advance(c.rest - 1ms);
-    EXPECT_EQ(runs, 1) << "the rest counts from the work's end";
+    EXPECT_EQ(runs, 1) << "the rest counts from the end of the work and of what it posted";
     loop.advance(1ms);
     EXPECT_EQ(runs, 2);
     paced->cancel();
