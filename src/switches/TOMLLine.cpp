@@ -11,8 +11,10 @@ namespace torvik::TOMLLine {
 
 namespace {
 
-// Bounds the memory of the remembered lines: a file's lines, many times over.
+// Bound the memory of the remembered lines: a file's lines, many times over, each of a length
+// that config lines have.
 constexpr std::size_t kRememberedLines = 4096;
+constexpr std::size_t kLongestRemembered = 4096;
 
 struct LineHash {
   using is_transparent = void;
@@ -52,6 +54,11 @@ Facts read(std::string_view line) {
 } // namespace
 
 const Facts& of(std::string_view line) {
+  if (line.size() > kLongestRemembered) {
+    thread_local Facts once;
+    once = read(line);
+    return once;
+  }
   thread_local std::unordered_map<std::string, Facts, LineHash, std::equal_to<>> remembered;
   if (const auto found = remembered.find(line); found != remembered.end()) {
     return found->second;
