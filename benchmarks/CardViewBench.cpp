@@ -3,8 +3,8 @@
 // this is the part that does not draw), and the switch sheet of a change in a 5 MB config file,
 // planned from the file and worded with its exact lines (goal: ready within 100 ms).
 #include "CardBenchServers.h"
-#include "panel/DetailCard.h"
-#include "panel/SwitchSheet.h"
+#include "card/DetailCard.h"
+#include "card/SwitchSheet.h"
 #include "support/TempHome.h"
 #include "switches/SwitchPlanner.h"
 #include "unit/panel/PanelTestKit.h"

@@ -1,4 +1,4 @@
-#include "panel/ConnectStatuses.h"
+#include "settings/ConnectStatuses.h"
 #include "support/TempHome.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -1,5 +1,5 @@
 // Fuzzes the TOML server-table reader and its text helpers.
-#include "model/MCPServersTOML.h"
+#include "formats/MCPServersTOML.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fuzzes the TOML enabled switch and the TOML list editor: an edit changes one line (or appends
 // a table), a repeated edit changes nothing more, and a written list reads back as written.
 #include "FuzzEdits.h"
-#include "model/MCPServersTOML.h"
+#include "formats/MCPServersTOML.h"
 #include "switches/TOMLList.h"
 #include "switches/TOMLSwitch.h"
 

@@ -1,5 +1,5 @@
 // Fuzzes the YAML block reader: any text parses without crashing, hanging or runaway memory.
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fuzzes the YAML enabled switch and the YAML list editors: an edit changes only lines of the
 // entry's own block, a repeated edit changes nothing more, and a written list reads back.
 #include "FuzzEdits.h"
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 #include "switches/YAMLEntry.h"
 #include "switches/YAMLSwitch.h"
 

@@ -4,8 +4,8 @@
 #include "discovery/ParsedFileCache.h"
 #include "model/DiscoveredEntry.h"
 #include "model/ServerConfig.h"
-#include "model/TextMap.h"
 #include "platform/Paths.h"
+#include "platform/TextMap.h"
 
 #include <filesystem>
 #include <functional>

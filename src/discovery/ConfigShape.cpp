@@ -4,8 +4,8 @@
 #include "discovery/GrokBotConfig.h"
 #include "discovery/JSONConfigShape.h"
 #include "discovery/TinycastConfig.h"
-#include "model/MCPServersTOML.h"
-#include "model/MCPServersYAML.h"
+#include "formats/MCPServersTOML.h"
+#include "formats/MCPServersYAML.h"
 
 namespace torvik {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/ServerConfig.h"
-#include "model/TextMap.h"
 #include "platform/Paths.h"
+#include "platform/TextMap.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "discovery/GooseConfig.h"
 
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 #include "platform/Unicode.h"
 
 namespace torvik::GooseConfig {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/MCPServersTOML.h"
+#include "formats/MCPServersTOML.h"
 
 #include <string_view>
 

@@ -1,8 +1,9 @@
 #include "engine/ConfigFacts.h"
 
 #include "discovery/ServerSwitch.h"
+#include "masking/SecretMask.h"
 #include "model/NormalizedName.h"
-#include "model/SecretMask.h"
+#include "model/SecretMaskConfig.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>

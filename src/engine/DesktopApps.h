@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TextMap.h"
+#include "platform/TextMap.h"
 
 #include <filesystem>
 #include <functional>

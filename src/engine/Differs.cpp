@@ -1,8 +1,9 @@
 #include "engine/Differs.h"
 
 #include "engine/Sha256.h"
+#include "masking/SecretMask.h"
 #include "model/NormalizedName.h"
-#include "model/SecretMask.h"
+#include "model/SecretMaskConfig.h"
 #include "platform/Text.h"
 #include "platform/Unicode.h"
 #include "process/PathResolver.h"

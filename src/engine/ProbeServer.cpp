@@ -1,7 +1,7 @@
 #include "engine/ProbeServer.h"
 
 #include "discovery/ConfigVariables.h"
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 
 namespace torvik::ProbeServer {
 

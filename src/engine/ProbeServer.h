@@ -3,8 +3,8 @@
 #include "engine/MonitorOperations.h"
 #include "model/ProbeResult.h"
 #include "model/ServerConfig.h"
-#include "model/TextMap.h"
 #include "platform/Paths.h"
+#include "platform/TextMap.h"
 
 #include <chrono>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "engine/ServerGrouping.h"
 
 #include "discovery/AgentRegistry.h"
+#include "masking/SecretMask.h"
 #include "model/AgentBadge.h"
 #include "model/NormalizedName.h"
-#include "model/SecretMask.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "exchange/AskNotifier.h"
 
 #include "exchange/AskText.h"
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 
 namespace torvik {
 

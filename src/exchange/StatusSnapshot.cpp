@@ -2,11 +2,12 @@
 
 #include "engine/AgentSections.h"
 #include "engine/PanelText.h"
+#include "masking/SecretMask.h"
 #include "model/AgentBadge.h"
 #include "model/CardText.h"
 #include "model/NextStep.h"
 #include "model/NormalizedName.h"
-#include "model/SecretMask.h"
+#include "model/SecretMaskConfig.h"
 #include "model/ShortReason.h"
 
 #include <algorithm>

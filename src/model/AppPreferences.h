@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/ProbeInterval.h"
-#include "model/TextMap.h"
 #include "model/UsageWindow.h"
 #include "platform/Paths.h"
+#include "platform/TextMap.h"
 #include "platform/UserDefaults.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The card's notes, switch offers and the block of agents that use the server.
 
+#include "masking/SecretMask.h"
 #include "model/AgentBadge.h"
 #include "model/CardText.h"
 #include "model/RelativeAge.h"
-#include "model/SecretMask.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "platform/URLComponents.h"

@@ -2,7 +2,7 @@
 
 #include "model/ProbeResult.h"
 #include "model/ServerConfig.h"
-#include "model/TextMap.h"
+#include "platform/TextMap.h"
 #include "platform/UserDefaults.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "model/ProbeError.h"
 
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 #include "platform/Numbers.h"
 #include "platform/Unicode.h"
 

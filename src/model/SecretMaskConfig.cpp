@@ -1,4 +1,6 @@
-#include "model/SecretMask.h"
+#include "model/SecretMaskConfig.h"
+
+#include "masking/SecretMask.h"
 #include "model/ServerConfig.h"
 
 namespace torvik::SecretMask {

@@ -2,8 +2,8 @@
 
 #include "model/Hashing.h"
 #include "model/ServerSource.h"
-#include "model/TextMap.h"
 #include "model/TransportKind.h"
+#include "platform/TextMap.h"
 
 #include <optional>
 #include <string>

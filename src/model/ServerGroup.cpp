@@ -1,6 +1,6 @@
 #include "model/ServerGroup.h"
 
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 #include "model/UntrustedText.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "panel/ErrorExport.h"
 
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 #include "platform/LocalTime.h"
 #include "status/StatusReport.h"
 

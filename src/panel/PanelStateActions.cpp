@@ -1,5 +1,5 @@
+#include "masking/SecretMask.h"
 #include "model/NormalizedName.h"
-#include "model/SecretMask.h"
 #include "panel/ErrorExport.h"
 #include "panel/PanelState.h"
 #include "panel/PanelStateBatch.h"

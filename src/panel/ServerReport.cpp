@@ -1,10 +1,10 @@
 #include "panel/ServerReport.h"
 
+#include "masking/SecretMask.h"
 #include "model/AgentBadge.h"
 #include "model/CardText.h"
 #include "model/NormalizedName.h"
 #include "model/RelativeAge.h"
-#include "model/SecretMask.h"
 #include "model/UntrustedText.h"
 #include "platform/LocalTime.h"
 #include "platform/Text.h"

@@ -1,6 +1,6 @@
 #include "probe/HTTPProbe.h"
 
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 #include "platform/Json.h"
 #include "platform/MonotonicClock.h"
 #include "platform/URLComponents.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ProbeResult.h"
-#include "model/TextMap.h"
+#include "platform/TextMap.h"
 #include "probe/HTTPExchange.h"
 
 #include <chrono>

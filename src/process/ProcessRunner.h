@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ProbeError.h"
-#include "model/TextMap.h"
+#include "platform/TextMap.h"
 #include "process/ChildProcess.h"
 #include "process/ProbeOutcome.h"
 

@@ -1,8 +1,8 @@
 #include "switches/ServerSwitchCheck.h"
 
 #include "discovery/ServerSwitch.h"
+#include "formats/MCPServersTOML.h"
 #include "model/DiscoveredEntry.h"
-#include "model/MCPServersTOML.h"
 #include "platform/Json.h"
 #include "platform/Unicode.h"
 #include "switches/ConfigLines.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "discovery/SwitchMechanism.h"
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>

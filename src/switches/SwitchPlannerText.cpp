@@ -1,5 +1,5 @@
 // The words of a server switch plan, its preview lines and the plain file reader.
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 #include "platform/FileIO.h"
 #include "platform/Unicode.h"
 #include "switches/ConfigLines.h"

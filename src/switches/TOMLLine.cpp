@@ -1,6 +1,6 @@
 #include "switches/TOMLLine.h"
 
-#include "model/MCPServersTOML.h"
+#include "formats/MCPServersTOML.h"
 #include "platform/Text.h"
 #include "switches/ConfigLines.h"
 

@@ -1,6 +1,6 @@
 #include "switches/TOMLList.h"
 
-#include "model/MCPServersTOML.h"
+#include "formats/MCPServersTOML.h"
 #include "switches/ConfigLines.h"
 #include "switches/TOMLLine.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 #include "platform/Expected.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "switches/YAMLEntry.h"
 
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 #include "platform/Text.h"
 #include "switches/ConfigLines.h"
 #include "switches/YAMLSwitch.h"

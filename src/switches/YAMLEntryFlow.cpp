@@ -1,6 +1,6 @@
 // One-line YAML flow lists: reading their items and writing them so that YAML reads back
 // exactly the text that was written.
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 #include "platform/Text.h"
 #include "platform/Unicode.h"
 #include "switches/YAMLEntry.h"

@@ -1,6 +1,6 @@
 #include "switches/YAMLSwitch.h"
 
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 #include "platform/Text.h"
 #include "switches/ConfigLines.h"
 

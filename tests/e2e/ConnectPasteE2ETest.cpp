@@ -4,8 +4,8 @@
 // the Connect tab reads as connected, and through which the official client reaches the helper.
 #include "TorvikMcpHarness.h"
 #include "discovery/ConfigDiscovery.h"
-#include "panel/AgentHost.h"
-#include "panel/ConnectStatuses.h"
+#include "settings/AgentHost.h"
+#include "settings/ConnectStatuses.h"
 #include "support/TempHome.h"
 
 #include <cctype>

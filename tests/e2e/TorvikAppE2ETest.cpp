@@ -149,7 +149,10 @@ TEST(TorvikAppE2E, ATerminationSignalQuitsAndStopsTheServersOfACheckInFlight) {
     test::TorvikProcess app(kApp, home);
     ASSERT_TRUE(app.started());
     ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(started); }, 120s));
-    ASSERT_FALSE(app.childrenLeft().empty()) << "the server runs while torvik checks it";
+    // Looked for until seen: while the server's shell turns into `sleep`, its environment, which
+    // marks it as this test's, cannot be read for a moment.
+    ASSERT_TRUE(test::waitUntil([&] { return !app.childrenLeft().empty(); }, 30s))
+        << "the server runs while torvik checks it";
 
     app.signal(number);
     const auto ended = app.waitForExit(60s);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/AskWindowContent.h"
+#include "card/AskWindowContent.h"
 #include "ui/base/KeyedListModel.h"
 #include "ui/card/SheetBridge.h"
 

@@ -1,6 +1,6 @@
 #include "ui/card/AskPresenter.h"
 
-#include "panel/SwitchSheet.h"
+#include "card/SwitchSheet.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/AskWindowContent.h"
+#include "card/AskWindowContent.h"
 #include "panel/PanelState.h"
 #include "platform/Date.h"
 #include "platform/Loop.h"

@@ -1,7 +1,5 @@
 #include "ui/card/CardBridge.h"
 
-#include "model/CardText.h"
-#include "ui/base/OpenConfirmation.h"
 #include "ui/base/QtText.h"
 #include "ui/base/ServerContextMenu.h"
 #include "ui/card/CardMaps.h"
@@ -54,7 +52,12 @@ template <class Row, class Map> QList<QVariantMap> maps(const std::vector<Row>& 
 } // namespace
 
 CardBridge::CardBridge(QString home, CardHandler& handler, QObject* parent)
-    : QObject(parent), m_home(std::move(home)), m_handler(handler),
+    : QObject(parent), m_handler(handler),
+      m_paths(std::make_unique<ConfigPathActions>(
+          home.toStdString(),
+          ConfigPathActions::Handlers{[this](const std::string& path) { m_handler.revealPath(path); },
+                                      [this](const std::string& text) { m_handler.copyPath(text); },
+                                      [this](const std::string& path) { m_handler.openPath(path); }})),
       m_askRows(std::make_unique<KeyedListModel>(CardMaps::askRoles())),
       m_usedByRows(std::make_unique<KeyedListModel>(CardMaps::usedByRoles())),
       m_toolRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
@@ -116,10 +119,7 @@ void CardBridge::clear() {
 }
 
 void CardBridge::dismissQuestions() {
-  if (!m_confirmOpen.isEmpty()) {
-    m_confirmOpen.clear();
-    Q_EMIT confirmOpenChanged();
-  }
+  m_paths->dismissQuestion();
 }
 
 std::optional<DetailCard::Command> CardBridge::command(std::string_view name) {
@@ -153,32 +153,6 @@ void CardBridge::reportHeight(qreal measured) {
 void CardBridge::serverMenuAction(const QString& action, const QString&) {
   // The menu stands on the card of the server shown; its name comes from the view, not QML.
   m_handler.menuAction(action.toStdString());
-}
-
-void CardBridge::revealPath(const QString& path) {
-  m_handler.revealPath(path.toStdString());
-}
-
-void CardBridge::copyPath(const QString& path) {
-  m_handler.copyPath(path.toStdString());
-}
-
-void CardBridge::requestOpen(const QString& path) {
-  m_confirmOpen = OpenConfirmation::request(path);
-  Q_EMIT confirmOpenChanged();
-}
-
-void CardBridge::answerOpen(bool open) {
-  const QString path = m_confirmOpen.value(QStringLiteral("path")).toString();
-  m_confirmOpen.clear();
-  Q_EMIT confirmOpenChanged();
-  if (open && !path.isEmpty()) {
-    m_handler.openPath(path.toStdString());
-  }
-}
-
-QString CardBridge::shortPath(const QString& path) const {
-  return text(CardText::shortPath(path.toStdString(), m_home.toStdString()));
 }
 
 } // namespace torvik

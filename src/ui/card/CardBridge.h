@@ -1,8 +1,9 @@
 #pragma once
 
+#include "card/CardView.h"
+#include "card/DetailCard.h"
 #include "model/ServerGroup.h"
-#include "panel/CardView.h"
-#include "panel/DetailCard.h"
+#include "ui/base/ConfigPathActions.h"
 #include "ui/base/KeyedListModel.h"
 #include "ui/card/SheetBridge.h"
 
@@ -54,7 +55,7 @@ class CardBridge final : public QObject {
   Q_PROPERTY(torvik::KeyedListModel* hiddenRows READ hiddenRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* compareRows READ compareRows CONSTANT)
   Q_PROPERTY(torvik::SheetBridge* sheet READ sheet CONSTANT)
-  Q_PROPERTY(QVariantMap confirmOpen READ confirmOpen NOTIFY confirmOpenChanged)
+  Q_PROPERTY(torvik::ConfigPathActions* paths READ paths CONSTANT)
 
 public:
   /// `home` shortens paths to "~"; the handler must outlive the bridge.
@@ -79,7 +80,8 @@ public:
   KeyedListModel* hiddenRows() const { return m_hiddenRows.get(); }
   KeyedListModel* compareRows() const { return m_compareRows.get(); }
   SheetBridge* sheet() const { return m_sheet.get(); }
-  QVariantMap confirmOpen() const { return m_confirmOpen; }
+  /// Config paths: reveal, copy, and open after confirming, through the card's handler.
+  ConfigPathActions* paths() const { return m_paths.get(); }
 
   /// A click by the name of its command ("flipSource", "copyErrors", …); unknown names do nothing.
   Q_INVOKABLE bool perform(const QString& command, const QString& argument = QString());
@@ -90,31 +92,19 @@ public:
   /// An item of the header's server menu, for the server shown.
   Q_INVOKABLE void serverMenuAction(const QString& action, const QString& name);
 
-  /// Config paths: reveal, copy, and open after confirming.
-  Q_INVOKABLE void revealPath(const QString& path);
-  Q_INVOKABLE void copyPath(const QString& path);
-  /// Asks the user first: sets `confirmOpen` to the path, title and warning.
-  Q_INVOKABLE void requestOpen(const QString& path);
-  /// The user's answer to `confirmOpen`; only `open` true opens the file.
-  Q_INVOKABLE void answerOpen(bool open);
-  /// The short form of a path under the home folder.
-  Q_INVOKABLE QString shortPath(const QString& path) const;
-
   /// The command of a name the views use; none for an unknown name.
   static std::optional<DetailCard::Command> command(std::string_view name);
 
 Q_SIGNALS:
   void viewChanged();
-  void confirmOpenChanged();
 
 private:
-  QString m_home;
   CardHandler& m_handler;
+  std::unique_ptr<ConfigPathActions> m_paths;
   QVariantMap m_view;
   QVariantList m_menu;
   bool m_hasServer = false;
   std::string m_server; ///< the name of the server shown
-  QVariantMap m_confirmOpen;
   std::unique_ptr<KeyedListModel> m_askRows;
   std::unique_ptr<KeyedListModel> m_usedByRows;
   std::unique_ptr<KeyedListModel> m_toolRows;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/CardView.h"
+#include "card/CardView.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "card/CardView.h"
+#include "card/DetailCardPresenter.h"
 #include "model/ServerGroup.h"
-#include "panel/CardView.h"
-#include "panel/DetailCardPresenter.h"
 #include "panel/PanelState.h"
 #include "platform/Date.h"
 #include "platform/Loop.h"

@@ -4,6 +4,7 @@
 #include "ui/card/CardPresenter.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -35,6 +36,12 @@ private:
 };
 
 namespace {
+
+/// Whether the compositor, not torvik, decides where windows stand (Wayland): it places the card
+/// only relative to the panel's window.
+bool placedByCompositor() {
+  return QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
 
 CardRect cardRect(const QRect& rect) {
   return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
@@ -68,9 +75,12 @@ QRect CardWindow::frame(const QRect& parent, double contentHeight, const std::op
 void CardWindow::build() {
   m_window = std::make_unique<Window>();
   // A tool window without a frame that the window manager never gives the focus: clicks still
-  // reach it at once, key presses stay with the panel.
-  m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                     Qt::WindowStaysOnTopHint);
+  // reach it at once, key presses stay with the panel. A Wayland compositor places a client's
+  // top-level windows where it likes, so there the card is a tool tip: with its transient parent
+  // Qt makes it a popup without a grab, placed relative to the panel's window, which the
+  // compositor never gives the keyboard and never closes on a click elsewhere.
+  m_window->setFlags((placedByCompositor() ? Qt::ToolTip : Qt::Tool) | Qt::FramelessWindowHint |
+                     Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
   m_window->setColor(Qt::transparent);
   m_window->setTitle(QStringLiteral("torvik card"));
   QQmlComponent component(&m_engine);
@@ -103,10 +113,9 @@ void CardWindow::show() {
   }
   m_window->setScreen(panel->screen());
   const bool wasShown = m_window->isVisible();
-  // Placed before it is mapped, so it never shows where it stood before.
-  m_window->setGeometry(
-      frame(panel->geometry(), m_presenter.card().contentHeight(),
-            panel->screen() ? std::optional<QRect>(panel->screen()->availableGeometry()) : std::nullopt));
+  // Placed before it is mapped, so it never shows where it stood before (a Wayland popup is placed
+  // once, when it is mapped).
+  m_window->setGeometry(besidePanel(*panel));
   if (!wasShown) {
     m_window->show();
   }
@@ -128,9 +137,18 @@ void CardWindow::layout() {
   if (panel == nullptr) {
     return;
   }
-  m_window->setGeometry(
-      frame(panel->geometry(), m_presenter.card().contentHeight(),
-            panel->screen() ? std::optional<QRect>(panel->screen()->availableGeometry()) : std::nullopt));
+  m_window->setGeometry(besidePanel(*panel));
+}
+
+QRect CardWindow::besidePanel(const QWindow& panel) const {
+  // Where the compositor places windows, Qt holds a top-level window at its screen's corner
+  // whatever the compositor did, so the screen's edges say nothing about the room beside the
+  // panel: the card stands left of it, and Qt asks the compositor to slide or flip a popup that
+  // does not fit on the screen.
+  const std::optional<QRect> screen = panel.screen() != nullptr && !placedByCompositor()
+                                          ? std::optional<QRect>(panel.screen()->availableGeometry())
+                                          : std::nullopt;
+  return frame(panel.geometry(), m_presenter.card().contentHeight(), screen);
 }
 
 } // namespace torvik

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/DetailCardPresenter.h"
+#include "card/DetailCardPresenter.h"
 #include "ui/base/ShellWindows.h"
 
 #include <QObject>
@@ -56,6 +56,8 @@ public:
 private:
   class Window;
   void build();
+  /// The card's frame beside the panel's window for the card's current height.
+  QRect besidePanel(const QWindow& panel) const;
 
   QQmlEngine& m_engine;
   CardBridge& m_bridge;

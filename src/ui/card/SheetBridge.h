@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panel/CardView.h"
-#include "panel/SwitchSheet.h"
+#include "card/CardView.h"
+#include "card/SwitchSheet.h"
 #include "ui/base/KeyedListModel.h"
 
 #include <QObject>

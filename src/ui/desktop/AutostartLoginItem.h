@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panel/GeneralPane.h"
 #include "platform/Paths.h"
+#include "settings/GeneralPane.h"
 
 #include <filesystem>
 

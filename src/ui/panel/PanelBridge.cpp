@@ -1,10 +1,8 @@
 #include "ui/panel/PanelBridge.h"
 
-#include "model/CardText.h"
+#include "masking/SecretMask.h"
 #include "model/MenuText.h"
-#include "model/SecretMask.h"
 #include "probe/ClaudeConnectors.h"
-#include "ui/base/OpenConfirmation.h"
 #include "ui/base/QtText.h"
 #include "ui/panel/EmptyStates.h"
 #include "ui/panel/PanelRowMaps.h"
@@ -93,7 +91,13 @@ PanelBridge::PanelBridge(QString home,
                          DesktopOpener& opener,
                          QObject* parent)
     : QObject(parent), m_home(std::move(home)), m_icons(icons), m_perform(std::move(perform)),
-      m_clipboard(clipboard), m_opener(opener), m_serverRows(std::make_unique<KeyedListModel>(kServerRoles)),
+      m_clipboard(clipboard),
+      m_paths(std::make_unique<ConfigPathActions>(
+          m_home.toStdString(),
+          ConfigPathActions::Handlers{[&opener](const std::string& path) { opener.revealFile(path); },
+                                      [&clipboard](const std::string& text) { clipboard.setText(text); },
+                                      [&opener](const std::string& path) { opener.openFile(path); }})),
+      m_serverRows(std::make_unique<KeyedListModel>(kServerRoles)),
       m_agentRows(std::make_unique<KeyedListModel>(kAgentRoles)),
       m_openAgentRows(std::make_unique<KeyedListModel>(kAgentServerRoles)),
       m_connectorRows(std::make_unique<KeyedListModel>(kConnectorRoles)),
@@ -264,36 +268,6 @@ void PanelBridge::copyAgentProblems(const QString& agent) {
       return;
     }
   }
-}
-
-void PanelBridge::revealPath(const QString& path) {
-  m_opener.revealFile(path.toStdString());
-}
-
-void PanelBridge::copyPath(const QString& path) {
-  m_clipboard.setText(path.toStdString());
-}
-
-void PanelBridge::copyPaths(const QStringList& paths) {
-  m_clipboard.setText(paths.join(QLatin1Char('\n')).toStdString());
-}
-
-void PanelBridge::requestOpen(const QString& path) {
-  m_confirmOpen = OpenConfirmation::request(path);
-  Q_EMIT confirmOpenChanged();
-}
-
-void PanelBridge::answerOpen(bool open) {
-  const QString path = m_confirmOpen.value(QStringLiteral("path")).toString();
-  m_confirmOpen.clear();
-  Q_EMIT confirmOpenChanged();
-  if (open && !path.isEmpty()) {
-    m_opener.openFile(path.toStdString());
-  }
-}
-
-QString PanelBridge::shortPath(const QString& path) const {
-  return text(CardText::shortPath(path.toStdString(), m_home.toStdString()));
 }
 
 } // namespace torvik

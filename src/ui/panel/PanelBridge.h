@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/PanelDesktop.h"
+#include "ui/base/ConfigPathActions.h"
 #include "ui/base/KeyedListModel.h"
 #include "ui/panel/PanelView.h"
 
@@ -65,7 +66,7 @@ class PanelBridge final : public QObject {
   Q_PROPERTY(torvik::KeyedListModel* openAgentRows READ openAgentRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* connectorRows READ connectorRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* managedOnlineRows READ managedOnlineRows CONSTANT)
-  Q_PROPERTY(QVariantMap confirmOpen READ confirmOpen NOTIFY confirmOpenChanged)
+  Q_PROPERTY(torvik::ConfigPathActions* paths READ paths CONSTANT)
 
 public:
   /// Performs an action; returns the number of problems copied for `copyAllProblems`, the number
@@ -101,7 +102,8 @@ public:
   KeyedListModel* openAgentRows() const { return m_openAgentRows.get(); }
   KeyedListModel* connectorRows() const { return m_connectorRows.get(); }
   KeyedListModel* managedOnlineRows() const { return m_managedOnlineRows.get(); }
-  QVariantMap confirmOpen() const { return m_confirmOpen; }
+  /// Config paths: reveal, copy one or several (one per line), and open after confirming.
+  ConfigPathActions* paths() const { return m_paths.get(); }
 
   /// The panel's keyboard handling; without one, no key is used.
   void setKeyHandler(KeyHandler handler) { m_keys = std::move(handler); }
@@ -121,15 +123,6 @@ public:
   /// Copies an agent's problem report.
   Q_INVOKABLE void copyAgentProblems(const QString& agent);
 
-  /// Config paths: reveal, copy one or several (one per line), and open after confirming.
-  Q_INVOKABLE void revealPath(const QString& path);
-  Q_INVOKABLE void copyPath(const QString& path);
-  Q_INVOKABLE void copyPaths(const QStringList& paths);
-  /// Asks the user first: sets `confirmOpen` to the path, title and warning.
-  Q_INVOKABLE void requestOpen(const QString& path);
-  /// The user's answer to `confirmOpen`; only `open` true opens the file.
-  Q_INVOKABLE void answerOpen(bool open);
-
   /// The application's menu, which the footer's gear button shows inside the panel's window:
   /// its items as they are at that moment (maps of "id", "title", "keys" and "enabled"; a
   /// separator has the id "separator") and the choice of one by its id.
@@ -148,12 +141,8 @@ public:
     }
   }
 
-  /// The short form of a path under the home folder.
-  Q_INVOKABLE QString shortPath(const QString& path) const;
-
 Q_SIGNALS:
   void viewChanged();
-  void confirmOpenChanged();
 
 private:
   const ServerGroup* groupNamed(const std::string& name) const;
@@ -164,10 +153,9 @@ private:
   KeyHandler m_keys;
   AppMenuSource m_appMenu;
   Clipboard& m_clipboard;
-  DesktopOpener& m_opener;
   PanelView m_panel;
   QVariantMap m_view;
-  QVariantMap m_confirmOpen;
+  std::unique_ptr<ConfigPathActions> m_paths;
   std::unique_ptr<KeyedListModel> m_serverRows;
   std::unique_ptr<KeyedListModel> m_agentRows;
   std::unique_ptr<KeyedListModel> m_openAgentRows;

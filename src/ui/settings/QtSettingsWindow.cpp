@@ -1,6 +1,6 @@
 #include "ui/settings/QtSettingsWindow.h"
 
-#include "panel/SettingsTab.h"
+#include "settings/SettingsTab.h"
 #include "ui/base/QtText.h"
 #include "ui/settings/SettingsBridge.h"
 
@@ -69,6 +69,10 @@ void QtSettingsWindow::build() {
   m_window = std::make_unique<Window>(m_bridge);
   m_window->setTitle(QtText::text(kSettingsWindowTitle));
   m_window->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  // Made with an alpha channel, as the panel's and the card's windows are: a window keeps the
+  // buffers it was made with, so only then does the glass look, chosen later, show through. The
+  // other looks' opaque fill covers the whole window.
+  m_window->setColor(Qt::transparent);
   m_window->setMinimumSize(QSize(kWidth, kHeight));
   m_window->setMaximumSize(QSize(kWidth, kHeight));
   m_window->resize(kWidth, kHeight);

@@ -2,16 +2,14 @@
 
 #include "model/AgentBadge.h"
 #include "model/AppPreferences.h"
-#include "model/CardText.h"
-#include "panel/AboutText.h"
-#include "panel/AgentsPane.h"
 #include "panel/ManagedOnline.h"
 #include "panel/PanelDesktop.h"
-#include "panel/ServersPane.h"
-#include "panel/SettingsEngine.h"
-#include "panel/SettingsTab.h"
-#include "panel/ShortcutKeys.h"
-#include "ui/base/OpenConfirmation.h"
+#include "settings/AboutText.h"
+#include "settings/AgentsPane.h"
+#include "settings/ServersPane.h"
+#include "settings/SettingsEngine.h"
+#include "settings/SettingsTab.h"
+#include "settings/ShortcutKeys.h"
 #include "ui/base/QtText.h"
 
 namespace torvik {
@@ -82,7 +80,13 @@ SettingsBridge::SettingsBridge(SettingsServices services, QObject* parent)
       m_serverRows(std::make_unique<KeyedListModel>(kServerRoles)),
       m_agentRows(std::make_unique<KeyedListModel>(kAgentRoles)),
       m_connectRows(std::make_unique<KeyedListModel>(kConnectRoles)),
-      m_targetRows(std::make_unique<KeyedListModel>(kTargetRoles)) {
+      m_targetRows(std::make_unique<KeyedListModel>(kTargetRoles)),
+      m_paths(std::make_unique<ConfigPathActions>(
+          m_services.paths.home().string(),
+          ConfigPathActions::Handlers{
+              [this](const std::string& path) { m_services.opener.revealFile(path); },
+              [this](const std::string& text) { m_services.clipboard.setText(text); },
+              [this](const std::string& path) { m_services.opener.openFile(path); }})) {
   const auto follow = [this](Signal<>& signal) {
     m_connections.emplace_back(&signal, signal.connect([this] { refresh(); }));
   };
@@ -430,32 +434,6 @@ void SettingsBridge::copyAgent(const QString& id) {
 
 void SettingsBridge::copyTarget(const QString& name) {
   m_connectPane.copyTarget(name.toStdString());
-}
-
-QString SettingsBridge::shortPath(const QString& path) const {
-  return text(CardText::shortPath(path.toStdString(), m_services.paths.home().string()));
-}
-
-void SettingsBridge::revealPath(const QString& path) {
-  m_services.opener.revealFile(path.toStdString());
-}
-
-void SettingsBridge::copyPath(const QString& path) {
-  m_services.clipboard.setText(path.toStdString());
-}
-
-void SettingsBridge::requestOpen(const QString& path) {
-  m_confirmOpen = OpenConfirmation::request(path);
-  Q_EMIT confirmOpenChanged();
-}
-
-void SettingsBridge::answerOpen(bool open) {
-  const QString path = m_confirmOpen.value(QStringLiteral("path")).toString();
-  m_confirmOpen.clear();
-  Q_EMIT confirmOpenChanged();
-  if (open && !path.isEmpty()) {
-    m_services.opener.openFile(path.toStdString());
-  }
 }
 
 void SettingsBridge::windowActivated() {

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "model/TextMap.h"
-#include "panel/ConnectPane.h"
-#include "panel/GeneralPane.h"
-#include "panel/ShortcutRecorder.h"
 #include "platform/Executor.h"
 #include "platform/Loop.h"
 #include "platform/Paths.h"
+#include "platform/TextMap.h"
 #include "platform/UserDefaults.h"
+#include "settings/ConnectPane.h"
+#include "settings/GeneralPane.h"
+#include "settings/ShortcutRecorder.h"
+#include "ui/base/ConfigPathActions.h"
 #include "ui/base/KeyedListModel.h"
 
 #include <QObject>
@@ -65,7 +66,7 @@ class SettingsBridge final : public QObject {
   Q_PROPERTY(QVariantMap agents READ agents NOTIFY changed)
   Q_PROPERTY(QVariantMap connect READ connect NOTIFY changed)
   Q_PROPERTY(QVariantMap about READ about CONSTANT)
-  Q_PROPERTY(QVariantMap confirmOpen READ confirmOpen NOTIFY confirmOpenChanged)
+  Q_PROPERTY(torvik::ConfigPathActions* paths READ paths CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* serverRows READ serverRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* agentRows READ agentRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* connectRows READ connectRows CONSTANT)
@@ -83,7 +84,8 @@ public:
   QVariantMap agents() const { return m_agents; }
   QVariantMap connect() const { return m_connect; }
   QVariantMap about() const;
-  QVariantMap confirmOpen() const { return m_confirmOpen; }
+  /// Config paths, as the shared path row and its menu call them.
+  ConfigPathActions* paths() const { return m_paths.get(); }
   KeyedListModel* serverRows() const { return m_serverRows.get(); }
   KeyedListModel* agentRows() const { return m_agentRows.get(); }
   KeyedListModel* connectRows() const { return m_connectRows.get(); }
@@ -122,13 +124,6 @@ public:
   Q_INVOKABLE void copyAgent(const QString& id);
   Q_INVOKABLE void copyTarget(const QString& name);
 
-  // Config paths, as the shared path row and its menu call them.
-  Q_INVOKABLE QString shortPath(const QString& path) const;
-  Q_INVOKABLE void revealPath(const QString& path);
-  Q_INVOKABLE void copyPath(const QString& path);
-  Q_INVOKABLE void requestOpen(const QString& path);
-  Q_INVOKABLE void answerOpen(bool open);
-
   /// The window came forward: the login item and, on the Connect tab, the agents are read again.
   void windowActivated();
   /// Another window of torvik came forward (the user may be back from editing a config): while
@@ -145,7 +140,6 @@ public:
 Q_SIGNALS:
   void tabChanged();
   void changed();
-  void confirmOpenChanged();
 
 private:
   void refresh();
@@ -167,12 +161,12 @@ private:
   QVariantMap m_servers;
   QVariantMap m_agents;
   QVariantMap m_connect;
-  QVariantMap m_confirmOpen;
   QPointer<QQuickItem> m_recorderButton;
   std::unique_ptr<KeyedListModel> m_serverRows;
   std::unique_ptr<KeyedListModel> m_agentRows;
   std::unique_ptr<KeyedListModel> m_connectRows;
   std::unique_ptr<KeyedListModel> m_targetRows;
+  std::unique_ptr<ConfigPathActions> m_paths;
   std::vector<std::pair<Signal<>*, uint64_t>> m_connections;
 };
 

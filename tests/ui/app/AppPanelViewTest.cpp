@@ -2,15 +2,14 @@
 // state, opening, closing and clicks reach that state, and the footer's menu button shows the
 // application menu inside the panel.
 #include "panel/PanelState.h"
+#include "support/DemoLaunch.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
 #include "ui/app/TorvikApp.h"
-#include "ui/desktop/KeyGrabber.h"
 #include "ui/panel/PanelWindow.h"
 
 #include <QColor>
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -100,18 +99,6 @@ QWindow* shownWindow(const QString& title) {
     }
   }
   return nullptr;
-}
-
-/// A demo run in a temporary home, with no session bus and no key grabs.
-TorvikApp::Launch demoLaunch(const TempHome& home) {
-  return TorvikApp::Launch{
-      {"torvik", "--demo"},
-      {},
-      home.paths(),
-      home.path() / "torvik",
-      QDBusConnection(QStringLiteral("none")),
-      std::make_unique<NoKeyGrabber>(),
-  };
 }
 
 TEST(AppPanelView, TheDemoRunsPanelWindowShowsThePanelOverItsState) {

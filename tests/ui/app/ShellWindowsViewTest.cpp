@@ -2,6 +2,7 @@
 // loss, fades) and the release-notes window.
 #include "model/AppPreferences.h"
 #include "platform/MemoryDefaults.h"
+#include "support/AccessibleControls.h"
 #include "support/DemoPanel.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
@@ -226,9 +227,11 @@ TEST(WhatsNewView, ShowsTheNotesAndRecordsThemAsSeenWhenContinued) {
   launcher.open(true);
   EXPECT_EQ(launcher.window(), shown);
 
+  // A screen reader's press continues as a click does.
   QQuickItem* button = find(root, QStringLiteral("continue"));
   ASSERT_TRUE(button);
-  QMetaObject::invokeMethod(button, "clicked");
+  activateAccessibility();
+  ASSERT_TRUE(doAccessibleAction(button));
   ASSERT_TRUE(ViewHarness::waitFor([&] { return launcher.window() == nullptr; }));
   EXPECT_EQ(f.defaults->string(AppPreferences::Keys::kWhatsNewLastSeenVersion), "9.9");
 }

@@ -2,6 +2,7 @@
 // every waiting ask naming its server, previews a "Yes" with its asking agent, closes itself when
 // the last ask has left, and is brought forward with a notification's activation token.
 #include "card/CardViewKit.h"
+#include "ui/base/UiSetup.h"
 #include "ui/base/WindowActivation.h"
 #include "ui/card/AskPresenter.h"
 #include "ui/card/AskWindowController.h"

@@ -162,9 +162,9 @@ TEST(CardRowsView, AUsedByRowOffersItsFilesThreeActionsToAssistiveTechnology) {
   element->actionInterface()->doAction(QStringLiteral("Open Config"));
   kit.settle();
   EXPECT_TRUE(kit.f.opener.opened.empty()) << "opening asks first";
-  EXPECT_EQ(kit.bridge->confirmOpen().value(QStringLiteral("path")).toString(),
+  EXPECT_EQ(kit.bridge->paths()->confirmOpen().value(QStringLiteral("path")).toString(),
             QStringLiteral("/home/u/.Code.json"));
-  kit.bridge->answerOpen(true);
+  kit.bridge->paths()->answerOpen(true);
   EXPECT_EQ(kit.f.opener.opened, std::vector<std::string>{"/home/u/.Code.json"});
   element->actionInterface()->doAction(QStringLiteral("Press"));
   EXPECT_EQ(kit.f.clipboard.texts.size(), 1u) << "no other action runs anything";

@@ -3,10 +3,10 @@
 // blocks with their folds and switches, and light and dark pictures of every state, also with the
 // tools' call counts and the fold of unused tools open.
 #include "card/CardViewKit.h"
+#include "card/DetailCard.h"
 #include "model/AppPreferences.h"
 #include "model/NormalizedName.h"
 #include "model/UsageDay.h"
-#include "panel/DetailCard.h"
 
 #include <QGuiApplication>
 #include <cmath>

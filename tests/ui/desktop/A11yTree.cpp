@@ -7,7 +7,10 @@
 //   torvik-a11y press <name>         runs the first action of the first shown accessible so named
 //   torvik-a11y actions <name>       the names of the actions the first shown accessible so named
 //                                    offers, one a line
-//   A name ending in "*" matches every name that starts with what comes before it.
+//   torvik-a11y states <name>        which of "checked" and "selected" the first shown accessible
+//                                    so named is, one a line
+//   A name ending in "*" matches every name that starts with what comes before it. "<role>|<name>"
+//   names only an accessible of that role, as the dump writes it ("page tab|General").
 // Exits with 1 when torvik or the accessible is not found, 2 on a usage error. TORVIK_A11Y_APP names
 // another application to read (torvik-widgets).
 #include <QCoreApplication>
@@ -93,16 +96,26 @@ QRect extents(QDBusConnection& bus, const Ref& ref) {
   return QRect(x, y, w, h);
 }
 
-/// Whether the accessible is on screen (the "showing" state, bit 25 of the first word).
-bool showing(QDBusConnection& bus, const Ref& ref) {
+// Bits of the first word of an accessible's states.
+constexpr uint kChecked = 1u << 4;
+constexpr uint kSelected = 1u << 23;
+constexpr uint kShowing = 1u << 25;
+
+/// The first word of the accessible's states; none when it cannot be read.
+uint states(QDBusConnection& bus, const Ref& ref) {
   const QDBusMessage reply = call(bus, ref, kAccessible, QStringLiteral("GetState"));
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-    return false;
+    return 0;
   }
   const QDBusArgument words = reply.arguments().at(0).value<QDBusArgument>();
-  QList<uint> states;
-  words >> states;
-  return !states.isEmpty() && (states.at(0) & (1u << 25)) != 0;
+  QList<uint> list;
+  words >> list;
+  return list.isEmpty() ? 0 : list.at(0);
+}
+
+/// Whether the accessible is on screen.
+bool showing(QDBusConnection& bus, const Ref& ref) {
+  return (states(bus, ref) & kShowing) != 0;
 }
 
 bool named(const QString& actual, const QString& wanted) {
@@ -134,7 +147,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() < 2 || (args[1] != QStringLiteral("dump") && args.size() < 3)) {
-    std::fputs("usage: torvik-a11y dump | where <name> | press <name> | actions <name>\n", stderr);
+    std::fputs("usage: torvik-a11y dump | where <name> | press <name> | actions <name> | states <name>\n",
+               stderr);
     return 2;
   }
   const QDBusMessage address = QDBusConnection::sessionBus().call(
@@ -175,8 +189,12 @@ int main(int argc, char** argv) {
   }
   const QString wanted = args[2];
   std::optional<Ref> found;
+  const qsizetype bar = wanted.indexOf(QLatin1Char('|'));
+  const QString wantedRole = bar >= 0 ? wanted.left(bar) : QString();
+  const QString wantedName = bar >= 0 ? wanted.mid(bar + 1) : wanted;
   walk(bus, *torvik, 0, [&](const Ref& ref, int) {
-    if (named(name(bus, ref), wanted) && showing(bus, ref)) {
+    if (named(name(bus, ref), wantedName) && (wantedRole.isEmpty() || role(bus, ref) == wantedRole) &&
+        showing(bus, ref)) {
       found = ref;
       return true;
     }
@@ -211,6 +229,16 @@ int main(int argc, char** argv) {
         return 1;
       }
       std::printf("%s\n", qPrintable(reply.arguments().at(0).toString()));
+    }
+    return 0;
+  }
+  if (command == QStringLiteral("states")) {
+    const uint word = states(bus, *found);
+    if ((word & kChecked) != 0) {
+      std::puts("checked");
+    }
+    if ((word & kSelected) != 0) {
+      std::puts("selected");
     }
     return 0;
   }

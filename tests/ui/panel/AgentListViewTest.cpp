@@ -202,7 +202,7 @@ TEST(AgentListView, HeaderClicksAndMenus) {
   const qsizetype before = demo.log().size();
   QTest::mouseClick(&view->window(), Qt::LeftButton, {}, rectIn(path, view->frame()).center().toPoint());
   EXPECT_EQ(demo.log().size(), before) << demo.log().join(QLatin1Char(' ')).toStdString();
-  demo.bridge().requestOpen(QStringLiteral("~/.config/goose/config.yaml"));
+  demo.bridge().paths()->requestOpen(QStringLiteral("~/.config/goose/config.yaml"));
   ASSERT_TRUE(ViewHarness::waitFor([&] {
     QQuickItem* title = anywhere(*view, "confirmTitle");
     return title != nullptr && title->isVisible();
@@ -211,7 +211,7 @@ TEST(AgentListView, HeaderClicksAndMenus) {
   view->saveShot(QStringLiteral("agents-confirm-open"));
   // Return answers Cancel.
   QTest::keyClick(&view->window(), Qt::Key_Return);
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return demo.bridge().confirmOpen().isEmpty(); }));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return demo.bridge().paths()->confirmOpen().isEmpty(); }));
   EXPECT_TRUE(demo.opened().isEmpty());
 }
 

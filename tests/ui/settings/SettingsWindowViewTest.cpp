@@ -3,8 +3,9 @@
 // window's key and pointer presses, and texts from outside drawn as typed.
 #include "model/AppPreferences.h"
 #include "panel/PanelDesktop.h"
-#include "panel/SettingsTab.h"
 #include "platform/MemoryDefaults.h"
+#include "settings/SettingsTab.h"
+#include "support/AccessibleControls.h"
 #include "support/GroupBuilder.h"
 #include "support/ManualExecutor.h"
 #include "support/TempHome.h"
@@ -13,7 +14,7 @@
 #include "ui/base/UiSetup.h"
 #include "ui/settings/QtSettingsWindow.h"
 #include "ui/settings/SettingsBridge.h"
-#include "unit/panel/SettingsTestKit.h"
+#include "unit/settings/SettingsTestKit.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -229,6 +230,19 @@ TEST(SettingsWindowView, AThemeChosenHereIsStoredAndShownAtOnceByEveryViewOfTheA
   // The appearance is the one the panel's views draw with too.
   ASSERT_TRUE(ViewHarness::waitFor([&] { return appearance->scheme() == ColorScheme::Dark; }));
   EXPECT_EQ(appearance->themeRaw(), QStringLiteral("dark"));
+}
+
+// A window keeps the buffers it was made with: made opaque in the light or dark look, it would stay
+// opaque once the glass look is chosen.
+TEST(SettingsWindowView, TheWindowIsMadeSeeThroughForAGlassLookChosenLater) {
+  for (const ColorScheme scheme : kSchemes) {
+    SettingsRig rig(scheme);
+    rig.window->open(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+    EXPECT_GT(rig.window->window()->requestedFormat().alphaBufferSize(), 0);
+    EXPECT_EQ(rig.find(QStringLiteral("backdrop"))->property("look").toString(),
+              scheme == ColorScheme::Dark ? QStringLiteral("solid") : QStringLiteral("menu"));
+  }
 }
 
 TEST(SettingsWindowView, TheRecorderTakesTheWindowsKeysAndAPressOnItsButtonEndsIt) {
@@ -456,6 +470,84 @@ TEST(SettingsWindowView, TheAboutPaneShowsTheLaunchersIcon) {
   ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
   ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
   EXPECT_EQ(resource.readAll(), installed.readAll());
+}
+
+// A screen reader activates a control with its first action. Qt 6.4 lists a focus before a page
+// tab's press, and its own buttons and switches take no press that reaches their owner.
+TEST(SettingsWindowView, AScreenReaderChangesTabsAndEveryClickableControlOfEachPaneTakesItsAction) {
+  SettingsRig rig;
+  rig.window->open(std::nullopt);
+  QQuickWindow* window = rig.window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  for (const SettingsTab tab : kAllSettingsTabs) {
+    const QString raw = QString::fromUtf8(rawValue(tab).data(), static_cast<qsizetype>(rawValue(tab).size()));
+    SCOPED_TRACE(raw.toStdString());
+    QQuickItem* tabButton = findAccessible(window->contentItem(), QAccessible::PageTab,
+                                           QString::fromUtf8(torvik::title(tab).data()));
+    ASSERT_NE(tabButton, nullptr);
+    EXPECT_EQ(actionsOf(tabButton).value(0).toStdString(),
+              QAccessibleActionInterface::pressAction().toStdString());
+    ASSERT_TRUE(doAccessibleAction(tabButton));
+    EXPECT_EQ(rig.bridge->tab(), raw);
+    if (tab == SettingsTab::connect) {
+      rig.readAgents();
+    }
+    ASSERT_TRUE(ViewHarness::waitFor(
+        [&] { return rig.findIn(rig.window->content(), raw + QStringLiteral("Pane")) != nullptr; }));
+    EXPECT_EQ(clicksWithoutAnAction(*window).join(QLatin1Char('\n')).toStdString(), "");
+  }
+}
+
+// Each does what a click does: the owner hears of it and the change is stored or done.
+TEST(SettingsWindowView, AScreenReadersActionDoesWhatAClickDoes) {
+  struct Case {
+    const char* name;
+    SettingsTab tab;
+    QAccessible::Role role;
+    std::function<QString(SettingsRig&)> spoken;
+    QString action;
+    std::function<bool(SettingsRig&)> done;
+  };
+  const QString press = QAccessibleActionInterface::pressAction();
+  const QString toggle = QAccessibleActionInterface::toggleAction();
+  const auto general = [](SettingsRig& rig, const char* key) {
+    return rig.bridge->general().value(QString::fromLatin1(key));
+  };
+  const auto named = [](const char* name) {
+    return [name](SettingsRig&) { return QString::fromUtf8(name); };
+  };
+  const auto statusFile = [](SettingsRig& rig) {
+    return rig.bridge->connect().value(QStringLiteral("statusFilePath")).toString();
+  };
+  const Case cases[] = {
+      {"a switch toggled", SettingsTab::general, QAccessible::CheckBox, named("Usage counts"), toggle,
+       [&](SettingsRig& rig) { return general(rig, "usageCounting").toBool(); }},
+      {"a switch pressed", SettingsTab::general, QAccessible::CheckBox, named("Open at Login"), press,
+       [](SettingsRig& rig) { return rig.login.enabled; }},
+      {"the recorder's button pressed", SettingsTab::general, QAccessible::Button,
+       named("Shortcut Ctrl+Alt+M"), press, [](SettingsRig& rig) { return rig.bridge->isRecording(); }},
+      {"an appearance pressed", SettingsTab::general, QAccessible::PageTab, named("Dark"), press,
+       [&](SettingsRig& rig) { return general(rig, "theme").toString() == QStringLiteral("dark"); }},
+      {"a path's Copy Path", SettingsTab::connect, QAccessible::Button, statusFile,
+       QStringLiteral("Copy Path"),
+       [&](SettingsRig& rig) {
+         return rig.clipboard.texts == std::vector<std::string>{statusFile(rig).toStdString()};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsRig rig;
+    rig.window->open(std::string(rawValue(c.tab)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window->window()));
+    QQuickItem* control = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      return (control = findAccessible(rig.window->window()->contentItem(), c.role, c.spoken(rig))) !=
+             nullptr;
+    }));
+    EXPECT_TRUE(doAccessibleAction(control, c.action))
+        << actionsOf(control).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return c.done(rig); }));
+  }
 }
 
 } // namespace

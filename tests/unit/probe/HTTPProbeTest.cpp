@@ -1,7 +1,7 @@
 #include "probe/HTTPProbe.h"
 
 #include "FakeHTTPClient.h"
-#include "model/SecretMask.h"
+#include "masking/SecretMask.h"
 #include "process/LiveRunners.h"
 #include "process/PathResolver.h"
 #include "process/ProcProcessTable.h"

@@ -1,5 +1,5 @@
 // The enabled-line switches of TOML and YAML configs.
-#include "model/MCPServersTOML.h"
+#include "formats/MCPServersTOML.h"
 #include "support/TempHome.h"
 #include "switches/ConfigLines.h"
 #include "switches/TOMLSwitch.h"

@@ -1,5 +1,5 @@
 // The tool-list editors of TOML and YAML configs.
-#include "model/YAMLBlock.h"
+#include "formats/YAMLBlock.h"
 #include "support/TempHome.h"
 #include "switches/TOMLList.h"
 #include "switches/YAMLEntry.h"

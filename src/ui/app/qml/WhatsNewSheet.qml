@@ -143,6 +143,8 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: "Continue"
             highlighted: true
+            // Qt's buttons take no press from assistive technology.
+            Accessible.onPressAction: clicked()
             onClicked: sheet.closeRequested()
         }
     }

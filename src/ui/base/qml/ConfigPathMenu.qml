@@ -9,19 +9,29 @@ PlainMenu {
 
     property string path
     property string openTitle: ""
-    property var panel
+    property ConfigPathActions actions
+
+    // What the item of that title does: a click on it, or the same action of the path's row.
+    function run(title) {
+        if (title === "Show in File Manager")
+            actions.revealPath(path)
+        else if (title === "Copy Path")
+            actions.copyPath(path)
+        else if (title === openTitle && openTitle !== "")
+            actions.requestOpen(path)
+    }
 
     PlainMenuItem {
         objectName: "menu:showPath"
         text: "Show in File Manager"
         font: Theme.font(13)
-        onTriggered: menu.panel.revealPath(menu.path)
+        onTriggered: menu.run(text)
     }
     PlainMenuItem {
         objectName: "menu:copyPath"
         text: "Copy Path"
         font: Theme.font(13)
-        onTriggered: menu.panel.copyPath(menu.path)
+        onTriggered: menu.run(text)
     }
     MenuSeparator {
         visible: menu.openTitle !== ""
@@ -33,6 +43,6 @@ PlainMenu {
         height: visible ? implicitHeight : 0
         text: menu.openTitle
         font: Theme.font(13)
-        onTriggered: menu.panel.requestOpen(menu.path)
+        onTriggered: menu.run(text)
     }
 }

@@ -4,15 +4,16 @@ import Torvik.Ui
 
 // A config file's path in the settings window: "~" for the home folder, cut in the middle, on a
 // rounded highlight while hovered. A left click does nothing; the right-click menu shows, copies
-// and (with an open title) opens the file after a warning.
-Item {
+// and (with an open title) opens the file after a warning. Its items are the row's own actions
+// for assistive technology.
+AccessibleElement {
     id: pathRow
 
     property string path
     property themeColors theme
     property string openTitle: ""
     property font font: Theme.mono
-    property var panel
+    property ConfigPathActions actions
     readonly property bool isHovered: area.containsMouse
 
     implicitWidth: label.implicitWidth + 10
@@ -20,6 +21,8 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: path
+    actionNames: ["Show in File Manager", "Copy Path"].concat(openTitle !== "" ? [openTitle] : [])
+    onActionTriggered: name => menu.run(name)
 
     Rectangle {
         anchors.fill: parent
@@ -32,7 +35,7 @@ Item {
         x: 5
         y: 2
         width: pathRow.width - 10
-        text: pathRow.panel ? pathRow.panel.shortPath(pathRow.path) : pathRow.path
+        text: pathRow.actions ? pathRow.actions.shortPath(pathRow.path) : pathRow.path
         font: pathRow.font
         color: pathRow.theme.textSecondary
         elide: Text.ElideMiddle
@@ -53,6 +56,6 @@ Item {
         id: menu
         path: pathRow.path
         openTitle: pathRow.openTitle
-        panel: pathRow.panel
+        actions: pathRow.actions
     }
 }

@@ -4,14 +4,14 @@ import QtQuick.Layouts
 import Torvik.Ui
 
 // The warning before a config file opens in an editor: "Open <file>?", the path and what could
-// go wrong, with Cancel as the default button (Return and Escape cancel). Shown while the panel
+// go wrong, with Cancel as the default button (Return and Escape cancel). Shown while the window
 // has a path waiting for the answer.
 Popup {
     id: dialog
 
-    property var panel
+    property ConfigPathActions actions
     property themeColors theme
-    readonly property var request: panel ? panel.confirmOpen : ({})
+    readonly property var request: actions ? actions.confirmOpen : ({})
     readonly property bool asking: !!request && (request.path || "") !== ""
 
     objectName: "confirmOpen"
@@ -23,7 +23,7 @@ Popup {
     visible: asking
     closePolicy: Popup.CloseOnEscape
     padding: 16
-    onClosed: if (asking) panel.answerOpen(false)
+    onClosed: if (asking) actions.answerOpen(false)
 
     background: Rectangle {
         radius: 10
@@ -33,8 +33,8 @@ Popup {
     }
     contentItem: ColumnLayout {
         spacing: 8
-        Keys.onReturnPressed: dialog.panel.answerOpen(false)
-        Keys.onEnterPressed: dialog.panel.answerOpen(false)
+        Keys.onReturnPressed: dialog.actions.answerOpen(false)
+        Keys.onEnterPressed: dialog.actions.answerOpen(false)
         PlainLabel {
             objectName: "confirmTitle"
             text: dialog.request.title || ""
@@ -58,15 +58,18 @@ Popup {
                 objectName: "confirmOpenButton"
                 text: "Open"
                 font: Theme.font(12)
-                onClicked: dialog.panel.answerOpen(true)
+                // Qt's buttons take no press from assistive technology.
+                Accessible.onPressAction: clicked()
+                onClicked: dialog.actions.answerOpen(true)
             }
             Button {
                 objectName: "confirmCancelButton"
                 text: "Cancel"
                 font: Theme.font(12)
+                Accessible.onPressAction: clicked()
                 highlighted: true
                 focus: true
-                onClicked: dialog.panel.answerOpen(false)
+                onClicked: dialog.actions.answerOpen(false)
             }
         }
     }

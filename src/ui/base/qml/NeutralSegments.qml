@@ -63,6 +63,9 @@ Item {
                 Accessible.name: modelData.title
                 Accessible.selectable: true
                 Accessible.selected: selected
+                // A segment never takes the keyboard focus: so a screen reader's first action,
+                // the one it activates, is the press that chooses it.
+                Accessible.focusable: false
                 Accessible.onPressAction: area.choose()
 
                 Rectangle {

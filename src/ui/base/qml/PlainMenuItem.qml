@@ -7,6 +7,10 @@ import QtQuick.Controls
 MenuItem {
     id: item
 
+    // Qt's items take no press from assistive technology: it chooses the item as a click does.
+    Accessible.name: item.text
+    Accessible.onPressAction: if (item.enabled) item.clicked()
+
     contentItem: Item {
         readonly property real arrowPadding: item.subMenu && item.arrow ? item.arrow.width + item.spacing : 0
         readonly property real indicatorPadding: item.checkable && item.indicator ? item.indicator.width + item.spacing : 0

@@ -13,6 +13,11 @@ Item {
 
     implicitHeight: column.implicitHeight
 
+    // The card's title; a screen reader's press opens the menu a right click opens.
+    Accessible.role: Accessible.Heading
+    Accessible.name: fields.name || ""
+    Accessible.onPressAction: header.openMenu()
+
     CardTones {
         id: tones
         theme: header.theme

@@ -102,7 +102,7 @@ Item {
         border.color: host.theme.divider
     }
     ConfirmOpenDialog {
-        panel: host.card
+        actions: host.card ? host.card.paths : null
         theme: host.theme
     }
     // A new mode slides in: the details from the leading edge, the comparison and the preview from

@@ -25,11 +25,11 @@ AccessibleElement {
     onActionTriggered: name => {
         const path = row.fields.path || ""
         if (name === "Show in File Manager")
-            row.card.revealPath(path)
+            row.card.paths.revealPath(path)
         else if (name === "Copy Path")
-            row.card.copyPath(path)
+            row.card.paths.copyPath(path)
         else if (name === "Open Config")
-            row.card.requestOpen(path)
+            row.card.paths.requestOpen(path)
     }
 
     Rectangle {
@@ -163,7 +163,7 @@ AccessibleElement {
         ConfigPathMenu {
             path: row.fields.path || ""
             openTitle: "Open Config"
-            panel: row.card
+            actions: row.card ? row.card.paths : null
         }
     }
 }

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // One config file of an open agent: its short path in small monospaced type, cut in the middle.
-// A plain click does nothing; the right-click menu shows, copies or opens it.
-Item {
+// A plain click does nothing; the right-click menu shows, copies or opens it. Its items are the
+// line's own actions for assistive technology.
+AccessibleElement {
     id: line
 
     property string path
@@ -19,6 +20,8 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: path
+    actionNames: ["Show in File Manager", "Copy Path", "Open Config"]
+    onActionTriggered: name => menu.run(name)
 
     Rectangle {
         anchors.fill: parent
@@ -52,6 +55,6 @@ Item {
         id: menu
         path: line.path
         openTitle: "Open Config"
-        panel: line.panel
+        actions: line.panel ? line.panel.paths : null
     }
 }

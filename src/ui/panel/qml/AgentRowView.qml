@@ -50,20 +50,20 @@ Item {
         }
         if (paths.length === 1) {
             const path = paths[0]
-            add(menu, "Show in File Manager", () => row.panel.revealPath(path))
-            add(menu, "Copy Path", () => row.panel.copyPath(path))
+            add(menu, "Show in File Manager", () => row.panel.paths.revealPath(path))
+            add(menu, "Copy Path", () => row.panel.paths.copyPath(path))
             separate(menu)
-            add(menu, "Open Config", () => row.panel.requestOpen(path))
+            add(menu, "Open Config", () => row.panel.paths.requestOpen(path))
         } else if (paths.length >= 2) {
             const show = menuComponent.createObject(menu, { title: "Show in File Manager", objectName: "showMenu" })
             const open = menuComponent.createObject(menu, { title: "Open Config", objectName: "openMenu" })
             for (let i = 0; i < paths.length; ++i) {
                 const path = paths[i]
-                add(show, shortPaths[i], () => row.panel.revealPath(path))
-                add(open, shortPaths[i], () => row.panel.requestOpen(path))
+                add(show, shortPaths[i], () => row.panel.paths.revealPath(path))
+                add(open, shortPaths[i], () => row.panel.paths.requestOpen(path))
             }
             menu.addMenu(show)
-            add(menu, "Copy Paths", () => row.panel.copyPaths(row.paths))
+            add(menu, "Copy Paths", () => row.panel.paths.copyPaths(row.paths))
             separate(menu)
             menu.addMenu(open)
         }
@@ -198,7 +198,7 @@ Item {
                 visible: text !== ""
                 x: 6
                 width: parent.width - 6
-                height: visible ? implicitHeight + 3 : 0
+                bottomPadding: 3
                 text: row.fields.callsLine || ""
                 font: Theme.caption
                 color: row.theme.textTertiary

@@ -232,7 +232,7 @@ Item {
         }
     }
     ConfirmOpenDialog {
-        panel: content.panel
+        actions: content.panel ? content.panel.paths : null
         theme: content.theme
     }
 }

@@ -48,15 +48,25 @@ Rectangle {
             maximumLineCount: 1
             Layout.preferredWidth: implicitWidth
             Layout.minimumWidth: 0
-            Accessible.name: text
-            Accessible.description: footer.view.footerTooltip || ""
+            // The element inside speaks for the line, with its menu's item as its own action.
+            Accessible.ignored: true
 
-            MouseArea {
-                id: statusArea
+            AccessibleElement {
+                objectName: "statusElement"
                 anchors.fill: parent
-                hoverEnabled: true
-                acceptedButtons: Qt.RightButton
-                onClicked: statusMenu.popup()
+                Accessible.role: Accessible.StaticText
+                Accessible.name: status.text
+                Accessible.description: footer.view.footerTooltip || ""
+                actionNames: ["Copy All Problems"]
+                onActionTriggered: footer.copyAllProblems()
+
+                MouseArea {
+                    id: statusArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.RightButton
+                    onClicked: statusMenu.popup()
+                }
             }
             PlainToolTip {
                 visible: statusArea.containsMouse && (footer.view.footerTooltip || "") !== ""

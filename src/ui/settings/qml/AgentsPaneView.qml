@@ -94,7 +94,7 @@ Flickable {
                                 path: modelData
                                 theme: pane.theme
                                 openTitle: pane.agents.openTitle || ""
-                                panel: pane.settings
+                                actions: pane.settings ? pane.settings.paths : null
                             }
                         }
                         PlainLabel {

@@ -185,7 +185,7 @@ Flickable {
                     path: pane.connect.helperPath || ""
                     theme: pane.theme
                     font: Theme.monoFont(11.5)
-                    panel: pane.settings
+                    actions: pane.settings ? pane.settings.paths : null
                 }
                 PlainLabel {
                     objectName: "helperMissing"
@@ -216,7 +216,7 @@ Flickable {
                     openTitle: pane.connect.openFile || ""
                     theme: pane.theme
                     font: Theme.monoFont(11.5)
-                    panel: pane.settings
+                    actions: pane.settings ? pane.settings.paths : null
                 }
                 HoverHandler { id: statusHover }
                 PlainToolTip {

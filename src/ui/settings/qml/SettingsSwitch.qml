@@ -12,6 +12,10 @@ Switch {
 
     padding: 0
     Accessible.name: label
+    // Left alone, a screen reader's press or toggle only flips `checked`, and the owner never
+    // hears of it: both flip the switch as a click does.
+    Accessible.onPressAction: flip()
+    Accessible.onToggleAction: flip()
     implicitWidth: 34
     implicitHeight: 20
     indicator: Rectangle {
@@ -34,4 +38,11 @@ Switch {
         }
     }
     contentItem: Item {}
+
+    function flip() {
+        if (!enabled)
+            return
+        toggle()
+        toggled()
+    }
 }

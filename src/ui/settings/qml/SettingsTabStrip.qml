@@ -48,6 +48,9 @@ Rectangle {
                     Accessible.role: Accessible.PageTab
                     Accessible.name: modelData.title
                     Accessible.selected: isSelected
+                    // A tab never takes the keyboard focus: so a screen reader's first action, the
+                    // one it activates, is the press that selects it.
+                    Accessible.focusable: false
                     Accessible.onPressAction: strip.settings.tab = modelData.value
                     Rectangle {
                         anchors.fill: parent

@@ -82,7 +82,7 @@ Item {
         AboutPaneView { settings: root.settings; theme: root.theme }
     }
     ConfirmOpenDialog {
-        panel: root.settings
+        actions: root.settings ? root.settings.paths : null
         theme: root.theme
     }
 }

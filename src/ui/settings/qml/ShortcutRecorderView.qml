@@ -39,6 +39,8 @@ Row {
         leftPadding: 10
         rightPadding: 10
         Accessible.name: recorder.general.shortcutLabel || ""
+        // Qt's buttons take no press from assistive technology: it records as a click does.
+        Accessible.onPressAction: if (button.enabled) button.clicked()
         Component.onCompleted: if (recorder.settings) recorder.settings.setRecorderButton(button)
         onClicked: recorder.settings.recorderClicked()
         background: Rectangle {

@@ -115,11 +115,11 @@ TEST(CardPresenter, TheViewsNamesReachTheirCommandsAndFolds) {
   EXPECT_EQ(p.f.clipboard.texts.size(), 1u);
 
   // Opening a config file waits for the user's answer.
-  p.bridge->requestOpen(QStringLiteral("/home/u/.cursor/mcp.json"));
-  EXPECT_FALSE(p.bridge->confirmOpen().isEmpty());
+  p.bridge->paths()->requestOpen(QStringLiteral("/home/u/.cursor/mcp.json"));
+  EXPECT_FALSE(p.bridge->paths()->confirmOpen().isEmpty());
   p.bridge->dismissQuestions();
-  EXPECT_TRUE(p.bridge->confirmOpen().isEmpty());
-  EXPECT_EQ(p.bridge->shortPath(QStringLiteral("/home/u/.cursor/mcp.json")),
+  EXPECT_TRUE(p.bridge->paths()->confirmOpen().isEmpty());
+  EXPECT_EQ(p.bridge->paths()->shortPath(QStringLiteral("/home/u/.cursor/mcp.json")),
             QStringLiteral("~/.cursor/mcp.json"));
 }
 

@@ -152,28 +152,28 @@ TEST(PanelBridge, ActionsGoToThePanelAndOpeningAskedFirst) {
   ASSERT_EQ(kit.performed.size(), 2u);
   EXPECT_EQ(kit.performed[1], std::make_pair(PanelAction::checkAgain, std::string("github")));
 
-  kit.bridge.requestOpen(QStringLiteral("/home/ana/.cursor/mcp.json"));
-  EXPECT_EQ(kit.bridge.confirmOpen().value(QStringLiteral("title")).toString(),
+  kit.bridge.paths()->requestOpen(QStringLiteral("/home/ana/.cursor/mcp.json"));
+  EXPECT_EQ(kit.bridge.paths()->confirmOpen().value(QStringLiteral("title")).toString(),
             QStringLiteral("Open mcp.json?"));
-  kit.bridge.answerOpen(false);
-  EXPECT_TRUE(kit.bridge.confirmOpen().isEmpty());
+  kit.bridge.paths()->answerOpen(false);
+  EXPECT_TRUE(kit.bridge.paths()->confirmOpen().isEmpty());
   EXPECT_TRUE(kit.desktop.opened.isEmpty());
   // A second answer without a question opens nothing.
-  kit.bridge.answerOpen(true);
+  kit.bridge.paths()->answerOpen(true);
   EXPECT_TRUE(kit.desktop.opened.isEmpty());
   // Yes opens the path asked about through the desktop's one opener; showing it reveals it there.
-  kit.bridge.requestOpen(QStringLiteral("/home/ana/.cursor/mcp.json"));
-  kit.bridge.answerOpen(true);
+  kit.bridge.paths()->requestOpen(QStringLiteral("/home/ana/.cursor/mcp.json"));
+  kit.bridge.paths()->answerOpen(true);
   EXPECT_EQ(kit.desktop.opened, QStringList{QStringLiteral("/home/ana/.cursor/mcp.json")});
-  EXPECT_TRUE(kit.bridge.confirmOpen().isEmpty());
-  kit.bridge.revealPath(QStringLiteral("/home/ana/.codex/config.toml"));
+  EXPECT_TRUE(kit.bridge.paths()->confirmOpen().isEmpty());
+  kit.bridge.paths()->revealPath(QStringLiteral("/home/ana/.codex/config.toml"));
   EXPECT_EQ(kit.desktop.shown, QStringList{QStringLiteral("/home/ana/.codex/config.toml")});
 
-  kit.bridge.copyPaths({QStringLiteral("/a/one.json"), QStringLiteral("/b/two.toml")});
+  kit.bridge.paths()->copyPaths({QStringLiteral("/a/one.json"), QStringLiteral("/b/two.toml")});
   EXPECT_EQ(kit.desktop.copied.back(), QStringLiteral("/a/one.json\n/b/two.toml"));
-  EXPECT_EQ(kit.bridge.shortPath(QStringLiteral("/home/ana/.codex/config.toml")),
+  EXPECT_EQ(kit.bridge.paths()->shortPath(QStringLiteral("/home/ana/.codex/config.toml")),
             QStringLiteral("~/.codex/config.toml"));
-  EXPECT_EQ(kit.bridge.shortPath(QStringLiteral("/home/anna/x")), QStringLiteral("/home/anna/x"));
+  EXPECT_EQ(kit.bridge.paths()->shortPath(QStringLiteral("/home/anna/x")), QStringLiteral("/home/anna/x"));
 }
 
 TEST(EmptyStates, AgentsTab) {

@@ -1,0 +1,161 @@
+#include "card/SwitchSheet.h"
+
+#include "model/CardText.h"
+#include "panel/PanelState.h"
+#include "platform/Numbers.h"
+
+#include <algorithm>
+
+namespace torvik::SwitchSheet {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) {
+    text += (text.empty() ? "" : ", ") + name;
+  }
+  return text;
+}
+
+CardTone diffTone(const std::string& line) {
+  if (line.starts_with("+")) {
+    return CardTone::healthy;
+  }
+  if (line.starts_with("-")) {
+    return CardTone::broken;
+  }
+  return CardTone::neutral;
+}
+
+SwitchChangeRowView changeRow(const PanelState& state,
+                              const SwitchPlan& plan,
+                              const SwitchChange& change,
+                              const std::string& home) {
+  SwitchChangeRowView row;
+  row.path = change.path;
+  const bool isTicked = !state.untickedPaths().contains(change.path);
+  const std::string first = change.agents.empty() ? "this agent" : change.agents.front();
+  if (plan.tools) {
+    row.dimmed = !isTicked;
+    row.ticked = isTicked;
+    row.tickHelp = isTicked ? "Leave " + first + " as it is" : "Change " + first + " too";
+    row.tickSpoken = joined(change.agents);
+  }
+  row.badgeLabel = CardText::agentLabel(change.agents.empty() ? std::string() : change.agents.front());
+  row.agents = joined(change.agents);
+  row.what = change.what;
+  row.when = change.when;
+  if (state.switchShowsChange()) {
+    row.shortPath = CardText::shortPath(change.path, home);
+    for (const auto& line : change.diff) {
+      row.diff.push_back({line, diffTone(line)});
+    }
+  }
+  return row;
+}
+
+/// The changes `PanelState::ticked` keeps.
+std::size_t tickedCount(const SwitchPlan& plan, const std::set<std::string>& unticked) {
+  if (!plan.tools) {
+    return plan.changes.size();
+  }
+  return static_cast<std::size_t>(
+      std::count_if(plan.changes.begin(), plan.changes.end(),
+                    [&unticked](const SwitchChange& change) { return !unticked.contains(change.path); }));
+}
+
+} // namespace
+
+std::string confirmTitle(const SwitchPlan& plan, std::size_t ticked) {
+  std::string verb;
+  if (plan.filter) {
+    verb = *plan.filter ? "Use the Filter" : "Remove the Filter";
+  } else if (plan.tools) {
+    verb = plan.tools->hide.empty() ? "Show" : "Hide";
+  } else {
+    verb = plan.turnOn ? "Turn On" : "Turn Off";
+  }
+  if (!plan.tools || ticked >= plan.changes.size()) {
+    return verb;
+  }
+  return verb + " in " + Numbers::text(static_cast<uint64_t>(ticked)) + " agent" + (ticked == 1 ? "" : "s");
+}
+
+SwitchSheetView view(const PanelState& state, const SwitchPlan& plan, const std::string& home) {
+  SwitchSheetView sheet;
+  if (const auto ask = state.pendingAsk()) {
+    sheet.askBadgeLabel = CardText::agentLabel(ask->agent);
+    sheet.askedLine = ask->agent + " asked";
+    sheet.askReason = "\u201C" + ask->reason + "\u201D";
+  }
+  const bool hasChanges = !plan.changes.empty();
+  sheet.title = hasChanges ? plan.title() : "Nothing to change";
+  if (hasChanges) {
+    sheet.reassurance = plan.reassuranceText();
+  }
+  for (const auto& change : plan.changes) {
+    sheet.changes.push_back(changeRow(state, plan, change, home));
+  }
+  if (plan.tools) {
+    for (const auto& agent : plan.skipped) {
+      sheet.skipped.push_back({agent, CardText::agentLabel(agent),
+                               "Can't hide single tools from its file. Use its own tool list, or turn " +
+                                   plan.server + " off there."});
+    }
+  }
+  if (hasChanges) {
+    sheet.toggleExpanded = state.switchShowsChange();
+    sheet.toggleTitle = sheet.toggleExpanded ? "Hide the exact change" : "Show the exact change in each file";
+    sheet.toggleHelp = "The lines that change, keys hidden";
+  }
+  sheet.notes = CardText::switchNotes(plan);
+  sheet.error = state.switchError();
+  if (hasChanges) {
+    sheet.backupLine = "A backup of each file is saved first.";
+  }
+
+  sheet.dismissTitle = hasChanges ? "Cancel" : "Close";
+  sheet.dismissActive = !state.isApplyingSwitch();
+  if (hasChanges) {
+    // Counted, not narrowed: a plan holds every file's whole text before and after.
+    const std::size_t ticked = tickedCount(plan, state.untickedPaths());
+    sheet.confirmTitle = confirmTitle(plan, ticked);
+    sheet.confirmEnabled = ticked > 0 && !state.isApplyingSwitch();
+  }
+  return sheet;
+}
+
+bool perform(PanelState& state, const SwitchSheetView& shown, Command command, const std::string& argument) {
+  switch (command) {
+  case Command::tick:
+    for (const auto& change : shown.changes) {
+      if (change.path == argument && change.ticked) {
+        state.toggleTick(argument);
+        return true;
+      }
+    }
+    return false;
+  case Command::toggleExactChange:
+    if (!shown.toggleTitle) {
+      return false;
+    }
+    state.setSwitchShowsChange(!state.switchShowsChange());
+    return true;
+  case Command::dismiss:
+    if (!shown.dismissActive) {
+      return false;
+    }
+    state.cancelSwitch();
+    return true;
+  case Command::confirm:
+    if (!shown.confirmTitle || !shown.confirmEnabled) {
+      return false;
+    }
+    state.confirmSwitch();
+    return true;
+  }
+  return false;
+}
+
+} // namespace torvik::SwitchSheet

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/TextMap.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvik::SecretMask {
+
+/// What every masked secret reads: four U+2022 bullets.
+inline constexpr std::string_view dots = "\u2022\u2022\u2022\u2022";
+
+/// Masks known values and every secret shape in a free text.
+std::string scrub(std::string_view text, const std::vector<std::string>& known = {});
+/// Masks user, password, query values, fragment and secret-looking path segments of a URL.
+std::string url(std::string_view text, const std::vector<std::string>& known = {});
+/// Masks one command-line argument, judged together with the argument before it.
+std::string maskArgument(std::string_view argument,
+                         const std::optional<std::string>& after,
+                         const std::vector<std::string>& known = {});
+/// The command and its masked arguments joined by single spaces.
+std::string commandLine(const std::optional<std::string>& command,
+                        const std::vector<std::string>& args,
+                        const std::vector<std::string>& known = {});
+/// A header line with its whole value masked.
+std::string maskHeaderLine(std::string_view line);
+/// The secret values found in a server's environment and headers.
+std::vector<std::string> knownSecrets(const TextMap& env, const TextMap& headers);
+/// The secret parts of a URL.
+std::vector<std::string> urlSecrets(std::string_view url);
+/// Whether a variable, flag or header name looks secret.
+bool isSecretName(std::string_view name);
+/// Whether one word has the shape of a token.
+bool looksLikeToken(std::string_view word);
+
+} // namespace torvik::SecretMask

@@ -1,0 +1,49 @@
+#include "ui/base/ConfigPathActions.h"
+
+#include "model/CardText.h"
+#include "ui/base/OpenConfirmation.h"
+#include "ui/base/QtText.h"
+
+namespace torvik {
+
+ConfigPathActions::ConfigPathActions(std::string home, Handlers handlers, QObject* parent)
+    : QObject(parent), m_home(std::move(home)), m_handlers(std::move(handlers)) {}
+
+void ConfigPathActions::revealPath(const QString& path) {
+  m_handlers.reveal(path.toStdString());
+}
+
+void ConfigPathActions::copyPath(const QString& path) {
+  m_handlers.copy(path.toStdString());
+}
+
+void ConfigPathActions::copyPaths(const QStringList& paths) {
+  m_handlers.copy(paths.join(QLatin1Char('\n')).toStdString());
+}
+
+void ConfigPathActions::requestOpen(const QString& path) {
+  m_confirmOpen = OpenConfirmation::request(path);
+  Q_EMIT confirmOpenChanged();
+}
+
+void ConfigPathActions::answerOpen(bool open) {
+  const QString path = m_confirmOpen.value(QStringLiteral("path")).toString();
+  m_confirmOpen.clear();
+  Q_EMIT confirmOpenChanged();
+  if (open && !path.isEmpty()) {
+    m_handlers.open(path.toStdString());
+  }
+}
+
+QString ConfigPathActions::shortPath(const QString& path) const {
+  return QtText::text(CardText::shortPath(path.toStdString(), m_home));
+}
+
+void ConfigPathActions::dismissQuestion() {
+  if (!m_confirmOpen.isEmpty()) {
+    m_confirmOpen.clear();
+    Q_EMIT confirmOpenChanged();
+  }
+}
+
+} // namespace torvik

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <string>
+
+namespace torvik {
+
+/// What a window offers on a config file's path (`ConfigPathRow`, `ConfigPathMenu`): show it in
+/// the file manager, copy it (or several, one per line), open it only after the user answered the
+/// warning (`confirmOpen`, which `ConfirmOpenDialog` draws), and its short form under the home
+/// folder. Each window's bridge owns one and says how its paths are shown, copied and opened.
+class ConfigPathActions final : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by a window's bridge")
+  Q_PROPERTY(QVariantMap confirmOpen READ confirmOpen NOTIFY confirmOpenChanged)
+
+public:
+  struct Handlers {
+    std::function<void(const std::string& path)> reveal;
+    std::function<void(const std::string& text)> copy;
+    std::function<void(const std::string& path)> open;
+  };
+
+  /// `home` shortens paths to "~".
+  ConfigPathActions(std::string home, Handlers handlers, QObject* parent = nullptr);
+
+  /// The path waiting for the user's answer, with the warning's title and details; empty when
+  /// nothing is asked.
+  QVariantMap confirmOpen() const { return m_confirmOpen; }
+
+  Q_INVOKABLE void revealPath(const QString& path);
+  Q_INVOKABLE void copyPath(const QString& path);
+  Q_INVOKABLE void copyPaths(const QStringList& paths);
+  /// Asks the user first: sets `confirmOpen` to the path, title and warning.
+  Q_INVOKABLE void requestOpen(const QString& path);
+  /// The user's answer to `confirmOpen`; only `open` true opens the file.
+  Q_INVOKABLE void answerOpen(bool open);
+  /// The short form of a path under the home folder.
+  Q_INVOKABLE QString shortPath(const QString& path) const;
+
+  /// The window went off screen: a question about opening a file is dropped with it.
+  void dismissQuestion();
+
+Q_SIGNALS:
+  void confirmOpenChanged();
+
+private:
+  std::string m_home;
+  Handlers m_handlers;
+  QVariantMap m_confirmOpen;
+};
+
+} // namespace torvik

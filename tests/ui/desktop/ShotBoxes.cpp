@@ -1,0 +1,83 @@
+// A helper of the Wayland test: finds windows in a picture of the screen. Only the compositor knows
+// where it put a window, so where torvik's windows stand is read off its picture.
+//
+//   torvik-shot-boxes <picture.png> <#rrggbb>
+//
+// The colour is the desktop's, which the compositor fills its background with. Prints the box
+// "x y width height" of every connected area of other colours (a channel more than 2 away) at least
+// 100 points tall, one a line, from the top left: the windows that stand apart, also those that
+// the edge of the screen cuts. Exits with 2 on a usage error or a picture that cannot be read.
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kMinimumHeight = 100;
+constexpr int kTolerance = 2;
+
+bool onWindow(QRgb pixel, const QColor& desktop) {
+  return std::abs(qRed(pixel) - desktop.red()) > kTolerance ||
+         std::abs(qGreen(pixel) - desktop.green()) > kTolerance ||
+         std::abs(qBlue(pixel) - desktop.blue()) > kTolerance;
+}
+
+/// The box of the area off the desktop that holds (x, y), every point of it marked as seen.
+QRect area(const QImage& image, const QColor& desktop, int x, int y, std::vector<bool>& seen) {
+  const int width = image.width();
+  QRect box(x, y, 1, 1);
+  std::vector<int> pending{y * width + x};
+  seen[static_cast<size_t>(y * width + x)] = true;
+  while (!pending.empty()) {
+    const int at = pending.back();
+    pending.pop_back();
+    const int px = at % width;
+    const int py = at / width;
+    box = box.united(QRect(px, py, 1, 1));
+    const int neighbours[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+    for (const auto& [nx, ny] : neighbours) {
+      if (nx < 0 || ny < 0 || nx >= width || ny >= image.height()) {
+        continue;
+      }
+      const auto index = static_cast<size_t>(ny * width + nx);
+      if (!seen[index] && onWindow(image.pixel(nx, ny), desktop)) {
+        seen[index] = true;
+        pending.push_back(ny * width + nx);
+      }
+    }
+  }
+  return box;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs("usage: torvik-shot-boxes <picture.png> <#rrggbb>\n", stderr);
+    return 2;
+  }
+  const QImage image = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
+  const QColor desktop = QColor::fromString(QString::fromLatin1(argv[2]));
+  if (image.isNull() || !desktop.isValid()) {
+    std::fputs("torvik-shot-boxes: cannot read the picture or the colour\n", stderr);
+    return 2;
+  }
+  std::vector<bool> seen(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()), false);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (seen[static_cast<size_t>(y * image.width() + x)] || !onWindow(image.pixel(x, y), desktop)) {
+        continue;
+      }
+      const QRect box = area(image, desktop, x, y, seen);
+      if (box.height() >= kMinimumHeight) {
+        std::printf("%d %d %d %d\n", box.x(), box.y(), box.width(), box.height());
+      }
+    }
+  }
+  return 0;
+}

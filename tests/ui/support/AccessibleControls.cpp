@@ -1,0 +1,173 @@
+#include "support/AccessibleControls.h"
+
+#include "ui/base/AccessibleElement.h"
+
+#include <QMetaMethod>
+#include <QSet>
+#include <functional>
+
+namespace torvik::test {
+
+void activateAccessibility() {
+  QAccessible::setActive(true);
+}
+
+QAccessibleInterface* accessibleOf(QQuickItem* item) {
+  return item != nullptr ? QAccessible::queryAccessibleInterface(item) : nullptr;
+}
+
+QStringList actionsOf(QQuickItem* item) {
+  QAccessibleInterface* accessible = accessibleOf(item);
+  QAccessibleActionInterface* actions = accessible != nullptr ? accessible->actionInterface() : nullptr;
+  return actions != nullptr ? actions->actionNames() : QStringList();
+}
+
+bool doAccessibleAction(QQuickItem* item, const QString& action) {
+  QAccessibleInterface* accessible = accessibleOf(item);
+  QAccessibleActionInterface* actions = accessible != nullptr ? accessible->actionInterface() : nullptr;
+  if (actions == nullptr || !actions->actionNames().contains(action)) {
+    return false;
+  }
+  actions->doAction(action);
+  return true;
+}
+
+namespace {
+
+/// Visits the accessible tree under `accessible` depth first, as a screen reader walks it.
+void walkAccessibles(QAccessibleInterface* accessible,
+                     const std::function<void(QAccessibleInterface*)>& visit) {
+  if (accessible == nullptr) {
+    return;
+  }
+  visit(accessible);
+  for (int i = 0; i < accessible->childCount(); ++i) {
+    walkAccessibles(accessible->child(i), visit);
+  }
+}
+
+/// Whether the item takes a click: an enabled mouse area that takes a button, or an enabled button
+/// of Qt's controls.
+bool takesClicks(const QQuickItem* item) {
+  if (!item->isEnabled()) {
+    return false;
+  }
+  return item->inherits("QQuickAbstractButton") ||
+         (item->inherits("QQuickMouseArea") && item->property("acceptedButtons").toInt() != Qt::NoButton);
+}
+
+void collectClickables(QQuickItem* item, QList<QQuickItem*>& found) {
+  if (!item->isVisible()) {
+    return;
+  }
+  if (takesClicks(item)) {
+    found.append(item);
+  }
+  for (QQuickItem* child : item->childItems()) {
+    collectClickables(child, found);
+  }
+}
+
+/// QObject tells only itself and its subclasses whether a signal has a handler (QML's included);
+/// a subclass of ours names the member, so that any object can be asked.
+struct SignalHandlers : QObject {
+  static bool any(const QObject& object, const QMetaMethod& signal) {
+    return (object.*(&SignalHandlers::isSignalConnected))(signal);
+  }
+};
+
+bool connected(const QObject& object, const char* signature) {
+  const int index = object.metaObject()->indexOfSignal(signature);
+  return index >= 0 && SignalHandlers::any(object, object.metaObject()->method(index));
+}
+
+/// Whether something of the item's takes that action: the handler of an AccessibleElement's named
+/// actions, or of the action's signal on the item's `Accessible` attached object. Qt lists a press
+/// for a button, and a toggle for a check box, whether anything takes it or not.
+bool handles(const QQuickItem* item, const QString& action) {
+  if (const auto* element = qobject_cast<const AccessibleElement*>(item)) {
+    return element->actionNames().contains(action) && connected(*element, "actionTriggered(QString)");
+  }
+  const char* signal = action == QAccessibleActionInterface::pressAction()      ? "pressAction()"
+                       : action == QAccessibleActionInterface::toggleAction()   ? "toggleAction()"
+                       : action == QAccessibleActionInterface::increaseAction() ? "increaseAction()"
+                       : action == QAccessibleActionInterface::decreaseAction() ? "decreaseAction()"
+                                                                                : nullptr;
+  if (signal == nullptr) {
+    return false;
+  }
+  for (const QObject* child : item->children()) {
+    if (child->inherits("QQuickAccessibleAttached") && connected(*child, signal)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+QString describe(const QQuickItem* item) {
+  const QString name = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                    : item->objectName();
+  const QQuickItem* parent = item->parentItem();
+  return parent != nullptr && !parent->objectName().isEmpty() ? parent->objectName() + QLatin1Char('/') + name
+                                                              : name;
+}
+
+} // namespace
+
+QQuickItem* findAccessible(QQuickItem* root, QAccessible::Role role, const QString& name) {
+  if (root == nullptr || root->window() == nullptr) {
+    return nullptr;
+  }
+  activateAccessibility();
+  QQuickItem* found = nullptr;
+  // Walked from the window: the accessible tree holds only the items that say what they are.
+  walkAccessibles(QAccessible::queryAccessibleInterface(root->window()),
+                  [&](QAccessibleInterface* accessible) {
+                    auto* item = qobject_cast<QQuickItem*>(accessible->object());
+                    const QString spoken = accessible->text(QAccessible::Name);
+                    const bool named =
+                        name.endsWith(QLatin1Char('*')) ? spoken.startsWith(name.chopped(1)) : spoken == name;
+                    if (found == nullptr && item != nullptr && (item == root || root->isAncestorOf(item)) &&
+                        accessible->role() == role && named && !accessible->state().invisible) {
+                      found = item;
+                    }
+                  });
+  return found;
+}
+
+QStringList clicksWithoutAnAction(QQuickWindow& window) {
+  activateAccessibility();
+  QSet<const QQuickItem*> accessibleItems;
+  walkAccessibles(QAccessible::queryAccessibleInterface(&window), [&](QAccessibleInterface* accessible) {
+    if (const auto* item = qobject_cast<const QQuickItem*>(accessible->object())) {
+      accessibleItems.insert(item);
+    }
+  });
+  QList<QQuickItem*> clickables;
+  collectClickables(window.contentItem(), clickables);
+  QStringList missing;
+  for (QQuickItem* clickable : clickables) {
+    QQuickItem* holder = clickable;
+    while (holder != nullptr && !accessibleItems.contains(holder)) {
+      holder = holder->parentItem();
+    }
+    if (holder == nullptr || holder == window.contentItem()) {
+      missing.append(describe(clickable) + QStringLiteral(" (no accessible)"));
+      continue;
+    }
+    const QStringList actions = actionsOf(holder);
+    // Qt 6.4 lists a menu item's focus before its press whatever the item says, and the keys that
+    // walk a menu need that focus: there the press is the action to take.
+    const bool menuItem =
+        holder->inherits("QQuickMenuItem") && actions.contains(QAccessibleActionInterface::pressAction());
+    const QString first = menuItem ? QAccessibleActionInterface::pressAction() : actions.value(0);
+    if (actions.isEmpty() || !handles(holder, first)) {
+      missing.append(describe(clickable) + QStringLiteral(" in ") + describe(holder) + QStringLiteral(" \"") +
+                     accessibleOf(holder)->text(QAccessible::Name) + QStringLiteral("\" [") +
+                     actions.join(QLatin1Char(',')) + QLatin1Char(']'));
+    }
+  }
+  return missing;
+}
+
+} // namespace torvik::test

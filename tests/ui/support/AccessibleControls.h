@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+
+namespace torvik::test {
+
+/// Turns Qt's accessibility on for every item made so far, as a screen reader's bridge does when
+/// it starts. On the offscreen platform accessibility never stays on, so Qt's controls made later
+/// take their roles only when told again: the helpers below tell them before each look.
+void activateAccessibility();
+
+/// The accessible interface Qt offers assistive technology for an item.
+QAccessibleInterface* accessibleOf(QQuickItem* item);
+
+/// The names of the actions the item's accessible offers, in order: a screen reader activates a
+/// control with the first.
+QStringList actionsOf(QQuickItem* item);
+
+/// Does the item's accessible action of that name, as a screen reader does; false when the
+/// accessible does not offer it.
+bool doAccessibleAction(QQuickItem* item, const QString& action = QAccessibleActionInterface::pressAction());
+
+/// The first shown item in `root`'s window, `root` or inside it, whose accessible has that role
+/// and name, as a screen reader finds it; none when there is none. A name ending in "*" matches
+/// every name that starts with what comes before it.
+QQuickItem* findAccessible(QQuickItem* root, QAccessible::Role role, const QString& name);
+
+/// Every shown control of the window (its content and its open popups) that takes a click of a
+/// mouse button whose accessible, its own or the nearest around it, does nothing with its first
+/// action (a menu item's press, which Qt lists after its focus): neither the item's nor its
+/// `Accessible` attached object's handler takes that action. Each described for the failure
+/// message.
+QStringList clicksWithoutAnAction(QQuickWindow& window);
+
+} // namespace torvik::test

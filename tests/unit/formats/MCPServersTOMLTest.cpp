@@ -1,0 +1,195 @@
+#include "formats/MCPServersTOML.h"
+
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace torvik::mcp_servers_toml_test {
+namespace {
+
+using nlohmann::json;
+
+const std::string kOff(offMarkerKey);
+
+json table(std::string_view toml, bool includingOff = true) {
+  json out = json::object();
+  for (const auto& [name, entry] : MCPServersTOML::servers(toml, includingOff)) {
+    out[name] = entry;
+  }
+  return out;
+}
+
+TEST(MCPServersTOML, ReadsCommandsUrlsAndTypes) {
+  struct Case {
+    const char* name;
+    const char* toml;
+    json expected;
+  };
+  const std::vector<Case> cases = {
+      {"comment after quoted value",
+       "[mcp_servers.a]\ncommand = \"npx\" # note",
+       {{"a", {{"command", "npx"}}}}},
+      {"hash inside double quotes", "[mcp_servers.a]\ncommand = \"a#b\"", {{"a", {{"command", "a#b"}}}}},
+      {"hash inside apostrophes", "[mcp_servers.a]\ncommand = 'a#b'", {{"a", {{"command", "a#b"}}}}},
+      {"later line wins",
+       "[mcp_servers.a]\nurl = \"x\"\nurl = \"y\"\ntype = http",
+       {{"a", {{"url", "y"}, {"type", "http"}}}}},
+      {"quoted and dotted keys match nothing",
+       "[mcp_servers.a]\n\"command\" = \"x\"\nenv.K = \"v\"",
+       {{"a", json::object()}}},
+      {"spaced header with quoted name",
+       "[ mcp_servers . \"my server\" ]\ncommand = \"x\"",
+       {{"my server", {{"command", "x"}}}}},
+      {"server without keys", "[mcp_servers.a]", {{"a", json::object()}}},
+      {"second header continues the entry",
+       "[mcp_servers.a]\ncommand = \"x\"\n[other]\n[mcp_servers.a]\nurl = \"u\"",
+       {{"a", {{"command", "x"}, {"url", "u"}}}}},
+      {"bare section, long paths and table arrays ignored",
+       "[mcp_servers]\ncommand = \"x\"\n[mcp_servers.a.b.c]\nk = \"v\"\n[[mcp_servers.b]]\ncommand = \"y\"",
+       json::object()},
+      {"keys after a table array are ignored",
+       "[mcp_servers.a]\n[[x]]\ncommand = \"y\"",
+       {{"a", json::object()}}},
+      {"line without equals", "[mcp_servers.a]\njunk\ncommand = \"x\"", {{"a", {{"command", "x"}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(table(c.toml), c.expected);
+  }
+}
+
+TEST(MCPServersTOML, ReadsArraysOnOneLineAndOverSeveral) {
+  EXPECT_EQ(table("[mcp_servers.a]\nargs = [\"a\", 2, true, 'b']")["a"]["args"], json({"a", "b"}));
+  EXPECT_EQ(table("[mcp_servers.a]\nargs = \"x\"")["a"]["args"], json({"x"}));
+  EXPECT_EQ(
+      table("[mcp_servers.a]\nargs = [\n  \"-y\",\n  \"pkg\", # the package\n]\ncommand = \"npx\"")["a"],
+      json({{"args", {"-y", "pkg"}}, {"command", "npx"}}));
+  // Any key may run over lines, and a header inside an open array is array text.
+  EXPECT_EQ(table("[mcp_servers.a]\nextra = [\n\"x\"\n]")["a"]["extra"], json({"x"}));
+  EXPECT_EQ(table("[mcp_servers.a]\nargs = [\n\"x\",\n[mcp_servers.b]\ncommand = \"y\""),
+            json({{"a", {{"args", {"x", "y"}}}}}));
+  // Single-line arrays of other keys are ignored.
+  EXPECT_EQ(table("[mcp_servers.a]\nextra = [\"x\"]")["a"], json::object());
+}
+
+TEST(MCPServersTOML, ReadsEnvironmentAndHeaders) {
+  const json env = table("[mcp_servers.a]\nenv = { A = \"1\", PORT = 8080, DEBUG = true }\n"
+                         "[mcp_servers.a.env]\nB = \"2\"\n\"X.Y\" = 'z'\nA = \"3\"");
+  EXPECT_EQ(env["a"]["env"],
+            json({{"A", "3"}, {"B", "2"}, {"PORT", "8080"}, {"DEBUG", "true"}, {"X.Y", "z"}}));
+  const json headers = table("[mcp_servers.a]\nhttp_headers = { \"Authorization\" = \"Bearer t\" }\n"
+                             "[mcp_servers.a.http_headers]\nX-Key = \"k\"\n[mcp_servers.a.other]\nQ = \"q\"");
+  EXPECT_EQ(headers["a"], json({{"headers", {{"Authorization", "Bearer t"}, {"X-Key", "k"}}}}));
+  // An inline table continued on later lines gives only its first line.
+  const json split = table("[mcp_servers.a]\nenv = { A = \"1\",\nB = \"2\" }");
+  EXPECT_EQ(split["a"]["env"], json({{"A", "1"}}));
+  // An env that is not an inline table is ignored.
+  EXPECT_EQ(table("[mcp_servers.a]\nenv = \"x\"")["a"], json::object());
+}
+
+TEST(MCPServersTOML, SwitchedOffServersCarryTheMarkerOrAreLeftOut) {
+  struct Case {
+    const char* value;
+    bool off;
+  };
+  for (const Case& c : {Case{"false", true}, Case{"true", false}, Case{"\"true\"", true}, Case{"0", true}}) {
+    SCOPED_TRACE(c.value);
+    const std::string toml = std::string("[mcp_servers.a]\ncommand = \"x\"\nenabled = ") + c.value;
+    const json with = table(toml, true);
+    ASSERT_TRUE(with.contains("a"));
+    EXPECT_EQ(with["a"].contains(kOff), c.off);
+    EXPECT_EQ(table(toml, false).contains("a"), !c.off);
+  }
+  EXPECT_FALSE(table("[mcp_servers.a]\ncommand = \"x\"")["a"].contains(kOff));
+  EXPECT_EQ(table("[mcp_servers.a]\ncommand = \"x\"\nenabled = false", true)["a"][kOff], true);
+}
+
+TEST(MCPServersTOML, LineEndsDoNotMatter) {
+  const json expected = {{"a", {{"command", "x"}, {"args", {"y"}}}}};
+  EXPECT_EQ(table("[mcp_servers.a]\r\ncommand = \"x\"\r\nargs = [\r\n\"y\"\r\n]\r\n"), expected);
+  EXPECT_EQ(table("[mcp_servers.a]\rcommand = \"x\"\rargs = [\r\"y\"\r]\r"), expected);
+}
+
+TEST(MCPServersTOML, DecodesStrings) {
+  struct Case {
+    const char* value;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {R"("\u0041b")", "Ab"},
+      {R"("\uD800x")", "uD800x"},
+      {R"("\U0001F600")", "\xF0\x9F\x98\x80"},
+      {R"("\u12")", "u12"},
+      {R"("\q\"\\")", "q\"\\"},
+      {R"("a\tb\nc")", "a\tb\nc"},
+      {R"('C:\path')", R"(C:\path)"},
+      {R"("x" y)", "\"x\" y"},
+      {R"("a"b")", "a"},
+      {R"(')", "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(table(std::string("[mcp_servers.a]\ncommand = ") + c.value)["a"]["command"], c.expected);
+  }
+}
+
+TEST(MCPServersTOML, TextHelpers) {
+  EXPECT_EQ(MCPServersTOML::stripComment("a = \"#x\" # c"), "a = \"#x\" ");
+  EXPECT_EQ(MCPServersTOML::stripComment("a = 'C:\\' # c"), "a = 'C:\\' ");
+  EXPECT_EQ(MCPServersTOML::stripComment("a = \"\\\"#\" # c"), "a = \"\\\"#\" ");
+  EXPECT_EQ(MCPServersTOML::stripComment("a = \"open # no"), "a = \"open # no");
+  EXPECT_EQ(MCPServersTOML::stripComment("a = \"x\"#\u0301 not a comment"), "a = \"x\"#\u0301 not a comment");
+  EXPECT_EQ(MCPServersTOML::bracketDepth("[ \"]\" , [ {"), 2);
+  EXPECT_EQ(MCPServersTOML::bracketDepth("]]"), -2);
+  EXPECT_EQ(MCPServersTOML::parseInlineArray("[\"a\", 1, 'b', [\"c\"], \"open"),
+            (std::vector<std::string>{"a", "b", "c", "open"}));
+  EXPECT_EQ(MCPServersTOML::splitKey("mcp_servers.\"my.server\""),
+            (std::vector<std::string>{"mcp_servers", "my.server"}));
+  EXPECT_EQ(MCPServersTOML::splitKey("a..b"), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(MCPServersTOML::splitKey(" a . 'b c' "), (std::vector<std::string>{"a", "b c"}));
+  EXPECT_EQ(MCPServersTOML::firstUnquotedIndex('=', "\"a=b\" = c"), 6u);
+  EXPECT_EQ(MCPServersTOML::firstUnquotedIndex('=', "'a=b'"), std::nullopt);
+  EXPECT_EQ(MCPServersTOML::firstUnquotedIndex('=', "\u00e9 = x"), 3u);
+}
+
+TEST(MCPServersTOML, ShapeEntriesListEveryServerOrNothing) {
+  EXPECT_EQ(MCPServersTOML::shapeEntries("model = \"x\"\n"), std::nullopt);
+  const auto entries = MCPServersTOML::shapeEntries("[mcp_servers.a]\nenabled = false\n[mcp_servers.b]\n");
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 2u);
+  for (const DiscoveredEntry& entry : *entries) {
+    EXPECT_FALSE(entry.projectPath);
+    EXPECT_EQ(entry.entry.contains(kOff), entry.name == "a");
+  }
+}
+
+TEST(MCPServersTOML, ReadsCodexAndGrokConfigs) {
+  const json codex = table(test::fixture("formats/codex-config.toml"));
+  EXPECT_EQ(codex["github"],
+            json({{"command", "npx"},
+                  {"args", {"-y", "@modelcontextprotocol/server-github"}},
+                  {"env",
+                   {{"GITHUB_PERSONAL_ACCESS_TOKEN", "ghp_example"}, {"HTTP.PROXY", "http://proxy:3128"}}}}));
+  EXPECT_EQ(codex["figma"],
+            json({{"url", "https://mcp.figma.com/mcp"}, {"headers", {{"X-Figma-Token", "figd_example"}}}}));
+  EXPECT_EQ(codex["sentry tools"]["args"], json({"mcp-server-sentry", "--auth-token", "#not-a-comment"}));
+  EXPECT_EQ(codex["sentry tools"][kOff], true);
+  EXPECT_EQ(codex.size(), 3u);
+  const json grok = table(test::fixture("formats/grok-config.toml"));
+  EXPECT_EQ(grok["context7"]["env"], json({{"CONTEXT7_API_KEY", "ctx7_example"}}));
+  EXPECT_EQ(grok["empty"], json::object());
+}
+
+TEST(MCPServersTOML, HostileTextStaysCheap) {
+  std::string open = "[mcp_servers.a]\nargs = [";
+  for (int i = 0; i < 20000; ++i) {
+    open += "\"x\", [\n";
+  }
+  EXPECT_EQ(table(open)["a"]["args"].size(), 20000u);
+  EXPECT_TRUE(table(std::string(100000, '[')).empty());
+  EXPECT_TRUE(table(std::string("[mcp_servers.a]\ncommand = \"") + std::string(100000, '\\')).contains("a"));
+}
+
+} // namespace
+} // namespace torvik::mcp_servers_toml_test

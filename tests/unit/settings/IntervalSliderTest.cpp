@@ -1,0 +1,121 @@
+// The check-interval slider: keyboard steps store at once, a drag glides to the nearest stop
+// and stores only at the glide's end, and a new drag cancels a glide.
+#include "settings/IntervalSlider.h"
+
+#include "support/FakeLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik::interval_slider_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SliderRig {
+  test::FakeLoop loop;
+  std::optional<int64_t> stored;
+  std::vector<int> writes;
+  IntervalSlider slider{loop, [this] { return stored; },
+                        [this](ProbeInterval interval) {
+                          writes.push_back(interval.rawValue());
+                          stored = interval.rawValue();
+                        }};
+};
+
+TEST(IntervalSlider, TheStoredValueShowsAsItsNearestStop) {
+  struct Case {
+    std::optional<int64_t> stored;
+    const char* label;
+    double position;
+  };
+  const Case cases[] = {
+      {std::nullopt, "15 min", 2}, {120, "1 min", 0}, {-5, "15 min", 2}, {0, "Manual", 6}, {14400, "4 h", 5},
+  };
+  for (const auto& c : cases) {
+    SliderRig rig;
+    rig.stored = c.stored;
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(IntervalSlider::label(rig.slider.shown()), c.label);
+    EXPECT_EQ(rig.slider.position(), c.position);
+    EXPECT_TRUE(rig.writes.empty()) << "showing never stores";
+  }
+  EXPECT_EQ(IntervalSlider::labels(),
+            (std::vector<std::string>{"1 min", "5 min", "15 min", "30 min", "1 h", "4 h", "Manual"}));
+}
+
+TEST(IntervalSlider, AKeyboardChangeMovesAtLeastOneStopAndStoresAtOnce) {
+  SliderRig rig;
+  rig.stored = 900;
+  rig.slider.moved(2.3, false);
+  EXPECT_EQ(rig.writes, std::vector<int>{1800}) << "less than a stop to the right is the next stop";
+  EXPECT_EQ(rig.loop.pendingTimers(), 0u) << "no glide";
+  rig.slider.moved(0.2, false);
+  EXPECT_EQ(rig.writes, (std::vector<int>{1800, 60})) << "a whole stop or more lands on the nearest";
+  rig.slider.moved(0.0, false);
+  EXPECT_EQ(rig.writes, (std::vector<int>{1800, 60})) << "the same stop is not written again";
+}
+
+TEST(IntervalSlider, ADragGlidesToTheNearestStopAndStoresAtTheEnd) {
+  SliderRig rig;
+  rig.slider.editingChanged(true);
+  rig.slider.moved(3.7, true); // between 30 min and 1 h, nearer 1 h
+  EXPECT_EQ(IntervalSlider::label(rig.slider.shown()), "1 h");
+  EXPECT_DOUBLE_EQ(rig.slider.position(), 3.7) << "the knob follows the pointer";
+  EXPECT_TRUE(rig.writes.empty());
+  rig.slider.editingChanged(false);
+  EXPECT_TRUE(rig.slider.isMoving());
+  rig.loop.advance(IntervalSlider::kFrameTime * (IntervalSlider::kGlideFrames - 1));
+  EXPECT_TRUE(rig.writes.empty()) << "the store happens only at the glide's end";
+  EXPECT_DOUBLE_EQ(rig.slider.position(), 4.0);
+  rig.loop.advance(IntervalSlider::kFrameTime);
+  EXPECT_EQ(rig.writes, std::vector<int>{3600});
+  EXPECT_FALSE(rig.slider.isMoving());
+  EXPECT_DOUBLE_EQ(rig.slider.position(), 4.0);
+}
+
+TEST(IntervalSlider, GrabbingTheKnobDuringTheGlideCancelsItsStore) {
+  SliderRig rig;
+  rig.slider.editingChanged(true);
+  rig.slider.moved(3.7, true);
+  rig.slider.editingChanged(false);
+  rig.loop.advance(48ms);
+  rig.slider.editingChanged(true);
+  rig.slider.moved(1.1, true);
+  rig.loop.advance(1s);
+  EXPECT_TRUE(rig.writes.empty());
+  rig.slider.editingChanged(false);
+  rig.loop.advance(1s);
+  EXPECT_EQ(rig.writes, std::vector<int>{300});
+}
+
+TEST(IntervalSlider, ReleasingOnAStopStoresAfterOneFrameAndNothingWhenUnchanged) {
+  SliderRig rig;
+  rig.stored = 900;
+  rig.slider.editingChanged(true);
+  rig.slider.moved(1.0, true);
+  rig.slider.editingChanged(false);
+  rig.loop.advance(IntervalSlider::kFrameTime);
+  EXPECT_EQ(rig.writes, std::vector<int>{300});
+
+  rig.slider.editingChanged(true);
+  rig.slider.moved(1.0, true);
+  rig.slider.editingChanged(false);
+  rig.loop.advance(1s);
+  EXPECT_EQ(rig.writes, std::vector<int>{300}) << "the stored stop is not written again";
+}
+
+TEST(IntervalSlider, AGoneSliderLeavesNoTimerBehind) {
+  test::FakeLoop loop;
+  {
+    IntervalSlider slider(
+        loop, [] { return std::optional<int64_t>(); }, [](ProbeInterval) { FAIL(); });
+    slider.editingChanged(true);
+    slider.moved(4.4, true);
+    slider.editingChanged(false);
+  }
+  EXPECT_EQ(loop.pendingTimers(), 0u);
+  loop.advance(1s);
+}
+
+} // namespace
+} // namespace torvik::interval_slider_test

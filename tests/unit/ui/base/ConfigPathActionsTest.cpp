@@ -1,0 +1,85 @@
+#include "ui/base/ConfigPathActions.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace torvik::config_path_actions_test {
+namespace config_path_actions_test {
+namespace {
+
+struct Kit {
+  std::vector<std::string> revealed;
+  std::vector<std::string> copied;
+  std::vector<std::string> opened;
+  ConfigPathActions actions{"/home/ana",
+                            {[this](const std::string& path) { revealed.push_back(path); },
+                             [this](const std::string& text) { copied.push_back(text); },
+                             [this](const std::string& path) { opened.push_back(path); }}};
+};
+
+TEST(ConfigPathActions, OpensOnlyThePathAskedAboutAfterYes) {
+  Kit kit;
+  QSignalSpy changed(&kit.actions, &ConfigPathActions::confirmOpenChanged);
+  kit.actions.requestOpen(QStringLiteral("/home/ana/.cursor/mcp.json"));
+  EXPECT_EQ(kit.actions.confirmOpen().value(QStringLiteral("path")).toString(),
+            QStringLiteral("/home/ana/.cursor/mcp.json"));
+  EXPECT_EQ(kit.actions.confirmOpen().value(QStringLiteral("title")).toString(),
+            QStringLiteral("Open mcp.json?"));
+  // A second question replaces the first: yes opens the later path only.
+  kit.actions.requestOpen(QStringLiteral("/home/ana/.codex/config.toml"));
+  EXPECT_TRUE(kit.opened.empty());
+  kit.actions.answerOpen(true);
+  EXPECT_EQ(kit.opened, std::vector<std::string>{"/home/ana/.codex/config.toml"});
+  EXPECT_TRUE(kit.actions.confirmOpen().isEmpty());
+  EXPECT_EQ(changed.count(), 3);
+
+  // No, and yes with nothing asked, open nothing.
+  kit.actions.requestOpen(QStringLiteral("/home/ana/.cursor/mcp.json"));
+  kit.actions.answerOpen(false);
+  kit.actions.answerOpen(true);
+  EXPECT_EQ(kit.opened.size(), 1u);
+}
+
+TEST(ConfigPathActions, ADismissedQuestionIsGoneAndNoAnswerOpensIt) {
+  Kit kit;
+  QSignalSpy changed(&kit.actions, &ConfigPathActions::confirmOpenChanged);
+  kit.actions.dismissQuestion();
+  EXPECT_EQ(changed.count(), 0) << "nothing asked, nothing to redraw";
+  kit.actions.requestOpen(QStringLiteral("/home/ana/.cursor/mcp.json"));
+  kit.actions.dismissQuestion();
+  EXPECT_TRUE(kit.actions.confirmOpen().isEmpty());
+  EXPECT_EQ(changed.count(), 2);
+  kit.actions.answerOpen(true);
+  EXPECT_TRUE(kit.opened.empty());
+}
+
+TEST(ConfigPathActions, RevealsCopiesAndShortensPaths) {
+  Kit kit;
+  kit.actions.revealPath(QStringLiteral("/home/ana/.codex/config.toml"));
+  EXPECT_EQ(kit.revealed, std::vector<std::string>{"/home/ana/.codex/config.toml"});
+  kit.actions.copyPath(QStringLiteral("/home/ana/.codex/config.toml"));
+  kit.actions.copyPaths({QStringLiteral("/a/one.json"), QStringLiteral("/b/two.toml")});
+  EXPECT_EQ(kit.copied,
+            (std::vector<std::string>{"/home/ana/.codex/config.toml", "/a/one.json\n/b/two.toml"}));
+  EXPECT_TRUE(kit.opened.empty());
+
+  struct Case {
+    const char* path;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"/home/ana/.codex/config.toml", "~/.codex/config.toml"},
+      {"/home/anna/x", "/home/anna/x"},
+      {"/etc/mcp.json", "/etc/mcp.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(kit.actions.shortPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.shown));
+  }
+}
+
+} // namespace
+} // namespace config_path_actions_test
+} // namespace torvik::config_path_actions_test
