@@ -57,10 +57,17 @@ struct Fixture {
   GroupingServices services{kit.resolver, [](const ServerConfig&) { return false; }};
 };
 
-StatusSnapshot::Inputs inputs(const Fixture& fixture) {
+/// The engine's snapshots and groups, which the inputs read in place.
+struct Engine {
+  std::vector<ServerSnapshot> servers = fleet();
+  std::vector<ServerGroup> groups;
+};
+
+StatusSnapshot::Inputs inputs(const Fixture& fixture, Engine& engine) {
+  engine.groups = ServerGrouping::groupByName(engine.servers, {}, {}, fixture.services);
   StatusSnapshot::Inputs in;
-  in.servers = fleet();
-  in.groups = ServerGrouping::groupByName(in.servers, {}, {}, fixture.services);
+  in.servers = engine.servers;
+  in.groups = engine.groups;
   in.isHidden = [](const std::string& name) { return name.ends_with("7"); };
   in.isPinned = [](const std::string& name) { return name.ends_with("3"); };
   in.firstCheckDone = true;
@@ -74,7 +81,8 @@ StatusSnapshot::Inputs inputs(const Fixture& fixture) {
 // both files written atomically (status.json and status.md, each synced and renamed).
 void BM_StatusWrite500(benchmark::State& state) {
   Fixture fixture;
-  const auto in = inputs(fixture);
+  Engine engine;
+  const auto in = inputs(fixture, engine);
   test::TempHome home;
   for (auto _ : state) {
     const TorvikStatus status = StatusSnapshot::build(in);
@@ -87,7 +95,8 @@ BENCHMARK(BM_StatusWrite500)->Unit(benchmark::kMillisecond);
 // The parts on their own: the build on the main thread, the encoding and the files on a worker.
 void BM_StatusSnapshotBuild500(benchmark::State& state) {
   Fixture fixture;
-  const auto in = inputs(fixture);
+  Engine engine;
+  const auto in = inputs(fixture, engine);
   for (auto _ : state) {
     benchmark::DoNotOptimize(StatusSnapshot::build(in));
   }
@@ -96,7 +105,8 @@ BENCHMARK(BM_StatusSnapshotBuild500)->Unit(benchmark::kMillisecond);
 
 void BM_StatusEncode500(benchmark::State& state) {
   Fixture fixture;
-  const TorvikStatus status = StatusSnapshot::build(inputs(fixture));
+  Engine engine;
+  const TorvikStatus status = StatusSnapshot::build(inputs(fixture, engine));
   for (auto _ : state) {
     benchmark::DoNotOptimize(status.encoded());
   }
@@ -105,7 +115,8 @@ BENCHMARK(BM_StatusEncode500)->Unit(benchmark::kMillisecond);
 
 void BM_StatusMarkdown500(benchmark::State& state) {
   Fixture fixture;
-  const TorvikStatus status = StatusSnapshot::build(inputs(fixture));
+  Engine engine;
+  const TorvikStatus status = StatusSnapshot::build(inputs(fixture, engine));
   for (auto _ : state) {
     benchmark::DoNotOptimize(StatusWriter::markdown(status));
   }

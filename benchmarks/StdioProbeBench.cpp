@@ -90,6 +90,33 @@ void BM_StdioProbe(benchmark::State& state) {
 }
 BENCHMARK(BM_StdioProbe)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A server whose command fails at once, probed and run by hand (spawned and waited for): what a
+// home of many such servers costs per server.
+void BM_FailingCommandByHand(benchmark::State& state) {
+  char* argv[] = {const_cast<char*>("false"), nullptr};
+  for (auto _ : state) {
+    pid_t pid = -1;
+    posix_spawnp(&pid, "false", nullptr, nullptr, argv, environ);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+}
+BENCHMARK(BM_FailingCommandByHand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StdioProbeOfAFailingCommand(benchmark::State& state) {
+  test::TempHome home;
+  test::ProbeTestServices services(home.path());
+  const ServerConfig config = test::ProbeTestServices::server("false");
+  for (auto _ : state) {
+    const ProbeResult result = StdioProbe::probe(config, true, std::chrono::seconds(20), services.probe);
+    if (result.state == HealthState::healthy) {
+      state.SkipWithError("a failing command was healthy");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_StdioProbeOfAFailingCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One full read of the process table, as a teardown does once for a server that exits cleanly.
 void BM_ProcessTableRead(benchmark::State& state) {
   ProcProcessTable table;

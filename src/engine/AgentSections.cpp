@@ -143,7 +143,7 @@ bool isOddOneOut(const ServerGroup& group, const std::vector<GroupSource>& sourc
   });
 }
 
-std::vector<AgentSection> build(const std::vector<ServerGroup>& groups,
+std::vector<AgentSection> build(std::span<const ServerGroup> groups,
                                 std::string_view query,
                                 PanelFilter filter,
                                 const std::vector<std::string>& emptyAgents) {

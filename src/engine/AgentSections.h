@@ -6,6 +6,7 @@
 #include "model/ServerGroup.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,7 @@ namespace torvik::AgentSections {
 /// ranked servers but keeps every agent. `emptyAgents` are listed without servers unless an
 /// agent of the same base label already declares some. Sorted: the "yul" agent last, more
 /// problems first, then by display label.
-std::vector<AgentSection> build(const std::vector<ServerGroup>& groups,
+std::vector<AgentSection> build(std::span<const ServerGroup> groups,
                                 std::string_view query,
                                 PanelFilter filter,
                                 const std::vector<std::string>& emptyAgents);

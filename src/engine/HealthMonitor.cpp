@@ -3,6 +3,7 @@
 #include "model/AppPreferences.h"
 #include "model/NormalizedName.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace torvik {
@@ -19,7 +20,15 @@ std::set<std::string> storedSet(const UserDefaults& store, std::string_view key)
 HealthMonitor::HealthMonitor(Services services, MonitorOperations operations, std::optional<bool> isUpdate)
     : m_loop(services.loop), m_executor(services.executor), m_defaults(std::move(services.defaults)),
       m_paths(std::move(services.paths)), m_now(std::move(services.now)), m_grouping(services.grouping),
-      m_ops(std::move(operations)), m_hostApps(*m_defaults), m_groupsCache(m_grouping),
+      m_ops(std::move(operations)), m_resultNotices(
+                                        m_loop,
+                                        kResultNoticeGap,
+                                        [this] {
+                                          followLaunchWatch();
+                                          notify(MonitorField::servers);
+                                        },
+                                        kResultNoticeCostFactor),
+      m_hostApps(*m_defaults), m_groupsCache(m_grouping),
       m_slot(m_loop, [this] { notify(MonitorField::probeTask); }),
       m_tickTimer(m_loop, std::move(services.continuousNow), services.wakeAlarm) {
   namespace Keys = AppPreferences::Keys;
@@ -49,6 +58,7 @@ bool HealthMonitor::ranBefore(const Paths& paths) {
 }
 
 void HealthMonitor::statusDidChange() {
+  ++m_publications;
   if (m_statusWriter) {
     m_statusWriter->scheduleWrite();
   }
@@ -81,9 +91,31 @@ void HealthMonitor::setWidgetSnapshotWriter(std::shared_ptr<SnapshotWriter> writ
 
 void HealthMonitor::setServers(std::vector<ServerSnapshot> servers) {
   m_servers = std::move(servers);
+  m_indicesOfID.clear();
+  for (std::size_t i = 0; i < m_servers.size(); ++i) {
+    m_indicesOfID[m_servers[i].config.id].push_back(i);
+  }
   groupsChanged();
+  m_resultNotices.cancel(); // told with this write
   notify(MonitorField::servers);
   statusDidChange();
+}
+
+void HealthMonitor::serverChanged(std::size_t index) {
+  m_groupsCache.serverChanged(index);
+  m_resultNotices.schedule();
+  statusDidChange();
+}
+
+std::vector<std::size_t> HealthMonitor::indicesOf(const std::set<std::string>& ids) const {
+  std::vector<std::size_t> indices;
+  for (const std::string& id : ids) {
+    if (const auto found = m_indicesOfID.find(id); found != m_indicesOfID.end()) {
+      indices.insert(indices.end(), found->second.begin(), found->second.end());
+    }
+  }
+  std::sort(indices.begin(), indices.end());
+  return indices;
 }
 
 void HealthMonitor::setSessionDrops(SessionDropsByName drops) {
@@ -119,6 +151,9 @@ void HealthMonitor::changeRefreshHolds(int delta) {
   const bool refreshing = m_refreshHolds > 0;
   if (refreshing == m_isRefreshing) {
     return;
+  }
+  if (!refreshing) {
+    m_resultNotices.flush(); // the last results are told before the check's end
   }
   m_isRefreshing = refreshing;
   notify(MonitorField::isRefreshing);

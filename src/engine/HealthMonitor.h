@@ -17,6 +17,7 @@
 #include "platform/Executor.h"
 #include "platform/Loop.h"
 #include "platform/LoopTask.h"
+#include "platform/PacedWork.h"
 #include "platform/Paths.h"
 #include "platform/RunThenPost.h"
 #include "platform/Signal.h"
@@ -33,6 +34,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace torvik {
@@ -151,8 +153,12 @@ public:
   /// One group per server name, built from the servers, the differences marked as intended and
   /// the session drops, and kept until one of them changes.
   const std::vector<ServerGroup>& groups() const;
-  /// True while built groups are kept.
+  /// True while built groups are kept with nothing to build again.
   bool hasCachedGroups() const { return m_groupsCache.isFilled(); }
+  /// The group of a server name (compared as normalized names); null when there is none.
+  const ServerGroup* groupNamed(std::string_view name) const;
+  /// How many groups were built so far: what the changes cost the grouping.
+  uint64_t builtGroups() const { return m_groupsCache.builtGroups(); }
   /// The tray icon's state over the groups that are not hidden.
   AggregateState aggregate() const;
   /// The installed agents that declare no server.
@@ -174,6 +180,14 @@ public:
   std::vector<HostApp> awaitedApps() const;
   /// Time between an application's launch and the check of the servers waiting for it.
   static constexpr std::chrono::seconds kRecheckAfterLaunch{3};
+
+  /// Observers hear of probe results at most once per this time, and then only after three times
+  /// as long as they took to follow the last notice: a check's stream of results costs them one
+  /// pass over the servers per gap, not one per result, and no more than a share of the loop
+  /// however many servers there are. The engine's own state (servers(), groups()) takes each
+  /// result at once.
+  static constexpr std::chrono::milliseconds kResultNoticeGap{250};
+  static constexpr int kResultNoticeCostFactor = 3;
 
   // Triggers.
 
@@ -200,6 +214,9 @@ public:
 
   /// Asks both writers to write soon.
   void statusDidChange();
+  /// Counts the changes of published state (the calls of statusDidChange()): a status document
+  /// built at one count stays true until the next.
+  uint64_t publications() const { return m_publications; }
   /// Sets the status-file writer and takes its write outcomes into statusFileError().
   void setStatusWriter(std::shared_ptr<SnapshotWriter> writer);
   void setWidgetSnapshotWriter(std::shared_ptr<SnapshotWriter> writer);
@@ -285,6 +302,11 @@ private:
                         const ProbeWithHost& probed,
                         const std::map<std::string, ProbeSpec>& specAtSelection);
   void apply(const ProbeResult& result, std::size_t index, const HostLookup& lookup);
+  /// The snapshot at `index` was written in place: its group is built again when next read, and
+  /// observers hear of it with the other results of the same stretch.
+  void serverChanged(std::size_t index);
+  /// The indices of the snapshots with these config ids, in servers order.
+  std::vector<std::size_t> indicesOf(const std::set<std::string>& ids) const;
   void readSessionDrops(std::stop_token stop, Done done);
   /// Hands the memory the probes of a check read back to the system, off the main thread.
   void releaseProbeMemory();
@@ -308,6 +330,8 @@ private:
   /// The servers or the session drops changed: the groups are built again when next read, and
   /// the launch watch follows the groups that wait for an app.
   void groupsChanged();
+  /// Has the launch watch follow the groups that wait for an app, once after a burst of changes.
+  void followLaunchWatch();
   void setHasCompletedFirstPass(bool value);
   void setStatusFileError(std::optional<std::string> error);
   void saveMarks(MonitorField field);
@@ -352,6 +376,9 @@ private:
   Signal<MonitorField> m_changed;
 
   std::vector<ServerSnapshot> m_servers;
+  std::unordered_map<std::string, std::vector<std::size_t>> m_indicesOfID; ///< into m_servers
+  PacedWork m_resultNotices; ///< tells observers of the results written since the last notice
+  uint64_t m_publications = 0;
   bool m_isRefreshing = false;
   int m_refreshHolds = 0;
   std::shared_ptr<LoopTask> m_refreshAllTask;

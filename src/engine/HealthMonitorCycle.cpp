@@ -99,16 +99,16 @@ void HealthMonitor::applyIfUnchanged(const std::vector<std::string>& ids,
                                      const ProbeWithHost& probed,
                                      const std::map<std::string, ProbeSpec>& specAtSelection) {
   for (const auto& id : ids) {
-    const auto at = std::find_if(m_servers.begin(), m_servers.end(),
-                                 [&](const ServerSnapshot& snapshot) { return snapshot.config.id == id; });
+    const auto at = m_indicesOfID.find(id);
     const auto selected = specAtSelection.find(id);
-    if (at == m_servers.end() || selected == specAtSelection.end()) {
+    if (at == m_indicesOfID.end() || selected == specAtSelection.end()) {
       continue; // the entry is gone
     }
-    if (ProbeSpec::of(at->config) != selected->second) {
+    const std::size_t index = at->second.front(); // the first entry of that id
+    if (ProbeSpec::of(m_servers[index].config) != selected->second) {
       continue; // set up differently while it was probed: the result is not about it any more
     }
-    apply(probed.result, static_cast<std::size_t>(at - m_servers.begin()), probed.lookup);
+    apply(probed.result, index, probed.lookup);
   }
 }
 
@@ -124,9 +124,9 @@ void HealthMonitor::apply(const ProbeResult& result, std::size_t index, const Ho
   if (result.state != HealthState::healthy && result.state != HealthState::selfManaged) {
     closedApp = result.appWasClosed ? lookup.app : closedHostApp(config);
   }
-  std::vector<ServerSnapshot> servers = m_servers;
-  CheckRules::applyResult(servers[index], result, closedApp, now());
-  setServers(std::move(servers));
+  // Written in place: a result costs what it changes, not a copy of every snapshot.
+  CheckRules::applyResult(m_servers[index], result, closedApp, now());
+  serverChanged(index);
 }
 
 void HealthMonitor::releaseProbeMemory() {

@@ -4,11 +4,16 @@
 #include "engine/Differs.h"
 #include "engine/HealthMonitor.h"
 #include "model/AppPreferences.h"
+#include "model/NormalizedName.h"
 
 namespace torvik {
 
 const std::vector<ServerGroup>& HealthMonitor::groups() const {
   return m_groupsCache.groups(m_servers, m_differsAcknowledged, m_sessionDrops);
+}
+
+const ServerGroup* HealthMonitor::groupNamed(std::string_view name) const {
+  return m_groupsCache.find(normalizedName(name), m_servers, m_differsAcknowledged, m_sessionDrops);
 }
 
 AggregateState HealthMonitor::aggregate() const {

@@ -49,6 +49,10 @@ void HealthMonitor::refreshInTurn(std::vector<std::string> names, std::size_t ne
 
 void HealthMonitor::groupsChanged() {
   m_groupsCache.invalidate();
+  followLaunchWatch();
+}
+
+void HealthMonitor::followLaunchWatch() {
   // Many writes come in a burst (a cycle's results): the watch is updated once after them.
   if (m_launchWatchUpdatePosted || m_stopped || !m_ops.hostApps.isComplete()) {
     return;

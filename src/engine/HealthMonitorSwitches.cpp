@@ -45,8 +45,13 @@ std::set<std::string> HealthMonitor::entryIDs(std::string_view groupName, const 
   if (configIDs) {
     return *configIDs;
   }
-  const std::vector<std::string> ids = instanceIDs(groupName, m_servers);
-  return {ids.begin(), ids.end()};
+  std::set<std::string> ids;
+  if (const ServerGroup* group = groupNamed(groupName)) {
+    for (const GroupSource& source : group->sources) {
+      ids.insert(source.configID);
+    }
+  }
+  return ids;
 }
 
 std::vector<ServerConfig> HealthMonitor::planningEntries(const std::set<std::string>& ids) const {
@@ -62,18 +67,17 @@ std::vector<ServerConfig> HealthMonitor::planningEntries(const std::set<std::str
 
 std::vector<ServerConfig> HealthMonitor::readingEntries(const std::set<std::string>& ids) const {
   std::vector<ServerConfig> configs;
-  for (const ServerSnapshot& snapshot : m_servers) {
-    if (ids.contains(snapshot.config.id)) {
-      configs.push_back(snapshot.config);
-    }
+  for (const std::size_t index : indicesOf(ids)) {
+    configs.push_back(m_servers[index].config);
   }
   return configs;
 }
 
 ToolPlanner::OwnTools HealthMonitor::ownToolNames(const std::set<std::string>& ids) const {
   ToolPlanner::OwnTools own;
-  for (const ServerSnapshot& snapshot : m_servers) {
-    if (ids.contains(snapshot.config.id) && !snapshot.tools.empty()) {
+  for (const std::size_t index : indicesOf(ids)) {
+    const ServerSnapshot& snapshot = m_servers[index];
+    if (!snapshot.tools.empty()) {
       own[snapshot.config.id] = names(snapshot.tools);
     }
   }
@@ -102,7 +106,11 @@ SwitchPlan HealthMonitor::toolPlan(const std::string& groupName,
 }
 
 std::vector<std::string> HealthMonitor::toolNames(std::string_view groupName) const {
-  return HiddenTools::toolNames(groups(), groupName);
+  std::vector<std::string> tools;
+  if (const ServerGroup* group = groupNamed(groupName)) {
+    tools = names(group->tools);
+  }
+  return tools;
 }
 
 HealthMonitor::HiddenToolMap HealthMonitor::hiddenTools(std::string_view groupName) const {
@@ -160,7 +168,10 @@ std::shared_ptr<LoopTask> HealthMonitor::refreshHiddenTools() {
   }
   std::vector<HiddenToolsInput> inputs;
   for (const ServerGroup& group : groups()) {
-    const std::set<std::string> ids = entryIDs(group.name, std::nullopt);
+    std::set<std::string> ids;
+    for (const GroupSource& source : group.sources) {
+      ids.insert(source.configID);
+    }
     inputs.push_back({readingEntries(ids), names(group.tools), ownToolNames(ids)});
   }
   const std::shared_ptr<LoopTask> task = LoopTask::make();
@@ -198,7 +209,8 @@ void HealthMonitor::setHiddenToolsByConfig(HiddenToolMap map) {
 }
 
 int HealthMonitor::hiddenToolCount(std::string_view groupName, const ConfigIDs& configIDs) const {
-  return HiddenTools::count(groups(), m_hiddenToolsByConfig, groupName, configIDs);
+  const ServerGroup* group = groupNamed(groupName);
+  return group ? HiddenTools::count(*group, m_hiddenToolsByConfig, configIDs) : 0;
 }
 
 int HealthMonitor::hiddenToolsInUse() const {

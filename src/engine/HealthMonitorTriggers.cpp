@@ -70,6 +70,7 @@ void HealthMonitor::runInSlot(bool isFullCycle, Body body, Done done) {
   }
   const Task task = m_slot.install(isFullCycle);
   body(task->stopToken(), [this, task, done = std::move(done)] {
+    m_resultNotices.flush(); // a check's last results are told at its end, not a gap later
     m_slot.finish(task);
     if (done) {
       done();

@@ -29,14 +29,17 @@ int count(const std::vector<ServerGroup>& groups,
           std::string_view name,
           const std::optional<std::set<std::string>>& configIDs) {
   const ServerGroup* found = group(groups, name);
-  if (found == nullptr) {
-    return 0;
-  }
+  return found == nullptr ? 0 : count(*found, hidden, configIDs);
+}
+
+int count(const ServerGroup& found,
+          const ByConfig& hidden,
+          const std::optional<std::set<std::string>>& configIDs) {
   std::vector<std::string> ids;
   if (configIDs) {
     ids.assign(configIDs->begin(), configIDs->end());
   } else {
-    for (const GroupSource& source : found->sources) {
+    for (const GroupSource& source : found.sources) {
       ids.push_back(source.configID);
     }
   }
@@ -50,20 +53,20 @@ int count(const std::vector<ServerGroup>& groups,
     return 0;
   }
   // A tool still offered by one entry with a list is not hidden from the user's point of view.
-  return static_cast<int>(
-      std::count_if(found->tools.begin(), found->tools.end(), [&](const MCPToolInfo& tool) {
-        return std::all_of(lists.begin(), lists.end(),
-                           [&](const std::set<std::string>* list) { return list->contains(tool.name); });
-      }));
+  return static_cast<int>(std::count_if(found.tools.begin(), found.tools.end(), [&](const MCPToolInfo& tool) {
+    return std::all_of(lists.begin(), lists.end(),
+                       [&](const std::set<std::string>* list) { return list->contains(tool.name); });
+  }));
 }
 
 int inUse(const std::vector<ServerGroup>& groups,
           const ByConfig& hidden,
           const std::set<std::string>& hiddenNames) {
   int total = 0;
-  for (const ServerGroup& each : ServerGrouping::partition(groups, hiddenNames).visible) {
-    if (each.state != HealthState::off) {
-      total += count(groups, hidden, each.name, std::nullopt);
+  // Each group is its own name's only group, so it is counted as it is, not looked up again.
+  for (const ServerGroup& each : groups) {
+    if (each.state != HealthState::off && !ServerGrouping::isHidden(each, hiddenNames)) {
+      total += count(each, hidden, std::nullopt);
     }
   }
   return total;

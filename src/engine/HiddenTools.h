@@ -30,6 +30,10 @@ int count(const std::vector<ServerGroup>& groups,
           const ByConfig& hidden,
           std::string_view name,
           const std::optional<std::set<std::string>>& configIDs);
+/// The same for a server found already.
+int count(const ServerGroup& group,
+          const ByConfig& hidden,
+          const std::optional<std::set<std::string>>& configIDs);
 
 /// The counts of every visible server (the user's hidden marks, `hiddenNames`, leave a broken
 /// server visible) that is not turned off everywhere, added up.

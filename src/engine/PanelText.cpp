@@ -23,7 +23,7 @@ struct Counts {
   int badConfig = 0;
   int turnedOff = 0;
 
-  explicit Counts(const std::vector<ServerGroup>& groups) {
+  explicit Counts(std::span<const ServerGroup> groups) {
     int degraded = 0;
     for (const auto& group : groups) {
       switch (group.state) {
@@ -94,7 +94,7 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-std::string summary(const std::vector<ServerGroup>& groups, bool firstPass) {
+std::string summary(std::span<const ServerGroup> groups, bool firstPass) {
   if (groups.empty()) {
     return firstPass ? "Checking\u2026" : "No servers found";
   }

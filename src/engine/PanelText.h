@@ -4,6 +4,7 @@
 #include "platform/Date.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ namespace torvik::PanelText {
 
 /// "3 servers · 1 broken · 2 slow", "1 server · all fine", "Checking… · 2 servers",
 /// "No servers found".
-std::string summary(const std::vector<ServerGroup>& groups, bool firstPass);
+std::string summary(std::span<const ServerGroup> groups, bool firstPass);
 
 /// "Checking 3 of 5" while a check runs; otherwise the server count with what needs the user,
 /// what is not checked and what is off.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <string_view>
 #include <unordered_map>
 
 namespace torvik::ServerGrouping {
@@ -20,42 +21,10 @@ bool isFailing(HealthState state) {
   return state == HealthState::degraded || state == HealthState::broken;
 }
 
-// Facts of one config: remembered by the memo, or computed for this build only.
-class FactsSource {
-public:
-  FactsSource(const GroupingServices& services, ConfigFactsMemo* memo) : m_services(services), m_memo(memo) {
-    if (m_memo) {
-      m_memo->begin();
-    }
-  }
-  ~FactsSource() {
-    if (m_memo) {
-      m_memo->end();
-    }
-  }
-  FactsSource(const FactsSource&) = delete;
-  FactsSource& operator=(const FactsSource&) = delete;
-
-  const ConfigFacts& facts(const ServerConfig& config) {
-    if (m_memo) {
-      return m_memo->facts(config, m_services);
-    }
-    return m_local.emplace_back(ConfigFacts::of(config, m_services));
-  }
-
-  std::string scrubbed(const ServerConfig& config, const ConfigFacts& facts, const std::string& reason) {
-    return m_memo ? m_memo->scrubbed(config, facts, reason) : SecretMask::scrub(reason, facts.known);
-  }
-
-private:
-  const GroupingServices& m_services;
-  ConfigFactsMemo* m_memo;
-  std::deque<ConfigFacts> m_local; // stable addresses for the references handed out
-};
-
 struct Member {
   const ServerSnapshot* snapshot;
   const ConfigFacts* facts;
+  bool remembered; ///< the facts are the memo's (else made for this build alone)
 };
 
 // A name of one declaration and whether it is all lower case.
@@ -118,11 +87,11 @@ GroupSource sourceOf(const Member& member, std::string failureReason, bool hasRe
   return source;
 }
 
-ServerGroup buildGroup(const std::string& key,
-                       const std::vector<Member>& members,
-                       const Acknowledged& acknowledged,
-                       const SessionDropsByName& sessionDrops,
-                       FactsSource& factsSource) {
+ServerGroup assembleGroup(const std::string& key,
+                          const std::vector<Member>& members,
+                          const Acknowledged& acknowledged,
+                          const SessionDropsByName& sessionDrops,
+                          ConfigFactsMemo& memo) {
   ServerGroup group;
   std::vector<Name> names;
   std::vector<HealthState> states;
@@ -147,8 +116,9 @@ ServerGroup buildGroup(const std::string& key,
     if (!longestTools || snapshot.tools.size() > longestTools->tools.size()) {
       longestTools = &snapshot;
     }
-    const std::string reason =
-        snapshot.failureReason ? factsSource.scrubbed(config, facts, *snapshot.failureReason) : std::string();
+    const std::string reason = !snapshot.failureReason ? std::string()
+                               : member.remembered     ? memo.scrubbed(config, facts, *snapshot.failureReason)
+                                                   : SecretMask::scrub(*snapshot.failureReason, facts.known);
     if (isFailing(snapshot.state) && snapshot.failureReason) {
       group.issues.push_back(ServerIssue{facts.label, reason, facts.launchText});
     }
@@ -203,32 +173,96 @@ std::vector<ServerGroup> groupByName(const std::vector<ServerSnapshot>& snapshot
                                      const SessionDropsByName& sessionDrops,
                                      const GroupingServices& services,
                                      ConfigFactsMemo* memo) {
-  FactsSource factsSource(services, memo);
-  std::vector<std::string> keys;
-  std::vector<std::vector<Member>> buckets;
-  std::unordered_map<std::string, std::size_t> bucketOf;
-  for (const auto& snapshot : snapshots) {
-    const ConfigFacts& facts = factsSource.facts(snapshot.config);
-    auto [slot, added] = bucketOf.try_emplace(facts.key, buckets.size());
-    if (added) {
-      keys.push_back(facts.key);
-      buckets.emplace_back();
-    }
-    buckets[slot->second].push_back(Member{&snapshot, &facts});
-  }
-
+  ConfigFactsMemo once;
+  ConfigFactsMemo& facts = memo ? *memo : once;
+  const std::vector<Bucket> buckets = bucketsOf(snapshots, services, facts);
   std::vector<ServerGroup> groups;
+  std::vector<GroupOrder> orders;
   groups.reserve(buckets.size());
+  orders.reserve(buckets.size());
   for (std::size_t i = 0; i < buckets.size(); ++i) {
-    groups.push_back(buildGroup(keys[i], buckets[i], acknowledged, sessionDrops, factsSource));
+    groups.push_back(buildGroup(buckets[i], snapshots, acknowledged, sessionDrops, services, facts));
+    orders.push_back(GroupOrder::of(groups.back(), i));
   }
-  std::stable_sort(groups.begin(), groups.end(), [](const ServerGroup& a, const ServerGroup& b) {
-    if (a.state != b.state) {
-      return precedence(a.state) > precedence(b.state);
-    }
-    return Unicode::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
-  });
+  sortGroups(groups, orders);
   return groups;
+}
+
+std::vector<Bucket> bucketsOf(const std::vector<ServerSnapshot>& snapshots,
+                              const GroupingServices& services,
+                              ConfigFactsMemo& memo) {
+  memo.begin();
+  std::vector<Bucket> buckets;
+  std::unordered_map<std::string, std::size_t> bucketOf;
+  for (std::size_t i = 0; i < snapshots.size(); ++i) {
+    const std::string& key = memo.facts(snapshots[i].config, services).key;
+    auto [slot, added] = bucketOf.try_emplace(key, buckets.size());
+    if (added) {
+      buckets.push_back(Bucket{key, {}});
+    }
+    buckets[slot->second].members.push_back(i);
+  }
+  memo.end();
+  return buckets;
+}
+
+ServerGroup buildGroup(const Bucket& bucket,
+                       const std::vector<ServerSnapshot>& snapshots,
+                       const Acknowledged& acknowledged,
+                       const SessionDropsByName& sessionDrops,
+                       const GroupingServices& services,
+                       ConfigFactsMemo& memo) {
+  std::vector<Member> members;
+  members.reserve(bucket.members.size());
+  // The memo keeps one config per id: a repeated id with another config gets facts of its own,
+  // so that it cannot replace those of the member before it.
+  std::deque<ConfigFacts> own;
+  std::unordered_map<std::string_view, const ServerConfig*> seen;
+  for (const std::size_t index : bucket.members) {
+    const ServerSnapshot& snapshot = snapshots[index];
+    const auto [first, added] = seen.try_emplace(snapshot.config.id, &snapshot.config);
+    if (added || *first->second == snapshot.config) {
+      members.push_back(Member{&snapshot, &memo.facts(snapshot.config, services), true});
+    } else {
+      members.push_back(
+          Member{&snapshot, &own.emplace_back(ConfigFacts::of(snapshot.config, services)), false});
+    }
+  }
+  return assembleGroup(bucket.key, members, acknowledged, sessionDrops, memo);
+}
+
+GroupOrder GroupOrder::of(const ServerGroup& group, std::size_t first) {
+  return GroupOrder{ServerGrouping::precedence(group.state),
+                    Unicode::localizedCaseInsensitiveSortKey(group.name), first};
+}
+
+bool GroupOrder::before(const GroupOrder& other) const {
+  if (precedence != other.precedence) {
+    return precedence > other.precedence;
+  }
+  if (const int byName = nameKey.compare(other.nameKey); byName != 0) {
+    return byName < 0;
+  }
+  return first < other.first;
+}
+
+void sortGroups(std::vector<ServerGroup>& groups, std::vector<GroupOrder>& orders) {
+  std::vector<std::size_t> order(groups.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return orders[a].before(orders[b]); });
+  std::vector<ServerGroup> sortedGroups;
+  std::vector<GroupOrder> sortedOrders;
+  sortedGroups.reserve(groups.size());
+  sortedOrders.reserve(orders.size());
+  for (const std::size_t i : order) {
+    sortedGroups.push_back(std::move(groups[i]));
+    sortedOrders.push_back(std::move(orders[i]));
+  }
+  groups = std::move(sortedGroups);
+  orders = std::move(sortedOrders);
 }
 
 std::string representativeName(const std::vector<ServerSnapshot>& snapshots) {
@@ -274,13 +308,18 @@ HealthState aggregateState(const std::vector<HealthState>& states) {
 Partition partition(const std::vector<ServerGroup>& groups, const std::set<std::string>& hidden) {
   Partition result;
   for (const auto& group : groups) {
-    if (group.state != HealthState::broken && hidden.contains(normalizedName(group.name))) {
+    if (isHidden(group, hidden)) {
       result.hidden.push_back(group);
     } else {
       result.visible.push_back(group);
     }
   }
   return result;
+}
+
+bool isHidden(const ServerGroup& group, const std::set<std::string>& hidden) {
+  // Without marks no name needs normalizing.
+  return !hidden.empty() && group.state != HealthState::broken && hidden.contains(normalizedName(group.name));
 }
 
 AggregateState iconState(const std::vector<HealthState>& states, bool anyDiffers) {
@@ -307,7 +346,7 @@ AggregateState aggregate(const std::vector<ServerGroup>& groups, const std::set<
   std::vector<HealthState> states;
   bool anyDiffers = false;
   for (const auto& group : groups) {
-    if (group.state != HealthState::broken && hidden.contains(normalizedName(group.name))) {
+    if (isHidden(group, hidden)) {
       continue;
     }
     const bool quiet = group.signedInByAgent() || group.needsVariable();

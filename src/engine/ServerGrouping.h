@@ -31,6 +31,41 @@ std::vector<ServerGroup> groupByName(const std::vector<ServerSnapshot>& snapshot
                                      const GroupingServices& services,
                                      ConfigFactsMemo* memo = nullptr);
 
+// The steps of groupByName, for a cache that builds again only the groups whose snapshots changed.
+
+/// The snapshots of one server name.
+struct Bucket {
+  std::string key;                  ///< the normalized name
+  std::vector<std::size_t> members; ///< indices into the snapshots, in order
+};
+/// The snapshots sorted into buckets, in the order each name first appears. The memo's facts are
+/// brought up to date, and those of configs no longer present forgotten.
+std::vector<Bucket> bucketsOf(const std::vector<ServerSnapshot>& snapshots,
+                              const GroupingServices& services,
+                              ConfigFactsMemo& memo);
+/// The group of one bucket, with the facts the memo remembers of its configs.
+ServerGroup buildGroup(const Bucket& bucket,
+                       const std::vector<ServerSnapshot>& snapshots,
+                       const Acknowledged& acknowledged,
+                       const SessionDropsByName& sessionDrops,
+                       const GroupingServices& services,
+                       ConfigFactsMemo& memo);
+
+/// Where a group stands among the groups: by state precedence, then by name (localized,
+/// case-insensitive), then by where its name first appears. Made once per group, so that sorting
+/// compares bytes instead of collating names again.
+struct GroupOrder {
+  int precedence = 0;
+  std::string nameKey;   ///< Unicode::localizedCaseInsensitiveSortKey of the name
+  std::size_t first = 0; ///< the group's bucket index
+
+  static GroupOrder of(const ServerGroup& group, std::size_t first);
+  /// True when the group of this order comes before the other's.
+  bool before(const GroupOrder& other) const;
+};
+/// Sorts the groups by their orders, moving each order along with its group.
+void sortGroups(std::vector<ServerGroup>& groups, std::vector<GroupOrder>& orders);
+
 /// The name a group shows: the most common exact name; among equals an all-lower-case one, then
 /// the smallest in code point order. Empty for no snapshots.
 std::string representativeName(const std::vector<ServerSnapshot>& snapshots);
@@ -47,6 +82,8 @@ struct Partition {
   std::vector<ServerGroup> hidden;
 };
 Partition partition(const std::vector<ServerGroup>& groups, const std::set<std::string>& hidden);
+/// Whether the hidden marks (normalized names) hide the group; a broken group is never hidden.
+bool isHidden(const ServerGroup& group, const std::set<std::string>& hidden);
 
 /// The icon's state over group states: unchecked and waiting groups count as healthy; a healthy
 /// fold turns to attention when some setup differs or a session lost a server.

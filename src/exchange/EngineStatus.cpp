@@ -11,7 +11,7 @@ namespace torvik::EngineStatus {
 
 Sources sourcesOf(HealthMonitor& monitor, const UserDefaults* defaults, int32_t pid, std::string appVersion) {
   Sources sources;
-  sources.groups = [&monitor] { return monitor.groups(); };
+  sources.groups = [&monitor]() -> const std::vector<ServerGroup>& { return monitor.groups(); };
   if (monitor.switchesEnabled()) {
     sources.hiddenToolsByConfig = [&monitor] { return monitor.hiddenToolsByConfig(); };
   }
@@ -19,12 +19,17 @@ Sources sourcesOf(HealthMonitor& monitor, const UserDefaults* defaults, int32_t 
   sources.defaults = defaults;
   sources.pid = pid;
   sources.appVersion = std::move(appVersion);
+  sources.last = std::make_shared<LastDocument>();
   return sources;
 }
 
-TorvikStatus snapshot(HealthMonitor& monitor, const Sources& sources, Date now) {
+namespace {
+
+TorvikStatus built(HealthMonitor& monitor, const Sources& sources, Date now) {
   StatusSnapshot::Inputs inputs;
-  inputs.groups = sources.groups ? sources.groups() : std::vector<ServerGroup>();
+  if (sources.groups) {
+    inputs.groups = sources.groups();
+  }
   inputs.servers = monitor.servers();
   inputs.isHidden = [&monitor](const std::string& name) {
     return monitor.hiddenNames().count(normalizedName(name)) > 0;
@@ -70,14 +75,47 @@ TorvikStatus snapshot(HealthMonitor& monitor, const Sources& sources, Date now) 
   return StatusSnapshot::build(inputs);
 }
 
-TorvikWidgetSnapshot widgetSnapshot(HealthMonitor& monitor, const Sources& sources, Date now) {
+TorvikWidgetSnapshot widgetsOf(const TorvikStatus& status, const Sources& sources) {
   constexpr std::size_t kProblemLimit = 4;
   constexpr std::size_t kAgentLimit = 5;
   const std::optional<int64_t> toolsOff =
       sources.hiddenToolsInUse ? std::optional<int64_t>(sources.hiddenToolsInUse()) : std::nullopt;
   return TorvikWidgetSnapshot::build(
-      snapshot(monitor, sources, now), kProblemLimit, kAgentLimit, toolsOff,
+      status, kProblemLimit, kAgentLimit, toolsOff,
       [](const std::string& agent) { return ServerGrouping::widgetLogo(agent); });
+}
+
+// Keeps the widgets' summary of the document of `now` for a widget snapshot of the same moment.
+void remember(TorvikWidgetSnapshot widgets, HealthMonitor& monitor, const Sources& sources, Date now) {
+  if (sources.last) {
+    LastDocument& last = *sources.last;
+    last.widgets = std::move(widgets);
+    last.publications = monitor.publications();
+    last.generated = std::chrono::floor<std::chrono::seconds>(now);
+  }
+}
+
+} // namespace
+
+TorvikStatus snapshot(HealthMonitor& monitor, const Sources& sources, Date now) {
+  TorvikStatus status = built(monitor, sources, now);
+  if (sources.last) {
+    remember(widgetsOf(status, sources), monitor, sources, now);
+  }
+  return status;
+}
+
+TorvikWidgetSnapshot widgetSnapshot(HealthMonitor& monitor, const Sources& sources, Date now) {
+  // The same document stands for the same engine state within one second (its time is written to
+  // the second).
+  if (const LastDocument* last = sources.last.get();
+      last && last->widgets && last->publications == monitor.publications() &&
+      last->generated == std::chrono::floor<std::chrono::seconds>(now)) {
+    return *last->widgets;
+  }
+  TorvikWidgetSnapshot widgets = widgetsOf(built(monitor, sources, now), sources);
+  remember(widgets, monitor, sources, now);
+  return widgets;
 }
 
 } // namespace torvik::EngineStatus

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,17 @@ class HealthMonitor;
 /// the status file, the widget snapshot and the panel's copy of all problems. Main thread.
 namespace EngineStatus {
 
+/// The widgets' summary of the last document built, and the moment that document stands for.
+struct LastDocument {
+  uint64_t publications = 0; ///< the engine's count when it was built
+  Date generated;            ///< its time, to the second
+  std::optional<TorvikWidgetSnapshot> widgets;
+};
+
 /// What the document needs besides the engine's own fields.
 struct Sources {
-  /// The engine's groups by server name (hidden ones included), in its order.
-  std::function<std::vector<ServerGroup>()> groups;
+  /// The engine's groups by server name (hidden ones included), in its order; read in place.
+  std::function<const std::vector<ServerGroup>&()> groups;
   /// Per config id, the tools it hides, as the engine keeps them (read in the background, never
   /// from files here). Empty when switches are disabled: no server then lists hidden tools.
   std::function<StatusSnapshot::HiddenByConfig()> hiddenToolsByConfig;
@@ -33,6 +42,11 @@ struct Sources {
   const UserDefaults* defaults = nullptr;
   int32_t pid = 0;
   std::string appVersion;
+  /// What the widgets take of the last document built, shared by every reader of these sources:
+  /// the status file's and the widgets' writers fire together, so the widgets' summary comes from
+  /// the status file's document unless the engine published a change or a new second began since.
+  /// None: every read builds its own document.
+  std::shared_ptr<LastDocument> last;
 };
 
 /// The sources as the engine keeps them: its groups, the hidden tools it reads in the background

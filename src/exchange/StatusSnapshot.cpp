@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 namespace torvik::StatusSnapshot {
@@ -112,7 +113,7 @@ TorvikStatus::Counts counts(const std::vector<TorvikStatus::Server>& entries, in
   return c;
 }
 
-std::vector<TorvikStatus::AgentStatus> perAgent(const std::vector<ServerGroup>& visible) {
+std::vector<TorvikStatus::AgentStatus> perAgent(std::span<const ServerGroup> visible) {
   std::vector<TorvikStatus::AgentStatus> rows;
   for (const AgentSection& section : AgentSections::build(visible, "", PanelFilter::all, {})) {
     TorvikStatus::AgentStatus row;
@@ -316,16 +317,21 @@ TorvikStatus build(const Inputs& inputs) {
 
   // A broken server is always listed, whatever the user's mark.
   std::set<std::string> hiddenNames;
-  std::vector<ServerGroup> visible;
   for (const ServerGroup& group : inputs.groups) {
     if (inputs.isHidden && inputs.isHidden(group.name) && group.state != HealthState::broken) {
       hiddenNames.insert(group.name);
-    } else {
-      visible.push_back(group);
     }
   }
+  // The visible groups are copied only when some are hidden.
+  std::vector<ServerGroup> listed;
+  if (!hiddenNames.empty()) {
+    std::copy_if(inputs.groups.begin(), inputs.groups.end(), std::back_inserter(listed),
+                 [&](const ServerGroup& group) { return !hiddenNames.contains(group.name); });
+  }
+  const std::span<const ServerGroup> visible = hiddenNames.empty() ? inputs.groups : listed;
 
   TorvikStatus status;
+  status.servers.reserve(inputs.groups.size());
   for (const ServerGroup& group : inputs.groups) {
     auto entry = server(group, byID, hiddenNames.count(group.name) > 0,
                         inputs.isPinned && inputs.isPinned(group.name));

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,12 +31,13 @@ using ByID = std::unordered_map<std::string, const ServerSnapshot*>;
 /// Per normalized tool name, its calls in the usage window.
 using UsageByTool = std::map<std::string, ToolUsage>;
 
-/// Everything the document is built from.
+/// Everything the document is built from. The groups and snapshots are read where they are, during
+/// the build only: a document of thousands of servers copies none of them.
 struct Inputs {
   /// The groups by server name, in the engine's order (hidden ones included).
-  std::vector<ServerGroup> groups;
+  std::span<const ServerGroup> groups;
   /// The engine's snapshots (one per declaration); the first of a repeated id wins.
-  std::vector<ServerSnapshot> servers;
+  std::span<const ServerSnapshot> servers;
   /// Whether the user hid / pinned a server name.
   std::function<bool(const std::string&)> isHidden;
   std::function<bool(const std::string&)> isPinned;

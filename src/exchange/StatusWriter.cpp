@@ -52,10 +52,19 @@ void StatusWriter::fire() {
   if (!status) {
     return;
   }
+  if (m_writing) {
+    m_waiting = std::move(*status); // an older one that waited is never written: this one is newer
+    return;
+  }
+  startWrite(std::move(*status));
+}
+
+void StatusWriter::startWrite(TorvikStatus status) {
+  m_writing = true;
   runThenPost(
       m_executor, m_loop, m_owner.weak(),
       [ticket = m_order.next(), directory = m_directory,
-       status = std::move(*status)](std::stop_token) -> std::optional<std::string> {
+       status = std::move(status)](std::stop_token) -> std::optional<std::string> {
         std::optional<std::string> error;
         // Skipped when a later snapshot is on disk already: that is no error.
         ticket.runIfNewest([&] { error = write(status, directory); });
@@ -65,7 +74,17 @@ void StatusWriter::fire() {
         if (m_onWrite) {
           m_onWrite(std::move(error));
         }
+        written();
       });
+}
+
+void StatusWriter::written() {
+  m_writing = false;
+  if (m_waiting) {
+    TorvikStatus next = std::move(*m_waiting);
+    m_waiting.reset();
+    startWrite(std::move(next));
+  }
 }
 
 std::optional<std::string> StatusWriter::write(const TorvikStatus& status,

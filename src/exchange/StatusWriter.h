@@ -23,8 +23,10 @@ namespace torvik {
 /// absorbed, and the document is built once when the wait ends, so it reflects the whole burst.
 /// The engine cuts the wait short when a check ends, so a check's outcome never waits.
 /// The files are written off the main thread, one write at a time, and a snapshot older than one
-/// already written is skipped, so a later state is never overwritten by an earlier one. Main
-/// thread, except where noted.
+/// already written is skipped, so a later state is never overwritten by an earlier one. A document
+/// built while a write is on its way waits for that write to end, and only the newest waits: with
+/// thousands of servers a write can take longer than the coalescing wait, and documents queued
+/// behind it would hold workers and reach the files ever later. Main thread, except where noted.
 class StatusWriter final : public SnapshotWriter {
 public:
   /// Builds the document when a write is due; nothing when there is nothing to publish (the
@@ -64,6 +66,10 @@ public:
 
 private:
   void fire();
+  /// Hands the document to a worker, which writes both files.
+  void startWrite(TorvikStatus status);
+  /// The write on its way has ended: the document that waited for it is written next.
+  void written();
 
   Loop& m_loop;
   Executor& m_executor;
@@ -71,6 +77,8 @@ private:
   const Build m_build;
   Build m_scheduled;
   std::optional<Loop::TimerId> m_pending;
+  bool m_writing = false;                ///< a write is on its way to the files
+  std::optional<TorvikStatus> m_waiting; ///< the newest document built during that write
   WriteOrder m_order;
   std::function<void(std::optional<std::string>)> m_onWrite;
   OwnerGuard m_owner; ///< last: outcomes of writes that end after the writer are dropped

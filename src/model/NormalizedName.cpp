@@ -3,10 +3,21 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 namespace torvik {
 
-std::string normalizedName(std::string_view name) {
+namespace {
+
+constexpr std::size_t kRememberedNames = 16384;
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+std::string computedKey(std::string_view name) {
   const std::string lower = Unicode::lowercased(name);
   const auto boundaries = Unicode::graphemeBoundaries(lower);
   std::string key;
@@ -23,6 +34,24 @@ std::string normalizedName(std::string_view name) {
       key.append(character);
     }
   }
+  return key;
+}
+
+} // namespace
+
+std::string normalizedName(std::string_view name) {
+  // Every redraw and every status document compares each server's name with the marks, and
+  // the Unicode work of a key costs far more than looking it up: each thread remembers the keys
+  // it made, a bounded number of them (the set of names in use changes seldom).
+  thread_local std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> remembered;
+  if (const auto found = remembered.find(name); found != remembered.end()) {
+    return found->second;
+  }
+  std::string key = computedKey(name);
+  if (remembered.size() >= kRememberedNames) {
+    remembered.clear();
+  }
+  remembered.emplace(std::string(name), key);
   return key;
 }
 

@@ -276,6 +276,7 @@ void PanelState::jumpToNeedsYouIfBroken() {
 
 void PanelState::engineChanged() {
   m_visibleGroups.reset();
+  m_allAgentSections.reset();
   Batch batch(*this);
   notify(PanelField::results);
   // The card shows the selected group; when that group is gone the card closes itself.
@@ -289,6 +290,7 @@ void PanelState::engineChanged() {
 void PanelState::panelOpened() {
   Batch batch(*this);
   m_isPanelOpen = true;
+  m_rowsDirty = m_rowsDirty || std::exchange(m_rowsStale, false);
   setTab(PanelTab::agents);
   m_engine.reloadSessionDrops();
   refreshConnectorsIfDue(false, m_now());
@@ -465,6 +467,15 @@ const std::vector<ServerGroup>& PanelState::visibleGroups() const {
   return *m_visibleGroups;
 }
 
+const std::vector<AgentSection>& PanelState::allAgentSections() const {
+  // Counts, ranks and the footer each ask for every agent's section; built once per engine state.
+  if (!m_allAgentSections) {
+    m_allAgentSections =
+        AgentSections::build(visibleGroups(), "", PanelFilter::all, m_engine.serverlessAgentsOnPanel());
+  }
+  return *m_allAgentSections;
+}
+
 std::vector<PanelSection> PanelState::sections() const {
   return PanelSections::build(visibleGroups(), m_engine.pinnedNames(), m_filter, m_query);
 }
@@ -502,8 +513,7 @@ int PanelState::needsYouCount() const {
       return PanelSections::needsYouRank(group).has_value();
     }));
   }
-  const auto sections =
-      AgentSections::build(visibleGroups(), "", PanelFilter::all, m_engine.serverlessAgentsOnPanel());
+  const auto& sections = allAgentSections();
   return static_cast<int>(std::count_if(sections.begin(), sections.end(), [](const AgentSection& section) {
     return !section.problems().empty();
   }));
@@ -513,8 +523,7 @@ std::optional<int> PanelState::worstNeedsYouRank() const {
   if (m_tab == PanelTab::servers) {
     return PanelSections::worstNeedsYouRank(visibleGroups());
   }
-  return AgentSections::worstRank(
-      AgentSections::build(visibleGroups(), "", PanelFilter::all, m_engine.serverlessAgentsOnPanel()));
+  return AgentSections::worstRank(allAgentSections());
 }
 
 std::optional<ServerGroup> PanelState::selectedGroup() const {
@@ -546,8 +555,7 @@ PanelOverview PanelState::overview() const {
 
 std::vector<ManagedOnlineAgent> PanelState::managedOnline() const {
   std::vector<std::string> agents;
-  for (const auto& section :
-       AgentSections::build(visibleGroups(), "", PanelFilter::all, m_engine.serverlessAgentsOnPanel())) {
+  for (const auto& section : allAgentSections()) {
     agents.push_back(section.agent);
   }
   return ManagedOnline::shown(agents, AppPreferences::loadShowManagedOnline(*m_defaults));

@@ -230,6 +230,8 @@ public:
   std::vector<PanelSection> sections() const;
   /// The agent sections for the current query and filter.
   std::vector<AgentSection> agentSections() const;
+  /// Every agent's section, whatever the query and filter; kept until the engine reports a change.
+  const std::vector<AgentSection>& allAgentSections() const;
   /// The turned-off fold is open, or a non-blank query opens it.
   bool turnedOffIsOpen() const;
   /// The server names in the order their rows stand (the keyboard's order).
@@ -523,9 +525,12 @@ private:
   KeyedRows<ManagedOnlineRow> m_managedOnlineRows;
   int m_batchDepth = 0;
   bool m_rowsDirty = false;
+  bool m_rowsStale = false; ///< changes came while the panel was closed: its rows are built on opening
   bool m_selectionDirty = false;
   /// The visible groups since the engine's last change; none once it changed.
   mutable std::optional<std::vector<ServerGroup>> m_visibleGroups;
+  /// Every agent's section of the visible groups, unfiltered; none once the engine changed.
+  mutable std::optional<std::vector<AgentSection>> m_allAgentSections;
   std::optional<std::pair<bool, int>> m_lastResults;
 
   OwnerGuard m_owner; ///< last: work that finishes after the state is gone is dropped

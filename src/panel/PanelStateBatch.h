@@ -5,7 +5,7 @@
 namespace torvik {
 
 /// Groups the changes of one operation: the rows are published once, when the outermost
-/// operation ends.
+/// operation ends, and while the panel is closed not at all: it builds them when it opens.
 class PanelState::Batch {
 public:
   explicit Batch(PanelState& state) : m_state(state) { ++m_state.m_batchDepth; }
@@ -18,6 +18,11 @@ public:
       const bool rebuild = m_state.m_rowsDirty;
       m_state.m_rowsDirty = false;
       m_state.m_selectionDirty = false;
+      if (!m_state.m_isPanelOpen) {
+        // Nobody sees the rows: a check's results must not cost a pass over every server each.
+        m_state.m_rowsStale = m_state.m_rowsStale || rebuild;
+        continue;
+      }
       // Changes made while publishing (an automatic filter change) loop here, not recursively.
       ++m_state.m_batchDepth;
       if (rebuild) {

@@ -21,8 +21,7 @@ PanelFooter PanelState::footer(Date now) const {
     footer.text = checkedLine;
   } else if (m_tab == PanelTab::agents) {
     // Progress over every agent, whatever the search or the filter leaves in the list.
-    footer.text = AgentSections::compactSummary(
-        AgentSections::build(visible, "", PanelFilter::all, m_engine.serverlessAgentsOnPanel()), true);
+    footer.text = AgentSections::compactSummary(allAgentSections(), true);
   } else {
     footer.text = PanelText::compactSummary(visible, true);
   }

@@ -121,9 +121,9 @@ void PanelState::buildAgentRows(std::vector<AgentListRow>& agents,
   const Date now = m_now();
   const bool counting = m_usage != nullptr && window != UsageWindow::off;
 
-  std::map<std::string, ServerGroup> lookup;
+  std::map<std::string, const ServerGroup*> lookup;
   for (const auto& group : visibleGroups()) {
-    lookup.try_emplace(group.name, group);
+    lookup.try_emplace(group.name, &group);
   }
 
   std::optional<std::size_t> firstDimmed;
@@ -184,7 +184,7 @@ void PanelState::buildAgentRows(std::vector<AgentListRow>& agents,
       serverRow.key = "server:" + server.name;
       serverRow.server = server;
       if (const auto found = lookup.find(server.name); found != lookup.end()) {
-        serverRow.group = found->second;
+        serverRow.group = *found->second;
       }
       serverRow.isPinned = m_engine.pinnedNames().contains(normalizedName(server.name));
       serverRow.isSelected = m_selectedName == server.name;

@@ -1,5 +1,6 @@
 #include "platform/Unicode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unicode/brkiter.h>
@@ -257,6 +258,24 @@ bool isWhitespaceOrNewline(char32_t c) {
 
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
   return compareWith(userCollator(false), a, b);
+}
+
+std::string localizedCaseInsensitiveSortKey(std::string_view text) {
+  icu::Collator* collator = userCollator(false);
+  if (collator == nullptr) {
+    return lowercased(text); // the order compareWith falls back to
+  }
+  const icu::UnicodeString source = toUnicode(text);
+  std::string key(64, '\0');
+  for (;;) {
+    const int32_t needed = collator->getSortKey(source, reinterpret_cast<uint8_t*>(key.data()),
+                                                static_cast<int32_t>(key.size()));
+    if (needed <= static_cast<int32_t>(key.size())) {
+      key.resize(static_cast<std::size_t>(std::max(needed, 0)));
+      return key;
+    }
+    key.resize(static_cast<std::size_t>(needed));
+  }
 }
 
 int localizedStandardCompare(std::string_view a, std::string_view b) {

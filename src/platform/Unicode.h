@@ -54,6 +54,9 @@ bool isWhitespaceOrNewline(char32_t c);
 /// Localized, case-insensitive order of two texts (the user's collation at secondary strength:
 /// letter case is ignored, accents count): negative, zero or positive.
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
+/// A key whose byte order is the order of localizedCaseInsensitiveCompare: equal keys for texts
+/// that compare equal. Made once per text, it lets many comparisons skip the collation.
+std::string localizedCaseInsensitiveSortKey(std::string_view text);
 
 /// The order a file manager lists names in: the user's collation with letter case ignored and
 /// runs of digits compared by their value ("file2" before "File10"): negative, zero or positive.

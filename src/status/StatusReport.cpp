@@ -126,13 +126,21 @@ int rank(const std::string& status) {
 
 std::vector<TorvikStatus::Server> problems(const TorvikStatus& status) {
   std::vector<TorvikStatus::Server> found;
+  for (const TorvikStatus::Server* server : problemsIn(status)) {
+    found.push_back(*server);
+  }
+  return found;
+}
+
+std::vector<const TorvikStatus::Server*> problemsIn(const TorvikStatus& status) {
+  std::vector<const TorvikStatus::Server*> found;
   for (const auto& server : status.servers) {
     if (server.needsAttention && !server.hidden) {
-      found.push_back(server);
+      found.push_back(&server);
     }
   }
   std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return rank(a.status) < rank(b.status); });
+                   [](const auto* a, const auto* b) { return rank(a->status) < rank(b->status); });
   return found;
 }
 
@@ -219,7 +227,7 @@ std::string statusText(const StatusLoad& load, Date now, const IsRunning& isRunn
   some("- hidden in torvik: ", c.hidden);
   lines.emplace_back();
 
-  const auto count = problems(status).size();
+  const auto count = problemsIn(status).size();
   if (count == 0) {
     lines.push_back("Nothing needs attention.");
   } else {
@@ -241,7 +249,7 @@ std::string problemsText(const StatusLoad& load, Date now, const IsRunning& isRu
 
 std::vector<std::string> problemLines(const TorvikStatus& status, Date now) {
   std::vector<std::string> lines;
-  const auto found = problems(status);
+  const auto found = problemsIn(status);
   const std::string age = ageWords(status, now);
   if (found.empty()) {
     lines.push_back("Nothing needs attention. " + status.summary + " (updated " + age + ").");
@@ -251,7 +259,7 @@ std::vector<std::string> problemLines(const TorvikStatus& status, Date now) {
                     " attention (" + status.summary + "; updated " + age + ").");
     for (std::size_t k = 0; k < n; ++k) {
       lines.emplace_back();
-      for (auto& line : serverLines(found[k], static_cast<int64_t>(k + 1), false, now, std::nullopt)) {
+      for (auto& line : serverLines(*found[k], static_cast<int64_t>(k + 1), false, now, std::nullopt)) {
         lines.push_back(std::move(line));
       }
     }

@@ -26,6 +26,8 @@ using IsRunning = std::function<bool(const TorvikStatus&)>;
 /// The listed servers that need attention: broken first, then slow, then needing sign-in,
 /// then the rest, each group in file order.
 std::vector<TorvikStatus::Server> problems(const TorvikStatus& status);
+/// The same, pointing into the document instead of copying every problem.
+std::vector<const TorvikStatus::Server*> problemsIn(const TorvikStatus& status);
 /// The check interval in words: "only when asked", "every minute", "every 5 min", …
 std::string intervalText(int64_t seconds);
 /// One sentence when the snapshot should not be taken at face value, or nothing.

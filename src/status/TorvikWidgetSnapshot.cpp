@@ -167,10 +167,10 @@ TorvikWidgetSnapshot::build(const TorvikStatus& status,
                             std::size_t agentLimit,
                             std::optional<int64_t> toolsOff,
                             const std::function<std::optional<std::string>(const std::string&)>& logo) {
-  const std::vector<TorvikStatus::Server> all = StatusReport::problems(status);
+  const std::vector<const TorvikStatus::Server*> all = StatusReport::problemsIn(status);
   TorvikWidgetSnapshot snapshot;
   for (std::size_t i = 0; i < all.size() && i < problemLimit; ++i) {
-    snapshot.problems.push_back(problemOf(all[i]));
+    snapshot.problems.push_back(problemOf(*all[i]));
   }
   if (status.perAgent) {
     for (std::size_t i = 0; i < status.perAgent->size() && i < agentLimit; ++i) {
@@ -195,7 +195,7 @@ TorvikWidgetSnapshot::build(const TorvikStatus& status,
   snapshot.problemCount = static_cast<int64_t>(all.size());
   snapshot.fineCount = status.counts.fine;
   snapshot.brokenCount =
-      std::count_if(all.begin(), all.end(), [](const auto& s) { return s.status == "broken"; });
+      std::count_if(all.begin(), all.end(), [](const auto* s) { return s->status == "broken"; });
   snapshot.checkEverySeconds = status.checkEverySeconds;
   snapshot.inUse = status.counts.total - status.counts.turnedOff.value_or(0);
   snapshot.toolsOff = toolsOff;

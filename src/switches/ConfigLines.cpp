@@ -8,14 +8,22 @@ namespace torvik::ConfigLines {
 
 std::vector<std::string> split(std::string_view text) {
   std::vector<std::string> lines;
+  for (const std::string_view line : views(text)) {
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string_view> views(std::string_view text) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (true) {
     const std::size_t lineFeed = text.find('\n', start);
     if (lineFeed == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
+      lines.push_back(text.substr(start));
       return lines;
     }
-    lines.emplace_back(text.substr(start, lineFeed - start));
+    lines.push_back(text.substr(start, lineFeed - start));
     start = lineFeed + 1;
   }
 }

@@ -14,6 +14,9 @@ namespace torvik::ConfigLines {
 /// `join(split(text)) == text`.
 std::vector<std::string> split(std::string_view text);
 
+/// The same lines as views into the text, for a reader that copies none of them.
+std::vector<std::string_view> views(std::string_view text);
+
 /// The lines joined with line feeds.
 std::string join(const std::vector<std::string>& lines);
 

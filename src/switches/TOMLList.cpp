@@ -1,8 +1,8 @@
 #include "switches/TOMLList.h"
 
 #include "formats/MCPServersTOML.h"
-#include "platform/Text.h"
 #include "switches/ConfigLines.h"
+#include "switches/TOMLLine.h"
 
 #include <algorithm>
 
@@ -25,23 +25,6 @@ std::string keyLine(std::string_view key, const std::vector<std::string>& items)
     line += TOMLList::quoted(items[i]);
   }
   return line + "]";
-}
-
-/// The header's table name split into parts, and whether it is an array-of-tables header.
-struct Header {
-  std::vector<std::string> parts;
-  bool arrayOfTables = false;
-};
-
-std::optional<Header> header(std::string_view trimmed) {
-  const std::size_t close = trimmed.find(']');
-  if (close == std::string_view::npos) {
-    return std::nullopt;
-  }
-  const bool arrayOfTables = startsWith(trimmed, "[[");
-  const std::size_t open = arrayOfTables ? 2 : 1;
-  const std::string_view name = close >= open ? trimmed.substr(open, close - open) : std::string_view();
-  return Header{MCPServersTOML::splitKey(name), arrayOfTables};
 }
 
 } // namespace
@@ -97,30 +80,29 @@ std::optional<Found> find(std::string_view text,
                           const std::vector<std::string>& table,
                           std::string_view key,
                           bool tableMayBeMissing) {
-  const std::vector<std::string> lines = ConfigLines::split(text);
+  const std::vector<std::string_view> lines = ConfigLines::views(text);
   Found found;
   bool inside = false;
   bool inRootTable = true; // no header seen yet
   long depth = 0;          // brackets still open in a multi-line array
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string content = MCPServersTOML::stripComment(ConfigLines::body(lines[i]));
+    const TOMLLine::Facts& line = TOMLLine::of(lines[i]);
     if (depth > 0) {
-      depth += MCPServersTOML::bracketDepth(content);
+      depth += line.contentDepth;
       if (inside) {
         found.lastLine = i;
       }
       continue;
     }
-    const std::string_view trimmed = Text::trimBlanks(content);
+    const std::string_view trimmed = line.trimmed();
     if (startsWith(trimmed, "[")) {
-      const std::optional<Header> name = header(trimmed);
-      if (!name) {
+      if (!line.header) {
         return std::nullopt;
       }
       inRootTable = false;
-      const auto& parts = name->parts;
+      const auto& parts = *line.header;
       if (parts == table) {
-        if (found.header || name->arrayOfTables) {
+        if (found.header || line.arrayOfTables) {
           return std::nullopt; // the table written twice, or as an array of tables
         }
         inside = true;
@@ -139,24 +121,22 @@ std::optional<Found> find(std::string_view text,
     if (inside) {
       found.lastLine = i;
     }
-    const std::optional<std::size_t> equals = MCPServersTOML::firstUnquotedIndex('=', content);
-    if (!equals) {
+    if (!line.equals) {
       continue;
     }
-    const std::vector<std::string> keyParts =
-        MCPServersTOML::splitKey(std::string_view(content).substr(0, *equals));
-    const std::string_view value = Text::trimBlanks(std::string_view(content).substr(*equals + 1));
+    const std::vector<std::string>& keyParts = line.keyParts;
+    const std::string_view value = line.value;
     if (inRootTable && !table.empty() && keyParts.front() == table.front()) {
       return std::nullopt; // the table given by dotted keys or inline at the top
     }
     if (inside && keyParts.size() == 1 && keyParts.front() == key) {
-      if (!startsWith(value, "[") || MCPServersTOML::bracketDepth(value) != 0 || found.line) {
+      if (!startsWith(value, "[") || line.valueDepth != 0 || found.line) {
         return std::nullopt; // not a one-line array, or the key written twice
       }
       found.items = MCPServersTOML::parseInlineArray(value);
       found.line = i;
     } else if (startsWith(value, "[")) {
-      depth = std::max(0L, MCPServersTOML::bracketDepth(value));
+      depth = std::max(0L, line.valueDepth);
     }
   }
   if (!found.header && !tableMayBeMissing) {

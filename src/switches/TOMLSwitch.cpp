@@ -1,8 +1,8 @@
 #include "switches/TOMLSwitch.h"
 
 #include "formats/MCPServersTOML.h"
-#include "platform/Text.h"
 #include "switches/ConfigLines.h"
+#include "switches/TOMLLine.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,37 +23,29 @@ std::optional<Table> scan(const std::vector<std::string>& lines, std::string_vie
   std::optional<Table> table;
   long depth = 0; // brackets still open in a multi-line array of the server's table
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string content = MCPServersTOML::stripComment(ConfigLines::body(lines[i]));
+    const TOMLLine::Facts& line = TOMLLine::of(lines[i]);
     if (depth > 0) {
-      depth += MCPServersTOML::bracketDepth(content);
+      depth += line.contentDepth;
       continue;
     }
-    const std::string_view trimmed = Text::trimBlanks(content);
+    const std::string_view trimmed = line.trimmed();
     if (!trimmed.empty() && trimmed.front() == '[') {
       if (table) {
         break; // the server's table ends at the next header, sub-tables included
       }
-      const std::size_t close = trimmed.find(']');
-      if (trimmed.substr(0, 2) != "[[" && close != std::string_view::npos &&
-          MCPServersTOML::splitKey(trimmed.substr(1, close - 1)) == wanted) {
+      if (!line.arrayOfTables && line.header && *line.header == wanted) {
         table = Table{i, std::nullopt, {}};
       }
       continue;
     }
-    if (!table) {
+    if (!table || !line.equals) {
       continue;
     }
-    const std::optional<std::size_t> equals = MCPServersTOML::firstUnquotedIndex('=', content);
-    if (!equals) {
-      continue;
-    }
-    const std::string_view key = Text::trimBlanks(std::string_view(content).substr(0, *equals));
-    const std::string_view value = Text::trimBlanks(std::string_view(content).substr(*equals + 1));
-    if (key == "enabled") {
+    if (line.keyText == "enabled") {
       table->enabledLine = i;
-      table->enabledValue = std::string(value);
-    } else if (!value.empty() && value.front() == '[') {
-      depth = std::max(0L, MCPServersTOML::bracketDepth(value));
+      table->enabledValue = line.value;
+    } else if (!line.value.empty() && line.value.front() == '[') {
+      depth = std::max(0L, line.valueDepth);
     }
   }
   return table;

@@ -103,7 +103,7 @@ TEST(AgentSections, EachAgentsRowFollowsItsOwnDeclarations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto sections = AgentSections::build({c.group}, "", PanelFilter::all, {});
+    const auto sections = AgentSections::build(std::vector<ServerGroup>{c.group}, "", PanelFilter::all, {});
     const auto& section = sectionOf(sections, c.agent);
     ASSERT_EQ(section.servers.size(), 1u);
     EXPECT_EQ(section.servers.front(), c.expected);
@@ -131,7 +131,8 @@ TEST(AgentSections, OrderOfAgentsAndOfServers) {
             (std::vector<std::string>{"c1", "c2", "slow", "fine"}));
   EXPECT_EQ(sectionOf(sections, "Cursor").paths, (std::vector<std::string>{"/home/u/.Cursor.json"}));
   EXPECT_EQ(AgentSections::worstRank(sections), 0);
-  EXPECT_EQ(AgentSections::worstRank(AgentSections::build({groups[4]}, "", PanelFilter::all, {})),
+  EXPECT_EQ(AgentSections::worstRank(
+                AgentSections::build(std::vector<ServerGroup>{groups[4]}, "", PanelFilter::all, {})),
             std::nullopt);
 }
 
@@ -186,8 +187,9 @@ TEST(AgentSections, CountsAndCompactSummary) {
             "3 agents \u00B7 1 needs you \u00B7 1 not checked");
   EXPECT_EQ(AgentSections::compactSummary(sections, true), "Checking\u2026");
   EXPECT_EQ(AgentSections::compactSummary({}, false), "No agents found");
-  EXPECT_EQ(AgentSections::compactSummary(
-                AgentSections::build({groups[0], groups[1]}, "", PanelFilter::all, {}), false),
+  EXPECT_EQ(AgentSections::compactSummary(AgentSections::build(std::vector<ServerGroup>{groups[0], groups[1]},
+                                                               "", PanelFilter::all, {}),
+                                          false),
             "2 agents \u00B7 1 needs you");
 }
 

@@ -246,5 +246,62 @@ TEST(HealthMonitorCycle, ReloadingSessionDropsOutsideACheckStartsNoProbeAndEndsW
   EXPECT_FALSE(engine.sessionDrops().empty());
 }
 
+TEST(HealthMonitorCycle, AResultBuildsOnlyItsOwnServersGroupAgain) {
+  EngineKit kit;
+  for (int i = 0; i < 40; ++i) {
+    kit.discovered.push_back(entry("s" + std::to_string(i)));
+    kit.discovered.push_back(entry("s" + std::to_string(i), "", "Cursor", "/agents/cursor.json"));
+  }
+  HealthMonitor& engine = kit.make();
+  kit.startAndSettle();
+  ASSERT_EQ(engine.groups().size(), 40u);
+  const uint64_t built = engine.builtGroups();
+
+  kit.results["s7"] = failed("Non-zero exit (1)");
+  engine.refresh("s7");
+  kit.settle();
+  ASSERT_EQ(engine.groups().front().name, "s7") << "the broken server moved to the top";
+  EXPECT_EQ(engine.groups().front().state, HealthState::broken);
+  EXPECT_EQ(engine.builtGroups(), built + 1) << "one server's result, one group built again";
+  EXPECT_EQ(engine.hiddenToolCount("S7", std::nullopt), 0);
+  EXPECT_EQ(engine.toolNames("S-7"), std::vector<std::string>{"t"}) << "found by its normalized name";
+}
+
+TEST(HealthMonitorCycle, ObserversHearOfAStreamOfResultsOncePerGapAndOfTheLastBeforeTheEnd) {
+  EngineKit kit;
+  constexpr int kServers = 60;
+  for (int i = 0; i < kServers; ++i) {
+    kit.discovered.push_back(entry("s" + std::to_string(i)));
+    kit.results["s" + std::to_string(i)] = failed("Non-zero exit (1)");
+  }
+  HealthMonitor& engine = kit.make();
+  int notices = 0;
+  long toldBroken = 0; // broken servers as of the last notice
+  std::optional<long> toldAtEnd;
+  engine.changed().connect([&](MonitorField field) {
+    if (field == MonitorField::servers) {
+      ++notices;
+      toldBroken = std::count_if(engine.servers().begin(), engine.servers().end(),
+                                 [](const ServerSnapshot& s) { return s.state == HealthState::broken; });
+    } else if (field == MonitorField::isRefreshing && !engine.isRefreshing()) {
+      toldAtEnd = toldBroken;
+    }
+  });
+  // Each background step (the environment, discovery, every probe) ends 10 ms after the one
+  // before, so each result comes in a turn of its own.
+  const auto start = kit.loop.now();
+  engine.start();
+  kit.loop.runPending();
+  while (kit.executor.runOne()) {
+    kit.loop.advance(10ms);
+  }
+  kit.settle();
+  const auto elapsed = kit.loop.now() - start;
+  ASSERT_EQ(kit.probes.size(), static_cast<std::size_t>(kServers));
+  EXPECT_LE(notices, 3 + elapsed / HealthMonitor::kResultNoticeGap)
+      << "results told once per gap, not once each";
+  EXPECT_EQ(toldAtEnd, kServers) << "the last results are told before the check's end";
+}
+
 } // namespace
 } // namespace torvik::health_monitor_cycle_test

@@ -351,5 +351,60 @@ TEST_F(ServerGroupingTest, CacheRebuildsOnlyAfterInvalidationAndSeesChangedConfi
   EXPECT_EQ(cache.groups(servers, {}, {}), ServerGrouping::groupByName(servers, {}, {}, services));
 }
 
+TEST_F(ServerGroupingTest, ARepeatedIdWithAnotherConfigKeepsEachDeclarationsOwnTexts) {
+  ServerConfig first = stdio("Code", "fs", "npx", {"one"});
+  ServerConfig second = stdio("Cursor", "fs", "npx", {"two"});
+  second.id = first.id;
+  const ServerGroup g = only({snapshot(first), snapshot(second)});
+  ASSERT_EQ(g.sources.size(), 2u);
+  EXPECT_NE(g.sources[0].target.find("one"), std::string::npos) << g.sources[0].target;
+  EXPECT_NE(g.sources[1].target.find("two"), std::string::npos) << g.sources[1].target;
+  GroupsCache cache(services);
+  EXPECT_EQ(cache.groups({snapshot(first), snapshot(second)}, {}, {}), std::vector<ServerGroup>{g});
+}
+
+TEST_F(ServerGroupingTest, CacheBuildsOnlyTheGroupsOfChangedSnapshotsAndKeepsTheFullOrder) {
+  // Names that sort alike apart from case and punctuation, one name declared by three agents,
+  // and one name alone: every step changes one snapshot in place as a probe result does, and the
+  // groups read must be those a build from nothing gives, made by building one group again.
+  std::vector<ServerSnapshot> servers;
+  const char* names[] = {"fs", "FS", "git-hub", "github", "Zeta", "alpha", "\u00E9clair", "eclair", "b"};
+  const char* agents[] = {"Code", "Cursor", "Codex"};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    servers.push_back(snapshot(stdio(agents[i % 3], names[i], "npx", {std::to_string(i)})));
+  }
+  const HealthState states[] = {HealthState::healthy, HealthState::broken,   HealthState::degraded,
+                                HealthState::unknown, HealthState::needsApp, HealthState::healthy};
+  GroupsCache cache(services);
+  ASSERT_EQ(cache.groups(servers, {}, {}), group(servers));
+  uint64_t built = cache.builtGroups();
+  uint32_t seed = 7;
+  for (int step = 0; step < 60; ++step) {
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t index = (seed >> 8) % servers.size();
+    ServerSnapshot& changed = servers[index];
+    changed.state = states[(seed >> 16) % std::size(states)];
+    changed.failureReason = changed.state == HealthState::broken
+                                ? std::optional<std::string>("Non-zero exit (" + std::to_string(step) + ")")
+                                : std::nullopt;
+    changed.lastChecked = at(step);
+    changed.tools = {{"t" + std::to_string(step % 3), ""}};
+    cache.serverChanged(index);
+    EXPECT_FALSE(cache.isFilled());
+    SCOPED_TRACE(step);
+    ASSERT_EQ(cache.groups(servers, {}, {}), group(servers));
+    EXPECT_EQ(cache.builtGroups(), built + 1) << "only the changed snapshot's group is built again";
+    built = cache.builtGroups();
+    const ServerGroup* found = cache.find(normalizedName(changed.config.name), servers, {}, {});
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(normalizedName(found->name), normalizedName(changed.config.name));
+  }
+  EXPECT_EQ(cache.find("nosuchserver", servers, {}, {}), nullptr);
+
+  servers.push_back(snapshot(stdio("Code", "new", "npx")));
+  cache.invalidate();
+  EXPECT_EQ(cache.groups(servers, {}, {}), group(servers));
+}
+
 } // namespace
 } // namespace torvik::server_grouping_test

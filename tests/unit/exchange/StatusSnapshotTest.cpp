@@ -13,15 +13,26 @@ using test::groupOf;
 
 const Date kNow = dateFromSecondsSince1970(1'780'000'000);
 
-StatusSnapshot::Inputs inputsOf(std::vector<ServerSnapshot> servers, std::vector<ServerGroup> groups) {
-  StatusSnapshot::Inputs inputs;
-  inputs.servers = std::move(servers);
-  inputs.groups = std::move(groups);
-  inputs.firstCheckDone = true;
-  inputs.now = kNow;
-  inputs.pid = 4242;
-  inputs.appVersion = "1.2";
-  return inputs;
+// Inputs that own the snapshots and groups they read.
+struct OwnedInputs : StatusSnapshot::Inputs {
+  OwnedInputs(std::vector<ServerSnapshot> snapshots, std::vector<ServerGroup> grouped)
+      : ownServers(std::move(snapshots)), ownGroups(std::move(grouped)) {
+    servers = ownServers;
+    groups = ownGroups;
+    firstCheckDone = true;
+    now = kNow;
+    pid = 4242;
+    appVersion = "1.2";
+  }
+  OwnedInputs(const OwnedInputs&) = delete;
+  OwnedInputs& operator=(const OwnedInputs&) = delete;
+
+  std::vector<ServerSnapshot> ownServers;
+  std::vector<ServerGroup> ownGroups;
+};
+
+OwnedInputs inputsOf(std::vector<ServerSnapshot> servers, std::vector<ServerGroup> groups) {
+  return OwnedInputs(std::move(servers), std::move(groups));
 }
 
 const TorvikStatus::Server& entry(const TorvikStatus& status, const std::string& name) {

@@ -117,47 +117,32 @@ TEST(StatusWriter, AWaitingWriteIsDoneAtOnceWhenAsked) {
   EXPECT_TRUE(kit.writer.isPending()) << "the next notice waits again";
 }
 
-TEST(StatusWriter, NoticeWhileAWriteIsQueuedStartsASecondWriteAndOrderHolds) {
+TEST(StatusWriter, ADocumentBuiltDuringAWriteWaitsForItAndOnlyTheNewestIsWrittenNext) {
   WriterKit kit;
   kit.writer.scheduleWrite();
   kit.loop.advance(StatusWriter::kCoalescing);
-  EXPECT_EQ(kit.executor.queued(), 1u);
+  ASSERT_EQ(kit.executor.queued(), 1u);
+
+  // Two more waits end while the first write is still on its way (the second cut short, as at
+  // the end of a check): each builds its document, and none is queued beside that write.
   kit.summary = "second";
   kit.writer.scheduleWrite();
   kit.loop.advance(StatusWriter::kCoalescing);
-  ASSERT_EQ(kit.executor.queued(), 2u);
+  kit.summary = "third";
+  kit.writer.scheduleWrite();
+  kit.writer.writeWaitingNow();
+  EXPECT_EQ(kit.builds, 3);
+  EXPECT_EQ(kit.executor.queued(), 1u);
 
+  kit.executor.runOne();
+  EXPECT_EQ(kit.onDisk()->summary, "first");
+  kit.loop.runPending();
+  ASSERT_EQ(kit.executor.queued(), 1u) << "the waiting document follows as soon as the write has ended";
   kit.executor.runAll();
   kit.loop.runPending();
-  EXPECT_EQ(kit.onDisk()->summary, "second");
-  EXPECT_EQ(kit.builds, 2);
-  EXPECT_EQ(kit.outcomes.size(), 2u);
-}
-
-TEST(StatusWriter, OlderSnapshotThatFinishesLastIsSkipped) {
-  TempHome home;
-  FakeLoop loop;
-  ManualExecutor executor;
-  std::string summary = "older";
-  std::vector<std::optional<std::string>> outcomes;
-  StatusWriter writer(loop, executor, home.path() / "support",
-                      [&] { return std::optional(document(summary)); });
-  writer.setOnWrite([&](std::optional<std::string> error) { outcomes.push_back(std::move(error)); });
-
-  writer.scheduleWrite();
-  loop.advance(StatusWriter::kCoalescing);
-  summary = "newer";
-  writer.scheduleWrite();
-  loop.advance(StatusWriter::kCoalescing);
-  while (executor.runNewest()) {
-  }
-  loop.runPending();
-
-  const auto text = FileIO::readRegularFile(home.path() / "support/status.json");
-  ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(TorvikStatus::decode(*text)->summary, "newer");
-  EXPECT_EQ(outcomes, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}))
-      << "a skipped write reports no error";
+  EXPECT_EQ(kit.onDisk()->summary, "third");
+  EXPECT_EQ(kit.outcomes.size(), 2u) << "the document that a newer one replaced is never written";
+  EXPECT_EQ(kit.executor.queued(), 0u);
 }
 
 TEST(StatusWriter, FailedWriteReportsItsErrorAndTheNextGoodWriteClearsIt) {

@@ -40,6 +40,10 @@ struct EnginePanel {
                                   {}};
     services.now = [this] { return kit.wallNow(); };
     state = std::make_unique<PanelState>(std::move(services));
+    // Rows are built for an open panel; the user picked to see every server, so a broken one
+    // does not narrow the list to the problems.
+    state->panelOpened();
+    state->pickFilter(PanelFilter::all);
   }
 
   ~EnginePanel() {

@@ -260,6 +260,34 @@ TEST_F(PanelStateTest, ServerRowsArePublishedAsKeyedUpdates) {
   EXPECT_EQ(published.size(), 1u);
 }
 
+TEST_F(PanelStateTest, AClosedPanelBuildsNoRowsForTheEnginesNewsAndBuildsThemWhenItOpens) {
+  auto& state = open();
+  state.setTab(PanelTab::servers);
+  state.panelClosed();
+  int published = 0;
+  state.serverRows().changed().connect([&](const auto&) { ++published; });
+  std::vector<PanelField> told;
+  state.changed().connect([&told](PanelField field) { told.push_back(field); });
+
+  // A check's stream of results while nobody looks.
+  for (int i = 0; i < 5; ++i) {
+    f.engine.groupList[0].tools.push_back(MCPToolInfo{"tool" + std::to_string(i), ""});
+    f.engine.publish();
+  }
+  EXPECT_EQ(published, 0) << "no rows are built for a closed panel";
+  EXPECT_NE(std::find(told.begin(), told.end(), PanelField::results), told.end())
+      << "observers still hear of the news";
+
+  state.panelOpened();
+  EXPECT_GE(published, 1);
+  const auto& rows = state.serverRows().rows();
+  const auto fine = std::find_if(rows.begin(), rows.end(), [](const ServerListRow& row) {
+    return row.kind == ServerListRow::Kind::server && row.group.name == "fine";
+  });
+  ASSERT_NE(fine, rows.end());
+  EXPECT_EQ(fine->counts.tools, 5) << "the panel opens on the latest results";
+}
+
 TEST_F(PanelStateTest, ASelectionMarksItsRowsWithoutBuildingThemAgain) {
   auto& state = open();
   state.setTab(PanelTab::servers);
@@ -332,6 +360,7 @@ TEST_F(PanelStateTest, NewUsageCountsReachTheRowsWithoutAnEngineChange) {
   usage.byServer["fine"] = 8;
   usage.counts[{"Code", "fine"}] = 8;
   state.resultsChanged();
+  state.panelOpened();
   EXPECT_EQ(callsShown(), (std::vector<std::optional<int64_t>>{8, 8, 8}));
   state.setUsage(nullptr);
 }

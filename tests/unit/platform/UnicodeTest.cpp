@@ -1,6 +1,8 @@
 #include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace torvik::unicode_test {
 namespace {
@@ -85,6 +87,24 @@ TEST(Unicode, LocalizedOrderIgnoresLetterCaseButNotAccents) {
   EXPECT_LT(Unicode::localizedCaseInsensitiveCompare("alpha", "Beta"), 0);
   EXPECT_GT(Unicode::localizedCaseInsensitiveCompare("Zeta", "\u00E9clair"), 0);
   EXPECT_NE(Unicode::localizedCaseInsensitiveCompare("e", "\u00E9"), 0);
+}
+
+TEST(Unicode, SortKeysOrderTextsAsTheLocalizedComparisonDoes) {
+  const std::vector<std::string> texts = {
+      "Alpha",    "alpha",   "Beta", "\u00E9clair",        "eclair",       "Zeta",
+      "server10", "server2", "",     "\u0416\u0443\u043A", "\u6587\u4EF6", "a-b",
+      "a_b",      "ab",      "AB",   "Stra\u00DFe",        "strasse",
+      "x\xFFy", // not UTF-8
+  };
+  const auto sign = [](int value) { return (value > 0) - (value < 0); };
+  for (const auto& a : texts) {
+    for (const auto& b : texts) {
+      SCOPED_TRACE(a + " / " + b);
+      const std::string keyA = Unicode::localizedCaseInsensitiveSortKey(a);
+      const std::string keyB = Unicode::localizedCaseInsensitiveSortKey(b);
+      EXPECT_EQ(sign(keyA.compare(keyB)), sign(Unicode::localizedCaseInsensitiveCompare(a, b)));
+    }
+  }
 }
 
 TEST(Unicode, StandardOrderComparesDigitRunsByValueAndIgnoresCase) {

@@ -2,12 +2,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace torvik::qt_loop_test {
@@ -147,6 +151,53 @@ TEST(QtLoop, DestroyingTheLoopDropsWhatIsStillQueued) {
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(ran);
+}
+
+TEST(QtLoop, AFloodOfPostedTasksLetsTimersAndSocketSignalsThrough) {
+  // Work that posts more work as it runs (results that start the next probes), and a worker
+  // that posts a result every few microseconds: the loop must still turn to its timers (the status
+  // writer's wait) and its sockets (a termination signal's byte).
+  QtLoop loop;
+  std::atomic<bool> flooding{true};
+  std::function<void()> busy = [&] {
+    const auto until = Loop::Clock::now() + 200us;
+    while (Loop::Clock::now() < until) {
+    }
+    if (flooding) {
+      loop.post(busy);
+    }
+  };
+  for (int i = 0; i < 6; ++i) {
+    loop.post(busy);
+  }
+  std::thread worker([&] {
+    while (flooding) {
+      loop.post([] {});
+      std::this_thread::sleep_for(20us);
+    }
+  });
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  QSocketNotifier notifier(ends[0], QSocketNotifier::Read);
+  bool signalled = false;
+  QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&] {
+    char byte = 0;
+    [[maybe_unused]] const auto read = ::read(ends[0], &byte, 1);
+    signalled = true;
+  });
+  bool timerFired = false;
+  loop.after(100ms, [&] {
+    timerFired = true;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(ends[1], &byte, 1);
+  });
+  const bool through = processUntil([&] { return timerFired && signalled; }, 20s);
+  flooding = false;
+  worker.join();
+  processUntil([] { return false; }, 100ms); // the last posts run while the loop is still there
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_TRUE(through) << "timer " << timerFired << ", socket " << signalled;
 }
 
 TEST(QtLoop, NowFollowsTheSteadyClock) {

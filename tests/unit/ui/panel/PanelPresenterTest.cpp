@@ -34,6 +34,10 @@ struct PresenterFixture {
 
   PanelState& make() {
     PanelState& state = f.make();
+    // A drawn panel is an open one (a closed panel builds no rows), on every server: a broken one
+    // does not narrow the list to the problems.
+    state.panelOpened();
+    state.pickFilter(PanelFilter::all);
     bridge = std::make_unique<PanelBridge>(
         QStringLiteral("/home/ana"), icons,
         [this](PanelAction action, const std::string& argument) {
