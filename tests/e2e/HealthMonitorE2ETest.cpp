@@ -6,6 +6,8 @@
 #include "engine/LiveOperations.h"
 #include "engine/ProbeServer.h"
 #include "model/AppPreferences.h"
+#include "model/NextStep.h"
+#include "model/ShortReason.h"
 #include "platform/MemoryDefaults.h"
 #include "platform/WorkerPool.h"
 #include "probe/CurlHTTPClient.h"
@@ -54,6 +56,15 @@ struct LiveEngine {
       }
     }
     throw std::runtime_error("no server " + name);
+  }
+
+  const ServerGroup& group(const std::string& name) const {
+    for (const auto& group : engine->groups()) {
+      if (group.name == name) {
+        return group;
+      }
+    }
+    throw std::runtime_error("no group " + name);
   }
 
   test::TempHome home;
@@ -133,6 +144,33 @@ TEST(HealthMonitorE2E, ChecksRealConfigsThroughTwoCycles) {
   // Healthy servers finish their teardown in the background, each within its grace period.
   EXPECT_TRUE(test::waitUntil([&] { return rig.services.live.count() == 0; }, 30s));
   EXPECT_TRUE(rig.services.marker.survivors().empty());
+}
+
+TEST(HealthMonitorE2E, OnlyAnEntryWithoutATypeReachesAnOlderServerOverHTTPSSE) {
+  LiveEngine rig(ProbeServer::kStdioTimeout);
+  e2e::FixtureServer server;
+  ASSERT_GT(server.port(), 0) << server.process().output();
+  // The fixture serves HTTP+SSE alone at this path and refuses a POST with 404.
+  const nlohmann::json cursor = {
+      {"mcpServers",
+       {
+           {"declared", {{"type", "http"}, {"url", server.url("/legacy/sse?declared")}}},
+           {"url-only", {{"url", server.url("/legacy/sse?url-only")}}},
+       }},
+  };
+  rig.home.write(".cursor/mcp.json", cursor.dump(2));
+  HealthMonitor& engine = rig.make();
+  engine.start();
+  ASSERT_TRUE(rig.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }));
+
+  EXPECT_EQ(rig.server("url-only").state, HealthState::healthy)
+      << rig.server("url-only").failureReason.value_or("");
+  const ServerSnapshot& declared = rig.server("declared");
+  EXPECT_EQ(declared.state, HealthState::broken);
+  EXPECT_EQ(declared.failureReason, "HTTP 404: {\"error\": \"no such path\"}");
+  const ServerGroup& group = rig.group("declared");
+  EXPECT_EQ(ShortReason::line(group), "Server error (HTTP 404)");
+  EXPECT_EQ(NextStep::line(group), "Check the address in the config.");
 }
 
 } // namespace

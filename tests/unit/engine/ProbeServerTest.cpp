@@ -99,9 +99,12 @@ TEST(ProbeServer, HandsTheExpandedEntryToItsTransportsProbe) {
 
   kit.handed.reset();
   kit.httpResult = failed("HTTP 500");
-  const ProbeResult result = kit.probe(remote("http://example.test/${TOKEN_DIR}"));
+  ServerConfig urlOnly = remote("http://example.test/${TOKEN_DIR}");
+  urlOnly.transportInferred = true;
+  const ProbeResult result = kit.probe(urlOnly);
   ASSERT_TRUE(kit.handed);
   EXPECT_EQ(kit.handed->url, "http://example.test//tokens");
+  EXPECT_TRUE(kit.handed->transportInferred) << "the probe still knows the URL alone made it http";
   EXPECT_EQ(result.failureReason, "HTTP 500");
 }
 
