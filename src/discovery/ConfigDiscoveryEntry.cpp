@@ -182,6 +182,7 @@ std::optional<ServerConfig> parseEntry(const std::string& name,
       return std::nullopt;
     }
     config.transport = sseType ? TransportKind::sse : TransportKind::http;
+    config.transportInferred = !httpType && !sseType;
     config.url = *endpoint;
     config.headers = stringifyEnv(entry.value("headers", json()));
     if (const std::string* helper = textMember(entry, "headersHelper"); helper && source.label == "Code") {

@@ -148,6 +148,7 @@ Expanded expand(const ServerConfig& config, const TextMap& environment, const Pa
   out.source = config.source;
   out.projectPath = config.projectPath;
   out.transport = config.transport;
+  out.transportInferred = config.transportInferred;
   out.builtin = config.builtin;
   out.headersHelper = config.headersHelper;
   if (config.command) {

@@ -36,7 +36,12 @@ template <class Pick> Selection groupBySpec(const std::vector<ServerSnapshot>& s
       selection.jobs.push_back(ProbeJob{{}, snapshot.config, false});
       allHealthy.push_back(true);
     }
-    selection.jobs[found->second].ids.push_back(snapshot.config.id);
+    ProbeJob& job = selection.jobs[found->second];
+    // Entries of one setup are probed once. When one of them declares its transport, the probe
+    // keeps to it: an older server found only through an inferred entry's fallback must not read
+    // as healthy for an agent that can only speak the declared transport.
+    job.config.transportInferred = job.config.transportInferred && snapshot.config.transportInferred;
+    job.ids.push_back(snapshot.config.id);
     allHealthy[found->second] = allHealthy[found->second] && snapshot.state == HealthState::healthy;
     selection.specAtSelection.emplace(snapshot.config.id, std::move(spec));
   }

@@ -205,8 +205,29 @@ bool isMixedWord(std::string_view word) {
   return letters >= 2 && digits >= 2;
 }
 
+namespace {
+
+// Nothing but `${…}` references, one after another: what a config writes for a value that is
+// filled in when the server starts. Their names are no secret, and the reason that tells of an
+// unset variable must show them; the values they stand for are masked where they are known.
+bool isOnlyVariableReferences(std::string_view value) {
+  if (value.empty()) {
+    return false;
+  }
+  while (!value.empty()) {
+    const auto close = value.find('}');
+    if (!value.starts_with("${") || close == std::string_view::npos) {
+      return false;
+    }
+    value.remove_prefix(close + 1);
+  }
+  return true;
+}
+
+} // namespace
+
 bool isUsableKnownValue(std::string_view value) {
-  if (characterCount(value) < 6) {
+  if (characterCount(value) < 6 || isOnlyVariableReferences(value)) {
     return false;
   }
   const std::string lower = lowercased(value);

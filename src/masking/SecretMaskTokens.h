@@ -13,7 +13,8 @@ std::size_t characterCount(std::string_view text);
 std::string lowercased(std::string_view text);
 /// Every character an ASCII letter or digit, with at least two of each.
 bool isMixedWord(std::string_view word);
-/// Long enough, not a plain word and not a number: worth masking wherever it appears.
+/// Long enough, not a plain word, not a number and not only `${…}` variable references: worth
+/// masking wherever it appears.
 bool isUsableKnownValue(std::string_view value);
 /// A letter or a number of any script, judged by the character's first scalar.
 bool isLetterOrNumberCharacter(std::string_view character);

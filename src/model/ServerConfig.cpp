@@ -22,8 +22,9 @@ ServerConfig ServerConfig::withHeaders(TextMap newHeaders) const {
 }
 
 std::size_t ServerConfig::hash() const {
-  return hashing::all(id, name, source, projectPath, static_cast<int>(transport), command, args, env, url,
-                      headers, builtin, headersHelper, turnedOff, filterFile, filterHelper, commandWasList);
+  return hashing::all(id, name, source, projectPath, static_cast<int>(transport), transportInferred, command,
+                      args, env, url, headers, builtin, headersHelper, turnedOff, filterFile, filterHelper,
+                      commandWasList);
 }
 
 } // namespace torvik

@@ -19,6 +19,8 @@ struct ServerConfig {
   ServerSource source;
   std::optional<std::string> projectPath; ///< project folder of a project-scoped entry
   TransportKind transport = TransportKind::stdio;
+  /// No type named the transport: the entry's URL alone made it http.
+  bool transportInferred = false;
   std::optional<std::string> command; ///< stdio only
   std::vector<std::string> args;
   TextMap env;

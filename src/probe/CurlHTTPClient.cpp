@@ -1,5 +1,7 @@
 #include "probe/CurlHTTPClient.h"
 
+#include "process/SystemEnvironment.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -248,8 +250,9 @@ private:
 
 class CurlSession final : public HTTPSession {
 public:
-  explicit CurlSession(std::stop_token stop)
-      : m_core(std::make_shared<MultiCore>()), m_wake(stop, [core = m_core.get()] {
+  CurlSession(std::shared_ptr<const ProxySettings> proxies, std::stop_token stop)
+      : m_proxies(std::move(proxies)), m_core(std::make_shared<MultiCore>()),
+        m_wake(stop, [core = m_core.get()] {
           core->stopped = true;
           curl_multi_wakeup(core->multi);
         }) {}
@@ -311,8 +314,9 @@ private:
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(milliseconds));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds));
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    // Loopback servers are never reached through a proxy from the environment.
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    // Both set, so libcurl reads no proxy variable of its own: an empty proxy is none.
+    curl_easy_setopt(easy, CURLOPT_PROXY, m_proxies->proxyFor(request.url).c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, m_proxies->noProxy.c_str());
     // Behind a proxy, the answer to its CONNECT is not the server's answer.
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
@@ -341,19 +345,23 @@ private:
     }
   }
 
+  std::shared_ptr<const ProxySettings> m_proxies;
   std::shared_ptr<MultiCore> m_core;
   std::stop_callback<std::function<void()>> m_wake;
 };
 
 } // namespace
 
-CurlHTTPClient::CurlHTTPClient() {
+CurlHTTPClient::CurlHTTPClient() : CurlHTTPClient(ProcessSystemEnvironment().variables()) {}
+
+CurlHTTPClient::CurlHTTPClient(const TextMap& environment)
+    : m_proxies(std::make_shared<const ProxySettings>(ProxySettings::from(environment))) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::unique_ptr<HTTPSession> CurlHTTPClient::makeSession(std::stop_token stop) {
-  return std::make_unique<CurlSession>(std::move(stop));
+  return std::make_unique<CurlSession>(m_proxies, std::move(stop));
 }
 
 } // namespace torvik

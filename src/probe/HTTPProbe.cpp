@@ -198,9 +198,11 @@ probeResolved(const ServerConfig& config, bool fetchTools, Duration deadline, Ex
   if (result.state == HealthState::healthy || result.needsAttention) {
     return result;
   }
-  // An `http` entry tries the older transport only when the POST was refused the way the MCP
-  // protocol's backwards-compatibility rule names (a common shape: a URL ending in "/sse").
-  if (!sse && !first.mayBeOlderTransport) {
+  // An entry that declares `http` is used by its agent over streamable HTTP alone: its HTTP
+  // result stands. One whose transport was only inferred from its URL may be an older server,
+  // which clients reach over HTTP+SSE when the POST is refused the way the MCP protocol's
+  // backwards-compatibility rule names (a common shape: a URL ending in "/sse").
+  if (!sse && !(config.transportInferred && first.mayBeOlderTransport)) {
     return result;
   }
   return olderTransportOnceMore(config, url, fetchTools, deadline, exchange).value_or(result);

@@ -94,10 +94,34 @@ TEST_F(HTTPProbeE2E, AURLOnlyEntryOfALegacySSEServerIsHealthyWithTools) {
   // Entries like {"url": "http://host/sse"} read as streamable HTTP; the server refuses the POST and
   // the probe goes on with the older transport, as the MCP protocol's compatibility rule says.
   EverythingServer server("sse");
-  const auto result =
-      probe(config(TransportKind::http, "http://localhost:" + std::to_string(server.port()) + "/sse"));
+  ServerConfig urlOnly =
+      config(TransportKind::http, "http://localhost:" + std::to_string(server.port()) + "/sse");
+  urlOnly.transportInferred = true;
+  const auto result = probe(urlOnly);
   EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
   EXPECT_TRUE(hasTool(result, "echo"));
+}
+
+TEST_F(HTTPProbeE2E, AnEntryThatDeclaresHTTPGetsTheHTTPResultOfAnSSEOnlyServer) {
+  // An agent that declares http speaks streamable HTTP alone: the server is broken for it, and
+  // the older transport is not tried.
+  FixtureServer server;
+  ASSERT_GT(server.port(), 0) << server.process().output();
+  const auto declared = probe(config(TransportKind::http, server.url("/legacy/sse")));
+  EXPECT_EQ(declared.state, HealthState::broken);
+  EXPECT_EQ(declared.failureReason.value_or(""), "HTTP 404: {\"error\": \"no such path\"}");
+  EXPECT_FALSE(declared.transientFailure);
+  EXPECT_FALSE(declared.needsAttention);
+
+  ServerConfig urlOnly = config(TransportKind::http, server.url("/legacy/sse"));
+  urlOnly.transportInferred = true;
+  const auto inferred = probe(urlOnly);
+  EXPECT_EQ(inferred.state, HealthState::healthy) << inferred.failureReason.value_or("");
+  // The log keeps the order of the requests: once the last answer's POST is in, so is every
+  // request before it. One GET, the URL-only entry's.
+  EXPECT_EQ(awaitRequests(server, "POST", "/legacy/messages", 3), 3);
+  EXPECT_EQ(countRequests(server, "GET", "/legacy/sse"), 1);
+  EXPECT_EQ(countRequests(server, "POST", "/legacy/sse"), 2);
 }
 
 TEST_F(HTTPProbeE2E, SSEConfigAgainstAStreamableServerFallsBackToStreamableHTTP) {

@@ -2,10 +2,17 @@
 // login environment, on a real loop: the reference server, and the usual ways a server fails.
 
 #include "HTTPTestServer.h"
+#include "discovery/ConfigVariables.h"
 #include "engine/HealthMonitor.h"
 #include "engine/LiveOperations.h"
+#include "engine/PanelText.h"
 #include "engine/ProbeServer.h"
+#include "exchange/EngineStatus.h"
 #include "model/AppPreferences.h"
+#include "model/CardText.h"
+#include "model/NextStep.h"
+#include "model/ShortReason.h"
+#include "panel/ServerReport.h"
 #include "platform/MemoryDefaults.h"
 #include "platform/WorkerPool.h"
 #include "probe/CurlHTTPClient.h"
@@ -54,6 +61,15 @@ struct LiveEngine {
       }
     }
     throw std::runtime_error("no server " + name);
+  }
+
+  const ServerGroup& group(const std::string& name) const {
+    for (const auto& group : engine->groups()) {
+      if (group.name == name) {
+        return group;
+      }
+    }
+    throw std::runtime_error("no group " + name);
   }
 
   test::TempHome home;
@@ -133,6 +149,131 @@ TEST(HealthMonitorE2E, ChecksRealConfigsThroughTwoCycles) {
   // Healthy servers finish their teardown in the background, each within its grace period.
   EXPECT_TRUE(test::waitUntil([&] { return rig.services.live.count() == 0; }, 30s));
   EXPECT_TRUE(rig.services.marker.survivors().empty());
+}
+
+TEST(HealthMonitorE2E, OnlyAnEntryWithoutATypeReachesAnOlderServerOverHTTPSSE) {
+  LiveEngine rig(ProbeServer::kStdioTimeout);
+  e2e::FixtureServer server;
+  ASSERT_GT(server.port(), 0) << server.process().output();
+  // The fixture serves HTTP+SSE alone at this path and refuses a POST with 404.
+  const nlohmann::json cursor = {
+      {"mcpServers",
+       {
+           {"declared", {{"type", "http"}, {"url", server.url("/legacy/sse?declared")}}},
+           {"url-only", {{"url", server.url("/legacy/sse?url-only")}}},
+       }},
+  };
+  rig.home.write(".cursor/mcp.json", cursor.dump(2));
+  HealthMonitor& engine = rig.make();
+  engine.start();
+  ASSERT_TRUE(rig.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }));
+
+  EXPECT_EQ(rig.server("url-only").state, HealthState::healthy)
+      << rig.server("url-only").failureReason.value_or("");
+  const ServerSnapshot& declared = rig.server("declared");
+  EXPECT_EQ(declared.state, HealthState::broken);
+  EXPECT_EQ(declared.failureReason, "HTTP 404: {\"error\": \"no such path\"}");
+  const ServerGroup& group = rig.group("declared");
+  EXPECT_EQ(ShortReason::line(group), "Server error (HTTP 404)");
+  EXPECT_EQ(NextStep::line(group), "Check the address in the config.");
+}
+
+TEST(HealthMonitorE2E, AVariableThatIsNotSetIsNamedAndOneThatIsSetNeverShowsItsValue) {
+  LiveEngine rig(ProbeServer::kStdioTimeout);
+  e2e::FixtureServer server;
+  ASSERT_GT(server.port(), 0) << server.process().output();
+  // Values that no secret shape gives away: only knowing them masks them. The engine reads them
+  // from its login environment, made from this one.
+  const std::string tenant = "zebra-lantern-41";
+  const std::string space = "otter-compass-52";
+  const std::string secret = "maple-harbor-63";
+  rig.services.system.m_variables["TORVIK_E2E_TENANT"] = tenant;
+  rig.services.system.m_variables["TORVIK_E2E_SPACE"] = space;
+  rig.services.system.m_variables["TORVIK_E2E_SECRET"] = secret;
+
+  // The fixture answers 500 quoting the path, query and X- headers it got; the local server
+  // quotes its token.
+  const std::string echo = server.url("/echo");
+  const auto header = [&](const std::string& value) {
+    return nlohmann::json{{"url", echo}, {"headers", {{"X-Tenant", value}}}};
+  };
+  const auto url = [&](const std::string& value) {
+    return nlohmann::json{{"url", echo + "?space=" + value}};
+  };
+  const auto env = [&](const std::string& value) {
+    return nlohmann::json{{"command", "sh"},
+                          {"args", {"-c", "echo \"refused $SERVICE_TOKEN\" >&2; exit 3"}},
+                          {"env", {{"SERVICE_TOKEN", value}}}};
+  };
+  struct Case {
+    std::string name;
+    nlohmann::json entry;
+    std::optional<std::string> unset; // the reference the reason names
+  };
+  const std::vector<Case> cases = {
+      {"header", header("${TORVIK_E2E_TENANT}"), std::nullopt},
+      {"header-env", header("${env:TORVIK_E2E_TENANT}"), std::nullopt},
+      {"header-unset", header("${TORVIK_E2E_NO_TENANT}"), "${TORVIK_E2E_NO_TENANT}"},
+      {"header-env-unset", header("${env:TORVIK_E2E_NO_TENANT}"), "${env:TORVIK_E2E_NO_TENANT}"},
+      {"url", url("${TORVIK_E2E_SPACE}"), std::nullopt},
+      {"url-env", url("${env:TORVIK_E2E_SPACE}"), std::nullopt},
+      {"url-unset", url("${TORVIK_E2E_NO_SPACE}"), "${TORVIK_E2E_NO_SPACE}"},
+      {"url-env-unset", url("${env:TORVIK_E2E_NO_SPACE}"), "${env:TORVIK_E2E_NO_SPACE}"},
+      {"env", env("${TORVIK_E2E_SECRET}"), std::nullopt},
+      {"env-env", env("${env:TORVIK_E2E_SECRET}"), std::nullopt},
+      // An environment value that is not set never holds the probe back; the server gets it as
+      // written, and says so.
+      {"env-unset", env("${TORVIK_E2E_NO_SECRET}"), std::nullopt},
+  };
+  nlohmann::json servers = nlohmann::json::object();
+  for (const Case& c : cases) {
+    servers[c.name] = c.entry;
+  }
+  rig.home.write(".cursor/mcp.json", nlohmann::json{{"mcpServers", servers}}.dump(2));
+  HealthMonitor& engine = rig.make();
+  engine.start();
+  ASSERT_TRUE(rig.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }));
+
+  const EngineStatus::Sources sources = EngineStatus::sourcesOf(engine, rig.defaults.get(), 1, "1.0");
+  const TorvikStatus status = EngineStatus::snapshot(engine, sources, std::chrono::system_clock::now());
+  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+  const auto shown = [&](const std::string& text) {
+    for (const std::string& value : {tenant, space, secret}) {
+      EXPECT_EQ(text.find(value), std::string::npos) << text;
+    }
+  };
+  shown(status.encoded());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ServerSnapshot& snapshot = rig.server(c.name);
+    const ServerGroup& group = rig.group(c.name);
+    const auto entry = std::find_if(status.servers.begin(), status.servers.end(),
+                                    [&](const TorvikStatus::Server& s) { return s.name == c.name; });
+    ASSERT_NE(entry, status.servers.end());
+    std::string card = CardText::whyTitle(group) + "\n" + NextStep::line(group).value_or("");
+    for (const auto& line : CardText::whyLines(group)) {
+      card += "\n" + line;
+    }
+    shown(snapshot.failureReason.value_or(""));
+    shown(card);
+    shown(ServerReport::askAgentPrompt(*entry, {}, status.generated, *zone));
+    if (c.unset) {
+      EXPECT_EQ(snapshot.failureReason, ConfigVariables::reason({*c.unset}));
+      EXPECT_TRUE(group.needsVariable());
+      EXPECT_EQ(entry->status, "not checked");
+      EXPECT_EQ(entry->reason, "Not checked: uses " + *c.unset);
+      EXPECT_EQ(entry->nextStep,
+                "Nothing to do unless the agent fails too: then set the variable where it runs.");
+      EXPECT_NE(card.find(*c.unset), std::string::npos) << card;
+    } else {
+      EXPECT_NE(snapshot.state, HealthState::healthy);
+      EXPECT_TRUE(snapshot.failureReason && snapshot.failureReason->find("refused") != std::string::npos)
+          << snapshot.failureReason.value_or("") << ": the probe ran";
+    }
+  }
+  EXPECT_THAT(rig.server("env-unset").failureReason.value_or(""),
+              HasSubstr("refused ${TORVIK_E2E_NO_SECRET}"));
+  EXPECT_THAT(PanelText::compactSummary(engine.groups(), false), HasSubstr("4 not checked"));
 }
 
 } // namespace

@@ -67,6 +67,28 @@ TEST(ConfigDiscoveryEntry, TransportFromTypeAndEndpoint) {
   }
 }
 
+TEST(ConfigDiscoveryEntry, AnHTTPTransportIsInferredOnlyWhenNoTypeNamesIt) {
+  struct Case {
+    const char* name;
+    json entry;
+    bool inferred;
+  };
+  const Case cases[] = {
+      {"url alone", {{"url", "http://a"}}, true},
+      {"serverUrl alone", {{"serverUrl", "http://a"}}, true},
+      {"another type", {{"type", "remote"}, {"url", "http://a"}}, true},
+      {"http", {{"type", "HTTP"}, {"url", "http://a"}}, false},
+      {"streamable-http", {{"type", "streamable-http"}, {"url", "http://a"}}, false},
+      {"sse", {{"type", "sse"}, {"url", "http://a"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto config = parse(c.entry);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->transportInferred, c.inferred);
+  }
+}
+
 TEST(ConfigDiscoveryEntry, CommandListsAndArguments) {
   const auto listed = parse({{"command", {"npx", "", "-y", "pkg"}}, {"args", {"--v"}}});
   ASSERT_TRUE(listed);

@@ -69,6 +69,43 @@ TEST(HealthMonitorCycle, EqualSetupsAreProbedOnceForEveryAgent) {
   }
 }
 
+TEST(HealthMonitorCycle, ASetupOneAgentDeclaresAsHTTPIsProbedAsDeclared) {
+  // One probe stands for every entry of a setup: an entry that names its transport keeps the
+  // probe to it, whichever entry comes first.
+  const auto remote = [](const std::string& label, bool inferred) {
+    ServerConfig config = entry("remote", "", label, "/" + label + ".json");
+    config.command.reset();
+    config.transport = TransportKind::http;
+    config.url = "http://127.0.0.1:7000/sse";
+    config.transportInferred = inferred;
+    return config;
+  };
+  struct Case {
+    const char* name;
+    std::vector<ServerConfig> entries;
+    bool probedAsInferred;
+  };
+  const Case cases[] = {
+      {"only URLs", {remote("Code", true), remote("Cursor", true)}, true},
+      {"declared second", {remote("Code", true), remote("Cursor", false)}, false},
+      {"declared first", {remote("Code", false), remote("Cursor", true)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineKit kit;
+    kit.discovered = c.entries;
+    std::vector<bool> inferred;
+    MonitorOperations ops = kit.operations();
+    ops.probe = [&inferred](const ServerConfig& config, bool, std::stop_token) {
+      inferred.push_back(config.transportInferred);
+      return healthy();
+    };
+    kit.make(std::move(ops));
+    kit.startAndSettle();
+    EXPECT_EQ(inferred, std::vector<bool>{c.probedAsInferred});
+  }
+}
+
 TEST(HealthMonitorCycle, FailingServersBackOffBetweenTicksButNotFromACheckOfAll) {
   EngineKit kit;
   kit.discovered = {entry("bad"), entry("good")};

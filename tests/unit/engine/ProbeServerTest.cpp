@@ -1,6 +1,7 @@
 #include "engine/ProbeServer.h"
 
 #include "EngineTestKit.h"
+#include "discovery/ConfigVariables.h"
 
 #include <gtest/gtest.h>
 
@@ -99,9 +100,12 @@ TEST(ProbeServer, HandsTheExpandedEntryToItsTransportsProbe) {
 
   kit.handed.reset();
   kit.httpResult = failed("HTTP 500");
-  const ProbeResult result = kit.probe(remote("http://example.test/${TOKEN_DIR}"));
+  ServerConfig urlOnly = remote("http://example.test/${TOKEN_DIR}");
+  urlOnly.transportInferred = true;
+  const ProbeResult result = kit.probe(urlOnly);
   ASSERT_TRUE(kit.handed);
   EXPECT_EQ(kit.handed->url, "http://example.test//tokens");
+  EXPECT_TRUE(kit.handed->transportInferred) << "the probe still knows the URL alone made it http";
   EXPECT_EQ(result.failureReason, "HTTP 500");
 }
 
@@ -120,6 +124,57 @@ TEST(ProbeServer, ASignInWithoutCredentialsOfItsOwnIsTheAgents) {
   ServerConfig withHeader = remote("https://mcp.example.test/mcp");
   withHeader.headers = {{"Authorization", "Bearer abcdefgh12345678"}};
   EXPECT_TRUE(kit.probe(withHeader).needsAttention);
+}
+
+TEST(ProbeServer, AVariablesValueIsMaskedInTheReasonAndItsNameIsNot) {
+  // A value that no secret shape gives away: only knowing it masks it.
+  const std::string value = "zebra-lantern-41";
+  enum class Place { header, env, url };
+  struct Case {
+    const char* name;
+    Place place;
+    std::string reference;
+  };
+  const Case cases[] = {
+      {"header", Place::header, "${TORVIK_TENANT}"},
+      {"header, env: form", Place::header, "${env:TORVIK_TENANT}"},
+      {"env", Place::env, "${TORVIK_TENANT}"},
+      {"env, env: form", Place::env, "${env:TORVIK_TENANT}"},
+      {"URL", Place::url, "${TORVIK_TENANT}"},
+      {"URL, env: form", Place::url, "${env:TORVIK_TENANT}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerConfig config = remote("https://mcp.example.test/mcp");
+    switch (c.place) {
+    case Place::header:
+      config.headers = {{"X-Tenant", c.reference}};
+      break;
+    case Place::env:
+      config.env = {{"SERVICE_TOKEN", c.reference}};
+      break;
+    case Place::url:
+      config.url = "https://mcp.example.test/mcp?tenant=" + c.reference;
+      break;
+    }
+
+    ProbeKit set;
+    set.environment = {{"TORVIK_TENANT", value}};
+    set.httpResult = failed("HTTP 500: refused " + value);
+    EXPECT_EQ(set.probe(config).failureReason, "HTTP 500: refused \u2022\u2022\u2022\u2022");
+
+    ProbeKit unset;
+    unset.environment = {};
+    unset.httpResult = failed("HTTP 500: refused " + c.reference);
+    const ProbeResult result = unset.probe(config);
+    if (c.place == Place::env) {
+      // A variable of the environment never holds the probe back.
+      EXPECT_EQ(result.failureReason, "HTTP 500: refused " + c.reference);
+    } else {
+      EXPECT_FALSE(unset.handed);
+      EXPECT_EQ(result.failureReason, ConfigVariables::reason({c.reference}));
+    }
+  }
 }
 
 TEST(ProbeServer, MasksTheEntrysSecretsInTheReason) {

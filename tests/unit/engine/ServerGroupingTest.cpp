@@ -2,8 +2,12 @@
 
 #include "GroupingTestKit.h"
 #include "discovery/AgentRegistry.h"
+#include "discovery/ConfigVariables.h"
 #include "engine/GroupsCache.h"
+#include "engine/PanelSections.h"
+#include "engine/PanelText.h"
 #include "model/NormalizedName.h"
+#include "model/ShortReason.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +140,22 @@ TEST_F(ServerGroupingTest, IssuesAndSourcesCarryMaskedTexts) {
   EXPECT_EQ(g.sources[1].failureReason, std::nullopt);
   EXPECT_EQ(g.sources[2].headerKeys, (std::vector<std::string>{"Authorization", "X-Trace"}));
   EXPECT_EQ(g.sources[2].transport, TransportKind::http);
+}
+
+TEST_F(ServerGroupingTest, AReasonNamingAnUnsetVariableStaysReadableAndCountsAsNotChecked) {
+  // The entry's own texts name the variable; a name is no secret, so the reason keeps it and the
+  // group reads as not checked rather than slow.
+  const std::string reason = ConfigVariables::reason({"${SERVICE_TOKEN}", "${env:MCP_TENANT_ID}"});
+  auto entry = remote("Code", "x", "https://h.example/mcp?tenant=${env:MCP_TENANT_ID}");
+  entry.headers = {{"Authorization", "Bearer ${SERVICE_TOKEN}"}, {"X-Tenant", "${env:MCP_TENANT_ID}"}};
+  entry.env = {{"API_TOKEN", "${SERVICE_TOKEN}"}};
+  const auto g = only({snapshot(entry, HealthState::degraded, reason)});
+  ASSERT_EQ(g.issues.size(), 1u);
+  EXPECT_EQ(g.issues[0].reason, reason);
+  EXPECT_TRUE(g.needsVariable());
+  EXPECT_EQ(ShortReason::line(g), "Not checked: uses ${SERVICE_TOKEN}");
+  EXPECT_EQ(PanelSections::needsYouRank(g), std::nullopt);
+  EXPECT_EQ(PanelText::compactSummary({g}, false), "1 server \u00B7 1 not checked");
 }
 
 TEST_F(ServerGroupingTest, SourcesSaySwitchAndFilterOffers) {

@@ -273,6 +273,34 @@ TEST(SecretMaskKnownSecrets, CollectsFromEnvironmentAndHeaders) {
   EXPECT_TRUE(knownSecrets({}, {}).empty());
 }
 
+TEST(SecretMaskKnownSecrets, VariableReferencesAreNamesNotSecrets) {
+  // A config that writes ${NAME} holds no secret: the value is filled in when the server starts,
+  // and only that value is known (and masked) then. The names must stay readable, as the reason
+  // for a variable that is not set quotes them.
+  const TextMap env = {
+      {"API_KEY", "${SERVICE_API_KEY}"},
+      {"SERVICE_TOKEN", "${env:SERVICE_TOKEN}"},
+      {"SIGNING_KEY", "sk-${SIGNING_SUFFIX}"},
+  };
+  const TextMap headers = {
+      {"Authorization", "Bearer ${SERVICE_TOKEN}"},
+      {"X-Api-Key", "${env:MCP_API_KEY}"},
+      {"X-Pair", "${TENANT_NAME}${TENANT_ZONE}"},
+      {"X-Unclosed", "${NOT_CLOSED"},
+  };
+  // A value with text around a reference, or a reference left open, is sent as it stands.
+  EXPECT_EQ(knownSecrets(env, headers),
+            (std::vector<std::string>{"sk-${SIGNING_SUFFIX}", "Bearer ${SERVICE_TOKEN}", "${NOT_CLOSED"}));
+  EXPECT_EQ(
+      urlSecrets("https://${MCP_USER}:${MCP_PASSWORD}@h/v1/${TENANT_NAME}?tenant=${TENANT_NAME}&k=abcdef"),
+      (std::vector<std::string>{"abcdef"}));
+
+  const std::string reason = "Uses ${SERVICE_TOKEN}, ${env:MCP_API_KEY}, ${TENANT_NAME}, which is not set";
+  EXPECT_EQ(scrub(reason, knownSecrets(env, headers)), reason);
+  EXPECT_EQ(scrub(reason, {"${SERVICE_TOKEN}", "${env:MCP_API_KEY}"}), reason)
+      << "not even when a caller hands them in";
+}
+
 TEST(SecretMaskArgument, JudgesTheValueOfTheFlagBefore) {
   struct ArgCase {
     const char* name;

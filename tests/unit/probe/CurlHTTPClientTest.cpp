@@ -1,35 +1,60 @@
 #include "probe/CurlHTTPClient.h"
 
 #include <arpa/inet.h>
-#include <cstdlib>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <netinet/in.h>
-#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace torvik::curl_http_client_test {
 namespace {
 
-// A proxy on loopback that accepts one tunnel and then hangs up, as a proxy does when the server
-// behind it cannot be reached.
-class TunnelThatHangsUp {
+// A listener on a loopback address that records the first line of every request it gets and
+// answers it with `answer`, then hangs up. As a proxy it sees the request line of what it is
+// asked to pass on ("GET http://host/path …", "CONNECT host:port …"); as a server, the path.
+class LoggingListener {
 public:
-  TunnelThatHangsUp() {
+  explicit LoggingListener(
+      const char* address,
+      std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok")
+      : m_answer(std::move(answer)) {
     m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_socket, 1) != 0 ||
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, address, &bound.sin_addr) != 1) {
       return;
     }
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this] {
+    socklen_t length = sizeof bound;
+    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
+        ::listen(m_socket, 8) != 0 ||
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+      return;
+    }
+    m_port = ntohs(bound.sin_port);
+    m_url = "http://" + std::string(address) + ":" + std::to_string(m_port);
+    m_thread = std::thread([this] { serve(); });
+  }
+  ~LoggingListener() {
+    ::shutdown(m_socket, SHUT_RDWR); // ends the accept
+    if (m_thread.joinable()) {
+      m_thread.join();
+    }
+    ::close(m_socket);
+  }
+  int port() const { return m_port; }
+  const std::string& url() const { return m_url; }
+  std::vector<std::string> requestLines() const {
+    const std::lock_guard lock(m_mutex);
+    return m_lines;
+  }
+
+private:
+  void serve() {
+    for (;;) {
       const int peer = ::accept(m_socket, nullptr, nullptr);
       if (peer < 0) {
         return;
@@ -43,64 +68,80 @@ public:
         }
         request.append(buffer, static_cast<std::size_t>(count));
       }
-      const std::string answer = "HTTP/1.1 200 Connection established\r\n\r\n";
-      [[maybe_unused]] const auto written = ::write(peer, answer.data(), answer.size());
+      {
+        // Recorded before the answer goes out, so a client that has its answer finds it here.
+        const std::lock_guard lock(m_mutex);
+        m_lines.push_back(request.substr(0, request.find("\r\n")));
+      }
+      [[maybe_unused]] const auto written = ::write(peer, m_answer.data(), m_answer.size());
       ::close(peer);
-    });
-  }
-  ~TunnelThatHangsUp() {
-    ::shutdown(m_socket, SHUT_RDWR);
-    if (m_thread.joinable()) {
-      m_thread.join();
     }
-    ::close(m_socket);
   }
-  int port() const { return m_port; }
 
-private:
+  std::string m_answer;
   int m_socket = -1;
   int m_port = 0;
+  std::string m_url;
   std::thread m_thread;
+  mutable std::mutex m_mutex;
+  std::vector<std::string> m_lines;
 };
 
-// Sets an environment variable for the scope of a test.
-class ScopedVariable {
-public:
-  ScopedVariable(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) {
-      m_old = old;
-    }
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (m_old) {
-      ::setenv(m_name, m_old->c_str(), 1);
-    } else {
-      ::unsetenv(m_name);
-    }
-  }
+HTTPRequest get(std::string url) {
+  HTTPRequest request;
+  request.url = std::move(url);
+  request.timeout = std::chrono::seconds(5);
+  return request;
+}
 
-private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
+TEST(CurlHTTPClient, TheUsersNoProxyHostsAndLoopbackGoDirectAndOthersThroughTheProxy) {
+  LoggingListener proxy("127.0.0.1");
+  LoggingListener listed("127.0.0.2"); // a server the user's NO_PROXY names
+  LoggingListener loopback("127.0.0.1");
+  ASSERT_GT(proxy.port(), 0);
+  ASSERT_GT(listed.port(), 0);
+  ASSERT_GT(loopback.port(), 0);
+  CurlHTTPClient client(
+      {{"http_proxy", proxy.url()}, {"HTTPS_PROXY", proxy.url()}, {"NO_PROXY", "127.0.0.2"}});
+  auto session = client.makeSession();
+
+  struct Case {
+    const char* name;
+    std::string url;
+    const LoggingListener* reached;
+    std::string requestLine;
+  };
+  const Case cases[] = {
+      {"a host in NO_PROXY goes direct", listed.url() + "/a", &listed, "GET /a HTTP/1.1"},
+      {"another host goes through the proxy", "http://127.0.0.3:9/b", &proxy,
+       "GET http://127.0.0.3:9/b HTTP/1.1"},
+      {"loopback goes direct whatever NO_PROXY says", loopback.url() + "/c", &loopback, "GET /c HTTP/1.1"},
+      {"https goes through its own proxy", "https://127.0.0.3:9/d", &proxy, "CONNECT 127.0.0.3:9 HTTP/1.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = c.reached->requestLines().size();
+    const auto proxied = proxy.requestLines().size();
+    (void)session->send(get(c.url)); // the https case fails once its tunnel ends
+    const auto lines = c.reached->requestLines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), c.requestLine);
+    if (c.reached != &proxy) {
+      EXPECT_EQ(proxy.requestLines().size(), proxied) << "nothing went through the proxy";
+    }
+  }
+}
 
 TEST(CurlHTTPClient, TheProxysTunnelAnswerIsNotTheServersAnswer) {
   // Behind a proxy the status of its tunnel must not pass for the server's status: a request
   // whose server never answered fails.
-  TunnelThatHangsUp proxy;
+  LoggingListener proxy("127.0.0.1", "HTTP/1.1 200 Connection established\r\n\r\n");
   ASSERT_GT(proxy.port(), 0);
-  const std::string proxyURL = "http://127.0.0.1:" + std::to_string(proxy.port());
-  const ScopedVariable lower("https_proxy", proxyURL);
-  const ScopedVariable upper("HTTPS_PROXY", proxyURL);
-  const ScopedVariable noProxy("no_proxy", "");
-  CurlHTTPClient client;
+  CurlHTTPClient client({{"https_proxy", proxy.url()}});
   auto session = client.makeSession();
-  HTTPRequest request;
-  request.url = "https://mcp.example.test/mcp";
-  request.timeout = std::chrono::seconds(5);
-  const auto answer = session->send(request);
+  const auto answer = session->send(get("https://mcp.example.test/mcp"));
   EXPECT_FALSE(answer.has_value()) << "status " << answer.value()->response().status;
+  EXPECT_EQ(proxy.requestLines(), std::vector<std::string>{"CONNECT mcp.example.test:443 HTTP/1.1"});
 }
 
 } // namespace

@@ -202,18 +202,25 @@ TEST_F(HTTPProbeTest, SSEConfigFallsBackAndTriesTheOldTransportOnceMoreAfterAFai
   EXPECT_EQ(client.requests("GET").size(), 2u);
 }
 
-TEST_F(HTTPProbeTest, AnHTTPEntryRefusedTheWayOlderServersRefuseTriesTheOlderTransportOnce) {
+TEST_F(HTTPProbeTest, OnlyAnInferredHTTPEntryRefusedTheWayOlderServersRefuseTriesTheOlderTransport) {
+  // An entry with a URL and no type may be an older server; one that declares http is used over
+  // streamable HTTP alone, so its HTTP result stands.
   struct Case {
     int64_t status;
+    bool inferred;
     bool triesOlderTransport;
   };
-  const Case cases[] = {{400, true}, {404, true}, {405, true}, {500, false}, {403, false}, {406, false}};
+  const Case cases[] = {
+      {400, true, true},  {404, true, true},   {405, true, true},   {500, true, false},  {403, true, false},
+      {406, true, false}, {400, false, false}, {404, false, false}, {405, false, false},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(std::to_string(c.status) + (c.inferred ? " inferred" : " declared"));
     const std::size_t getsBefore = client.requests("GET").size();
     StreamableServer server; // answers a GET with 405: it does not speak the older transport either
     server.initializeStatus = c.status;
     server.initializeError = "<html>\n<body>nope</body>\n</html>";
+    config.transportInferred = c.inferred;
     const auto result = probe(server);
     EXPECT_EQ(client.requests("GET").size() - getsBefore, c.triesOlderTransport ? 1u : 0u);
     EXPECT_EQ(result.state, HealthState::broken);
