@@ -300,7 +300,7 @@ PanelView DemoPanel::build() const {
   };
   // The tiles say what the panel's own overview says of these servers.
   view.overview = PanelPresenter::overviewText(PanelOverview::build(
-      m_groups, agentCount(), [this](const ServerGroup& g) { return hiddenCount(g); }, false, {}));
+      m_groups, agentCount(), [](const ServerGroup& g) { return hiddenCount(g); }, false, {}));
   addSection("needsYou", "Needs you", needs);
   if (!problemsOnly) {
     addSection("pinned", "Pinned", pins);
