@@ -5,6 +5,9 @@
 // size, so the server costs next to nothing and the proxy's share is what is measured.
 //
 //   PingPong    one small request, its small result read back, repeated: time per message
+//   PingPongRead  the same through the proxy hiding a tool, with a request it must read: one that
+//               names the hidden tool (the strict reader), and one that also holds a lone surrogate
+//               (the strict reader refuses it; the lenient one decides)
 //   Pipelined   10000 small requests in flight at once: messages per second
 //   BigResults  one small request, one 8 MiB result: bytes per second
 //
@@ -102,6 +105,25 @@ void PingPong(benchmark::State& state) {
   finish(child);
 }
 
+// Calls to get-sum that name the hidden tool echo in their arguments, so the proxy parses them.
+const std::string kReadRequests[] = {
+    R"({"jsonrpc":"2.0","id":12345,"method":"tools/call","params":{"name":"get-sum","arguments":{"a":2,"b":3,"c":"echo"}}})"
+    "\n",
+    R"({"jsonrpc":"2.0","id":12345,"method":"tools/call","params":{"name":"get-sum","arguments":{"a":2,"b":3,"c":"echo \ud83d"}}})"
+    "\n",
+};
+
+void PingPongRead(benchmark::State& state) {
+  auto child = peer(proxyHiding, 120);
+  const std::string& request = kReadRequests[state.range(0)];
+  for (auto _ : state) {
+    child->write(request);
+    child->readLines(1);
+  }
+  state.SetItemsProcessed(state.iterations());
+  finish(child);
+}
+
 void Pipelined(benchmark::State& state) {
   auto child = peer(static_cast<Mode>(state.range(0)), 120);
   constexpr std::size_t kCount = 10000;
@@ -136,5 +158,6 @@ void modes(benchmark::internal::Benchmark* b) {
 } // namespace
 
 BENCHMARK(PingPong)->Apply(modes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PingPongRead)->ArgName("lenient")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Pipelined)->Apply(modes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BigResults)->Apply(modes)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 // torvik: the tray application.
+#include "platform/CommandLineOptions.h"
 #include "platform/Paths.h"
 #include "platform/ProcessHeap.h"
 #include "ui/app/TorvikApp.h"
+#include "ui/app/TorvikCommandLine.h"
 #include "ui/base/UiSetup.h"
 #include "ui/base/WaylandInput.h"
 #include "ui/desktop/InstanceLock.h"
@@ -15,9 +17,12 @@
 #include <QProcessEnvironment>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Torvik_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Torvik_PanelPlugin)
@@ -44,6 +49,23 @@ bool hasDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
+  // Decided before anything starts: the help, the version and a refusal need no display, and
+  // must not touch the user's data folder or the session's running torvik.
+  const auto action =
+      torvik::TorvikCommandLine::parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  if (!action) {
+    std::fprintf(stderr, "torvik: %s\n%s", action.error().c_str(),
+                 torvik::TorvikCommandLine::usage().c_str());
+    return torvik::CommandLineOptions::kUsageStatus;
+  }
+  if (*action == torvik::TorvikCommandLine::Action::help) {
+    std::fputs(torvik::TorvikCommandLine::usage().c_str(), stdout);
+    return 0;
+  }
+  if (*action == torvik::TorvikCommandLine::Action::version) {
+    std::fputs(torvik::TorvikCommandLine::versionLine(TORVIK_APP_VERSION).c_str(), stdout);
+    return 0;
+  }
   torvik::ProcessHeap::configure();
   // A server that closes its end of a pipe must not end the application.
   std::signal(SIGPIPE, SIG_IGN);

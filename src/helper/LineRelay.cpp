@@ -7,7 +7,7 @@ namespace torvik {
 
 namespace {
 
-char kNewline = '\n';
+char kLineFeed = '\n';
 constexpr std::size_t kMaxParts = IOV_MAX - 2;
 
 iovec part(const char* data, std::size_t size) {
@@ -34,7 +34,7 @@ void LineRelay::feed(std::string_view chunk) {
         // Nothing is hidden: it needs no decision. It lies in the splitter's storage, which the
         // next line reuses, so it goes out at once.
         m_parts.push_back(part(line.data(), line.size()));
-        m_parts.push_back(part(&kNewline, 1));
+        m_parts.push_back(part(&kLineFeed, 1));
         flush();
       } else {
         addLine(line, false, hidden);
@@ -76,11 +76,11 @@ void LineRelay::addLine(std::string_view line, bool insideChunk, const ToolFilte
   if (decision.kind == Decision::Kind::replaced) {
     m_replacements.push_back(std::move(decision.text));
     m_parts.push_back(part(m_replacements.back().data(), m_replacements.back().size()));
-    m_parts.push_back(part(&kNewline, 1));
+    m_parts.push_back(part(&kLineFeed, 1));
   } else if (!insideChunk) {
     // The collected tail of an earlier chunk: its storage is reused after this call.
     m_parts.push_back(part(line.data(), line.size()));
-    m_parts.push_back(part(&kNewline, 1));
+    m_parts.push_back(part(&kLineFeed, 1));
     flush();
     return;
   } else if (!m_parts.empty() &&

@@ -1,5 +1,6 @@
 #include "helper/ToolFilterCore.h"
 
+#include "helper/ClientLine.h"
 #include "helper/JsonRpcLine.h"
 #include "platform/Json.h"
 #include "platform/Unicode.h"
@@ -15,39 +16,42 @@ namespace {
 using json = nlohmann::json;
 
 // The hidden tool that a request calls, if it calls one.
-std::optional<std::string> hiddenCall(const json& message, const ToolNames& hidden) {
-  if (!message.is_object()) {
-    return std::nullopt;
+const std::string* hiddenCall(const ClientLine::Request& request, const ToolNames& hidden) {
+  if (!request.callsTool || !request.tool || hidden.find(*request.tool) == hidden.end()) {
+    return nullptr;
   }
-  const auto method = message.find("method");
-  if (method == message.end() || !method->is_string() ||
-      method->get_ref<const std::string&>() != "tools/call") {
-    return std::nullopt;
-  }
-  const auto params = message.find("params");
-  if (params == message.end() || !params->is_object()) {
-    return std::nullopt;
-  }
-  const auto name = params->find("name");
-  if (name == params->end() || !name->is_string()) {
-    return std::nullopt;
-  }
-  const auto& tool = name->get_ref<const std::string&>();
-  if (hidden.find(tool) == hidden.end()) {
-    return std::nullopt;
-  }
-  return tool;
+  return &*request.tool;
 }
 
-// The error answer for a request, or nothing for a notification (no id, or a null id).
-std::optional<std::string>
-refusal(const json& message, const std::optional<std::string>& rawId, std::string_view tool) {
-  const auto id = message.find("id");
-  if (id == message.end() || id->is_null()) {
-    return std::nullopt;
-  }
+std::string refusal(const std::string& id, std::string_view tool) {
   return "{\"error\":{\"code\":-32602,\"message\":" + JsonRpcLine::quoted(refusalMessage(tool)) +
-         "},\"id\":" + JsonRpcLine::idText(*id, rawId) + ",\"jsonrpc\":\"2.0\"}";
+         "},\"id\":" + id + ",\"jsonrpc\":\"2.0\"}";
+}
+
+// A single call to a hidden tool is refused. In a batch, one hidden call refuses the whole
+// batch, every request in it named after the first hidden tool, so that no part of it reaches the
+// server. Requests without an id (notifications) get no answer.
+ClientAction decided(const ClientLine::Read& read, const ToolNames& hidden) {
+  const std::string* first = nullptr;
+  for (const auto& request : read.requests) {
+    if ((first = hiddenCall(request, hidden))) {
+      break;
+    }
+  }
+  if (first == nullptr) {
+    return ClientAction::forward();
+  }
+  std::string answers;
+  for (const auto& request : read.requests) {
+    if (request.id) {
+      answers += answers.empty() ? "" : ",";
+      answers += refusal(*request.id, *first);
+    }
+  }
+  if (answers.empty()) {
+    return ClientAction::drop();
+  }
+  return ClientAction::reply(read.batch ? "[" + answers + "]" : std::move(answers));
 }
 
 // Removes hidden tools from a tools/list result; true when something was removed. Only a result
@@ -104,51 +108,19 @@ ClientAction fromClient(std::string_view line, const ToolNames& hidden) {
   if (hidden.empty() || !mayCallTool(line) || !mayNameHidden(line, hidden)) {
     return ClientAction::forward();
   }
-  const auto parsed = JsonRpcLine::parse(line);
-  if (!parsed) {
-    // The line names a hidden tool and tools/call, yet this reader refuses it. A server's reader
-    // may still take it (nesting past our limit, a lone surrogate escape, a number beyond a
-    // double), so it must not reach the server; JSON that is only not a message can.
-    return Json::parse(line) ? ClientAction::forward() : ClientAction::drop();
+  auto read = ClientLine::strict(line);
+  if (!read) {
+    // Servers' own readers take more than the strict one (nesting past its limit, a lone
+    // surrogate escape, a number beyond a double), so a line it refuses may still be a hidden
+    // call to them: it is decided on as they read it.
+    read = ClientLine::lenient(line);
   }
-  const json& value = parsed->value;
-  if (value.is_object()) {
-    const auto tool = hiddenCall(value, hidden);
-    if (!tool) {
-      return ClientAction::forward();
-    }
-    auto answer = refusal(value, parsed->top, *tool);
-    return answer ? ClientAction::reply(std::move(*answer)) : ClientAction::drop();
+  if (!read) {
+    // No reader takes it, yet it names tools/call and a hidden tool: answered as a server
+    // answers what it cannot parse, rather than passed on in case some reader makes a call of it.
+    return ClientAction::reply(std::string(kParseError));
   }
-  // A batch: one hidden call refuses the whole batch, every request in it named after the first
-  // hidden tool, so that no part of it reaches the server.
-  std::optional<std::string> first;
-  for (const auto& item : value) {
-    if ((first = hiddenCall(item, hidden))) {
-      break;
-    }
-  }
-  if (!first) {
-    return ClientAction::forward();
-  }
-  std::string answers;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const json& item = value[i];
-    if (!item.is_object()) {
-      continue;
-    }
-    const auto raw = parsed->items.find(i);
-    auto answer =
-        refusal(item, raw == parsed->items.end() ? std::nullopt : std::optional(raw->second), *first);
-    if (answer) {
-      answers += answers.empty() ? "[" : ",";
-      answers += *answer;
-    }
-  }
-  if (answers.empty()) {
-    return ClientAction::drop();
-  }
-  return ClientAction::reply(answers + "]");
+  return decided(*read, hidden);
 }
 
 bool mayCallTool(std::string_view line) {

@@ -39,8 +39,13 @@ struct ClientAction {
   bool operator==(const ClientAction&) const = default;
 };
 
-/// Decides on one line from the agent: calls to hidden tools are refused, all else forwarded.
+/// Decides on one line from the agent: calls to hidden tools are refused, all else forwarded. A
+/// line that may name a hidden tool and that no JSON reader takes is answered with `kParseError`.
 ClientAction fromClient(std::string_view line, const ToolNames& hidden);
+
+/// The answer to a line that no JSON reader takes, the same a server gives.
+inline constexpr std::string_view kParseError =
+    R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
 
 /// One line from the server with hidden tools removed from tool lists; the same text when
 /// nothing is hidden from it.

@@ -63,21 +63,45 @@ const TorvikStatus::Server* findServer(const TorvikStatus& status, std::string_v
   return nullptr;
 }
 
+namespace {
+
+// The length of a text inside a JSON string, at most: its bytes, and the extra bytes of the
+// escapes a JSON writer puts in for quotes, backslashes and control characters.
+std::size_t jsonTextLength(std::string_view text) {
+  std::size_t length = text.size();
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      length += 1;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      length += 5; // \u00XX; a few have a two-character escape, which this overcounts
+    }
+  }
+  return length;
+}
+
+} // namespace
+
 std::string noServerLine(const TorvikStatus& status, std::string_view name) {
-  // A machine may list hundreds of servers: name the first few and count the rest.
-  constexpr std::size_t kMaxNamed = 20;
-  std::vector<std::string> names;
+  // Every name, in file order, so that the agent can call again with any of them: no other tool
+  // names the healthy ones. Only a list that would not fit the 1 MB line of a reply (names far
+  // longer or far more than any machine has) is cut, and the rest counted.
+  std::string names;
+  std::size_t listed = 0;
+  std::size_t encoded = 0;
   for (const auto& server : status.servers) {
-    if (names.size() == kMaxNamed) {
-      names.push_back("and " + Numbers::text(static_cast<uint64_t>(status.servers.size() - kMaxNamed)) +
-                      " more");
+    encoded += jsonTextLength(server.name) + 2;
+    if (encoded > kMaxKnownServersBytes) {
       break;
     }
-    names.push_back(server.name);
+    names += listed++ == 0 ? "" : ", ";
+    names += server.name;
+  }
+  if (listed < status.servers.size()) {
+    names +=
+        (listed == 0 ? "" : ", ") + std::string("and ") + countText(status.servers.size() - listed) + " more";
   }
   return "No server named \"" + std::string(name) +
-         "\" in torvik. Known servers: " + (names.empty() ? std::string("none yet") : joined(names, ", ")) +
-         ".";
+         "\" in torvik. Known servers: " + (status.servers.empty() ? std::string("none yet") : names) + ".";
 }
 
 bool sameText(std::string_view a, std::string_view b) {

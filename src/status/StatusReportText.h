@@ -26,8 +26,13 @@ std::string joined(const std::vector<std::string>& lines, std::string_view separ
 /// The first server whose name has the same key as `name`; none for an empty key.
 const TorvikStatus::Server* findServer(const TorvikStatus& status, std::string_view name);
 
-/// "No server named "<name>" in torvik. Known servers: a, b." ("none yet" without servers).
+/// "No server named "<name>" in torvik. Known servers: a, b." ("none yet" without servers): every
+/// name in file order, unless the list would take more than `kMaxKnownServersBytes` in a JSON
+/// reply; then as many as fit, and "and <n> more".
 std::string noServerLine(const TorvikStatus& status, std::string_view name);
+
+/// Half of the 1 MB line of a reply, leaving room for everything else in it.
+inline constexpr std::size_t kMaxKnownServersBytes = 512 * 1024;
 
 /// A count in plain decimal digits.
 std::string countText(std::size_t count);

@@ -57,6 +57,74 @@ TEST(FilterProxySdk, HidesAToolFromTheReferenceServerAndPassesEverythingElse) {
   EXPECT_EQ(afterHidingSum["sum"]["error"]["message"],
             "MCP error -32602: The tool get-sum is turned off in torvik.");
 
+  // Lines the strict reader refuses: calls to a tool that is not hidden reach the server, hidden
+  // calls are refused, and none waits for the client's time-out.
+  const json& strictRefused = seen["strictRefused"];
+  EXPECT_EQ(strictRefused["loneSurrogate"], (json{{"text", "Echo: hi U+d83d"}}));
+  EXPECT_EQ(strictRefused["deepArguments"], (json{{"text", "Echo: deep, unlike get-sum"}}));
+  const json refusedSum = {
+      {"error",
+       {{"code", -32602}, {"message", "MCP error -32602: The tool get-sum is turned off in torvik."}}}};
+  EXPECT_EQ(strictRefused["hiddenDeep"], refusedSum);
+  EXPECT_EQ(strictRefused["hiddenLoneSurrogate"], refusedSum);
+
+  EXPECT_TRUE(e2e::leftoverDescendants(5s).empty()) << "a process was left behind";
+}
+
+TEST(FilterProxySdk, AnswersRawLinesNoReaderTakesAndPassesTheRestToTheReferenceServer) {
+  e2e::becomeSubreaper();
+  test::TempHome home;
+  const auto hideFile = home.write("hide.json", R"({"hide":["get-sum"]})");
+  const auto server = e2e::nodeModules() / "@modelcontextprotocol/server-everything/dist/index.js";
+  {
+    e2e::TestProcess proxy({e2e::torvikMcp().string(), "filter", "--hide-file", hideFile.string(), "--",
+                            e2e::node(), server.string(), "stdio"},
+                           e2e::environmentWith({{"HOME", home.path().string()}}));
+    // The replies with these ids, in whatever order they come, passing over the server's
+    // notifications; as raw text, since a reply may hold a lone surrogate that no strict reader takes.
+    const auto repliesTo = [&proxy](const std::vector<std::string>& ids) {
+      std::map<std::string, std::string> replies;
+      while (replies.size() < ids.size()) {
+        const auto line = proxy.readLine(20s);
+        if (!line) {
+          break;
+        }
+        for (const auto& id : ids) {
+          if (line->find("\"id\":" + id + ",") != std::string::npos ||
+              line->find("\"id\":" + id + "}") != std::string::npos) {
+            replies[id] = *line;
+          }
+        }
+      }
+      return replies;
+    };
+    ASSERT_TRUE(proxy.write(
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"raw","version":"1"}}})"
+        "\n"
+        R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+        "\n"));
+    EXPECT_NE(repliesTo({"1"})["1"].find("protocolVersion"), std::string::npos);
+
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    ASSERT_TRUE(proxy.write(
+        "tools/call get-sum, but not JSON\n"
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"echo","arguments":{"message":"hi \ud83d"}}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get-sum","arguments":{"a":1,"b":2,"x":)" +
+        deep + "}}}\n"));
+    auto replies = repliesTo({"null", "2", "3"});
+    EXPECT_EQ(replies["null"],
+              R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})")
+        << "the line that no reader takes is answered by the filter, not the server";
+    EXPECT_NE(replies["2"].find(R"("text":"Echo: hi \ud83d")"), std::string::npos) << "the server echoed it";
+    EXPECT_EQ(
+        replies["3"],
+        R"({"error":{"code":-32602,"message":"The tool get-sum is turned off in torvik."},"id":3,"jsonrpc":"2.0"})");
+    proxy.closeInput();
+    const auto ended = proxy.wait(10s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, 0);
+  }
   EXPECT_TRUE(e2e::leftoverDescendants(5s).empty()) << "a process was left behind";
 }
 

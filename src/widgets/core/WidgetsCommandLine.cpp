@@ -1,5 +1,7 @@
 #include "widgets/core/WidgetsCommandLine.h"
 
+#include "platform/CommandLineOptions.h"
+
 #include <optional>
 
 namespace torvik::WidgetsCommandLine {
@@ -16,42 +18,33 @@ std::string usage() {
 }
 
 Expected<WidgetsCommand, std::string> parse(const std::vector<std::string>& arguments) {
+  static constexpr CommandLineOptions::Option kOptions[] = {
+      {"--help", false, true}, {"-h", false, true}, {"--demo"},         {"--gallery"},
+      {"--add", true},         {"--family", true},  {"--render", true},
+  };
+  const auto given = CommandLineOptions::read(arguments, kOptions);
+  if (!given) {
+    return Unexpected(given.error());
+  }
   WidgetsCommand command;
   std::optional<std::string> added;
   std::optional<std::string> family;
   std::optional<std::string> render;
   bool gallery = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const auto value = [&](std::optional<std::string>& into) -> std::optional<std::string> {
-      if (into) {
-        return argument + " is given twice";
-      }
-      if (i + 1 >= arguments.size()) {
-        return argument + " needs a value";
-      }
-      into = arguments[++i];
-      return std::nullopt;
-    };
-    std::optional<std::string> error;
-    if (argument == "--help" || argument == "-h") {
+  for (const auto& option : *given) {
+    if (option.name == "--help" || option.name == "-h") {
       command.action = WidgetsCommand::Action::help;
       return command;
-    } else if (argument == "--demo") {
+    } else if (option.name == "--demo") {
       command.demo = true;
-    } else if (argument == "--gallery") {
+    } else if (option.name == "--gallery") {
       gallery = true;
-    } else if (argument == "--add") {
-      error = value(added);
-    } else if (argument == "--family") {
-      error = value(family);
-    } else if (argument == "--render") {
-      error = value(render);
+    } else if (option.name == "--add") {
+      added = option.value;
+    } else if (option.name == "--family") {
+      family = option.value;
     } else {
-      error = "unknown argument: " + argument;
-    }
-    if (error) {
-      return Unexpected(*error);
+      render = option.value;
     }
   }
   if (render && added) {

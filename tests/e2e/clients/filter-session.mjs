@@ -72,6 +72,23 @@ writeFileSync(hideFile, '{\n  "hide": []\n}\n');
 const afterShowing = { tools: await names(), echo: await outcome(proxied.client.callTool({ name: "echo", arguments: { message: "again" } })) };
 writeFileSync(hideFile, '{\n  "hide": [\n    "get-sum"\n  ]\n}\n');
 const afterHidingSum = { tools: await names(), sum: await outcome(proxied.client.callTool({ name: "get-sum", arguments: { a: 1, b: 1 } })) };
+
+// Lines the filter's strict reader refuses, as the official client writes them (JSON.stringify
+// writes a string cut inside an emoji as a lone "\ud83d"), while get-sum is hidden: each comes
+// back answered, by the server or by the filter's refusal, well before the client's time-out.
+const soon = { timeout: 10000 };
+const deep = (depth) => (depth === 0 ? [] : [deep(depth - 1)]);
+const lone = (text) => text?.replace(/[\ud800-\udfff]/g, (c) => "U+" + c.charCodeAt(0).toString(16));
+const echoed = async (args) => {
+  const seen = await outcome(proxied.client.callTool({ name: "echo", arguments: args }, undefined, soon));
+  return seen.result ? { text: lone(seen.result.content[0].text) } : seen;
+};
+const strictRefused = {
+  loneSurrogate: await echoed({ message: "hi \ud83d" }),
+  deepArguments: await echoed({ message: "deep, unlike get-sum", nested: deep(600) }),
+  hiddenDeep: await outcome(proxied.client.callTool({ name: "get-sum", arguments: { a: 1, b: 2, nested: deep(600) } }, undefined, soon)),
+  hiddenLoneSurrogate: await outcome(proxied.client.callTool({ name: "get-sum", arguments: { a: 1, b: 2, note: "\udc00" } }, undefined, soon)),
+};
 await proxied.client.close();
 
-process.stdout.write(JSON.stringify({ direct: directSeen, proxied: proxiedSeen, afterShowing, afterHidingSum }) + "\n");
+process.stdout.write(JSON.stringify({ direct: directSeen, proxied: proxiedSeen, afterShowing, afterHidingSum, strictRefused }) + "\n");

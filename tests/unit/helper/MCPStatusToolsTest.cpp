@@ -1,10 +1,12 @@
 #include "helper/MCPStatusServer.h"
 #include "helper/StatusFileLoad.h"
+#include "platform/FileIO.h"
 #include "status/AskBox.h"
 #include "status/StatusReport.h"
 #include "support/TempHome.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace torvik::mcp_status_tools_test {
@@ -219,6 +221,50 @@ TEST(MCPStatusTools, AskRefusesWhatTheAppWouldDeleteUnseenWithTheTrueReason) {
           {{"action", "hide_tool"}, {"server", "longtool"}, {"tool", longTool.tools[0]}, {"reason", "r"}}),
       "torvik can't take a request about a tool whose name is longer than 200 characters. Nothing changed.");
   EXPECT_TRUE(fixture.stored().empty());
+}
+
+TEST(MCPStatusTools, UnknownServerAnswersStayWithinTheOneMegabyteLine) {
+  // Thousands of servers: every name is listed while they fit, and the reply line stays within
+  // the 1 MB that clients read in one line, however long the names.
+  struct Case {
+    const char* name;
+    std::function<std::string(int)> serverName;
+    bool allListed;
+  };
+  const Case cases[] = {
+      {"usual names", [](int i) { return "mcp-server-" + std::to_string(i) + "-github-enterprise"; }, true},
+      {"names full of escapes",
+       [](int i) { return std::to_string(i) + std::string(300, '"') + std::string(100, '\x01'); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempHome home;
+    json status = json::parse(*FileIO::readRegularFile(test::fixturePath("helper/status.json")));
+    const json model = status["servers"][0];
+    status["servers"] = json::array();
+    for (int i = 0; i < 5000; ++i) {
+      json server = model;
+      server["name"] = c.serverName(i);
+      status["servers"].push_back(server);
+    }
+    Fixture fixture(home.write("status.json", status.dump()));
+    for (const json& call :
+         {json{{"name", "torvik_server"}, {"arguments", {{"name", "gitlab"}}}},
+          json{{"name", "torvik_ask"},
+               {"arguments", {{"action", "turn_off"}, {"server", "gitlab"}, {"reason", "r"}}}}}) {
+      SCOPED_TRACE(call.dump());
+      const auto reply = fixture.server.handle(
+          json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", call}}.dump());
+      ASSERT_TRUE(reply);
+      EXPECT_LE(reply->size(), 1'048'576u);
+      const std::string text = json::parse(*reply)["result"]["content"][0]["text"];
+      EXPECT_NE(text.find("No server named \"gitlab\" in torvik. Known servers: " + c.serverName(0) + ", "),
+                std::string::npos)
+          << text.substr(0, 300);
+      EXPECT_EQ(text.ends_with(", " + c.serverName(4999) + "."), c.allListed)
+          << text.substr(text.size() - 80);
+    }
+  }
 }
 
 TEST(MCPStatusTools, StatusFileLoadTellsMissingFromUnreadable) {

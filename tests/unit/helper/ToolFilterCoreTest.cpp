@@ -4,6 +4,16 @@
 
 #include <gtest/gtest.h>
 
+namespace torvik::ToolFilterCore {
+
+// Readable failures: the action and its reply, not the record's bytes.
+void PrintTo(const ClientAction& action, std::ostream* out) {
+  const char* const kinds[] = {"forward", "drop", "reply"};
+  *out << kinds[static_cast<int>(action.kind)] << (action.text.empty() ? "" : " ") << action.text;
+}
+
+} // namespace torvik::ToolFilterCore
+
 namespace torvik::tool_filter_core_test {
 namespace {
 
@@ -85,11 +95,16 @@ TEST(ToolFilterCore, RefusesCallsToHiddenToolsAndForwardsEverythingElse) {
        ClientAction::drop()},
       {"another tool", R"({"id":1,"method":"tools/call","params":{"name":"add"}})", kHidden,
        ClientAction::forward()},
+      {"a lone surrogate that spells a hidden name as U+FFFD",
+       R"({"id":6,"method":"tools/call","params":{"name":"a\ud800"}})", ToolNames{"a\xEF\xBF\xBD"},
+       ClientAction::reply(refusal("6", "a\xEF\xBF\xBD"))},
       {"nothing hidden",
        R"({"id":1,"method":"tools/call","params":{"name":"echo"}})",
        {},
        ClientAction::forward()},
       {"not JSON", "{\"id\":1,", kHidden, ClientAction::forward()},
+      {"not JSON, naming a hidden call", "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"echo\"",
+       kHidden, ClientAction::reply(std::string(ToolFilterCore::kParseError))},
       {"empty line", "", kHidden, ClientAction::forward()},
       {"params not an object", R"({"id":1,"method":"tools/call","params":["echo"]})", kHidden,
        ClientAction::forward()},
@@ -109,36 +124,52 @@ TEST(ToolFilterCore, RefusesCallsToHiddenToolsAndForwardsEverythingElse) {
   }
 }
 
-TEST(ToolFilterCore, NeverForwardsAHiddenCallItCannotRead) {
-  // Servers' own JSON readers take lines that this strict reader refuses (deep nesting, a lone
-  // surrogate escape, a number too large for a double); forwarding such a line would let a call
-  // to a hidden tool through.
+TEST(ToolFilterCore, DecidesOnLinesTheStrictReaderRefusesAsServersReadThem) {
+  // Servers' own JSON readers take lines that the strict reader refuses (deep nesting, a lone
+  // surrogate escape, a number too large for a double): such a line is a hidden call to them, or
+  // a call that must reach them. What no reader takes is answered, never passed on.
   const std::string deep = std::string(600, '[') + std::string(600, ']');
+  const ToolNames hidden{"get-sum"};
+  const std::string parseError(ToolFilterCore::kParseError);
   struct Case {
     const char* name;
     std::string line;
     ClientAction action;
   };
   const Case cases[] = {
-      {"deeply nested arguments",
-       R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":{"x":)" + deep + "}}}",
-       ClientAction::drop()},
-      {"a lone surrogate",
-       R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":{"x":"\ud800"}}})",
-       ClientAction::drop()},
-      {"a number beyond a double",
-       R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":{"x":1e400}}})",
-       ClientAction::drop()},
-      {"a batch nested deeply",
-       R"([{"id":1,"method":"tools/call","params":{"name":"echo","x":)" + deep + "}}]", ClientAction::drop()},
-      {"JSON that is not a message", R"("tools/call echo")", ClientAction::forward()},
-      {"deep, but no hidden tool named",
-       R"({"id":1,"method":"tools/call","params":{"name":"add","arguments":{"x":)" + deep + "}}}",
+      {"a lone surrogate in a call to a tool that is not hidden",
+       R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"echo","arguments":{"message":"\ud83d"}}})",
        ClientAction::forward()},
+      {"600-deep arguments of a call to a tool that is not hidden",
+       R"({"id":4,"method":"tools/call","params":{"name":"echo","arguments":{"x":)" + deep +
+           "}},\"x\":\"get-sum\"}",
+       ClientAction::forward()},
+      {"600-deep arguments of a hidden call",
+       R"({"id":5,"method":"tools/call","params":{"name":"get-sum","arguments":{"x":)" + deep + "}}}",
+       ClientAction::reply(refusal("5", "get-sum"))},
+      {"a lone surrogate in a hidden call",
+       R"({"id":"s","method":"tools/call","params":{"name":"get-sum","arguments":{"a":"\udc00"}}})",
+       ClientAction::reply(refusal("\"s\"", "get-sum"))},
+      {"an id beyond a double in a hidden call",
+       R"({"id":1e400,"method":"tools/call","params":{"name":"get-sum"}})",
+       ClientAction::reply(refusal("1e400", "get-sum"))},
+      {"a batch nested deeply",
+       R"([{"id":7,"method":"ping","x":)" + deep +
+           R"(},{"id":8,"method":"tools/call","params":{"name":"get-sum"}}])",
+       ClientAction::reply("[" + refusal("7", "get-sum") + "," + refusal("8", "get-sum") + "]")},
+      {"a hidden notification", R"({"method":"tools/call","params":{"name":"get-sum","x":"\ud83d"}})",
+       ClientAction::drop()},
+      {"JSON that is not a message", R"("tools/call get-sum \ud83d")", ClientAction::forward()},
+      {"a line that is not JSON", "tools/call get-sum", ClientAction::reply(parseError)},
+      {"a call cut short", R"({"id":9,"method":"tools/call","params":{"name":"get-sum")",
+       ClientAction::reply(parseError)},
+      {"a call with more after it", R"({"id":9,"method":"tools/call","params":{"name":"echo"}} get-sum)",
+       ClientAction::reply(parseError)},
+      {"not JSON and naming no hidden tool", "tools/call echo", ClientAction::forward()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ToolFilterCore::fromClient(c.line, kHidden), c.action);
+    EXPECT_EQ(ToolFilterCore::fromClient(c.line, hidden), c.action) << c.line.substr(0, 100);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "status/StatusReport.h"
+#include "status/StatusReportText.h"
 
 #include <gtest/gtest.h>
 
@@ -229,18 +230,56 @@ TEST(AskReport, AskLinesAreNewestFirstWithTheirOutcome) {
   EXPECT_TRUE(StatusReport::askLines(std::vector<AskRecord>{}, kNow).empty());
 }
 
-TEST(AskReport, UnknownServerNamesAtMostTwentyKnownOnes) {
+TEST(AskReport, UnknownServerNamesEveryKnownOneInFileOrder) {
+  // No other tool names the healthy servers: the agent can only call again with a name listed here.
   TorvikStatus status;
-  for (int i = 0; i < 25; ++i) {
+  std::string expected;
+  for (int i = 2500; i > 0; --i) {
     TorvikStatus::Server server;
-    server.name = "s" + std::to_string(i);
+    server.name = "server-" + std::to_string(i);
+    expected += (expected.empty() ? "" : ", ") + server.name;
     status.servers.push_back(server);
   }
   const auto check = StatusReport::checkAsk(status, "gitlab", std::nullopt, Action::turnOff);
   const auto* refused = std::get_if<StatusReport::AskCheck::Refused>(&check.value);
   ASSERT_NE(refused, nullptr);
-  EXPECT_NE(refused->sentence.find("s18, s19, and 5 more."), std::string::npos) << refused->sentence;
-  EXPECT_EQ(refused->sentence.find("s20"), std::string::npos);
+  EXPECT_EQ(refused->sentence, "No server named \"gitlab\" in torvik. Known servers: " + expected + ".");
+}
+
+TEST(AskReport, UnknownServerCutsOnlyAListTooLongForAReplyLine) {
+  struct Case {
+    const char* name;
+    std::string first; ///< the first server's name; the others are the long name
+    std::size_t count;
+    std::string tail; ///< how the sentence ends
+  };
+  const std::string longName(1000, 'n');
+  // Each long name takes its 1000 bytes and ", ": the budget holds 523 of them.
+  const std::size_t fitting = StatusReportText::kMaxKnownServersBytes / 1002;
+  const std::string quoted(1000, '"'); // fits as written, but not twice as long inside a JSON string
+  const Case cases[] = {
+      {"all fit", longName, fitting, longName + "."},
+      {"one more than fits", longName, fitting + 1, longName + ", and 1 more."},
+      {"thousands", longName, 5000, longName + ", and " + std::to_string(5000 - fitting) + " more."},
+      {"quotes count as escaped", quoted, fitting, longName + ", and 1 more."},
+      {"a first name longer than all", std::string(StatusReportText::kMaxKnownServersBytes, 'x'), 3,
+       "Known servers: and 3 more."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TorvikStatus status;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      TorvikStatus::Server server;
+      server.name = i == 0 ? c.first : longName;
+      status.servers.push_back(server);
+    }
+    const auto check = StatusReport::checkAsk(status, "gitlab", std::nullopt, Action::turnOff);
+    const auto* refused = std::get_if<StatusReport::AskCheck::Refused>(&check.value);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->sentence.ends_with(c.tail))
+        << refused->sentence.substr(refused->sentence.size() - 40);
+    EXPECT_LE(refused->sentence.size(), StatusReportText::kMaxKnownServersBytes + 100);
+  }
 }
 
 TEST(AskReport, AskedTextAddsALineWhenTheAppIsNotRunning) {

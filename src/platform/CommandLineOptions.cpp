@@ -1,0 +1,37 @@
+#include "platform/CommandLineOptions.h"
+
+#include <algorithm>
+
+namespace torvik::CommandLineOptions {
+
+Expected<std::vector<Given>, std::string> read(const std::vector<std::string>& arguments,
+                                               std::span<const Option> options) {
+  std::vector<Given> given;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto option = std::find_if(options.begin(), options.end(),
+                                     [&argument](const Option& o) { return o.name == argument; });
+    if (option == options.end()) {
+      return Unexpected("unknown argument: " + argument);
+    }
+    if (!option->takesValue) {
+      given.push_back({option->name, {}});
+      if (option->decides) {
+        break;
+      }
+      continue;
+    }
+    const bool twice =
+        std::any_of(given.begin(), given.end(), [&option](const Given& g) { return g.name == option->name; });
+    if (twice) {
+      return Unexpected(argument + " is given twice");
+    }
+    if (i + 1 >= arguments.size()) {
+      return Unexpected(argument + " needs a value");
+    }
+    given.push_back({option->name, arguments[++i]});
+  }
+  return given;
+}
+
+} // namespace torvik::CommandLineOptions

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Expected.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvik::CommandLineOptions {
+
+// The one reader of the executables' own options: the arguments after the program's name, read
+// left to right against the options a program takes. What the options mean, and which go
+// together, stays with each program.
+
+/// The exit status of a program refusing its arguments (EX_USAGE).
+inline constexpr int kUsageStatus = 64;
+
+/// One option a program takes, written as it is typed ("--demo", "-h").
+struct Option {
+  std::string_view name;
+  bool takesValue = false; ///< the next argument is its value; giving it twice is an error
+  bool decides = false;    ///< reading stops here, whatever follows (--help, --version)
+};
+
+/// One option found, with its value when it takes one.
+struct Given {
+  std::string_view name; ///< the option's name as listed
+  std::string value;
+
+  bool operator==(const Given&) const = default;
+};
+
+/// The options found, in order; the error is one line for standard error: "unknown argument: x",
+/// "--add needs a value", "--add is given twice".
+Expected<std::vector<Given>, std::string> read(const std::vector<std::string>& arguments,
+                                               std::span<const Option> options);
+
+} // namespace torvik::CommandLineOptions

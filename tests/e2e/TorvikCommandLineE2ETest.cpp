@@ -1,0 +1,81 @@
+// The torvik executable's command line, run from outside in a temporary home: the help, the
+// version and a refused option are answered at once, before anything starts or is written; Qt's
+// own options still reach Qt.
+
+#include "TorvikMcpHarness.h"
+#include "model/AppGroup.h"
+#include "support/TempHome.h"
+#include "support/TorvikProcess.h"
+#include "support/WaitUntil.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace torvik::torvik_command_line_e2e_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kApp = TORVIK_APP_PATH;
+
+// Everything the application would need to start, so that an answer that is not given up front
+// shows as a start: the offscreen platform, and no session bus or display of the test's own.
+std::map<std::string, std::string> environmentIn(const test::TempHome& home) {
+  return e2e::environmentWith({{"HOME", home.path().string()},
+                               {"QT_QPA_PLATFORM", "offscreen"},
+                               {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
+                               {"DISPLAY", std::nullopt},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"XDG_DATA_HOME", std::nullopt},
+                               {"XDG_CONFIG_HOME", std::nullopt},
+                               {"TORVIK_DEMO", std::nullopt}});
+}
+
+TEST(TorvikCommandLineE2E, AnswersHelpVersionAndUnknownOptionsWithoutStarting) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;      ///< the start of standard output
+    std::string errorOutput; ///< the start of standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: torvik [--demo [--demo-widgets]]\n", ""},
+      {{"--demo", "-h"}, 0, "usage: torvik [--demo [--demo-widgets]]\n", ""},
+      {{"--version"}, 0, std::string("torvik ") + TORVIK_VERSION + "\n", ""},
+      {{"--bogus"}, 64, "", "torvik: unknown argument: --bogus\nusage: torvik [--demo [--demo-widgets]]\n"},
+      {{"--demo", "extra"}, 64, "", "torvik: unknown argument: extra\nusage: torvik"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    test::TempHome home;
+    std::vector<std::string> argv{kApp};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    e2e::TestProcess process(argv, environmentIn(home));
+    const auto ended = process.wait(30s);
+    ASSERT_TRUE(ended) << "torvik started instead of answering";
+    EXPECT_EQ(ended->exitCode, c.status);
+    const std::string output = process.readRest(5s);
+    const std::string errors = process.errors(5s);
+    EXPECT_TRUE(output.starts_with(c.output)) << output;
+    EXPECT_EQ(output.empty(), c.output.empty()) << output;
+    EXPECT_TRUE(errors.starts_with(c.errorOutput)) << errors;
+    EXPECT_EQ(errors.empty(), c.errorOutput.empty()) << errors;
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the home was written to";
+  }
+}
+
+TEST(TorvikCommandLineE2E, PassesQtsOwnOptionsToQt) {
+  test::TempHome home;
+  test::TorvikProcess app(kApp, home, {"-platform", "offscreen", "--demo", "-reverse", "--demo-widgets"});
+  ASSERT_TRUE(app.started());
+  const auto container = AppGroup::demoContainerURL(home.paths());
+  ASSERT_TRUE(container);
+  const auto snapshot = *container / "widget-status.json";
+  EXPECT_TRUE(test::waitUntil([&] { return std::filesystem::exists(snapshot); }, 120s))
+      << "the demo did not run";
+  EXPECT_FALSE(app.waitForExit(0ms)) << "torvik ended";
+}
+
+} // namespace
+} // namespace torvik::torvik_command_line_e2e_test
