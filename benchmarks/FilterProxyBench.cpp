@@ -83,8 +83,7 @@ std::unique_ptr<Child> peer(Mode mode, std::size_t resultBytes) {
   if (mode == direct) {
     return std::make_unique<Child>(server, environment);
   }
-  std::vector<std::string> argv{std::string(TORVIK_BINARY_DIR) + "/apps/torvik-mcp/torvik-mcp", "filter",
-                                "--hide-file", hideFile(mode), "--"};
+  std::vector<std::string> argv{std::string(TORVIK_MCP_PATH), "filter", "--hide-file", hideFile(mode), "--"};
   argv.insert(argv.end(), server.begin(), server.end());
   return std::make_unique<Child>(argv, environment);
 }

@@ -44,8 +44,7 @@ void runSession(benchmark::State& state,
 }
 
 void torvikMcp(benchmark::State& state) {
-  runSession(state, 3, {std::string(TORVIK_BINARY_DIR) + "/apps/torvik-mcp/torvik-mcp"},
-             {{"TORVIK_STATUS_FILE", kStatusFile}});
+  runSession(state, 3, {std::string(TORVIK_MCP_PATH)}, {{"TORVIK_STATUS_FILE", kStatusFile}});
 }
 
 void sdkServer(benchmark::State& state) {

@@ -1,15 +1,19 @@
 include_guard(GLOBAL)
 include(GoogleTest)
 
-# torvik_add_layer(<folder> [DEPS <targets>...])
-# One static library per src/ folder, named torvik_<folder>, built from every source in it.
+# torvik_add_layer(<folder> [EXCLUDE <file names>...] [DEPS <targets>...])
+# One static library per src/ folder, named torvik_<folder>, built from every source in it but
+# those EXCLUDE names (which the folder builds into a library of their own).
 function(torvik_add_layer folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp
     ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)
   set(target torvik_${folder})
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  foreach(name IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/src/${folder}/${name})
+  endforeach()
   if(sources)
     torvik_unity_batches(sources ${target} ${PROJECT_SOURCE_DIR}/src ${sources})
     add_library(${target} STATIC ${sources})

@@ -2,84 +2,139 @@
 
 #include "platform/UniqueFd.h"
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <wayland-client.h>
 
 namespace torvik::WaylandRegistry {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The core protocol's fixed objects and opcodes: the display is object 1; the ids a client makes
-// count up from 2.
-constexpr uint32_t kDisplay = 1;
-constexpr uint32_t kRegistry = 2;
-constexpr uint32_t kCallback = 3;
-constexpr uint16_t kDisplaySync = 0;
-constexpr uint16_t kDisplayGetRegistry = 1;
-constexpr uint16_t kDisplayError = 0;
-constexpr uint16_t kRegistryGlobal = 0;
-constexpr uint16_t kCallbackDone = 0;
-constexpr size_t kHeader = 8;
 // A registry is a few dozen globals; more than this is no compositor we want to wait for.
-constexpr size_t kMostBytes = 1 << 20;
+constexpr size_t kMostGlobals = 4096;
 
-uint32_t wordAt(const std::vector<unsigned char>& bytes, size_t at) {
-  uint32_t word = 0;
-  std::memcpy(&word, bytes.data() + at, sizeof word);
-  return word;
-}
+/// What the round trip gathers: the globals announced before the compositor's answer to the sync.
+struct RoundTrip {
+  std::vector<std::string> names;
+  bool done = false;
+};
 
-void appendWord(std::vector<unsigned char>& bytes, uint32_t word) {
-  unsigned char raw[sizeof word];
-  std::memcpy(raw, &word, sizeof word);
-  bytes.insert(bytes.end(), raw, raw + sizeof word);
-}
-
-// A request to the display that makes one new object: header, then the new id.
-void appendNewIdRequest(std::vector<unsigned char>& bytes, uint16_t opcode, uint32_t id) {
-  appendWord(bytes, kDisplay);
-  appendWord(bytes, (12u << 16) | opcode);
-  appendWord(bytes, id);
-}
-
-/// The string argument at `at` of a message ending at `end` (length with its NUL, then the bytes
-/// padded to whole words); none when it runs past the message.
-std::optional<std::string> stringAt(const std::vector<unsigned char>& bytes, size_t at, size_t end) {
-  if (at + 4 > end) {
-    return std::nullopt;
+void onGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
+  auto* trip = static_cast<RoundTrip*>(data);
+  // Globals announced after the answer belong to a later state of the compositor.
+  if (!trip->done && interface != nullptr) {
+    trip->names.emplace_back(interface);
   }
-  const uint32_t length = wordAt(bytes, at);
-  if (length == 0 || length > end - at - 4) {
-    return std::nullopt;
-  }
-  const char* text = reinterpret_cast<const char*>(bytes.data() + at + 4);
-  return std::string(text, strnlen(text, length - 1));
 }
 
-Expected<bool, std::string> sendAll(int fd, const std::vector<unsigned char>& bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) {
+void onGlobalRemove(void*, wl_registry*, uint32_t) {}
+
+void onSyncDone(void* data, wl_callback*, uint32_t) {
+  static_cast<RoundTrip*>(data)->done = true;
+}
+
+const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemove};
+const wl_callback_listener kSyncListener{onSyncDone};
+
+struct DisplayClose {
+  void operator()(wl_display* display) const { wl_display_disconnect(display); }
+};
+struct RegistryDestroy {
+  void operator()(wl_registry* registry) const { wl_registry_destroy(registry); }
+};
+struct CallbackDestroy {
+  void operator()(wl_callback* callback) const { wl_callback_destroy(callback); }
+};
+using Display = std::unique_ptr<wl_display, DisplayClose>;
+
+/// Why the connection failed, once libwayland has marked it failed.
+std::string failureOf(wl_display* display) {
+  const int error = wl_display_get_error(display);
+  if (error == EPROTO) {
+    const wl_interface* interface = nullptr;
+    uint32_t id = 0;
+    const uint32_t code = wl_display_get_protocol_error(display, &interface, &id);
+    return "the compositor refused: error " + std::to_string(code) + " on " +
+           (interface != nullptr ? std::string(interface->name) : std::string("an unknown object"));
+  }
+  if (error == EPIPE || error == ECONNRESET) {
+    return "the compositor closed the connection";
+  }
+  if (error == EINVAL) {
+    return "the compositor sent a malformed message";
+  }
+  return std::string("the compositor broke the connection: ") + std::strerror(error);
+}
+
+/// Asks for the registry and a sync, and reads events until the sync's answer or the deadline.
+/// Never blocks beyond the deadline: the descriptor is polled before every read.
+Expected<std::vector<std::string>, std::string> roundTrip(wl_display* display, Clock::time_point until) {
+  RoundTrip trip;
+  const std::unique_ptr<wl_registry, RegistryDestroy> registry(wl_display_get_registry(display));
+  const std::unique_ptr<wl_callback, CallbackDestroy> sync(wl_display_sync(display));
+  if (!registry || !sync) {
+    return Unexpected(std::string("cannot ask the compositor: ") + std::strerror(errno));
+  }
+  wl_registry_add_listener(registry.get(), &kRegistryListener, &trip);
+  wl_callback_add_listener(sync.get(), &kSyncListener, &trip);
+  const int fd = wl_display_get_fd(display);
+  while (!trip.done) {
+    // A read may only start on an empty queue: events already read are handled first.
+    if (wl_display_prepare_read(display) != 0) {
+      if (wl_display_dispatch_pending(display) < 0) {
+        return Unexpected(failureOf(display));
+      }
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd writable{fd, POLLOUT, 0};
-      ::poll(&writable, 1, 100);
+    short wanted = POLLIN;
+    if (wl_display_flush(display) < 0) {
+      if (errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        return Unexpected(failureOf(display));
+      }
+      // The compositor has not taken every request yet: wait until it can take more, too.
+      wanted |= POLLOUT;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) {
+      wl_display_cancel_read(display);
+      return Unexpected(std::string("the compositor did not answer in time"));
+    }
+    pollfd ready{fd, wanted, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()) + 1);
+    if (polled < 0 && errno != EINTR) {
+      const int error = errno;
+      wl_display_cancel_read(display);
+      return Unexpected(std::string("cannot wait for the compositor: ") + std::strerror(error));
+    }
+    if (polled <= 0 || (ready.revents & (POLLIN | POLLERR | POLLHUP)) == 0) {
+      wl_display_cancel_read(display);
       continue;
     }
-    if (n <= 0) {
-      return Unexpected(std::string("cannot write to the compositor: ") + std::strerror(errno));
+    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) {
+      return Unexpected(failureOf(display));
     }
-    sent += static_cast<size_t>(n);
+    if (trip.names.size() > kMostGlobals) {
+      return Unexpected(std::string("the compositor's registry is too large"));
+    }
   }
-  return true;
+  return std::move(trip.names);
+}
+
+/// Talks to the compositor over `fd`, which the connection takes over (and closes).
+Expected<std::vector<std::string>, std::string> globalsOn(UniqueFd fd, std::chrono::milliseconds deadline) {
+  const Clock::time_point until = Clock::now() + deadline;
+  const Display display(wl_display_connect_to_fd(fd.release()));
+  if (!display) {
+    return Unexpected(std::string("cannot talk to the compositor: ") + std::strerror(errno));
+  }
+  return roundTrip(display.get(), until);
 }
 
 } // namespace
@@ -97,78 +152,11 @@ std::optional<std::filesystem::path> socketPath(std::string_view waylandDisplay,
 }
 
 Expected<std::vector<std::string>, std::string> globalsOver(int fd, std::chrono::milliseconds deadline) {
-  const Clock::time_point until = Clock::now() + deadline;
-  std::vector<unsigned char> requests;
-  appendNewIdRequest(requests, kDisplayGetRegistry, kRegistry);
-  appendNewIdRequest(requests, kDisplaySync, kCallback);
-  if (auto sent = sendAll(fd, requests); !sent) {
-    return Unexpected(sent.error());
+  UniqueFd own(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!own.valid()) {
+    return Unexpected(std::string("cannot use the compositor's connection: ") + std::strerror(errno));
   }
-
-  // The compositor answers in order: every global of the registry, then the callback's done.
-  std::vector<std::string> names;
-  std::vector<unsigned char> bytes;
-  size_t parsed = 0;
-  while (true) {
-    while (bytes.size() - parsed >= kHeader) {
-      const uint32_t object = wordAt(bytes, parsed);
-      const uint32_t sizeAndOpcode = wordAt(bytes, parsed + 4);
-      const size_t size = sizeAndOpcode >> 16;
-      const uint16_t opcode = sizeAndOpcode & 0xffff;
-      if (size < kHeader || size % 4 != 0) {
-        return Unexpected(std::string("the compositor sent a malformed message"));
-      }
-      if (bytes.size() - parsed < size) {
-        break;
-      }
-      const size_t end = parsed + size;
-      if (object == kCallback && opcode == kCallbackDone) {
-        return names;
-      }
-      if (object == kDisplay && opcode == kDisplayError) {
-        const std::optional<std::string> message = stringAt(bytes, parsed + kHeader + 8, end);
-        return Unexpected("the compositor refused: " + message.value_or(std::string("no reason given")));
-      }
-      if (object == kRegistry && opcode == kRegistryGlobal) {
-        const std::optional<std::string> interface = stringAt(bytes, parsed + kHeader + 4, end);
-        if (!interface) {
-          return Unexpected(std::string("the compositor sent a malformed global"));
-        }
-        names.push_back(*interface);
-      }
-      parsed = end;
-    }
-    if (bytes.size() > kMostBytes) {
-      return Unexpected(std::string("the compositor's registry is too large"));
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (left.count() <= 0) {
-      return Unexpected(std::string("the compositor did not answer in time"));
-    }
-    pollfd readable{fd, POLLIN, 0};
-    const int ready = ::poll(&readable, 1, static_cast<int>(left.count()) + 1);
-    if (ready < 0 && errno != EINTR) {
-      return Unexpected(std::string("cannot wait for the compositor: ") + std::strerror(errno));
-    }
-    if (ready <= 0) {
-      continue;
-    }
-    std::array<unsigned char, 4096> chunk{};
-    // Descriptors a compositor might pass along are not asked for, so the kernel drops them.
-    const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-      continue;
-    }
-    if (n < 0) {
-      return Unexpected(std::string("cannot read from the compositor: ") + std::strerror(errno));
-    }
-    if (n == 0) {
-      return Unexpected(std::string("the compositor closed the connection"));
-    }
-    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(parsed));
-    parsed = 0;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
-  }
+  return globalsOn(std::move(own), deadline);
 }
 
 Expected<std::vector<std::string>, std::string> globals(const std::filesystem::path& socket,
@@ -188,7 +176,7 @@ Expected<std::vector<std::string>, std::string> globals(const std::filesystem::p
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     return Unexpected("cannot reach the compositor at " + path + ": " + std::strerror(errno));
   }
-  return globalsOver(fd.get(), deadline);
+  return globalsOn(std::move(fd), deadline);
 }
 
 } // namespace torvik::WaylandRegistry

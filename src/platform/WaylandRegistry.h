@@ -17,12 +17,15 @@ namespace torvik::WaylandRegistry {
 std::optional<std::filesystem::path> socketPath(std::string_view waylandDisplay, std::string_view runtimeDir);
 
 /// The interface names of the globals the compositor listening at `socket` announces ("wl_seat",
-/// "xdg_wm_base", …), read in one round trip on a connection of our own; an error text when it
-/// cannot be reached, breaks the protocol, or has not answered within `deadline`.
+/// "xdg_wm_base", …), read with libwayland-client in one round trip on a connection of our own; an
+/// error text when it cannot be reached, breaks the protocol, or has not answered within
+/// `deadline`. The socket is connected without blocking and handed to libwayland, never taken
+/// from WAYLAND_SOCKET, which belongs to the toolkit.
 Expected<std::vector<std::string>, std::string> globals(const std::filesystem::path& socket,
                                                         std::chrono::milliseconds deadline);
 
-/// The same over an open stream to a compositor (the descriptor stays the caller's).
+/// The same over an open stream to a compositor (the descriptor stays the caller's: the
+/// connection uses a copy of it).
 Expected<std::vector<std::string>, std::string> globalsOver(int fd, std::chrono::milliseconds deadline);
 
 } // namespace torvik::WaylandRegistry

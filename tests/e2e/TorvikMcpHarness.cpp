@@ -63,7 +63,7 @@ std::vector<pid_t> children() {
 } // namespace
 
 std::filesystem::path torvikMcp() {
-  return std::filesystem::path(TORVIK_BINARY_DIR) / "apps/torvik-mcp/torvik-mcp";
+  return TORVIK_MCP_PATH;
 }
 
 std::filesystem::path nodeModules() {

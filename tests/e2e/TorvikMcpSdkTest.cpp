@@ -155,7 +155,7 @@ TEST_F(TorvikMcpE2E, CommandLine) {
   EXPECT_EQ(filter.readRest(1s), "");
 }
 
-TEST(TorvikMcpBinary, LinksNoQtCurlOrSqlite) {
+TEST(TorvikMcpBinary, LinksNoQtCurlSqliteOrWayland) {
   const std::string command = "readelf -d '" + e2e::torvikMcp().string() + "' 2>&1";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -166,7 +166,7 @@ TEST(TorvikMcpBinary, LinksNoQtCurlOrSqlite) {
   }
   ASSERT_EQ(::pclose(pipe), 0) << dynamic;
   ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
-  for (const char* forbidden : {"Qt", "curl", "sqlite", "ssl", "crypto", "plist"}) {
+  for (const char* forbidden : {"Qt", "curl", "sqlite", "ssl", "crypto", "plist", "wayland"}) {
     EXPECT_EQ(dynamic.find(forbidden), std::string::npos) << forbidden << " is linked:\n" << dynamic;
   }
 }

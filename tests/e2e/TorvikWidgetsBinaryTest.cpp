@@ -1,6 +1,5 @@
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -22,8 +21,7 @@ std::string outputOf(const std::string& command) {
 }
 
 TEST(TorvikWidgetsBinary, LinksNeitherTheEngineNorTheProbesNorSqlite) {
-  const std::string widgets =
-      (std::filesystem::path(TORVIK_BINARY_DIR) / "apps/torvik-widgets/torvik-widgets").string();
+  const std::string widgets = TORVIK_WIDGETS_PATH;
   const std::string dynamic = outputOf("readelf -d '" + widgets + "' 2>&1");
   ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
   for (const char* forbidden : {"curl", "sqlite", "ssl", "crypto", "plist", "Qt6Widgets"}) {

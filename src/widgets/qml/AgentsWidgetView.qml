@@ -92,11 +92,13 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.label
 
+                    // The column says what the ring shows: it is not read a second time.
                     AgentRingView {
                         anchors.horizontalCenter: parent.horizontalCenter
                         agent: modelData
                         colors: view.colors
                         size: 44
+                        Accessible.ignored: true
                     }
 
                     WidgetLine {

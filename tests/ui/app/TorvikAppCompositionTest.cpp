@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace Keys = AppPreferences::Keys;
 
-const std::filesystem::path kHelper = std::filesystem::path(TORVIK_BINARY_DIR) / "apps/torvik-mcp/torvik-mcp";
+const std::filesystem::path kHelper = TORVIK_MCP_PATH;
 const std::filesystem::path kServers = std::filesystem::path(TORVIK_FIXTURES_DIR) / "servers";
 
 /// A key grab that takes any shortcut unless it is "held elsewhere"; asking again can succeed.

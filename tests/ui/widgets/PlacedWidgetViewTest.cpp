@@ -1,8 +1,10 @@
 #include "WidgetViewKit.h"
+#include "support/AccessibleControls.h"
 #include "support/ViewHarness.h"
 #include "widgets/core/PlaceholderSample.h"
 
 #include <QColor>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace torvik::placed_widget_view_test {
@@ -188,6 +190,44 @@ TEST(AgentsWidgetViews, FewAgentsKeepTheSpacingOfFiveAndAnUnknownLogoShowsTheIni
   ASSERT_EQ(kit.items(QStringLiteral("agentInitial")).size(), 1);
   EXPECT_EQ(kit.text(QStringLiteral("agentInitial")), QStringLiteral("C"));
   EXPECT_EQ(kit.text(QStringLiteral("footer")), QStringLiteral("checked 2 min ago"));
+}
+
+// A screen reader reads each column of the medium size as one element that says it all: the ring
+// inside it, with a logo or a letter in its middle, is not read again.
+TEST(AgentsWidgetViews, EachMediumColumnIsOneElementForAScreenReader) {
+  WidgetViewKit kit(WidgetKind::agents, WidgetFamily::systemMedium);
+  auto entry = sampleEntry();
+  entry.snapshot->agents[1].logo = "agent-not-shipped"; // its ring shows the initial
+  kit.show(entry);
+  activateAccessibility();
+  const auto columns = kit.items(QStringLiteral("agentColumn"));
+  ASSERT_EQ(columns.size(), 5);
+  ASSERT_EQ(kit.items(QStringLiteral("agentInitial")).size(), 1);
+
+  // Every element the reader reaches from the window, with the column it lies in, if any.
+  std::map<QQuickItem*, QStringList> inside;
+  QStringList columnNames;
+  const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* element) {
+    auto* item = qobject_cast<QQuickItem*>(element->object());
+    for (QQuickItem* column : columns) {
+      if (item == column) {
+        columnNames << element->text(QAccessible::Name);
+      } else if (item != nullptr && column->isAncestorOf(item)) {
+        inside[column] << element->text(QAccessible::Name);
+      }
+    }
+    for (int i = 0; i < element->childCount(); ++i) {
+      walk(element->child(i));
+    }
+  };
+  walk(QAccessible::queryAccessibleInterface(&kit.window()));
+  ASSERT_EQ(columnNames.size(), 5) << "every column is reached";
+  EXPECT_EQ(columnNames[0].toStdString(), "Claude Code, 14 servers, 1 need attention");
+  for (QQuickItem* column : columns) {
+    EXPECT_TRUE(inside[column].isEmpty())
+        << accessibleOf(column)->text(QAccessible::Name).toStdString() << " holds "
+        << inside[column].join(QStringLiteral(" | ")).toStdString();
+  }
 }
 
 TEST(AgentsWidgetViews, NoAgentsIsTheEmptyState) {

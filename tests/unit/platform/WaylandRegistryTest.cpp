@@ -154,13 +154,15 @@ TEST(WaylandRegistry, SaysWhyTheCompositorGaveNoList) {
     w.word(0);
   });
   const std::vector<Case> cases = {
-      {"an error event", refused.bytes, false, "the compositor refused: out of memory"},
+      {"an error event", refused.bytes, false, "the compositor refused: error 3 on wl_display"},
       {"a size below the header", malformedSize.bytes, false, "the compositor sent a malformed message"},
       {"a string past the message", stringPastTheMessage.bytes, false,
-       "the compositor sent a malformed global"},
+       "the compositor sent a malformed message"},
       {"closed before the round trip ended", Wire().global(1, "wl_shm").bytes, true,
        "the compositor closed the connection"},
       {"silent", {}, false, "the compositor did not answer in time"},
+      {"silent after a global", Wire().global(1, "wl_shm").bytes, false,
+       "the compositor did not answer in time"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
