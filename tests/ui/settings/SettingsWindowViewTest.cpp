@@ -83,7 +83,7 @@ struct SettingsRig {
                                                           opener,
                                                           (home.path() / "bin/torvik-mcp").string(),
                                                           [](const std::string&) { return false; },
-                                                          [this] { return hotKeyTaken; },
+                                                          [this] { return hotKeyGrab; },
                                                           [this](bool on) { hotKeyRecording.push_back(on); },
                                                           [this] { ++preferencesStored; },
                                                           [this] { ++beeps; },
@@ -148,7 +148,7 @@ struct SettingsRig {
   FakeLoginItem login;
   NoteClipboard clipboard;
   NoteOpener opener;
-  bool hotKeyTaken = false;
+  ShortcutGrab hotKeyGrab = ShortcutGrab::usable;
   std::vector<bool> hotKeyRecording;
   int preferencesStored = 0;
   int beeps = 0;
@@ -211,11 +211,26 @@ TEST(SettingsWindowView, TheGeneralPaneSaysTheShortcutAndTheCaption) {
   EXPECT_EQ(
       rig.item(QStringLiteral("caption"))->property("text").toString(),
       QStringLiteral("Refresh in the panel checks right away, and a changed config is checked by itself."));
-  rig.hotKeyTaken = true;
-  rig.bridge->hotKeyTakenChanged();
-  EXPECT_EQ(rig.item(QStringLiteral("caption"))->property("text").toString(),
-            QStringLiteral("Another app already uses Ctrl+Alt+M, so torvik can't. Pick another one."));
-  rig.shot(QStringLiteral("settings-general-taken"), ColorScheme::Light);
+  // The hot key reports a refusal: a key another app holds, or a desktop that offers none.
+  const struct {
+    ShortcutGrab grab;
+    const char* shot;
+    QString caption;
+  } refusals[] = {
+      {ShortcutGrab::taken, "settings-general-taken",
+       QStringLiteral("Another app already uses Ctrl+Alt+M, so torvik can't. Pick another one.")},
+      {ShortcutGrab::notOffered, "settings-general-no-global-shortcuts",
+       QStringLiteral(
+           "This desktop lets no app set a global shortcut. To open the panel with keys anyway, add "
+           "a shortcut in your desktop's keyboard settings that runs the command torvik.")},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.shot);
+    rig.hotKeyGrab = refusal.grab;
+    rig.bridge->hotKeyTakenChanged();
+    EXPECT_EQ(rig.item(QStringLiteral("caption"))->property("text").toString(), refusal.caption);
+    rig.shot(QString::fromLatin1(refusal.shot), ColorScheme::Light);
+  }
 }
 
 TEST(SettingsWindowView, AThemeChosenHereIsStoredAndShownAtOnceByEveryViewOfTheApplication) {
