@@ -273,12 +273,13 @@ Flickable {
                         anchors.rightMargin: 10
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 5
-                        BusyIndicator {
+                        StatusSpinner {
                             objectName: "spinner"
+                            anchors.verticalCenter: parent.verticalCenter
                             visible: !row.hasStatus
-                            running: visible
-                            width: 14
-                            height: 14
+                            width: 12
+                            height: 12
+                            color: pane.theme.textSecondary
                         }
                         Rectangle {
                             visible: row.status === "connected"
