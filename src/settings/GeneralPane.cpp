@@ -113,8 +113,8 @@ std::string GeneralPane::shortcutHelp() const {
          "Then use the arrow keys, Return and Escape.";
 }
 
-CaptionLine GeneralPane::caption(bool hotKeyTaken) const {
-  return captionFor({m_launchError, false, hotKeyOn(), hotKeyTaken, shortcut(),
+CaptionLine GeneralPane::caption(ShortcutGrab grab) const {
+  return captionFor({m_launchError, false, hotKeyOn(), grab, shortcut(),
                      !m_services.widgetsFolderUsable || m_services.widgetsFolderUsable(), m_slider.shown()});
 }
 
@@ -126,9 +126,16 @@ CaptionLine GeneralPane::captionFor(const CaptionInputs& inputs) {
   if (inputs.launchNeedsApproval) {
     return {"macOS needs your OK in System Settings > General > Login Items", Tone::warning};
   }
-  if (inputs.hotKeyOn && inputs.hotKeyTaken) {
+  if (inputs.hotKeyOn && inputs.grab == ShortcutGrab::taken) {
     return {"Another app already uses " + ShortcutKeys::text(inputs.shortcut) +
                 ", so torvik can't. Pick another one.",
+            Tone::warning};
+  }
+  if (inputs.hotKeyOn && inputs.grab == ShortcutGrab::notOffered) {
+    // No key is free here, so picking another would not help: the desktop's own shortcuts can
+    // start torvik, and a second start opens the running one's panel.
+    return {"This desktop lets no app set a global shortcut. To open the panel with keys anyway, add a "
+            "shortcut in your desktop's keyboard settings that runs the command torvik.",
             Tone::warning};
   }
   if (!inputs.widgetsFolderUsable) {

@@ -43,6 +43,13 @@ struct CaptionLine {
   bool operator==(const CaptionLine&) const = default;
 };
 
+/// What the desktop made of the last grab of the panel's shortcut, as the caption line words it.
+enum class ShortcutGrab {
+  usable,     ///< held, or not refused
+  taken,      ///< refused: another program holds the shortcut
+  notOffered, ///< refused: the desktop lets no program set a global shortcut
+};
+
 /// The General tab: appearance, usage counting, the check interval, open at login and the
 /// panel's shortcut. Every choice but the login item is a preference that other parts of the
 /// application read; the pane writes it and tells the engine and the usage store what they
@@ -64,7 +71,7 @@ public:
     std::optional<std::string> launchError;
     bool launchNeedsApproval = false; ///< never on this desktop; kept for the order of the rows
     bool hotKeyOn = true;
-    bool hotKeyTaken = false;
+    ShortcutGrab grab = ShortcutGrab::usable;
     PanelShortcut shortcut;
     bool widgetsFolderUsable = true;
     ProbeInterval shownInterval = ProbeInterval::fifteenMinutes;
@@ -105,8 +112,8 @@ public:
   /// The shortcut row's tooltip.
   std::string shortcutHelp() const;
 
-  /// The caption line for the pane's state now; `hotKeyTaken` comes from the global hot key.
-  CaptionLine caption(bool hotKeyTaken) const;
+  /// The caption line for the pane's state now; `grab` comes from the global hot key.
+  CaptionLine caption(ShortcutGrab grab) const;
   /// The first row of the caption table that applies.
   static CaptionLine captionFor(const CaptionInputs& inputs);
 

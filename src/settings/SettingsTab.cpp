@@ -49,4 +49,10 @@ std::string_view symbol(SettingsTab tab) {
   return row(tab).symbol;
 }
 
+SettingsTab cycled(SettingsTab tab, int steps) {
+  const int count = static_cast<int>(kAllSettingsTabs.size());
+  const int place = static_cast<int>(tab) + steps % count + count;
+  return kAllSettingsTabs[static_cast<std::size_t>(place % count)];
+}
+
 } // namespace torvik

@@ -21,6 +21,9 @@ std::optional<SettingsTab> settingsTabFromRaw(std::string_view raw);
 std::string_view title(SettingsTab tab);
 /// The tab's symbol name.
 std::string_view symbol(SettingsTab tab);
+/// The tab `steps` places after `tab` in the strip (before it for a negative count), going round
+/// from the last to the first and back.
+SettingsTab cycled(SettingsTab tab, int steps);
 
 /// The settings window's title, for the window list and assistive technology.
 inline constexpr std::string_view kSettingsWindowTitle = "torvik Settings";

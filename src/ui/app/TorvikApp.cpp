@@ -533,7 +533,12 @@ void TorvikApp::buildSettings() {
       [roots = ToolFilter::temporaryRoots(std::getenv("TMPDIR"))](const std::string& path) {
         return CommandSearch::isExecutableFile(path) && !ToolFilter::isUsableHelper(path, roots);
       },
-      [this] { return m_hotKey->isTaken(); }, [this](bool recording) { m_hotKey->setRecording(recording); },
+      [this] {
+        return !m_hotKey->isTaken()     ? ShortcutGrab::usable
+               : m_hotKey->notOffered() ? ShortcutGrab::notOffered
+                                        : ShortcutGrab::taken;
+      },
+      [this](bool recording) { m_hotKey->setRecording(recording); },
       // The hot key follows the stored shortcut by itself; a sync at once shows the outcome now.
       [this] { m_hotKey->sync(); }, [] { QApplication::beep(); },
       QCoreApplication::applicationVersion().toStdString()});

@@ -11,10 +11,22 @@ namespace torvik {
 
 namespace {
 
-/// The accessible items nearest below `item`, in the order of its children.
+/// Whether QML marked the item `Accessible.ignored`: an interface made for it before still
+/// answers, so its attached object is asked.
+bool ignoredByQml(const QQuickItem* item) {
+  for (const QObject* child : item->children()) {
+    if (child->inherits("QQuickAccessibleAttached")) {
+      return child->property("ignored").toBool();
+    }
+  }
+  return false;
+}
+
+/// The accessible items nearest below `item`, in the order of its children. An ignored item
+/// stands for nothing of its own, as in Qt's own tree: the items below it are looked through.
 void collectAccessible(QQuickItem* item, QList<QQuickItem*>& found) {
   for (QQuickItem* child : item->childItems()) {
-    if (QAccessible::queryAccessibleInterface(child) != nullptr) {
+    if (!ignoredByQml(child) && QAccessible::queryAccessibleInterface(child) != nullptr) {
       found.append(child);
     } else {
       collectAccessible(child, found);

@@ -105,8 +105,10 @@ void GlobalHotKey::release() {
 }
 
 void GlobalHotKey::setTaken(bool taken) {
-  if (m_isTaken != taken) {
+  const bool notOffered = taken && m_grabber->refusal() == GrabRefusal::notOffered;
+  if (m_isTaken != taken || m_notOffered != notOffered) {
     m_isTaken = taken;
+    m_notOffered = notOffered;
     Q_EMIT isTakenChanged();
   }
 }

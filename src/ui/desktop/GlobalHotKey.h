@@ -18,12 +18,14 @@ namespace torvik {
 /// the settings.
 ///
 /// A shortcut another program holds is never an error: it reads as taken (`isTaken`), and the
-/// next sync tries again. Where the desktop frees a key once its holder lets it go, a taken
-/// shortcut is also tried again every few seconds, so it works soon after the other program
-/// gives it up.
+/// next sync tries again. A desktop that offers no global shortcut at all refuses every grab: it
+/// reads as taken too, and says so (`notOffered`), since no other shortcut would do. Where the desktop frees
+/// a key once its holder lets it go, a taken shortcut is also tried again every few seconds, so it works soon
+/// after the other program gives it up.
 class GlobalHotKey final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool isTaken READ isTaken NOTIFY isTakenChanged)
+  Q_PROPERTY(bool notOffered READ notOffered NOTIFY isTakenChanged)
   Q_PROPERTY(bool isRecording READ isRecording WRITE setRecording NOTIFY isRecordingChanged)
   Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
 
@@ -43,6 +45,9 @@ public:
 
   /// The last grab was refused.
   bool isTaken() const { return m_isTaken; }
+  /// The last grab was refused because the desktop lets no program set a global shortcut; false
+  /// while the shortcut is not taken.
+  bool notOffered() const { return m_notOffered; }
   /// The settings' shortcut recorder listens: pressing the old shortcut must not toggle the
   /// panel meanwhile. The grab is given up, or, for a grabber that keeps it while recording,
   /// kept with its presses ignored and bound again afterwards only if the shortcut changed.
@@ -55,6 +60,7 @@ public:
   bool isActive() const { return m_registered.has_value(); }
 
 Q_SIGNALS:
+  /// `isTaken` or `notOffered` changed.
   void isTakenChanged();
   void isRecordingChanged();
   void isActiveChanged();
@@ -63,6 +69,7 @@ private:
   void grabAsStored();
   /// Gives up the grab; says nothing of it.
   void release();
+  /// Taken or not; when taken, for the reason the grabber gives.
   void setTaken(bool taken);
   void scheduleRetry();
   void cancelRetry();
@@ -76,6 +83,7 @@ private:
   std::optional<Loop::TimerId> m_retry;
   bool m_started = false;
   bool m_isTaken = false;
+  bool m_notOffered = false;
   bool m_isRecording = false;
 };
 

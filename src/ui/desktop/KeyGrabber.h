@@ -6,6 +6,12 @@
 
 namespace torvik {
 
+/// Why the desktop refused a grab.
+enum class GrabRefusal {
+  taken,      ///< the desktop refused this shortcut: another program holds it, or it was declined
+  notOffered, ///< the desktop lets no program set a global shortcut, whichever it is
+};
+
 /// A desktop-wide key grab: one shortcut at a time, held exclusively.
 class KeyGrabber {
 public:
@@ -23,6 +29,8 @@ public:
   /// Whether the grab is kept while the shortcut is being recorded, its presses ignored, rather
   /// than given up and taken again: a grab that may ask the user each time it is taken.
   virtual bool keepsGrabWhileRecording() const { return false; }
+  /// Why the last grab was refused, by `grab` or later through `onRefused`.
+  virtual GrabRefusal refusal() const { return GrabRefusal::taken; }
   /// Called on the main thread each time the grabbed shortcut is pressed.
   std::function<void()> onPressed;
   /// Called on the main thread when the desktop refuses or drops the grab after `grab` accepted
@@ -30,11 +38,12 @@ public:
   std::function<void()> onRefused;
 };
 
-/// A desktop where keys cannot be grabbed: every grab is refused, so the shortcut reads as taken.
+/// A desktop where keys cannot be grabbed: every grab is refused, as no shortcut is offered there.
 class NoKeyGrabber final : public KeyGrabber {
 public:
   bool grab(const PanelShortcut&) override { return false; }
   void release() override {}
+  GrabRefusal refusal() const override { return GrabRefusal::notOffered; }
 };
 
 } // namespace torvik

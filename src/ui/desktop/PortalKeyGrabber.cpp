@@ -2,6 +2,7 @@
 
 #include "ui/desktop/XdgShortcutTrigger.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -40,6 +41,19 @@ QString sessionHandle(const QVariantMap& results) {
   return {};
 }
 
+/// Whether a call failed because nobody serves it: no portal, or a portal without that interface.
+bool nobodyServes(const QDBusError& error) {
+  switch (error.type()) {
+  case QDBusError::ServiceUnknown:
+  case QDBusError::UnknownObject:
+  case QDBusError::UnknownInterface:
+  case QDBusError::UnknownMethod:
+    return true;
+  default:
+    return error.name() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+  }
+}
+
 bool bindsOurShortcut(const QVariantMap& results) {
   const QVariant value = results.value(QStringLiteral("shortcuts"));
   if (value.metaType() != QMetaType::fromType<QDBusArgument>() ||
@@ -75,7 +89,7 @@ PortalKeyGrabber::PortalKeyGrabber(const QDBusConnection& bus,
   qDBusRegisterMetaType<Shortcut>();
   qDBusRegisterMetaType<QList<Shortcut>>();
   m_deadline.setSingleShot(true);
-  connect(&m_deadline, &QTimer::timeout, this, &PortalKeyGrabber::refuse);
+  connect(&m_deadline, &QTimer::timeout, this, [this] { refuse(); });
   // A portal that leaves the bus takes our session with it.
   m_portalWatcher.setConnection(m_bus);
   m_portalWatcher.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
@@ -92,6 +106,8 @@ bool PortalKeyGrabber::grab(const PanelShortcut& shortcut) {
   reset();
   const std::optional<std::string> trigger = xdgShortcutTrigger(shortcut);
   if (!trigger || !m_bus.isConnected()) {
+    // Without a bus there is no portal to offer any shortcut; a key it cannot name another would.
+    m_refusal = trigger ? GrabRefusal::notOffered : GrabRefusal::taken;
     return false;
   }
   m_active = true;
@@ -120,7 +136,7 @@ void PortalKeyGrabber::onPortalFound(uint64_t attempt, QDBusPendingCallWatcher* 
   }
   const QDBusPendingReply<QString> reply = *call;
   if (reply.isError() || reply.value().isEmpty()) {
-    refuse(); // no portal on this desktop
+    refuse(GrabRefusal::notOffered); // no portal on this desktop
     return;
   }
   m_portal = reply.value();
@@ -150,7 +166,7 @@ void PortalKeyGrabber::onSent(uint64_t attempt, QString path, QDBusPendingCallWa
   if (reply.isError()) {
     forget(path);
     if (attempt == m_attempt) {
-      refuse(); // e.g. a portal without global shortcuts
+      refuse(nobodyServes(reply.error()) ? GrabRefusal::notOffered : GrabRefusal::taken);
     }
     return;
   }
@@ -272,8 +288,9 @@ void PortalKeyGrabber::closeSession(const QString& portal, const QString& sessio
   m_bus.send(QDBusMessage::createMethodCall(portal, session, kSessionInterface, QStringLiteral("Close")));
 }
 
-void PortalKeyGrabber::refuse() {
+void PortalKeyGrabber::refuse(GrabRefusal why) {
   reset();
+  m_refusal = why;
   if (onRefused) {
     onRefused();
   }

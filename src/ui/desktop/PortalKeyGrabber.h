@@ -27,7 +27,8 @@ namespace torvik {
 /// in time, or later closes the session or leaves the bus. Calls go to the portal's unique bus
 /// name found at the start, and only that name's signals count. `release` and every new grab
 /// close the session held before; a session whose creation was answered only after it was given
-/// up is closed when the answer comes.
+/// up is closed when the answer comes. Without a portal, or with one that has no global shortcuts,
+/// the refusal says that the desktop offers none.
 class PortalKeyGrabber final : public QObject, public KeyGrabber {
   Q_OBJECT
 
@@ -58,6 +59,7 @@ public:
   void release() override;
   /// Binding again may ask the user again: the session stays while a shortcut is recorded.
   bool keepsGrabWhileRecording() const override { return true; }
+  GrabRefusal refusal() const override { return m_refusal; }
 
 private Q_SLOTS:
   void onResponse(const QDBusMessage& message);
@@ -82,7 +84,7 @@ private:
   void onBound(const QVariantMap& results);
   void watchSession(bool watch);
   void closeSession(const QString& portal, const QString& session);
-  void refuse();
+  void refuse(GrabRefusal why = GrabRefusal::taken);
   void reset();
   QString token();
 
@@ -95,6 +97,7 @@ private:
   QString m_trigger;      ///< the preferred trigger of the current grab
   QString m_portal;       ///< the portal's unique name for the current grab
   QString m_session;      ///< the current session's object path, once created
+  GrabRefusal m_refusal = GrabRefusal::taken;
   std::map<QString, Request> m_requests;
   uint64_t m_tokens = 0;
 };

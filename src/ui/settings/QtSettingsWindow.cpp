@@ -3,8 +3,10 @@
 #include "settings/SettingsTab.h"
 #include "ui/base/QtText.h"
 #include "ui/settings/SettingsBridge.h"
+#include "ui/settings/SettingsPlacement.h"
 
 #include <QCloseEvent>
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,13 +14,28 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace torvik {
 
-/// The window itself: a close only hides it, and presses go to the recorder before the views.
+namespace {
+
+/// Space kept between a control revealed by the keyboard and the edge of its pane's view, so its
+/// focus ring shows too.
+constexpr qreal kRevealMargin = 12;
+
+} // namespace
+
+/// The window itself: a close only hides it, presses go to the recorder before the views, and
+/// keys the views leave to the settings window.
 class QtSettingsWindow::Window final : public QQuickWindow {
 public:
-  explicit Window(SettingsBridge& bridge) : m_bridge(bridge) {}
+  Window(SettingsBridge& bridge,
+         std::function<bool(const QKeyEvent&)> windowKey,
+         std::function<void()> firstExposed)
+      : m_bridge(bridge), m_windowKey(std::move(windowKey)), m_firstExposed(std::move(firstExposed)) {}
 
 protected:
   void closeEvent(QCloseEvent* event) override {
@@ -32,7 +49,13 @@ protected:
       event->accept();
       return;
     }
+    // The views first: an open menu or warning takes Escape, a field the keys it edits with. A
+    // key no item takes comes back ignored.
+    event->ignore();
     QQuickWindow::keyPressEvent(event);
+    if (!event->isAccepted() && m_windowKey(*event)) {
+      event->accept();
+    }
   }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -47,8 +70,18 @@ protected:
     QQuickWindow::mousePressEvent(event);
   }
 
+  void exposeEvent(QExposeEvent* event) override {
+    QQuickWindow::exposeEvent(event);
+    if (m_firstExposed && isExposed()) {
+      // The window manager's frame is known once it has framed and shown the window.
+      std::exchange(m_firstExposed, nullptr)();
+    }
+  }
+
 private:
   SettingsBridge& m_bridge;
+  std::function<bool(const QKeyEvent&)> m_windowKey;
+  std::function<void()> m_firstExposed;
 };
 
 QtSettingsWindow::QtSettingsWindow(QQmlEngine& engine, SettingsBridge& bridge, QObject* parent)
@@ -66,7 +99,13 @@ QQuickWindow* QtSettingsWindow::window() const {
 }
 
 void QtSettingsWindow::build() {
-  m_window = std::make_unique<Window>(m_bridge);
+  m_window = std::make_unique<Window>(
+      m_bridge, [this](const QKeyEvent& event) { return windowKey(event); },
+      [this] {
+        if (m_window->frameMargins() != m_placedWith) {
+          placeInMiddle();
+        }
+      });
   m_window->setTitle(QtText::text(kSettingsWindowTitle));
   m_window->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   // Made with an alpha channel, as the panel's and the card's windows are: a window keeps the
@@ -76,10 +115,7 @@ void QtSettingsWindow::build() {
   m_window->setMinimumSize(QSize(kWidth, kHeight));
   m_window->setMaximumSize(QSize(kWidth, kHeight));
   m_window->resize(kWidth, kHeight);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    m_window->setPosition(area.center() - QPoint(kWidth / 2, kHeight / 2));
-  }
+  placeInMiddle();
   QQmlComponent component(&m_engine);
   component.setData(QByteArrayLiteral("import Torvik.Settings\nSettingsView {}\n"), QUrl());
   m_content = qobject_cast<QQuickItem*>(
@@ -91,6 +127,13 @@ void QtSettingsWindow::build() {
     m_bridge.setShown(visible);
     if (!visible) {
       m_bridge.windowLeft();
+    }
+  });
+  // The window cannot be minimised, only closed: a desktop's request to minimise it hides it as
+  // a close does, so that nothing reads it as shown while it is not.
+  connect(m_window.get(), &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
+    if (visibility == QWindow::Minimized) {
+      m_window->hide();
     }
   });
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
@@ -105,6 +148,69 @@ void QtSettingsWindow::build() {
       m_bridge.windowLeft();
     }
   });
+  connect(m_window.get(), &QQuickWindow::activeFocusItemChanged, this, [this] { revealFocus(); });
+}
+
+void QtSettingsWindow::placeInMiddle() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    return;
+  }
+  m_placedWith = m_window->frameMargins();
+  m_window->setFramePosition(
+      SettingsPlacement::frameTopLeft(screen->availableGeometry(), QSize(kWidth, kHeight), m_placedWith));
+}
+
+void QtSettingsWindow::revealFocus() {
+  QQuickItem* focused = m_window->activeFocusItem();
+  for (QQuickItem* above = focused != nullptr ? focused->parentItem() : nullptr; above != nullptr;
+       above = above->parentItem()) {
+    if (!above->inherits("QQuickFlickable")) {
+      continue;
+    }
+    const QRectF box = focused->mapRectToItem(above, QRectF(0, 0, focused->width(), focused->height()));
+    const qreal top = above->property("contentY").toReal();
+    qreal wanted = top;
+    if (box.top() - kRevealMargin < 0) {
+      wanted += box.top() - kRevealMargin;
+    } else if (box.bottom() + kRevealMargin > above->height()) {
+      wanted += box.bottom() + kRevealMargin - above->height();
+    }
+    const qreal last = std::max<qreal>(0, above->property("contentHeight").toReal() - above->height());
+    wanted = std::clamp<qreal>(wanted, 0, last);
+    if (wanted != top) {
+      above->setProperty("contentY", wanted);
+    }
+    return;
+  }
+}
+
+bool QtSettingsWindow::windowKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  if ((event.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) || event.matches(QKeySequence::Close)) {
+    m_window->close();
+    return true;
+  }
+  // Ctrl with Tab or PageDown goes on, with Shift+Tab (Backtab, with Shift or without) or PageUp
+  // back.
+  if ((modifiers & ~(Qt::ControlModifier | Qt::ShiftModifier)) != 0 ||
+      !modifiers.testFlag(Qt::ControlModifier)) {
+    return false;
+  }
+  const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+  int steps = 0;
+  if (!shift && (event.key() == Qt::Key_Tab || event.key() == Qt::Key_PageDown)) {
+    steps = 1;
+  } else if (event.key() == Qt::Key_Backtab || (shift && event.key() == Qt::Key_Tab) ||
+             (!shift && event.key() == Qt::Key_PageUp)) {
+    steps = -1;
+  }
+  if (steps == 0) {
+    return false;
+  }
+  const auto tab = settingsTabFromRaw(m_bridge.tab().toStdString());
+  m_bridge.setTab(QtText::text(rawValue(cycled(tab.value_or(SettingsTab::general), steps))));
+  return true;
 }
 
 void QtSettingsWindow::open(const std::optional<std::string>& tab) {
@@ -117,19 +223,22 @@ void QtSettingsWindow::open(const std::optional<std::string>& tab) {
     // A window whose screen went away comes back in the middle of the primary screen.
     bool onScreen = false;
     for (const QScreen* screen : QGuiApplication::screens()) {
-      onScreen = onScreen || screen->availableGeometry().intersects(m_window->geometry());
+      onScreen = onScreen || screen->availableGeometry().intersects(m_window->frameGeometry());
     }
-    if (!onScreen && QGuiApplication::primaryScreen()) {
-      m_window->setPosition(QGuiApplication::primaryScreen()->availableGeometry().center() -
-                            QPoint(kWidth / 2, kHeight / 2));
+    if (!onScreen) {
+      placeInMiddle();
     }
   }
   m_bridge.setShown(true);
-  m_window->show();
+  // Shown as it was placed, also after a desktop asked to minimise it.
+  m_window->showNormal();
   m_window->raise();
   // Asks the window manager to bring it forward (on Wayland through its activation protocol).
   m_window->requestActivate();
   m_bridge.windowActivated();
+  if (m_content != nullptr) {
+    QMetaObject::invokeMethod(m_content, "focusTabStrip");
+  }
 }
 
 } // namespace torvik

@@ -171,7 +171,7 @@ QVariantMap SettingsBridge::generalMap() const {
   const PanelShortcut shortcut = m_generalPane.shortcut();
   const bool recording = m_recorder.isRecording();
   const CaptionLine caption =
-      m_generalPane.caption(m_services.hotKeyTaken ? m_services.hotKeyTaken() : false);
+      m_generalPane.caption(m_services.hotKeyGrab ? m_services.hotKeyGrab() : ShortcutGrab::usable);
   QStringList labels;
   for (const auto& label : IntervalSlider::labels()) {
     labels.push_back(text(label));

@@ -45,7 +45,7 @@ struct SettingsServices {
   DesktopOpener& opener;
   std::string helperPath; ///< the torvik-mcp beside the running torvik
   std::function<bool(const std::string& path)> isTemporaryPlace;
-  std::function<bool()> hotKeyTaken;
+  std::function<ShortcutGrab()> hotKeyGrab; ///< what the global hot key made of its last grab
   std::function<void(bool recording)> setHotKeyRecording;
   /// The shortcut, its switch or the theme was stored: the services that follow them look again.
   std::function<void()> preferencesChanged;
@@ -134,7 +134,7 @@ public:
   /// The window is on screen or not: while it is not, changes are only noted, and drawn when it
   /// shows again.
   void setShown(bool shown);
-  /// The global hot key's taken state changed.
+  /// The global hot key's taken state, or its reason, changed.
   void hotKeyTakenChanged() { refresh(); }
 
 Q_SIGNALS:

@@ -1,9 +1,12 @@
 // The settings window on the offscreen platform: its frame and fixed size, the one window kept
 // across closing, every pane drawn in light and dark over fixtures, the recorder fed by the
-// window's key and pointer presses, and texts from outside drawn as typed.
+// window's key and pointer presses, texts from outside drawn as typed, and the window as the
+// keyboard and a screen reader use it.
 #include "model/AppPreferences.h"
 #include "panel/PanelDesktop.h"
 #include "platform/MemoryDefaults.h"
+#include "settings/AgentHost.h"
+#include "settings/ServersPane.h"
 #include "settings/SettingsTab.h"
 #include "support/AccessibleControls.h"
 #include "support/GroupBuilder.h"
@@ -14,6 +17,7 @@
 #include "ui/base/UiSetup.h"
 #include "ui/settings/QtSettingsWindow.h"
 #include "ui/settings/SettingsBridge.h"
+#include "ui/settings/SettingsPlacement.h"
 #include "unit/settings/SettingsTestKit.h"
 
 #include <QAccessible>
@@ -22,6 +26,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -83,7 +88,7 @@ struct SettingsRig {
                                                           opener,
                                                           (home.path() / "bin/torvik-mcp").string(),
                                                           [](const std::string&) { return false; },
-                                                          [this] { return hotKeyTaken; },
+                                                          [this] { return hotKeyGrab; },
                                                           [this](bool on) { hotKeyRecording.push_back(on); },
                                                           [this] { ++preferencesStored; },
                                                           [this] { ++beeps; },
@@ -122,6 +127,30 @@ struct SettingsRig {
     QTest::mouseClick(window->window(), Qt::LeftButton, Qt::NoModifier,
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
   }
+  QQuickWindow* qwindow() const { return window->window(); }
+  /// Opens the window on that tab and waits until it is active and shows the tab's pane.
+  void openOn(SettingsTab tab) {
+    window->open(std::string(rawValue(tab)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(qwindow()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(qwindow()));
+    waitForPane(tab);
+  }
+  void waitForPane(SettingsTab tab) {
+    const QString pane =
+        QString::fromUtf8(rawValue(tab).data(), static_cast<qsizetype>(rawValue(tab).size())) +
+        QStringLiteral("Pane");
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return findIn(window->content(), pane) != nullptr; }));
+  }
+  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(qwindow(), key, modifiers);
+  }
+  QQuickItem* focused() const { return qwindow()->activeFocusItem(); }
+  /// Waits until the keyboard focus is on the tab strip's selected tab.
+  bool focusOnTheStrip() const {
+    return ViewHarness::waitFor([&] {
+      return focused() != nullptr && focused()->objectName() == QStringLiteral("tab:") + bridge->tab();
+    });
+  }
   void readAgents() {
     ViewHarness::waitFor([&] {
       executor.runAll();
@@ -148,7 +177,7 @@ struct SettingsRig {
   FakeLoginItem login;
   NoteClipboard clipboard;
   NoteOpener opener;
-  bool hotKeyTaken = false;
+  ShortcutGrab hotKeyGrab = ShortcutGrab::usable;
   std::vector<bool> hotKeyRecording;
   int preferencesStored = 0;
   int beeps = 0;
@@ -166,6 +195,10 @@ TEST(SettingsWindowView, OneFramedWindowOfAFixedSizeKeptAcrossClosing) {
   EXPECT_EQ(window->size(), QSize(QtSettingsWindow::kWidth, QtSettingsWindow::kHeight));
   EXPECT_EQ(window->minimumSize(), window->maximumSize());
   EXPECT_EQ(rig.bridge->tab(), QStringLiteral("general"));
+  EXPECT_EQ(window->framePosition(),
+            SettingsPlacement::frameTopLeft(QGuiApplication::primaryScreen()->availableGeometry(),
+                                            window->size(), window->frameMargins()))
+      << "the whole frame in the middle of the screen";
 
   rig.bridge->setTab(QStringLiteral("servers"));
   QQuickItem* content = rig.window->content();
@@ -211,11 +244,26 @@ TEST(SettingsWindowView, TheGeneralPaneSaysTheShortcutAndTheCaption) {
   EXPECT_EQ(
       rig.item(QStringLiteral("caption"))->property("text").toString(),
       QStringLiteral("Refresh in the panel checks right away, and a changed config is checked by itself."));
-  rig.hotKeyTaken = true;
-  rig.bridge->hotKeyTakenChanged();
-  EXPECT_EQ(rig.item(QStringLiteral("caption"))->property("text").toString(),
-            QStringLiteral("Another app already uses Ctrl+Alt+M, so torvik can't. Pick another one."));
-  rig.shot(QStringLiteral("settings-general-taken"), ColorScheme::Light);
+  // The hot key reports a refusal: a key another app holds, or a desktop that offers none.
+  const struct {
+    ShortcutGrab grab;
+    const char* shot;
+    QString caption;
+  } refusals[] = {
+      {ShortcutGrab::taken, "settings-general-taken",
+       QStringLiteral("Another app already uses Ctrl+Alt+M, so torvik can't. Pick another one.")},
+      {ShortcutGrab::notOffered, "settings-general-no-global-shortcuts",
+       QStringLiteral(
+           "This desktop lets no app set a global shortcut. To open the panel with keys anyway, add "
+           "a shortcut in your desktop's keyboard settings that runs the command torvik.")},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.shot);
+    rig.hotKeyGrab = refusal.grab;
+    rig.bridge->hotKeyTakenChanged();
+    EXPECT_EQ(rig.item(QStringLiteral("caption"))->property("text").toString(), refusal.caption);
+    rig.shot(QString::fromLatin1(refusal.shot), ColorScheme::Light);
+  }
 }
 
 TEST(SettingsWindowView, AThemeChosenHereIsStoredAndShownAtOnceByEveryViewOfTheApplication) {
@@ -473,7 +521,8 @@ TEST(SettingsWindowView, TheAboutPaneShowsTheLaunchersIcon) {
 }
 
 // A screen reader activates a control with its first action. Qt 6.4 lists a focus before a page
-// tab's press, and its own buttons and switches take no press that reaches their owner.
+// tab's press where the tab takes the focus, as the selected one does, and its own buttons and
+// switches take no press that reaches their owner.
 TEST(SettingsWindowView, AScreenReaderChangesTabsAndEveryClickableControlOfEachPaneTakesItsAction) {
   SettingsRig rig;
   rig.window->open(std::nullopt);
@@ -485,8 +534,12 @@ TEST(SettingsWindowView, AScreenReaderChangesTabsAndEveryClickableControlOfEachP
     QQuickItem* tabButton = findAccessible(window->contentItem(), QAccessible::PageTab,
                                            QString::fromUtf8(torvik::title(tab).data()));
     ASSERT_NE(tabButton, nullptr);
-    EXPECT_EQ(actionsOf(tabButton).value(0).toStdString(),
-              QAccessibleActionInterface::pressAction().toStdString());
+    if (rig.bridge->tab() != raw) {
+      EXPECT_EQ(actionsOf(tabButton).value(0).toStdString(),
+                QAccessibleActionInterface::pressAction().toStdString());
+    } else {
+      EXPECT_TRUE(actionsOf(tabButton).contains(QAccessibleActionInterface::pressAction()));
+    }
     ASSERT_TRUE(doAccessibleAction(tabButton));
     EXPECT_EQ(rig.bridge->tab(), raw);
     if (tab == SettingsTab::connect) {
@@ -550,5 +603,437 @@ TEST(SettingsWindowView, AScreenReadersActionDoesWhatAClickDoes) {
   }
 }
 
+// --- The window by keyboard and screen reader ----------------------------------------------------
+
+QString qtext(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// What a screen reader says of an element, as one line: its role and name, then its value, its
+/// states and the named group of segments it is one of ("page tab|Pinned|selected|in Show x as").
+std::string spoken(QAccessibleInterface* element) {
+  if (element == nullptr) {
+    return "(nothing)";
+  }
+  const auto roleName = [](QAccessible::Role role) -> std::string {
+    switch (role) {
+    case QAccessible::PageTab:
+      return "page tab";
+    case QAccessible::CheckBox:
+      return "check box";
+    case QAccessible::Slider:
+      return "slider";
+    case QAccessible::Button:
+      return "button";
+    case QAccessible::Link:
+      return "link";
+    case QAccessible::EditableText:
+      return "text";
+    default:
+      return "role " + std::to_string(static_cast<int>(role));
+    }
+  };
+  std::string line = roleName(element->role()) + "|" + element->text(QAccessible::Name).toStdString();
+  if (const QString value = element->text(QAccessible::Value); !value.isEmpty()) {
+    line += "|" + value.toStdString();
+  }
+  const QAccessible::State state = element->state();
+  line += state.checked ? "|checked" : "";
+  line += state.selected ? "|selected" : "";
+  line += state.disabled ? "|disabled" : "";
+  QAccessibleInterface* group = element->parent();
+  if (group != nullptr && group->role() == QAccessible::PageTabList) {
+    line += "|in " + group->text(QAccessible::Name).toStdString();
+  }
+  return line;
+}
+
+/// Whether the item draws a focus ring that shows.
+bool showsItsFocusRing(const QQuickItem* item) {
+  for (const QQuickItem* child : item->childItems()) {
+    if (QString::fromLatin1(child->metaObject()->className()).startsWith(QStringLiteral("FocusRing")) &&
+        child->isVisible()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// Whether the whole item lies inside the view of every pane that scrolls it.
+bool inView(const QQuickItem* item) {
+  for (const QQuickItem* above = item->parentItem(); above != nullptr; above = above->parentItem()) {
+    if (above->inherits("QQuickFlickable")) {
+      const QRectF box = item->mapRectToItem(above, QRectF(0, 0, item->width(), item->height()));
+      if (box.top() < 0 || box.bottom() > above->height()) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+/// The controls Tab reaches on each tab from the tab strip, in order, as a screen reader says each
+/// when it takes the focus; Tab after the last comes back to the strip, and Shift+Tab from the strip
+/// goes to the last. Each shows its focus ring and is scrolled into view. Other tabs are reached
+/// with Ctrl+Tab from the General tab, and every change of tab leaves the focus on the strip.
+TEST(SettingsWindowView, TabReachesEveryControlInOrderWithItsRingAndAScreenReaderSaysEach) {
+  struct Pane {
+    SettingsTab tab;
+    std::function<void(SettingsRig&)> arrange;
+    std::vector<std::string> order;
+  };
+  std::vector<std::string> connect{"page tab|Connect|selected", "button|Copy for Claude"};
+  for (const AgentHost& host : AgentHost::all()) {
+    connect.push_back("button|Copy the line for " + host.name);
+  }
+  for (const char* target :
+       {"Copy JSON for Cline", "Copy setup note for yul", "Copy JSON for Other agents"}) {
+    connect.push_back(std::string("button|") + target);
+  }
+  const auto recordK = [](SettingsRig& rig) {
+    rig.bridge->recorderClicked();
+    rig.bridge->keyPressed(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  };
+  const Pane panes[] = {
+      {SettingsTab::general,
+       nullptr,
+       {"page tab|General|selected", "page tab|System|selected|in Appearance", "check box|Usage counts",
+        "slider|Check servers|15 min", "check box|Open at Login", "button|Shortcut Ctrl+Alt+M",
+        "check box|Open with a shortcut|checked"}},
+      // Reset shows for a shortcut of one's own; with the shortcut off, it and the recorder wait.
+      {SettingsTab::general,
+       recordK,
+       {"page tab|General|selected", "page tab|System|selected|in Appearance", "check box|Usage counts",
+        "slider|Check servers|15 min", "check box|Open at Login", "link|Reset", "button|Shortcut Ctrl+Alt+K",
+        "check box|Open with a shortcut|checked"}},
+      {SettingsTab::general,
+       [&](SettingsRig& rig) {
+         recordK(rig);
+         rig.bridge->setHotKeyOn(false);
+       },
+       {"page tab|General|selected", "page tab|System|selected|in Appearance", "check box|Usage counts",
+        "slider|Check servers|15 min", "check box|Open at Login", "check box|Open with a shortcut"}},
+      {SettingsTab::servers,
+       nullptr,
+       {"page tab|Servers|selected", "page tab|Shown|selected|in Show <b>bold</b> server as",
+        "page tab|Pinned|selected|in Show github as", "page tab|Shown|selected|in Show marked as",
+        "page tab|Hidden|selected|in Show slack as"}},
+      {SettingsTab::agents,
+       nullptr,
+       {"page tab|Agents|selected", "check box|Show Claude.ai connectors",
+        "check box|Show agents managed online|checked", "text|Grok web", "text|ChatGPT", "text|Cursor cloud",
+        "text|Gemini"}},
+      {SettingsTab::connect, nullptr, connect},
+      {SettingsTab::about, nullptr, {"page tab|About|selected"}},
+  };
+  for (const ColorScheme scheme : kSchemes) {
+    for (const Pane& pane : panes) {
+      const QString raw = qtext(rawValue(pane.tab));
+      SCOPED_TRACE(raw.toStdString() + (pane.arrange ? " (arranged)" : "") +
+                   (scheme == ColorScheme::Dark ? " dark" : " light"));
+      SettingsRig rig(scheme);
+      if (pane.arrange) {
+        pane.arrange(rig);
+      }
+      rig.openOn(SettingsTab::general);
+      ASSERT_TRUE(rig.focusOnTheStrip()) << "the focus starts on the strip";
+      for (int step = 0; step < 5 && rig.bridge->tab() != raw; ++step) {
+        rig.key(Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_TRUE(rig.focusOnTheStrip()) << "after Ctrl+Tab, on " << rig.bridge->tab().toStdString();
+      }
+      ASSERT_EQ(rig.bridge->tab(), raw);
+      rig.waitForPane(pane.tab);
+      activateAccessibility();
+
+      std::vector<std::string> reached{spoken(accessibleOf(rig.focused()))};
+      for (std::size_t press = 1; press < pane.order.size() + 1; ++press) {
+        rig.key(Qt::Key_Tab);
+        QQuickItem* control = rig.focused();
+        ASSERT_NE(control, nullptr);
+        if (press == pane.order.size()) {
+          EXPECT_EQ(control->objectName(), QStringLiteral("tab:") + raw) << "Tab after the last";
+          break;
+        }
+        reached.push_back(spoken(accessibleOf(control)));
+        SCOPED_TRACE(reached.back());
+        EXPECT_TRUE(showsItsFocusRing(control));
+        EXPECT_TRUE(ViewHarness::waitFor([&] { return inView(control); }));
+        if (press == 1) {
+          rig.shot(QStringLiteral("settings-focus-") + raw, scheme);
+        }
+      }
+      EXPECT_EQ(reached, pane.order);
+      ASSERT_TRUE(rig.focusOnTheStrip());
+      rig.key(Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(spoken(accessibleOf(rig.focused())), pane.order.back()) << "Shift+Tab from the strip";
+      if (pane.tab == SettingsTab::about) {
+        rig.shot(QStringLiteral("settings-focus-about"), scheme);
+      }
+    }
+  }
+}
+
+// What a screen reader reads besides the controls: the texts of each pane, and the states of what
+// is faded. A badge beside a name is no element of its own, and the slider is one element.
+TEST(SettingsWindowView, AScreenReaderReadsEveryPanesTextsAndWhatIsFadedAsDisabled) {
+  struct Text {
+    SettingsTab tab;
+    QAccessible::Role role;
+    QString name;
+  };
+  const Text texts[] = {
+      {SettingsTab::general, QAccessible::StaticText,
+       QStringLiteral("Refresh in the panel checks right away, and a changed config is checked by itself.")},
+      {SettingsTab::servers, QAccessible::Heading, qtext(ServersPane::kTitle)},
+      {SettingsTab::servers, QAccessible::StaticText, qtext(ServersPane::kText)},
+      {SettingsTab::servers, QAccessible::StaticText, QStringLiteral("github")},
+      {SettingsTab::servers, QAccessible::StaticText, QStringLiteral("3 tools")},
+      {SettingsTab::servers, QAccessible::Graphic, QStringLiteral("Marked as intended")},
+      {SettingsTab::servers, QAccessible::StaticText,
+       QStringLiteral("4 servers \u00B7 1 pinned \u00B7 1 hidden")},
+      {SettingsTab::agents, QAccessible::StaticText, QStringLiteral("Claude Desktop")},
+      {SettingsTab::agents, QAccessible::StaticText, QStringLiteral("1 server")},
+      {SettingsTab::connect, QAccessible::Heading, QStringLiteral("Connect your agents")},
+      {SettingsTab::connect, QAccessible::StaticText, QStringLiteral("Let Claude set it up")},
+      {SettingsTab::connect, QAccessible::Heading, QStringLiteral("Your agents, or copy the line for one")},
+      {SettingsTab::connect, QAccessible::StaticText, QStringLiteral("Helper")},
+      {SettingsTab::connect, QAccessible::StaticText, QStringLiteral("Missing from this copy of torvik")},
+      {SettingsTab::connect, QAccessible::StaticText, QStringLiteral("Codex")},
+      {SettingsTab::connect, QAccessible::StaticText, QStringLiteral("Turned off")},
+      {SettingsTab::connect, QAccessible::StaticText, QStringLiteral("Not on this computer")},
+      {SettingsTab::connect, QAccessible::StaticText, QStringLiteral("torvik doesn\u2019t add itself*")},
+      {SettingsTab::about, QAccessible::StaticText, QStringLiteral("torvik")},
+      {SettingsTab::about, QAccessible::StaticText, QStringLiteral("Version 0.1.0")},
+      {SettingsTab::about, QAccessible::StaticText, QStringLiteral("Checks the MCP servers*")},
+  };
+  SettingsRig rig;
+  rig.openOn(SettingsTab::general);
+  rig.readAgents();
+  for (const Text& text : texts) {
+    SCOPED_TRACE(text.name.toStdString());
+    rig.bridge->setTab(qtext(rawValue(text.tab)));
+    rig.waitForPane(text.tab);
+    if (text.tab == SettingsTab::connect) {
+      rig.readAgents();
+    }
+    EXPECT_TRUE(ViewHarness::waitFor(
+        [&] { return findAccessible(rig.qwindow()->contentItem(), text.role, text.name) != nullptr; }));
+  }
+
+  // The Codex row says "Codex" once, not its badge's other name.
+  rig.bridge->setTab(QStringLiteral("connect"));
+  rig.waitForPane(SettingsTab::connect);
+  EXPECT_EQ(findAccessible(rig.qwindow()->contentItem(), QAccessible::Graphic, QStringLiteral("Codex*")),
+            nullptr);
+
+  rig.bridge->setTab(QStringLiteral("general"));
+  rig.waitForPane(SettingsTab::general);
+  QAccessibleInterface* slider = accessibleOf(rig.item(QStringLiteral("intervalControl")));
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->childCount(), 0) << "no nameless slider inside, with a focus of its own";
+
+  // With the shortcut off, the recorder and Reset are faded, and say they are off.
+  rig.click(rig.item(QStringLiteral("recorderButton")));
+  rig.key(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  rig.click(rig.item(QStringLiteral("shortcutSwitch")));
+  for (const char* name : {"reset", "recorderControl"}) {
+    SCOPED_TRACE(name);
+    QAccessibleInterface* control = accessibleOf(rig.item(QString::fromLatin1(name)));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->state().disabled);
+    EXPECT_FALSE(control->state().focusable);
+    EXPECT_TRUE(actionsOf(rig.item(QString::fromLatin1(name))).isEmpty());
+  }
+}
+
+// Ctrl+Tab and Ctrl+PageDown go on through the tabs, round from the last to the first, and
+// Ctrl+Shift+Tab and Ctrl+PageUp back; Left and Right on the strip go to the tab beside.
+TEST(SettingsWindowView, KeysCycleTheTabsAndKeepTheFocusOnTheStrip) {
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* tab;
+  };
+  const Step steps[] = {
+      {Qt::Key_Tab, Qt::ControlModifier, "servers"},
+      {Qt::Key_PageDown, Qt::ControlModifier, "agents"},
+      {Qt::Key_Right, Qt::NoModifier, "connect"},
+      {Qt::Key_Tab, Qt::ControlModifier, "about"},
+      {Qt::Key_Right, Qt::NoModifier, "about"},
+      {Qt::Key_Tab, Qt::ControlModifier, "general"},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "about"},
+      {Qt::Key_PageUp, Qt::ControlModifier, "connect"},
+      {Qt::Key_Left, Qt::NoModifier, "agents"},
+      {Qt::Key_Home, Qt::NoModifier, "general"},
+      {Qt::Key_Left, Qt::NoModifier, "general"},
+      {Qt::Key_End, Qt::NoModifier, "about"},
+  };
+  SettingsRig rig;
+  rig.openOn(SettingsTab::general);
+  ASSERT_TRUE(rig.focusOnTheStrip());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.tab);
+    rig.key(step.key, step.modifiers);
+    EXPECT_EQ(rig.bridge->tab(), QString::fromLatin1(step.tab));
+    EXPECT_TRUE(rig.focusOnTheStrip());
+  }
+
+  // From inside a pane too: the focus leaves the pane, which is made anew.
+  rig.bridge->setTab(QStringLiteral("general"));
+  ASSERT_TRUE(rig.focusOnTheStrip());
+  rig.key(Qt::Key_Tab);
+  rig.key(Qt::Key_Tab);
+  ASSERT_EQ(spoken(accessibleOf(rig.focused())), "check box|Usage counts");
+  rig.key(Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(rig.bridge->tab(), QStringLiteral("servers"));
+  EXPECT_TRUE(rig.focusOnTheStrip());
+}
+
+// Space and Return do what a click does on the focused control; the arrows choose a segment.
+TEST(SettingsWindowView, SpaceAndReturnPressTheFocusedControl) {
+  struct Case {
+    const char* name;
+    SettingsTab tab;
+    int tabs; ///< presses of Tab from the strip to the control
+    Qt::Key key;
+    std::function<bool(SettingsRig&)> done;
+  };
+  const auto general = [](SettingsRig& rig, const char* key) {
+    return rig.bridge->general().value(QString::fromLatin1(key));
+  };
+  const Case cases[] = {
+      {"Right chooses the next appearance", SettingsTab::general, 1, Qt::Key_Right,
+       [&](SettingsRig& rig) { return rig.store->string(AppPreferences::Keys::kAppTheme) == "dark"; }},
+      {"Space flips a switch", SettingsTab::general, 2, Qt::Key_Space,
+       [&](SettingsRig& rig) { return general(rig, "usageCounting").toBool(); }},
+      {"Return flips it too", SettingsTab::general, 4, Qt::Key_Return,
+       [](SettingsRig& rig) { return rig.login.enabled; }},
+      {"Right moves the interval a stop", SettingsTab::general, 3, Qt::Key_Right,
+       [](SettingsRig& rig) { return rig.store->integer(AppPreferences::Keys::kProbeInterval) == 1800; }},
+      {"Space starts recording", SettingsTab::general, 5, Qt::Key_Space,
+       [](SettingsRig& rig) { return rig.bridge->isRecording(); }},
+      {"Right shows a pinned server as any other", SettingsTab::servers, 2, Qt::Key_Right,
+       [](SettingsRig& rig) {
+         return rig.fakeEngine.hidden.count("github") == 0 && rig.fakeEngine.pinned.empty();
+       }},
+      {"Return copies for Claude", SettingsTab::connect, 1, Qt::Key_Return,
+       [](SettingsRig& rig) { return rig.clipboard.texts.size() == 1; }},
+      {"Space copies an agent's line", SettingsTab::connect, 2, Qt::Key_Space,
+       [](SettingsRig& rig) {
+         return rig.clipboard.texts.size() == 1 && rig.clipboard.texts[0].find("claude mcp add") == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsRig rig;
+    rig.openOn(c.tab);
+    ASSERT_TRUE(rig.focusOnTheStrip());
+    for (int press = 0; press < c.tabs; ++press) {
+      rig.key(Qt::Key_Tab);
+    }
+    rig.key(c.key);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return c.done(rig); }));
+  }
+}
+
+// Escape and Ctrl+W hide the window as its close button does; an open warning or recording takes
+// Escape first.
+TEST(SettingsWindowView, EscapeAndCtrlWHideTheWindowOnceNothingInsideTakesEscape) {
+  SettingsRig rig;
+  rig.openOn(SettingsTab::connect);
+  QQuickWindow* window = rig.qwindow();
+  const QString statusFile = rig.bridge->connect().value(QStringLiteral("statusFilePath")).toString();
+  rig.bridge->paths()->requestOpen(statusFile);
+  QObject* warning = rig.window->content()->findChild<QObject*>(QStringLiteral("confirmOpen"));
+  ASSERT_NE(warning, nullptr);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return warning->property("opened").toBool(); }));
+  rig.key(Qt::Key_Escape);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return !warning->property("visible").toBool(); }));
+  EXPECT_TRUE(window->isVisible()) << "Escape closed the warning only";
+
+  rig.bridge->setTab(QStringLiteral("general"));
+  rig.waitForPane(SettingsTab::general);
+  rig.bridge->recorderClicked();
+  ASSERT_TRUE(rig.bridge->isRecording());
+  rig.key(Qt::Key_Escape);
+  EXPECT_FALSE(rig.bridge->isRecording());
+  EXPECT_TRUE(window->isVisible()) << "Escape ended recording only";
+
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } closers[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}};
+  for (const auto& closer : closers) {
+    rig.openOn(SettingsTab::general);
+    ASSERT_TRUE(rig.focusOnTheStrip());
+    rig.key(Qt::Key_Tab);
+    rig.key(closer.key, closer.modifiers);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(rig.bridge->isRecording());
+  }
+  rig.window->open(std::nullopt);
+  EXPECT_EQ(rig.window->window(), window) << "hidden, not closed";
+}
+
+// A control the keyboard reaches below the pane's view is scrolled into it, so Space never types
+// into a field the user cannot see.
+TEST(SettingsWindowView, AControlTheKeyboardReachesOutOfViewIsScrolledIntoIt) {
+  SettingsRig rig;
+  rig.openOn(SettingsTab::agents);
+  ASSERT_TRUE(rig.focusOnTheStrip());
+  // The last field lies below the view at first.
+  QQuickItem* gemini = rig.findIn(rig.item(QStringLiteral("managed:gemini")), QStringLiteral("managedNames"));
+  ASSERT_NE(gemini, nullptr);
+  ASSERT_FALSE(inView(gemini));
+  QQuickItem* field = nullptr;
+  for (int press = 0; press < 10 && spoken(accessibleOf(field)) != "text|Gemini"; ++press) {
+    rig.key(Qt::Key_Tab);
+    field = rig.focused();
+  }
+  ASSERT_EQ(field, gemini);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return inView(field); }));
+  rig.key(Qt::Key_G);
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("g"));
+  rig.shot(QStringLiteral("settings-agents-field-focused"), ColorScheme::Light);
+  // And back up: Shift+Tab to the switches scrolls them into view again.
+  for (int press = 0; press < 3; ++press) {
+    rig.key(Qt::Key_Backtab, Qt::ShiftModifier);
+  }
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return inView(rig.focused()); }));
+}
+
+// The window cannot be minimised: a desktop's request hides it, as a close does, so that neither
+// it nor its controls read as shown while it is not.
+TEST(SettingsWindowView, AMinimisedWindowIsHiddenAndComesBackNormal) {
+  SettingsRig rig;
+  rig.openOn(SettingsTab::general);
+  QQuickWindow* window = rig.qwindow();
+  window->showMinimized();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !window->isVisible(); }));
+  QAccessibleInterface* control = accessibleOf(rig.item(QStringLiteral("intervalControl")));
+  ASSERT_NE(control, nullptr);
+  EXPECT_TRUE(control->state().invisible);
+  rig.openOn(SettingsTab::general);
+  EXPECT_EQ(window->visibility(), QWindow::Windowed);
+  EXPECT_FALSE(control->state().invisible);
+}
+
+// The spinner of a row still being read is as large as it is laid out, and turns.
+TEST(SettingsWindowView, TheConnectPanesSpinnerIsDrawnAtItsSizeAndTurns) {
+  for (const ColorScheme scheme : kSchemes) {
+    SettingsRig rig(scheme);
+    rig.openOn(SettingsTab::connect);
+    QQuickItem* spinner = rig.findIn(rig.item(QStringLiteral("agent:codex")), QStringLiteral("spinner"));
+    ASSERT_NE(spinner, nullptr);
+    ASSERT_TRUE(spinner->isVisible());
+    QQuickItem* arc = rig.findIn(spinner, QStringLiteral("arc"));
+    ASSERT_NE(arc, nullptr);
+    const QRectF drawn = arc->mapRectToItem(spinner, QRectF(0, 0, arc->width(), arc->height()));
+    EXPECT_EQ(drawn.size(), QSizeF(12, 12));
+    const double angle = arc->property("angle").toDouble();
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return arc->property("angle").toDouble() != angle; }));
+    rig.shot(QStringLiteral("settings-connect-reading"), scheme);
+  }
+}
 } // namespace
 } // namespace torvik::test::settings_window_view_test

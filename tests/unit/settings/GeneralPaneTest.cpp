@@ -58,14 +58,30 @@ TEST(GeneralPane, TheCaptionIsTheFirstRowThatApplies) {
        {"Widgets can't get data: torvik can't open its widgets folder.", Tone::warning}},
       {"taken shortcut",
        [&](auto& in) {
-         in.hotKeyTaken = true;
+         in.grab = ShortcutGrab::taken;
          in.shortcut = other;
          in.widgetsFolderUsable = false;
        },
        {"Another app already uses Ctrl+Alt+K, so torvik can't. Pick another one.", Tone::warning}},
-      {"a taken shortcut that is switched off says nothing",
+      {"a desktop without global shortcuts names no other app and asks for no other key",
+       [&](auto& in) {
+         in.grab = ShortcutGrab::notOffered;
+         in.shortcut = other;
+         in.widgetsFolderUsable = false;
+       },
+       {"This desktop lets no app set a global shortcut. To open the panel with keys anyway, add a shortcut "
+        "in your desktop's keyboard settings that runs the command torvik.",
+        Tone::warning}},
+      {"a refused shortcut that is switched off says nothing",
        [](auto& in) {
-         in.hotKeyTaken = true;
+         in.grab = ShortcutGrab::taken;
+         in.hotKeyOn = false;
+       },
+       {"Refresh in the panel checks right away, and a changed config is checked by itself.",
+        Tone::explanation}},
+      {"nor does a shortcut the desktop does not offer, switched off",
+       [](auto& in) {
+         in.grab = ShortcutGrab::notOffered;
          in.hotKeyOn = false;
        },
        {"Refresh in the panel checks right away, and a changed config is checked by itself.",
@@ -73,7 +89,7 @@ TEST(GeneralPane, TheCaptionIsTheFirstRowThatApplies) {
       {"login item error wins",
        [](auto& in) {
          in.launchError = "write ~/.config/autostart/torvik.desktop: Read-only file system";
-         in.hotKeyTaken = true;
+         in.grab = ShortcutGrab::taken;
        },
        {"write ~/.config/autostart/torvik.desktop: Read-only file system", Tone::error}},
   };
@@ -87,13 +103,13 @@ TEST(GeneralPane, TheCaptionIsTheFirstRowThatApplies) {
 
 TEST(GeneralPane, TheCaptionFollowsTheKnobWhileItIsDragged) {
   GeneralRig rig;
-  EXPECT_EQ(rig.pane->caption(false).text,
+  EXPECT_EQ(rig.pane->caption(ShortcutGrab::usable).text,
             "Refresh in the panel checks right away, and a changed config is checked by itself.");
   rig.pane->slider().editingChanged(true);
   rig.pane->slider().moved(5.8, true);
-  EXPECT_EQ(rig.pane->caption(false).text, "Checks only when you press Refresh in the panel.");
+  EXPECT_EQ(rig.pane->caption(ShortcutGrab::usable).text, "Checks only when you press Refresh in the panel.");
   rig.widgetsUsable = false;
-  EXPECT_EQ(rig.pane->caption(false).tone, Tone::warning);
+  EXPECT_EQ(rig.pane->caption(ShortcutGrab::usable).tone, Tone::warning);
 }
 
 TEST(GeneralPane, AnIntervalChangeIsStoredAndTheEngineToldOnlyWhenItChanged) {
@@ -143,7 +159,7 @@ TEST(GeneralPane, TheLoginToggleShowsWhatTheDesktopReports) {
   rig.login.failure = "create ~/.config/autostart: Permission denied";
   rig.pane->setLaunchAtLogin(true);
   EXPECT_FALSE(rig.pane->launchAtLogin()) << "not the state asked for";
-  EXPECT_EQ(rig.pane->caption(false),
+  EXPECT_EQ(rig.pane->caption(ShortcutGrab::usable),
             (CaptionLine{"create ~/.config/autostart: Permission denied", Tone::error}));
   rig.login.failure.reset();
   rig.pane->setLaunchAtLogin(true);

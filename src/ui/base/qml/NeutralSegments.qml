@@ -3,7 +3,10 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // A segmented control drawn in the theme's colours: equal segments on a rounded track, the
-// selected one on a raised fill. Choosing a segment sets `selection` at once and reports it.
+// selected one on a raised fill. Choosing a segment reports it; an owner that does not set
+// `selection` from what it stores has it set here. With `takesFocus` the control is one stop of
+// the Tab order, its selected segment, whose ring shows; Left and Right choose the segment beside
+// it.
 Item {
     id: control
 
@@ -18,8 +21,32 @@ Item {
     property var symbols: null
     // The track's fill; the theme's field fill when not given.
     property var trackFill: null
+    // Whether the keyboard reaches it: in a window that leaves keys to its controls.
+    property bool takesFocus: false
 
     signal picked(var value)
+
+    function choose(value) {
+        control.picked(value)
+        // Assigned only when the owner did not: an assignment would end the owner's binding.
+        if (control.selection !== value)
+            control.selection = value
+    }
+    /// Chooses the segment that many places from the selected one, kept within the control, and
+    /// gives it the focus.
+    function step(by) {
+        let place = -1
+        for (let i = 0; i < options.length; ++i)
+            if (options[i].value === selection)
+                place = i
+        const next = Math.max(0, Math.min(options.length - 1, place + by))
+        if (next === place || options.length === 0)
+            return
+        choose(options[next].value)
+        const segment = segments.itemAt(next)
+        if (segment)
+            segment.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     implicitHeight: segmentHeight + 4
     height: implicitHeight
@@ -42,6 +69,7 @@ Item {
         spacing: 2
 
         Repeater {
+            id: segments
             model: control.options
 
             delegate: Item {
@@ -59,14 +87,20 @@ Item {
                 width: (control.width - 4 - 2 * (control.options.length - 1)) / Math.max(1, control.options.length)
                 height: control.segmentHeight
 
+                // Only the selected segment takes the keyboard focus, so a screen reader's first
+                // action on any other, the one it activates, is the press that chooses it.
+                activeFocusOnTab: control.takesFocus && (selected || activeFocus)
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.title
                 Accessible.selectable: true
                 Accessible.selected: selected
-                // A segment never takes the keyboard focus: so a screen reader's first action,
-                // the one it activates, is the press that chooses it.
-                Accessible.focusable: false
-                Accessible.onPressAction: area.choose()
+                Accessible.focusable: activeFocusOnTab
+                Accessible.onPressAction: control.choose(modelData.value)
+                Keys.onLeftPressed: control.step(-1)
+                Keys.onRightPressed: control.step(1)
+                Keys.onSpacePressed: control.choose(modelData.value)
+                Keys.onReturnPressed: control.choose(modelData.value)
+                Keys.onEnterPressed: control.choose(modelData.value)
 
                 Rectangle {
                     objectName: "selectedFill"
@@ -96,18 +130,20 @@ Item {
                     color: segment.selected ? control.theme.textPrimary : control.theme.textSecondary
                 }
                 MouseArea {
-                    id: area
                     anchors.fill: parent
-                    hoverEnabled: true
-                    function choose() {
-                        control.selection = segment.modelData.value
-                        control.picked(segment.modelData.value)
-                    }
-                    onClicked: choose()
+                    // Where the selected segment takes the focus, a click on it has nothing to do.
+                    visible: !(control.takesFocus && segment.selected)
+                    onClicked: control.choose(segment.modelData.value)
                 }
+                HoverHandler { id: hover }
                 PlainToolTip {
-                    visible: area.containsMouse && toolTipText !== ""
+                    visible: hover.hovered && toolTipText !== ""
                     text: toolTipText
+                }
+                FocusRing {
+                    theme: control.theme
+                    spread: 1
+                    radius: 7
                 }
             }
         }

@@ -30,7 +30,7 @@ Item {
             smooth: true
             Accessible.ignored: true
         }
-        PlainLabel {
+        SettingsText {
             objectName: "productName"
             anchors.horizontalCenter: parent.horizontalCenter
             text: pane.about.name || ""
@@ -46,8 +46,11 @@ Item {
             text: pane.about.versionLine || ""
             font: Theme.caption
             color: pane.theme.textTertiary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.selectableText: true
         }
-        PlainLabel {
+        SettingsText {
             objectName: "description"
             width: parent.width
             topPadding: 4
@@ -58,7 +61,8 @@ Item {
             wrapMode: Text.Wrap
         }
         Item { width: 1; height: 14 }
-        PlainLabel {
+        SettingsText {
+            objectName: "copyright"
             anchors.horizontalCenter: parent.horizontalCenter
             text: pane.about.copyright || ""
             font: Theme.caption
@@ -73,14 +77,14 @@ Item {
                 Row {
                     required property var modelData
                     spacing: 6
-                    PlainLabel {
+                    SettingsText {
                         width: 170
                         horizontalAlignment: Text.AlignRight
                         text: parent.modelData.part
                         font: Theme.caption
                         color: pane.theme.textSecondary
                     }
-                    PlainLabel {
+                    SettingsText {
                         width: 170
                         text: parent.modelData.licence
                         font: Theme.caption

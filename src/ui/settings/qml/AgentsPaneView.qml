@@ -32,7 +32,7 @@ Flickable {
         SettingsGroup {
             width: parent.width
             theme: pane.theme
-            PlainLabel {
+            SettingsText {
                 objectName: "agentsEmpty"
                 visible: (pane.agents.emptyText || "") !== ""
                 width: parent.width
@@ -58,26 +58,28 @@ Flickable {
                         label: row.agent
                         theme: pane.theme
                         size: 24
+                        // The name beside it says which agent it is.
+                        Accessible.ignored: true
                     }
                     Column {
                         width: row.width - 34
                         spacing: 2
                         Row {
                             spacing: 8
-                            PlainLabel {
+                            SettingsText {
                                 objectName: "agentName"
                                 text: row.displayName
                                 font: Theme.body
                                 color: pane.theme.textPrimary
                             }
-                            PlainLabel {
+                            SettingsText {
                                 anchors.baseline: parent.children[0].baseline
                                 text: row.countText
                                 font: Theme.caption
                                 color: pane.theme.textTertiary
                             }
                         }
-                        PlainLabel {
+                        SettingsText {
                             visible: row.note !== ""
                             width: parent.width
                             text: row.note
@@ -97,7 +99,7 @@ Flickable {
                                 actions: pane.settings ? pane.settings.paths : null
                             }
                         }
-                        PlainLabel {
+                        SettingsText {
                             visible: row.note === "" && row.paths.length === 0
                             text: row.pathUnknown
                             font: Theme.mono
@@ -107,7 +109,7 @@ Flickable {
                 }
             }
         }
-        PlainLabel {
+        SettingsText {
             objectName: "agentsFooter"
             x: 10
             text: pane.agents.countText || ""
@@ -138,6 +140,7 @@ Flickable {
                         color: pane.theme.textPrimary
                     }
                     PlainLabel {
+                        id: connectorsCaption
                         width: parent.width
                         text: pane.agents.connectorsCaption || ""
                         font: Theme.caption
@@ -151,6 +154,7 @@ Flickable {
                     anchors.verticalCenter: parent.verticalCenter
                     theme: pane.theme
                     label: pane.agents.connectorsTitle || ""
+                    description: connectorsCaption.text
                     checked: !!pane.agents.includeConnectors
                     onToggled: pane.settings.setIncludeConnectors(checked)
                 }
@@ -169,6 +173,7 @@ Flickable {
                         color: pane.theme.textPrimary
                     }
                     PlainLabel {
+                        id: managedCaption
                         width: parent.width
                         text: pane.agents.managedCaption || ""
                         font: Theme.caption
@@ -182,6 +187,7 @@ Flickable {
                     anchors.verticalCenter: parent.verticalCenter
                     theme: pane.theme
                     label: pane.agents.managedTitle || ""
+                    description: managedCaption.text
                     checked: !!pane.agents.showManagedOnline
                     onToggled: pane.settings.setShowManagedOnline(checked)
                 }
@@ -219,6 +225,10 @@ Flickable {
                             color: pane.theme.fieldFill
                             border.width: 1
                             border.color: pane.theme.controlStroke
+                        }
+                        FocusRing {
+                            theme: pane.theme
+                            radius: 7
                         }
                     }
                 }

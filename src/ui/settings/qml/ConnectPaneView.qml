@@ -42,6 +42,8 @@ Flickable {
                     label: "Code"
                     theme: pane.theme
                     size: 28
+                    // A picture beside the words, which say what it stands for.
+                    Accessible.ignored: true
                 }
                 Column {
                     width: parent.width - 40
@@ -49,12 +51,12 @@ Flickable {
                     Column {
                         width: parent.width
                         spacing: 3
-                        PlainLabel {
+                        SettingsText {
                             text: pane.connect.claudeTitle || ""
                             font: Theme.font(13, Font.Medium)
                             color: pane.theme.textPrimary
                         }
-                        PlainLabel {
+                        SettingsText {
                             width: parent.width
                             text: pane.connect.claudeText || ""
                             font: Theme.caption
@@ -66,9 +68,14 @@ Flickable {
                         objectName: "claudeButton"
                         width: Math.max(132, claudeLabel.implicitWidth + 28)
                         height: 30
+                        activeFocusOnTab: true
                         Accessible.role: Accessible.Button
                         Accessible.name: pane.connect.claudeCopied ? (pane.connect.copied || "") : (pane.connect.claudeButton || "")
+                        Accessible.description: pane.connect.claudeHelp || ""
                         Accessible.onPressAction: pane.settings.copyClaudePrompt()
+                        Keys.onSpacePressed: pane.settings.copyClaudePrompt()
+                        Keys.onReturnPressed: pane.settings.copyClaudePrompt()
+                        Keys.onEnterPressed: pane.settings.copyClaudePrompt()
                         Rectangle {
                             anchors.fill: parent
                             radius: height / 2
@@ -126,6 +133,10 @@ Flickable {
                             visible: claudeArea.containsMouse
                             text: pane.connect.claudeHelp || ""
                         }
+                        FocusRing {
+                            theme: pane.theme
+                            radius: height / 2
+                        }
                     }
                 }
             }
@@ -146,7 +157,7 @@ Flickable {
             SettingsGroup {
                 width: parent.width
                 theme: pane.theme
-                PlainLabel {
+                SettingsText {
                     width: parent.width
                     text: pane.connect.temporaryText || ""
                     font: Theme.body
@@ -169,7 +180,7 @@ Flickable {
             Item {
                 width: parent.width
                 height: 20
-                PlainLabel {
+                SettingsText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: pane.connect.helperLabel || ""
                     font: Theme.body
@@ -187,7 +198,7 @@ Flickable {
                     font: Theme.monoFont(11.5)
                     actions: pane.settings ? pane.settings.paths : null
                 }
-                PlainLabel {
+                SettingsText {
                     objectName: "helperMissing"
                     visible: !pane.connect.helperThere
                     anchors.right: parent.right
@@ -200,7 +211,7 @@ Flickable {
             Item {
                 width: parent.width
                 height: 20
-                PlainLabel {
+                SettingsText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: pane.connect.statusFileLabel || ""
                     font: Theme.body
@@ -224,7 +235,7 @@ Flickable {
                     text: pane.connect.statusFileHelp || ""
                 }
             }
-            PlainLabel {
+            SettingsText {
                 objectName: "statusFileError"
                 visible: (pane.connect.statusFileError || "") !== ""
                 width: parent.width
@@ -259,8 +270,11 @@ Flickable {
                         theme: pane.theme
                         size: 22
                         opacity: row.dimmed ? 0.5 : 1
+                        // The name beside it says which agent it is, in the words shown.
+                        Accessible.ignored: true
                     }
-                    PlainLabel {
+                    SettingsText {
+                        objectName: "agentName"
                         anchors.left: badgeView.right
                         anchors.leftMargin: 10
                         anchors.verticalCenter: parent.verticalCenter
@@ -273,12 +287,13 @@ Flickable {
                         anchors.rightMargin: 10
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 5
-                        BusyIndicator {
+                        StatusSpinner {
                             objectName: "spinner"
+                            anchors.verticalCenter: parent.verticalCenter
                             visible: !row.hasStatus
-                            running: visible
-                            width: 14
-                            height: 14
+                            width: 12
+                            height: 12
+                            color: pane.theme.textSecondary
                         }
                         Rectangle {
                             visible: row.status === "connected"
@@ -288,9 +303,10 @@ Flickable {
                             radius: 3.5
                             color: pane.theme.statusHealthy
                         }
-                        PlainLabel {
+                        SettingsText {
                             objectName: "status"
                             visible: row.hasStatus
+                            Accessible.description: row.statusHelp
                             text: row.statusWord
                             font: Theme.caption
                             color: row.status === "notInstalled" ? pane.theme.textTertiary : pane.theme.textSecondary
@@ -334,18 +350,19 @@ Flickable {
                         label: target.badge
                         theme: pane.theme
                         size: 22
+                        Accessible.ignored: true
                     }
                     Row {
                         anchors.left: targetBadge.right
                         anchors.leftMargin: 10
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        PlainLabel {
+                        SettingsText {
                             text: target.name
                             font: Theme.body
                             color: pane.theme.textPrimary
                         }
-                        PlainLabel {
+                        SettingsText {
                             anchors.baseline: parent.children[0].baseline
                             text: target.word
                             font: Theme.caption
@@ -364,7 +381,7 @@ Flickable {
                 }
             }
         }
-        PlainLabel {
+        SettingsText {
             objectName: "connectFooter"
             x: 10
             width: parent.width - 20

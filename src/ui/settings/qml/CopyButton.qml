@@ -2,7 +2,7 @@ import QtQuick
 import Torvik.Ui
 
 // A row's copy button: the copy symbol, or a check mark while its copy is marked; the whole
-// 24 × 22 cell takes the click.
+// 24 × 22 cell takes the click. It is a stop of the Tab order, and Space or Return copies.
 Item {
     id: button
 
@@ -14,9 +14,14 @@ Item {
 
     width: 24
     height: 22
+    activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: label
+    Accessible.description: help
     Accessible.onPressAction: button.clicked()
+    Keys.onSpacePressed: button.clicked()
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     SymbolImage {
         anchors.centerIn: parent
@@ -33,5 +38,8 @@ Item {
     PlainToolTip {
         visible: area.containsMouse
         text: button.help
+    }
+    FocusRing {
+        theme: button.theme
     }
 }

@@ -47,6 +47,7 @@ Flickable {
                     fontSize: 12
                     accessibilityLabel: "Appearance"
                     trackFill: pane.theme.rowHighlight
+                    takesFocus: true
                     onPicked: (value) => pane.settings.setTheme(value)
                 }
             }
@@ -64,6 +65,7 @@ Flickable {
                         color: pane.theme.textPrimary
                     }
                     PlainLabel {
+                        id: usageCaption
                         width: parent.width
                         text: "How many times each agent called each server, over the last 30 days. Counted from your agents' chat history on this computer, read only here."
                         font: Theme.caption
@@ -77,6 +79,7 @@ Flickable {
                     anchors.verticalCenter: parent.verticalCenter
                     theme: pane.theme
                     label: "Usage counts"
+                    description: usageCaption.text
                     checked: !!pane.general.usageCounting
                     onToggled: pane.settings.setUsageCounting(checked)
                 }
@@ -103,12 +106,17 @@ Flickable {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 190 + 10 + 56
                         height: 24
-                        // One element for assistive technology: its value is the stop's label, not
-                        // the stop's place, and it moves a stop at a time as the keys do.
+                        // One element for assistive technology and the keyboard: its value is the
+                        // stop's label, not the stop's place, and it moves a stop at a time as the
+                        // arrow keys do.
                         AccessibleElement {
+                            id: intervalControl
                             objectName: "intervalControl"
                             width: 190
                             height: 24
+                            activeFocusOnTab: true
+                            Keys.onLeftPressed: pane.settings.sliderMoved(slider.value - 0.5, false)
+                            Keys.onRightPressed: pane.settings.sliderMoved(slider.value + 0.5, false)
                             Accessible.role: Accessible.Slider
                             Accessible.name: "Check servers"
                             valueText: pane.general.intervalLabel || ""
@@ -128,11 +136,11 @@ Flickable {
                                 stepSize: 0
                                 snapMode: Slider.NoSnap
                                 value: pane.general.sliderPosition !== undefined ? pane.general.sliderPosition : 2
+                                // The element around it takes the focus and the keys, and speaks.
+                                focusPolicy: Qt.NoFocus
                                 Accessible.ignored: true
                                 onMoved: pane.settings.sliderMoved(value, pressed)
                                 onPressedChanged: pane.settings.sliderEditing(pressed)
-                                Keys.onLeftPressed: pane.settings.sliderMoved(value - 0.5, false)
-                                Keys.onRightPressed: pane.settings.sliderMoved(value + 0.5, false)
                                 // Where the knob's centre rests at a position, in the slider's own
                                 // coordinates: each stop's tick mark stands there, under the knob.
                                 function stopX(position) {
@@ -175,6 +183,10 @@ Flickable {
                                     border.width: 1
                                     border.color: pane.theme.controlStroke
                                 }
+                            }
+                            FocusRing {
+                                theme: pane.theme
+                                radius: 8
                             }
                         }
                         PlainLabel {
@@ -245,7 +257,7 @@ Flickable {
                     }
                 }
             }
-            PlainLabel {
+            SettingsText {
                 objectName: "caption"
                 x: 10
                 width: parent.width - 20

@@ -32,7 +32,7 @@ Flickable {
         SettingsGroup {
             width: parent.width
             theme: pane.theme
-            PlainLabel {
+            SettingsText {
                 objectName: "serversEmpty"
                 visible: (pane.servers.emptyText || "") !== ""
                 width: parent.width
@@ -70,7 +70,7 @@ Flickable {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        PlainLabel {
+                        SettingsText {
                             objectName: "serverName"
                             width: Math.min(implicitWidth, parent.width - tools.width - check.width - 16)
                             text: row.name
@@ -79,8 +79,9 @@ Flickable {
                             elide: Text.ElideMiddle
                             maximumLineCount: 1
                         }
-                        PlainLabel {
+                        SettingsText {
                             id: tools
+                            objectName: "toolCount"
                             anchors.baseline: parent.children[0].baseline
                             visible: row.toolCount !== ""
                             width: visible ? implicitWidth : 0
@@ -98,7 +99,9 @@ Flickable {
                             pointSize: 10
                             color: pane.theme.textTertiary
                             Accessible.ignored: false
+                            Accessible.role: Accessible.Graphic
                             Accessible.name: pane.servers.markedLabel || ""
+                            Accessible.description: pane.servers.markedHelp || ""
                             HoverHandler { id: checkHover }
                             PlainToolTip {
                                 visible: checkHover.hovered
@@ -121,12 +124,13 @@ Flickable {
                         fontSize: 11
                         trackFill: pane.theme.rowHighlight
                         accessibilityLabel: row.controlLabel
+                        takesFocus: true
                         onPicked: (value) => pane.settings.setVisibility(row.name, value)
                     }
                 }
             }
         }
-        PlainLabel {
+        SettingsText {
             objectName: "serversFooter"
             x: 10
             text: pane.servers.footer || ""

@@ -2,7 +2,7 @@ import QtQuick
 import Torvik.Ui
 
 // The header of a settings section: a semibold title over a caption that wraps, letter case as
-// written.
+// written. A screen reader reads the title as a heading and the caption as a text.
 Column {
     id: header
 
@@ -15,12 +15,14 @@ Column {
     PlainLabel {
         objectName: "headerTitle"
         width: header.width
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         text: header.title
         font: Theme.font(13, Font.DemiBold)
         color: header.theme.textPrimary
         wrapMode: Text.Wrap
     }
-    PlainLabel {
+    SettingsText {
         objectName: "headerText"
         width: header.width
         visible: header.text !== ""

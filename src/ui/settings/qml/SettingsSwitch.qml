@@ -3,15 +3,20 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // An on/off switch drawn in the theme's colours. It shows `checked` as the model says and
-// reports a flip through `toggled`; the owner stores it and the model comes back.
+// reports a flip through `toggled`; the owner stores it and the model comes back. Space (Qt's own)
+// and Return flip it while it has the keyboard focus, which its ring shows.
 Switch {
     id: control
 
     property themeColors theme
     property string label: ""
+    /// What a screen reader says after the name: the caption under the switch's title.
+    property string description: ""
 
     padding: 0
+    focusPolicy: Qt.StrongFocus
     Accessible.name: label
+    Accessible.description: description
     // Left alone, a screen reader's press or toggle only flips `checked`, and the owner never
     // hears of it: both flip the switch as a click does.
     Accessible.onPressAction: flip()
@@ -38,6 +43,13 @@ Switch {
         }
     }
     contentItem: Item {}
+    Keys.onReturnPressed: flip()
+    Keys.onEnterPressed: flip()
+
+    FocusRing {
+        theme: control.theme
+        radius: 12
+    }
 
     function flip() {
         if (!enabled)

@@ -4,12 +4,24 @@ import Torvik.Ui
 
 // The settings window's root: the tab strip across the top and the selected tab's pane below
 // it, over the backdrop, at the window's fixed 540 × 692. It follows the appearance theme: a
-// theme chosen in the General tab shows here (and in the panel) at once.
+// theme chosen in the General tab shows here (and in the panel) at once. The keyboard focus
+// starts on the tab strip, and comes back to it whenever another tab is shown, as the pane that
+// held it is made anew.
 Item {
     id: root
 
     property var settings
     readonly property themeColors theme: Appearance.colors
+
+    /// Puts the keyboard focus on the tab strip's selected tab.
+    function focusTabStrip() {
+        strip.focusSelected()
+    }
+
+    Connections {
+        target: root.settings
+        function onTabChanged() { root.focusTabStrip() }
+    }
 
     width: 540
     height: 692

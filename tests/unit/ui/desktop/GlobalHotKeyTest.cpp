@@ -27,6 +27,7 @@ public:
   }
   bool canRetry() const override { return retries; }
   bool keepsGrabWhileRecording() const override { return keeps; }
+  GrabRefusal refusal() const override { return why; }
 
   bool retries = false;
   std::set<uint32_t> held;
@@ -34,6 +35,7 @@ public:
   int grabs = 0;
   int releases = 0;
   bool keeps = false;
+  GrabRefusal why = GrabRefusal::taken;
 };
 
 struct Fixture {
@@ -132,6 +134,54 @@ TEST(GlobalHotKey, TurningItOffReleasesTheGrabAndClearsTaken) {
   f.hotKey->sync();
   EXPECT_FALSE(f.grabber->current);
   EXPECT_FALSE(f.hotKey->registered());
+}
+
+// A desktop that offers no global shortcut refuses every key: the hot key says so, for the
+// settings to word it, rather than reading as a key another program holds.
+TEST(GlobalHotKey, ADesktopWithoutGlobalShortcutsReadsAsNotOfferedUntilTurnedOff) {
+  struct Case {
+    const char* name;
+    bool refusedLater; ///< the grab is accepted, then refused, as the portal answers
+    GrabRefusal why;
+  };
+  const Case cases[] = {
+      {"refused at the grab", false, GrabRefusal::notOffered},
+      {"refused after the grab", true, GrabRefusal::notOffered},
+      {"a key another program holds", false, GrabRefusal::taken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.grabber->why = c.why;
+    if (!c.refusedLater) {
+      f.grabber->held.insert(PanelShortcut::defaultShortcut().keyCode);
+    }
+    int told = 0;
+    QObject::connect(f.hotKey.get(), &GlobalHotKey::isTakenChanged, f.hotKey.get(), [&] { ++told; });
+    f.start();
+    if (c.refusedLater) {
+      ASSERT_FALSE(f.hotKey->isTaken());
+      f.grabber->current.reset();
+      f.grabber->onRefused();
+    }
+    ASSERT_TRUE(f.hotKey->isTaken());
+    EXPECT_EQ(f.hotKey->notOffered(), c.why == GrabRefusal::notOffered);
+    EXPECT_EQ(told, 1);
+
+    f.defaults->set(AppPreferences::Keys::kOpenPanelHotKey, false);
+    f.hotKey->sync();
+    EXPECT_FALSE(f.hotKey->isTaken());
+    EXPECT_FALSE(f.hotKey->notOffered());
+    EXPECT_EQ(told, 2);
+  }
+
+  // The real stand-in of such a desktop.
+  test::FakeLoop loop;
+  auto defaults = std::make_shared<ObservedDefaults>(std::make_shared<MemoryDefaults>(), loop);
+  GlobalHotKey none(std::make_unique<NoKeyGrabber>(), loop);
+  none.start(defaults, [] {});
+  EXPECT_TRUE(none.isTaken());
+  EXPECT_TRUE(none.notOffered());
 }
 
 TEST(GlobalHotKey, RecordingHoldsNoGrabAndKeepsTakenUntilItEnds) {

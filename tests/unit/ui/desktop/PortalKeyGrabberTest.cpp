@@ -124,6 +124,7 @@ TEST(PortalKeyGrabber, AShortcutThePortalDoesNotBindIsRefusedAndItsSessionClosed
     c.setUp(*f.portal);
     ASSERT_TRUE(f.grabber->grab(PanelShortcut::defaultShortcut()));
     ASSERT_TRUE(ViewHarness::waitFor([&] { return f.refusals == 1; }));
+    EXPECT_EQ(f.grabber->refusal(), GrabRefusal::taken) << "the desktop has global shortcuts";
     if (c.sessionMade) {
       ASSERT_TRUE(f.waitForClose(f.portal->lastSession));
     } else {
@@ -132,14 +133,19 @@ TEST(PortalKeyGrabber, AShortcutThePortalDoesNotBindIsRefusedAndItsSessionClosed
   }
 }
 
-TEST(PortalKeyGrabber, ADesktopWithoutTheGlobalShortcutsPortalRefuses) {
+TEST(PortalKeyGrabber, ADesktopWithoutTheGlobalShortcutsPortalRefusesAsNotOffered) {
   for (const bool portalRuns : {false, true}) {
     SCOPED_TRACE(portalRuns ? "a portal without global shortcuts" : "no portal");
     Fixture f(portalRuns, PortalKeyGrabber::kAnswerDeadline, false);
     ASSERT_FALSE(f.bus.address().isEmpty());
     ASSERT_TRUE(f.grabber->grab(PanelShortcut::defaultShortcut()));
     ASSERT_TRUE(ViewHarness::waitFor([&] { return f.refusals == 1; }));
+    EXPECT_EQ(f.grabber->refusal(), GrabRefusal::notOffered);
   }
+  // Without a session bus there is no portal either.
+  PortalKeyGrabber unconnected(QDBusConnection(QStringLiteral("torvik-no-such-bus")));
+  EXPECT_FALSE(unconnected.grab(PanelShortcut::defaultShortcut()));
+  EXPECT_EQ(unconnected.refusal(), GrabRefusal::notOffered);
 }
 
 TEST(PortalKeyGrabber, AKeyWithoutAKeySymbolIsRefusedAtOnce) {
@@ -148,6 +154,7 @@ TEST(PortalKeyGrabber, AKeyWithoutAKeySymbolIsRefusedAtOnce) {
   PanelShortcut unknown;
   unknown.keyCode = 200;
   EXPECT_FALSE(f.grabber->grab(unknown));
+  EXPECT_EQ(f.grabber->refusal(), GrabRefusal::taken) << "another key may do";
 }
 
 TEST(PortalKeyGrabber, NoAnswerInTimeIsARefusalAndASessionMadeAfterwardsIsClosed) {
@@ -236,6 +243,7 @@ TEST(PortalKeyGrabber, TheHotKeyReadsTakenWhenThePortalRefuses) {
   EXPECT_FALSE(hotKey.isTaken()) << "not known before the portal answers";
   ASSERT_TRUE(ViewHarness::waitFor([&] { return hotKey.isTaken(); }));
   EXPECT_FALSE(hotKey.registered());
+  EXPECT_FALSE(hotKey.notOffered()) << "the user declined the key; the desktop offers shortcuts";
 
   // The next sync tries again, and this time the portal binds it.
   f.portal->bindResponse = 0;
