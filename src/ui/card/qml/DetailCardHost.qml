@@ -105,6 +105,12 @@ Item {
         actions: host.card ? host.card.paths : null
         theme: host.theme
     }
+    FocusKeeper {
+        area: host
+        flickable: scroller
+        mode: host.mode
+        homeMode: "details"
+    }
     // A new mode slides in: the details from the leading edge, the comparison and the preview from
     // the trailing one, with a fade. The first mode simply shows.
     property string shownMode: ""
