@@ -299,12 +299,6 @@ bool perform(PanelState& state,
     return state.copyAskAgentText(group.name);
   case Command::copyErrors:
     return state.copyErrorReport(group.name);
-  case Command::revealFailing:
-    if (!view.why || !view.why->revealPath) {
-      return false;
-    }
-    state.revealPath(*view.why->revealPath);
-    return true;
   case Command::action:
     return performAction(state, group, view, argument);
   case Command::answerYes:

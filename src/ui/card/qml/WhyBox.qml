@@ -58,7 +58,8 @@ ToneBox {
         theme: box.theme
         elide: Text.ElideMiddle
         maximumLineCount: 1
-        onClicked: box.card.perform("revealFailing")
+        // Through the card's path actions, which tell the card when nothing could show the file.
+        onClicked: box.card.paths.revealPath(box.fields.revealPath)
         activeFocusOnTab: visible
         Keys.onSpacePressed: event => reveal(event)
         Keys.onReturnPressed: event => reveal(event)
