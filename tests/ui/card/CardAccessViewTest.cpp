@@ -396,6 +396,13 @@ TEST(CardAccessView, EveryControlOfTheCardTakesTheKeyboardInOrderWithItsRing) {
     ASSERT_TRUE(ViewHarness::waitFor([&] { return focusIn(window).name == "usedByRow:id:Code:github"; }))
         << focusIn(window).name;
 
+    // Space on "Check again" starts a check, which disables it: the keyboard moves on to "Pin".
+    kit.item("action:Check again")->forceActiveFocus(Qt::TabFocusReason);
+    press(kit, Qt::Key_Space);
+    EXPECT_EQ(kit.f.engine.refreshRequests.size(), 1u);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return focusIn(window).name == "action:Pin"; }))
+        << focusIn(window).name;
+
     // Space on a fold opens it; Return on a copy button copies.
     kit.item("unusedFold")->findChild<QQuickItem*>(QStringLiteral("foldRow"))->forceActiveFocus();
     press(kit, Qt::Key_Space);

@@ -2,13 +2,13 @@ import QtQuick
 import QtQuick.Controls
 
 // Keeps the keyboard in a view whose controls come and go (the card, the ask window). While the
-// keyboard is in `area`: a control that leaves the view with the focus (hidden, or its row gone)
-// hands it to the first control; a new `mode` (the switch preview coming or going) gives it to the
-// first control of what shows now, and back in `homeMode` to the control that had it there (the
-// switch that asked for the preview); a menu of the view gives it back to the control it opened
-// from. (Qt leaves the keyboard on a control that is hidden, where its keys would go on doing what
-// is no longer seen.) A focused control the scroll area hides is scrolled into view. The keyboard
-// taken elsewhere on purpose is left there.
+// keyboard is in `area`: a control that leaves the view with the focus (hidden, disabled, or its
+// row gone) hands it to the next control, or to the first one when it is gone; a new `mode` (the
+// switch preview coming or going) gives it to the first control of what shows now, and back in
+// `homeMode` to the control that had it there (the switch that asked for the preview); a menu of
+// the view gives it back to the control it opened from. (Qt leaves the keyboard on a control that
+// is hidden, where its keys would go on doing what is no longer seen.) A focused control the
+// scroll area hides is scrolled into view. The keyboard taken elsewhere on purpose is left there.
 Item {
     id: keeper
 
@@ -43,18 +43,23 @@ Item {
     function usable(item) {
         return isInside(item) && item.visible && item.enabled
     }
-    /// The first control of `area` in the Tab order; none when it holds none.
-    function firstControl() {
-        if (!area)
+    /// The first control of `area` after `item` in the Tab order, round to the start; none when
+    /// `area` holds none.
+    function controlAfter(item) {
+        if (!item)
             return null
         const seen = []
-        for (let next = area.nextItemInFocusChain(true); next && seen.indexOf(next) < 0;
+        for (let next = item.nextItemInFocusChain(true); next && seen.indexOf(next) < 0;
              next = next.nextItemInFocusChain(true)) {
             if (isInside(next))
                 return next
             seen.push(next)
         }
         return null
+    }
+    /// The first control of `area` in the Tab order; none when it holds none.
+    function firstControl() {
+        return controlAfter(area)
     }
     /// Gives the keyboard to the first control of `area`.
     function focusFirst() {
@@ -70,7 +75,10 @@ Item {
             target = lastAtHome
         else if (usable(last))
             target = last
-        else
+        else if (isInside(last))
+            // Still there, hidden or disabled (a check that runs): the control after it.
+            target = controlAfter(last)
+        if (!target)
             target = firstControl()
         if (target)
             target.forceActiveFocus(Qt.TabFocusReason)
