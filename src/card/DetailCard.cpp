@@ -118,10 +118,11 @@ const CardUsedByRowView* findSource(const CardView& view, const std::string& con
 }
 
 const CardToolRowView* findTool(const CardToolsView& tools, const std::string& name) {
+  // The folds are looked at where the view holds them: the rows found are the view's own.
   std::vector<const std::vector<CardToolRowView>*> lists = {&tools.used};
-  for (const auto& fold : {tools.unused, tools.hidden}) {
-    if (fold) {
-      lists.push_back(&fold->rows);
+  for (const auto* fold : {&tools.unused, &tools.hidden}) {
+    if (*fold) {
+      lists.push_back(&(*fold)->rows);
     }
   }
   for (const auto* list : lists) {
@@ -298,12 +299,6 @@ bool perform(PanelState& state,
     return state.copyAskAgentText(group.name);
   case Command::copyErrors:
     return state.copyErrorReport(group.name);
-  case Command::revealFailing:
-    if (!view.why || !view.why->revealPath) {
-      return false;
-    }
-    state.revealPath(*view.why->revealPath);
-    return true;
   case Command::action:
     return performAction(state, group, view, argument);
   case Command::answerYes:

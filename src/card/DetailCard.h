@@ -57,11 +57,10 @@ enum class Command {
   unmarkIntended,
   askAgent,   ///< copies the prompt; true when copied
   copyErrors, ///< copies the error report; true when copied
-  revealFailing,
-  action,    ///< argument: the kind of the actions row's button, as its number
-  answerYes, ///< argument: the ask's id
-  answerNo,  ///< argument: the ask's id
-  tick,      ///< argument: the change's path
+  action,     ///< argument: the kind of the actions row's button, as its number
+  answerYes,  ///< argument: the ask's id
+  answerNo,   ///< argument: the ask's id
+  tick,       ///< argument: the change's path
   toggleExactChange,
   dismissSheet,
   confirmSheet,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace torvik {
@@ -23,6 +24,18 @@ public:
   virtual void openFile(const std::string& path) = 0;
   /// Shows the file in the file manager.
   virtual void revealFile(const std::string& path) = 0;
+
+  /// Told whether anything could show the file, once that is known.
+  using Shown = std::function<void(bool shown)>;
+  /// Shows the file in the file manager and tells `shown` whether it could, so that the window
+  /// that asked can say so when nothing showed it. By default it asks `revealFile` and takes that
+  /// as shown.
+  virtual void revealFileThen(const std::string& path, Shown shown) {
+    revealFile(path);
+    if (shown) {
+      shown(true);
+    }
+  }
 };
 
 /// The panel's window and the detail card's window, implemented by the view layer.

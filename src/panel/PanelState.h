@@ -367,8 +367,8 @@ public:
   bool copyErrorReport(const std::string& name);
   /// Copies a config file's path.
   void copyPath(const std::string& path);
-  /// Shows a config file in the file manager.
-  void revealPath(const std::string& path);
+  /// Shows a config file in the file manager; `shown` is told whether anything could.
+  void revealPath(const std::string& path, DesktopOpener::Shown shown = {});
   /// Opens a config file in its editor (the view has asked the user first).
   void openPath(const std::string& path);
 

@@ -162,9 +162,9 @@ void PanelState::copyPath(const std::string& path) {
   m_clipboard.setText(path);
 }
 
-void PanelState::revealPath(const std::string& path) {
+void PanelState::revealPath(const std::string& path, DesktopOpener::Shown shown) {
   if (m_opener != nullptr) {
-    m_opener->revealFile(path);
+    m_opener->revealFileThen(path, std::move(shown));
   }
 }
 

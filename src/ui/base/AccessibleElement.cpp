@@ -27,6 +27,29 @@ void AccessibleElement::setValueText(const QString& text) {
   }
 }
 
+void AccessibleElement::setExpandable(bool expandable) {
+  if (expandable == m_expandable) {
+    return;
+  }
+  m_expandable = expandable;
+  Q_EMIT accessibleChanged();
+}
+
+void AccessibleElement::setExpanded(bool expanded) {
+  if (expanded == m_expanded) {
+    return;
+  }
+  m_expanded = expanded;
+  Q_EMIT accessibleChanged();
+  if (m_expandable && QAccessible::isActive()) {
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
 bool AccessibleElement::trigger(const QString& name) {
   if (!isEnabled() || !m_actionNames.contains(name)) {
     return false;

@@ -17,6 +17,9 @@ class AccessibleElement : public QQuickItem {
   Q_PROPERTY(QStringList actionNames READ actionNames WRITE setActionNames NOTIFY accessibleChanged)
   /// The value as assistive technology says it; empty for none.
   Q_PROPERTY(QString valueText READ valueText WRITE setValueText NOTIFY accessibleChanged)
+  /// The element opens and closes (a fold): assistive technology hears it expanded or collapsed.
+  Q_PROPERTY(bool expandable READ expandable WRITE setExpandable NOTIFY accessibleChanged)
+  Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY accessibleChanged)
 
 public:
   explicit AccessibleElement(QQuickItem* parent = nullptr);
@@ -25,6 +28,10 @@ public:
   void setActionNames(const QStringList& names);
   QString valueText() const { return m_valueText; }
   void setValueText(const QString& text);
+  bool expandable() const { return m_expandable; }
+  void setExpandable(bool expandable);
+  bool expanded() const { return m_expanded; }
+  void setExpanded(bool expanded);
 
   /// Runs the action of that name when the item offers it and is enabled; true when it ran.
   bool trigger(const QString& name);
@@ -37,6 +44,8 @@ Q_SIGNALS:
 private:
   QStringList m_actionNames;
   QString m_valueText;
+  bool m_expandable = false;
+  bool m_expanded = false;
 };
 
 } // namespace torvik

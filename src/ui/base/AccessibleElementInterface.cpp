@@ -151,6 +151,9 @@ QAccessible::State AccessibleElementInterface::state() const {
   const QQuickItem* focused = window->activeFocusItem();
   state.focused = focused != nullptr && (focused == owner || owner->isAncestorOf(focused));
   state.focusable = state.focused || owner->activeFocusOnTab();
+  state.expandable = owner->expandable();
+  state.expanded = owner->expandable() && owner->expanded();
+  state.collapsed = owner->expandable() && !owner->expanded();
   return state;
 }
 

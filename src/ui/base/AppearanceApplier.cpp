@@ -63,7 +63,8 @@ QPalette palette(ColorScheme scheme) {
   result.setColor(QPalette::Highlight, dark ? QColor(10, 132, 255) : QColor(0, 122, 255));
   result.setColor(QPalette::HighlightedText, Qt::white);
   result.setColor(QPalette::PlaceholderText, opaque(colors.textTertiary, base));
-  result.setColor(QPalette::ToolTipBase, opaque(colors.elevated, window));
+  // A tip is read over whatever lies under it: never see-through.
+  result.setColor(QPalette::ToolTipBase, colors.surface);
   result.setColor(QPalette::ToolTipText, text);
   result.setColor(QPalette::Light, window.lighter(130));
   result.setColor(QPalette::Midlight, window.lighter(115));

@@ -4,10 +4,19 @@
 #include "ui/base/OpenConfirmation.h"
 #include "ui/base/QtText.h"
 
+#include <QFileInfo>
+
 namespace torvik {
 
 ConfigPathActions::ConfigPathActions(std::string home, Handlers handlers, QObject* parent)
-    : QObject(parent), m_home(std::move(home)), m_handlers(std::move(handlers)) {}
+    : QObject(parent), m_home(std::move(home)), m_handlers(std::move(handlers)) {
+  m_noteTimer.setSingleShot(true);
+  m_noteTimer.setInterval(kNoteDuration);
+  QObject::connect(&m_noteTimer, &QTimer::timeout, this, [this] {
+    m_note.clear();
+    Q_EMIT noteChanged();
+  });
+}
 
 void ConfigPathActions::revealPath(const QString& path) {
   m_handlers.reveal(path.toStdString());
@@ -37,6 +46,13 @@ void ConfigPathActions::answerOpen(bool open) {
 
 QString ConfigPathActions::shortPath(const QString& path) const {
   return QtText::text(CardText::shortPath(path.toStdString(), m_home));
+}
+
+void ConfigPathActions::revealFailed(const std::string& path) {
+  m_note = QStringLiteral("Couldn't show ") + QFileInfo(QString::fromStdString(path)).fileName() +
+           QStringLiteral(" in a file manager.");
+  Q_EMIT noteChanged();
+  m_noteTimer.start();
 }
 
 void ConfigPathActions::dismissQuestion() {

@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -13,12 +15,14 @@ namespace torvik {
 /// What a window offers on a config file's path (`ConfigPathRow`, `ConfigPathMenu`): show it in
 /// the file manager, copy it (or several, one per line), open it only after the user answered the
 /// warning (`confirmOpen`, which `ConfirmOpenDialog` draws), and its short form under the home
-/// folder. Each window's bridge owns one and says how its paths are shown, copied and opened.
+/// folder. Each window's bridge owns one and says how its paths are shown, copied and opened, and
+/// tells it when nothing could show a file: `note` then says so for a few seconds.
 class ConfigPathActions final : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by a window's bridge")
   Q_PROPERTY(QVariantMap confirmOpen READ confirmOpen NOTIFY confirmOpenChanged)
+  Q_PROPERTY(QString note READ note NOTIFY noteChanged)
 
 public:
   struct Handlers {
@@ -47,13 +51,24 @@ public:
   /// The window went off screen: a question about opening a file is dropped with it.
   void dismissQuestion();
 
+  /// What the window says for a moment after nothing could show a file; empty otherwise.
+  QString note() const { return m_note; }
+  /// Nothing could show the file at `path` in a file manager: `note` says so for `noteDuration`.
+  void revealFailed(const std::string& path);
+  /// How long a note stays.
+  void setNoteDuration(std::chrono::milliseconds duration) { m_noteTimer.setInterval(duration); }
+  static constexpr std::chrono::milliseconds kNoteDuration{5000};
+
 Q_SIGNALS:
   void confirmOpenChanged();
+  void noteChanged();
 
 private:
   std::string m_home;
   Handlers m_handlers;
   QVariantMap m_confirmOpen;
+  QString m_note;
+  QTimer m_noteTimer;
 };
 
 } // namespace torvik

@@ -25,6 +25,14 @@ QColor byScheme(ColorScheme scheme, QColor light, QColor dark) {
   return scheme == ColorScheme::Dark ? dark : light;
 }
 
+/// `over` laid on the opaque `under`: the colour the eye sees, opaque.
+QColor laidOn(const QColor& over, const QColor& under) {
+  const qreal a = over.alphaF();
+  return QColor::fromRgbF(over.redF() * a + under.redF() * (1 - a),
+                          over.greenF() * a + under.greenF() * (1 - a),
+                          over.blueF() * a + under.blueF() * (1 - a));
+}
+
 } // namespace
 
 // The default values of the desktop colours that the light palette names.
@@ -77,6 +85,7 @@ ThemeColors::ThemeColors() {
   fieldFill = SystemColors::secondarySystemFill(light);
   selectedFill = SystemColors::systemFill(light);
   controlStroke = withOpacity(SystemColors::tertiaryLabel(light), 0.55);
+  surface = laidOn(elevated, background);
 }
 
 ThemeColors ThemeColors::resolve(ColorScheme scheme, bool forGlass) {
@@ -105,6 +114,7 @@ ThemeColors ThemeColors::resolve(ColorScheme scheme, bool forGlass) {
   colors.fieldFill = forGlass ? white(0.08) : srgb(50, 50, 56);
   colors.selectedFill = forGlass ? white(0.16) : srgb(61, 61, 69);
   colors.controlStroke = white(0.10);
+  colors.surface = laidOn(colors.elevated, colors.background);
   return colors;
 }
 

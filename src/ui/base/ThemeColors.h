@@ -8,7 +8,8 @@
 
 namespace torvik {
 
-/// The palette every view draws with: 19 named colour roles for one scheme.
+/// The palette every view draws with: 19 named colour roles for one scheme, and `surface`, the
+/// opaque fill of what must be read over other content.
 ///
 /// The platform colours the roles were chosen from (window background, label colours, fills)
 /// are fixed here at their well-known default light and dark values, so the panel looks the
@@ -35,6 +36,7 @@ class ThemeColors {
   Q_PROPERTY(QColor fieldFill MEMBER fieldFill CONSTANT)
   Q_PROPERTY(QColor selectedFill MEMBER selectedFill CONSTANT)
   Q_PROPERTY(QColor controlStroke MEMBER controlStroke CONSTANT)
+  Q_PROPERTY(QColor surface MEMBER surface CONSTANT)
   Q_PROPERTY(bool isDark MEMBER isDark CONSTANT)
 
 public:
@@ -63,7 +65,11 @@ public:
   QColor fieldFill;      ///< fields and control tracks
   QColor selectedFill;   ///< selected segment or button
   QColor controlStroke;  ///< outlines of controls and tiles
-  bool isDark = false;   ///< built for the dark scheme (for the image provider's tints and shots)
+  /// What must be read over other content (dialogs, sheets, tips): `elevated` laid on
+  /// `background`, opaque in every scheme, since `elevated` lets what lies behind show through
+  /// in the light one.
+  QColor surface;
+  bool isDark = false; ///< built for the dark scheme (for the image provider's tints and shots)
 
   bool operator==(const ThemeColors&) const = default;
 };

@@ -55,4 +55,13 @@ void AskPresenter::publish() {
   }
 }
 
+bool AskPresenter::dismissPreview() {
+  if (!m_view.sheet) {
+    return false;
+  }
+  const SwitchSheetView shown = *m_view.sheet;
+  SwitchSheet::perform(m_services.state, shown, SwitchSheet::Command::dismiss, {});
+  return true;
+}
+
 } // namespace torvik

@@ -43,6 +43,9 @@ public:
   void hidden();
   /// Draws now.
   void publish();
+  /// Escape: ends the preview when one shows (a switch being written keeps it); false when none
+  /// shows.
+  bool dismissPreview();
 
 private:
   void schedulePublish();

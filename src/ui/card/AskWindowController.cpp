@@ -5,6 +5,8 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -13,19 +15,38 @@
 
 namespace torvik {
 
-/// The window itself: its close button hides it and tells the presenter.
+/// The window itself: its close button hides it and tells the presenter; the keys its controls
+/// leave alone close the preview or the window.
 class AskWindowController::Window final : public QQuickWindow {
 public:
-  explicit Window(std::function<void()> onHidden) : m_onHidden(std::move(onHidden)) {}
+  Window(std::function<void()> onHidden, std::function<bool()> dismissPreview)
+      : m_onHidden(std::move(onHidden)), m_dismissPreview(std::move(dismissPreview)) {}
 
 protected:
   void hideEvent(QHideEvent* event) override {
     QQuickWindow::hideEvent(event);
     m_onHidden();
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    QQuickWindow::keyPressEvent(event);
+    if (event->isAccepted()) {
+      return;
+    }
+    if (event->matches(QKeySequence::Close)) {
+      hide();
+      event->accept();
+    } else if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      // One layer a press: the preview first, then the window.
+      if (!m_dismissPreview()) {
+        hide();
+      }
+      event->accept();
+    }
+  }
 
 private:
   std::function<void()> m_onHidden;
+  std::function<bool()> m_dismissPreview;
 };
 
 AskWindowController::AskWindowController(QQmlEngine& engine,
@@ -49,7 +70,8 @@ AskWindowController::~AskWindowController() {
 }
 
 void AskWindowController::build() {
-  m_window = std::make_unique<Window>([this] { m_presenter.hidden(); });
+  m_window = std::make_unique<Window>([this] { m_presenter.hidden(); },
+                                      [this] { return m_presenter.dismissPreview(); });
   m_window->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   m_window->setTitle(QStringLiteral("torvik asks you"));
   const QSize size(kWidth, kHeight);
@@ -90,6 +112,9 @@ void AskWindowController::show(const std::string& activationToken) {
     m_window->setPosition(frame.topLeft());
   }
   m_activation.activate(*m_window, activationToken);
+  if (m_content != nullptr) {
+    QMetaObject::invokeMethod(m_content, "focusFirstControl");
+  }
 }
 
 void AskWindowController::close() {

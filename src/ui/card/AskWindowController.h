@@ -20,6 +20,9 @@ class WindowActivation;
 /// "torvik asks you", closable, 340 by 420, centred on the screen and brought to the front with
 /// the activation token of the notification that was clicked. Built on the first showing and kept
 /// for the run; closing it only hides it. It closes itself once the last waiting ask has left.
+/// Its keyboard is the settings window's: its first control has the focus when it comes forward,
+/// Tab moves through its controls, Escape ends the preview and then closes the window, and Ctrl+W
+/// closes it.
 class AskWindowController final : public QObject, public AskWindow {
   Q_OBJECT
 

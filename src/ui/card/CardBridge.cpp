@@ -14,7 +14,7 @@ namespace {
 using QtText::text;
 using Command = DetailCard::Command;
 
-constexpr std::array<std::pair<std::string_view, Command>, 17> kCommands{{
+constexpr std::array<std::pair<std::string_view, Command>, 16> kCommands{{
     {"flipSource", Command::flipSource},
     {"flipEverywhere", Command::flipEverywhere},
     {"flipTool", Command::flipTool},
@@ -28,7 +28,6 @@ constexpr std::array<std::pair<std::string_view, Command>, 17> kCommands{{
     {"unmarkIntended", Command::unmarkIntended},
     {"askAgent", Command::askAgent},
     {"copyErrors", Command::copyErrors},
-    {"revealFailing", Command::revealFailing},
     {"action", Command::action},
     {"answerYes", Command::answerYes},
     {"answerNo", Command::answerNo},

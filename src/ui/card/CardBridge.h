@@ -33,7 +33,8 @@ public:
   virtual void reportHeight(double measured) = 0;
   /// An item of the header's server menu.
   virtual void menuAction(const std::string& action) = 0;
-  /// A config file's menu: show it in the file manager, copy its path, open it (asked first).
+  /// A config file's menu: show it in the file manager (the bridge's path actions are told when
+  /// nothing could), copy its path, open it (asked first).
   virtual void revealPath(const std::string& path) = 0;
   virtual void copyPath(const std::string& path) = 0;
   virtual void openPath(const std::string& path) = 0;

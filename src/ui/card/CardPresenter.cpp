@@ -154,7 +154,12 @@ void CardPresenter::menuAction(const std::string& action) {
 }
 
 void CardPresenter::revealPath(const std::string& path) {
-  m_services.state.revealPath(path);
+  // The card says so when nothing could show the file.
+  m_services.state.revealPath(path, [this, weak = m_owner.weak(), path](bool shown) {
+    if (!shown && !weak.expired() && m_bridge != nullptr) {
+      m_bridge->paths()->revealFailed(path);
+    }
+  });
 }
 
 void CardPresenter::copyPath(const std::string& path) {

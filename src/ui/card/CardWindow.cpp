@@ -15,13 +15,35 @@
 namespace torvik {
 
 /// The window itself: a key press that reaches it (a window system that gave it the focus after
-/// all) goes on to the panel's window.
+/// all) goes first to the card's control that has the keyboard, if one has it (Space and Return
+/// press it, Tab moves on to the next), and what that control leaves goes on to the panel's
+/// window.
 class CardWindow::Window final : public QQuickWindow {
 public:
-  void keyPressEvent(QKeyEvent* event) override { forward(event); }
-  void keyReleaseEvent(QKeyEvent* event) override { forward(event); }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (controlHasKeyboard()) {
+      QQuickWindow::keyPressEvent(event);
+      if (event->isAccepted()) {
+        return;
+      }
+    }
+    forward(event);
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (controlHasKeyboard()) {
+      QQuickWindow::keyReleaseEvent(event);
+      if (event->isAccepted()) {
+        return;
+      }
+    }
+    forward(event);
+  }
 
 private:
+  bool controlHasKeyboard() const {
+    const QQuickItem* focused = activeFocusItem();
+    return focused != nullptr && focused != contentItem();
+  }
   void forward(QKeyEvent* event) {
     if (QWindow* panel = transientParent()) {
       QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),

@@ -1,11 +1,15 @@
 #include "ui/desktop/QtDesktop.h"
 
+#include "ui/desktop/XdgOpen.h"
+
 #include <QClipboard>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMetaObject>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,9 +29,14 @@ void QtClipboard::setText(const std::string& text) {
   }
 }
 
-QtDesktopOpener::QtDesktopOpener(const QDBusConnection& bus, Launch launch)
+QtDesktopOpener::QtDesktopOpener(const QDBusConnection& bus, Launch launch, ShowFolder showFolder)
     : m_bus(bus), m_launch(launch ? std::move(launch)
-                                  : Launch([](const QUrl& url) { return QDesktopServices::openUrl(url); })) {}
+                                  : Launch([](const QUrl& url) { return QDesktopServices::openUrl(url); })),
+      m_showFolder(
+          showFolder ? std::move(showFolder) : ShowFolder([this](const QString& folder, Shown shown) {
+            const char* searchPath = std::getenv("PATH");
+            XdgOpen::open(folder, searchPath != nullptr ? searchPath : "", m_pending, std::move(shown));
+          })) {}
 
 QUrl QtDesktopOpener::webAddress(const std::string& url) {
   const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
@@ -73,9 +82,13 @@ bool QtDesktopOpener::tryOpenFile(const std::string& path) {
   return folder.isDir() && m_launch(QUrl::fromLocalFile(folder.absoluteFilePath()));
 }
 
-bool QtDesktopOpener::tryRevealFile(const std::string& path) {
+bool QtDesktopOpener::tryRevealFile(const std::string& path, Shown shown) {
   const QFileInfo info(QString::fromStdString(path));
   if (path.empty() || path.front() != '/' || !info.exists()) {
+    if (shown) {
+      QMetaObject::invokeMethod(
+          &m_pending, [shown = std::move(shown)] { shown(false); }, Qt::QueuedConnection);
+    }
     return false;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(
@@ -83,15 +96,23 @@ bool QtDesktopOpener::tryRevealFile(const std::string& path) {
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
   // Without a file manager service: open the folder that holds it (a folder is never run).
-  const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
+  const QString folder = info.absolutePath();
+  const auto told = [shown](bool showed) {
+    if (shown) {
+      shown(showed);
+    }
+  };
   if (!m_bus.isConnected()) {
-    return m_launch(folder);
+    m_showFolder(folder, told);
+    return true;
   }
   auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 3000), &m_pending);
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_pending, [this, watcher, folder] {
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_pending, [this, watcher, folder, told] {
     watcher->deleteLater();
     if (watcher->isError()) {
-      m_launch(folder);
+      m_showFolder(folder, told);
+    } else {
+      told(true);
     }
   });
   return true;

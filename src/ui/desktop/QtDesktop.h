@@ -26,12 +26,18 @@ class QtDesktopOpener final : public DesktopOpener {
 public:
   /// Hands a URL to the desktop; replaced in tests.
   using Launch = std::function<bool(const QUrl&)>;
+  /// Shows a folder where no file manager service shows the file (xdg-open by default) and tells
+  /// whether it could; replaced in tests.
+  using ShowFolder = std::function<void(const QString& folder, Shown shown)>;
 
-  explicit QtDesktopOpener(const QDBusConnection& bus, Launch launch = {});
+  explicit QtDesktopOpener(const QDBusConnection& bus, Launch launch = {}, ShowFolder showFolder = {});
 
   void openURL(const std::string& url) override { tryOpenURL(url); }
   void openFile(const std::string& path) override { tryOpenFile(path); }
   void revealFile(const std::string& path) override { tryRevealFile(path); }
+  void revealFileThen(const std::string& path, Shown shown) override {
+    tryRevealFile(path, std::move(shown));
+  }
 
   /// Opens a web address in the browser; false for anything but an absolute http or https URL.
   bool tryOpenURL(const std::string& url);
@@ -41,8 +47,9 @@ public:
   bool tryOpenFile(const std::string& path);
   /// Shows the file in the file manager (selected where the file manager can), else opens its
   /// folder; false when the path names nothing. Never waits for the file manager: its answer
-  /// arrives later on the main loop, and a refusal then opens the folder.
-  bool tryRevealFile(const std::string& path);
+  /// arrives later on the main loop, and a refusal then opens the folder. `shown` is told later
+  /// whether anything showed it (false also for a path that names nothing).
+  bool tryRevealFile(const std::string& path, Shown shown = {});
 
   /// The URL when it is a web address the browser may open; empty otherwise.
   static QUrl webAddress(const std::string& url);
@@ -53,6 +60,7 @@ public:
 private:
   QDBusConnection m_bus;
   Launch m_launch;
+  ShowFolder m_showFolder;
   /// Holds the pending file-manager calls; their answers are dropped with the opener.
   QObject m_pending;
 };

@@ -8,6 +8,7 @@
 #include "ui/panel/PanelRowMaps.h"
 #include "ui/panel/ServerRowLook.h"
 
+#include <QPointer>
 #include <array>
 #include <utility>
 
@@ -94,7 +95,15 @@ PanelBridge::PanelBridge(QString home,
       m_clipboard(clipboard),
       m_paths(std::make_unique<ConfigPathActions>(
           m_home.toStdString(),
-          ConfigPathActions::Handlers{[&opener](const std::string& path) { opener.revealFile(path); },
+          ConfigPathActions::Handlers{[this, &opener](const std::string& path) {
+                                        // The panel says so when nothing could show the file.
+                                        opener.revealFileThen(
+                                            path, [paths = QPointer(m_paths.get()), path](bool shown) {
+                                              if (!shown && paths) {
+                                                paths->revealFailed(path);
+                                              }
+                                            });
+                                      },
                                       [&clipboard](const std::string& text) { clipboard.setText(text); },
                                       [&opener](const std::string& path) { opener.openFile(path); }})),
       m_serverRows(std::make_unique<KeyedListModel>(kServerRoles)),

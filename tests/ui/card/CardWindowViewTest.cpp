@@ -132,5 +132,35 @@ TEST(CardWindowView, KeyPressesThatReachTheCardGoOnToThePanel) {
   EXPECT_EQ(kit.panel.keys, (std::vector<int>{Qt::Key_Escape, Qt::Key_Down}));
 }
 
+TEST(CardWindowView, TheCardsControlWithTheKeyboardTakesItsKeysAndTheRestGoOnToThePanel) {
+  CardWindowKit kit;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  kit.placePanel(QPoint(area.right() - 400, area.top()));
+  kit.f.state->rowClicked("github");
+  kit.window->show();
+  kit.settle();
+  QQuickWindow* card = kit.window->window();
+  ASSERT_TRUE(card);
+  QQuickItem* everywhere = kit.window->content()->findChild<QQuickItem*>(QStringLiteral("everywhereSwitch"));
+  ASSERT_TRUE(everywhere);
+  everywhere->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_EQ(card->activeFocusItem(), everywhere);
+  QTest::keyClick(card, Qt::Key_Space);
+  kit.settle();
+  EXPECT_TRUE(kit.f.state->pendingSwitch()) << "Space flipped the focused switch";
+  EXPECT_TRUE(kit.panel.keys.empty()) << "the card's control took it";
+  // The preview's first control has the keyboard now; Tab stays in the card, and the keys its
+  // controls leave alone (Escape, the arrows) go on to the panel.
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    return card->activeFocusItem() != nullptr &&
+           card->activeFocusItem()->objectName() == QStringLiteral("exactChange");
+  }));
+  QTest::keyClick(card, Qt::Key_Tab);
+  EXPECT_EQ(card->activeFocusItem()->objectName(), QStringLiteral("dismissButton"));
+  QTest::keyClick(card, Qt::Key_Escape);
+  QTest::keyClick(card, Qt::Key_Down);
+  EXPECT_EQ(kit.panel.keys, (std::vector<int>{Qt::Key_Escape, Qt::Key_Down}));
+}
+
 } // namespace
 } // namespace torvik::card_window_view_test

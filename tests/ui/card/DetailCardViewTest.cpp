@@ -7,6 +7,7 @@
 #include "model/AppPreferences.h"
 #include "model/NormalizedName.h"
 #include "model/UsageDay.h"
+#include "support/AccessibleControls.h"
 
 #include <QGuiApplication>
 #include <cmath>
@@ -369,6 +370,66 @@ TEST(DetailCardView, ToolListFoldsAfterFiveAndEachSwitchHidesItsTool) {
   ASSERT_TRUE(kit.f.state->pendingSwitch());
   ASSERT_TRUE(kit.f.state->pendingSwitch()->tools);
   EXPECT_EQ(kit.f.state->pendingSwitch()->tools->hide, std::vector<std::string>{"fork_repo"});
+}
+
+/// The switch of a tool's row, when the row shows one.
+QQuickItem* toolSwitchOf(CardViewKit& kit, const char* tool) {
+  QQuickItem* row = kit.find(QStringLiteral("toolRow:") + QLatin1String(tool));
+  if (row == nullptr) {
+    return nullptr;
+  }
+  for (QQuickItem* child : row->childItems()) {
+    if (child->objectName() == QStringLiteral("toolSwitch") && child->isVisible()) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+TEST(DetailCardView, ASwitchInAnOpenFoldPreviewsItsToolAloneByClickAndByToggle) {
+  struct Case {
+    const char* name;
+    const char* fold;
+    const char* tool;
+    bool byToggle; ///< as a screen reader flips it, else a click
+    ToolEdit planned;
+  };
+  const std::vector<Case> cases = {
+      {"an unused tool, clicked", "unusedFold", "stale_tool", false, ToolEdit{{"stale_tool"}, {}}},
+      {"an unused tool, toggled", "unusedFold", "stale_tool", true, ToolEdit{{"stale_tool"}, {}}},
+      {"a hidden tool, clicked", "hiddenFold", "gone_tool", false, ToolEdit{{}, {"gone_tool"}}},
+      {"a hidden tool, toggled", "hiddenFold", "gone_tool", true, ToolEdit{{}, {"gone_tool"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::activateAccessibility();
+    CardViewKit kit;
+    kit.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
+                                  .source("Code", HealthState::healthy)
+                                  .source("Cursor", HealthState::healthy)
+                                  .tools({"search_code", "stale_tool", "gone_tool"})};
+    kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {"gone_tool"}},
+                                            {"id:Cursor:github", {"gone_tool"}}};
+    kit.f.defaults->set(AppPreferences::Keys::kUsageWindow, int64_t{30});
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+    kit.usage.tools = std::map<std::string, ToolUsage>{
+        {normalizedName("search_code"), {4, UsageDay::dayIndex(kit.f.now, *zone)}}};
+    kit.open("github");
+    EXPECT_EQ(toolSwitchOf(kit, c.tool), nullptr) << "the fold starts folded";
+    kit.click(kit.item(QLatin1String(c.fold))->findChild<QQuickItem*>(QStringLiteral("foldRow")));
+    QQuickItem* toggle = toolSwitchOf(kit, c.tool);
+    ASSERT_NE(toggle, nullptr);
+    if (c.byToggle) {
+      ASSERT_TRUE(test::doAccessibleAction(toggle, QAccessibleActionInterface::toggleAction()));
+      kit.settle();
+    } else {
+      kit.click(toggle);
+    }
+    ASSERT_TRUE(kit.f.state->pendingSwitch());
+    EXPECT_EQ(kit.f.state->pendingSwitch()->tools, c.planned);
+    EXPECT_TRUE(kit.shows("cardSheet"));
+    EXPECT_TRUE(kit.shows("confirmButton"));
+  }
 }
 
 } // namespace

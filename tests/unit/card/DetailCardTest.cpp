@@ -387,6 +387,48 @@ TEST_F(DetailCardTest, CallCountsAndTheUnusedFold) {
   EXPECT_EQ(state.pendingSwitch()->tools, (ToolEdit{{"stale", "never"}, {}}));
 }
 
+TEST_F(DetailCardTest, ASwitchInAnOpenFoldPlansItsToolAlone) {
+  f.defaults->set(AppPreferences::Keys::kUsageWindow, int64_t{30});
+  usage.tools = std::map<std::string, ToolUsage>{{"called", {3, UsageDay::dayIndex(f.now, *zone)}}};
+  const ServerGroup group = GroupBuilder("github", HealthState::healthy)
+                                .source("Code", HealthState::healthy)
+                                .source("Cursor", HealthState::healthy)
+                                .tools({"called", "stale", "unused", "gone", "other"});
+  f.engine.groupList = {group};
+  f.engine.hiddenByGroup["github"] = {{"id:Code:github", {"gone", "other"}},
+                                      {"id:Cursor:github", {"gone", "other"}}};
+  auto& state = make();
+  state.loadHiddenTools("github");
+
+  struct Case {
+    const char* name;
+    std::string tool;
+    ToolEdit planned;
+  };
+  const std::vector<Case> cases = {
+      {"an unused tool is hidden alone", "stale", ToolEdit{{"stale"}, {}}},
+      {"a hidden tool is shown again alone", "gone", ToolEdit{{}, {"gone"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Drawn and flipped from a view of its own, as the card's presenter keeps one per drawing.
+    const CardView view = card(group, {.unusedTools = true, .hiddenTools = true});
+    ASSERT_TRUE(view.tools.unused && view.tools.hidden);
+    ASSERT_EQ(view.tools.unused->rows.size(), 2u);
+    ASSERT_EQ(view.tools.hidden->rows.size(), 2u);
+    EXPECT_TRUE(DetailCard::perform(state, group, view, DetailCard::Command::flipTool, c.tool));
+    ASSERT_TRUE(state.pendingSwitch());
+    EXPECT_EQ(state.pendingSwitch()->tools, c.planned);
+    state.cancelSwitch();
+  }
+
+  // A folded fold draws no rows: its tools cannot be flipped from it.
+  const CardView folded = card(group);
+  EXPECT_FALSE(DetailCard::perform(state, group, folded, DetailCard::Command::flipTool, "stale"));
+  EXPECT_FALSE(DetailCard::perform(state, group, folded, DetailCard::Command::flipTool, "gone"));
+  EXPECT_FALSE(state.pendingSwitch());
+}
+
 TEST_F(DetailCardTest, ActionsRowByState) {
   using Kind = CardActionView::Kind;
   struct Case {

@@ -267,6 +267,14 @@ public:
   void openURL(const std::string& url) override { urls.push_back(url); }
   void openFile(const std::string& path) override { opened.push_back(path); }
   void revealFile(const std::string& path) override { revealed.push_back(path); }
+  /// Whether a file asked for is shown; false stands for a desktop where nothing can show one.
+  bool showsFiles = true;
+  void revealFileThen(const std::string& path, Shown shown) override {
+    revealFile(path);
+    if (shown) {
+      shown(showsFiles);
+    }
+  }
 };
 
 /// The wall-clock time a panel fixture starts at.

@@ -5,8 +5,9 @@ import Torvik.Ui
 
 // The warning before a config file opens in an editor: "Open <file>?", the path and what could
 // go wrong, with Cancel as the default button (Return and Escape cancel). Shown while the window
-// has a path waiting for the answer.
-Popup {
+// has a path waiting for the answer, on an opaque surface in every look, so that nothing behind
+// it shows through its text. A screen reader hears a dialog named by its title, then its text.
+Dialog {
     id: dialog
 
     property ConfigPathActions actions
@@ -15,6 +16,9 @@ Popup {
     readonly property bool asking: !!request && (request.path || "") !== ""
 
     objectName: "confirmOpen"
+    // Its own header stays empty: the title is drawn below as plain text.
+    header: null
+    footer: null
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 320
@@ -25,9 +29,23 @@ Popup {
     padding: 16
     onClosed: if (asking) actions.answerOpen(false)
 
+    // The dialog as a screen reader meets it (the element of the popup itself) is called by its
+    // title and described by its text.
+    Binding {
+        target: dialog.contentItem ? dialog.contentItem.parent : null
+        property: "Accessible.name"
+        value: dialog.request.title || ""
+    }
+    Binding {
+        target: dialog.contentItem ? dialog.contentItem.parent : null
+        property: "Accessible.description"
+        value: dialog.request.details || ""
+    }
+
     background: Rectangle {
+        objectName: "confirmSurface"
         radius: 10
-        color: dialog.theme.elevated
+        color: dialog.theme.surface
         border.width: 1
         border.color: dialog.theme.controlStroke
     }
@@ -37,6 +55,8 @@ Popup {
         Keys.onEnterPressed: dialog.actions.answerOpen(false)
         PlainLabel {
             objectName: "confirmTitle"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             text: dialog.request.title || ""
             font: Theme.font(13, Font.DemiBold)
             color: dialog.theme.textPrimary
@@ -45,6 +65,8 @@ Popup {
         }
         PlainLabel {
             objectName: "confirmDetails"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: dialog.request.details || ""
             font: Theme.caption
             color: dialog.theme.textSecondary
@@ -61,6 +83,9 @@ Popup {
                 // Qt's buttons take no press from assistive technology.
                 Accessible.onPressAction: clicked()
                 onClicked: dialog.actions.answerOpen(true)
+                FocusRing {
+                    theme: dialog.theme
+                }
             }
             Button {
                 objectName: "confirmCancelButton"
@@ -70,6 +95,9 @@ Popup {
                 highlighted: true
                 focus: true
                 onClicked: dialog.actions.answerOpen(false)
+                FocusRing {
+                    theme: dialog.theme
+                }
             }
         }
     }

@@ -4,20 +4,35 @@ import QtQuick.Layouts
 import Torvik.Ui
 
 // A full-width fold button: its title, and a chevron pointing up when unfolded, down otherwise.
-Item {
+// It is called what it shows and says whether it is open; its help text is its tool tip and its
+// description. Tab reaches it, and Space or Return presses it.
+AccessibleElement {
     id: fold
 
     property string title
-    property bool expanded: false
     property string help
     property themeColors theme
     signal clicked()
 
     implicitHeight: label.implicitHeight + 6
     height: implicitHeight
+    activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: help
-    Accessible.onPressAction: fold.clicked()
+    Accessible.name: title
+    Accessible.description: help
+    // `expanded` is the element's own: the chevron and assistive technology follow it.
+    expandable: true
+    actionNames: ["Press"]
+    onActionTriggered: fold.clicked()
+    Keys.onSpacePressed: event => fold.press(event)
+    Keys.onReturnPressed: event => fold.press(event)
+    Keys.onEnterPressed: event => fold.press(event)
+
+    function press(event) {
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            fold.clicked()
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -50,7 +65,12 @@ Item {
         onClicked: fold.clicked()
     }
     PlainToolTip {
-        visible: area.containsMouse && help !== ""
-        text: help
+        visible: area.containsMouse && fold.help !== ""
+        text: fold.help
+    }
+    FocusRing {
+        // Clear of the title, which starts at the row's edge.
+        spread: 4
+        theme: fold.theme
     }
 }

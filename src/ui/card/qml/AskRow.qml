@@ -12,8 +12,9 @@ Item {
 
     implicitHeight: column.implicitHeight + 20
 
+    // One element holding its texts and buttons, called what the agent asks.
     Accessible.role: Accessible.Grouping
-    Accessible.name: (fields.title || "") + " " + (fields.reason || "")
+    Accessible.name: fields.title || ""
 
     Rectangle {
         anchors.fill: parent
@@ -39,7 +40,7 @@ Item {
             Column {
                 width: parent.width - 28
                 spacing: 2
-                PlainLabel {
+                SpokenLabel {
                     objectName: "askTitle"
                     width: parent.width
                     text: row.fields.title || ""
@@ -47,7 +48,7 @@ Item {
                     color: row.theme.textPrimary
                     wrapMode: Text.Wrap
                 }
-                PlainLabel {
+                SpokenLabel {
                     objectName: "askReason"
                     width: parent.width
                     text: row.fields.reason || ""
@@ -55,7 +56,7 @@ Item {
                     color: row.theme.textSecondary
                     wrapMode: Text.Wrap
                 }
-                PlainLabel {
+                SpokenLabel {
                     objectName: "askWhen"
                     width: parent.width
                     text: row.fields.when || ""

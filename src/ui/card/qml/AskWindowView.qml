@@ -4,7 +4,8 @@ import Torvik.Ui
 
 // The content of the ask window: the switch preview while a "Yes" has led to a plan, otherwise the
 // agents' waiting asks (oldest first, each naming its server), or a line that nothing waits; the
-// preview's button bar stands below the scroll area.
+// preview's button bar stands below the scroll area. The keyboard moves over its controls in
+// order and stays in the window while asks come and go.
 Item {
     id: root
 
@@ -16,6 +17,11 @@ Item {
     anchors.fill: parent
     implicitWidth: 340
     implicitHeight: 420
+
+    /// Gives the keyboard to the first control (the window has just come forward).
+    function focusFirstControl() {
+        keeper.focusFirst()
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -30,8 +36,13 @@ Item {
         contentHeight: column.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // Only there while there is something to scroll; the keyboard scrolls by moving the focus.
         ScrollBar.vertical: ScrollBar {
-            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            objectName: "askScrollBar"
+            visible: scroller.contentHeight > scroller.height
+            policy: ScrollBar.AlwaysOn
+            focusPolicy: Qt.NoFocus
+            Accessible.name: "Asks"
         }
 
         Column {
@@ -58,7 +69,7 @@ Item {
                     onAnswered: yes => root.bridge.answer(model.itemId, yes)
                 }
             }
-            PlainLabel {
+            SpokenLabel {
                 objectName: "askEmpty"
                 visible: root.view.mode === "empty"
                 width: parent.width
@@ -67,8 +78,9 @@ Item {
                 color: root.theme.textSecondary
                 wrapMode: Text.Wrap
             }
-            PlainLabel {
+            SpokenLabel {
                 objectName: "askRefusal"
+                Accessible.role: Accessible.AlertMessage
                 visible: text !== "" && !root.sheetShown
                 width: parent.width
                 text: root.view.refusal || ""
@@ -85,5 +97,21 @@ Item {
         anchors.bottom: parent.bottom
         bridge: root.bridge ? root.bridge.sheet : null
         theme: root.theme
+    }
+    // Coming forward, the window gives its first control the keyboard unless a control has it.
+    Connections {
+        target: root.Window.window
+        function onActiveChanged() {
+            const window = root.Window.window
+            if (window.active && !keeper.usable(window.activeFocusItem))
+                keeper.focusFirst()
+        }
+    }
+    FocusKeeper {
+        id: keeper
+        area: root
+        flickable: scroller
+        mode: root.sheetShown ? "sheet" : "asks"
+        homeMode: "asks"
     }
 }

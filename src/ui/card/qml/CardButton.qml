@@ -3,7 +3,8 @@ import Torvik.Ui
 
 // The card's button: its title, or its symbol alone when `iconOnly`, on a rounded field with a
 // thin stroke that lights up under the pointer. Disabled, its text greys and clicks do nothing.
-// Its tool tip is the help text, or the title; the title is also what it is called.
+// Its tool tip is the help text, or the title; the title is also what it is called. Tab reaches
+// it while it is enabled, and Space or Return presses it.
 Item {
     id: button
 
@@ -22,10 +23,20 @@ Item {
     implicitWidth: label.implicitWidth + (symbolOnly ? 10 : 20)
     implicitHeight: Math.max(label.implicitHeight, symbolOnly ? 15 : 0) + 8
 
+    activeFocusOnTab: enabled
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.description: help
     Accessible.onPressAction: if (button.enabled) button.clicked()
+    Keys.onSpacePressed: event => button.press(event)
+    Keys.onReturnPressed: event => button.press(event)
+    Keys.onEnterPressed: event => button.press(event)
+
+    function press(event) {
+        event.accepted = true
+        if (button.enabled && !event.isAutoRepeat)
+            button.clicked()
+    }
 
     Rectangle {
         objectName: "buttonFill"
@@ -82,5 +93,9 @@ Item {
     PlainToolTip {
         visible: area.containsMouse
         text: button.help !== "" ? button.help : button.title
+    }
+    FocusRing {
+        theme: button.theme
+        radius: 8
     }
 }

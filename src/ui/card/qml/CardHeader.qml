@@ -73,7 +73,7 @@ Item {
                 }
             }
         }
-        PlainLabel {
+        SpokenLabel {
             objectName: "subLine"
             x: 20
             width: parent.width - 20

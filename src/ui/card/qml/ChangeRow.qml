@@ -41,7 +41,7 @@ Item {
         width: row.width - x
         spacing: 2
         opacity: row.fields.dimmed ? 0.45 : 1
-        PlainLabel {
+        SpokenLabel {
             objectName: "changeAgents"
             width: parent.width
             text: row.fields.agents || ""
@@ -50,7 +50,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        PlainLabel {
+        SpokenLabel {
             objectName: "changeWhat"
             width: parent.width
             text: row.fields.what || ""
@@ -58,7 +58,7 @@ Item {
             color: row.theme.textSecondary
             wrapMode: Text.Wrap
         }
-        PlainLabel {
+        SpokenLabel {
             objectName: "changeWhen"
             width: parent.width
             text: row.fields.when || ""

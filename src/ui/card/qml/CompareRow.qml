@@ -39,7 +39,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: (differs.visible ? differs.x - 4 : parent.width) - x
                 spacing: 8
-                PlainLabel {
+                SpokenLabel {
                     objectName: "compareName"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, parent.width - transport.implicitWidth - 8)
@@ -49,7 +49,7 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                PlainLabel {
+                SpokenLabel {
                     id: transport
                     objectName: "compareTransport"
                     anchors.verticalCenter: parent.verticalCenter
@@ -58,7 +58,7 @@ Item {
                     color: row.theme.textTertiary
                 }
             }
-            PlainLabel {
+            SpokenLabel {
                 id: differs
                 objectName: "compareDiffers"
                 visible: !!row.fields.differs
@@ -69,7 +69,7 @@ Item {
                 color: row.theme.warnText
             }
         }
-        PlainLabel {
+        SpokenLabel {
             objectName: "compareTarget"
             width: parent.width
             text: row.fields.target || ""
@@ -77,7 +77,7 @@ Item {
             color: row.fields.differs ? row.theme.warnText : row.theme.textPrimary
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
-        PlainLabel {
+        SpokenLabel {
             objectName: "compareNames"
             visible: text !== ""
             width: parent.width

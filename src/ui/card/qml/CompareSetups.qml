@@ -15,9 +15,10 @@ Column {
     Item {
         width: parent.width
         height: Math.max(heading.implicitHeight, done.implicitHeight)
-        PlainLabel {
+        SpokenLabel {
             id: heading
             objectName: "compareTitle"
+            Accessible.role: Accessible.Heading
             anchors.verticalCenter: parent.verticalCenter
             text: "Compare setups"
             font: Theme.font(13, Font.DemiBold)
@@ -33,7 +34,7 @@ Column {
             onClicked: compare.card.perform("doneComparing")
         }
     }
-    PlainLabel {
+    SpokenLabel {
         objectName: "compareServer"
         width: parent.width
         text: compare.serverName
@@ -51,7 +52,8 @@ Column {
             theme: compare.theme
         }
     }
-    PlainLabel {
+    SpokenLabel {
+        objectName: "compareHiddenValues"
         width: parent.width
         text: "Values of env variables and headers are hidden."
         font: Theme.caption

@@ -3,7 +3,7 @@ import Torvik.Ui
 
 // A button that copies: a click calls `copy`, and when it copied something the button flashes its
 // `copiedTitle` on the accent colour for 1.6 seconds (a second copy meanwhile starts the wait
-// again), then fades back.
+// again), then fades back. Tab reaches it, and Space or Return copies.
 Item {
     id: control
 
@@ -22,6 +22,16 @@ Item {
     Accessible.name: copied ? copiedTitle : title
     Accessible.description: help
     Accessible.onPressAction: control.flash()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: event => control.press(event)
+    Keys.onReturnPressed: event => control.press(event)
+    Keys.onEnterPressed: event => control.press(event)
+
+    function press(event) {
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            control.flash()
+    }
 
     function flash() {
         if (!control.copy())
@@ -38,6 +48,8 @@ Item {
         help: control.help
         fillsWidth: true
         theme: control.theme
+        // The control takes the keyboard and speaks for the button.
+        activeFocusOnTab: false
         Accessible.ignored: true
         onClicked: control.flash()
     }
@@ -82,6 +94,10 @@ Item {
                 elide: Text.ElideRight
             }
         }
+    }
+    FocusRing {
+        theme: control.theme
+        radius: 8
     }
     Timer {
         id: reset

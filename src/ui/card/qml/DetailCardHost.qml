@@ -101,9 +101,42 @@ Item {
         border.width: 1
         border.color: host.theme.divider
     }
+    // What a config path's action could not do, said for a moment over the foot of the card.
+    Rectangle {
+        objectName: "cardNote"
+        readonly property string text: host.card && host.card.paths ? host.card.paths.note : ""
+        visible: text !== ""
+        x: 12
+        width: parent.width - 24
+        y: parent.height - height - 12 - (host.sheetShown ? bar.height : 0)
+        height: noteText.implicitHeight + 16
+        radius: 8
+        antialiasing: true
+        color: host.theme.surface
+        border.width: 1
+        border.color: host.theme.controlStroke
+        SpokenLabel {
+            id: noteText
+            objectName: "cardNoteText"
+            Accessible.role: Accessible.AlertMessage
+            x: 10
+            y: 8
+            width: parent.width - 20
+            text: parent.text
+            font: Theme.caption
+            color: host.theme.textPrimary
+            wrapMode: Text.Wrap
+        }
+    }
     ConfirmOpenDialog {
         actions: host.card ? host.card.paths : null
         theme: host.theme
+    }
+    FocusKeeper {
+        area: host
+        flickable: scroller
+        mode: host.mode
+        homeMode: "details"
     }
     // A new mode slides in: the details from the leading edge, the comparison and the preview from
     // the trailing one, with a fade. The first mode simply shows.

@@ -12,14 +12,14 @@ ToneBox {
 
     tone: theme.statusDegraded
 
-    PlainLabel {
+    SpokenLabel {
         objectName: "differsTitle"
         width: parent.width
         text: "Set up differently"
         font: Theme.font(11, Font.DemiBold)
         color: box.theme.textPrimary
     }
-    PlainLabel {
+    SpokenLabel {
         objectName: "differsSentence"
         width: parent.width
         text: box.view.differsSentence || ""
@@ -27,7 +27,7 @@ ToneBox {
         color: box.theme.warnText
         wrapMode: Text.Wrap
     }
-    PlainLabel {
+    SpokenLabel {
         objectName: "differsNextStep"
         visible: text !== ""
         width: parent.width

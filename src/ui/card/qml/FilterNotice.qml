@@ -69,6 +69,16 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: notice.button
         Accessible.onPressAction: notice.clicked()
+        activeFocusOnTab: true
+        Keys.onSpacePressed: event => action.press(event)
+        Keys.onReturnPressed: event => action.press(event)
+        Keys.onEnterPressed: event => action.press(event)
+
+        function press(event) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                notice.clicked()
+        }
         Rectangle {
             anchors.fill: parent
             radius: 7
@@ -85,6 +95,10 @@ Item {
         MouseArea {
             anchors.fill: parent
             onClicked: notice.clicked()
+        }
+        FocusRing {
+            theme: notice.theme
+            radius: 9
         }
     }
 }

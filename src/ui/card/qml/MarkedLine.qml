@@ -17,7 +17,7 @@ Row {
         pointSize: 10.5
         color: line.theme.textTertiary
     }
-    PlainLabel {
+    SpokenLabel {
         objectName: "markedText"
         anchors.verticalCenter: parent.verticalCenter
         text: "Marked as intended"

@@ -3,7 +3,7 @@ import Torvik.Ui
 
 // A small on/off switch: a 28 × 16 capsule, green with the knob at the trailing end when on, a
 // quiet outlined fill with a dimmer knob at the leading end when off. A click only asks: the
-// knob moves once the caller's state says so.
+// knob moves once the caller's state says so. Tab reaches it, and Space or Return flips it.
 Item {
     id: control
 
@@ -25,6 +25,16 @@ Item {
     Accessible.checked: isOn
     Accessible.onPressAction: control.clicked()
     Accessible.onToggleAction: control.clicked()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: event => control.press(event)
+    Keys.onReturnPressed: event => control.press(event)
+    Keys.onEnterPressed: event => control.press(event)
+
+    function press(event) {
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            control.clicked()
+    }
 
     Rectangle {
         objectName: "capsule"
@@ -55,5 +65,9 @@ Item {
     PlainToolTip {
         visible: area.containsMouse && control.help !== ""
         text: control.help
+    }
+    FocusRing {
+        theme: control.theme
+        radius: height / 2
     }
 }

@@ -13,7 +13,7 @@ Rectangle {
     radius: 8
     antialiasing: true
 
-    PlainLabel {
+    SpokenLabel {
         id: label
         objectName: "noteText"
         x: 12

@@ -2,6 +2,7 @@ import QtQuick
 import Torvik.Ui
 
 // A quiet link: caption text in the secondary colour, primary and underlined under the pointer.
+// Tab reaches it, and Space or Return presses it.
 Item {
     id: link
 
@@ -17,6 +18,16 @@ Item {
     Accessible.name: title
     Accessible.description: help
     Accessible.onPressAction: link.clicked()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: event => link.press(event)
+    Keys.onReturnPressed: event => link.press(event)
+    Keys.onEnterPressed: event => link.press(event)
+
+    function press(event) {
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            link.clicked()
+    }
 
     PlainLabel {
         id: label
@@ -43,5 +54,9 @@ Item {
     PlainToolTip {
         visible: area.containsMouse && link.help !== ""
         text: link.help
+    }
+    FocusRing {
+        theme: link.theme
+        radius: 3
     }
 }

@@ -34,7 +34,7 @@ Item {
         x: lead.width + 8
         width: row.width - x
         spacing: 2
-        PlainLabel {
+        SpokenLabel {
             objectName: "skippedLabel"
             width: parent.width
             text: row.fields.label || ""
@@ -43,7 +43,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        PlainLabel {
+        SpokenLabel {
             objectName: "skippedMessage"
             width: parent.width
             text: row.fields.message || ""

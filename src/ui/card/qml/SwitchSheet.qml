@@ -42,7 +42,7 @@ Column {
             PlainLabel {
                 objectName: "askedLine"
                 Accessible.role: Accessible.StaticText
-                Accessible.name: text + " " + sheet.fields.askReason
+                Accessible.name: text + " " + (sheet.fields.askReason || "")
                 width: parent.width
                 text: sheet.fields.askedLine || ""
                 font: Theme.font(12)
@@ -69,7 +69,7 @@ Column {
         color: sheet.theme.textPrimary
         wrapMode: Text.Wrap
     }
-    PlainLabel {
+    SpokenLabel {
         objectName: "reassurance"
         visible: text !== ""
         width: parent.width
@@ -136,7 +136,7 @@ Column {
     }
     Repeater {
         model: sheet.fields.notes || []
-        PlainLabel {
+        SpokenLabel {
             required property string modelData
             objectName: "sheetNote"
             width: sheet.width
@@ -157,7 +157,7 @@ Column {
         color: sheet.theme.badText
         wrapMode: Text.Wrap
     }
-    PlainLabel {
+    SpokenLabel {
         objectName: "backupLine"
         visible: text !== ""
         width: parent.width

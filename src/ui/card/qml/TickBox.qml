@@ -2,7 +2,8 @@ import QtQuick
 import Torvik.Ui
 
 // A tick: a 14-point rounded square, filled with a check mark when on, an empty outline when
-// off. Without an action it is greyed and does nothing, yet still says whether it is ticked.
+// off. Without an action it is greyed and does nothing, yet still says whether it is ticked. With
+// one, Tab reaches it and Space or Return ticks it.
 Item {
     id: tick
 
@@ -24,6 +25,16 @@ Item {
     Accessible.checked: isOn
     Accessible.onPressAction: if (tick.hasAction) tick.clicked()
     Accessible.onToggleAction: if (tick.hasAction) tick.clicked()
+    activeFocusOnTab: hasAction
+    Keys.onSpacePressed: event => tick.press(event)
+    Keys.onReturnPressed: event => tick.press(event)
+    Keys.onEnterPressed: event => tick.press(event)
+
+    function press(event) {
+        event.accepted = true
+        if (tick.hasAction && !event.isAutoRepeat)
+            tick.clicked()
+    }
 
     Rectangle {
         objectName: "tickSquare"
@@ -54,5 +65,12 @@ Item {
     PlainToolTip {
         visible: area.containsMouse && tick.help !== ""
         text: tick.help
+    }
+    FocusRing {
+        // Around the square, not the room above it.
+        y: 3 - spread
+        height: 14 + 2 * spread
+        theme: tick.theme
+        radius: 6
     }
 }

@@ -4,8 +4,9 @@ import Torvik.Ui
 // One declaration of the server: the agent's badge and name, its status line (the last switch's
 // note, its config path, or "Turned off"), what hiding tools means for it and the projects that
 // switch it off, then its switch and the "differs" capsule. A declaration with a config path is
-// highlighted under the pointer and offers the path's menu on a right click, and its three
-// items to accessibility as the row's own actions.
+// highlighted under the pointer and offers the path's menu on a right click (or the menu key, once
+// Tab has reached it), and its three items to accessibility as the row's own actions. A screen
+// reader hears the row as one element: its name and every line under it.
 AccessibleElement {
     id: row
 
@@ -20,7 +21,19 @@ AccessibleElement {
     implicitHeight: Math.max(20, lines.implicitHeight) + 6
 
     Accessible.role: hasPath ? Accessible.Button : Accessible.Grouping
-    Accessible.name: (fields.name || "") + (fields.statusLine ? ", " + fields.statusLine : "")
+    Accessible.name: [fields.name, fields.statusLine, fields.toolNote, fields.projectNote]
+                     .filter(line => !!line).join(", ")
+    activeFocusOnTab: hasPath
+    Keys.onMenuPressed: event => {
+        event.accepted = true
+        row.openMenuBelow()
+    }
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier) && row.hasPath) {
+            event.accepted = true
+            row.openMenuBelow()
+        }
+    }
     actionNames: hasPath ? ["Show in File Manager", "Copy Path", "Open Config"] : []
     onActionTriggered: name => {
         const path = row.fields.path || ""
@@ -55,8 +68,16 @@ AccessibleElement {
         visible: row.isHovered && row.hasPath
         text: row.fields.pathHelp || ""
     }
+    FocusRing {
+        x: -6 - spread
+        width: row.width + 12 + 2 * spread
+        theme: row.theme
+        radius: 8
+    }
     AgentBadgeView {
         id: badge
+        // The row's name says the agent.
+        Accessible.ignored: true
         anchors.verticalCenter: parent.verticalCenter
         label: row.fields.badgeLabel || ""
         theme: row.theme
@@ -157,6 +178,12 @@ AccessibleElement {
         if (!menu)
             menu = menuComponent.createObject(row)
         menu.popup()
+    }
+    // Asked for from the keyboard: under the row's name, not where the pointer happens to be.
+    function openMenuBelow() {
+        if (!menu)
+            menu = menuComponent.createObject(row)
+        menu.popup(row, lines.x, row.height)
     }
     Component {
         id: menuComponent

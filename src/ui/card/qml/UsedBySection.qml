@@ -70,6 +70,16 @@ Column {
         Accessible.role: Accessible.Button
         Accessible.name: section.fields.moreSpoken || ""
         Accessible.onPressAction: section.card.toggleFold("allSources")
+        activeFocusOnTab: visible
+        Keys.onSpacePressed: event => more.press(event)
+        Keys.onReturnPressed: event => more.press(event)
+        Keys.onEnterPressed: event => more.press(event)
+
+        function press(event) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                section.card.toggleFold("allSources")
+        }
         PlainLabel {
             id: moreTitle
             objectName: "moreSourcesTitle"
@@ -99,6 +109,9 @@ Column {
         PlainToolTip {
             visible: moreArea.containsMouse
             text: section.fields.moreHelp || ""
+        }
+        FocusRing {
+            theme: section.theme
         }
     }
 }

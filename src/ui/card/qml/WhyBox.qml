@@ -17,7 +17,7 @@ ToneBox {
         id: tones
         theme: box.theme
     }
-    PlainLabel {
+    SpokenLabel {
         objectName: "whyTitle"
         width: parent.width
         text: box.fields.title || ""
@@ -30,7 +30,7 @@ ToneBox {
         spacing: 4
         Repeater {
             model: box.fields.lines || []
-            PlainLabel {
+            SpokenLabel {
                 required property string modelData
                 objectName: "whyLine"
                 width: parent.width
@@ -41,7 +41,7 @@ ToneBox {
             }
         }
     }
-    PlainLabel {
+    SpokenLabel {
         objectName: "whyNextStep"
         visible: text !== ""
         width: parent.width
@@ -58,7 +58,21 @@ ToneBox {
         theme: box.theme
         elide: Text.ElideMiddle
         maximumLineCount: 1
-        onClicked: box.card.perform("revealFailing")
+        // Through the card's path actions, which tell the card when nothing could show the file.
+        onClicked: box.card.paths.revealPath(box.fields.revealPath)
+        activeFocusOnTab: visible
+        Keys.onSpacePressed: event => reveal(event)
+        Keys.onReturnPressed: event => reveal(event)
+        Keys.onEnterPressed: event => reveal(event)
+        function reveal(event) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                clicked()
+        }
+        FocusRing {
+            theme: box.theme
+            radius: 3
+        }
     }
     Row {
         objectName: "copyButtons"

@@ -227,7 +227,9 @@ Item {
             width: parent.width
             panel: content.panel
             theme: content.theme
-            copiedNote: content.copiedNote
+            // A copy's note, else what a config path's action could not do.
+            copiedNote: content.copiedNote !== "" ? content.copiedNote
+                        : content.panel && content.panel.paths ? content.panel.paths.note : ""
             onCopyAllProblems: content.copyAllProblems()
         }
     }

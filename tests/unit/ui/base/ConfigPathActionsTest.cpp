@@ -1,6 +1,7 @@
 #include "ui/base/ConfigPathActions.h"
 
 #include <QSignalSpy>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -78,6 +79,21 @@ TEST(ConfigPathActions, RevealsCopiesAndShortensPaths) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(kit.actions.shortPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.shown));
   }
+}
+
+TEST(ConfigPathActions, SaysForAMomentThatNothingCouldShowAFile) {
+  Kit kit;
+  kit.actions.setNoteDuration(std::chrono::milliseconds(50));
+  QSignalSpy changed(&kit.actions, &ConfigPathActions::noteChanged);
+  EXPECT_TRUE(kit.actions.note().isEmpty());
+  kit.actions.revealFailed("/home/ana/.codex/config.toml");
+  EXPECT_EQ(kit.actions.note(), QStringLiteral("Couldn't show config.toml in a file manager."));
+  // A second failure says its own file and starts the moment again.
+  kit.actions.revealFailed("/home/ana/.cursor/mcp.json");
+  EXPECT_EQ(kit.actions.note(), QStringLiteral("Couldn't show mcp.json in a file manager."));
+  ASSERT_TRUE(changed.wait(10000));
+  EXPECT_TRUE(kit.actions.note().isEmpty()) << "the note goes by itself";
+  EXPECT_EQ(changed.count(), 3);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/desktop/QtDesktop.h"
 
+#include "platform/ScopeGuard.h"
 #include "support/DBusFakes.h"
 #include "support/PrivateBus.h"
 #include "support/TempHome.h"
@@ -101,18 +102,57 @@ TEST(QtDesktopOpener, OpensOnlyRegularFilesThatCannotRunAndShowsTheFolderOfAnyth
   }
 }
 
-TEST(QtDesktopOpener, RevealsAFileByOpeningItsFolderWithoutAFileManager) {
+/// A stand-in for xdg-open: records the folders it is asked to show and answers `shows`.
+struct FolderShower {
+  bool shows = true;
+  std::vector<std::string> folders;
+  QtDesktopOpener::ShowFolder function() {
+    return [this](const QString& folder, DesktopOpener::Shown shown) {
+      folders.push_back(folder.toStdString());
+      shown(shows);
+    };
+  }
+};
+
+/// What the opener told of one reveal; none until it told.
+struct Told {
+  std::optional<bool> shown;
+  DesktopOpener::Shown function() {
+    return [this](bool showed) { shown = showed; };
+  }
+};
+
+TEST(QtDesktopOpener, RevealsAFileByShowingItsFolderWithoutAFileManager) {
   test::TempHome home;
   const auto config = home.write("agent/mcp.json", "{}");
   std::vector<QUrl> launched;
-  QtDesktopOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
-    launched.push_back(url);
-    return true;
-  });
-  EXPECT_TRUE(opener.tryRevealFile(config.string()));
-  ASSERT_EQ(launched.size(), 1u);
-  EXPECT_EQ(launched[0].toLocalFile().toStdString(), (home.path() / "agent").string());
-  EXPECT_FALSE(opener.tryRevealFile((home.path() / "missing").string()));
+  FolderShower shower;
+  QtDesktopOpener opener(
+      QDBusConnection(QStringLiteral("none")),
+      [&](const QUrl& url) {
+        launched.push_back(url);
+        return true;
+      },
+      shower.function());
+  Told told;
+  EXPECT_TRUE(opener.tryRevealFile(config.string(), told.function()));
+  EXPECT_EQ(shower.folders, std::vector<std::string>{(home.path() / "agent").string()});
+  EXPECT_EQ(told.shown, true);
+  EXPECT_TRUE(launched.empty()) << "the folder is shown as a folder, not launched";
+
+  // Nothing shows the folder: the caller hears so.
+  shower.shows = false;
+  Told notShown;
+  opener.revealFileThen(config.string(), notShown.function());
+  EXPECT_EQ(notShown.shown, false);
+
+  // A path that names nothing shows nothing, and says so later, on the loop.
+  Told missing;
+  EXPECT_FALSE(opener.tryRevealFile((home.path() / "missing").string(), missing.function()));
+  EXPECT_FALSE(missing.shown.has_value());
+  ASSERT_TRUE(test::ViewHarness::waitFor([&] { return missing.shown.has_value(); }));
+  EXPECT_EQ(missing.shown, false);
+  EXPECT_EQ(shower.folders.size(), 2u);
 }
 
 TEST(QtDesktopOpener, RevealsAFileInTheFileManagerWithoutWaitingForIt) {
@@ -120,33 +160,53 @@ TEST(QtDesktopOpener, RevealsAFileInTheFileManagerWithoutWaitingForIt) {
   const auto config = home.write("agent/mcp.json", "{}");
   test::PrivateBus bus;
   ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-  std::vector<QUrl> launched;
-  auto launch = [&](const QUrl& url) {
-    launched.push_back(url);
-    return true;
-  };
+  FolderShower shower;
 
-  // No file manager on the bus: the refusal arrives later and opens the folder.
+  // No file manager on the bus: the refusal arrives later and shows the folder.
   {
-    QtDesktopOpener opener(bus.connect(QStringLiteral("app")), launch);
-    EXPECT_TRUE(opener.tryRevealFile(config.string()));
-    ASSERT_TRUE(test::ViewHarness::waitFor([&] { return !launched.empty(); }));
-    EXPECT_EQ(launched[0].toLocalFile().toStdString(), (home.path() / "agent").string());
+    QtDesktopOpener opener(bus.connect(QStringLiteral("app")), {}, shower.function());
+    Told told;
+    EXPECT_TRUE(opener.tryRevealFile(config.string(), told.function()));
+    EXPECT_FALSE(told.shown.has_value()) << "nothing waits for the bus";
+    ASSERT_TRUE(test::ViewHarness::waitFor([&] { return told.shown.has_value(); }));
+    EXPECT_EQ(shower.folders, std::vector<std::string>{(home.path() / "agent").string()});
+    EXPECT_EQ(told.shown, true);
   }
 
-  // A file manager shows the file itself; no folder is opened.
-  launched.clear();
+  // A file manager shows the file itself; no folder is shown.
+  shower.folders.clear();
   test::FakeFileManager manager;
   QDBusConnection server = bus.connect(QStringLiteral("files"));
   server.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                         QDBusConnection::ExportAllSlots);
   server.registerService(QStringLiteral("org.freedesktop.FileManager1"));
-  QtDesktopOpener opener(bus.connect(QStringLiteral("app2")), launch);
-  EXPECT_TRUE(opener.tryRevealFile(config.string()));
-  ASSERT_TRUE(test::ViewHarness::waitFor([&] { return !manager.shown.empty(); }));
+  QtDesktopOpener opener(bus.connect(QStringLiteral("app2")), {}, shower.function());
+  Told told;
+  EXPECT_TRUE(opener.tryRevealFile(config.string(), told.function()));
+  ASSERT_TRUE(test::ViewHarness::waitFor([&] { return told.shown.has_value(); }));
+  EXPECT_EQ(told.shown, true);
+  ASSERT_EQ(manager.shown.size(), 1u);
   EXPECT_EQ(manager.shown[0],
             QStringList{QUrl::fromLocalFile(QString::fromStdString(config.string())).toString()});
-  EXPECT_TRUE(launched.empty());
+  EXPECT_TRUE(shower.folders.empty());
+}
+
+TEST(QtDesktopOpener, SaysNothingShowedAFileWithNeitherAFileManagerNorXdgOpen) {
+  test::TempHome home;
+  const auto config = home.write("agent/mcp.json", "{}");
+  const auto empty = home.path() / "bin";
+  std::filesystem::create_directories(empty);
+  test::PrivateBus bus;
+  ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+  // The application's own opener, as it runs: xdg-open looked for on a PATH that has none.
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(empty.string()));
+  const ScopeGuard restore([&path] { qputenv("PATH", path); });
+  QtDesktopOpener opener(bus.connect(QStringLiteral("app")));
+  Told told;
+  EXPECT_TRUE(opener.tryRevealFile(config.string(), told.function()));
+  ASSERT_TRUE(test::ViewHarness::waitFor([&] { return told.shown.has_value(); }));
+  EXPECT_EQ(told.shown, false);
 }
 
 TEST(QtDesktopOpener, ThePanelsOpenerKeepsTheSameChecks) {

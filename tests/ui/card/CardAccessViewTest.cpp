@@ -1,0 +1,565 @@
+// The detail card, its switch preview and the ask window as a keyboard user and a screen reader
+// use them: what each control is called and which state it reports, the texts a screen reader
+// reads, the order Tab takes through the controls, Space and Return on the focused one, where the
+// keyboard goes when the preview comes and goes, and the focus ring of every control that takes it.
+#include "card/CardViewKit.h"
+#include "card/DetailCard.h"
+#include "model/AppPreferences.h"
+#include "model/NormalizedName.h"
+#include "model/UsageDay.h"
+#include "support/AccessibleControls.h"
+#include "ui/base/UiSetup.h"
+#include "ui/base/WindowActivation.h"
+#include "ui/card/AskPresenter.h"
+#include "ui/card/AskWindowController.h"
+
+#include <QAccessible>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace torvik::card_access_view_test {
+namespace {
+
+using test::CardViewKit;
+using test::GroupBuilder;
+using test::ViewHarness;
+
+/// One element as a screen reader reads it.
+struct Spoken {
+  QAccessible::Role role;
+  QString name;
+  QString description;
+  QAccessible::State state;
+};
+
+/// Every shown element of the window, depth first, as a screen reader walks it.
+std::vector<Spoken> spokenIn(QQuickWindow& window) {
+  test::activateAccessibility();
+  QCoreApplication::processEvents();
+  std::vector<Spoken> found;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+    if (at == nullptr) {
+      return;
+    }
+    if (!at->state().invisible) {
+      found.push_back(
+          {at->role(), at->text(QAccessible::Name), at->text(QAccessible::Description), at->state()});
+    }
+    for (int i = 0; i < at->childCount(); ++i) {
+      walk(at->child(i));
+    }
+  };
+  walk(QAccessible::queryAccessibleInterface(&window));
+  return found;
+}
+
+/// What a row of the table expects of the element of that role and name.
+enum class Expect { nothing, collapsed, expanded, focusable, checked, unchecked };
+
+struct Row {
+  QAccessible::Role role;
+  QString name;
+  Expect state = Expect::nothing;
+  QString description = {}; ///< checked when given
+};
+
+/// Checks each row against the first shown element of its role and name.
+void expectRows(QQuickWindow& window, const std::vector<Row>& rows) {
+  const std::vector<Spoken> spoken = spokenIn(window);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name.toStdString());
+    const auto found = std::find_if(spoken.begin(), spoken.end(), [&row](const Spoken& one) {
+      return one.role == row.role && one.name == row.name;
+    });
+    if (found == spoken.end()) {
+      std::string all;
+      for (const Spoken& one : spoken) {
+        all += std::to_string(one.role) + " " + one.name.toStdString() + "\n";
+      }
+      ADD_FAILURE() << "not read: " << row.name.toStdString() << "\nread:\n" << all;
+      continue;
+    }
+    if (!row.description.isEmpty()) {
+      EXPECT_EQ(found->description, row.description);
+    }
+    switch (row.state) {
+    case Expect::nothing:
+      break;
+    case Expect::collapsed:
+      EXPECT_TRUE(found->state.expandable && found->state.collapsed && !found->state.expanded);
+      break;
+    case Expect::expanded:
+      EXPECT_TRUE(found->state.expandable && found->state.expanded && !found->state.collapsed);
+      break;
+    case Expect::focusable:
+      EXPECT_TRUE(found->state.focusable);
+      break;
+    case Expect::checked:
+    case Expect::unchecked:
+      EXPECT_TRUE(found->state.checkable);
+      EXPECT_EQ(bool(found->state.checked), row.state == Expect::checked);
+      break;
+    }
+  }
+}
+
+/// How many shown elements of that role and name the window has.
+int countSpoken(QQuickWindow& window, QAccessible::Role role, const QString& name) {
+  const std::vector<Spoken> spoken = spokenIn(window);
+  return static_cast<int>(std::count_if(
+      spoken.begin(), spoken.end(), [&](const Spoken& one) { return one.role == role && one.name == name; }));
+}
+
+/// The item that has the keyboard, described by its object name (its role and name when it has
+/// none), and whether the shared focus ring shows around it.
+struct Focus {
+  std::string name;
+  bool ringShows = false;
+};
+
+Focus focusIn(QQuickWindow& window) {
+  QQuickItem* focused = window.activeFocusItem();
+  if (focused == nullptr || focused == window.contentItem()) {
+    return {"(nothing)", false};
+  }
+  Focus focus{focused->objectName().toStdString(), false};
+  if (focus.name.empty()) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focused);
+    focus.name = accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : "(unnamed)";
+  }
+  for (QQuickItem* child : focused->childItems()) {
+    if (QString::fromLatin1(child->metaObject()->className()).startsWith(QStringLiteral("FocusRing")) &&
+        child->isVisible() && child->width() > focused->width()) {
+      focus.ringShows = true;
+    }
+  }
+  return focus;
+}
+
+/// Presses a key in the window and lets the card draw what follows.
+void press(CardViewKit& kit, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(&kit.view().window(), static_cast<Qt::Key>(key), modifiers);
+  kit.settle();
+}
+
+/// Gives the window the keyboard, as the desktop does for the window the user works in.
+void activate(QQuickWindow& window) {
+  window.requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+/// "github", broken in Claude Code (which two projects switch it off) and set up differently in
+/// Cursor, with one tool called in the last 30 days, one not and one hidden everywhere.
+void brokenGithub(CardViewKit& kit) {
+  kit.f.engine.groupList = {GroupBuilder("github", HealthState::broken)
+                                .source("Code", HealthState::broken, std::string("Exited with code 1"))
+                                .source("Cursor", HealthState::healthy)
+                                .differ("Cursor", "npx github-mcp --beta")
+                                .tools({"search_code", "stale_tool", "gone_tool"})};
+  for (auto& source : kit.f.engine.groupList[0].sources) {
+    source.canSwitch = true;
+  }
+  kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {"gone_tool"}},
+                                          {"id:Cursor:github", {"gone_tool"}}};
+  kit.f.defaults->set(AppPreferences::Keys::kUsageWindow, int64_t{30});
+  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+  kit.usage.tools = std::map<std::string, ToolUsage>{
+      {normalizedName("search_code"), {4, UsageDay::dayIndex(kit.f.now, *zone)}}};
+  kit.f.projectOffLoader = [] {
+    return PanelState::ProjectOffMap{{"github", {"/home/u/work/shop", "/home/u/work/blog"}}};
+  };
+}
+
+CardView modelOf(CardViewKit& kit) {
+  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+  return DetailCard::view(*kit.f.state, *kit.f.state->selectedGroup(), kit.presenter->card().folds(),
+                          {kit.f.now, "/home/u", *zone});
+}
+
+TEST(CardAccessView, AScreenReaderReadsTheCardsTextsRowsAndFoldsAsTheyShow) {
+  test::activateAccessibility();
+  CardViewKit kit;
+  brokenGithub(kit);
+  kit.open("github");
+  kit.f.state->refreshClaudeProjectOff();
+  kit.settle();
+  const CardView model = modelOf(kit);
+  const auto code =
+      std::find_if(model.usedBy.rows.begin(), model.usedBy.rows.end(),
+                   [](const CardUsedByRowView& row) { return row.configID == "id:Code:github"; });
+  ASSERT_NE(code, model.usedBy.rows.end());
+  ASSERT_TRUE(code->projectNote) << "Claude Code's row notes the projects that switch it off";
+  ASSERT_TRUE(model.why);
+  QQuickWindow& window = kit.view().window();
+
+  // The used-by row is one element: its name, every line under it and its project note.
+  ASSERT_TRUE(code->statusLine && code->toolNote);
+  const QString codeRow = QString::fromStdString(code->name + ", " + *code->statusLine + ", " +
+                                                 *code->toolNote + ", " + *code->projectNote);
+  std::vector<Row> rows = {
+      {QAccessible::Heading, QStringLiteral("github")},
+      {QAccessible::StaticText, QString::fromStdString(model.why->title)},
+      {QAccessible::StaticText, QString::fromStdString(model.why->lines.front())},
+      {QAccessible::StaticText, QString::fromStdString(model.why->nextStep.value_or(""))},
+      {QAccessible::Link, QString::fromStdString(model.why->revealTitle), Expect::focusable},
+      {QAccessible::StaticText, QStringLiteral("Set up differently")},
+      {QAccessible::StaticText, QString::fromStdString(model.differs->sentence)},
+      {QAccessible::Button, codeRow, Expect::focusable},
+      {QAccessible::CheckBox, QStringLiteral("Claude Code switch"), Expect::checked},
+      {QAccessible::Button, QStringLiteral("Not used in 30 days \u00B7 1"), Expect::collapsed,
+       QStringLiteral("Show these tools")},
+      {QAccessible::Button, QStringLiteral("Hidden \u00B7 1"), Expect::collapsed,
+       QStringLiteral("Show these tools")},
+      {QAccessible::Button, QStringLiteral("Show all 1"), Expect::focusable},
+  };
+  expectRows(window, rows);
+  EXPECT_EQ(countSpoken(window, QAccessible::StaticText, QString::fromStdString(code->name)), 0)
+      << "the row's lines are read once, as the row";
+
+  // An open fold says so, and its help turns to folding it again.
+  kit.click(kit.item("unusedFold")->findChild<QQuickItem*>(QStringLiteral("foldRow")));
+  expectRows(window, {{QAccessible::Button, QStringLiteral("Not used in 30 days \u00B7 1"), Expect::expanded,
+                       QStringLiteral("Fold these tools")},
+                      {QAccessible::CheckBox, QStringLiteral("stale_tool switch"), Expect::checked}});
+
+  // The setup comparison reads as it is drawn.
+  kit.click(kit.item("compareButton"));
+  ASSERT_TRUE(kit.shows("cardCompare"));
+  expectRows(window,
+             {
+                 {QAccessible::Heading, QStringLiteral("Compare setups")},
+                 {QAccessible::StaticText, QStringLiteral("github")},
+                 {QAccessible::StaticText, QStringLiteral("Cursor")},
+                 {QAccessible::StaticText, QStringLiteral("differs")},
+                 {QAccessible::StaticText, QStringLiteral("npx github")},
+                 {QAccessible::StaticText, QStringLiteral("Values of env variables and headers are hidden.")},
+                 {QAccessible::Button, QStringLiteral("Done"), Expect::focusable},
+             });
+}
+
+/// A tool plan of two files with a skipped agent, as the tool planner would make it.
+void plansToolsInTwoFiles(test::PanelFixture& f) {
+  f.engine.planTools = [](const std::string& name, const PanelEngine::IDs&,
+                          const std::vector<std::string>& hide, const std::vector<std::string>& show) {
+    SwitchPlan plan;
+    plan.server = name;
+    plan.tools = ToolEdit{hide, show};
+    for (const auto& [agent, path] : std::vector<std::pair<std::string, std::string>>{
+             {"Claude Code", "/home/u/.claude/settings.json"}, {"Codex", "/home/u/.codex/config.toml"}}) {
+      SwitchChange change;
+      change.agents = {agent};
+      change.path = path;
+      change.what = "Hides the tool from " + agent + ".";
+      change.when = "Takes effect in new sessions.";
+      change.diff = {"+ \"mcp__github__search_code\""};
+      plan.changes.push_back(change);
+    }
+    plan.skipped = {"Cursor"};
+    return plan;
+  };
+}
+
+TEST(CardAccessView, TheSwitchPreviewReadsItsTextsAndGoesByKeyboardInOrder) {
+  for (const ColorScheme scheme : test::kSchemes) {
+    SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
+    test::activateAccessibility();
+    CardViewKit kit(scheme);
+    kit.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
+                                  .source("Code", HealthState::healthy)
+                                  .source("Codex", HealthState::healthy)
+                                  .tools({"search_code", "create_issue"})};
+    kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {}}, {"id:Codex:github", {}}};
+    plansToolsInTwoFiles(kit.f);
+    kit.open("github");
+    QQuickWindow& window = kit.view().window();
+    activate(window);
+
+    // The keyboard on a tool's switch: Space asks for the preview, which takes the keyboard.
+    QQuickItem* toolSwitch = kit.item("toolRow:search_code")->childItems().last();
+    ASSERT_EQ(toolSwitch->objectName(), QStringLiteral("toolSwitch"));
+    toolSwitch->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(focusIn(window).ringShows) << "the switch draws the focus ring";
+    press(kit, Qt::Key_Space);
+    ASSERT_TRUE(kit.f.state->pendingSwitch());
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return focusIn(window).name == "changeTick"; }))
+        << focusIn(window).name;
+    const SwitchSheetView sheet = *modelOf(kit).sheet;
+
+    // What a screen reader reads of it.
+    const QString what = QStringLiteral("Hides the tool from Claude Code.");
+    expectRows(window, {
+                           {QAccessible::Heading, QString::fromStdString(sheet.title)},
+                           {QAccessible::StaticText, QString::fromStdString(sheet.reassurance.value_or(""))},
+                           {QAccessible::CheckBox, QStringLiteral("Claude Code"), Expect::checked},
+                           {QAccessible::StaticText, QStringLiteral("Claude Code")},
+                           {QAccessible::StaticText, what},
+                           {QAccessible::StaticText, QStringLiteral("Takes effect in new sessions.")},
+                           {QAccessible::StaticText, QStringLiteral("Cursor")},
+                           {QAccessible::Button, QStringLiteral("Show the exact change in each file"),
+                            Expect::collapsed, QStringLiteral("The lines that change, keys hidden")},
+                           {QAccessible::StaticText, QStringLiteral("A backup of each file is saved first.")},
+                           {QAccessible::Button, QStringLiteral("Cancel"), Expect::focusable},
+                           {QAccessible::Button, QStringLiteral("Hide"), Expect::focusable},
+                       });
+
+    // Tab goes through the ticks, the exact change and the bar, and round again; Shift+Tab back.
+    std::vector<std::string> order = {focusIn(window).name};
+    for (int stop = 0; stop < 5; ++stop) {
+      EXPECT_TRUE(focusIn(window).ringShows) << focusIn(window).name;
+      press(kit, Qt::Key_Tab);
+      order.push_back(focusIn(window).name);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"changeTick", "changeTick", "exactChange", "dismissButton",
+                                               "confirmButton", "changeTick"}));
+    press(kit, Qt::Key_Backtab);
+    EXPECT_EQ(focusIn(window).name, "confirmButton");
+
+    // Space on the first tick leaves its file out; Return on the toggle opens every change.
+    press(kit, Qt::Key_Tab);
+    press(kit, Qt::Key_Space);
+    EXPECT_EQ(kit.f.state->untickedPaths(), (std::set<std::string>{"/home/u/.claude/settings.json"}));
+    press(kit, Qt::Key_Tab);
+    press(kit, Qt::Key_Tab);
+    ASSERT_EQ(focusIn(window).name, "exactChange");
+    press(kit, Qt::Key_Return);
+    EXPECT_TRUE(kit.f.state->switchShowsChange());
+    expectRows(window, {{QAccessible::Button, QStringLiteral("Hide the exact change"), Expect::expanded},
+                        {QAccessible::CheckBox, QStringLiteral("Claude Code"), Expect::unchecked}});
+    kit.fitWindow();
+    kit.view().saveShot(QStringLiteral("card-sheet-focus"));
+
+    // Return on Cancel ends the preview; the keyboard goes back to the switch that asked for it.
+    press(kit, Qt::Key_Tab);
+    ASSERT_EQ(focusIn(window).name, "dismissButton");
+    press(kit, Qt::Key_Return);
+    EXPECT_FALSE(kit.f.state->pendingSwitch());
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return window.activeFocusItem() == toolSwitch; }))
+        << focusIn(window).name;
+    EXPECT_TRUE(kit.f.engine.writes.empty());
+  }
+}
+
+TEST(CardAccessView, ReturnWithoutAFocusedButtonConfirmsNothing) {
+  CardViewKit kit;
+  kit.f.engine.groupList = {
+      GroupBuilder("github", HealthState::healthy).source("Code", HealthState::healthy)};
+  kit.f.engine.groupList[0].sources[0].canSwitch = true;
+  kit.open("github");
+  QQuickWindow& window = kit.view().window();
+  activate(window);
+  kit.click(kit.find("sourceSwitch"));
+  ASSERT_TRUE(kit.f.state->pendingSwitch());
+  EXPECT_EQ(focusIn(window).name, "(nothing)") << "a click gives no control the keyboard";
+  press(kit, Qt::Key_Return);
+  press(kit, Qt::Key_Enter);
+  EXPECT_TRUE(kit.f.engine.writes.empty()) << "Return is no shortcut for the confirm button";
+  EXPECT_TRUE(kit.f.state->pendingSwitch());
+}
+
+TEST(CardAccessView, EveryControlOfTheCardTakesTheKeyboardInOrderWithItsRing) {
+  for (const ColorScheme scheme : test::kSchemes) {
+    SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
+    CardViewKit kit(scheme);
+    brokenGithub(kit);
+    kit.f.asks.waiting = {};
+    kit.open("github");
+    QQuickWindow& window = kit.view().window();
+    kit.fitWindow();
+    activate(window);
+    kit.item("revealFailing")->forceActiveFocus(Qt::TabFocusReason);
+    std::vector<std::string> order;
+    for (int stop = 0; stop < 30; ++stop) {
+      const Focus focus = focusIn(window);
+      if (!order.empty() && focus.name == order.front()) {
+        break;
+      }
+      EXPECT_TRUE(focus.ringShows) << focus.name;
+      order.push_back(focus.name);
+      press(kit, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "revealFailing", "askAgent", "copyErrors", "compareButton", "markIntendedButton",
+                         "differsAskAgent", "everywhereSwitch", "usedByRow:id:Cursor:github", "sourceSwitch",
+                         "usedByRow:id:Code:github", "sourceSwitch", "toolSwitch", "foldRow", "foldButton",
+                         "foldRow", "foldButton", "action:Check again", "action:Pin", "action:Hide"}));
+
+    // The menu key opens a used-by row's file menu where the row is; Escape gives the keyboard back.
+    kit.item("usedByRow:id:Code:github")->forceActiveFocus(Qt::TabFocusReason);
+    press(kit, Qt::Key_Menu);
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      return test::findAccessible(window.contentItem(), QAccessible::MenuItem,
+                                  QStringLiteral("Show in File Manager")) != nullptr;
+    }));
+    kit.view().saveShot(QStringLiteral("card-row-menu-by-keyboard"));
+    press(kit, Qt::Key_Escape);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return focusIn(window).name == "usedByRow:id:Code:github"; }))
+        << focusIn(window).name;
+
+    // Space on "Check again" starts a check, which disables it: the keyboard moves on to "Pin".
+    kit.item("action:Check again")->forceActiveFocus(Qt::TabFocusReason);
+    press(kit, Qt::Key_Space);
+    EXPECT_EQ(kit.f.engine.refreshRequests.size(), 1u);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return focusIn(window).name == "action:Pin"; }))
+        << focusIn(window).name;
+
+    // Space on a fold opens it; Return on a copy button copies.
+    kit.item("unusedFold")->findChild<QQuickItem*>(QStringLiteral("foldRow"))->forceActiveFocus();
+    press(kit, Qt::Key_Space);
+    EXPECT_TRUE(kit.presenter->card().folds().unusedTools);
+    kit.item("copyErrors")->forceActiveFocus();
+    press(kit, Qt::Key_Return);
+    EXPECT_EQ(kit.f.clipboard.texts.size(), 1u);
+    kit.fitWindow();
+    kit.view().saveShot(QStringLiteral("card-focus"));
+  }
+}
+
+/// Shows the window as the desktop does: on screen and in front.
+class ShowingActivation final : public WindowActivation {
+public:
+  void activate(QWindow& window, const std::string&) override {
+    window.show();
+    window.requestActivate();
+  }
+};
+
+AgentAsk agentAsk(const std::string& id, const std::string& server, AgentAsk::Action action, Date asked) {
+  AgentAsk ask;
+  ask.id = id;
+  ask.server = server;
+  ask.action = action;
+  if (AgentAsk::needsTool(action)) {
+    ask.tool = "search_code";
+  }
+  ask.reason = "it floods my context";
+  ask.agent = "Claude Code";
+  ask.asked = asked;
+  return ask;
+}
+
+/// The ask window itself over a panel state on fakes.
+struct AskWindowKit {
+  explicit AskWindowKit(int asks) {
+    UiSetup::installInto(engine);
+    f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
+                              .source("Code", HealthState::healthy)
+                              .tools({"search_code"}),
+                          GroupBuilder("docs", HealthState::healthy).source("Cursor", HealthState::healthy)};
+    for (int n = 0; n < asks; ++n) {
+      f.asks.waiting.push_back(agentAsk("A" + std::to_string(n), n % 2 == 0 ? "docs" : "github",
+                                        AgentAsk::Action::turnOff, f.now - std::chrono::minutes(5 + n)));
+    }
+    f.make();
+    presenter = std::make_unique<AskPresenter>(
+        AskPresenter::Services{f.loop, *f.state, "/home/u", [this] { return f.now; }});
+    window = std::make_unique<AskWindowController>(engine, *presenter, activation);
+  }
+  void settle() {
+    for (int round = 0; round < 4; ++round) {
+      f.settle();
+      QCoreApplication::processEvents();
+    }
+  }
+  void show() {
+    window->show("");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    settle();
+  }
+  void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window->window(), static_cast<Qt::Key>(key), modifiers);
+    settle();
+  }
+  Focus focus() { return focusIn(*window->window()); }
+
+  test::PanelFixture f;
+  QQmlEngine engine;
+  ShowingActivation activation;
+  std::unique_ptr<AskPresenter> presenter;
+  std::unique_ptr<AskWindowController> window;
+};
+
+TEST(CardAccessView, TheAskWindowGoesByKeyboardAsTheSettingsWindowDoes) {
+  AskWindowKit kit(2);
+  kit.show();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.focus().name == "askYes"; }))
+      << "the first control has the keyboard as the window comes forward: " << kit.focus().name;
+  std::vector<std::string> order;
+  for (int stop = 0; stop < 5; ++stop) {
+    EXPECT_TRUE(kit.focus().ringShows) << kit.focus().name;
+    order.push_back(kit.focus().name);
+    kit.press(Qt::Key_Tab);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"askYes", "askNo", "askYes", "askNo", "askYes"}));
+
+  // Space on the first No answers it; the keyboard stays, on the next ask.
+  ASSERT_EQ(kit.focus().name, "askNo");
+  kit.press(Qt::Key_Space);
+  EXPECT_EQ(kit.f.asks.noes, std::vector<std::string>{"A0"});
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.focus().name == "askYes"; })) << kit.focus().name;
+
+  // Return on Yes previews the switch, whose first control takes the keyboard; Escape ends the
+  // preview, then closes the window.
+  kit.press(Qt::Key_Return);
+  ASSERT_TRUE(kit.f.state->pendingSwitch());
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.focus().name == "exactChange"; })) << kit.focus().name;
+  kit.press(Qt::Key_Tab);
+  EXPECT_EQ(kit.focus().name, "dismissButton");
+  kit.press(Qt::Key_Tab);
+  EXPECT_EQ(kit.focus().name, "confirmButton");
+  EXPECT_TRUE(kit.focus().ringShows);
+  const QString folder = ViewHarness::shotsFolder();
+  kit.window->window()->grabWindow().save(folder + QStringLiteral("/ask-window-sheet-focus-light.png"));
+  kit.press(Qt::Key_Escape);
+  EXPECT_FALSE(kit.f.state->pendingSwitch());
+  EXPECT_TRUE(kit.window->isShown());
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.focus().name == "askYes"; })) << kit.focus().name;
+  EXPECT_TRUE(kit.f.engine.writes.empty());
+  kit.press(Qt::Key_Escape);
+  EXPECT_FALSE(kit.window->isShown());
+  EXPECT_EQ(kit.f.asks.waiting.size(), 1u) << "closing answers nothing";
+
+  // Ctrl+W closes it too.
+  kit.show();
+  ASSERT_TRUE(kit.window->isShown());
+  kit.press(Qt::Key_W, Qt::ControlModifier);
+  EXPECT_FALSE(kit.window->isShown());
+}
+
+TEST(CardAccessView, TheAskWindowReadsItsDeadlineAndHasAScrollBarOnlyWhenItScrolls) {
+  test::activateAccessibility();
+  AskWindowKit few(2);
+  few.show();
+  QQuickWindow& window = *few.window->window();
+  expectRows(window, {
+                         {QAccessible::Grouping, QStringLiteral("Claude Code asks to turn docs off")},
+                         {QAccessible::StaticText, QStringLiteral("Claude Code asks to turn docs off")},
+                         {QAccessible::StaticText, QStringLiteral("\u201Cit floods my context\u201D")},
+                         {QAccessible::StaticText,
+                          QStringLiteral("Asked 5 min ago \u00B7 ends in 23 h if you don't answer")},
+                         {QAccessible::Button, QStringLiteral("Yes"), Expect::focusable},
+                         {QAccessible::Button, QStringLiteral("No"), Expect::focusable},
+                     });
+  const std::vector<Spoken> spoken = spokenIn(window);
+  EXPECT_TRUE(std::none_of(spoken.begin(), spoken.end(), [](const Spoken& one) {
+    return one.role == QAccessible::ScrollBar;
+  })) << "nothing to scroll, no scroll bar";
+
+  // Many asks scroll: the scroll bar is drawn and named, and Tab scrolls the focused ask into view.
+  AskWindowKit many(12);
+  many.show();
+  QQuickWindow& scrolled = *many.window->window();
+  expectRows(scrolled, {{QAccessible::ScrollBar, QStringLiteral("Asks")}});
+  for (int stop = 0; stop < 23; ++stop) {
+    many.press(Qt::Key_Tab);
+  }
+  QQuickItem* focused = scrolled.activeFocusItem();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->objectName(), QStringLiteral("askNo"));
+  const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+  EXPECT_GE(box.top(), 0);
+  EXPECT_LE(box.bottom(), scrolled.height()) << "the last ask was scrolled into view";
+}
+
+} // namespace
+} // namespace torvik::card_access_view_test
