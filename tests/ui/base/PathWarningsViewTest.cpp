@@ -188,7 +188,7 @@ TEST(PathWarningsView, TheOpenWarningInTheSettingsWindowIsOpaqueInEveryLook) {
                                            opener,
                                            (home.path() / "bin/torvik-mcp").string(),
                                            [](const std::string&) { return false; },
-                                           [] { return false; },
+                                           [] { return ShortcutGrab::usable; },
                                            [](bool) {},
                                            [] {},
                                            [] {},
