@@ -144,11 +144,11 @@ struct ToolsBlock {
 };
 
 std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
-  const std::optional<Children> kids = children(entry.lines, entry.line, entry.indent);
+  const std::optional<Children> kids = children(entry.view, entry.line, entry.indent);
   if (!kids) {
     return std::nullopt;
   }
-  const auto tools = childWithKey(entry.lines, *kids, "tools");
+  const auto tools = childWithKey(entry.view, *kids, "tools");
   if (!tools) {
     return std::nullopt;
   }
@@ -157,20 +157,20 @@ std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
   if (!block.line) {
     return block;
   }
-  if (!split(entry.lines[*block.line])->value.empty()) {
+  if (!split(entry.view[*block.line])->value.empty()) {
     return std::nullopt; // a value on the line that should open the block
   }
-  const std::optional<Children> toolsChildren = children(entry.lines, *block.line, entry.childIndent);
+  const std::optional<Children> toolsChildren = children(entry.view, *block.line, entry.childIndent);
   if (!toolsChildren) {
     return std::nullopt;
   }
   block.children = *toolsChildren;
   for (const std::size_t i : block.children.lines) {
-    const std::optional<KeyValue> pair = split(entry.lines[i]);
+    const std::optional<KeyValue> pair = split(entry.view[i]);
     if (!pair || (pair->key != "include" && pair->key != "exclude")) {
       continue;
     }
-    std::optional<YAMLEntry::FlowList> found = list(entry.lines, i);
+    std::optional<YAMLEntry::FlowList> found = list(entry.view, i);
     if (!found) {
       return std::nullopt;
     }
@@ -213,7 +213,7 @@ std::optional<std::string> excludeSet(const YAMLEntry& entry, const std::vector<
     std::set<std::size_t, std::greater<>> erased(exclude->itemLines.begin(), exclude->itemLines.end());
     if (!names.empty()) {
       out[excludeLine] = YAMLEntry::keepingComment(entry.lines[excludeLine],
-                                                   spaces(YAMLBlock::indent(entry.lines[excludeLine])) +
+                                                   spaces(YAMLBlock::indent(entry.view[excludeLine])) +
                                                        "exclude: " + YAMLEntry::flow(names));
     } else {
       erased.insert(excludeLine);
@@ -245,17 +245,17 @@ std::optional<std::string> excludeSet(const YAMLEntry& entry, const std::vector<
 /// The text with the list under the key set, before it is read back.
 std::optional<std::string>
 flowListSet(const YAMLEntry& entry, std::string_view key, const std::vector<std::string>& items) {
-  const std::optional<Children> kids = children(entry.lines, entry.line, entry.indent);
+  const std::optional<Children> kids = children(entry.view, entry.line, entry.indent);
   if (!kids) {
     return std::nullopt;
   }
-  const auto fieldLine = childWithKey(entry.lines, *kids, key);
+  const auto fieldLine = childWithKey(entry.view, *kids, key);
   if (!fieldLine) {
     return std::nullopt;
   }
   std::optional<YAMLEntry::FlowList> field;
   if (*fieldLine) {
-    field = list(entry.lines, **fieldLine);
+    field = list(entry.view, **fieldLine);
     if (!field) {
       return std::nullopt;
     }
@@ -298,16 +298,17 @@ std::optional<YAMLEntry>
 YAMLEntry::make(std::string_view text, std::string_view section, std::string_view entry) {
   YAMLEntry located;
   located.lines = ConfigLines::split(text);
-  const std::optional<YAMLSwitch::EntryLine> found = YAMLSwitch::findEntry(located.lines, section, entry);
-  if (!found) {
+  located.view = YAMLSwitch::readable(located.lines);
+  const std::optional<YAMLSwitch::EntryLine> found = YAMLSwitch::findEntry(located.view, section, entry);
+  if (!found || !YAMLSwitch::holdsKeysOnly(located.view, found->line, found->indent)) {
     return std::nullopt;
   }
   located.section = std::string(section);
   located.name = std::string(entry);
   located.line = found->line;
   located.indent = found->indent;
-  for (std::size_t i = found->line + 1; i < located.lines.size(); ++i) {
-    const std::string& line = located.lines[i];
+  for (std::size_t i = found->line + 1; i < located.view.size(); ++i) {
+    const std::string& line = located.view[i];
     if (!YAMLSwitch::isContentLine(line)) {
       continue;
     }
@@ -330,15 +331,15 @@ std::optional<YAMLEntry::ToolsField> YAMLEntry::toolsField() const {
 }
 
 std::optional<YAMLEntry::FlowList> YAMLEntry::flowListField(std::string_view key) const {
-  const std::optional<Children> kids = children(lines, line, indent);
+  const std::optional<Children> kids = children(view, line, indent);
   if (!kids) {
     return std::nullopt;
   }
-  const auto field = childWithKey(lines, *kids, key);
+  const auto field = childWithKey(view, *kids, key);
   if (!field) {
     return std::nullopt;
   }
-  return *field ? list(lines, **field) : FlowList{};
+  return *field ? list(view, **field) : FlowList{};
 }
 
 std::optional<std::string> YAMLEntry::settingExclude(const std::vector<std::string>& names) const {

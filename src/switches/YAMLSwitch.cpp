@@ -12,7 +12,109 @@ bool hasTab(std::string_view line) {
   return line.find('\t') != std::string_view::npos;
 }
 
+bool isSpaceOrTab(char c) {
+  return c == ' ' || c == '\t';
+}
+
+/// What is open at the end of a line: a quoted scalar, and how many flow collections.
+struct OpenValue {
+  char quote = 0;
+  long depth = 0;
+
+  bool open() const { return quote != 0 || depth > 0; }
+};
+
+/// Reads one line on from the state the line before left. A quote or a bracket opens a value
+/// only where a node may begin (the line's start, after "- ", "? ", ": ", or inside a flow
+/// collection after "[", "{" or ","), so that the apostrophe of a plain word opens nothing.
+void readLine(std::string_view line, OpenValue& state) {
+  bool nodeMayStart = true;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    const bool spaceAfter = i + 1 == line.size() || isSpaceOrTab(line[i + 1]);
+    if (state.quote == '"') {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        state.quote = 0;
+      }
+      continue;
+    }
+    if (state.quote == '\'') {
+      if (c == '\'' && i + 1 < line.size() && line[i + 1] == '\'') {
+        ++i;
+      } else if (c == '\'') {
+        state.quote = 0;
+      }
+      continue;
+    }
+    if (isSpaceOrTab(c)) {
+      continue;
+    }
+    if (c == '#' && (i == 0 || isSpaceOrTab(line[i - 1]))) {
+      return;
+    }
+    if (nodeMayStart) {
+      if (c == '"' || c == '\'') {
+        state.quote = c;
+        nodeMayStart = false;
+        continue;
+      }
+      if (c == '[' || c == '{') {
+        ++state.depth;
+        continue;
+      }
+      if ((c == '-' || c == '?') && spaceAfter) {
+        continue;
+      }
+      if ((c == '|' || c == '>') && state.depth == 0) {
+        return; // a block scalar: its lines are the ones indented below
+      }
+      if (c == '&' || c == '!') {
+        while (i + 1 < line.size() && !isSpaceOrTab(line[i + 1])) {
+          ++i; // an anchor or a tag before the node
+        }
+        continue;
+      }
+      nodeMayStart = false;
+    }
+    if (state.depth > 0 && (c == ',' || c == '[' || c == '{')) {
+      state.depth += c == ',' ? 0 : 1;
+      nodeMayStart = true;
+    } else if (state.depth > 0 && (c == ']' || c == '}')) {
+      --state.depth;
+    } else if (c == ':' && (spaceAfter || state.depth > 0)) {
+      nodeMayStart = true;
+    }
+  }
+}
+
+/// For each line, whether it lies inside a value begun on an earlier line.
+std::vector<bool> insideValues(const std::vector<std::string>& lines) {
+  std::vector<bool> inside(lines.size(), false);
+  OpenValue state;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    inside[i] = state.open();
+    readLine(ConfigLines::body(lines[i]), state);
+  }
+  return inside;
+}
+
+std::vector<std::string> blanked(const std::vector<std::string>& lines, const std::vector<bool>& inside) {
+  std::vector<std::string> view = lines;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (inside[i]) {
+      view[i].clear();
+    }
+  }
+  return view;
+}
+
 } // namespace
+
+std::vector<std::string> readable(const std::vector<std::string>& lines) {
+  return blanked(lines, insideValues(lines));
+}
 
 std::string stripComment(std::string_view line) {
   char quote = 0;
@@ -42,7 +144,19 @@ std::string unquote(std::string_view text) {
   const std::string_view trimmed = Text::trimBlanks(text);
   if (trimmed.size() > 1 && trimmed.front() == trimmed.back() &&
       (trimmed.front() == '"' || trimmed.front() == '\'')) {
-    return std::string(trimmed.substr(1, trimmed.size() - 2));
+    // As YAML reads the key: a name spelled with escapes is the same name.
+    const std::string_view inner = trimmed.substr(1, trimmed.size() - 2);
+    if (trimmed.front() == '"') {
+      return YAMLBlock::unescapeDoubleQuoted(inner);
+    }
+    std::string undoubled;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+      undoubled += inner[i];
+      if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') {
+        ++i;
+      }
+    }
+    return undoubled;
   }
   return std::string(trimmed);
 }
@@ -64,6 +178,40 @@ std::optional<std::string> lineKey(std::string_view line) {
     return std::nullopt;
   }
   return unquote(trimmed.substr(0, colon));
+}
+
+bool holdsKeysOnly(const std::vector<std::string>& lines, std::size_t entryLine, std::size_t entryIndent) {
+  std::optional<std::size_t> childLevel;
+  bool listMayFollow = false; // the last key at the child level opened a block
+  for (std::size_t i = entryLine + 1; i < lines.size(); ++i) {
+    if (!isContentLine(lines[i])) {
+      continue;
+    }
+    const std::size_t indent = YAMLBlock::indent(lines[i]);
+    if (indent <= entryIndent) {
+      break;
+    }
+    if (!childLevel) {
+      childLevel = indent;
+    }
+    if (indent != *childLevel) {
+      continue;
+    }
+    const std::string stripped = stripComment(ConfigLines::body(lines[i]));
+    const std::string_view text = Text::trimBlanks(stripped);
+    const auto indicator = [&](char c) { return text.front() == c && (text.size() == 1 || text[1] == ' '); };
+    if (indicator('-')) {
+      if (!listMayFollow) {
+        return false;
+      }
+      continue;
+    }
+    if (indicator('?') || indicator(':') || !lineKey(lines[i])) {
+      return false;
+    }
+    listMayFollow = blockKey(lines[i]).has_value();
+  }
+  return true;
 }
 
 std::optional<EntryLine>
@@ -110,33 +258,38 @@ findEntry(const std::vector<std::string>& lines, std::string_view section, std::
 std::optional<std::string>
 setEnabled(bool enabled, std::string_view entry, std::string_view section, std::string_view text) {
   std::vector<std::string> lines = ConfigLines::split(text);
-  const std::optional<EntryLine> found = findEntry(lines, section, entry);
-  if (!found) {
+  const std::vector<bool> inside = insideValues(lines);
+  const std::vector<std::string> view = blanked(lines, inside);
+  const std::optional<EntryLine> found = findEntry(view, section, entry);
+  if (!found || !holdsKeysOnly(view, found->line, found->indent)) {
     return std::nullopt;
   }
   std::optional<std::size_t> childLevel;
   std::optional<std::size_t> enabledLine;
-  for (std::size_t i = found->line + 1; i < lines.size(); ++i) {
-    if (!isContentLine(lines[i])) {
+  for (std::size_t i = found->line + 1; i < view.size(); ++i) {
+    if (!isContentLine(view[i])) {
       continue;
     }
-    if (hasTab(lines[i])) {
+    if (hasTab(view[i])) {
       return std::nullopt;
     }
-    const std::size_t indent = YAMLBlock::indent(lines[i]);
+    const std::size_t indent = YAMLBlock::indent(view[i]);
     if (indent <= found->indent) {
       break;
     }
     if (!childLevel) {
       childLevel = indent;
     }
-    if (indent == *childLevel &&
-        Text::trimBlanks(stripComment(ConfigLines::body(lines[i]))).substr(0, 8) == "enabled:") {
+    // The key in any of its spellings: enabled, "enabled" or 'enabled'.
+    if (indent == *childLevel && lineKey(view[i]) == "enabled") {
       enabledLine = i;
     }
   }
   if (!childLevel) {
     return std::nullopt; // nothing under the entry: a flow map on its line, or no entry at all
+  }
+  if (enabledLine && *enabledLine + 1 < lines.size() && inside[*enabledLine + 1]) {
+    return std::nullopt; // its value runs on over lines: not one line to set
   }
   if (enabledLine) {
     lines[*enabledLine] =
