@@ -22,7 +22,8 @@ struct Item {
   /// A plain item that begins with a YAML indicator (an anchor, an alias, a tag…), whose text
   /// YAML does not read as the item's name.
   bool startsWithIndicator() const {
-    const std::string_view plain = Text::trimBlanks(text.substr(0, quotedFrom.value_or(text.size())));
+    const std::string_view plain =
+        Text::trimBlanks(std::string_view(text).substr(0, quotedFrom.value_or(text.size())));
     return !plain.empty() && std::string_view("&*!|>%@`").find(plain.front()) != std::string_view::npos;
   }
 

@@ -16,10 +16,13 @@ bool isSpaceOrTab(char c) {
   return c == ' ' || c == '\t';
 }
 
-/// What is open at the end of a line: a quoted scalar, and how many flow collections.
+/// What is open at the end of a line: a quoted scalar, how many flow collections, or a block
+/// scalar whose lines are those indented deeper than the line that began it.
 struct OpenValue {
   char quote = 0;
   long depth = 0;
+  bool inBlock = false;
+  std::size_t blockAbove = 0; ///< the indentation of the block scalar's line
 
   bool open() const { return quote != 0 || depth > 0; }
 };
@@ -68,7 +71,9 @@ void readLine(std::string_view line, OpenValue& state) {
         continue;
       }
       if ((c == '|' || c == '>') && state.depth == 0) {
-        return; // a block scalar: its lines are the ones indented below
+        state.inBlock = true; // its lines are the ones indented below
+        state.blockAbove = YAMLBlock::indent(line);
+        return;
       }
       if (c == '&' || c == '!') {
         while (i + 1 < line.size() && !isSpaceOrTab(line[i + 1])) {
@@ -94,8 +99,16 @@ std::vector<bool> insideValues(const std::vector<std::string>& lines) {
   std::vector<bool> inside(lines.size(), false);
   OpenValue state;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = ConfigLines::body(lines[i]);
+    if (state.inBlock) {
+      if (Text::trimBlanks(line).empty() || YAMLBlock::indent(line) > state.blockAbove) {
+        inside[i] = true; // a line of the block scalar, whatever it holds
+        continue;
+      }
+      state.inBlock = false;
+    }
     inside[i] = state.open();
-    readLine(ConfigLines::body(lines[i]), state);
+    readLine(line, state);
   }
   return inside;
 }
