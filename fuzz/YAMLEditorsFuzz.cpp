@@ -54,15 +54,16 @@ std::set<std::string> hiddenBesides(const std::vector<std::string>& kept) {
 }
 
 /// Whatever the list editors write from a text a strict reader reads, it reads too: the entry
-/// hides just the tools asked for and nothing else changed.
+/// hides just the tools asked for (`was` hidden before) and nothing else changed.
 void expectStrictlySet(std::string_view text,
                        std::string_view after,
                        StrictYAML::ToolList list,
                        const std::string& section,
                        const std::string& name,
+                       const std::optional<std::set<std::string>>& was,
                        const std::set<std::string>& nowHidden) {
-  const auto was = StrictYAML::hidden(text, list, section, name, allTools());
-  if (was && !StrictYAML::setTools(text, after, list, section, name, allTools(), *was, nowHidden)) {
+  if (was && after != text &&
+      !StrictYAML::setTools(text, after, list, section, name, allTools(), *was, nowHidden)) {
     fuzz::fail();
   }
 }
@@ -72,6 +73,11 @@ void editLists(std::string_view text, bool strict, const std::string& section, c
   if (!entry) {
     return;
   }
+  using List = StrictYAML::ToolList;
+  const auto wasExcluded =
+      strict ? StrictYAML::hidden(text, List::excluded, section, name, allTools()) : std::nullopt;
+  const auto wasBesides =
+      strict ? StrictYAML::hidden(text, List::available, section, name, allTools()) : std::nullopt;
   for (const auto& items : fuzz::toolLists()) {
     if (const auto excluded = entry->settingExclude(items)) {
       expectWithinEntry(*entry, *excluded);
@@ -81,10 +87,8 @@ void editLists(std::string_view text, bool strict, const std::string& section, c
           (items.empty() ? tools->exclude.has_value() : !tools->exclude || tools->exclude->items != items)) {
         fuzz::fail();
       }
-      if (strict && *excluded != text) {
-        expectStrictlySet(text, *excluded, StrictYAML::ToolList::excluded, section, name,
-                          {items.begin(), items.end()});
-      }
+      expectStrictlySet(text, *excluded, List::excluded, section, name, wasExcluded,
+                        {items.begin(), items.end()});
     }
     if (const auto listed = entry->settingFlowList("available_tools", items)) {
       expectWithinEntry(*entry, *listed);
@@ -93,10 +97,7 @@ void editLists(std::string_view text, bool strict, const std::string& section, c
       if (!field || (field->items.value_or(std::vector<std::string>{}) != items)) {
         fuzz::fail();
       }
-      if (strict && *listed != text) {
-        expectStrictlySet(text, *listed, StrictYAML::ToolList::available, section, name,
-                          hiddenBesides(items));
-      }
+      expectStrictlySet(text, *listed, List::available, section, name, wasBesides, hiddenBesides(items));
     }
   }
 }
