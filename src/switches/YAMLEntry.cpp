@@ -22,12 +22,12 @@ struct KeyValue {
 std::optional<KeyValue> split(std::string_view line) {
   const std::string stripped = YAMLSwitch::stripComment(ConfigLines::body(line));
   const std::string_view text = Text::trimBlanks(stripped);
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) {
+  const std::optional<std::size_t> colon = YAMLSwitch::keyColon(text);
+  if (!colon) {
     return std::nullopt;
   }
-  return KeyValue{YAMLSwitch::unquote(text.substr(0, colon)),
-                  std::string(Text::trimBlanks(text.substr(colon + 1)))};
+  return KeyValue{YAMLSwitch::unquote(text.substr(0, *colon)),
+                  std::string(Text::trimBlanks(text.substr(*colon + 1)))};
 }
 
 /// The content lines one level below a line.

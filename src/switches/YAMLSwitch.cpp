@@ -183,14 +183,24 @@ std::optional<std::string> blockKey(std::string_view line) {
   return unquote(trimmed.substr(0, trimmed.size() - 1));
 }
 
+std::optional<std::size_t> keyColon(std::string_view text) {
+  for (std::size_t colon = text.find(':'); colon != std::string_view::npos;
+       colon = text.find(':', colon + 1)) {
+    if (colon + 1 == text.size() || text[colon + 1] == ' ' || text[colon + 1] == '\t') {
+      return colon;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> lineKey(std::string_view line) {
   const std::string stripped = stripComment(ConfigLines::body(line));
   const std::string_view trimmed = Text::trimBlanks(stripped);
-  const std::size_t colon = trimmed.find(':');
-  if (colon == std::string_view::npos) {
+  const std::optional<std::size_t> colon = keyColon(trimmed);
+  if (!colon) {
     return std::nullopt;
   }
-  return unquote(trimmed.substr(0, colon));
+  return unquote(trimmed.substr(0, *colon));
 }
 
 bool holdsKeysOnly(const std::vector<std::string>& lines, std::size_t entryLine, std::size_t entryIndent) {

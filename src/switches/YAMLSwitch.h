@@ -43,7 +43,11 @@ std::string unquote(std::string_view text);
 /// unquoted; nothing for any other line.
 std::optional<std::string> blockKey(std::string_view line);
 
-/// The unquoted key before the first ":" of a line, with or without a value after it.
+/// Where the key of a line's text ends: its first ":" followed by a blank or the end (a ":" glued
+/// to more text, as in `cmd:0x`, belongs to a plain word); nothing without one.
+std::optional<std::size_t> keyColon(std::string_view text);
+
+/// The unquoted key before the key's ":" of a line (`keyColon`), with or without a value after it.
 std::optional<std::string> lineKey(std::string_view line);
 
 /// True when the lines under the entry line (in lines as `readable` gives them), at the first

@@ -140,6 +140,10 @@ TEST(YAMLSwitch, SetsTheEnabledLineOfTheEntry) {
       {"CRLF", false, "extensions:\r\n  docs:\r\n    cmd: x\r\n",
        "extensions:\r\n  docs:\r\n    enabled: false\r\n    cmd: x\r\n"},
       {"flow map on the entry line", false, "extensions:\n  docs: {cmd: x}\n", std::nullopt},
+      // Not a mapping under the entry: a word with a colon glued in, a list, an explicit key.
+      {"a plain word, no key", false, "extensions:\n  docs:\n    cmd:0x\n", std::nullopt},
+      {"a list", false, "extensions:\n  docs:\n    - cmd: x\n", std::nullopt},
+      {"an explicit key", false, "extensions:\n  docs:\n    ? enabled\n    : true\n", std::nullopt},
       {"tab in the section", false, "extensions:\n\tdocs:\n    cmd: x\n", std::nullopt},
       {"tab in the entry", false, "extensions:\n  docs:\n    cmd:\tx\n", std::nullopt},
       {"section not at column 0", false, " extensions:\n  docs:\n    cmd: x\n", std::nullopt},
