@@ -229,7 +229,9 @@ bool holdsKeysOnly(const std::vector<std::string>& lines, std::size_t entryLine,
       }
       continue;
     }
-    if (indicator('?') || indicator(':') || !lineKey(lines[i])) {
+    // A key written as `? key`, a flow collection, or a node behind an anchor, alias or tag.
+    if (indicator('?') || indicator(':') ||
+        std::string_view("{[&*!|>%@`").find(text.front()) != std::string_view::npos || !lineKey(lines[i])) {
       return false;
     }
     listMayFollow = blockKey(lines[i]).has_value();

@@ -52,8 +52,9 @@ std::optional<std::string> lineKey(std::string_view line);
 
 /// True when the lines under the entry line (in lines as `readable` gives them), at the first
 /// level below it, are all keys of one mapping: each a `key:` line, or a `- item` line of a list
-/// whose key line stands at that same level just before. An entry that is a list, or that uses
-/// `? key` / `: value` lines, is no mapping a line editor may add a key to.
+/// whose key line stands at that same level just before. An entry that is a list, a flow
+/// collection, or uses `? key` lines, anchors, aliases or tags there, is no mapping a line editor
+/// may add a key to.
 bool holdsKeysOnly(const std::vector<std::string>& lines, std::size_t entryLine, std::size_t entryIndent);
 
 /// Where an entry stands: its line and its indentation.
