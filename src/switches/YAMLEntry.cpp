@@ -78,7 +78,19 @@ childWithKey(const std::vector<std::string>& lines, const Children& kids, std::s
 }
 
 /// The `- item` lines below a key line with nothing after its colon.
-std::optional<YAMLEntry::FlowList> blockItems(const std::vector<std::string>& lines, std::size_t keyLine) {
+/// True when the value begun on the line goes on in the lines below it (a plain scalar's deeper
+/// lines, a quote or bracket left open): then the line alone does not hold it.
+bool continues(const YAMLEntry& entry, std::size_t line) {
+  for (std::size_t next = line + 1; next < entry.lines.size(); ++next) {
+    if (!Text::trimBlanks(ConfigLines::body(entry.lines[next])).empty()) {
+      return entry.inside[next];
+    }
+  }
+  return false;
+}
+
+std::optional<YAMLEntry::FlowList> blockItems(const YAMLEntry& entry, std::size_t keyLine) {
+  const std::vector<std::string>& lines = entry.view;
   const std::size_t keyIndent = YAMLBlock::indent(lines[keyLine]);
   YAMLEntry::FlowList list;
   std::vector<std::string> items;
@@ -109,6 +121,9 @@ std::optional<YAMLEntry::FlowList> blockItems(const std::vector<std::string>& li
         itemText.back() == ':') {
       return std::nullopt; // a nested block, a mapping, or more than one item
     }
+    if (continues(entry, i)) {
+      return std::nullopt; // the item goes on in the lines below
+    }
     items.push_back(one->front());
     list.itemLines.push_back(i);
   }
@@ -121,16 +136,19 @@ std::optional<YAMLEntry::FlowList> blockItems(const std::vector<std::string>& li
 }
 
 /// The list of a field line: a flow list on the line, or block items below it.
-std::optional<YAMLEntry::FlowList> list(const std::vector<std::string>& lines, std::size_t line) {
-  const std::optional<KeyValue> pair = split(lines[line]);
+std::optional<YAMLEntry::FlowList> list(const YAMLEntry& entry, std::size_t line) {
+  const std::optional<KeyValue> pair = split(entry.view[line]);
   if (!pair) {
     return std::nullopt;
+  }
+  if (continues(entry, line)) {
+    return std::nullopt; // the value goes on in the lines below
   }
   if (auto items = YAMLEntry::flowItems(pair->value)) {
     return YAMLEntry::FlowList{std::move(items), line, {}};
   }
   if (pair->value.empty()) {
-    return blockItems(lines, line);
+    return blockItems(entry, line);
   }
   return std::nullopt;
 }
@@ -170,7 +188,7 @@ std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
     if (!pair || (pair->key != "include" && pair->key != "exclude")) {
       continue;
     }
-    std::optional<YAMLEntry::FlowList> found = list(entry.view, i);
+    std::optional<YAMLEntry::FlowList> found = list(entry, i);
     if (!found) {
       return std::nullopt;
     }
@@ -255,7 +273,7 @@ flowListSet(const YAMLEntry& entry, std::string_view key, const std::vector<std:
   }
   std::optional<YAMLEntry::FlowList> field;
   if (*fieldLine) {
-    field = list(entry.view, **fieldLine);
+    field = list(entry, **fieldLine);
     if (!field) {
       return std::nullopt;
     }
@@ -298,6 +316,7 @@ std::optional<YAMLEntry>
 YAMLEntry::make(std::string_view text, std::string_view section, std::string_view entry) {
   YAMLEntry located;
   located.lines = ConfigLines::split(text);
+  located.inside = YAMLSwitch::insideValues(located.lines);
   located.view = YAMLSwitch::readable(located.lines);
   const std::optional<YAMLSwitch::EntryLine> found = YAMLSwitch::findEntry(located.view, section, entry);
   if (!found || !YAMLSwitch::holdsKeysOnly(located.view, found->line, found->indent)) {
@@ -339,7 +358,7 @@ std::optional<YAMLEntry::FlowList> YAMLEntry::flowListField(std::string_view key
   if (!field) {
     return std::nullopt;
   }
-  return *field ? list(view, **field) : FlowList{};
+  return *field ? list(*this, **field) : FlowList{};
 }
 
 std::optional<std::string> YAMLEntry::settingExclude(const std::vector<std::string>& names) const {

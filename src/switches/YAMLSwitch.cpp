@@ -16,13 +16,14 @@ bool isSpaceOrTab(char c) {
   return c == ' ' || c == '\t';
 }
 
-/// What is open at the end of a line: a quoted scalar, how many flow collections, or a block
-/// scalar whose lines are those indented deeper than the line that began it.
+/// What is open at the end of a line: a quoted scalar, how many flow collections, or a scalar
+/// whose lines go on below, indented deeper than the line that began it (a block scalar, or a
+/// plain one, whose lines may start with a quote that opens nothing).
 struct OpenValue {
   char quote = 0;
   long depth = 0;
-  bool inBlock = false;
-  std::size_t blockAbove = 0; ///< the indentation of the block scalar's line
+  bool ownsDeeperLines = false;
+  std::size_t ownerIndent = 0; ///< the indentation of the line that began that scalar
 
   bool open() const { return quote != 0 || depth > 0; }
 };
@@ -32,6 +33,11 @@ struct OpenValue {
 /// collection after "[", "{" or ","), so that the apostrophe of a plain word opens nothing.
 void readLine(std::string_view line, OpenValue& state) {
   bool nodeMayStart = true;
+  bool plainLast = false; // the last node begun outside a flow collection is a plain scalar
+  const auto ownDeeperLines = [&] {
+    state.ownsDeeperLines = true;
+    state.ownerIndent = YAMLBlock::indent(line);
+  };
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     const bool spaceAfter = i + 1 == line.size() || isSpaceOrTab(line[i + 1]);
@@ -55,24 +61,25 @@ void readLine(std::string_view line, OpenValue& state) {
       continue;
     }
     if (c == '#' && (i == 0 || isSpaceOrTab(line[i - 1]))) {
-      return;
+      break;
     }
     if (nodeMayStart) {
       if (c == '"' || c == '\'') {
         state.quote = c;
         nodeMayStart = false;
+        plainLast = false;
         continue;
       }
       if (c == '[' || c == '{') {
         ++state.depth;
+        plainLast = false;
         continue;
       }
       if ((c == '-' || c == '?') && spaceAfter) {
         continue;
       }
       if ((c == '|' || c == '>') && state.depth == 0) {
-        state.inBlock = true; // its lines are the ones indented below
-        state.blockAbove = YAMLBlock::indent(line);
+        ownDeeperLines(); // a block scalar: its lines are the ones indented below
         return;
       }
       if (c == '&' || c == '!') {
@@ -82,6 +89,7 @@ void readLine(std::string_view line, OpenValue& state) {
         continue;
       }
       nodeMayStart = false;
+      plainLast = state.depth == 0;
     }
     if (state.depth > 0 && (c == ',' || c == '[' || c == '{')) {
       state.depth += c == ',' ? 0 : 1;
@@ -90,22 +98,28 @@ void readLine(std::string_view line, OpenValue& state) {
       --state.depth;
     } else if (c == ':' && (spaceAfter || state.depth > 0)) {
       nodeMayStart = true;
+      plainLast = false;
     }
+  }
+  if (plainLast && !state.open()) {
+    ownDeeperLines(); // a plain scalar, which may go on in deeper lines
   }
 }
 
-/// For each line, whether it lies inside a value begun on an earlier line.
-std::vector<bool> insideValues(const std::vector<std::string>& lines) {
+std::vector<bool> linesInsideValues(const std::vector<std::string>& lines) {
   std::vector<bool> inside(lines.size(), false);
   OpenValue state;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = ConfigLines::body(lines[i]);
-    if (state.inBlock) {
-      if (Text::trimBlanks(line).empty() || YAMLBlock::indent(line) > state.blockAbove) {
-        inside[i] = true; // a line of the block scalar, whatever it holds
+    if (state.ownsDeeperLines) {
+      if (Text::trimBlanks(line).empty()) {
+        continue; // blank either way
+      }
+      if (YAMLBlock::indent(line) > state.ownerIndent) {
+        inside[i] = true; // a line of the scalar above, whatever it holds
         continue;
       }
-      state.inBlock = false;
+      state.ownsDeeperLines = false;
     }
     inside[i] = state.open();
     readLine(line, state);
@@ -124,6 +138,10 @@ std::vector<std::string> blanked(const std::vector<std::string>& lines, const st
 }
 
 } // namespace
+
+std::vector<bool> insideValues(const std::vector<std::string>& lines) {
+  return linesInsideValues(lines);
+}
 
 std::vector<std::string> readable(const std::vector<std::string>& lines) {
   return blanked(lines, insideValues(lines));
@@ -313,8 +331,14 @@ setEnabled(bool enabled, std::string_view entry, std::string_view section, std::
   if (!childLevel) {
     return std::nullopt; // nothing under the entry: a flow map on its line, or no entry at all
   }
-  if (enabledLine && *enabledLine + 1 < lines.size() && inside[*enabledLine + 1]) {
-    return std::nullopt; // its value runs on over lines: not one line to set
+  if (enabledLine) {
+    std::size_t next = *enabledLine + 1;
+    while (next < lines.size() && Text::trimBlanks(ConfigLines::body(lines[next])).empty()) {
+      ++next;
+    }
+    if (next < lines.size() && inside[next]) {
+      return std::nullopt; // its value runs on over lines: not one line to set
+    }
   }
   if (enabledLine) {
     lines[*enabledLine] =

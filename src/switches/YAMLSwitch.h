@@ -34,6 +34,10 @@ bool isContentLine(std::string_view line);
 /// as an empty line, so it is never taken for a key, an entry or the end of a block.
 std::vector<std::string> readable(const std::vector<std::string>& lines);
 
+/// For each line, whether it lies inside a value begun on an earlier line (the lines `readable`
+/// empties); blank lines never do.
+std::vector<bool> insideValues(const std::vector<std::string>& lines);
+
 /// The text without surrounding quotes: trimmed, then one pair of matching `"` or `'` removed from
 /// a text longer than one character, its escapes (or doubled single quotes) read as YAML reads
 /// them, so that a quoted key is the same key as the plain one however it is spelled.

@@ -140,6 +140,11 @@ TEST(YAMLSwitch, SetsTheEnabledLineOfTheEntry) {
       {"CRLF", false, "extensions:\r\n  docs:\r\n    cmd: x\r\n",
        "extensions:\r\n  docs:\r\n    enabled: false\r\n    cmd: x\r\n"},
       {"flow map on the entry line", false, "extensions:\n  docs: {cmd: x}\n", std::nullopt},
+      // The lines of a plain value go on deeper; a quote there opens nothing.
+      {"plain value over lines", false,
+       "extensions:\n  docs:\n    cmd: it's\n\n      \"open\n    enabled: true\n",
+       "extensions:\n  docs:\n    cmd: it's\n\n      \"open\n    enabled: false\n"},
+      {"enabled over lines", false, "extensions:\n  docs:\n    enabled: tr\n      ue\n", std::nullopt},
       // Not a mapping under the entry: a word with a colon glued in, a list, an explicit key.
       {"a plain word, no key", false, "extensions:\n  docs:\n    cmd:0x\n", std::nullopt},
       {"a list", false, "extensions:\n  docs:\n    - cmd: x\n", std::nullopt},
