@@ -314,6 +314,9 @@ std::optional<std::string> readingBack(std::optional<std::string> edited,
 
 std::optional<YAMLEntry>
 YAMLEntry::make(std::string_view text, std::string_view section, std::string_view entry) {
+  if (!YAMLSwitch::breaksOnlyAtLineFeeds(text)) {
+    return std::nullopt;
+  }
   YAMLEntry located;
   located.lines = ConfigLines::split(text);
   located.inside = YAMLSwitch::insideValues(located.lines);

@@ -166,6 +166,20 @@ std::string stripComment(std::string_view line) {
   return std::string(line);
 }
 
+bool breaksOnlyAtLineFeeds(std::string_view text) {
+  for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
+    if (i + 1 == text.size() || text[i + 1] != '\n') {
+      return false;
+    }
+  }
+  for (const std::string_view other : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+    if (text.find(other) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool isContentLine(std::string_view line) {
   const std::string_view trimmed = Text::trimBlanks(ConfigLines::body(line));
   return !trimmed.empty() && trimmed.front() != '#';
@@ -300,6 +314,9 @@ findEntry(const std::vector<std::string>& lines, std::string_view section, std::
 
 std::optional<std::string>
 setEnabled(bool enabled, std::string_view entry, std::string_view section, std::string_view text) {
+  if (!breaksOnlyAtLineFeeds(text)) {
+    return std::nullopt;
+  }
   std::vector<std::string> lines = ConfigLines::split(text);
   const std::vector<bool> inside = insideValues(lines);
   const std::vector<std::string> view = blanked(lines, inside);

@@ -26,6 +26,11 @@ std::string stripComment(std::string_view line);
 std::optional<std::string>
 setEnabled(bool enabled, std::string_view entry, std::string_view section, std::string_view text);
 
+/// True when the text breaks lines only at line feeds (with or without a carriage return before
+/// them). YAML also breaks them at a lone carriage return, U+0085, U+2028 and U+2029, which the
+/// line editors would read inside one line: they leave such a text alone.
+bool breaksOnlyAtLineFeeds(std::string_view text);
+
 /// A line that holds more than blanks and is no comment line.
 bool isContentLine(std::string_view line);
 

@@ -145,6 +145,8 @@ TEST(YAMLSwitch, SetsTheEnabledLineOfTheEntry) {
        "extensions:\n  docs:\n    cmd: it's\n\n      \"open\n    enabled: true\n",
        "extensions:\n  docs:\n    cmd: it's\n\n      \"open\n    enabled: false\n"},
       {"enabled over lines", false, "extensions:\n  docs:\n    enabled: tr\n      ue\n", std::nullopt},
+      {"a line broken by a carriage return alone", false,
+       "extensions:\n  docs:\n    cmd: x\r    enabled: true\n", std::nullopt},
       // Not a mapping under the entry: a word with a colon glued in, a list, an explicit key.
       {"a plain word, no key", false, "extensions:\n  docs:\n    cmd:0x\n", std::nullopt},
       {"a list", false, "extensions:\n  docs:\n    - cmd: x\n", std::nullopt},
