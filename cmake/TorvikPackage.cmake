@@ -22,6 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qtquick-window, qml6-module-qtqml-workerscript")
 # torvik asks a Wayland compositor for its globals before Qt starts, with the Wayland client library.
 string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libwayland-client0")
+# The strict TOML and YAML readers the config switches check their edits with.
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libtomlplusplus3, libyaml-0-2")
 # The user-interface font, and the platform plugin of Wayland desktops.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-inter, qt6-wayland")
 include(CPack)

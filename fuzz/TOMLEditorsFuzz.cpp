@@ -1,7 +1,10 @@
 // Fuzzes the TOML enabled switch and the TOML list editor: an edit changes one line (or appends
-// a table), a repeated edit changes nothing more, and a written list reads back as written.
+// a table), a repeated edit changes nothing more, and a written list reads back as written. And
+// whatever they write from a file a strict TOML reader (toml++) reads, that reader reads too, with
+// only the switched value changed.
 #include "FuzzEdits.h"
 #include "formats/MCPServersTOML.h"
+#include "switches/StrictTOML.h"
 #include "switches/TOMLList.h"
 #include "switches/TOMLSwitch.h"
 
@@ -14,16 +17,24 @@ namespace {
 using namespace torvik;
 
 void editTable(std::string_view text,
+               bool strict,
                const std::vector<std::string>& table,
                const std::string& key,
                bool mayBeMissing) {
   const auto found = TOMLList::find(text, table, key, mayBeMissing);
+  std::vector<std::string> path = table;
+  path.push_back(key);
+  const auto wasListed = strict && found ? StrictTOML::list(text, path) : std::nullopt;
   for (const auto& items : fuzz::toolLists()) {
     const auto result = TOMLList::set(items, text, table, key, mayBeMissing);
     if (!result) {
       continue; // a layout it cannot edit safely, or one whose result would not read back
     }
     if (!found) {
+      fuzz::fail();
+    }
+    if (wasListed && *result != text &&
+        !StrictTOML::setList(text, *result, path, *wasListed, {items.begin(), items.end()})) {
       fuzz::fail();
     }
     if (!found->header) {
@@ -50,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       names.push_back(name);
     }
   }
+  const bool strict = StrictTOML::reads(text);
   for (const std::string& name : names) {
     for (const bool enabled : {false, true}) {
       if (const auto result = TOMLSwitch::setEnabled(enabled, name, text)) {
@@ -57,10 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (TOMLSwitch::setEnabled(enabled, name, *result) != *result) {
           fuzz::fail();
         }
+        if (strict && *result != text && !StrictTOML::switchedServer(text, *result, name, enabled)) {
+          fuzz::fail();
+        }
       }
     }
-    editTable(text, {"mcp_servers", name}, "disabled_tools", false);
-    editTable(text, {"disabled_mcp_tools"}, name, true);
+    editTable(text, strict, {"mcp_servers", name}, "disabled_tools", false);
+    editTable(text, strict, {"disabled_mcp_tools"}, name, true);
   }
   return 0;
 }

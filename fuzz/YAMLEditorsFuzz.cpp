@@ -1,12 +1,17 @@
 // Fuzzes the YAML enabled switch and the YAML list editors: an edit changes only lines of the
-// entry's own block, a repeated edit changes nothing more, and a written list reads back.
+// entry's own block, a repeated edit changes nothing more, and a written list reads back. And
+// whatever they write from a file a strict YAML reader (libyaml, a key twice refused) reads, that
+// reader reads too, with only the switched value changed.
 #include "FuzzEdits.h"
 #include "formats/YAMLBlock.h"
+#include "switches/StrictYAML.h"
 #include "switches/YAMLEntry.h"
 #include "switches/YAMLSwitch.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace {
@@ -16,8 +21,8 @@ using namespace torvik;
 /// The lines [entry line + 1, end of its block) that an edit of the entry may touch.
 std::pair<std::size_t, std::size_t> block(const YAMLEntry& entry) {
   std::size_t end = entry.line + 1;
-  while (end < entry.lines.size() && (!YAMLSwitch::isContentLine(entry.lines[end]) ||
-                                      YAMLBlock::indent(entry.lines[end]) > entry.indent)) {
+  while (end < entry.view.size() &&
+         (!YAMLSwitch::isContentLine(entry.view[end]) || YAMLBlock::indent(entry.view[end]) > entry.indent)) {
     ++end;
   }
   return {entry.line + 1, end};
@@ -28,11 +33,51 @@ void expectWithinEntry(const YAMLEntry& entry, std::string_view after) {
   fuzz::expectChangedOnlyWithin(entry.lines, fuzz::lines(after), from, to);
 }
 
-void editLists(std::string_view text, const std::string& section, const std::string& name) {
+/// Every tool name the fuzz target writes: the universe the lists of kept tools are read against.
+std::vector<std::string> allTools() {
+  std::vector<std::string> names;
+  for (const auto& items : fuzz::toolLists()) {
+    names.insert(names.end(), items.begin(), items.end());
+  }
+  return names;
+}
+
+/// The tools hidden when `kept` is the list of available ones.
+std::set<std::string> hiddenBesides(const std::vector<std::string>& kept) {
+  std::set<std::string> hidden;
+  for (const std::string& name : kept.empty() ? std::vector<std::string>{} : allTools()) {
+    if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
+      hidden.insert(name);
+    }
+  }
+  return hidden;
+}
+
+/// Whatever the list editors write from a text a strict reader reads, it reads too: the entry
+/// hides just the tools asked for (`was` hidden before) and nothing else changed.
+void expectStrictlySet(std::string_view text,
+                       std::string_view after,
+                       StrictYAML::ToolList list,
+                       const std::string& section,
+                       const std::string& name,
+                       const std::optional<std::set<std::string>>& was,
+                       const std::set<std::string>& nowHidden) {
+  if (was && after != text &&
+      !StrictYAML::setTools(text, after, list, section, name, allTools(), *was, nowHidden)) {
+    fuzz::fail();
+  }
+}
+
+void editLists(std::string_view text, bool strict, const std::string& section, const std::string& name) {
   const auto entry = YAMLEntry::make(text, section, name);
   if (!entry) {
     return;
   }
+  using List = StrictYAML::ToolList;
+  const auto wasExcluded =
+      strict ? StrictYAML::hidden(text, List::excluded, section, name, allTools()) : std::nullopt;
+  const auto wasBesides =
+      strict ? StrictYAML::hidden(text, List::available, section, name, allTools()) : std::nullopt;
   for (const auto& items : fuzz::toolLists()) {
     if (const auto excluded = entry->settingExclude(items)) {
       expectWithinEntry(*entry, *excluded);
@@ -42,6 +87,8 @@ void editLists(std::string_view text, const std::string& section, const std::str
           (items.empty() ? tools->exclude.has_value() : !tools->exclude || tools->exclude->items != items)) {
         fuzz::fail();
       }
+      expectStrictlySet(text, *excluded, List::excluded, section, name, wasExcluded,
+                        {items.begin(), items.end()});
     }
     if (const auto listed = entry->settingFlowList("available_tools", items)) {
       expectWithinEntry(*entry, *listed);
@@ -50,6 +97,7 @@ void editLists(std::string_view text, const std::string& section, const std::str
       if (!field || (field->items.value_or(std::vector<std::string>{}) != items)) {
         fuzz::fail();
       }
+      expectStrictlySet(text, *listed, List::available, section, name, wasBesides, hiddenBesides(items));
     }
   }
 }
@@ -58,6 +106,7 @@ void editLists(std::string_view text, const std::string& section, const std::str
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const bool strict = StrictYAML::reads(text);
   for (const std::string section : {"mcp_servers", "extensions"}) {
     std::vector<std::string> names{"docs"};
     for (const auto& [name, values] : YAMLBlock::entries(text, section)) {
@@ -74,9 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::fail();
           }
           expectWithinEntry(*entry, *result);
+          if (strict && *result != text &&
+              !StrictYAML::switchedEntry(text, *result, section, name, enabled)) {
+            fuzz::fail();
+          }
         }
       }
-      editLists(text, section, name);
+      editLists(text, strict, section, name);
     }
   }
   for (const char* list : {"[a, \"b\\\"c\", 'd''e']", "[]", "x"}) {

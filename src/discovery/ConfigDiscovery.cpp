@@ -125,7 +125,9 @@ ClaudeSettings claudeSettings(const std::vector<KnownAgent>& registry, ParsedFil
   const std::string userFile =
       (std::filesystem::path(code->path).parent_path() / ".claude/settings.json").string();
   if (const std::optional<std::string> text = readText(userFile)) {
-    settings.userSettings = ClaudeProjectApproval::object(*text);
+    // Claude Code reads its settings file as strict JSON and ignores one with comments or
+    // trailing commas: neither its project approvals nor its deny list count then.
+    settings.userSettings = ServerSwitch::claudeSettings(*text);
     settings.deniedNames = ServerSwitch::deniedNames(*text);
   }
   return settings;

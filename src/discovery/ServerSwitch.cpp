@@ -68,8 +68,16 @@ std::optional<nlohmann::json> jsonObject(std::string_view text) {
   return Json::parseContainer(JSONC::plainJSON(text));
 }
 
-std::set<std::string> deniedNames(std::string_view claudeSettings) {
-  const std::optional<nlohmann::json> root = jsonObject(claudeSettings);
+std::optional<nlohmann::json> claudeSettings(std::string_view text) {
+  return Json::parseObject(text);
+}
+
+bool needsCommentsTakenOut(std::string_view text) {
+  return !Json::parseContainer(text) && Json::parseContainer(JSONC::plainJSON(text));
+}
+
+std::set<std::string> deniedNames(std::string_view settings) {
+  const std::optional<nlohmann::json> root = claudeSettings(settings);
   if (!root || !root->is_object()) {
     return {};
   }

@@ -25,8 +25,17 @@ bool isHermesProfile(std::string_view agent, std::string_view configID);
 /// commas; nothing when neither parses.
 std::optional<nlohmann::json> jsonObject(std::string_view text);
 
-/// The names listed as {"serverName": …} objects in the settings' top-level "deniedMcpServers";
-/// empty when the text does not parse or the list holds anything but objects.
+/// Claude Code's settings as Claude Code reads them: strict JSON with an object at the top.
+/// Claude Code ignores a settings file with comments or trailing commas, so nothing in such a
+/// file counts (its deny list turns no server off and hides no tool).
+std::optional<nlohmann::json> claudeSettings(std::string_view text);
+
+/// True when the text reads as JSON only once its comments and trailing commas are taken out.
+bool needsCommentsTakenOut(std::string_view text);
+
+/// The names listed as {"serverName": …} objects in the settings' top-level "deniedMcpServers",
+/// as Claude Code reads its settings (`claudeSettings`); empty when the text does not read so or
+/// the list holds anything but objects.
 std::set<std::string> deniedNames(std::string_view claudeSettings);
 
 } // namespace torvik::ServerSwitch

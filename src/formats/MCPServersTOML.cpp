@@ -1,6 +1,7 @@
 #include "formats/MCPServersTOML.h"
 
 #include "formats/MCPServersTOMLText.h"
+#include "formats/TOMLSyntax.h"
 #include "platform/TextMap.h"
 
 namespace torvik::MCPServersTOML {
@@ -9,6 +10,21 @@ namespace {
 
 using detail::trim;
 using detail::unquote;
+
+// The text without blanks and line breaks at either end: a value that ran over several lines.
+std::string_view trimLines(std::string_view text) {
+  std::string_view rest = trim(text);
+  while (!rest.empty() && (rest.front() == '\n' || rest.back() == '\n')) {
+    if (rest.front() == '\n') {
+      rest.remove_prefix(1);
+    }
+    if (!rest.empty() && rest.back() == '\n') {
+      rest.remove_suffix(1);
+    }
+    rest = trim(rest);
+  }
+  return rest;
+}
 
 // "{ A = "x", B = 8080 }" as texts (a later duplicate wins); nested tables and arrays are not
 // read, so a comma inside them splits the piece.
@@ -27,9 +43,9 @@ TextMap parseInlineTable(std::string_view text) {
     if (!equals) {
       continue;
     }
-    std::string key = unquote(piece.substr(0, *equals));
+    std::string key = unquote(trimLines(piece.substr(0, *equals)));
     if (!key.empty()) {
-      table.insert_or_assign(std::move(key), unquote(piece.substr(*equals + 1)));
+      table.insert_or_assign(std::move(key), unquote(trimLines(piece.substr(*equals + 1))));
     }
   }
   return table;
@@ -59,37 +75,34 @@ RawEntry& textMap(RawEntry& entry, const std::string& name) {
   return map;
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::string line;
+// Lines end at CR LF, LF or a lone CR.
+std::string withLineFeeds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') {
         ++i;
       }
-      lines.push_back(std::move(line));
-      line.clear();
     } else {
-      line += text[i];
+      out += text[i];
     }
   }
-  lines.push_back(std::move(line));
-  return lines;
+  return out;
 }
 
-// An array whose closing bracket is on a later line.
-struct PendingArray {
+// A value whose end is on a later line: inside a multi-line string, array or inline table.
+struct PendingValue {
   std::string key;
-  std::string server;
   std::string text;
-  long depth = 0;
 };
 
 class Reader {
 public:
   ServerTable read(std::string_view toml, bool includingOff) {
-    for (const std::string& rawLine : splitLines(toml)) {
-      readLine(stripComment(rawLine));
+    for (TOMLSyntax::Line& line : TOMLSyntax::lines(withLineFeeds(toml))) {
+      readLine(line);
     }
     if (m_pending) {
       storePending();
@@ -118,71 +131,61 @@ private:
   }
 
   void storePending() {
-    entry(m_pending->server)[m_pending->key] = parseInlineArray(m_pending->text);
+    PendingValue pending = std::move(*m_pending);
     m_pending.reset();
+    readValue(pending.key, trimLines(pending.text), true);
   }
 
-  void readLine(const std::string& line) {
-    if (m_pending) {
-      // Everything up to the closing bracket is array text, table headers included.
-      m_pending->text += '\n';
-      m_pending->text += line;
-      m_pending->depth += bracketDepth(line);
-      if (m_pending->depth < 1) {
-        storePending();
-      }
-      return;
-    }
-    const std::string_view text = trim(line);
-    if (text.empty()) {
-      return;
-    }
-    if (text.starts_with("[[")) {
-      m_path.clear();
-      return;
-    }
-    if (text.starts_with('[')) {
-      const std::size_t close = text.find(']');
-      if (close != std::string_view::npos) {
-        m_path = splitKey(text.substr(1, close - 1));
-        if (m_path.size() == 2 && m_path[0] == "mcp_servers") {
-          entry(m_path[1]);
+  void readLine(TOMLSyntax::Line& line) {
+    if (line.kind == TOMLSyntax::LineKind::continuation) {
+      // Everything up to the value's end is value text, lines that look like headers included.
+      if (m_pending) {
+        m_pending->text += '\n';
+        m_pending->text += line.text;
+        if (!line.continues) {
+          storePending();
         }
-        return;
       }
+      return;
     }
-    readKeyLine(line);
+    if (line.kind == TOMLSyntax::LineKind::header) {
+      m_path = line.key && !line.arrayOfTables ? std::move(*line.key) : std::vector<std::string>();
+      if (m_path.size() == 2 && m_path[0] == "mcp_servers") {
+        entry(m_path[1]);
+      }
+      return;
+    }
+    // Keys count only as one part, in any of their spellings: a dotted key is a table of its own.
+    if (line.kind != TOMLSyntax::LineKind::keyValue || !line.key || line.key->size() != 1 ||
+        m_path.size() < 2 || m_path[0] != "mcp_servers") {
+      return;
+    }
+    if (line.continues) {
+      m_pending = PendingValue{line.key->front(), std::move(line.value)};
+      return;
+    }
+    readValue(line.key->front(), line.value, false);
   }
 
-  void readKeyLine(std::string_view line) {
-    if (m_path.size() < 2 || m_path[0] != "mcp_servers") {
-      return;
-    }
-    const auto equals = firstUnquotedIndex('=', line);
-    if (!equals) {
-      return;
-    }
-    const std::string key(trim(line.substr(0, *equals)));
-    const std::string_view value = trim(line.substr(*equals + 1));
+  // A key of the current table, whose path names a server (a pending value keeps its table:
+  // no header stands inside a value).
+  void readValue(const std::string& key, std::string_view value, bool overLines) {
     const std::string& server = m_path[1];
     if (m_path.size() == 2) {
-      readServerKey(server, key, value);
+      readServerKey(server, key, value, overLines);
     } else if (m_path.size() == 3) {
       if (const auto name = submapName(m_path[2])) {
-        textMap(entry(server), *name)[unquote(key)] = unquote(value);
+        textMap(entry(server), *name)[key] = unquote(value);
       }
     }
   }
 
-  void readServerKey(const std::string& server, const std::string& key, std::string_view value) {
-    if (value.starts_with('[')) {
-      const long depth = bracketDepth(value);
-      if (depth > 0) {
-        m_pending = PendingArray{key, server, std::string(value), depth};
-        return;
-      }
-    }
-    if (key == "command" || key == "url" || key == "type") {
+  void
+  readServerKey(const std::string& server, const std::string& key, std::string_view value, bool overLines) {
+    if (overLines && value.starts_with('[')) {
+      // An array spread over several lines is read whatever its key.
+      entry(server)[key] = parseInlineArray(value);
+    } else if (key == "command" || key == "url" || key == "type") {
       entry(server)[key] = unquote(value);
     } else if (const auto name = submapName(key)) {
       if (value.starts_with('{')) {
@@ -202,7 +205,7 @@ private:
   ServerTable m_servers;
   std::map<std::string, bool> m_enabled;
   std::vector<std::string> m_path;
-  std::optional<PendingArray> m_pending;
+  std::optional<PendingValue> m_pending;
 };
 
 } // namespace

@@ -147,8 +147,87 @@ std::string readString(const Characters& chars, std::size_t& index) {
   return out;
 }
 
+namespace {
+
+// The body of a multi-line string: a line break right after the opening quotes is dropped; in a
+// basic string escapes are decoded, and a backslash that ends a line takes the line break and
+// the blanks after it away.
+std::string multiLineString(std::string_view body, bool basic) {
+  if (body.starts_with("\r\n")) {
+    body.remove_prefix(2);
+  } else if (body.starts_with('\n')) {
+    body.remove_prefix(1);
+  }
+  if (!basic) {
+    return std::string(body);
+  }
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::string escaped; // the body as the inside of a one-line basic string
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '"') {
+      escaped += "\\\""; // a quote the closing three did not take
+      continue;
+    }
+    if (body[i] != '\\') {
+      escaped += body[i];
+      continue;
+    }
+    std::size_t after = i + 1;
+    while (after < body.size() && (body[after] == ' ' || body[after] == '\t')) {
+      ++after;
+    }
+    if (after < body.size() && (body[after] == '\n' || body[after] == '\r')) {
+      // A line-ending backslash: the line break and every blank up to the next text go.
+      while (after < body.size() && isSpace(body[after])) {
+        ++after;
+      }
+      i = after - 1;
+    } else if (i + 1 < body.size()) {
+      escaped += body.substr(i, 2);
+      ++i;
+    }
+  }
+  // What is left decodes as the inside of a one-line basic string.
+  const std::string quoted = "\"" + escaped + "\"";
+  const Characters chars(quoted);
+  std::size_t index = 0;
+  return readString(chars, index);
+}
+
+} // namespace
+
+std::string readMultiLineString(const Characters& chars, std::size_t& index) {
+  const char quote = chars[index].front();
+  const std::size_t from = index + 3;
+  std::size_t i = from;
+  while (i < chars.size()) {
+    if (quote == '"' && chars.is(i, '\\')) {
+      i += 2;
+      continue;
+    }
+    if (i + 2 < chars.size() && chars.is(i, quote) && chars.is(i + 1, quote) && chars.is(i + 2, quote)) {
+      // Up to two quotes before the closing three belong to the string.
+      std::size_t run = 3;
+      while (run < 5 && i + run < chars.size() && chars.is(i + run, quote)) {
+        ++run;
+      }
+      const std::size_t end = i + run - 3;
+      index = i + run - 1;
+      return multiLineString(chars.text(from, end), quote == '"');
+    }
+    ++i;
+  }
+  index = chars.size();
+  return multiLineString(chars.text(std::min(from, chars.size()), chars.size()), quote == '"');
+}
+
 std::string unquote(std::string_view text) {
   const std::string_view value = trim(text);
+  for (const std::string_view quotes : {std::string_view("\"\"\""), std::string_view("'''")}) {
+    if (value.size() >= 6 && value.starts_with(quotes) && value.ends_with(quotes)) {
+      return multiLineString(value.substr(3, value.size() - 6), quotes.front() == '"');
+    }
+  }
   const Characters chars(value);
   if (chars.size() >= 2) {
     const std::size_t last = chars.size() - 1;
@@ -196,7 +275,13 @@ std::vector<std::string> parseInlineArray(std::string_view text) {
   const detail::Characters chars(text);
   std::vector<std::string> items;
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (chars.is(i, '"') || chars.is(i, '\'')) {
+    if (!chars.is(i, '"') && !chars.is(i, '\'')) {
+      continue;
+    }
+    const char quote = chars[i].front();
+    if (i + 2 < chars.size() && chars.is(i + 1, quote) && chars.is(i + 2, quote)) {
+      items.push_back(detail::readMultiLineString(chars, i));
+    } else {
       items.push_back(detail::readString(chars, i));
     }
   }

@@ -21,6 +21,10 @@ public:
   }
   /// Byte offset of a character (size() gives the end of the text).
   std::size_t offset(std::size_t index) const { return m_bounds[index]; }
+  /// The text of the characters [from, to).
+  std::string_view text(std::size_t from, std::size_t to) const {
+    return m_text.substr(m_bounds[from], m_bounds[to] - m_bounds[from]);
+  }
   /// True when the character at the index is exactly the one ASCII character.
   bool is(std::size_t index, char c) const {
     return m_bounds[index + 1] - m_bounds[index] == 1 && m_text[m_bounds[index]] == c;
@@ -64,6 +68,9 @@ std::vector<std::string_view> splitUnquoted(std::string_view text, char separato
 /// Decodes the quoted string whose opening quote is character `index`; on return `index` is
 /// at the closing quote, or at the end when the string is not closed.
 std::string readString(const Characters& chars, std::size_t& index);
+/// Decodes the multi-line string whose opening three quotes start at character `index`; on
+/// return `index` is at the last closing quote, or at the end when the string is not closed.
+std::string readMultiLineString(const Characters& chars, std::size_t& index);
 /// The value of a scalar: a quoted string decoded, anything else as trimmed text.
 std::string unquote(std::string_view text);
 

@@ -8,6 +8,8 @@
 #include "switches/ConfigLines.h"
 #include "switches/JSONEditCheck.h"
 #include "switches/ServerSwitchEdits.h"
+#include "switches/StrictTOML.h"
+#include "switches/StrictYAML.h"
 #include "switches/ToolSwitch.h"
 
 #include <set>
@@ -41,7 +43,12 @@ bool verifyYAML(std::string_view before,
   const std::optional<std::string> word = enabled != nullptr && enabled->isScalar()
                                               ? std::optional(Unicode::lowercased(enabled->text))
                                               : std::nullopt;
-  return turnOn ? !word || *word == "true" : word == "false";
+  if (turnOn ? word && *word != "true" : word != "false") {
+    return false;
+  }
+  // What the agent's own reader sees: a strict reader must read both texts alike but for this
+  // one value (a key written twice, in any spelling, or a line taken out of a string fails here).
+  return StrictYAML::switchedEntry(before, after, section, server, turnOn);
 }
 
 std::set<std::string> names(const MCPServersTOML::ServerTable& table) {
@@ -64,7 +71,8 @@ bool verifyTOML(std::string_view before, std::string_view after, std::string_vie
     const auto marker = entry->second.find(std::string(offMarkerKey));
     off = marker != entry->second.end() && *marker == true;
   }
-  return off != turnOn && names(old) == names(now);
+  return off != turnOn && names(old) == names(now) &&
+         StrictTOML::switchedServer(before, after, server, turnOn);
 }
 
 /// The object member under the key, made an empty object when it is missing or not an object.
@@ -275,6 +283,11 @@ bool verify(std::string_view before,
   }
   if (mechanism.kind() == Kind::toml) {
     return verifyTOML(before, after, server, turnOn);
+  }
+  // Claude Code reads its settings as strict JSON and ignores a file that is not: both texts
+  // must read so.
+  if (mechanism.kind() == Kind::claudeDeny && (!claudeSettings(before) || !claudeSettings(after))) {
+    return false;
   }
   // An edit of one member is vouched for from the stretch it changed; any other is held against
   // the expected document.

@@ -75,6 +75,9 @@ std::optional<Path> openCodePath(std::string_view text, std::string_view server)
 }
 
 Edit claudeDeny(std::string_view text, std::string_view server, bool turnOn) {
+  if (needsCommentsTakenOut(text)) {
+    return Unexpected(SwitchError::unreadSettings());
+  }
   const std::optional<JSONSpan> root = objectRoot(text);
   if (!root) {
     return cannotEdit();

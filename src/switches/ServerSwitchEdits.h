@@ -16,15 +16,17 @@ namespace torvik::ServerSwitch {
 /// Why an edit was not made.
 struct SwitchError {
   enum class Kind : unsigned char {
-    cannotEdit,  ///< the text does not have the shape the edit needs
-    failedCheck, ///< the edited text did not verify
-    spanEditor   ///< the span editor refused a step (`editor` says why)
+    cannotEdit,    ///< the text does not have the shape the edit needs
+    failedCheck,   ///< the edited text did not verify
+    spanEditor,    ///< the span editor refused a step (`editor` says why)
+    unreadSettings ///< Claude Code's settings have comments or trailing commas, so it ignores them
   };
   Kind kind = Kind::cannotEdit;
   JSONSpanEditor::EditError editor;
 
   static SwitchError cannotEdit() { return {Kind::cannotEdit, {}}; }
   static SwitchError failedCheck() { return {Kind::failedCheck, {}}; }
+  static SwitchError unreadSettings() { return {Kind::unreadSettings, {}}; }
   static SwitchError spanEditor(JSONSpanEditor::EditError error) {
     return {Kind::spanEditor, std::move(error)};
   }
@@ -43,7 +45,9 @@ std::optional<std::string> entryText(std::string_view text, std::string_view ser
 std::optional<JSONSpanEditor::Path> openCodePath(std::string_view text, std::string_view server);
 
 /// Claude Code's user settings: turning off adds {"serverName": server} to "deniedMcpServers"
-/// (created when missing), turning on removes every element naming the server.
+/// (created when missing), turning on removes every element naming the server. A file with
+/// comments or trailing commas is refused (`unreadSettings`): Claude Code ignores it, so a deny
+/// list there would turn nothing off.
 Edit claudeDeny(std::string_view text, std::string_view server, bool turnOn);
 
 /// OpenCode: flips the entry's "enabled" and "disabled" members, or adds the one its layout uses.

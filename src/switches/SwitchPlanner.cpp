@@ -221,11 +221,11 @@ Edit applyStep(const std::optional<std::string>& text,
   return cannotEdit();
 }
 
-/// Runs the file's steps one after another on the text; nothing when any fails.
-std::optional<FileResult> planFile(const TargetFile& file,
-                                   const std::optional<std::string>& before,
-                                   bool turnOn,
-                                   const std::filesystem::path& parkedDirectory) {
+/// Runs the file's steps one after another on the text; the first failure ends it.
+Expected<FileResult, SwitchError> planFile(const TargetFile& file,
+                                           const std::optional<std::string>& before,
+                                           bool turnOn,
+                                           const std::filesystem::path& parkedDirectory) {
   FileResult result;
   std::optional<std::string> current = before;
   for (std::size_t i = 0; i < file.steps.size(); ++i) {
@@ -240,8 +240,11 @@ std::optional<FileResult> planFile(const TargetFile& file,
     // A missing settings file is planned from an empty object; it is checked from there too.
     const std::string checkedFrom =
         current.value_or(mechanism.kind() == Kind::claudeDeny ? std::string("{}\n") : std::string());
-    if (!edited || !ServerSwitch::verify(checkedFrom, *edited, mechanism, step.name, turnOn, storedText)) {
-      return std::nullopt;
+    if (!edited) {
+      return Unexpected(std::move(edited).error());
+    }
+    if (!ServerSwitch::verify(checkedFrom, *edited, mechanism, step.name, turnOn, storedText)) {
+      return Unexpected(SwitchError::failedCheck());
     }
     current = std::move(*edited);
   }
@@ -295,9 +298,11 @@ SwitchPlan plan(const std::string& server,
     const Step& first = file.steps.front();
     const std::string label = AgentBadge::displayLabel(first.agent);
     std::optional<std::string> before = read(file.path);
-    std::optional<FileResult> result = planFile(file, before, turnOn, parkedDirectory);
+    Expected<FileResult, SwitchError> result = planFile(file, before, turnOn, parkedDirectory);
     if (!result) {
-      plan.problems.push_back(cannotChangeProblem(label));
+      plan.problems.push_back(result.error().kind == SwitchError::Kind::unreadSettings
+                                  ? unreadSettingsProblem(label)
+                                  : cannotChangeProblem(label));
       continue;
     }
     if (before && *before == result->text) {

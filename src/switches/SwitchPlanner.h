@@ -56,4 +56,8 @@ std::optional<std::string> readText(const std::string& path);
 /// The problem line of a file left alone, naming the agent by its display label.
 std::string cannotChangeProblem(std::string_view displayLabel);
 
+/// The problem line of Claude Code's settings file left alone because Claude Code ignores it: it
+/// has comments or trailing commas, so a deny rule there would change nothing.
+std::string unreadSettingsProblem(std::string_view displayLabel);
+
 } // namespace torvik::SwitchPlanner

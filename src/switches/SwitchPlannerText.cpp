@@ -109,4 +109,10 @@ std::string cannotChangeProblem(std::string_view displayLabel) {
   return std::string(displayLabel) + ": torvik can't change its file safely, so it is left alone.";
 }
 
+std::string unreadSettingsProblem(std::string_view displayLabel) {
+  return std::string(displayLabel) +
+         ": its settings file has comments or trailing commas, which Claude Code does not read, so it is "
+         "left alone.";
+}
+
 } // namespace torvik::SwitchPlanner

@@ -1,8 +1,8 @@
 #include "switches/TOMLList.h"
 
 #include "formats/MCPServersTOML.h"
+#include "formats/TOMLSyntax.h"
 #include "switches/ConfigLines.h"
-#include "switches/TOMLLine.h"
 
 #include <algorithm>
 
@@ -80,27 +80,27 @@ std::optional<Found> find(std::string_view text,
                           const std::vector<std::string>& table,
                           std::string_view key,
                           bool tableMayBeMissing) {
-  const std::vector<std::string_view> lines = ConfigLines::views(text);
+  using TOMLSyntax::LineKind;
+  const std::vector<TOMLSyntax::Line> lines = TOMLSyntax::lines(text);
   Found found;
   bool inside = false;
   bool inRootTable = true; // no header seen yet
-  long depth = 0;          // brackets still open in a multi-line array
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const TOMLLine::Facts& line = TOMLLine::of(lines[i]);
-    if (depth > 0) {
-      depth += line.contentDepth;
+    const TOMLSyntax::Line& line = lines[i];
+    if (line.kind == LineKind::continuation) {
+      // A line inside a value that runs over lines (a string, an array or an inline table)
+      // belongs to that value, whatever it looks like.
       if (inside) {
         found.lastLine = i;
       }
       continue;
     }
-    const std::string_view trimmed = line.trimmed();
-    if (startsWith(trimmed, "[")) {
-      if (!line.header) {
+    if (line.kind == LineKind::header) {
+      if (!line.key) {
         return std::nullopt;
       }
       inRootTable = false;
-      const auto& parts = *line.header;
+      const auto& parts = *line.key;
       if (parts == table) {
         if (found.header || line.arrayOfTables) {
           return std::nullopt; // the table written twice, or as an array of tables
@@ -115,29 +115,29 @@ std::optional<Found> find(std::string_view text,
       }
       continue;
     }
-    if (trimmed.empty()) {
+    if (line.kind == LineKind::blank) {
       continue;
     }
     if (inside) {
       found.lastLine = i;
     }
-    if (!line.equals) {
+    if (line.kind != LineKind::keyValue || !line.key) {
       continue;
     }
-    const std::vector<std::string>& keyParts = line.keyParts;
-    const std::string_view value = line.value;
+    const std::vector<std::string>& keyParts = *line.key;
     if (inRootTable && !table.empty() && keyParts.front() == table.front()) {
       return std::nullopt; // the table given by dotted keys or inline at the top
     }
-    if (inside && keyParts.size() == 1 && keyParts.front() == key) {
-      if (!startsWith(value, "[") || line.valueDepth != 0 || found.line) {
-        return std::nullopt; // not a one-line array, or the key written twice
-      }
-      found.items = MCPServersTOML::parseInlineArray(value);
-      found.line = i;
-    } else if (startsWith(value, "[")) {
-      depth = std::max(0L, line.valueDepth);
+    if (!inside || keyParts.front() != key) {
+      continue;
     }
+    // The key, in any of its spellings: its value must be an array on this one line, and the
+    // key neither written twice nor made a table by a dotted key.
+    if (keyParts.size() > 1 || found.line || !startsWith(line.value, "[") || line.continues) {
+      return std::nullopt;
+    }
+    found.items = MCPServersTOML::parseInlineArray(line.value);
+    found.line = i;
   }
   if (!found.header && !tableMayBeMissing) {
     return std::nullopt;

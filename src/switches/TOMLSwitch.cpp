@@ -1,10 +1,9 @@
 #include "switches/TOMLSwitch.h"
 
 #include "formats/MCPServersTOML.h"
+#include "formats/TOMLSyntax.h"
 #include "switches/ConfigLines.h"
-#include "switches/TOMLLine.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace torvik::TOMLSwitch {
@@ -18,35 +17,34 @@ struct Table {
   std::string enabledValue; ///< the value of the enabled line, trimmed, without its comment
 };
 
-std::optional<Table> scan(const std::vector<std::string>& lines, std::string_view server) {
+/// The server's table, or nothing when it is not there or its `enabled` cannot be set on one
+/// line: a value of `enabled` that runs over lines, or a dotted key that makes `enabled` a table.
+std::optional<Table> scan(std::string_view text, std::string_view server) {
+  using TOMLSyntax::LineKind;
   const std::vector<std::string> wanted{"mcp_servers", std::string(server)};
+  const std::vector<TOMLSyntax::Line> lines = TOMLSyntax::lines(text);
   std::optional<Table> table;
-  long depth = 0; // brackets still open in a multi-line array of the server's table
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const TOMLLine::Facts& line = TOMLLine::of(lines[i]);
-    if (depth > 0) {
-      depth += line.contentDepth;
-      continue;
-    }
-    const std::string_view trimmed = line.trimmed();
-    if (!trimmed.empty() && trimmed.front() == '[') {
+    const TOMLSyntax::Line& line = lines[i];
+    if (line.kind == LineKind::header) {
       if (table) {
         break; // the server's table ends at the next header, sub-tables included
       }
-      if (!line.arrayOfTables && line.header && *line.header == wanted) {
+      if (!line.arrayOfTables && line.key == wanted) {
         table = Table{i, std::nullopt, {}};
       }
       continue;
     }
-    if (!table || !line.equals) {
+    // A key counts in every spelling (bare, "basic" or 'literal'); lines inside a value that
+    // runs over lines are never keys.
+    if (!table || line.kind != LineKind::keyValue || !line.key || line.key->front() != "enabled") {
       continue;
     }
-    if (line.keyText == "enabled") {
-      table->enabledLine = i;
-      table->enabledValue = line.value;
-    } else if (!line.value.empty() && line.value.front() == '[') {
-      depth = std::max(0L, line.valueDepth);
+    if (line.key->size() > 1 || line.continues) {
+      return std::nullopt;
     }
+    table->enabledLine = i;
+    table->enabledValue = line.value;
   }
   return table;
 }
@@ -55,7 +53,7 @@ std::optional<Table> scan(const std::vector<std::string>& lines, std::string_vie
 
 std::optional<std::string> setEnabled(bool enabled, std::string_view server, std::string_view text) {
   std::vector<std::string> lines = ConfigLines::split(text);
-  const std::optional<Table> table = scan(lines, server);
+  const std::optional<Table> table = scan(text, server);
   if (!table) {
     return std::nullopt;
   }
@@ -72,11 +70,12 @@ std::optional<std::string> setEnabled(bool enabled, std::string_view server, std
   }
   // Read the result back: a layout the line scan misjudged (brackets it miscounted) must not
   // be written with the switch in some other place.
-  const std::optional<Table> written = scan(lines, server);
+  std::string result = ConfigLines::join(lines);
+  const std::optional<Table> written = scan(result, server);
   if (!written || written->enabledValue != word) {
     return std::nullopt;
   }
-  return ConfigLines::join(lines);
+  return result;
 }
 
 } // namespace torvik::TOMLSwitch

@@ -56,6 +56,9 @@ std::string problemLine(ToolSwitch::ToolError error, const std::string& label) {
     return label + ": its file uses the older layout, which has no setting for hiding single tools, "
                    "so it is left alone.";
   }
+  if (error == ToolSwitch::ToolError::unreadSettings) {
+    return SwitchPlanner::unreadSettingsProblem(label);
+  }
   return SwitchPlanner::cannotChangeProblem(label);
 }
 

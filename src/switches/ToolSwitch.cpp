@@ -2,6 +2,8 @@
 
 #include "model/HideFileText.h"
 #include "switches/ConfigLines.h"
+#include "switches/StrictTOML.h"
+#include "switches/StrictYAML.h"
 #include "switches/TOMLList.h"
 #include "switches/YAMLEntry.h"
 
@@ -159,6 +161,39 @@ std::optional<std::string> newText(std::string_view text,
   return std::nullopt;
 }
 
+/// What the agent's own reader sees: a strict reader must read both texts, find the tools hidden
+/// before as the line editor read them and exactly the wanted ones after, and nothing else
+/// changed.
+bool strictlySet(std::string_view before,
+                 std::string_view after,
+                 ToolMechanism mechanism,
+                 std::string_view server,
+                 const Names& wanted,
+                 const std::vector<std::string>& allTools) {
+  const std::optional<Names> was = hidden(std::string(before), mechanism, server, allTools);
+  if (!was) {
+    return false;
+  }
+  switch (mechanism) {
+  case ToolMechanism::codex:
+    return StrictTOML::setList(before, after, {"mcp_servers", std::string(server), "disabled_tools"}, *was,
+                               wanted);
+  case ToolMechanism::grok:
+    return StrictTOML::setList(before, after, {"disabled_mcp_tools", std::string(server)}, *was, wanted);
+  case ToolMechanism::hermes:
+    return StrictYAML::setTools(before, after, StrictYAML::ToolList::excluded, "mcp_servers", server,
+                                allTools, *was, wanted);
+  case ToolMechanism::goose:
+    return StrictYAML::setTools(before, after, StrictYAML::ToolList::available, "extensions", server,
+                                allTools, *was, wanted);
+  case ToolMechanism::claudeDeny:
+  case ToolMechanism::openCode:
+  case ToolMechanism::filter:
+    break;
+  }
+  return false;
+}
+
 } // namespace
 
 std::optional<ToolMechanism> mechanism(std::string_view agent, std::string_view configID, bool builtin) {
@@ -284,7 +319,8 @@ bool verify(std::string_view before,
   switch (mechanism) {
   case ToolMechanism::codex:
   case ToolMechanism::grok:
-    return changedLines(before, after, 1, 4);
+    return changedLines(before, after, 1, 4) &&
+           strictlySet(before, after, mechanism, server, wanted, allTools);
   case ToolMechanism::hermes:
   case ToolMechanism::goose: {
     const std::size_t items = blockItemLines(before, mechanism, server);
@@ -299,7 +335,8 @@ bool verify(std::string_view before,
     const bool hermes = mechanism == ToolMechanism::hermes;
     const std::string_view field = hermes ? "tools" : "available_tools";
     const std::string_view section = hermes ? "mcp_servers" : "extensions";
-    return dropping(field, *old, section, server) == dropping(field, *now, section, server);
+    return dropping(field, *old, section, server) == dropping(field, *now, section, server) &&
+           strictlySet(before, after, mechanism, server, wanted, allTools);
   }
   case ToolMechanism::claudeDeny:
   case ToolMechanism::openCode:

@@ -32,9 +32,10 @@ using Names = std::set<std::string>;
 
 /// Why an edit was not made.
 enum class ToolError : std::uint8_t {
-  cannotEdit,   ///< the file can't be read or changed safely in this mechanism
-  failedCheck,  ///< an edit was produced but did not pass the check
-  olderOpenCode ///< OpenCode's file uses the older layout, which has no setting for single tools
+  cannotEdit,    ///< the file can't be read or changed safely in this mechanism
+  failedCheck,   ///< an edit was produced but did not pass the check
+  olderOpenCode, ///< OpenCode's file uses the older layout, which has no setting for single tools
+  unreadSettings ///< Claude Code's settings have comments or trailing commas, so it ignores them
 };
 
 /// The new text, or why there is none.
@@ -108,7 +109,8 @@ std::string list(const std::vector<std::string>& items,
                  std::string_view newline);
 
 /// The tools whose deny rule is present; nothing when the text is not a JSON object (or, for
-/// OpenCode, uses the older layout).
+/// OpenCode, uses the older layout). Claude Code's settings are read as Claude Code reads them:
+/// a file with comments or trailing commas, which it ignores, hides nothing.
 std::optional<Names> deniedTools(std::string_view text,
                                  ToolMechanism mechanism,
                                  std::string_view server,

@@ -153,7 +153,8 @@ bool removeElements(Steps& steps, const JSONSpan* array, const Path& path, auto 
 /// The kept elements and the reduced document of one side of the Claude Code comparison.
 std::optional<std::pair<std::vector<std::string>, json>> claudeReduced(std::string_view text,
                                                                        const std::set<std::string>& rules) {
-  std::optional<json> root = ServerSwitch::jsonObject(text);
+  // Read as Claude Code reads its settings: an edit must leave strict JSON.
+  std::optional<json> root = ServerSwitch::claudeSettings(text);
   if (!root || !root->is_object()) {
     return std::nullopt;
   }
@@ -255,6 +256,9 @@ std::string list(const std::vector<std::string>& items,
 }
 
 Edit claudeDeny(std::string_view text, std::string_view server, const Names& hide, const Names& show) {
+  if (ServerSwitch::needsCommentsTakenOut(text)) {
+    return Unexpected(ToolError::unreadSettings); // Claude Code ignores the file: a rule there hides nothing
+  }
   const auto root = objectRoot(text);
   if (!root) {
     return Unexpected(root.error());
@@ -403,7 +407,17 @@ std::optional<Names> deniedTools(std::string_view text,
   if (mechanism == ToolMechanism::openCode && isOlderOpenCode(text, server)) {
     return std::nullopt;
   }
-  const std::optional<json> root = ServerSwitch::jsonObject(text);
+  std::optional<json> root;
+  if (mechanism == ToolMechanism::claudeDeny) {
+    // Claude Code ignores a settings file with comments or trailing commas: no rule there hides
+    // anything.
+    root = ServerSwitch::claudeSettings(text);
+    if (!root && ServerSwitch::needsCommentsTakenOut(text)) {
+      return Names{};
+    }
+  } else {
+    root = ServerSwitch::jsonObject(text);
+  }
   if (!root || !root->is_object()) {
     return std::nullopt;
   }

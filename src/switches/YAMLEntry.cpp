@@ -22,12 +22,12 @@ struct KeyValue {
 std::optional<KeyValue> split(std::string_view line) {
   const std::string stripped = YAMLSwitch::stripComment(ConfigLines::body(line));
   const std::string_view text = Text::trimBlanks(stripped);
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) {
+  const std::optional<std::size_t> colon = YAMLSwitch::keyColon(text);
+  if (!colon) {
     return std::nullopt;
   }
-  return KeyValue{YAMLSwitch::unquote(text.substr(0, colon)),
-                  std::string(Text::trimBlanks(text.substr(colon + 1)))};
+  return KeyValue{YAMLSwitch::unquote(text.substr(0, *colon)),
+                  std::string(Text::trimBlanks(text.substr(*colon + 1)))};
 }
 
 /// The content lines one level below a line.
@@ -78,7 +78,19 @@ childWithKey(const std::vector<std::string>& lines, const Children& kids, std::s
 }
 
 /// The `- item` lines below a key line with nothing after its colon.
-std::optional<YAMLEntry::FlowList> blockItems(const std::vector<std::string>& lines, std::size_t keyLine) {
+/// True when the value begun on the line goes on in the lines below it (a plain scalar's deeper
+/// lines, a quote or bracket left open): then the line alone does not hold it.
+bool continues(const YAMLEntry& entry, std::size_t line) {
+  for (std::size_t next = line + 1; next < entry.lines.size(); ++next) {
+    if (!Text::trimBlanks(ConfigLines::body(entry.lines[next])).empty()) {
+      return entry.inside[next];
+    }
+  }
+  return false;
+}
+
+std::optional<YAMLEntry::FlowList> blockItems(const YAMLEntry& entry, std::size_t keyLine) {
+  const std::vector<std::string>& lines = entry.view;
   const std::size_t keyIndent = YAMLBlock::indent(lines[keyLine]);
   YAMLEntry::FlowList list;
   std::vector<std::string> items;
@@ -109,6 +121,9 @@ std::optional<YAMLEntry::FlowList> blockItems(const std::vector<std::string>& li
         itemText.back() == ':') {
       return std::nullopt; // a nested block, a mapping, or more than one item
     }
+    if (continues(entry, i)) {
+      return std::nullopt; // the item goes on in the lines below
+    }
     items.push_back(one->front());
     list.itemLines.push_back(i);
   }
@@ -121,16 +136,19 @@ std::optional<YAMLEntry::FlowList> blockItems(const std::vector<std::string>& li
 }
 
 /// The list of a field line: a flow list on the line, or block items below it.
-std::optional<YAMLEntry::FlowList> list(const std::vector<std::string>& lines, std::size_t line) {
-  const std::optional<KeyValue> pair = split(lines[line]);
+std::optional<YAMLEntry::FlowList> list(const YAMLEntry& entry, std::size_t line) {
+  const std::optional<KeyValue> pair = split(entry.view[line]);
   if (!pair) {
     return std::nullopt;
+  }
+  if (continues(entry, line)) {
+    return std::nullopt; // the value goes on in the lines below
   }
   if (auto items = YAMLEntry::flowItems(pair->value)) {
     return YAMLEntry::FlowList{std::move(items), line, {}};
   }
   if (pair->value.empty()) {
-    return blockItems(lines, line);
+    return blockItems(entry, line);
   }
   return std::nullopt;
 }
@@ -144,11 +162,11 @@ struct ToolsBlock {
 };
 
 std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
-  const std::optional<Children> kids = children(entry.lines, entry.line, entry.indent);
+  const std::optional<Children> kids = children(entry.view, entry.line, entry.indent);
   if (!kids) {
     return std::nullopt;
   }
-  const auto tools = childWithKey(entry.lines, *kids, "tools");
+  const auto tools = childWithKey(entry.view, *kids, "tools");
   if (!tools) {
     return std::nullopt;
   }
@@ -157,20 +175,20 @@ std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
   if (!block.line) {
     return block;
   }
-  if (!split(entry.lines[*block.line])->value.empty()) {
+  if (!split(entry.view[*block.line])->value.empty()) {
     return std::nullopt; // a value on the line that should open the block
   }
-  const std::optional<Children> toolsChildren = children(entry.lines, *block.line, entry.childIndent);
+  const std::optional<Children> toolsChildren = children(entry.view, *block.line, entry.childIndent);
   if (!toolsChildren) {
     return std::nullopt;
   }
   block.children = *toolsChildren;
   for (const std::size_t i : block.children.lines) {
-    const std::optional<KeyValue> pair = split(entry.lines[i]);
+    const std::optional<KeyValue> pair = split(entry.view[i]);
     if (!pair || (pair->key != "include" && pair->key != "exclude")) {
       continue;
     }
-    std::optional<YAMLEntry::FlowList> found = list(entry.lines, i);
+    std::optional<YAMLEntry::FlowList> found = list(entry, i);
     if (!found) {
       return std::nullopt;
     }
@@ -213,7 +231,7 @@ std::optional<std::string> excludeSet(const YAMLEntry& entry, const std::vector<
     std::set<std::size_t, std::greater<>> erased(exclude->itemLines.begin(), exclude->itemLines.end());
     if (!names.empty()) {
       out[excludeLine] = YAMLEntry::keepingComment(entry.lines[excludeLine],
-                                                   spaces(YAMLBlock::indent(entry.lines[excludeLine])) +
+                                                   spaces(YAMLBlock::indent(entry.view[excludeLine])) +
                                                        "exclude: " + YAMLEntry::flow(names));
     } else {
       erased.insert(excludeLine);
@@ -245,17 +263,17 @@ std::optional<std::string> excludeSet(const YAMLEntry& entry, const std::vector<
 /// The text with the list under the key set, before it is read back.
 std::optional<std::string>
 flowListSet(const YAMLEntry& entry, std::string_view key, const std::vector<std::string>& items) {
-  const std::optional<Children> kids = children(entry.lines, entry.line, entry.indent);
+  const std::optional<Children> kids = children(entry.view, entry.line, entry.indent);
   if (!kids) {
     return std::nullopt;
   }
-  const auto fieldLine = childWithKey(entry.lines, *kids, key);
+  const auto fieldLine = childWithKey(entry.view, *kids, key);
   if (!fieldLine) {
     return std::nullopt;
   }
   std::optional<YAMLEntry::FlowList> field;
   if (*fieldLine) {
-    field = list(entry.lines, **fieldLine);
+    field = list(entry, **fieldLine);
     if (!field) {
       return std::nullopt;
     }
@@ -296,18 +314,23 @@ std::optional<std::string> readingBack(std::optional<std::string> edited,
 
 std::optional<YAMLEntry>
 YAMLEntry::make(std::string_view text, std::string_view section, std::string_view entry) {
+  if (!YAMLSwitch::breaksOnlyAtLineFeeds(text)) {
+    return std::nullopt;
+  }
   YAMLEntry located;
   located.lines = ConfigLines::split(text);
-  const std::optional<YAMLSwitch::EntryLine> found = YAMLSwitch::findEntry(located.lines, section, entry);
-  if (!found) {
+  located.inside = YAMLSwitch::insideValues(located.lines);
+  located.view = YAMLSwitch::readable(located.lines);
+  const std::optional<YAMLSwitch::EntryLine> found = YAMLSwitch::findEntry(located.view, section, entry);
+  if (!found || !YAMLSwitch::holdsKeysOnly(located.view, found->line, found->indent)) {
     return std::nullopt;
   }
   located.section = std::string(section);
   located.name = std::string(entry);
   located.line = found->line;
   located.indent = found->indent;
-  for (std::size_t i = found->line + 1; i < located.lines.size(); ++i) {
-    const std::string& line = located.lines[i];
+  for (std::size_t i = found->line + 1; i < located.view.size(); ++i) {
+    const std::string& line = located.view[i];
     if (!YAMLSwitch::isContentLine(line)) {
       continue;
     }
@@ -330,15 +353,15 @@ std::optional<YAMLEntry::ToolsField> YAMLEntry::toolsField() const {
 }
 
 std::optional<YAMLEntry::FlowList> YAMLEntry::flowListField(std::string_view key) const {
-  const std::optional<Children> kids = children(lines, line, indent);
+  const std::optional<Children> kids = children(view, line, indent);
   if (!kids) {
     return std::nullopt;
   }
-  const auto field = childWithKey(lines, *kids, key);
+  const auto field = childWithKey(view, *kids, key);
   if (!field) {
     return std::nullopt;
   }
-  return *field ? list(lines, **field) : FlowList{};
+  return *field ? list(*this, **field) : FlowList{};
 }
 
 std::optional<std::string> YAMLEntry::settingExclude(const std::vector<std::string>& names) const {

@@ -34,6 +34,8 @@ struct YAMLEntry {
   std::string section;            ///< the top-level section it was found under
   std::string name;               ///< the entry's key
   std::vector<std::string> lines; ///< the whole text's lines
+  std::vector<std::string> view;  ///< the same lines as read (`YAMLSwitch::readable`)
+  std::vector<bool> inside;       ///< the lines inside a value begun above (`YAMLSwitch::insideValues`)
   std::size_t line = 0;           ///< the entry's key line
   std::size_t indent = 0;         ///< the entry line's indentation
   std::size_t childIndent = 0;    ///< the indentation of the first content line below it

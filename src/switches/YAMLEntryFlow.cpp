@@ -19,6 +19,14 @@ struct Item {
   std::optional<std::size_t> quotedFrom;
   std::size_t quotedTo = 0;
 
+  /// A plain item that begins with a YAML indicator (an anchor, an alias, a tag…), whose text
+  /// YAML does not read as the item's name.
+  bool startsWithIndicator() const {
+    const std::string_view plain =
+        Text::trimBlanks(std::string_view(text).substr(0, quotedFrom.value_or(text.size())));
+    return !plain.empty() && std::string_view("&*!|>%@`").find(plain.front()) != std::string_view::npos;
+  }
+
   std::string trimmed() const {
     if (!quotedFrom) {
       return std::string(Text::trimBlanks(text));
@@ -149,14 +157,17 @@ std::optional<std::vector<std::string>> YAMLEntry::flowItems(std::string_view te
     } else if (c == '[' || c == '{') {
       return std::nullopt; // a nested collection (inside quotes, brackets are text)
     } else if (c == ',') {
+      if (item.startsWithIndicator()) {
+        return std::nullopt;
+      }
       items.push_back(item.trimmed());
       item = Item{};
     } else {
       item.text += c;
     }
   }
-  if (quote != 0) {
-    return std::nullopt; // an unterminated quote
+  if (quote != 0 || item.startsWithIndicator()) {
+    return std::nullopt; // an unterminated quote, or an anchor, alias or tag
   }
   std::string last = item.trimmed();
   if (!last.empty() || !items.empty()) {

@@ -12,7 +12,140 @@ bool hasTab(std::string_view line) {
   return line.find('\t') != std::string_view::npos;
 }
 
+bool isSpaceOrTab(char c) {
+  return c == ' ' || c == '\t';
+}
+
+/// What is open at the end of a line: a quoted scalar, how many flow collections, or a scalar
+/// whose lines go on below, indented deeper than the line that began it (a block scalar, or a
+/// plain one, whose lines may start with a quote that opens nothing).
+struct OpenValue {
+  char quote = 0;
+  long depth = 0;
+  bool ownsDeeperLines = false;
+  std::size_t ownerIndent = 0; ///< the indentation of the line that began that scalar
+
+  bool open() const { return quote != 0 || depth > 0; }
+};
+
+/// Reads one line on from the state the line before left. A quote or a bracket opens a value
+/// only where a node may begin (the line's start, after "- ", "? ", ": ", or inside a flow
+/// collection after "[", "{" or ","), so that the apostrophe of a plain word opens nothing.
+void readLine(std::string_view line, OpenValue& state) {
+  bool nodeMayStart = true;
+  bool plainLast = false; // the last node begun outside a flow collection is a plain scalar
+  const auto ownDeeperLines = [&] {
+    state.ownsDeeperLines = true;
+    state.ownerIndent = YAMLBlock::indent(line);
+  };
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    const bool spaceAfter = i + 1 == line.size() || isSpaceOrTab(line[i + 1]);
+    if (state.quote == '"') {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        state.quote = 0;
+      }
+      continue;
+    }
+    if (state.quote == '\'') {
+      if (c == '\'' && i + 1 < line.size() && line[i + 1] == '\'') {
+        ++i;
+      } else if (c == '\'') {
+        state.quote = 0;
+      }
+      continue;
+    }
+    if (isSpaceOrTab(c)) {
+      continue;
+    }
+    if (c == '#' && (i == 0 || isSpaceOrTab(line[i - 1]))) {
+      break;
+    }
+    if (nodeMayStart) {
+      if (c == '"' || c == '\'') {
+        state.quote = c;
+        nodeMayStart = false;
+        plainLast = false;
+        continue;
+      }
+      if (c == '[' || c == '{') {
+        ++state.depth;
+        plainLast = false;
+        continue;
+      }
+      if ((c == '-' || c == '?') && spaceAfter) {
+        continue;
+      }
+      if ((c == '|' || c == '>') && state.depth == 0) {
+        ownDeeperLines(); // a block scalar: its lines are the ones indented below
+        return;
+      }
+      if (c == '&' || c == '!') {
+        while (i + 1 < line.size() && !isSpaceOrTab(line[i + 1])) {
+          ++i; // an anchor or a tag before the node
+        }
+        continue;
+      }
+      nodeMayStart = false;
+      plainLast = state.depth == 0;
+    }
+    if (state.depth > 0 && (c == ',' || c == '[' || c == '{')) {
+      state.depth += c == ',' ? 0 : 1;
+      nodeMayStart = true;
+    } else if (state.depth > 0 && (c == ']' || c == '}')) {
+      --state.depth;
+    } else if (c == ':' && (spaceAfter || state.depth > 0)) {
+      nodeMayStart = true;
+      plainLast = false;
+    }
+  }
+  if (plainLast && !state.open()) {
+    ownDeeperLines(); // a plain scalar, which may go on in deeper lines
+  }
+}
+
+std::vector<bool> linesInsideValues(const std::vector<std::string>& lines) {
+  std::vector<bool> inside(lines.size(), false);
+  OpenValue state;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = ConfigLines::body(lines[i]);
+    if (state.ownsDeeperLines) {
+      if (Text::trimBlanks(line).empty()) {
+        continue; // blank either way
+      }
+      if (YAMLBlock::indent(line) > state.ownerIndent) {
+        inside[i] = true; // a line of the scalar above, whatever it holds
+        continue;
+      }
+      state.ownsDeeperLines = false;
+    }
+    inside[i] = state.open();
+    readLine(line, state);
+  }
+  return inside;
+}
+
+std::vector<std::string> blanked(const std::vector<std::string>& lines, const std::vector<bool>& inside) {
+  std::vector<std::string> view = lines;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (inside[i]) {
+      view[i].clear();
+    }
+  }
+  return view;
+}
+
 } // namespace
+
+std::vector<bool> insideValues(const std::vector<std::string>& lines) {
+  return linesInsideValues(lines);
+}
+
+std::vector<std::string> readable(const std::vector<std::string>& lines) {
+  return blanked(lines, insideValues(lines));
+}
 
 std::string stripComment(std::string_view line) {
   char quote = 0;
@@ -33,6 +166,20 @@ std::string stripComment(std::string_view line) {
   return std::string(line);
 }
 
+bool breaksOnlyAtLineFeeds(std::string_view text) {
+  for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
+    if (i + 1 == text.size() || text[i + 1] != '\n') {
+      return false;
+    }
+  }
+  for (const std::string_view other : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+    if (text.find(other) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool isContentLine(std::string_view line) {
   const std::string_view trimmed = Text::trimBlanks(ConfigLines::body(line));
   return !trimmed.empty() && trimmed.front() != '#';
@@ -42,7 +189,19 @@ std::string unquote(std::string_view text) {
   const std::string_view trimmed = Text::trimBlanks(text);
   if (trimmed.size() > 1 && trimmed.front() == trimmed.back() &&
       (trimmed.front() == '"' || trimmed.front() == '\'')) {
-    return std::string(trimmed.substr(1, trimmed.size() - 2));
+    // As YAML reads the key: a name spelled with escapes is the same name.
+    const std::string_view inner = trimmed.substr(1, trimmed.size() - 2);
+    if (trimmed.front() == '"') {
+      return YAMLBlock::unescapeDoubleQuoted(inner);
+    }
+    std::string undoubled;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+      undoubled += inner[i];
+      if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') {
+        ++i;
+      }
+    }
+    return undoubled;
   }
   return std::string(trimmed);
 }
@@ -56,14 +215,60 @@ std::optional<std::string> blockKey(std::string_view line) {
   return unquote(trimmed.substr(0, trimmed.size() - 1));
 }
 
+std::optional<std::size_t> keyColon(std::string_view text) {
+  for (std::size_t colon = text.find(':'); colon != std::string_view::npos;
+       colon = text.find(':', colon + 1)) {
+    if (colon + 1 == text.size() || text[colon + 1] == ' ' || text[colon + 1] == '\t') {
+      return colon;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> lineKey(std::string_view line) {
   const std::string stripped = stripComment(ConfigLines::body(line));
   const std::string_view trimmed = Text::trimBlanks(stripped);
-  const std::size_t colon = trimmed.find(':');
-  if (colon == std::string_view::npos) {
+  const std::optional<std::size_t> colon = keyColon(trimmed);
+  if (!colon) {
     return std::nullopt;
   }
-  return unquote(trimmed.substr(0, colon));
+  return unquote(trimmed.substr(0, *colon));
+}
+
+bool holdsKeysOnly(const std::vector<std::string>& lines, std::size_t entryLine, std::size_t entryIndent) {
+  std::optional<std::size_t> childLevel;
+  bool listMayFollow = false; // the last key at the child level opened a block
+  for (std::size_t i = entryLine + 1; i < lines.size(); ++i) {
+    if (!isContentLine(lines[i])) {
+      continue;
+    }
+    const std::size_t indent = YAMLBlock::indent(lines[i]);
+    if (indent <= entryIndent) {
+      break;
+    }
+    if (!childLevel) {
+      childLevel = indent;
+    }
+    if (indent != *childLevel) {
+      continue;
+    }
+    const std::string stripped = stripComment(ConfigLines::body(lines[i]));
+    const std::string_view text = Text::trimBlanks(stripped);
+    const auto indicator = [&](char c) { return text.front() == c && (text.size() == 1 || text[1] == ' '); };
+    if (indicator('-')) {
+      if (!listMayFollow) {
+        return false;
+      }
+      continue;
+    }
+    // A key written as `? key`, a flow collection, or a node behind an anchor, alias or tag.
+    if (indicator('?') || indicator(':') ||
+        std::string_view("{[&*!|>%@`").find(text.front()) != std::string_view::npos || !lineKey(lines[i])) {
+      return false;
+    }
+    listMayFollow = blockKey(lines[i]).has_value();
+  }
+  return true;
 }
 
 std::optional<EntryLine>
@@ -109,34 +314,48 @@ findEntry(const std::vector<std::string>& lines, std::string_view section, std::
 
 std::optional<std::string>
 setEnabled(bool enabled, std::string_view entry, std::string_view section, std::string_view text) {
+  if (!breaksOnlyAtLineFeeds(text)) {
+    return std::nullopt;
+  }
   std::vector<std::string> lines = ConfigLines::split(text);
-  const std::optional<EntryLine> found = findEntry(lines, section, entry);
-  if (!found) {
+  const std::vector<bool> inside = insideValues(lines);
+  const std::vector<std::string> view = blanked(lines, inside);
+  const std::optional<EntryLine> found = findEntry(view, section, entry);
+  if (!found || !holdsKeysOnly(view, found->line, found->indent)) {
     return std::nullopt;
   }
   std::optional<std::size_t> childLevel;
   std::optional<std::size_t> enabledLine;
-  for (std::size_t i = found->line + 1; i < lines.size(); ++i) {
-    if (!isContentLine(lines[i])) {
+  for (std::size_t i = found->line + 1; i < view.size(); ++i) {
+    if (!isContentLine(view[i])) {
       continue;
     }
-    if (hasTab(lines[i])) {
+    if (hasTab(view[i])) {
       return std::nullopt;
     }
-    const std::size_t indent = YAMLBlock::indent(lines[i]);
+    const std::size_t indent = YAMLBlock::indent(view[i]);
     if (indent <= found->indent) {
       break;
     }
     if (!childLevel) {
       childLevel = indent;
     }
-    if (indent == *childLevel &&
-        Text::trimBlanks(stripComment(ConfigLines::body(lines[i]))).substr(0, 8) == "enabled:") {
+    // The key in any of its spellings: enabled, "enabled" or 'enabled'.
+    if (indent == *childLevel && lineKey(view[i]) == "enabled") {
       enabledLine = i;
     }
   }
   if (!childLevel) {
     return std::nullopt; // nothing under the entry: a flow map on its line, or no entry at all
+  }
+  if (enabledLine) {
+    std::size_t next = *enabledLine + 1;
+    while (next < lines.size() && Text::trimBlanks(ConfigLines::body(lines[next])).empty()) {
+      ++next;
+    }
+    if (next < lines.size() && inside[next]) {
+      return std::nullopt; // its value runs on over lines: not one line to set
+    }
   }
   if (enabledLine) {
     lines[*enabledLine] =

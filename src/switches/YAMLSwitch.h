@@ -26,19 +26,45 @@ std::string stripComment(std::string_view line);
 std::optional<std::string>
 setEnabled(bool enabled, std::string_view entry, std::string_view section, std::string_view text);
 
+/// True when the text breaks lines only at line feeds (with or without a carriage return before
+/// them). YAML also breaks them at a lone carriage return, U+0085, U+2028 and U+2029, which the
+/// line editors would read inside one line: they leave such a text alone.
+bool breaksOnlyAtLineFeeds(std::string_view text);
+
 /// A line that holds more than blanks and is no comment line.
 bool isContentLine(std::string_view line);
 
+/// The lines as the editors read them: a line inside a value begun on an earlier line (a quoted
+/// scalar or a flow collection that runs over lines, which YAML allows at any indentation) reads
+/// as an empty line, so it is never taken for a key, an entry or the end of a block.
+std::vector<std::string> readable(const std::vector<std::string>& lines);
+
+/// For each line, whether it lies inside a value begun on an earlier line (the lines `readable`
+/// empties); blank lines never do.
+std::vector<bool> insideValues(const std::vector<std::string>& lines);
+
 /// The text without surrounding quotes: trimmed, then one pair of matching `"` or `'` removed from
-/// a text longer than one character. Escapes are not decoded.
+/// a text longer than one character, its escapes (or doubled single quotes) read as YAML reads
+/// them, so that a quoted key is the same key as the plain one however it is spelled.
 std::string unquote(std::string_view text);
 
 /// The key of a line that ends with ":" after its comment is stripped (a key opening a block),
 /// unquoted; nothing for any other line.
 std::optional<std::string> blockKey(std::string_view line);
 
-/// The unquoted key before the first ":" of a line, with or without a value after it.
+/// Where the key of a line's text ends: its first ":" followed by a blank or the end (a ":" glued
+/// to more text, as in `cmd:0x`, belongs to a plain word); nothing without one.
+std::optional<std::size_t> keyColon(std::string_view text);
+
+/// The unquoted key before the key's ":" of a line (`keyColon`), with or without a value after it.
 std::optional<std::string> lineKey(std::string_view line);
+
+/// True when the lines under the entry line (in lines as `readable` gives them), at the first
+/// level below it, are all keys of one mapping: each a `key:` line, or a `- item` line of a list
+/// whose key line stands at that same level just before. An entry that is a list, a flow
+/// collection, or uses `? key` lines, anchors, aliases or tags there, is no mapping a line editor
+/// may add a key to.
+bool holdsKeysOnly(const std::vector<std::string>& lines, std::size_t entryLine, std::size_t entryIndent);
 
 /// Where an entry stands: its line and its indentation.
 struct EntryLine {
@@ -46,9 +72,9 @@ struct EntryLine {
   std::size_t indent = 0;
 };
 
-/// The entry line of `entry` at the first level under the top-level `section:` line; nothing
-/// when either is missing, a content line on the way holds a tab, or the section or the entry is
-/// written twice (readers disagree on which one counts).
+/// The entry line of `entry` at the first level under the top-level `section:` line, in lines
+/// as `readable` gives them; nothing when either is missing, a content line on the way holds a
+/// tab, or the section or the entry is written twice (readers disagree on which one counts).
 std::optional<EntryLine>
 findEntry(const std::vector<std::string>& lines, std::string_view section, std::string_view entry);
 

@@ -169,5 +169,23 @@ TEST_F(CodexWrittenConfig, PlansSwitchTheServerAndHideAToolAsCodexReadsThem) {
   EXPECT_EQ(home.read(".codex/config.toml"), expected);
 }
 
+TEST_F(CodexWrittenConfig, AQuotedKeyAndAHeaderInsideAStringSwitchAsCodexReadsThem) {
+  ASSERT_TRUE(fs::exists(kCodex)) << "npm ci in tests/e2e (scripts/install-deps) installs the Codex CLI";
+  home.write(".codex/config.toml", "[mcp_servers.github]\ncommand = \"npx\"\n\"enabled\" = true\n"
+                                   "env = { NOTE = \"\"\"\n[not a header]\n\"\"\" }\n");
+  const json env = {{"NOTE", "[not a header]\n"}};
+  ASSERT_EQ(codexGet(home, "github")["transport"]["env"], env);
+
+  apply(serverPlan(false));
+  json github = codexGet(home, "github");
+  EXPECT_EQ(github.value("enabled", true), false) << home.read(".codex/config.toml");
+  EXPECT_TRUE(this->github().at(0).turnedOff);
+
+  apply(toolPlan({"search"}, {}));
+  github = codexGet(home, "github");
+  EXPECT_EQ(github["disabled_tools"], json({"search"})) << home.read(".codex/config.toml");
+  EXPECT_EQ(github["transport"]["env"], env);
+}
+
 } // namespace
 } // namespace torvik::switches_codex_e2e_test

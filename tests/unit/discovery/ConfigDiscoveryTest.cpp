@@ -332,6 +332,46 @@ TEST(ConfigDiscovery, DenyListTurnsOffOnlyRecordsLabelledExactlyCode) {
   EXPECT_EQ(ConfigDiscovery::discover(inputs, cache)[1].source.label, "Code \u00b7 sub");
 }
 
+TEST(ConfigDiscovery, ClaudeSettingsCountOnlyWhenClaudeCodeReadsThem) {
+  // Claude Code reads its settings file as strict JSON and ignores one with comments or trailing
+  // commas: then neither its deny list nor its project approvals count.
+  struct Case {
+    const char* name;
+    const char* settings;
+    std::vector<std::string> ids;
+  };
+  const std::string scanned = "scan:~/cc/proj/.mcp.json:global:";
+  const std::vector<Case> cases = {
+      {"strict JSON",
+       R"({"deniedMcpServers": [{"serverName": "x"}], "disabledMcpjsonServers": ["p"]})",
+       {scanned + "q", "reg:Code:global:x off"}},
+      {"a comment",
+       "{\n  // mine\n  \"deniedMcpServers\": [{\"serverName\": \"x\"}],\n  \"disabledMcpjsonServers\": "
+       "[\"p\"]\n}",
+       {scanned + "p", scanned + "q", "reg:Code:global:x"}},
+      {"a trailing comma",
+       R"({"deniedMcpServers": [{"serverName": "x"},], "disabledMcpjsonServers": ["p"]})",
+       {scanned + "p", scanned + "q", "reg:Code:global:x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParsedFileCache cache;
+    test::TempHome home;
+    const std::string project = (home.path() / "cc/proj").string();
+    home.write("cc/.claude.json",
+               nlohmann::json{
+                   {"mcpServers", {{"x", {{"command", "x"}}}}},
+                   {"projects",
+                    {{project, {{"hasTrustDialogAccepted", true}, {"enableAllProjectMcpServers", true}}}}}}
+                   .dump());
+    home.write("cc/.claude/settings.json", c.settings);
+    home.write("cc/proj/.mcp.json", R"({"mcpServers": {"p": {"command": "p"}, "q": {"command": "q"}}})");
+    auto inputs = inputsFor(home, {{"Code", (home.path() / "cc/.claude.json").string(), ConfigShape::json}});
+    inputs.scanRoots = {(home.path() / "cc").string()};
+    EXPECT_EQ(idsOf(ConfigDiscovery::discover(inputs, cache), home.path()), c.ids);
+  }
+}
+
 TEST(ConfigDiscovery, OneNameTwiceInOneFileKeepsTheFirstDeclaration) {
   ParsedFileCache cache;
   test::TempHome home;

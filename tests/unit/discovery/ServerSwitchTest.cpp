@@ -72,7 +72,9 @@ TEST(ServerSwitch, DeniedNames) {
   const Case cases[] = {
       {R"({"deniedMcpServers": [{"serverName": "a"}, {"serverName": "b"}, {"other": 1}, {"serverName": 3}]})",
        {"a", "b"}},
-      {"{\n  // mine\n  \"deniedMcpServers\": [{\"serverName\": \"a\"},],\n}", {"a"}},
+      // Claude Code ignores a settings file with comments or trailing commas.
+      {"{\n  // mine\n  \"deniedMcpServers\": [{\"serverName\": \"a\"}]\n}", {}},
+      {"{\"deniedMcpServers\": [{\"serverName\": \"a\"},]}", {}},
       {R"({"deniedMcpServers": [{"serverName": "a"}, "b"]})", {}},
       {R"({"deniedMcpServers": {"serverName": "a"}})", {}},
       {R"([{"serverName": "a"}])", {}},

@@ -35,9 +35,10 @@ TEST(MCPServersTOML, ReadsCommandsUrlsAndTypes) {
       {"later line wins",
        "[mcp_servers.a]\nurl = \"x\"\nurl = \"y\"\ntype = http",
        {{"a", {{"url", "y"}, {"type", "http"}}}}},
-      {"quoted and dotted keys match nothing",
-       "[mcp_servers.a]\n\"command\" = \"x\"\nenv.K = \"v\"",
-       {{"a", json::object()}}},
+      {"a key is the same in every spelling",
+       "[mcp_servers.a]\n\"command\" = \"x\"\n'url' = \"u\"\n\"ty\\u0070e\" = http",
+       {{"a", {{"command", "x"}, {"url", "u"}, {"type", "http"}}}}},
+      {"dotted keys match nothing", "[mcp_servers.a]\nenv.K = \"v\"", {{"a", json::object()}}},
       {"spaced header with quoted name",
        "[ mcp_servers . \"my server\" ]\ncommand = \"x\"",
        {{"my server", {{"command", "x"}}}}},
@@ -81,9 +82,9 @@ TEST(MCPServersTOML, ReadsEnvironmentAndHeaders) {
   const json headers = table("[mcp_servers.a]\nhttp_headers = { \"Authorization\" = \"Bearer t\" }\n"
                              "[mcp_servers.a.http_headers]\nX-Key = \"k\"\n[mcp_servers.a.other]\nQ = \"q\"");
   EXPECT_EQ(headers["a"], json({{"headers", {{"Authorization", "Bearer t"}, {"X-Key", "k"}}}}));
-  // An inline table continued on later lines gives only its first line.
-  const json split = table("[mcp_servers.a]\nenv = { A = \"1\",\nB = \"2\" }");
-  EXPECT_EQ(split["a"]["env"], json({{"A", "1"}}));
+  // An inline table continued on later lines is read whole; its lines are no keys of the table.
+  const json split = table("[mcp_servers.a]\nenv = { A = \"1\",\nenabled = \"2\" }");
+  EXPECT_EQ(split["a"], json({{"env", {{"A", "1"}, {"enabled", "2"}}}}));
   // An env that is not an inline table is ignored.
   EXPECT_EQ(table("[mcp_servers.a]\nenv = \"x\"")["a"], json::object());
 }
@@ -103,6 +104,33 @@ TEST(MCPServersTOML, SwitchedOffServersCarryTheMarkerOrAreLeftOut) {
   }
   EXPECT_FALSE(table("[mcp_servers.a]\ncommand = \"x\"")["a"].contains(kOff));
   EXPECT_EQ(table("[mcp_servers.a]\ncommand = \"x\"\nenabled = false", true)["a"][kOff], true);
+}
+
+TEST(MCPServersTOML, LinesInsideAValueAreNeverHeadersOrKeys) {
+  struct Case {
+    const char* name;
+    const char* toml;
+    json expected;
+  };
+  const std::vector<Case> cases = {
+      {"basic string over lines in an inline table",
+       "[mcp_servers.a]\nenv = { NOTE = \"\"\"\n[not a header]\nenabled = false\n\"\"\" }\nenabled = true\n"
+       "command = \"x\"",
+       {{"a", {{"env", {{"NOTE", "[not a header]\nenabled = false\n"}}}, {"command", "x"}}}}},
+      {"literal string over lines",
+       "[mcp_servers.a]\ncommand = '''\n[mcp_servers.b]\nenabled = false'''\nurl = \"u\"",
+       {{"a", {{"command", "[mcp_servers.b]\nenabled = false"}, {"url", "u"}}}}},
+      {"quotes and a line-ending backslash inside a basic string",
+       "[mcp_servers.a]\ncommand = \"\"\"say \"hi\" \\\n   [x]\"\"\"\nenabled = false",
+       {{"a", {{"command", "say \"hi\" [x]"}, {kOff, true}}}}},
+      {"array over lines holding a header-like string",
+       "[mcp_servers.a]\nargs = [\n  \"[mcp_servers.b]\",\n  '''\nx''',\n]\nenabled = false",
+       {{"a", {{"args", {"[mcp_servers.b]", "x"}}, {kOff, true}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(table(c.toml), c.expected);
+  }
 }
 
 TEST(MCPServersTOML, LineEndsDoNotMatter) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 
 namespace torvik::line_editor_property_test {
 namespace {
@@ -70,7 +71,26 @@ std::string tomlName(const std::string& name) {
   return TOMLList::isBare(name) ? name : "\"" + name + "\"";
 }
 
-std::string tomlDocument(Random& random, const std::string& br) {
+/// A key in one of its spellings: bare, "basic" or 'literal'.
+std::string tomlKey(Random& random, const std::string& key) {
+  return random.pickOf<std::string>({key, key, "\"" + key + "\"", "'" + key + "'"});
+}
+
+/// A value over several lines whose lines look like headers and keys, under a key of its own.
+std::string tomlValueOverLines(Random& random, const std::string& key, const std::string& br) {
+  switch (random.pick(3)) {
+  case 0:
+    return key + " = { NOTE = \"\"\"" + br + "[not a header]" + br + "enabled = false" + br + "\"\"\" }" + br;
+  case 1:
+    return key + " = '''" + br + "[mcp_servers.docs]" + br + "disabled_tools = [\"x\"]'''" + br;
+  default:
+    return key + " = [" + br + "  \"[disabled_mcp_tools]\"," + br + "  # [x]" + br + "  \"enabled = true\"," +
+           br + "]" + br;
+  }
+}
+
+/// `declared` gets the servers given a table of their own.
+std::string tomlDocument(Random& random, const std::string& br, std::set<std::string>& declared) {
   std::string text;
   if (random.chance(0.5)) {
     text += "# agent settings" + br;
@@ -80,8 +100,14 @@ std::string tomlDocument(Random& random, const std::string& br) {
     if (random.chance(0.3)) {
       continue;
     }
-    text += br + "[mcp_servers." + tomlName(server) + "]" + (random.chance(0.3) ? "  # a server" : "") + br;
+    declared.insert(server);
+    const std::string dot = random.chance(0.2) ? " . " : ".";
+    text +=
+        br + "[mcp_servers" + dot + tomlName(server) + "]" + (random.chance(0.3) ? "  # a server" : "") + br;
     text += "command = \"npx\"" + br;
+    if (random.chance(0.3)) {
+      text += tomlValueOverLines(random, "first_note", br);
+    }
     if (random.chance(0.5)) {
       text += "args = [" + br + "  \"-y\",   # run without asking" + br + "  [\"nested\"]," + br +
               "  \"pkg\"," + br + "]" + br;
@@ -89,11 +115,14 @@ std::string tomlDocument(Random& random, const std::string& br) {
       text += "args = [\"-y\", \"pkg # not a comment\"]" + br;
     }
     if (random.chance(0.5)) {
-      text +=
-          random.pickOf<std::string>({"enabled = true", "enabled=false", "  enabled = true   # keep"}) + br;
+      text += random.pickOf<std::string>({"", "  "}) + tomlKey(random, "enabled") +
+              random.pickOf<std::string>({" = true", "=false", " = true   # keep"}) + br;
     }
     if (random.chance(0.4)) {
-      text += "disabled_tools = [\"a\", 'b']  # hidden" + br;
+      text += tomlKey(random, "disabled_tools") + " = [\"a\", 'b']  # hidden" + br;
+    }
+    if (random.chance(0.2)) {
+      text += tomlValueOverLines(random, "last_note", br);
     }
     if (random.chance(0.3)) {
       text += "# trailing comment" + br + br;
@@ -140,10 +169,12 @@ std::string yamlDocument(Random& random, const std::string& section, const std::
     }
     text += pad + "cmd: npx" + br;
     if (random.chance(0.5)) {
-      text += pad +
-              random.pickOf<std::string>(
-                  {"enabled: true", "enabled: false", "enabled: yes", "enabled: No", "enabled: True  # on"}) +
-              br;
+      text += pad + random.pickOf<std::string>({"enabled", "enabled", "\"enabled\"", "'enabled'"}) +
+              random.pickOf<std::string>({": true", ": false", ": yes", ": No", " : True  # on"}) + br;
+    }
+    if (random.chance(0.2)) {
+      // A quoted value over lines whose next line looks like a key of the entry.
+      text += pad + "note: \"first" + br + pad + "enabled: true, tools: x\"" + br;
     }
     if (random.chance(0.4)) {
       text += pad + "tools:" + br;
@@ -173,9 +204,10 @@ TEST(LineEditorProperty, RandomTOMLEditsChangeOnlyTheEditedKey) {
   nlohmann::json cases = nlohmann::json::array();
   while (cases.size() < 600) {
     const std::string br = random.chance(0.3) ? "\r\n" : "\n";
-    const std::string before = tomlDocument(random, br);
+    std::set<std::string> servers;
+    const std::string before = tomlDocument(random, br, servers);
     const std::string name = random.pickOf(kServers);
-    bool declared = before.find("[mcp_servers." + tomlName(name) + "]") != std::string::npos;
+    bool declared = servers.contains(name);
     const std::vector<std::string> items = random.toolNames();
     nlohmann::json edit = {{"name", name}, {"items", items}};
     std::optional<std::string> after;

@@ -1,0 +1,170 @@
+#include "switches/StrictTOML.h"
+
+#include <cmath>
+#include <toml++/toml.h>
+
+namespace torvik::StrictTOML {
+
+namespace {
+
+std::optional<toml::table> parsed(std::string_view text) {
+  try {
+    return toml::parse(text);
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
+  }
+}
+
+template <class T> bool sameValue(const toml::node& a, const toml::node& b) {
+  return a.as<T>()->get() == b.as<T>()->get();
+}
+
+/// Deep equality by value; two NaN floats are equal (the same text reads as the same value).
+bool same(const toml::node& a, const toml::node& b) {
+  if (a.type() != b.type()) {
+    return false;
+  }
+  switch (a.type()) {
+  case toml::node_type::table: {
+    const toml::table& left = *a.as_table();
+    const toml::table& right = *b.as_table();
+    if (left.size() != right.size()) {
+      return false;
+    }
+    for (const auto& [key, value] : left) {
+      const toml::node* other = right.get(key.str());
+      if (other == nullptr || !same(value, *other)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  case toml::node_type::array: {
+    const toml::array& left = *a.as_array();
+    const toml::array& right = *b.as_array();
+    if (left.size() != right.size()) {
+      return false;
+    }
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      if (!same(left[i], right[i])) {
+        return false;
+      }
+    }
+    return true;
+  }
+  case toml::node_type::floating_point: {
+    const double left = a.as_floating_point()->get();
+    const double right = b.as_floating_point()->get();
+    return left == right || (std::isnan(left) && std::isnan(right));
+  }
+  case toml::node_type::string:
+    return sameValue<std::string>(a, b);
+  case toml::node_type::integer:
+    return sameValue<int64_t>(a, b);
+  case toml::node_type::boolean:
+    return sameValue<bool>(a, b);
+  case toml::node_type::date:
+    return sameValue<toml::date>(a, b);
+  case toml::node_type::time:
+    return sameValue<toml::time>(a, b);
+  case toml::node_type::date_time:
+    return sameValue<toml::date_time>(a, b);
+  case toml::node_type::none:
+    return true;
+  }
+  return false;
+}
+
+/// The table at the key parts under the root; nothing when a part is missing or no table.
+toml::table* tableAt(toml::table& root, const std::vector<std::string>& parts, std::size_t count) {
+  toml::table* table = &root;
+  for (std::size_t i = 0; i < count && table != nullptr; ++i) {
+    toml::node* next = table->get(parts[i]);
+    table = next != nullptr ? next->as_table() : nullptr;
+  }
+  return table;
+}
+
+std::optional<std::set<std::string>> listIn(toml::table& root, const std::vector<std::string>& path) {
+  toml::table* table = tableAt(root, path, path.size() - 1);
+  const toml::node* value = table != nullptr ? table->get(path.back()) : nullptr;
+  if (value == nullptr) {
+    return std::set<std::string>{};
+  }
+  const toml::array* array = value->as_array();
+  if (array == nullptr) {
+    return std::nullopt;
+  }
+  std::set<std::string> items;
+  for (const toml::node& item : *array) {
+    const auto* text = item.as_string();
+    if (text == nullptr) {
+      return std::nullopt;
+    }
+    items.insert(text->get());
+  }
+  return items;
+}
+
+/// Takes the key at the end of the path out; its table goes too when nothing else is left in it.
+void takeOut(toml::table& root, const std::vector<std::string>& path) {
+  toml::table* table = tableAt(root, path, path.size() - 1);
+  if (table == nullptr) {
+    return;
+  }
+  table->erase(path.back());
+  if (table->empty() && path.size() >= 2) {
+    if (toml::table* parent = tableAt(root, path, path.size() - 2)) {
+      parent->erase(path[path.size() - 2]);
+    }
+  }
+}
+
+} // namespace
+
+bool reads(std::string_view text) {
+  return parsed(text).has_value();
+}
+
+bool switchedServer(std::string_view before, std::string_view after, std::string_view server, bool turnOn) {
+  std::optional<toml::table> old = parsed(before);
+  std::optional<toml::table> now = parsed(after);
+  const std::vector<std::string> path{"mcp_servers", std::string(server)};
+  toml::table* oldServer = old ? tableAt(*old, path, 2) : nullptr;
+  toml::table* newServer = now ? tableAt(*now, path, 2) : nullptr;
+  if (oldServer == nullptr || newServer == nullptr) {
+    return false;
+  }
+  const toml::node* enabled = newServer->get("enabled");
+  const std::optional<bool> word = enabled != nullptr && enabled->is_boolean()
+                                       ? std::optional(enabled->as_boolean()->get())
+                                       : std::nullopt;
+  if (turnOn ? enabled != nullptr && word != true : word != false) {
+    return false;
+  }
+  oldServer->erase("enabled");
+  newServer->erase("enabled");
+  return same(*old, *now);
+}
+
+std::optional<std::set<std::string>> list(std::string_view text, const std::vector<std::string>& path) {
+  std::optional<toml::table> root = parsed(text);
+  return root && !path.empty() ? listIn(*root, path) : std::nullopt;
+}
+
+bool setList(std::string_view before,
+             std::string_view after,
+             const std::vector<std::string>& path,
+             const std::set<std::string>& wasListed,
+             const std::set<std::string>& listed) {
+  std::optional<toml::table> old = parsed(before);
+  std::optional<toml::table> now = parsed(after);
+  if (!old || !now || path.empty() || listIn(*old, path) != wasListed || listIn(*now, path) != listed) {
+    return false;
+  }
+  takeOut(*old, path);
+  takeOut(*now, path);
+  return same(*old, *now);
+}
+
+} // namespace torvik::StrictTOML

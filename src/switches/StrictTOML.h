@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The last check of a planned edit of an agent's TOML config, made with a strict, well-kept
+/// TOML 1.0 reader (toml++) rather than the editors' own line reading: the text before and the
+/// text after must both read (a key written twice, in any of its spellings, is an error there,
+/// as it is to the agents), the switched value must read as the plan says, and every other value
+/// must be equal. The editors' own reading keeps everything else; this only vouches for it.
+namespace torvik::StrictTOML {
+
+/// True when the text reads as TOML 1.0.
+bool reads(std::string_view text);
+
+/// True when both texts read and `after` is `before` with only the `enabled` of the server's
+/// table `[mcp_servers.<server>]` changed: false to turn it off, true or absent to turn it on.
+bool switchedServer(std::string_view before, std::string_view after, std::string_view server, bool turnOn);
+
+/// The strings of the array at `path` (a table's key parts, then the key): empty when the key
+/// or its tables are absent; nothing when the text does not read or the value is no array of
+/// strings.
+std::optional<std::set<std::string>> list(std::string_view text, const std::vector<std::string>& path);
+
+/// True when both texts read, the array at `path` holds `wasListed` before and `listed` after
+/// (as `list` reads them), and nothing else differs; a table that only held that key counts as
+/// absent once the key is taken out.
+bool setList(std::string_view before,
+             std::string_view after,
+             const std::vector<std::string>& path,
+             const std::set<std::string>& wasListed,
+             const std::set<std::string>& listed);
+
+} // namespace torvik::StrictTOML

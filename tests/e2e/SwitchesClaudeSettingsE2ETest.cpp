@@ -1,0 +1,98 @@
+// Claude Code's deny list against the real Claude Code command-line tool: a server turned off
+// through torvik's planner and writer is gone from `claude mcp list`; a settings file with
+// comments, which Claude Code ignores, is left alone, and discovery reads it as Claude Code does.
+#include "TorvikMcpHarness.h"
+#include "discovery/ConfigDiscovery.h"
+#include "support/TempHome.h"
+#include "switches/SwitchPlanner.h"
+#include "switches/SwitchWriter.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace torvik::switches_claude_settings_e2e_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClaudeSettings : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(claude())) << "npm ci in tests/e2e (scripts/install-deps) installs Claude Code";
+    // Servers that start and end at once: Claude Code lists them as failing, which is enough.
+    home.write(".claude.json",
+               R"({"mcpServers": {"docs": {"command": "true"}, "other": {"command": "true"}}})");
+  }
+
+  static fs::path claude() { return e2e::nodeModules() / "@anthropic-ai/claude-code-linux-x64/claude"; }
+
+  /// What `claude mcp list` prints, run in the home folder.
+  std::string claudeList() {
+    e2e::TestProcess list({"/bin/sh", "-c", "cd \"$HOME\" && exec \"$0\" mcp list", claude().string()},
+                          {{"HOME", home.path().string()},
+                           {"PATH", "/usr/bin:/bin"},
+                           {"DISABLE_AUTOUPDATER", "1"},
+                           {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"}});
+    list.closeInput();
+    std::string output = list.readRest(std::chrono::seconds(90));
+    const auto ended = list.wait(std::chrono::seconds(30));
+    EXPECT_TRUE(ended && ended->exitCode == 0) << output << list.errors();
+    return output;
+  }
+
+  std::vector<ServerConfig> docs() {
+    ParsedFileCache cache;
+    std::vector<ServerConfig> found;
+    for (ServerConfig& config : ConfigDiscovery::discover(home.paths(), cache)) {
+      if (config.name == "docs" && config.source.label == "Code") {
+        found.push_back(std::move(config));
+      }
+    }
+    return found;
+  }
+
+  SwitchPlan offPlan() {
+    return SwitchPlanner::plan("docs", docs(), false, (home.path() / ".claude/settings.json").string(), {},
+                               home.paths().parkedDir(), SwitchPlanner::readText);
+  }
+
+  test::TempHome home;
+};
+
+TEST_F(ClaudeSettings, AServerTurnedOffIsGoneFromClaudeCodesList) {
+  home.write(".claude/settings.json", "{\n  \"model\": \"opus\"\n}\n");
+  EXPECT_NE(claudeList().find("docs:"), std::string::npos);
+
+  const SwitchPlan plan = offPlan();
+  ASSERT_TRUE(plan.problems.empty()) << plan.problems.front();
+  ASSERT_EQ(plan.changes.size(), 1u);
+  const auto paths = home.paths();
+  ASSERT_FALSE(
+      SwitchWriter::apply(plan, paths.backupsDir(), paths.parkedDir(), std::chrono::system_clock::now())
+          .error);
+
+  const std::string listed = claudeList();
+  EXPECT_EQ(listed.find("docs:"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("other:"), std::string::npos) << listed;
+  ASSERT_EQ(docs().size(), 1u);
+  EXPECT_TRUE(docs().at(0).turnedOff);
+}
+
+TEST_F(ClaudeSettings, SettingsWithCommentsAreLeftAloneAndReadAsClaudeCodeReadsThem) {
+  const std::string settings = "{\n  // mine\n  \"deniedMcpServers\": [{\"serverName\": \"docs\"}]\n}\n";
+  home.write(".claude/settings.json", settings);
+  // Claude Code ignores the file, deny list and all; discovery does the same.
+  EXPECT_NE(claudeList().find("docs:"), std::string::npos);
+  ASSERT_EQ(docs().size(), 1u);
+  EXPECT_FALSE(docs().at(0).turnedOff);
+
+  const SwitchPlan plan = offPlan();
+  EXPECT_TRUE(plan.changes.empty());
+  EXPECT_EQ(plan.problems,
+            std::vector<std::string>{"Claude Code: its settings file has comments or trailing "
+                                     "commas, which Claude Code does not read, so it is left alone."});
+  EXPECT_EQ(home.read(".claude/settings.json"), settings);
+}
+
+} // namespace
+} // namespace torvik::switches_claude_settings_e2e_test

@@ -1,0 +1,255 @@
+// Config files written the way people write them (quoted keys, strings and arrays over lines,
+// header-like lines inside values, JSON with comments), switched end to end through discovery,
+// the planners and the writer. Whatever is written, a strict reader of the format reads, with only
+// the switched value changed; whatever cannot be switched that way is refused and left alone.
+#include "discovery/AgentRegistry.h"
+#include "discovery/ConfigDiscovery.h"
+#include "model/AgentBadge.h"
+#include "platform/Json.h"
+#include "support/TempHome.h"
+#include "switches/StrictTOML.h"
+#include "switches/StrictYAML.h"
+#include "switches/SwitchPlanner.h"
+#include "switches/SwitchWriter.h"
+#include "switches/ToolPlanner.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik::hand_written_config_test {
+namespace {
+
+enum class Ask { off, on, hide };
+
+struct Case {
+  const char* name;
+  std::string label;    ///< the agent as discovery labels it
+  std::string relative; ///< the file the switch edits
+  std::string text;
+  Ask ask;
+  /// The plan's problem line when the switch is refused (after the agent's name when it starts
+  /// with ":").
+  std::optional<std::string> refusal;
+};
+
+const std::string kClaudeUser = R"({"mcpServers": {"docs": {"command": "npx"}}})";
+const std::string kCannot = ": torvik can't change its file safely, so it is left alone.";
+const std::string kIgnored =
+    "Claude Code: its settings file has comments or trailing commas, which Claude Code does not read, so it "
+    "is left alone.";
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      // A quoted key is the same key: the switch sets it and never adds a second one.
+      {"Codex, a basic-quoted enabled key",
+       "Codex",
+       ".codex/config.toml",
+       "[mcp_servers.docs]\ncommand = \"npx\"\n\"enabled\" = true\n",
+       Ask::off,
+       {}},
+      {"Codex, a literal-quoted enabled key",
+       "Codex",
+       ".codex/config.toml",
+       "[mcp_servers.docs]\ncommand = \"npx\"\n'enabled' = false  # for now\n",
+       Ask::on,
+       {}},
+      {"Codex, spaces around the dot of the header",
+       "Codex",
+       ".codex/config.toml",
+       "[ mcp_servers . \"docs\" ]\ncommand = \"npx\"\n",
+       Ask::off,
+       {}},
+      {"Codex, a quoted list key",
+       "Codex",
+       ".codex/config.toml",
+       "[mcp_servers.docs]\ncommand = \"npx\"\n\"disabled_tools\" = ['create_issue']\n",
+       Ask::hide,
+       {}},
+      // Lines inside a value that runs over lines are never headers, keys or a table's end.
+      {"Codex, a header-like line inside a multi-line string",
+       "Codex",
+       ".codex/config.toml",
+       "[mcp_servers.docs]\ncommand = \"npx\"\nenv = { NOTE = \"\"\"\n[not a header]\n\"\"\" }\nenabled = "
+       "true\n",
+       Ask::off,
+       {}},
+      {"Codex, a tool hidden below a multi-line string",
+       "Codex",
+       ".codex/config.toml",
+       "[mcp_servers.docs]\ncommand = \"npx\"\nenv = { NOTE = \"\"\"\n[not a header]\n\"\"\" }\n",
+       Ask::hide,
+       {}},
+      {"Codex, a header-like line inside a literal string",
+       "Codex",
+       ".codex/config.toml",
+       "[mcp_servers.docs]\ncommand = \"npx\"\nnote = '''\n[mcp_servers.docs.env]\nenabled = true\n'''\n",
+       Ask::off,
+       {}},
+      {"Codex, an array over lines holding header-like strings",
+       "Codex",
+       ".codex/config.toml",
+       "[mcp_servers.docs]\ncommand = \"npx\"\nargs = [\n  \"[other]\",\n  # a comment\n  \"enabled = "
+       "true\",\n]\n",
+       Ask::hide,
+       {}},
+      {"Grok, a table name inside a string",
+       "Grok",
+       ".grok/config.toml",
+       "[mcp_servers.docs]\ncommand = \"\"\"\n[disabled_mcp_tools]\ndocs = [\"x\"]\n\"\"\"\n",
+       Ask::hide,
+       {}},
+      // A file its agent cannot read stays as it is.
+      {"Codex, a key already written twice", "Codex", ".codex/config.toml",
+       "[mcp_servers.docs]\ncommand = \"npx\"\nenabled = true\nenabled = true\n", Ask::off, kCannot},
+      // A quoted YAML key is the same key as the plain one.
+      {"Goose, a double-quoted enabled key",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n    \"enabled\": true\n",
+       Ask::off,
+       {}},
+      {"Hermes, a single-quoted enabled key",
+       "Hermes",
+       ".hermes/config.yaml",
+       "mcp_servers:\n  docs:\n    command: npx\n    'enabled': false\n",
+       Ask::on,
+       {}},
+      {"Goose, a quoted list key",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n    'available_tools': [search, create_issue]\n",
+       Ask::hide,
+       {}},
+      {"Goose, an enabled line inside a quoted string",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n    description: \"first\n    enabled: true\"\n",
+       Ask::off,
+       {}},
+      {"Hermes, a flow list over lines", "Hermes", ".hermes/config.yaml",
+       "mcp_servers:\n  docs:\n    command: npx\n    tools:\n      exclude: [a,\n        b]\n", Ask::hide,
+       kCannot},
+      // Claude Code ignores a settings file that is not strict JSON: a deny rule there does nothing.
+      {"Claude Code, settings with comments", "Code", ".claude/settings.json",
+       "{\n  // mine\n  \"deniedMcpServers\": [{\"serverName\": \"docs\"}]\n}\n", Ask::off, kIgnored},
+      {"Claude Code, settings with a trailing comma", "Code", ".claude/settings.json",
+       "{\n  \"permissions\": {\"deny\": [\"mcp__docs__search\",]}\n}\n", Ask::hide, kIgnored},
+      {"Claude Code, strict settings",
+       "Code",
+       ".claude/settings.json",
+       "{\n  \"model\": \"opus\"\n}\n",
+       Ask::off,
+       {}},
+  };
+  return all;
+}
+
+const std::vector<std::string> kTools = {"search", "create_issue"};
+
+class HandWrittenConfigTest : public ::testing::Test {
+protected:
+  /// The configs of the server "docs" that discovery finds for the agent now.
+  std::vector<ServerConfig> discovered(const std::string& label) {
+    ParsedFileCache cache;
+    std::vector<ServerConfig> found;
+    for (ServerConfig& config : ConfigDiscovery::discover(home->paths(), cache)) {
+      if (config.name == "docs" && config.source.label == label) {
+        found.push_back(std::move(config));
+      }
+    }
+    return found;
+  }
+
+  SwitchPlan plan(const Case& c, const std::vector<ServerConfig>& configs) {
+    const std::string settings = (home->path() / ".claude/settings.json").string();
+    if (c.ask == Ask::hide) {
+      return ToolPlanner::plan("docs", configs, {"search"}, {}, kTools, {}, settings,
+                               SwitchPlanner::readText);
+    }
+    return SwitchPlanner::plan("docs", configs, c.ask == Ask::on, settings, {}, home->paths().parkedDir(),
+                               SwitchPlanner::readText);
+  }
+
+  /// What a strict reader of the format makes of the written file.
+  void expectStrictlySwitched(const Case& c, const std::string& before, const std::string& after) {
+    const bool turnOn = c.ask == Ask::on;
+    if (c.label == "Code") {
+      EXPECT_TRUE(Json::parseObject(after)) << after;
+    } else if (c.label == "Codex" && c.ask == Ask::hide) {
+      const std::vector<std::string> path{"mcp_servers", "docs", "disabled_tools"};
+      EXPECT_TRUE(StrictTOML::setList(before, after, path, *StrictTOML::list(before, path),
+                                      *StrictTOML::list(after, path)));
+      EXPECT_TRUE(StrictTOML::list(after, path)->contains("search")) << after;
+    } else if (c.label == "Grok") {
+      const std::vector<std::string> path{"disabled_mcp_tools", "docs"};
+      EXPECT_TRUE(StrictTOML::setList(before, after, path, {}, {"search"})) << after;
+    } else if (c.label == "Codex") {
+      EXPECT_TRUE(StrictTOML::switchedServer(before, after, "docs", turnOn)) << after;
+    } else if (c.ask == Ask::hide) {
+      EXPECT_TRUE(StrictYAML::setTools(before, after, StrictYAML::ToolList::available, "extensions", "docs",
+                                       kTools, {}, {"search"}))
+          << after;
+    } else {
+      const char* section = c.label == "Goose" ? "extensions" : "mcp_servers";
+      EXPECT_TRUE(StrictYAML::switchedEntry(before, after, section, "docs", turnOn)) << after;
+    }
+  }
+
+  std::optional<test::TempHome> home;
+};
+
+TEST_F(HandWrittenConfigTest, WritesOnlyWhatAStrictReaderReadsAsAskedAndRefusesTheRest) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    home.emplace();
+    if (c.label == "Code") {
+      home->write(".claude.json", kClaudeUser);
+    }
+    home->write(c.relative, c.text);
+    const std::vector<ServerConfig> configs = discovered(c.label);
+    ASSERT_EQ(configs.size(), 1u);
+    // A deny list in a settings file Claude Code ignores turns nothing off.
+    EXPECT_EQ(configs[0].turnedOff, c.ask == Ask::on);
+
+    const SwitchPlan planned = plan(c, configs);
+    if (c.refusal) {
+      const std::string agent = c.refusal->front() == ':' ? AgentBadge::displayLabel(c.label) : "";
+      EXPECT_EQ(planned.problems, std::vector<std::string>{agent + *c.refusal});
+      EXPECT_TRUE(planned.changes.empty());
+      continue;
+    }
+    ASSERT_TRUE(planned.problems.empty()) << planned.problems.front();
+    ASSERT_EQ(planned.changes.size(), 1u);
+    const SwitchWriter::Outcome outcome = SwitchWriter::apply(
+        planned, home->paths().backupsDir(), home->paths().parkedDir(), std::chrono::system_clock::now());
+    ASSERT_FALSE(outcome.error);
+    const std::string after = home->read(c.relative);
+    expectStrictlySwitched(c, c.text, after);
+
+    // Discovery reads the file as its agent does.
+    const std::vector<ServerConfig> now = discovered(c.label);
+    ASSERT_EQ(now.size(), 1u);
+    if (c.ask == Ask::hide) {
+      EXPECT_EQ(ToolPlanner::hiddenTools(now, kTools, {}, (home->path() / ".claude/settings.json").string(),
+                                         SwitchPlanner::readText)
+                    .at(now[0].id)
+                    .count("search"),
+                1u);
+    } else {
+      EXPECT_EQ(now[0].turnedOff, c.ask == Ask::off);
+    }
+  }
+}
+
+TEST_F(HandWrittenConfigTest, ToolsDeniedInSettingsClaudeCodeIgnoresAreNotHidden) {
+  home.emplace();
+  home->write(".claude.json", kClaudeUser);
+  home->write(".claude/settings.json", "{\"permissions\": {\"deny\": [\"mcp__docs__search\"]}} // mine\n");
+  const std::vector<ServerConfig> configs = discovered("Code");
+  ASSERT_EQ(configs.size(), 1u);
+  const std::string settings = (home->path() / ".claude/settings.json").string();
+  EXPECT_EQ(ToolPlanner::hiddenTools(configs, kTools, {}, settings, SwitchPlanner::readText),
+            (ToolPlanner::HiddenByConfig{{configs[0].id, {}}}));
+}
+
+} // namespace
+} // namespace torvik::hand_written_config_test
