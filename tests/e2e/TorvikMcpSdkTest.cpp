@@ -166,7 +166,8 @@ TEST(TorvikMcpBinary, LinksNoQtCurlSqliteOrWayland) {
   }
   ASSERT_EQ(::pclose(pipe), 0) << dynamic;
   ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
-  for (const char* forbidden : {"Qt", "curl", "sqlite", "ssl", "crypto", "plist", "wayland", "yaml", "toml"}) {
+  for (const char* forbidden :
+       {"Qt", "curl", "sqlite", "ssl", "crypto", "plist", "wayland", "yaml", "toml"}) {
     EXPECT_EQ(dynamic.find(forbidden), std::string::npos) << forbidden << " is linked:\n" << dynamic;
   }
 }
