@@ -48,6 +48,7 @@ QVariantList AppMenu::viewItems() const {
     items.append(QVariantMap{{QStringLiteral("id"), entry.id},
                              {QStringLiteral("title"), entry.title},
                              {QStringLiteral("keys"), entry.keys.toString(QKeySequence::NativeText)},
+                             {QStringLiteral("sequence"), entry.keys.toString(QKeySequence::PortableText)},
                              {QStringLiteral("enabled"), entry.enabled}});
   }
   return items;

@@ -16,6 +16,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -149,8 +150,10 @@ TEST(AppPanelView, TheFootersMenuButtonShowsTheAppMenuInsideThePanelThatStaysOpe
   ASSERT_TRUE(menu);
   const auto menuOpen = [&] { return menu->property("opened").toBool(); };
 
-  // The tray icon's items, in the panel's own window, which keeps the focus and stays open. The
-  // tests' executable has no version, so it has no release notes.
+  // Once the panel has slid into place: the tray icon's items, in the panel's own window, which
+  // keeps the focus and stays open. The tests' executable has no version, so it has no release
+  // notes.
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return content->y() == 0; }));
   const QPoint pointer = click(button, QPointF(6, 8));
   ASSERT_TRUE(ViewHarness::waitFor(menuOpen));
   EXPECT_EQ(appMenuEntries(window->contentItem()),
@@ -161,14 +164,14 @@ TEST(AppPanelView, TheFootersMenuButtonShowsTheAppMenuInsideThePanelThatStaysOpe
   auto* popup = menu->property("contentItem").value<QQuickItem*>();
   ASSERT_TRUE(popup);
   // At the pointer and inside the panel: the panel's corner leaves no room below or to the right,
-  // so the menu lies up and to the left of it. The menu takes its place once its items are laid
-  // out, which a busy machine may draw a frame later.
+  // so the menu grows up and to the left from the pointer, with no item under it. The menu keeps
+  // that corner once its items are laid out, which a busy machine may draw a frame later.
   QRectF box;
   EXPECT_TRUE(ViewHarness::waitFor([&] {
-    box = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
-    return QRectF(QPointF(0, 0), window->size()).contains(box) &&
-           box.adjusted(-3, -3, 3, 3).contains(pointer) && box.center().x() < pointer.x() &&
-           box.center().y() < pointer.y();
+    box = popup->parentItem()->mapRectToScene(
+        QRectF(0, 0, popup->parentItem()->width(), popup->parentItem()->height()));
+    return QRectF(QPointF(0, 0), window->size()).contains(box) && !box.toAlignedRect().contains(pointer) &&
+           std::abs(box.right() - pointer.x()) <= 1 && std::abs(box.bottom() - pointer.y()) <= 1;
   })) << "menu at "
       << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << ", pointer at "
       << pointer.x() << "," << pointer.y();
