@@ -14,11 +14,20 @@
 
 namespace torvik {
 
-/// The window itself: a key press that reaches it (a window system that gave it the focus after
-/// all) goes on to the panel's window.
+/// The window itself: a key press that reaches it (while the keyboard walks its controls, or a
+/// window system that gave it the focus after all) goes to its control that has the keyboard
+/// first, and what that leaves on to the panel's window.
 class CardWindow::Window final : public QQuickWindow {
 public:
-  void keyPressEvent(QKeyEvent* event) override { forward(event); }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (activeFocusItem() != nullptr) {
+      QQuickWindow::keyPressEvent(event);
+      if (event->isAccepted()) {
+        return;
+      }
+    }
+    forward(event);
+  }
   void keyReleaseEvent(QKeyEvent* event) override { forward(event); }
 
 private:

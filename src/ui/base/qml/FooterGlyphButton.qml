@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // The footer's square icon button: a 24-point square with a symbol, a fill when selected or
-// hovered, a tooltip and spoken label from `title`.
+// hovered, a tooltip and spoken label from `title`. Tab reaches it; Space or Return presses it.
 Item {
     id: button
 
@@ -25,6 +25,14 @@ Item {
     height: 24
     implicitWidth: 24
     implicitHeight: 24
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            if (!button.disabled)
+                button.clicked()
+        }
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: title
@@ -58,5 +66,8 @@ Item {
     PlainToolTip {
         visible: area.containsMouse && title !== ""
         text: title
+    }
+    FocusRing {
+        theme: button.theme
     }
 }

@@ -1,7 +1,8 @@
 import QtQuick
 import Torvik.Ui
 
-// A button drawn as a link: caption text in the link colour, faded while disabled.
+// A button drawn as a link: caption text in the link colour, faded while disabled. Tab reaches
+// it; Space or Return presses it.
 PlainLabel {
     id: link
 
@@ -17,6 +18,13 @@ PlainLabel {
     Accessible.role: Accessible.Link
     Accessible.name: title
     Accessible.onPressAction: if (link.enabled) link.clicked()
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            link.clicked()
+        }
+    }
 
     MouseArea {
         id: area
@@ -24,5 +32,8 @@ PlainLabel {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: link.clicked()
+    }
+    FocusRing {
+        theme: link.theme
     }
 }
