@@ -6,6 +6,7 @@
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
 #include "ui/app/TorvikApp.h"
+#include "ui/card/CardWindow.h"
 #include "ui/panel/PanelWindow.h"
 
 #include <QColor>
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -200,6 +202,61 @@ TEST(AppPanelView, TheFootersMenuButtonShowsTheAppMenuInsideThePanelThatStaysOpe
   EXPECT_TRUE(ViewHarness::waitFor([&] { return !menuOpen(); }));
   EXPECT_TRUE(ViewHarness::waitFor([&] { return !app.panelWindow().isShown(); }));
   app.quit();
+}
+
+TEST(AppPanelView, EscapeClosesOneLayerAtATimeAfterARowsMenuClosedEitherWay) {
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "an item chosen" : "closed with Escape");
+    TempHome home;
+    TorvikApp app(demoLaunch(home));
+    app.openPanel();
+    QQuickWindow* window = app.panelWindow().window();
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return app.panelWindow().content() != nullptr; }));
+    QQuickItem* content = app.panelWindow().content();
+    QMetaObject::invokeMethod(content->property("panel").value<QObject*>(), "perform",
+                              Q_ARG(QString, QStringLiteral("setTab")),
+                              Q_ARG(QString, QStringLiteral("servers")));
+    QQuickItem* figma = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      return (figma = findNamed(content, QStringLiteral("serverRow:figma"))) != nullptr && content->y() == 0;
+    }));
+    // The card of a server, open beside the panel, which keeps the keyboard (a window system never
+    // gives it to the card; the offscreen platform gives it to every window it shows).
+    QMetaObject::invokeMethod(content->property("panel").value<QObject*>(), "perform",
+                              Q_ARG(QString, QStringLiteral("select")),
+                              Q_ARG(QString, QStringLiteral("stripe")));
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return app.cardWindow().isShown(); }));
+    window->requestActivate();
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return QGuiApplication::focusWindow() == window; }));
+
+    // A row's menu, closed by choosing an item or with Escape.
+    const QPoint at = figma->mapToScene(QPointF(figma->width() / 2, figma->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at);
+    QQuickItem* pin = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      return (pin = findNamed(window->contentItem(), QStringLiteral("menu:togglePin"))) != nullptr;
+    }));
+    if (choose) {
+      QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+      click(pin);
+      EXPECT_TRUE(ViewHarness::waitFor([&] { return app.panelState().isPinned("figma"); }));
+    } else {
+      QTest::keyClick(window, Qt::Key_Escape);
+    }
+    ASSERT_TRUE(ViewHarness::waitFor(
+        [&] { return findNamed(window->contentItem(), QStringLiteral("menu:togglePin")) == nullptr; }));
+    EXPECT_TRUE(app.cardWindow().isShown());
+
+    // Then Escape closes the card alone, and the next one the panel.
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return !app.cardWindow().isShown(); }));
+    QTest::qWait(PanelWindow::kFadeOutMs * 2);
+    EXPECT_TRUE(app.panelWindow().isShown());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return !app.panelWindow().isShown(); }));
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return !window->isVisible(); }));
+    app.quit();
+  }
 }
 
 } // namespace
