@@ -57,6 +57,9 @@ public:
   /// an item that is not listed or not enabled now does nothing.
   void choose(const QString& id);
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   AppMenuActions m_actions;
   std::unique_ptr<QMenu> m_menu;

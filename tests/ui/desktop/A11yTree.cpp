@@ -7,8 +7,8 @@
 //   torvik-a11y press <name>         runs the first action of the first shown accessible so named
 //   torvik-a11y actions <name>       the names of the actions the first shown accessible so named
 //                                    offers, one a line
-//   torvik-a11y states <name>        which of "checked" and "selected" the first shown accessible
-//                                    so named is, one a line
+//   torvik-a11y states <name>        which of "checked", "selected" and "focused" the first shown
+//                                    accessible so named is, one a line
 //   A name ending in "*" matches every name that starts with what comes before it. "<role>|<name>"
 //   names only an accessible of that role, as the dump writes it ("page tab|General").
 // Exits with 1 when torvik or the accessible is not found, 2 on a usage error. TORVIK_A11Y_APP names
@@ -98,6 +98,7 @@ QRect extents(QDBusConnection& bus, const Ref& ref) {
 
 // Bits of the first word of an accessible's states.
 constexpr uint kChecked = 1u << 4;
+constexpr uint kFocused = 1u << 12;
 constexpr uint kSelected = 1u << 23;
 constexpr uint kShowing = 1u << 25;
 
@@ -239,6 +240,9 @@ int main(int argc, char** argv) {
     }
     if ((word & kSelected) != 0) {
       std::puts("selected");
+    }
+    if ((word & kFocused) != 0) {
+      std::puts("focused");
     }
     return 0;
   }
