@@ -49,6 +49,21 @@ QQuickItem* endControl(const QQuickWindow& window, bool forward) {
   return found == root ? nullptr : found;
 }
 
+/// A menu or dialog open in the window, or null.
+QObject* openPopup(const QQuickWindow& window) {
+  for (const QQuickItem* layer : window.contentItem()->childItems()) {
+    if (!layer->inherits("QQuickOverlay")) {
+      continue;
+    }
+    for (QQuickItem* child : layer->childItems()) {
+      if (child->isVisible() && child->inherits("QQuickPopupItem")) {
+        return child->parent();
+      }
+    }
+  }
+  return nullptr;
+}
+
 } // namespace
 
 CompanionFocus::CompanionFocus(QQuickWindow& panel, QObject* parent) : QObject(parent), m_panel(panel) {}
@@ -70,6 +85,15 @@ QQuickWindow* CompanionFocus::takingCompanion() const {
 }
 
 bool CompanionFocus::passesOn(const QKeyEvent& event) {
+  // A menu the companion shows while the keyboard is with the panel (opened with the pointer).
+  if (event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier) {
+    QQuickWindow* companion = m_companion ? m_companion() : nullptr;
+    QObject* popup = companion != nullptr && companion->isVisible() ? openPopup(*companion) : nullptr;
+    if (popup != nullptr) {
+      QMetaObject::invokeMethod(popup, "close");
+      return true;
+    }
+  }
   bool forward = true;
   if (!isTab(event, forward) || !leavesWindow(m_panel, forward)) {
     return false;

@@ -32,8 +32,8 @@ public:
   void setCompanion(Companion companion) { m_companion = std::move(companion); }
 
   /// A key press in the panel's window, before its views see it: a Tab that leaves the panel's
-  /// last control (Shift: its first) for the companion's controls. True when it passed the
-  /// keyboard on.
+  /// last control (Shift: its first) for the companion's controls, or an Escape that closes a
+  /// menu open in the companion (one layer at a time: the card stays). True when it used it.
   bool passesOn(const QKeyEvent& event);
   /// The keyboard is on its way back from the companion: a moment without any window that has it
   /// is no reason to close the panel.

@@ -194,5 +194,44 @@ TEST(PanelWindowKeyboard, AKeyNoViewTookGoesToThePanelAndAnEscapeNothingTookClos
   EXPECT_FALSE(f.window->isShown());
 }
 
+TEST(PanelWindowKeyboard, EscapeClosesAMenuTheCardShowsAndNothingElse) {
+  Fixture f;
+  f.open();
+  // A menu the card shows while the panel keeps the keyboard, as a right click opens it.
+  QQmlComponent component(&f.engine);
+  component.setData("import QtQuick\nimport QtQuick.Controls\nPopup { width: 60; height: 60 }\n", QUrl());
+  std::unique_ptr<QObject> menu(component.create());
+  ASSERT_NE(menu, nullptr);
+  menu->setProperty("parent", QVariant::fromValue(f.card->contentItem()));
+  QMetaObject::invokeMethod(menu.get(), "open");
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->property("opened").toBool(); }));
+  ASSERT_EQ(f.focusWindow(), f.window->window());
+  QTest::keyClick(f.window->window(), Qt::Key_Escape);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return !menu->property("visible").toBool(); }));
+  EXPECT_TRUE(f.unhandled.isEmpty()) << "the panel's own Escape would close the card";
+  EXPECT_TRUE(f.window->isShown());
+  EXPECT_TRUE(f.card->isVisible());
+}
+
+TEST(PanelWindowKeyboard, ThePanelStaysWhileAMenuWindowOfTheApplicationHasTheKeyboard) {
+  Fixture f;
+  f.open();
+  // The tray icon's menu, opened with a right click while the panel is open.
+  QWindow menu;
+  menu.setFlags(Qt::Popup);
+  menu.resize(120, 80);
+  menu.show();
+  menu.requestActivate();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return QGuiApplication::focusWindow() == &menu; }));
+  QTest::qWait(PanelWindow::kFadeOutMs * 2);
+  EXPECT_TRUE(f.window->isShown());
+  // Once the keyboard goes to another window, the panel closes.
+  QWindow other;
+  other.resize(100, 100);
+  other.show();
+  other.requestActivate();
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return !f.window->isShown(); }));
+}
+
 } // namespace
 } // namespace torvik::test::panel_window_keyboard_view_test
