@@ -8,6 +8,7 @@
 #include <QQmlContext>
 #include <QStyleHints>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -91,11 +92,16 @@ TEST(PanelMenusView, TheAppMenuGrowsAwayFromThePointerAndADoubleClickChoosesNoth
   }
 }
 
-TEST(PanelMenusView, ALaterClickOnTheMenusCornerChoosesItsItem) {
+TEST(PanelMenusView, ALaterClickOnTheMenusCornerChoosesItsItemAndNoTipLiesOverIt) {
   AppMenuPanel panel;
   panel.clickButton();
   ASSERT_TRUE(ViewHarness::waitFor([&] { return panel.isOpen(); }));
-  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  // Past a double click's time, and a tip's: the button's tip, put away by the click, stays away.
+  QTest::qWait(std::max(QGuiApplication::styleHints()->mouseDoubleClickInterval(), 600) + 300);
+  for (QQuickItem* text : textItemsUnder(panel.view->window().contentItem())) {
+    EXPECT_FALSE(text->objectName() == QStringLiteral("toolTipText") && text->isVisible())
+        << textOf(text).toStdString();
+  }
   QTest::mouseClick(&panel.view->window(), Qt::LeftButton, Qt::NoModifier,
                     (panel.box().bottomRight() - QPointF(3, 3)).toPoint());
   EXPECT_EQ(panel.chosen, QStringList{QStringLiteral("quit")});

@@ -57,14 +57,19 @@ Item {
     }
     MouseArea {
         id: area
+        // A click puts the tip away until the pointer comes back: it would lie over what the click
+        // opened (the application menu).
+        property bool tipDismissed: false
         anchors.fill: parent
         // Hover is tracked even while disabled; only the click is refused.
         hoverEnabled: true
         cursorShape: button.disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
+        onPressed: tipDismissed = true
+        onContainsMouseChanged: if (!containsMouse) tipDismissed = false
         onClicked: if (!button.disabled) button.clicked()
     }
     PlainToolTip {
-        visible: area.containsMouse && title !== ""
+        visible: area.containsMouse && !area.tipDismissed && title !== ""
         text: title
     }
     FocusRing {
