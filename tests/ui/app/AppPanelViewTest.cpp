@@ -239,8 +239,10 @@ TEST(AppPanelView, EscapeClosesOneLayerAtATimeAfterARowsMenuClosedEitherWay) {
     if (choose) {
       QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
       // The menu's items follow the server while it is open (the demo checks it meanwhile).
-      pin = findNamed(window->contentItem(), QStringLiteral("menu:togglePin"));
-      ASSERT_NE(pin, nullptr);
+      ASSERT_TRUE(ViewHarness::waitFor([&] {
+        return (pin = findNamed(window->contentItem(), QStringLiteral("menu:togglePin"))) != nullptr &&
+               pin->isVisible() && pin->isEnabled();
+      }));
       click(pin);
       EXPECT_TRUE(ViewHarness::waitFor([&] { return app.panelState().isPinned("figma"); }));
     } else {
