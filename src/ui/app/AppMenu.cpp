@@ -1,6 +1,7 @@
 #include "ui/app/AppMenu.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QVariantMap>
 
@@ -15,7 +16,25 @@ AppMenu::AppMenu(AppMenuActions actions, QObject* parent)
     : QObject(parent), m_actions(std::move(actions)), m_menu(std::make_unique<QMenu>()) {
   m_menu->setTitle(QStringLiteral("torvik"));
   connect(m_menu.get(), &QMenu::aboutToShow, this, &AppMenu::rebuild);
+  // A menu popped up on its own (the tray icon's) passes no key to its items' shortcuts: the menu
+  // takes its key equivalents itself while it is open.
+  m_menu->installEventFilter(this);
   rebuild();
+}
+
+bool AppMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_menu.get() || event->type() != QEvent::KeyPress) {
+    return QObject::eventFilter(watched, event);
+  }
+  const QKeySequence pressed(static_cast<const QKeyEvent*>(event)->keyCombination());
+  for (QAction* item : m_menu->actions()) {
+    if (!item->shortcut().isEmpty() && item->shortcut() == pressed && item->isEnabled()) {
+      m_menu->close();
+      item->trigger();
+      return true;
+    }
+  }
+  return false;
 }
 
 AppMenu::~AppMenu() = default;
@@ -48,6 +67,7 @@ QVariantList AppMenu::viewItems() const {
     items.append(QVariantMap{{QStringLiteral("id"), entry.id},
                              {QStringLiteral("title"), entry.title},
                              {QStringLiteral("keys"), entry.keys.toString(QKeySequence::NativeText)},
+                             {QStringLiteral("sequence"), entry.keys.toString(QKeySequence::PortableText)},
                              {QStringLiteral("enabled"), entry.enabled}});
   }
   return items;

@@ -50,12 +50,15 @@ public:
 
   /// The items as the actions give them now.
   std::vector<Entry> entries() const;
-  /// The same items for a view: maps of "id", "title", "keys" (as the desktop writes them) and
-  /// "enabled".
+  /// The same items for a view: maps of "id", "title", "keys" (as the desktop writes them),
+  /// "sequence" (the same keys as a view's shortcut reads them) and "enabled".
   QVariantList viewItems() const;
   /// Runs the item of that id later on the event loop, never inside a menu's own event handling;
   /// an item that is not listed or not enabled now does nothing.
   void choose(const QString& id);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   AppMenuActions m_actions;

@@ -49,6 +49,7 @@
 #include "usage/UsageStore.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -448,6 +449,13 @@ void TorvikApp::buildShell() {
     return item;
   });
   m_panelState->requestClose = [this] { m_panelWindow->close(); };
+  // Keys pressed while the keyboard is in no view of the panel (in the card, which hands them on)
+  // are the panel's all the same; Tab walks on into the card's controls.
+  m_panelWindow->onUnhandledKey = [this](const QKeyEvent& event) {
+    return m_panelBridge->handleKey(event.key(), static_cast<int>(event.modifiers()), event.text());
+  };
+  m_panelWindow->setCompanion(
+      [this]() -> QQuickWindow* { return m_cardWindow ? m_cardWindow->window() : nullptr; });
   buildCard();
   m_whatsNew = std::make_unique<WhatsNewLauncher>(m_qml, m_store);
   m_menu = std::make_unique<AppMenu>(menuActions());

@@ -136,6 +136,22 @@ QAccessible::Role AccessibleElementInterface::role() const {
   return ok && value != 0 ? static_cast<QAccessible::Role>(value) : QAccessible::Client;
 }
 
+namespace {
+
+/// The part of the window where an item can be seen: the window, cut down by every item above it
+/// that clips what it holds (a list scrolled past the item).
+QRectF seenArea(const QQuickItem& item, const QQuickWindow& window) {
+  QRectF area(QPointF(0, 0), window.size());
+  for (const QQuickItem* above = item.parentItem(); above != nullptr; above = above->parentItem()) {
+    if (above->clip()) {
+      area &= above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+    }
+  }
+  return area;
+}
+
+} // namespace
+
 QAccessible::State AccessibleElementInterface::state() const {
   QAccessible::State state;
   AccessibleElement* owner = item();
@@ -145,7 +161,12 @@ QAccessible::State AccessibleElementInterface::state() const {
     return state;
   }
   const QRectF box = owner->mapRectToScene(QRectF(0, 0, owner->width(), owner->height()));
-  state.offscreen = !box.intersects(QRectF(QPointF(0, 0), window->size()));
+  // Out of the window, or scrolled out of a list: off the screen, and not shown, which is what a
+  // screen reader asks (the desktop's bridge carries only whether an element shows).
+  state.offscreen = !box.intersects(seenArea(*owner, *window));
+  state.invisible = state.offscreen;
+  state.selected = attached("selected").toBool();
+  state.selectable = state.selected || attached("selectable").toBool();
   state.disabled = !owner->isEnabled();
   // The keyboard focus may sit on an item inside, such as a slider this element speaks for.
   const QQuickItem* focused = window->activeFocusItem();

@@ -124,7 +124,7 @@ public:
   Q_INVOKABLE void copyAgentProblems(const QString& agent);
 
   /// The application's menu, which the footer's gear button shows inside the panel's window:
-  /// its items as they are at that moment (maps of "id", "title", "keys" and "enabled"; a
+  /// its items as they are at that moment (maps of "id", "title", "keys", "sequence" and "enabled"; a
   /// separator has the id "separator") and the choice of one by its id.
   struct AppMenuSource {
     std::function<QVariantList()> items;

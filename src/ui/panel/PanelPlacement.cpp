@@ -25,15 +25,45 @@ int clampY(int y, const QRect& area) {
   return std::max(y, area.top());
 }
 
+/// The screen edge a tray holding the icon runs along: the one the icon is nearest to, the top or
+/// the bottom where it is as near to one of those as to a side.
+enum class Edge { top, bottom, left, right };
+
+Edge trayEdge(const QRect& icon, const QRect& screen) {
+  const int top = icon.top() - screen.top();
+  const int bottom = screen.top() + screen.height() - (icon.top() + icon.height());
+  const int left = icon.left() - screen.left();
+  const int right = screen.left() + screen.width() - (icon.left() + icon.width());
+  const int side = std::min(left, right);
+  if (std::min(top, bottom) <= side) {
+    return top <= bottom ? Edge::top : Edge::bottom;
+  }
+  return left < right ? Edge::left : Edge::right;
+}
+
 } // namespace
 
 QPoint topLeft(const std::optional<QRect>& anchor, QPoint pointer, const std::vector<Screen>& screens) {
   if (anchor && anchor->isValid()) {
-    const QPoint centre = anchor->center();
+    const Screen* screen = screenAt(anchor->center(), screens);
+    const Edge edge = screen ? trayEdge(*anchor, screen->geometry) : Edge::top;
     int x = anchor->left() + anchor->width() / 2 - kPanelSize.width() / 2;
-    const Screen* screen = screenAt(centre, screens);
-    const bool trayBelow = screen && centre.y() > screen->geometry.center().y();
-    int y = trayBelow ? anchor->top() - kGap - kPanelSize.height() : anchor->top() + anchor->height() + kGap;
+    int y = anchor->top() + anchor->height() + kGap;
+    switch (edge) {
+    case Edge::top:
+      break;
+    case Edge::bottom:
+      y = anchor->top() - kGap - kPanelSize.height();
+      break;
+    case Edge::left:
+      x = anchor->left() + anchor->width() + kGap;
+      y = anchor->top();
+      break;
+    case Edge::right:
+      x = anchor->left() - kGap - kPanelSize.width();
+      y = anchor->top();
+      break;
+    }
     if (!screen) {
       return {x, y};
     }

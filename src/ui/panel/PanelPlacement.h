@@ -24,11 +24,14 @@ struct Screen {
 
 /// Where the panel's top-left corner goes.
 ///
-/// Under the tray icon when its rectangle is known: centred under it and 6 points below it (above
-/// it when the tray sits in the lower half of its screen), kept 8 points inside the screen's
-/// usable area, the right edge winning on a screen too narrow. Without the icon's rectangle: at
-/// the top right of the usable area of the screen under the pointer. With no screen at all, at
-/// the anchor or the pointer unclamped.
+/// By the tray icon when its rectangle is known, on the side of the icon away from the screen edge
+/// the icon is nearest to (its tray's edge): under an icon at the top, 6 points below it, and above
+/// an icon at the bottom, centred on it; beside an icon at the left or right edge (a vertical
+/// tray), 6 points to its right or left, its top level with the icon's. The panel is then kept 8
+/// points inside the screen's usable area sideways, the right edge winning on a screen too narrow,
+/// and inside it from top to bottom. Without the icon's rectangle: at the top right of the usable
+/// area of the screen under the pointer. With no screen at all, by the icon or at the pointer,
+/// unclamped.
 QPoint topLeft(const std::optional<QRect>& anchor, QPoint pointer, const std::vector<Screen>& screens);
 
 } // namespace torvik::PanelPlacement

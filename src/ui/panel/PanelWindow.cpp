@@ -13,22 +13,31 @@
 
 namespace torvik {
 
-/// The window itself: closes the panel on an Escape that no view inside took.
+/// The window itself: its views take a key press first, then the panel (a key press that reached
+/// no view), and an Escape that nothing took closes the panel.
 class PanelWindow::Window final : public QQuickWindow {
 public:
-  explicit Window(std::function<void()> onEscape) : m_onEscape(std::move(onEscape)) {}
+  explicit Window(PanelWindow& owner) : m_owner(owner) {}
 
 protected:
   void keyPressEvent(QKeyEvent* event) override {
-    QQuickWindow::keyPressEvent(event);
-    if (!event->isAccepted() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (m_owner.keyBeforeViews(*event)) {
       event->accept();
-      m_onEscape();
+      return;
     }
+    // Without an item that has the keyboard (it is in the card, which hands its key presses on),
+    // no view sees the press.
+    if (activeFocusItem() != nullptr) {
+      QQuickWindow::keyPressEvent(event);
+      if (event->isAccepted()) {
+        return;
+      }
+    }
+    event->setAccepted(m_owner.keyAfterViews(*event));
   }
 
 private:
-  std::function<void()> m_onEscape;
+  PanelWindow& m_owner;
 };
 
 namespace {
@@ -44,8 +53,8 @@ std::vector<PanelPlacement::Screen> screens() {
 } // namespace
 
 PanelWindow::PanelWindow(ContentFactory makeContent, QObject* parent)
-    : QObject(parent), m_makeContent(std::move(makeContent)),
-      m_window(std::make_unique<Window>([this] { close(); })) {
+    : QObject(parent), m_makeContent(std::move(makeContent)), m_window(std::make_unique<Window>(*this)) {
+  m_companionFocus = new CompanionFocus(*m_window, this);
   m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   m_window->setColor(Qt::transparent);
   m_window->setTitle(QStringLiteral("torvik"));
@@ -158,9 +167,37 @@ QObject* PanelWindow::fadeTarget() const {
   return m_window->contentItem();
 }
 
+bool PanelWindow::keyBeforeViews(const QKeyEvent& event) {
+  return m_isShown && m_companionFocus->passesOn(event);
+}
+
+bool PanelWindow::keyAfterViews(const QKeyEvent& event) {
+  // A menu or dialog of the view that has the keyboard keeps what it leaves.
+  const QQuickItem* focused = m_window->activeFocusItem();
+  if (focused != nullptr && focused != m_window->contentItem()) {
+    const bool inView = m_content && (focused == m_content || m_content->isAncestorOf(focused));
+    if (!inView) {
+      return false;
+    }
+  } else if (onUnhandledKey && onUnhandledKey(event)) {
+    return true;
+  }
+  if (event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier) {
+    close();
+    return true;
+  }
+  return false;
+}
+
 bool PanelWindow::focusStaysWithPanel() const {
-  for (const QWindow* focus = QGuiApplication::focusWindow(); focus != nullptr;
-       focus = focus->parent(QWindow::IncludeTransients)) {
+  const QWindow* focused = QGuiApplication::focusWindow();
+  // A menu window of the application's own has the keyboard while it is up: the tray icon's
+  // menu, which a right click opens while the panel is open. Closing the panel under it would
+  // take the menu down with it; the panel closes once the focus goes elsewhere.
+  if (focused != nullptr && focused->type() == Qt::Popup) {
+    return true;
+  }
+  for (const QWindow* focus = focused; focus != nullptr; focus = focus->parent(QWindow::IncludeTransients)) {
     if (focus == m_window.get()) {
       return true;
     }
@@ -171,6 +208,13 @@ bool PanelWindow::focusStaysWithPanel() const {
 void PanelWindow::onActiveChanged() {
   if (focusStaysWithPanel()) {
     m_wasActive = true;
+    if (QGuiApplication::focusWindow() == m_window.get()) {
+      m_companionFocus->panelActivated();
+    }
+    return;
+  }
+  // The keyboard on its way back from the card: a moment in no window.
+  if (QGuiApplication::focusWindow() == nullptr && m_companionFocus->isReturning()) {
     return;
   }
   // Closing on the first deactivation after the panel had the focus: before that, the window may

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/panel/CompanionFocus.h"
 #include "ui/panel/PanelPlacement.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QPropertyAnimation;
 class QQuickItem;
 
@@ -19,12 +21,16 @@ namespace torvik {
 
 /// The frameless window that holds the panel.
 ///
-/// It opens under the tray icon (or at the top right of the screen under the pointer when the
-/// tray says nothing of its place), fades in, and closes on Escape, when another window takes the
-/// focus (a window transient for it, the detail card, does not count), or when asked, with a short
-/// fade out. The panel's view is built anew at every opening and thrown away once the window is off
+/// It opens by the tray icon (or at the top right of the screen under the pointer when the tray
+/// says nothing of its place), fades in, and closes on Escape, when another window takes the focus
+/// (a window transient for it, the detail card, does not count), or when asked, with a short fade
+/// out. The panel's view is built anew at every opening and thrown away once the window is off
 /// screen. An opening during the fade out ends that closing at once (the old view closes as usual)
 /// and wins: the stale fade's end neither hides the window nor throws its new view away.
+///
+/// A key press that no item of the view took, because the keyboard is in no item of the view (a
+/// window beside it that hands its key presses on, the card), goes to `onUnhandledKey`. Tab walks
+/// on into the companion window's controls (see `CompanionFocus`).
 class PanelWindow final : public QObject {
   Q_OBJECT
 
@@ -48,6 +54,14 @@ public:
   QQuickWindow* window() const;
   /// The view of the current opening, or null.
   QQuickItem* content() const { return m_content; }
+
+  /// The window beside the panel whose controls Tab walks after the panel's own (the detail card).
+  void setCompanion(CompanionFocus::Companion companion) {
+    m_companionFocus->setCompanion(std::move(companion));
+  }
+
+  /// A key press no item of the view saw; true when it was used.
+  std::function<bool(const QKeyEvent&)> onUnhandledKey;
 
   /// A line shown at the foot of the panel (for example that no tray is available); empty for none.
   void setNote(const QString& note);
@@ -73,8 +87,13 @@ private:
   QObject* fadeTarget() const;
   void layoutNote();
 
+  /// A key press in the window, before and after its views: true when used.
+  bool keyBeforeViews(const QKeyEvent& event);
+  bool keyAfterViews(const QKeyEvent& event);
+
   ContentFactory m_makeContent;
   std::unique_ptr<Window> m_window;
+  CompanionFocus* m_companionFocus = nullptr;
   QPointer<QQuickItem> m_content;
   QPointer<QQuickItem> m_noteItem;
   QString m_note;

@@ -6,6 +6,7 @@
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
 #include "ui/app/TorvikApp.h"
+#include "ui/card/CardWindow.h"
 #include "ui/panel/PanelWindow.h"
 
 #include <QColor>
@@ -14,8 +15,10 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -149,8 +152,10 @@ TEST(AppPanelView, TheFootersMenuButtonShowsTheAppMenuInsideThePanelThatStaysOpe
   ASSERT_TRUE(menu);
   const auto menuOpen = [&] { return menu->property("opened").toBool(); };
 
-  // The tray icon's items, in the panel's own window, which keeps the focus and stays open. The
-  // tests' executable has no version, so it has no release notes.
+  // Once the panel has slid into place: the tray icon's items, in the panel's own window, which
+  // keeps the focus and stays open. The tests' executable has no version, so it has no release
+  // notes.
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return content->y() == 0; }));
   const QPoint pointer = click(button, QPointF(6, 8));
   ASSERT_TRUE(ViewHarness::waitFor(menuOpen));
   EXPECT_EQ(appMenuEntries(window->contentItem()),
@@ -161,14 +166,14 @@ TEST(AppPanelView, TheFootersMenuButtonShowsTheAppMenuInsideThePanelThatStaysOpe
   auto* popup = menu->property("contentItem").value<QQuickItem*>();
   ASSERT_TRUE(popup);
   // At the pointer and inside the panel: the panel's corner leaves no room below or to the right,
-  // so the menu lies up and to the left of it. The menu takes its place once its items are laid
-  // out, which a busy machine may draw a frame later.
+  // so the menu grows up and to the left from the pointer, with no item under it. The menu keeps
+  // that corner once its items are laid out, which a busy machine may draw a frame later.
   QRectF box;
   EXPECT_TRUE(ViewHarness::waitFor([&] {
-    box = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
-    return QRectF(QPointF(0, 0), window->size()).contains(box) &&
-           box.adjusted(-3, -3, 3, 3).contains(pointer) && box.center().x() < pointer.x() &&
-           box.center().y() < pointer.y();
+    box = popup->parentItem()->mapRectToScene(
+        QRectF(0, 0, popup->parentItem()->width(), popup->parentItem()->height()));
+    return QRectF(QPointF(0, 0), window->size()).contains(box) && !box.toAlignedRect().contains(pointer) &&
+           std::abs(box.right() - pointer.x()) <= 1 && std::abs(box.bottom() - pointer.y()) <= 1;
   })) << "menu at "
       << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << ", pointer at "
       << pointer.x() << "," << pointer.y();
@@ -197,6 +202,66 @@ TEST(AppPanelView, TheFootersMenuButtonShowsTheAppMenuInsideThePanelThatStaysOpe
   EXPECT_TRUE(ViewHarness::waitFor([&] { return !menuOpen(); }));
   EXPECT_TRUE(ViewHarness::waitFor([&] { return !app.panelWindow().isShown(); }));
   app.quit();
+}
+
+TEST(AppPanelView, EscapeClosesOneLayerAtATimeAfterARowsMenuClosedEitherWay) {
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "an item chosen" : "closed with Escape");
+    TempHome home;
+    TorvikApp app(demoLaunch(home));
+    app.openPanel();
+    QQuickWindow* window = app.panelWindow().window();
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return app.panelWindow().content() != nullptr; }));
+    QQuickItem* content = app.panelWindow().content();
+    QMetaObject::invokeMethod(content->property("panel").value<QObject*>(), "perform",
+                              Q_ARG(QString, QStringLiteral("setTab")),
+                              Q_ARG(QString, QStringLiteral("servers")));
+    QQuickItem* figma = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      return (figma = findNamed(content, QStringLiteral("serverRow:figma"))) != nullptr && content->y() == 0;
+    }));
+    // The card of a server, open beside the panel, which keeps the keyboard (a window system never
+    // gives it to the card; the offscreen platform gives it to every window it shows).
+    QMetaObject::invokeMethod(content->property("panel").value<QObject*>(), "perform",
+                              Q_ARG(QString, QStringLiteral("select")),
+                              Q_ARG(QString, QStringLiteral("stripe")));
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return app.cardWindow().isShown(); }));
+    window->requestActivate();
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return QGuiApplication::focusWindow() == window; }));
+
+    // A row's menu, closed by choosing an item or with Escape.
+    const QPoint at = figma->mapToScene(QPointF(figma->width() / 2, figma->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at);
+    QQuickItem* pin = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      return (pin = findNamed(window->contentItem(), QStringLiteral("menu:togglePin"))) != nullptr;
+    }));
+    if (choose) {
+      QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+      // The menu's items follow the server while it is open (the demo checks it meanwhile).
+      ASSERT_TRUE(ViewHarness::waitFor([&] {
+        return (pin = findNamed(window->contentItem(), QStringLiteral("menu:togglePin"))) != nullptr &&
+               pin->isVisible() && pin->isEnabled();
+      }));
+      click(pin);
+      EXPECT_TRUE(ViewHarness::waitFor([&] { return app.panelState().isPinned("figma"); }));
+    } else {
+      QTest::keyClick(window, Qt::Key_Escape);
+    }
+    ASSERT_TRUE(ViewHarness::waitFor(
+        [&] { return findNamed(window->contentItem(), QStringLiteral("menu:togglePin")) == nullptr; }));
+    EXPECT_TRUE(app.cardWindow().isShown());
+
+    // Then Escape closes the card alone, and the next one the panel.
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return !app.cardWindow().isShown(); }));
+    QTest::qWait(PanelWindow::kFadeOutMs * 2);
+    EXPECT_TRUE(app.panelWindow().isShown());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return !app.panelWindow().isShown(); }));
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return !window->isVisible(); }));
+    app.quit();
+  }
 }
 
 } // namespace

@@ -149,6 +149,14 @@ void activate(QQuickWindow& window) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
+/// Scrolls the card to its end, as the wheel or the keyboard would.
+void scrollToEnd(CardViewKit& kit) {
+  QQuickItem* scroll = kit.item("cardScroll");
+  ASSERT_NE(scroll, nullptr);
+  scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toReal() - scroll->height()));
+  kit.settle();
+}
+
 /// "github", broken in Claude Code (which two projects switch it off) and set up differently in
 /// Cursor, with one tool called in the last 30 days, one not and one hidden everywhere.
 void brokenGithub(CardViewKit& kit) {
@@ -207,18 +215,22 @@ TEST(CardAccessView, AScreenReaderReadsTheCardsTextsRowsAndFoldsAsTheyShow) {
       {QAccessible::StaticText, QString::fromStdString(model.differs->sentence)},
       {QAccessible::Button, codeRow, Expect::focusable},
       {QAccessible::CheckBox, QStringLiteral("Claude Code switch"), Expect::checked},
-      {QAccessible::Button, QStringLiteral("Not used in 30 days \u00B7 1"), Expect::collapsed,
-       QStringLiteral("Show these tools")},
-      {QAccessible::Button, QStringLiteral("Hidden \u00B7 1"), Expect::collapsed,
-       QStringLiteral("Show these tools")},
-      {QAccessible::Button, QStringLiteral("Show all 1"), Expect::focusable},
   };
   expectRows(window, rows);
   EXPECT_EQ(countSpoken(window, QAccessible::StaticText, QString::fromStdString(code->name)), 0)
       << "the row's lines are read once, as the row";
 
+  // The tools block lies below the card's visible part, and is read once it is scrolled into view.
+  scrollToEnd(kit);
+  expectRows(window, {{QAccessible::Button, QStringLiteral("Not used in 30 days \u00B7 1"), Expect::collapsed,
+                       QStringLiteral("Show these tools")},
+                      {QAccessible::Button, QStringLiteral("Hidden \u00B7 1"), Expect::collapsed,
+                       QStringLiteral("Show these tools")},
+                      {QAccessible::Button, QStringLiteral("Show all 1"), Expect::focusable}});
+
   // An open fold says so, and its help turns to folding it again.
   kit.click(kit.item("unusedFold")->findChild<QQuickItem*>(QStringLiteral("foldRow")));
+  scrollToEnd(kit);
   expectRows(window, {{QAccessible::Button, QStringLiteral("Not used in 30 days \u00B7 1"), Expect::expanded,
                        QStringLiteral("Fold these tools")},
                       {QAccessible::CheckBox, QStringLiteral("stale_tool switch"), Expect::checked}});

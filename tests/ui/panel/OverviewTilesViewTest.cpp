@@ -150,5 +150,39 @@ TEST(OverviewTilesView, EmptyTotalsLinesAndWideNumbers) {
   }
 }
 
+TEST(OverviewTilesView, ALineShrinksAsDrawnBeforeItIsCut) {
+  struct Case {
+    const char* line;
+    bool shrinks;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"2 broken", false, false},
+      // A text only just too wide: it is narrower at 0.8 of its size, as drawn.
+      {"Checking 13 of 14", true, false},
+      {"Checking 13 of 140\u2026", true, false},
+      // Too wide even at 0.8: shrunk that far, then cut.
+      {"3 broken \u00b7 1 set up differently", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Overview o;
+    o.needYou = 3;
+    o.needLine = QString::fromUtf8(c.line);
+    ViewHarness view(o.qml(), QSize(380, 82));
+    QQuickItem* tile = view.item(QStringLiteral("needYouTile"));
+    auto* line = tile->findChild<QQuickItem*>(QStringLiteral("line"));
+    const qreal scale = tile->property("lineScale").toReal();
+    EXPECT_EQ(scale < 1, c.shrinks) << scale;
+    EXPECT_GE(scale, 0.8);
+    EXPECT_EQ(line->property("truncated").toBool(), c.cut);
+    if (c.cut) {
+      EXPECT_DOUBLE_EQ(scale, 0.8);
+    } else {
+      EXPECT_LE(line->implicitWidth(), line->width());
+    }
+  }
+}
+
 } // namespace
 } // namespace torvik::test::overview_tiles_view_test

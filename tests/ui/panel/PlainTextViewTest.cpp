@@ -116,7 +116,10 @@ QStringList drawnTitles(QObject* menu) {
     }
     for (QQuickItem* text : texts) {
       EXPECT_TRUE(drawsPlainText(text)) << textOf(text).toStdString();
-      titles.append(textOf(text));
+      // An item without key equivalents draws none.
+      if (text->objectName() != QStringLiteral("menuItemKeys") || !textOf(text).isEmpty()) {
+        titles.append(textOf(text));
+      }
     }
   }
   return titles;

@@ -119,9 +119,11 @@ TEST(ServerListView, EveryHealthStateHasItsBadgeReasonColourAndHoverButton) {
       SCOPED_TRACE(std::string(rawValue(c.state)));
       QQuickItem* r = row(*view, std::string(rawValue(c.state)));
       ASSERT_NE(r, nullptr);
+      // Whether the icon is marked (a row scrolled out of the list shows nothing at all).
+      const bool marked = part(r, "icon")->property("marked").toBool();
       QQuickItem* badge = part(part(r, "icon"), "badge");
-      EXPECT_EQ(badge->isVisible(), std::string(c.badge) != "");
-      if (badge->isVisible()) {
+      EXPECT_EQ(marked, std::string(c.badge) != "");
+      if (marked) {
         EXPECT_EQ(badge->property("healthState").toString(), QString::fromLatin1(c.badge));
       }
       if (std::string(c.reason) != "") {

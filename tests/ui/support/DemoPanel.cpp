@@ -220,6 +220,7 @@ int DemoPanel::perform(PanelAction action, const std::string& argument) {
     }
     break;
   case PanelAction::copyAllProblems:
+  case PanelAction::countProblems:
     result = problemCount;
     break;
   default:

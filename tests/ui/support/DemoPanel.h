@@ -47,7 +47,7 @@ public:
   /// What the desktop was asked to open ("file:<path>", "url:<address>") or show
   /// ("show:<path>").
   const QStringList& opened() const { return m_desktop.opened; }
-  /// The number "Copy All Problems" reports.
+  /// The number "Copy All Problems" reports, and the number of problems there are.
   int problemCount = 0;
 
 private:

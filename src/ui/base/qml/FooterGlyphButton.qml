@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // The footer's square icon button: a 24-point square with a symbol, a fill when selected or
-// hovered, a tooltip and spoken label from `title`.
+// hovered, a tooltip and spoken label from `title`. Tab reaches it; Space or Return presses it.
 Item {
     id: button
 
@@ -25,6 +25,14 @@ Item {
     height: 24
     implicitWidth: 24
     implicitHeight: 24
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            if (!button.disabled)
+                button.clicked()
+        }
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: title
@@ -49,14 +57,22 @@ Item {
     }
     MouseArea {
         id: area
+        // A click puts the tip away until the pointer comes back: it would lie over what the click
+        // opened (the application menu).
+        property bool tipDismissed: false
         anchors.fill: parent
         // Hover is tracked even while disabled; only the click is refused.
         hoverEnabled: true
         cursorShape: button.disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
+        onPressed: tipDismissed = true
+        onContainsMouseChanged: if (!containsMouse) tipDismissed = false
         onClicked: if (!button.disabled) button.clicked()
     }
     PlainToolTip {
-        visible: area.containsMouse && title !== ""
+        visible: area.containsMouse && !area.tipDismissed && title !== ""
         text: title
+    }
+    FocusRing {
+        theme: button.theme
     }
 }

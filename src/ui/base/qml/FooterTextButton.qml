@@ -2,6 +2,7 @@ import QtQuick
 import Torvik.Ui
 
 // A text button of the footer ("Undo hide"): caption text, brighter while the pointer is over it.
+// Tab reaches it; Space or Return presses it.
 Item {
     id: button
 
@@ -13,6 +14,13 @@ Item {
 
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            button.clicked()
+        }
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: title
@@ -32,5 +40,8 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         onClicked: button.clicked()
+    }
+    FocusRing {
+        theme: button.theme
     }
 }

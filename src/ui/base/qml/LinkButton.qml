@@ -1,7 +1,8 @@
 import QtQuick
 import Torvik.Ui
 
-// A button drawn as a link: caption text in the link colour, faded while disabled.
+// A button drawn as a link: caption text in the link colour, faded while disabled. Tab reaches
+// it; Space or Return presses it.
 PlainLabel {
     id: link
 
@@ -17,6 +18,15 @@ PlainLabel {
     Accessible.role: Accessible.Link
     Accessible.name: title
     Accessible.onPressAction: if (link.enabled) link.clicked()
+    // A control that speaks for the link (and takes the keys for it) turns this off.
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                link.clicked()
+        }
+    }
 
     MouseArea {
         id: area
@@ -24,5 +34,8 @@ PlainLabel {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: link.clicked()
+    }
+    FocusRing {
+        theme: link.theme
     }
 }

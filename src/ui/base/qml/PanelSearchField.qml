@@ -53,6 +53,7 @@ Rectangle {
         selectionColor: field.theme.selectedFill
         selectedTextColor: field.theme.textPrimary
         clip: true
+        activeFocusOnTab: true
         Accessible.role: Accessible.EditableText
         Accessible.name: field.placeholder
         onTextEdited: field.panel.perform("setQuery", text)
@@ -87,6 +88,15 @@ Rectangle {
         Accessible.role: Accessible.Button
         Accessible.name: "Clear search"
         Accessible.onPressAction: field.panel.perform("setQuery", "")
+        activeFocusOnTab: true
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                event.accepted = true
+                field.panel.perform("setQuery", "")
+                // The button goes with the text; the typing goes on in the field.
+                field.focusField()
+            }
+        }
         SymbolImage {
             id: clearSymbol
             name: "xmark.circle.fill"
@@ -103,5 +113,14 @@ Rectangle {
             visible: clearArea.containsMouse
             text: "Clear search"
         }
+        FocusRing {
+            theme: field.theme
+        }
+    }
+    // The field's own ring: its frame, while the text has the keyboard.
+    FocusRing {
+        target: field
+        visible: input.activeFocus
+        theme: field.theme
     }
 }

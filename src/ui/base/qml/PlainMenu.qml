@@ -3,6 +3,118 @@ import QtQuick.Controls
 
 // A menu whose items draw their titles as plain text, those it makes for its sub-menus too. Fill
 // it with PlainMenuItems.
+//
+// It is as wide as its widest item, up to the width of its window (a menu is drawn inside its
+// window); past that the titles are cut in the middle, so that a path keeps its file name. Its
+// background is opaque in every look. Opened at the pointer with `popupAt`, its corner lies at the
+// pointer and it grows away from it (up and to the left in a window's bottom right corner), so no
+// item lies under the pointer. A press where the opening click was, within a double click's time
+// of the opening (the second click of a double click), chooses nothing.
 Menu {
+    id: menu
+
+    /// The narrowest a menu of short titles is drawn.
+    property real minimumWidth: 140
+    /// The width its widest item asks for (a separator takes any width it is given). An item a
+    /// menu leaves out while it has it is given no height.
+    readonly property real widestItem: {
+        let widest = 0
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item && item.height !== 0 && item.text !== undefined)
+                widest = Math.max(widest, item.implicitWidth)
+        }
+        return widest
+    }
+    /// The height its items ask for now.
+    function itemsHeight() {
+        let total = 0
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item && item.height !== 0)
+                total += item.implicitHeight
+        }
+        return total
+    }
+    readonly property Item host: parent && parent.Window ? parent.Window.contentItem : null
+    /// The widest the menu may be: its window's width, less the menu's margins.
+    readonly property real widthRoom: host ? host.width - Math.max(0, leftMargin) - Math.max(0, rightMargin)
+                                           : Infinity
+    /// Where the click that opened the menu was, in the window's coordinates.
+    property point openedAt: Qt.point(-1000, -1000)
+    property bool placedAtPointer: false
+    /// Whether a press there now still belongs to the click that opened the menu.
+    readonly property bool guarding: guard.running
+
+    width: Math.min(widthRoom, Math.max(minimumWidth, widestItem + leftPadding + rightPadding))
     delegate: PlainMenuItem { }
+
+    background: Rectangle {
+        objectName: "menuBackground"
+        implicitWidth: menu.minimumWidth
+        implicitHeight: 20
+        // A menu is read over whatever lies behind it: never see-through, whatever the palette.
+        color: Qt.rgba(menu.palette.base.r, menu.palette.base.g, menu.palette.base.b, 1)
+        border.color: menu.palette.mid
+    }
+
+    /// Opens the menu at the pointer, which is at (x, y) in `item`: its corner there, growing to
+    /// the right and down where the window has room, else to the left or up, so that no item lies
+    /// under the pointer. It keeps that corner while its items take their size.
+    function popupAt(item, x, y) {
+        const window = item.Window.contentItem
+        if (!window) {
+            popup(item, x, y)
+            return
+        }
+        openedAt = item.mapToItem(window, x, y)
+        placedAtPointer = true
+        anchored = true
+        place()
+        open()
+        place()
+    }
+    // Set while the menu keeps its corner at the pointer.
+    property bool anchored: false
+    function place() {
+        const window = anchored && parent ? parent.Window.contentItem : null
+        if (!window)
+            return
+        const w = width
+        const h = opened && height > 0 ? height : itemsHeight() + topPadding + bottomPadding
+        const left = Math.max(0, leftMargin)
+        const top = Math.max(0, topMargin)
+        const right = window.width - Math.max(0, rightMargin)
+        const bottom = window.height - Math.max(0, bottomMargin)
+        // One point past the pointer where the menu grows right or down, so that its first row
+        // does not start under the pointer either.
+        let px = openedAt.x + 1 + w <= right ? openedAt.x + 1 : openedAt.x - w
+        let py = openedAt.y + 1 + h <= bottom ? openedAt.y + 1 : openedAt.y - h
+        px = Math.max(left, Math.min(px, right - w))
+        py = Math.max(top, Math.min(py, bottom - h))
+        const placed = parent.mapFromItem(window, px, py)
+        x = placed.x
+        y = placed.y
+    }
+    onWidthChanged: place()
+    onHeightChanged: place()
+    onClosed: anchored = false
+
+    onAboutToShow: {
+        // Opened with popup(): Qt puts the menu's corner at the pointer.
+        if (!placedAtPointer && parent)
+            openedAt = parent.mapToItem(null, x, y)
+        placedAtPointer = false
+        guard.restart()
+    }
+
+    Timer {
+        id: guard
+        interval: Qt.styleHints.mouseDoubleClickInterval
+    }
+    /// Whether a press at that point of the window belongs to the click that opened the menu.
+    function belongsToOpening(at) {
+        const reach = Qt.styleHints.startDragDistance
+        return guarding && Math.abs(at.x - openedAt.x) <= reach && Math.abs(at.y - openedAt.y) <= reach
+    }
 }

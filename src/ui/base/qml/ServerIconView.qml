@@ -3,7 +3,8 @@ import Torvik.Ui
 
 // The small icon at the start of a server row: the server's glyph tinted in the secondary text
 // colour, with an optional health badge set into a round cut-out of the glyph's
-// bottom-trailing corner.
+// bottom-trailing corner. A screen reader hears which server it stands for, and the badge's word
+// when it has a badge.
 Item {
     id: view
 
@@ -15,6 +16,8 @@ Item {
     property string badge: ""
     property bool checking: false
     property string word: ""
+    /// The server the icon stands for, as a screen reader names it.
+    property string serverName: ""
     property real size: 18
 
     readonly property bool marked: badge !== "" || checking
@@ -31,7 +34,7 @@ Item {
     implicitHeight: size
 
     Accessible.role: Accessible.Graphic
-    Accessible.name: marked ? mark.spokenLabel : ""
+    Accessible.name: [serverName, marked ? mark.spokenLabel : ""].filter(part => part !== "").join(", ")
 
     Image {
         objectName: "glyph"
@@ -69,5 +72,7 @@ Item {
         theme: view.theme
         checking: view.checking
         word: view.word
+        // The icon speaks for its badge.
+        Accessible.ignored: true
     }
 }

@@ -61,18 +61,6 @@ ToneBox {
         // Through the card's path actions, which tell the card when nothing could show the file.
         onClicked: box.card.paths.revealPath(box.fields.revealPath)
         activeFocusOnTab: visible
-        Keys.onSpacePressed: event => reveal(event)
-        Keys.onReturnPressed: event => reveal(event)
-        Keys.onEnterPressed: event => reveal(event)
-        function reveal(event) {
-            event.accepted = true
-            if (!event.isAutoRepeat)
-                clicked()
-        }
-        FocusRing {
-            theme: box.theme
-            radius: 3
-        }
     }
     Row {
         objectName: "copyButtons"

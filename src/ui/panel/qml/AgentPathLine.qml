@@ -4,7 +4,8 @@ import Torvik.Ui
 
 // One config file of an open agent: its short path in small monospaced type, cut in the middle.
 // A plain click does nothing; the right-click menu shows, copies or opens it. Its items are the
-// line's own actions for assistive technology.
+// line's own actions for assistive technology. Tab reaches it; Space, Return or the menu key opens
+// its menu.
 AccessibleElement {
     id: line
 
@@ -22,6 +23,14 @@ AccessibleElement {
     Accessible.name: path
     actionNames: ["Show in File Manager", "Copy Path", "Open Config"]
     onActionTriggered: name => menu.run(name)
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            event.accepted = true
+            menu.popupAt(line, 6, line.height)
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -39,17 +48,21 @@ AccessibleElement {
         color: line.theme.textTertiary
         elide: Text.ElideMiddle
         maximumLineCount: 1
+        Accessible.ignored: true
     }
     MouseArea {
         id: area
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.RightButton
-        onClicked: menu.popup()
+        onClicked: mouse => menu.popupAt(area, mouse.x, mouse.y)
     }
     PlainToolTip {
         visible: area.containsMouse
         text: path + "\nRight-click for options"
+    }
+    FocusRing {
+        theme: line.theme
     }
     ConfigPathMenu {
         id: menu

@@ -5,7 +5,8 @@ import Torvik.Ui
 
 // One agent of the Agents tab: a 36-point header with its badge, name, health mark, counts and
 // chevron; when open, its servers, fold, notes and config paths beneath. A click opens or closes
-// it; a right click offers its problems and its config files.
+// it; a right click offers its problems and its config files. A screen reader reads the header as
+// one element: the agent's name, and what its mark and counts show as its description.
 Item {
     id: row
 
@@ -72,7 +73,9 @@ Item {
     // The menu shown last lives until the next one replaces it or the row goes with it: a menu
     // destroyed as it closes would be destroyed twice when the row goes while it is open.
     property var shownMenu: null
-    function popupMenu() {
+    /// Opens the header's menu, at (x, y) in the header where the pointer is; under the name
+    /// without one.
+    function openMenu(x, y) {
         const menu = buildMenu()
         if (menu.count === 0) {
             menu.destroy()
@@ -81,7 +84,7 @@ Item {
         if (shownMenu)
             shownMenu.destroy()
         shownMenu = menu
-        menu.popup()
+        menu.popupAt(header, x === undefined ? 38 : x, y === undefined ? header.height : y)
     }
 
     Component { id: menuComponent; PlainMenu { } }
@@ -102,15 +105,20 @@ Item {
         color: row.theme.rowHighlight
         opacity: row.isHovered ? 1 : row.openFraction
     }
-    Item {
+    AccessibleElement {
         id: header
         objectName: "agentHeader"
         width: parent.width
         height: 36
         Accessible.role: Accessible.Button
         Accessible.name: row.fields.displayName || ""
+        // The counts' help already ends with the problems' words; each line a part of its own.
+        Accessible.description: row.fields.hasServers
+                                ? (row.fields.countsHelp || "").split("\n").filter(part => part !== "").join(", ")
+                                : (row.fields.countsText || "")
         Accessible.selected: row.isOpen
-        Accessible.onPressAction: row.panel.perform("toggleAgent", row.fields.label)
+        actionNames: ["Press"]
+        onActionTriggered: row.panel.perform("toggleAgent", row.fields.label)
 
         Rectangle {
             anchors.fill: parent
@@ -124,7 +132,7 @@ Item {
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: mouse => {
                 if (mouse.button === Qt.RightButton)
-                    row.popupMenu()
+                    row.openMenu(mouse.x, mouse.y)
                 else
                     row.panel.perform("toggleAgent", row.fields.label)
             }
@@ -139,6 +147,7 @@ Item {
                 label: row.fields.label || ""
                 theme: row.theme
                 size: 20
+                Accessible.ignored: true
             }
             PlainLabel {
                 objectName: "name"
@@ -149,6 +158,7 @@ Item {
                 maximumLineCount: 1
                 Layout.preferredWidth: implicitWidth
                 Layout.minimumWidth: 0
+                Accessible.ignored: true
             }
             Item {
                 Layout.fillWidth: true
@@ -160,6 +170,7 @@ Item {
                 healthState: row.fields.mark || "unknown"
                 theme: row.theme
                 word: row.fields.problemText || ""
+                Accessible.ignored: true
                 MouseArea { id: markHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
                 PlainToolTip {
                     visible: markHover.containsMouse
@@ -173,6 +184,7 @@ Item {
                 theme: row.theme
                 size: 11.5
                 color: row.fields.hasServers ? row.theme.textSecondary : row.theme.textTertiary
+                Accessible.ignored: true
             }
             SymbolImage {
                 objectName: "chevron"

@@ -4,8 +4,9 @@ import Torvik.Ui
 
 // One server inside an open agent: its health mark, name, pin and the counts for this agent,
 // with its note underneath. Behaves like a server row: a click selects it, a right click opens
-// the server's menu when the server has a visible group.
-Item {
+// the server's menu when the server has a visible group. A screen reader reads it as one element
+// that says what all of its parts show.
+AccessibleElement {
     id: row
 
     property var fields: ({})
@@ -18,9 +19,18 @@ Item {
     height: implicitHeight
 
     Accessible.role: Accessible.Button
-    Accessible.name: (fields.name || "") + (fields.note ? ", " + fields.note : "")
+    Accessible.name: [fields.name || "", fields.note || "", fields.isPinned ? "Pinned" : ""]
+                     .concat((fields.countsHelp || "").split("\n")).filter(part => part !== "").join(", ")
     Accessible.selected: !!fields.isSelected
-    Accessible.onPressAction: row.panel.perform("select", fields.name)
+    actionNames: ["Press"]
+    onActionTriggered: row.panel.perform("select", fields.name)
+
+    /// Opens the server's menu, when it has one, at (x, y) in the row where the pointer is; under
+    /// the name without one.
+    function openMenu(x, y) {
+        if (row.fields.hasMenu)
+            menu.popupAt(row, x === undefined ? 24 : x, y === undefined ? row.height : y)
+    }
 
     Rectangle {
         objectName: "background"
@@ -36,8 +46,7 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => {
             if (mouse.button === Qt.RightButton) {
-                if (row.fields.hasMenu)
-                    menu.popup()
+                row.openMenu(mouse.x, mouse.y)
             } else {
                 row.panel.perform("select", row.fields.name)
             }
@@ -59,6 +68,7 @@ Item {
                 healthState: row.fields.markState || "unknown"
                 theme: row.theme
                 checking: !!row.fields.isChecking
+                Accessible.ignored: true
             }
             PlainLabel {
                 id: name
@@ -71,6 +81,7 @@ Item {
                 color: row.theme.textPrimary
                 elide: Text.ElideRight
                 maximumLineCount: 1
+                Accessible.ignored: true
             }
             SymbolImage {
                 id: pin
@@ -81,7 +92,7 @@ Item {
                 name: "pin.fill"
                 pointSize: 9
                 color: row.theme.textTertiary
-                Accessible.name: "Pinned"
+                Accessible.ignored: true
             }
             RowCountsLabel {
                 id: counts
@@ -93,6 +104,7 @@ Item {
                 help: row.fields.countsHelp || ""
                 theme: row.theme
                 size: 11
+                Accessible.ignored: true
             }
         }
         PlainLabel {
@@ -105,6 +117,7 @@ Item {
             color: row.theme[row.fields.noteRole || "textTertiary"]
             elide: Text.ElideRight
             maximumLineCount: 1
+            Accessible.ignored: true
         }
     }
     ServerContextMenu {

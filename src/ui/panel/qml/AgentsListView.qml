@@ -4,7 +4,9 @@ import Torvik.Ui
 
 // The Agents tab: one row per agent, a line above the first agent without problems while only
 // what needs the user is shown, and the account sections below when no search is typed; or the
-// tab's empty state.
+// tab's empty state. Tab reaches the list as one control, whose arrow keys walk and unfold the
+// agents as they do anywhere in the panel, and then the controls inside it (config paths,
+// agents managed online); the menu key opens the selected row's menu.
 Item {
     id: list
 
@@ -64,6 +66,32 @@ Item {
         return null
     }
 
+    // Scrolls the least amount that shows a control inside the list that took the keyboard.
+    function revealFocused() {
+        const focused = list.Window.activeFocusItem
+        for (let above = focused; above; above = above.parent) {
+            if (above === listView.contentItem) {
+                const top = focused.mapToItem(listView.contentItem, 0, 0).y
+                bringIntoView(top, focused.height, 120)
+                return
+            }
+        }
+    }
+    function openSelectedMenu() {
+        const index = agentIndex(expandedAgent !== "" && selectedName !== "" ? expandedAgent : selectedAgent)
+        const item = index >= 0 ? listView.itemAtIndex(index) : null
+        if (!item)
+            return
+        const row = selectedName !== "" ? findNamed(item, "agentServerRow:" + selectedName)
+                                        : findNamed(item, "agentRow:" + selectedAgent)
+        if (row)
+            row.openMenu()
+    }
+    Connections {
+        target: list.Window.window
+        function onActiveFocusItemChanged() { list.revealFocused() }
+    }
+
     onExpandedAgentChanged: if (expandedAgent !== "") {
         const from = listView.contentY
         revealAgent(expandedAgent, true)
@@ -101,6 +129,20 @@ Item {
         bottomMargin: 8
         spacing: 2
         boundsBehavior: Flickable.StopAtBounds
+        activeFocusOnTab: true
+        // No row is the list's own current one: the selection is the panel's, and the keyboard
+        // stays with the list rather than with a row.
+        currentIndex: -1
+        // The arrow keys are the panel's: they walk and unfold its agents, which the list follows.
+        keyNavigationEnabled: false
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                event.accepted = true
+                list.openSelectedMenu()
+            }
+        }
+        Accessible.role: Accessible.List
+        Accessible.name: "Agent list"
         model: list.panel ? list.panel.agentRows : null
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
 
@@ -142,5 +184,13 @@ Item {
                 theme: list.theme
             }
         }
+    }
+    // Inside the list's edges: the panel's parts around it clip what lies outside.
+    FocusRing {
+        target: listView
+        spread: -2
+        x: listView.x - spread
+        y: listView.y - spread
+        theme: list.theme
     }
 }

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Torvik.Ui
 
 // One connector of the Claude account: its mark, name, host and either its state word or
-// Claude Code's calls of it. No click; the tooltip says what Claude Code reports.
-Item {
+// Claude Code's calls of it. No click; the tooltip says what Claude Code reports. A screen reader
+// reads the row as one element, its help.
+AccessibleElement {
     id: row
 
     property var fields: ({})
@@ -26,6 +27,7 @@ Item {
             healthState: row.fields.markState || "unknown"
             theme: row.theme
             word: row.fields.phrase || ""
+            Accessible.ignored: true
         }
         PlainLabel {
             objectName: "name"
@@ -34,6 +36,7 @@ Item {
             color: row.theme.textPrimary
             maximumLineCount: 1
             Layout.maximumWidth: implicitWidth
+            Accessible.ignored: true
         }
         PlainLabel {
             objectName: "host"
@@ -45,6 +48,7 @@ Item {
             maximumLineCount: 1
             Layout.preferredWidth: implicitWidth
             Layout.minimumWidth: 0
+            Accessible.ignored: true
         }
         Item {
             Layout.fillWidth: true
@@ -57,6 +61,7 @@ Item {
             font: Theme.font(11.5)
             color: row.fields.trailingBad ? row.theme.badText : row.theme.textSecondary
             maximumLineCount: 1
+            Accessible.ignored: true
         }
     }
     MouseArea {

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Torvik.Ui
 
 // One agent whose servers live on a web page: a cloud, its name, the server names the user
-// listed, "Managed online" and an arrow. A click opens its page in the browser.
-Item {
+// listed, "Managed online" and an arrow. A click opens its page in the browser; so do Space and
+// Return once Tab has reached it. A screen reader reads it as one element.
+AccessibleElement {
     id: row
 
     property var fields: ({})
@@ -17,7 +18,15 @@ Item {
     height: 32
     Accessible.role: Accessible.Button
     Accessible.name: fields.spoken || ""
-    Accessible.onPressAction: row.panel.perform("openManagedOnline", row.fields.key)
+    actionNames: ["Press"]
+    onActionTriggered: row.panel.perform("openManagedOnline", row.fields.key)
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            row.panel.perform("openManagedOnline", row.fields.key)
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -41,6 +50,7 @@ Item {
         }
         PlainLabel {
             objectName: "name"
+            Accessible.ignored: true
             text: row.fields.name || ""
             font: Theme.body
             color: row.theme.textPrimary
@@ -49,6 +59,7 @@ Item {
         }
         PlainLabel {
             objectName: "names"
+            Accessible.ignored: true
             visible: text !== ""
             text: row.fields.names || ""
             font: Theme.caption
@@ -64,6 +75,7 @@ Item {
         }
         PlainLabel {
             objectName: "managedWord"
+            Accessible.ignored: true
             text: "Managed online"
             font: Theme.font(11.5)
             color: row.theme.textSecondary
@@ -84,5 +96,8 @@ Item {
     PlainToolTip {
         visible: area.containsMouse && (fields.help || "") !== ""
         text: fields.help || ""
+    }
+    FocusRing {
+        theme: row.theme
     }
 }

@@ -27,6 +27,61 @@ Item {
             panel.perform("panelClosed")
     }
 
+    // Keys no control used go to the panel (selection, opening, copying, search), with whether a
+    // text item has the focus (its caret keys and its own selection stay its own). Control-Tab
+    // turns to the other tab, as tab pages do.
+    Keys.onPressed: event => {
+        if (!panel)
+            return
+        if ((event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) && (event.modifiers & Qt.ControlModifier)) {
+            panel.perform("setTab", panel.view.tab === "agents" ? "servers" : "agents")
+            event.accepted = true
+            return
+        }
+        const focused = Window.activeFocusItem
+        const inText = !!focused && focused.selectedText !== undefined
+        if (panel.handleKey(event.key, event.modifiers, event.text, inText,
+                            inText && focused.selectedText.length > 0))
+            event.accepted = true
+    }
+
+    // The items of the panel that had the keyboard focus, the latest last. A menu, a dialog or the
+    // search field that lets the focus go leaves it with the window itself, where no key reaches
+    // the panel: it comes back to the latest of these that is still shown.
+    property var focusTrail: []
+    readonly property Item focusNow: Window.activeFocusItem
+
+    function holds(item) {
+        for (let above = item; above; above = above.parent) {
+            if (above === root)
+                return true
+        }
+        return false
+    }
+    function restoreFocus() {
+        const now = Window.activeFocusItem
+        if (!shown || (now !== null && now !== Window.contentItem))
+            return
+        for (let i = focusTrail.length - 1; i >= 0; --i) {
+            const item = focusTrail[i]
+            if (item && item.visible && item.enabled && holds(item)) {
+                item.forceActiveFocus()
+                return
+            }
+        }
+        tree.forceActiveFocus()
+    }
+    onFocusNowChanged: {
+        const item = focusNow
+        if (item === Window.contentItem) {
+            Qt.callLater(restoreFocus)
+        } else if (item && item !== root && holds(item)) {
+            const trail = focusTrail.filter(kept => kept && kept !== item)
+            trail.push(item)
+            focusTrail = trail.slice(-8)
+        }
+    }
+
     onShownChanged: shown ? opened() : closed()
     Component.onCompleted: {
         builtTheme = Appearance.themeRaw

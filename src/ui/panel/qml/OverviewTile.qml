@@ -21,13 +21,27 @@ Item {
 
     readonly property real contentWidth: Math.max(0, width - 22)
     // The number row and the line shrink to fit (down to 0.7 and 0.8 of their size) before
-    // they are cut; they never wrap.
+    // they are cut; they never wrap. Their widths at full size are measured as the labels draw
+    // them (a text's advance alone comes out narrower than its drawn label).
     readonly property real numberScale: {
-        const natural = numberMetrics.advanceWidth + (total !== "" ? 1 + totalMetrics.advanceWidth : 0)
+        const natural = numberMeasure.implicitWidth + (total !== "" ? 1 + totalMeasure.implicitWidth : 0)
         return natural <= 0 ? 1 : Math.max(0.7, Math.min(1, contentWidth / natural))
     }
-    readonly property real lineScale: lineMetrics.advanceWidth <= 0
-                                      ? 1 : Math.max(0.8, Math.min(1, contentWidth / lineMetrics.advanceWidth))
+    // The line's scale: found by measuring the line at smaller sizes until it fits, as a text
+    // does not narrow in proportion to its size.
+    property real lineScale: 1
+    function fitLine() {
+        let scale = 1
+        lineMeasure.font = Theme.font(10.5)
+        for (let step = 0; step < 25 && scale > 0.8 && lineMeasure.implicitWidth > contentWidth; ++step) {
+            scale = Math.max(0.8, Math.min(scale - 0.01, scale * contentWidth / lineMeasure.implicitWidth))
+            lineMeasure.font = Theme.font(10.5 * scale)
+        }
+        lineScale = scale
+    }
+    onLineChanged: fitLine()
+    onContentWidthChanged: fitLine()
+    Component.onCompleted: fitLine()
 
     implicitHeight: 62
     height: 62
@@ -35,20 +49,26 @@ Item {
     Accessible.role: Accessible.StaticText
     Accessible.name: [title, spoken !== "" ? spoken : number, line].filter(s => s !== "").join(", ")
 
-    TextMetrics {
-        id: numberMetrics
-        font: Theme.font(20, tile.quiet ? Font.Medium : Font.DemiBold)
+    // The texts at full size, never shown.
+    PlainLabel {
+        id: numberMeasure
+        visible: false
         text: tile.number
+        font: Theme.font(20, tile.quiet ? Font.Medium : Font.DemiBold)
+        Accessible.ignored: true
     }
-    TextMetrics {
-        id: totalMetrics
-        font: Theme.font(13.5)
+    PlainLabel {
+        id: totalMeasure
+        visible: false
         text: tile.total
+        font: Theme.font(13.5)
+        Accessible.ignored: true
     }
-    TextMetrics {
-        id: lineMetrics
-        font: Theme.font(10.5)
+    PlainLabel {
+        id: lineMeasure
+        visible: false
         text: tile.line
+        Accessible.ignored: true
     }
 
     Rectangle {

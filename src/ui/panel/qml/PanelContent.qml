@@ -14,17 +14,6 @@ Item {
     readonly property bool isAgents: view.tab === "agents"
     readonly property string searchPlaceholder: isAgents ? "Search agents or servers" : "Search servers or tools"
     focus: true
-    // Keys no control used go to the panel (selection, opening, copying, search), with whether a
-    // text item has the focus (its caret keys and its own selection stay its own).
-    Keys.onPressed: event => {
-        if (!panel)
-            return
-        const focused = content.Window.activeFocusItem
-        const inText = !!focused && focused.selectedText !== undefined
-        if (panel.handleKey(event.key, event.modifiers, event.text, inText,
-                            inText && focused.selectedText.length > 0))
-            event.accepted = true
-    }
 
     // Set for 1.6 seconds after copying problems.
     property string copiedNote: ""
@@ -73,7 +62,10 @@ Item {
                 y: 7
                 width: parent.width - 24
                 theme: content.theme
-                tab: content.view.tab || "servers"
+                // Follows the panel's tab after a click has set it too.
+                Binding on tab {
+                    value: content.view.tab || "servers"
+                }
                 onTabChanged: if (tab !== content.view.tab) content.panel.perform("setTab", tab)
             }
         }

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Torvik.Ui
 
 // The 30-point strip at the bottom of the panel: "Undo hide" right after a hide, else the status
-// line; then the filter toggle, search, check all and the application menu.
+// line; then the filter toggle, search, check all and the application menu. Tab reaches each of
+// them; the status line opens its menu on Space, Return or the menu key.
 Rectangle {
     id: footer
 
@@ -17,6 +18,12 @@ Rectangle {
 
     readonly property var view: panel ? panel.view : ({})
     readonly property bool problemsOnly: view.filter === "problems"
+    /// Whether a key press asks the focused control for its menu: Space, Return, the menu key or
+    /// Shift-F10.
+    function opensMenu(event) {
+        return event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+               || event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+    }
     readonly property var attentionTint: view.worstRank === 0 ? theme.statusBroken
                                         : (view.worstRank === 1 || view.worstRank === 2) ? theme.statusDegraded : null
 
@@ -52,6 +59,7 @@ Rectangle {
             Accessible.ignored: true
 
             AccessibleElement {
+                id: statusElement
                 objectName: "statusElement"
                 anchors.fill: parent
                 Accessible.role: Accessible.StaticText
@@ -59,13 +67,23 @@ Rectangle {
                 Accessible.description: footer.view.footerTooltip || ""
                 actionNames: ["Copy All Problems"]
                 onActionTriggered: footer.copyAllProblems()
+                activeFocusOnTab: true
+                Keys.onPressed: event => {
+                    if (footer.opensMenu(event)) {
+                        event.accepted = true
+                        statusMenu.popupAt(statusElement, 0, statusElement.height)
+                    }
+                }
 
                 MouseArea {
                     id: statusArea
                     anchors.fill: parent
                     hoverEnabled: true
                     acceptedButtons: Qt.RightButton
-                    onClicked: statusMenu.popup()
+                    onClicked: mouse => statusMenu.popupAt(statusArea, mouse.x, mouse.y)
+                }
+                FocusRing {
+                    theme: footer.theme
                 }
             }
             PlainToolTip {
@@ -136,6 +154,7 @@ Rectangle {
         }
     }
 
+
     // The application's menu, the tray icon's items drawn inside the panel's own window: a menu
     // window of its own would take the focus, and the panel closes when its window loses it. The
     // items are read afresh at every opening, so they reflect that moment.
@@ -143,18 +162,37 @@ Rectangle {
         id: appMenu
         objectName: "appMenu"
 
+        // The items of this opening.
+        property var entries: []
+
+        // Their key equivalents, taken while the menu is open.
+        Instantiator {
+            model: appMenu.entries
+            delegate: Shortcut {
+                required property var modelData
+                sequence: modelData.sequence || ""
+                enabled: appMenu.opened && !!modelData.enabled && sequence !== ""
+                onActivated: appMenu.choose(modelData.id)
+            }
+        }
+
         function show() {
             while (count > 0)
                 removeItem(itemAt(0))
-            for (const entry of footer.panel.appMenuItems()) {
+            entries = footer.panel.appMenuItems()
+            for (const entry of entries) {
                 addItem(entry.id === "separator" ? appMenuSeparator.createObject(contentItem)
                                                  : appMenuItem.createObject(contentItem, { entry: entry }))
             }
-            // At the pointer, with no item chosen, as a click opens it; by the button when it was
-            // pressed without the pointer (a screen reader's press). Where it does not fit, the
-            // menu turns to lie inside the panel.
+            // At the pointer, with no item chosen, as a click opens it, growing away from the
+            // pointer; at the button's top left corner when it was pressed without the pointer (a
+            // key, or a screen reader's press).
             const at = appMenuButton.isHovered ? appMenuButton.pointer : Qt.point(0, 0)
-            popup(appMenuButton, at.x, at.y)
+            popupAt(appMenuButton, at.x, at.y)
+        }
+        function choose(id) {
+            close()
+            footer.panel.chooseAppMenuItem(id)
         }
     }
     Component {
@@ -163,6 +201,7 @@ Rectangle {
             required property var entry
             objectName: "appMenu:" + entry.id
             text: entry.title
+            shortcutText: entry.keys || ""
             enabled: entry.enabled
             font: Theme.font(13)
             onTriggered: footer.panel.chooseAppMenuItem(entry.id)

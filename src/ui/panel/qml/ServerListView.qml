@@ -3,7 +3,9 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // The Servers tab: the sections with their headers and rows, the turned-off fold, or the empty
-// state. The selected row is kept in view.
+// state. The selected row is kept in view. Tab reaches the list as one control, whose arrow keys
+// move the selection as they do anywhere in the panel; the menu key opens the selected row's
+// menu.
 Item {
     id: list
 
@@ -40,6 +42,35 @@ Item {
         scrollAnimation.restart()
     }
 
+    // Scrolls the least amount that shows a control inside the list that took the keyboard.
+    function revealFocused() {
+        const focused = list.Window.activeFocusItem
+        let inside = false
+        for (let above = focused; above; above = above.parent) {
+            if (above === listView.contentItem) {
+                inside = true
+                break
+            }
+        }
+        if (!inside)
+            return
+        const top = focused.mapToItem(listView.contentItem, 0, 0).y
+        if (top < listView.contentY)
+            listView.contentY = top
+        else if (top + focused.height > listView.contentY + listView.height)
+            listView.contentY = top + focused.height - listView.height
+    }
+    function openSelectedMenu() {
+        const index = selectedName === "" || isEmpty ? -1 : rowIndex(selectedName)
+        const entry = index >= 0 ? listView.itemAtIndex(index) : null
+        if (entry && entry.item)
+            entry.item.openMenu()
+    }
+    Connections {
+        target: list.Window.window
+        function onActiveFocusItemChanged() { list.revealFocused() }
+    }
+
     onSelectedNameChanged: reveal(true)
     onIsEmptyChanged: if (!isEmpty) Qt.callLater(reveal, false)
     Component.onCompleted: Qt.callLater(reveal, false)
@@ -64,6 +95,20 @@ Item {
         clip: true
         bottomMargin: 8
         boundsBehavior: Flickable.StopAtBounds
+        activeFocusOnTab: true
+        // No row is the list's own current one: the selection is the panel's, and the keyboard
+        // stays with the list rather than with a row.
+        currentIndex: -1
+        // Up and Down are the panel's: they move its selection, which the list follows.
+        keyNavigationEnabled: false
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                event.accepted = true
+                list.openSelectedMenu()
+            }
+        }
+        Accessible.role: Accessible.List
+        Accessible.name: "Server list"
         model: list.panel ? list.panel.serverRows : null
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
 
@@ -82,6 +127,8 @@ Item {
             // Each delegate reads its row through the model, so updates land in place.
             readonly property var row: model
             width: ListView.view.width
+            // Scrolled out of the list's sight, an entry is not shown, to a screen reader either.
+            visible: y + height > ListView.view.contentY && y < ListView.view.contentY + ListView.view.height
             sourceComponent: row.kind === "header" ? headerComponent : row.kind === "fold" ? foldComponent : rowComponent
 
             Component {
@@ -120,5 +167,13 @@ Item {
                 }
             }
         }
+    }
+    // Inside the list's edges: the panel's parts around it clip what lies outside.
+    FocusRing {
+        target: listView
+        spread: -2
+        x: listView.x - spread
+        y: listView.y - spread
+        theme: list.theme
     }
 }

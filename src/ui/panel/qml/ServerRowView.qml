@@ -4,8 +4,10 @@ import Torvik.Ui
 
 // One server of the Servers tab: icon with its health badge, name, ask dot, pin, the "Check
 // again" button while hovered and in trouble, and the counts; the short reason on a second
-// line. A click selects it and opens its card; a right click opens its menu.
-Item {
+// line. A click selects it and opens its card; a right click opens its menu. A screen reader
+// reads it as one element that says what all of its parts show, with "Check again" among its
+// actions.
+AccessibleElement {
     id: row
 
     // The row's fields from the panel's server list (PanelRowMaps::serverRow).
@@ -21,9 +23,17 @@ Item {
     height: implicitHeight
 
     Accessible.role: Accessible.Button
-    Accessible.name: (fields.name || "") + ", " + (fields.word || "") + (fields.reason ? ", " + fields.reason : "")
+    Accessible.name: [fields.name || "", fields.word || "", fields.reason || "",
+                      fields.asksYou ? "An agent asks you about it" : "", fields.isPinned ? "Pinned" : ""]
+                     .concat((fields.countsHelp || "").split("\n")).filter(part => part !== "").join(", ")
     Accessible.selected: !!fields.isSelected
-    Accessible.onPressAction: row.panel.perform("select", fields.name)
+    actionNames: ["Press", "Check again"]
+    onActionTriggered: name => row.panel.perform(name === "Check again" ? "checkAgain" : "select", fields.name)
+
+    /// Opens the row's menu, at (x, y) in the row where the pointer is; under the name without one.
+    function openMenu(x, y) {
+        menu.popupAt(row, x === undefined ? 28 : x, y === undefined ? row.height : y)
+    }
 
     Rectangle {
         objectName: "background"
@@ -39,7 +49,7 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => {
             if (mouse.button === Qt.RightButton)
-                menu.popup()
+                row.openMenu(mouse.x, mouse.y)
             else
                 row.panel.perform("select", row.fields.name)
         }
@@ -65,7 +75,9 @@ Item {
                 badge: row.fields.badge || ""
                 checking: !!row.fields.isChecking
                 word: row.fields.word || ""
+                serverName: row.fields.name || ""
                 size: 18
+                Accessible.ignored: true
             }
             Row {
                 id: lead
@@ -84,6 +96,7 @@ Item {
                     color: row.theme.textPrimary
                     elide: Text.ElideRight
                     maximumLineCount: 1
+                    Accessible.ignored: true
                 }
                 Rectangle {
                     id: askDot
@@ -94,7 +107,7 @@ Item {
                     height: 6
                     radius: 3
                     color: row.theme.textSecondary
-                    Accessible.name: "An agent asks you about it"
+                    Accessible.ignored: true
                     PlainToolTip {
                         visible: askHover.containsMouse
                         text: "An agent asks you about this server: open its card"
@@ -109,7 +122,7 @@ Item {
                     name: "pin.fill"
                     pointSize: 9
                     color: row.theme.textTertiary
-                    Accessible.name: "Pinned"
+                    Accessible.ignored: true
                 }
             }
             Row {
@@ -123,8 +136,7 @@ Item {
                     visible: row.isHovered && !!row.fields.trouble
                     width: 18
                     height: 18
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "Check again"
+                    Accessible.ignored: true
                     SymbolImage {
                         anchors.centerIn: parent
                         name: "arrow.clockwise"
@@ -150,6 +162,7 @@ Item {
                     help: row.fields.countsHelp || ""
                     theme: row.theme
                     size: 11.5
+                    Accessible.ignored: true
                 }
             }
         }
@@ -163,6 +176,7 @@ Item {
             color: row.theme[row.noteColorRole]
             elide: Text.ElideRight
             maximumLineCount: 1
+            Accessible.ignored: true
         }
     }
     ServerContextMenu {

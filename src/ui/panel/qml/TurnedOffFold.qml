@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Torvik.Ui
 
 // The header of the turned-off servers: "Turned off · 2" with a chevron; a click shows or hides
-// their rows. A rule runs across the 8 points above it.
-Item {
+// their rows. A rule runs across the 8 points above it. Tab reaches it; Space or Return presses
+// it.
+AccessibleElement {
     id: fold
 
     property var fields: ({})
@@ -19,8 +20,16 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: fields.spoken || ""
-    Accessible.description: fields.isOpen ? "open" : "closed"
-    Accessible.onPressAction: fold.panel.perform("toggleTurnedOff")
+    valueText: fields.isOpen ? "open" : "closed"
+    actionNames: ["Press"]
+    onActionTriggered: fold.panel.perform("toggleTurnedOff")
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            fold.panel.perform("toggleTurnedOff")
+        }
+    }
 
     Rectangle {
         objectName: "rule"
@@ -52,6 +61,7 @@ Item {
                 color: fold.theme.textSecondary
                 Layout.fillWidth: true
                 elide: Text.ElideRight
+                Accessible.ignored: true
             }
             SymbolImage {
                 objectName: "chevron"
@@ -69,6 +79,9 @@ Item {
         PlainToolTip {
             visible: area.containsMouse
             text: fold.fields.help || ""
+        }
+        FocusRing {
+            theme: fold.theme
         }
     }
 }

@@ -47,6 +47,7 @@ Row {
             title: "Reset"
             theme: recorder.theme
             Accessible.ignored: true
+            activeFocusOnTab: false
             onClicked: reset.press()
         }
         HoverHandler { id: resetHover }

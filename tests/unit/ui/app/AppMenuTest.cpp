@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -115,6 +116,22 @@ TEST(AppMenu, ChoosingByIdRunsOnlyWhatTheMenuOffersNow) {
   EXPECT_EQ(counted.shown + counted.quits, 0) << "later, on the event loop";
   counted.runQueued();
   EXPECT_EQ(counted.shown, 1);
+  EXPECT_EQ(counted.quits, 1);
+}
+
+TEST(AppMenu, TheMenuTakesItsKeyEquivalentsItself) {
+  Counted counted;
+  AppMenu menu(counted.actions());
+  // As the open menu gets them (the tests' platform cannot grab the keyboard for a popup): a key
+  // that is no item's goes on, Control-Q is Quit's.
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+  QCoreApplication::sendEvent(menu.menu(), &other);
+  QKeyEvent quit(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+  QCoreApplication::sendEvent(menu.menu(), &quit);
+  QDeadlineTimer deadline(10000);
+  while (counted.quits == 0 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
   EXPECT_EQ(counted.quits, 1);
 }
 

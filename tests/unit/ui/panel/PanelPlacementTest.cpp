@@ -35,6 +35,53 @@ TEST(PanelPlacement, UnderTheTrayIconKeptInsideTheUsableArea) {
   }
 }
 
+TEST(PanelPlacement, BesideAnIconOfAVerticalTrayNeverOverIt) {
+  // A 1600 × 1000 screen; a tray down its right or left edge, with or without the room it takes
+  // left out of the usable area; a second screen above the first.
+  const Screen plain = {QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000)};
+  const Screen rightDock = {QRect(0, 0, 1600, 1000), QRect(0, 0, 1570, 1000)};
+  const Screen leftDock = {QRect(0, 0, 1600, 1000), QRect(30, 0, 1570, 1000)};
+  const Screen above = {QRect(0, -900, 1440, 900), QRect(0, -900, 1440, 900)};
+  struct Case {
+    const char* name;
+    std::vector<Screen> screens;
+    QRect icon;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"left of an icon half way down a right-edge tray, kept above the screen's bottom",
+       {plain},
+       QRect(1577, 489, 22, 22),
+       {1191, 440}},
+      {"left of an icon near the top of a right-edge tray, level with it",
+       {plain},
+       QRect(1577, 120, 22, 22),
+       {1191, 120}},
+      {"left of the icon where the tray takes its room from the usable area",
+       {rightDock},
+       QRect(1577, 120, 22, 22),
+       {1182, 120}},
+      {"right of an icon on a left-edge tray", {plain}, QRect(2, 300, 22, 22), {30, 300}},
+      {"right of the icon where the tray takes its room", {leftDock}, QRect(2, 300, 22, 22), {38, 300}},
+      {"an icon in the top right corner of a right-edge tray still goes beside it",
+       {plain},
+       QRect(1578, 1, 22, 22),
+       {1192, 1}},
+      {"an icon as near the top as the side counts as a top tray's",
+       {plain},
+       QRect(1576, 2, 22, 22),
+       {1212, 30}},
+      {"a right-edge tray on the upper screen", {plain, above}, QRect(1416, -600, 22, 22), {1030, -600}},
+      {"a bottom tray keeps the panel above the icon", {plain}, QRect(800, 976, 22, 22), {621, 410}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPoint at = PanelPlacement::topLeft(c.icon, {}, c.screens);
+    EXPECT_EQ(at, c.expected);
+    EXPECT_FALSE(QRect(at, PanelPlacement::kPanelSize).intersects(c.icon)) << "the panel covers the icon";
+  }
+}
+
 TEST(PanelPlacement, TheRightEdgeWinsOnANarrowScreen) {
   const std::vector<Screen> narrow = {{QRect(0, 0, 300, 800), QRect(0, 0, 300, 800)}};
   const QPoint at = PanelPlacement::topLeft(QRect(100, 0, 20, 20), {}, narrow);
