@@ -153,7 +153,8 @@ void activate(QQuickWindow& window) {
 void scrollToEnd(CardViewKit& kit) {
   QQuickItem* scroll = kit.item("cardScroll");
   ASSERT_NE(scroll, nullptr);
-  scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toReal() - scroll->height()));
+  scroll->setProperty("contentY",
+                      std::max(0.0, scroll->property("contentHeight").toReal() - scroll->height()));
   kit.settle();
 }
 
