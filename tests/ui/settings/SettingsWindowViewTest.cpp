@@ -682,7 +682,9 @@ TEST(SettingsWindowView, TabReachesEveryControlInOrderWithItsRingAndAScreenReade
     std::function<void(SettingsRig&)> arrange;
     std::vector<std::string> order;
   };
-  std::vector<std::string> connect{"page tab|Connect|selected", "button|Copy for Claude"};
+  // The status file's row names the file in the rig's temporary home.
+  const std::string statusFileRow = "button|<status file>";
+  std::vector<std::string> connect{"page tab|Connect|selected", "button|Copy for Claude", statusFileRow};
   for (const AgentHost& host : AgentHost::all()) {
     connect.push_back("button|Copy the line for " + host.name);
   }
@@ -720,7 +722,8 @@ TEST(SettingsWindowView, TabReachesEveryControlInOrderWithItsRingAndAScreenReade
         "page tab|Hidden|selected|in Show slack as"}},
       {SettingsTab::agents,
        nullptr,
-       {"page tab|Agents|selected", "check box|Show Claude.ai connectors",
+       {"page tab|Agents|selected", "button|/home/u/.Claude Desktop.json", "button|/home/u/.Code.json",
+        "button|/home/u/.Cursor.json", "check box|Show Claude.ai connectors",
         "check box|Show agents managed online|checked", "text|Grok web", "text|ChatGPT", "text|Cursor cloud",
         "text|Gemini"}},
       {SettingsTab::connect, nullptr, connect},
@@ -735,6 +738,10 @@ TEST(SettingsWindowView, TabReachesEveryControlInOrderWithItsRingAndAScreenReade
       if (pane.arrange) {
         pane.arrange(rig);
       }
+      std::vector<std::string> order = pane.order;
+      std::replace(
+          order.begin(), order.end(), statusFileRow,
+          "button|" + rig.bridge->connect().value(QStringLiteral("statusFilePath")).toString().toStdString());
       rig.openOn(SettingsTab::general);
       ASSERT_TRUE(rig.focusOnTheStrip()) << "the focus starts on the strip";
       for (int step = 0; step < 5 && rig.bridge->tab() != raw; ++step) {
@@ -746,11 +753,11 @@ TEST(SettingsWindowView, TabReachesEveryControlInOrderWithItsRingAndAScreenReade
       activateAccessibility();
 
       std::vector<std::string> reached{spoken(accessibleOf(rig.focused()))};
-      for (std::size_t press = 1; press < pane.order.size() + 1; ++press) {
+      for (std::size_t press = 1; press < order.size() + 1; ++press) {
         rig.key(Qt::Key_Tab);
         QQuickItem* control = rig.focused();
         ASSERT_NE(control, nullptr);
-        if (press == pane.order.size()) {
+        if (press == order.size()) {
           EXPECT_EQ(control->objectName(), QStringLiteral("tab:") + raw) << "Tab after the last";
           break;
         }
@@ -762,10 +769,10 @@ TEST(SettingsWindowView, TabReachesEveryControlInOrderWithItsRingAndAScreenReade
           rig.shot(QStringLiteral("settings-focus-") + raw, scheme);
         }
       }
-      EXPECT_EQ(reached, pane.order);
+      EXPECT_EQ(reached, order);
       ASSERT_TRUE(rig.focusOnTheStrip());
       rig.key(Qt::Key_Backtab, Qt::ShiftModifier);
-      EXPECT_EQ(spoken(accessibleOf(rig.focused())), pane.order.back()) << "Shift+Tab from the strip";
+      EXPECT_EQ(spoken(accessibleOf(rig.focused())), order.back()) << "Shift+Tab from the strip";
       if (pane.tab == SettingsTab::about) {
         rig.shot(QStringLiteral("settings-focus-about"), scheme);
       }
@@ -918,7 +925,12 @@ TEST(SettingsWindowView, SpaceAndReturnPressTheFocusedControl) {
        }},
       {"Return copies for Claude", SettingsTab::connect, 1, Qt::Key_Return,
        [](SettingsRig& rig) { return rig.clipboard.texts.size() == 1; }},
-      {"Space copies an agent's line", SettingsTab::connect, 2, Qt::Key_Space,
+      {"Return opens a path's menu", SettingsTab::connect, 2, Qt::Key_Return,
+       [](SettingsRig& rig) {
+         const QQuickItem* copy = rig.findIn(rig.qwindow()->contentItem(), QStringLiteral("menu:copyPath"));
+         return copy != nullptr && copy->isVisible();
+       }},
+      {"Space copies an agent's line", SettingsTab::connect, 3, Qt::Key_Space,
        [](SettingsRig& rig) {
          return rig.clipboard.texts.size() == 1 && rig.clipboard.texts[0].find("claude mcp add") == 0;
        }},

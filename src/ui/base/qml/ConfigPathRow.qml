@@ -5,7 +5,7 @@ import Torvik.Ui
 // A config file's path in the settings window: "~" for the home folder, cut in the middle, on a
 // rounded highlight while hovered. A left click does nothing; the right-click menu shows, copies
 // and (with an open title) opens the file after a warning. Its items are the row's own actions
-// for assistive technology.
+// for assistive technology. Tab reaches it; Space, Return or the menu key opens its menu.
 AccessibleElement {
     id: pathRow
 
@@ -23,6 +23,15 @@ AccessibleElement {
     Accessible.name: path
     actionNames: ["Show in File Manager", "Copy Path"].concat(openTitle !== "" ? [openTitle] : [])
     onActionTriggered: name => menu.run(name)
+    activeFocusOnTab: visible
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                menu.popupAt(pathRow, 5, pathRow.height)
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -46,11 +55,14 @@ AccessibleElement {
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.RightButton
-        onClicked: menu.popup()
+        onClicked: mouse => menu.popupAt(area, mouse.x, mouse.y)
     }
     PlainToolTip {
         visible: area.containsMouse
         text: path + "\nRight-click for options"
+    }
+    FocusRing {
+        theme: pathRow.theme
     }
     ConfigPathMenu {
         id: menu
