@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvik.Ui
 
 // The help text of an item, drawn as plain text after the pointer rests on it a moment. Declare
 // it inside the item it explains, its `visible` bound to that item's hover.
@@ -15,6 +16,10 @@ ToolTip {
                                      && parent.Window.visibility !== Window.Hidden
     onInWindowChanged: if (!inWindow) close()
     delay: inWindow ? 600 : 2147483647
+    // The same from C++, for a row a view drops: its QML handlers stop before it leaves its window.
+    TipWindowGuard {
+        popup: tip
+    }
     contentItem: PlainLabel {
         objectName: "toolTipText"
         text: tip.text
