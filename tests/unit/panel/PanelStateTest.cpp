@@ -183,6 +183,20 @@ TEST_F(PanelStateTest, SelectedServerVanishingClosesTheCardButKeepsTheName) {
   EXPECT_FALSE(state.isCardOpen());
   EXPECT_EQ(state.selectedName(), "fine");
   EXPECT_EQ(state.selectedGroup(), std::nullopt);
+
+  // In the Agents tab the name stays too, until the panel opens again without its row.
+  f.engine.groupList.push_back(
+      GroupBuilder("late", HealthState::healthy).source("Code", HealthState::healthy));
+  f.engine.publish();
+  state.setTab(PanelTab::agents);
+  state.toggleAgent("Code");
+  state.setSelectedName("late");
+  state.panelClosed();
+  f.engine.groupList.pop_back();
+  f.engine.publish();
+  EXPECT_EQ(state.selectedName(), "late");
+  state.panelOpened();
+  EXPECT_EQ(state.selectedName(), std::nullopt);
 }
 
 TEST_F(PanelStateTest, SelectingAServerBeyondTheCollapsedFoldUnfoldsIt) {
@@ -324,6 +338,21 @@ TEST_F(PanelStateTest, ManagedOnlineOpensOnlyItsConstantAddress) {
   EXPECT_EQ(f.opener.urls.front().rfind("https://", 0), 0u);
   EXPECT_FALSE(state.openManagedOnline("javascript:alert(1)"));
   EXPECT_EQ(f.opener.urls.size(), 1u);
+}
+
+TEST_F(PanelStateTest, TheServerNamesTypedForAnOnlineServiceShowOnItsRow) {
+  f.engine.groupList.push_back(
+      GroupBuilder("cx", HealthState::healthy).source("Codex", HealthState::healthy));
+  f.engine.groupList.push_back(
+      GroupBuilder("cur", HealthState::healthy).source("Cursor", HealthState::healthy));
+  AppPreferences::saveManagedOnlineNames({{"chatgpt", "linear, Notion\nlinear"}}, *f.defaults);
+  auto& state = open();
+  std::map<std::string, std::vector<std::string>> shown;
+  for (const auto& row : state.managedOnlineRows().rows()) {
+    shown[row.key] = row.names;
+  }
+  EXPECT_EQ(shown, (std::map<std::string, std::vector<std::string>>{{"chatgpt", {"linear", "Notion"}},
+                                                                    {"cursor", {}}}));
 }
 
 TEST_F(PanelStateTest, ServerRowsArePublishedAsKeyedUpdates) {
