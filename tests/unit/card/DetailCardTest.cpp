@@ -125,6 +125,9 @@ TEST_F(DetailCardTest, QuietNoteByState) {
   };
   ServerGroup awaitingPause =
       GroupBuilder("github", HealthState::paused).source("Code", HealthState::paused).awaitingFile();
+  ServerGroup lostInASession =
+      GroupBuilder("github", HealthState::healthy).source("Code", HealthState::healthy);
+  lostInASession.sessionDrops = {{"/home/u/work/app", f.now - std::chrono::minutes(5)}};
   const std::vector<Case> cases = {
       {"before the first check",
        GroupBuilder("github", HealthState::unknown).source("Code", HealthState::unknown),
@@ -149,6 +152,12 @@ TEST_F(DetailCardTest, QuietNoteByState) {
        "Built into Claude. It runs inside that app, so torvik doesn't check it."},
       {"off everywhere", GroupBuilder("github", HealthState::off).source("Code", HealthState::off),
        "Turned off in every agent that has it, so nothing starts it and torvik doesn't check it."},
+      {"healthy but lost in an open session", lostInASession,
+       "Claude Code lost it in the open session in app 5 min ago. torvik's own check reaches it, so run "
+       "/mcp in that session to reconnect."},
+      {"runs in an agent's cloud",
+       GroupBuilder("github", HealthState::selfManaged).source("Grok Bot", HealthState::selfManaged),
+       "Runs in xAI's cloud for Grok Bot, not on this computer, so torvik lists it and doesn't check it."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,6 +253,49 @@ TEST_F(DetailCardTest, UsedByRowsFoldSwitchAndNote) {
   EXPECT_FALSE(view.usedBy.everywhere);
   for (const auto& row : view.usedBy.rows) {
     EXPECT_FALSE(row.flip);
+  }
+}
+
+TEST_F(DetailCardTest, AWrittenSwitchLeavesItsNoteInTheRowsItWrote) {
+  ServerGroup group = GroupBuilder("github", HealthState::healthy)
+                          .source("Cursor", HealthState::healthy)
+                          .source("Windsurf", HealthState::healthy);
+  for (auto& source : group.sources) {
+    source.canSwitch = true;
+  }
+  f.engine.groupList = {group};
+  f.engine.planSwitch = [](const std::string& name, const PanelEngine::IDs&, bool on) {
+    SwitchPlan plan = test::FakePanelEngine::plan(name, on, std::nullopt, std::nullopt);
+    plan.changes[0].path = "/home/u/.Cursor.json";
+    plan.changes[0].agents = {"Cursor"};
+    plan.changes[0].when = "Cursor notices at once.";
+    return plan;
+  };
+  f.engine.write = [](const SwitchPlan& plan) { return SwitchWriter::Outcome{{plan.changes[0].path}, {}}; };
+  auto& state = make();
+  CardView view = card(group);
+  const auto cursorRow = [](const CardView& shown) {
+    for (const auto& row : shown.usedBy.rows) {
+      if (row.name == "Cursor") {
+        return row;
+      }
+    }
+    ADD_FAILURE() << "no Cursor row";
+    return CardUsedByRowView{};
+  };
+  ASSERT_TRUE(
+      DetailCard::perform(state, group, view, DetailCard::Command::flipSource, cursorRow(view).configID));
+  state.confirmSwitch();
+  ASSERT_FALSE(state.pendingSwitch());
+
+  view = card(group);
+  EXPECT_EQ(cursorRow(view).statusLine, "Cursor notices at once.");
+  EXPECT_FALSE(cursorRow(view).statusIsPath);
+  EXPECT_EQ(cursorRow(view).path, "/home/u/.Cursor.json") << "its file menu stays";
+  for (const auto& row : view.usedBy.rows) {
+    if (row.name == "Windsurf") {
+      EXPECT_EQ(row.statusLine, "~/.Windsurf.json") << "a file not written keeps its path";
+    }
   }
 }
 
@@ -479,6 +531,105 @@ TEST_F(DetailCardTest, ActionsRowByState) {
   EXPECT_FALSE(DetailCard::perform(*f.state, github, view, DetailCard::Command::action,
                                    std::to_string(static_cast<int>(Kind::checkAgain))));
   EXPECT_EQ(f.engine.refreshRequests.size(), 1u);
+}
+
+TEST_F(DetailCardTest, TheActionsRowsButtonsDoWhatTheySay) {
+  using Kind = CardActionView::Kind;
+  struct Case {
+    const char* name;
+    ServerGroup group;
+    Kind kind;
+    std::function<void(test::PanelFixture&, PanelState&)> check;
+  };
+  const Case cases[] = {
+      {"allowing the held file checks the server",
+       GroupBuilder("github", HealthState::paused).source("Code", HealthState::paused).awaitingFile(),
+       Kind::allowFile,
+       [](test::PanelFixture& fixture, PanelState& state) {
+         EXPECT_TRUE(fixture.engine.allowable.empty()) << "allowed";
+         EXPECT_EQ(fixture.engine.refreshRequests, std::vector<std::string>{"github"});
+         EXPECT_TRUE(state.checkingNames().contains("github"));
+       }},
+      {"resume", GroupBuilder("github", HealthState::paused).source("Code", HealthState::paused),
+       Kind::resume,
+       [](test::PanelFixture& fixture, PanelState&) {
+         EXPECT_EQ(fixture.engine.pauses, (std::vector<std::pair<bool, std::string>>{{false, "github"}}));
+       }},
+      {"hide offers an undo",
+       GroupBuilder("github", HealthState::healthy).source("Code", HealthState::healthy), Kind::hide,
+       [](test::PanelFixture& fixture, PanelState& state) {
+         EXPECT_TRUE(fixture.engine.hidden.contains("github"));
+         EXPECT_EQ(state.undoHideName(), "github");
+         EXPECT_FALSE(state.isCardOpen()) << "the hidden server's card closes";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PanelFixture fixture;
+    fixture.engine.groupList = {c.group};
+    fixture.engine.allowable = {"github"};
+    auto& state = fixture.make();
+    state.panelOpened();
+    state.setTab(PanelTab::servers);
+    state.rowClicked("github");
+    const CardView view = DetailCard::view(state, c.group, {}, {fixture.now, "/home/u", *zone});
+    const auto action = std::find_if(view.actions.begin(), view.actions.end(),
+                                     [&c](const CardActionView& one) { return one.kind == c.kind; });
+    ASSERT_NE(action, view.actions.end());
+    EXPECT_TRUE(DetailCard::perform(state, c.group, view, DetailCard::Command::action,
+                                    std::to_string(static_cast<int>(c.kind))));
+    c.check(fixture, state);
+  }
+
+  // A button the card does not show does nothing.
+  const ServerGroup healthy =
+      GroupBuilder("github", HealthState::healthy).source("Code", HealthState::healthy);
+  const CardView view = card(healthy);
+  EXPECT_FALSE(DetailCard::perform(*f.state, healthy, view, DetailCard::Command::action,
+                                   std::to_string(static_cast<int>(Kind::resume))));
+  EXPECT_TRUE(f.engine.pauses.empty());
+}
+
+TEST_F(DetailCardTest, TheFilterNoticesPlanSettingTheFilterUpAndRemovingIt) {
+  using Filter = GroupSource::FilterState;
+  struct Case {
+    const char* name;
+    Filter filter;
+    bool switches;
+    bool setUpShown;
+    bool removeShown;
+  };
+  const Case cases[] = {
+      {"an agent that can't hide single tools", Filter::available, true, true, false},
+      {"an agent whose tools go through the filter", Filter::on, true, false, true},
+      {"switches off", Filter::available, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PanelFixture fixture;
+    ServerGroup group =
+        GroupBuilder("github", HealthState::healthy).source("Cursor", HealthState::healthy).tools({"search"});
+    group.sources[0].filter = c.filter;
+    fixture.engine.groupList = {group};
+    fixture.engine.switches = c.switches;
+    auto& state = fixture.make();
+    const CardView view = DetailCard::view(state, group, {}, {fixture.now, "/home/u", *zone});
+    EXPECT_EQ(view.tools.setUpNotice.has_value(), c.setUpShown);
+    EXPECT_EQ(view.tools.removeNotice.has_value(), c.removeShown);
+
+    // Only the notice the card shows plans anything.
+    EXPECT_EQ(DetailCard::perform(state, group, view, DetailCard::Command::setUpFilter), c.setUpShown);
+    EXPECT_EQ(state.pendingSwitch().has_value(), c.setUpShown);
+    if (c.setUpShown) {
+      EXPECT_EQ(state.pendingSwitch()->filter, true);
+      state.cancelSwitch();
+    }
+    EXPECT_EQ(DetailCard::perform(state, group, view, DetailCard::Command::removeFilter), c.removeShown);
+    EXPECT_EQ(state.pendingSwitch().has_value(), c.removeShown);
+    if (c.removeShown) {
+      EXPECT_EQ(state.pendingSwitch()->filter, false);
+    }
+  }
 }
 
 TEST_F(DetailCardTest, ComparisonListsEverySetupWithValuesHidden) {

@@ -63,6 +63,8 @@ TEST(AgentSectionTexts, ProblemTextFirstRuleWins) {
       {"in the agent's cloud", sectionOf("Grok Bot", {{HS::selfManaged, kNoReason}}), "In xAI's cloud"},
       {"inside its app", sectionOf("Zed", {{HS::selfManaged, kNoReason}}), "Runs inside its app"},
       {"some paused", sectionOf("Zed", {{HS::paused, kNoReason}, {HS::healthy, kNoReason}}), "1 paused"},
+      {"some waiting for their app", sectionOf("Zed", {{HS::needsApp, kNoReason}, {HS::healthy, kNoReason}}),
+       "1 waiting"},
       {"all fine", sectionOf("Zed", {{HS::healthy, kNoReason}, {HS::off, kNoReason}}), ""},
   };
   for (const Case& c : cases) {
@@ -106,6 +108,9 @@ TEST(AgentSectionTexts, RestTextAccountsForWhatTheFilterLeftOut) {
        sectionOf("Zed", {{HS::selfManaged, kNoReason}, {HS::selfManaged, kNoReason}}, P),
        "All 2 servers run inside its app, so torvik doesn't check them"},
       {"one waiting", sectionOf("Zed", {{HS::needsApp, kNoReason}}, P), "Its only server is waiting"},
+      {"all waiting", sectionOf("Zed", {{HS::needsApp, kNoReason}, {HS::needsApp, kNoReason}}, P),
+       "All 2 servers are waiting"},
+      {"one paused", sectionOf("Zed", {{HS::paused, kNoReason}}, P), "Its only server is paused"},
       {"all paused", sectionOf("Zed", {{HS::paused, kNoReason}, {HS::paused, kNoReason}}, P),
        "All 2 servers are paused"},
       {"all off", sectionOf("Zed", {{HS::off, kNoReason}}, P), "Its only server is turned off"},
@@ -120,6 +125,9 @@ TEST(AgentSectionTexts, RestTextAccountsForWhatTheFilterLeftOut) {
                   {HS::off, kNoReason}},
                  P),
        "3 answer normally, 1 off"},
+      {"fine, paused and waiting",
+       sectionOf("Zed", {{HS::healthy, kNoReason}, {HS::paused, kNoReason}, {HS::needsApp, kNoReason}}, P),
+       "1 answers normally, 1 paused, 1 waiting"},
       {"all fine", sectionOf("Zed", {{HS::healthy, kNoReason}, {HS::healthy, kNoReason}}, P),
        "All 2 servers answer normally"},
       {"one fine", sectionOf("Zed", {{HS::healthy, kNoReason}}, P), "Its only server answers normally"},

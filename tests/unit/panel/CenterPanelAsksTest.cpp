@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace torvik::center_panel_asks_test {
 namespace {
@@ -63,6 +64,12 @@ TEST(CenterPanelAsks, AnswersReachTheCenterAndRemoveTheRequest) {
   AsksKit kit;
   const AgentAsk no = kit.drop("github");
   const AgentAsk yes = kit.drop("slack");
+  // The ask window lists every server's asks.
+  std::set<std::string> waiting;
+  for (const auto& ask : kit.asks.allWaiting()) {
+    waiting.insert(ask.id);
+  }
+  EXPECT_EQ(waiting, (std::set<std::string>{no.id, yes.id}));
 
   kit.asks.answerNo(no.id);
   kit.asks.completed(yes.id);
@@ -70,6 +77,7 @@ TEST(CenterPanelAsks, AnswersReachTheCenterAndRemoveTheRequest) {
   EXPECT_EQ(kit.asks.ask(no.id), std::nullopt);
   EXPECT_EQ(kit.asks.ask(yes.id), std::nullopt);
   EXPECT_TRUE(kit.center.waiting().empty());
+  EXPECT_TRUE(kit.asks.allWaiting().empty());
   EXPECT_FALSE(fs::exists(kit.folder / (no.id + ".json")));
   EXPECT_FALSE(fs::exists(kit.folder / (yes.id + ".json")));
   kit.asks.answerNo(no.id); // no longer waits: nothing happens

@@ -4,8 +4,10 @@
 
 #include "../engine/EngineTestKit.h"
 #include "PanelTestKit.h"
+#include "discovery/ConfigDiscovery.h"
 #include "exchange/EngineStatus.h"
 #include "panel/PanelState.h"
+#include "switches/SwitchPlanner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,10 @@ namespace torvik::monitor_panel_engine_test {
 namespace {
 
 using test::EngineKit;
+
+/// Where the engine finds its servers: the kit's made-up entries, or also the agents' real
+/// files in the kit's home, which the engine's switches then rewrite.
+enum class Declared { byTheKit, inHomeFiles };
 
 /// The engine of the kit with a panel state over it.
 struct EnginePanel {
@@ -22,10 +28,26 @@ struct EnginePanel {
   test::FakeWindows windows;
   std::unique_ptr<PanelState> state;
 
-  EnginePanel() {
-    kit.discovered = {test::entry("github"), test::entry("sqlite")};
-    kit.results["sqlite"] = test::failed("spawn sqlite-mcp ENOENT");
-    HealthMonitor& monitor = kit.make();
+  explicit EnginePanel(Declared declared = Declared::byTheKit) {
+    if (declared == Declared::byTheKit) {
+      kit.discovered = {test::entry("github"), test::entry("sqlite")};
+      kit.results["sqlite"] = test::failed("spawn sqlite-mcp ENOENT");
+    }
+    MonitorOperations ops = kit.operations();
+    if (declared == Declared::inHomeFiles) {
+      ops.discover = [this](std::stop_token) {
+        ParsedFileCache cache;
+        ConfigList found = ConfigDiscovery::discover(kit.home.paths(), cache);
+        found.insert(found.end(), kit.discovered.begin(), kit.discovered.end());
+        return found;
+      };
+    }
+    HealthMonitor& monitor = kit.make(std::move(ops));
+    SwitchOperations& switches = monitor.switchOperations();
+    switches.read = [](const std::string& path) { return SwitchPlanner::readText(path); };
+    switches.runningPrograms = [] { return std::vector<std::string>(); };
+    switches.helper = kHelper;
+    switches.helperIsUsable = [](const std::string&) { return true; };
     adapter = std::make_unique<MonitorPanelEngine>(
         monitor, EngineStatus::sourcesOf(monitor, kit.defaults.get(), 1, "1.0"), kit.home.paths());
     PanelState::Services services{kit.loop,
@@ -49,6 +71,18 @@ struct EnginePanel {
   ~EnginePanel() {
     state.reset();
     adapter.reset();
+  }
+
+  static inline const std::string kHelper = "/opt/torvik/torvik-mcp";
+
+  const ServerGroup* group(const std::string& name) {
+    for (const auto& one : adapter->groups()) {
+      if (one.name == name) {
+        return &one;
+      }
+    }
+    ADD_FAILURE() << "no group " << name;
+    return nullptr;
   }
 
   std::vector<std::string> serverKeys() const {
@@ -132,6 +166,174 @@ TEST(MonitorPanelEngine, ClaudeCodesSettingsLieInTheHomeFolder) {
   EnginePanel panel;
   EXPECT_EQ(panel.adapter->claudeSettingsPath(),
             (panel.kit.home.paths().home() / ".claude" / "settings.json").string());
+}
+
+const std::string kCodexFile = ".codex/config.toml";
+const std::string kCodexOn = "[mcp_servers.github]\ncommand = \"npx\"\nenabled = true\n";
+const std::string kCodexOff = "[mcp_servers.github]\ncommand = \"npx\"\nenabled = false\n";
+
+TEST(MonitorPanelEngine, ASwitchConfirmedInThePanelRewritesTheAgentsFileAndTheEngineReadsItBack) {
+  EnginePanel panel(Declared::inHomeFiles);
+  panel.kit.home.write(kCodexFile, kCodexOn);
+  panel.kit.startAndSettle();
+  PanelState& state = *panel.state;
+  const std::string path = (panel.kit.home.path() / kCodexFile).string();
+
+  state.askSwitch("github", std::nullopt, false);
+  ASSERT_TRUE(state.pendingSwitch());
+  ASSERT_EQ(state.pendingSwitch()->changes.size(), 1u);
+  EXPECT_EQ(state.pendingSwitch()->changes[0].path, path);
+  EXPECT_EQ(panel.kit.home.read(kCodexFile), kCodexOn) << "a preview writes nothing";
+
+  state.confirmSwitch();
+  EXPECT_TRUE(state.isApplyingSwitch());
+  panel.kit.settle();
+  EXPECT_FALSE(state.isApplyingSwitch());
+  EXPECT_FALSE(state.pendingSwitch());
+  EXPECT_FALSE(state.switchError());
+  EXPECT_EQ(panel.kit.home.read(kCodexFile), kCodexOff);
+  const ServerGroup* github = panel.group("github");
+  ASSERT_TRUE(github);
+  EXPECT_EQ(github->state, HealthState::off) << "the engine read the written file again";
+  ASSERT_EQ(github->sources.size(), 1u);
+  EXPECT_TRUE(state.switchNotes().contains(github->sources[0].configID)) << "the row says when it applies";
+
+  // Turned on again from its own row: the plan takes that declaration alone.
+  state.askSwitch("github", github->sources[0], true);
+  ASSERT_TRUE(state.pendingSwitch());
+  ASSERT_EQ(state.pendingSwitch()->changes.size(), 1u);
+  state.confirmSwitch();
+  panel.kit.settle();
+  EXPECT_FALSE(state.pendingSwitch());
+  EXPECT_EQ(panel.kit.home.read(kCodexFile), kCodexOn);
+  EXPECT_NE(panel.group("github")->state, HealthState::off);
+}
+
+TEST(MonitorPanelEngine, AFileChangedUnderThePreviewIsNotWrittenAndThePlanIsMadeAgainFromIt) {
+  EnginePanel panel(Declared::inHomeFiles);
+  panel.kit.home.write(kCodexFile, kCodexOn);
+  panel.kit.startAndSettle();
+  PanelState& state = *panel.state;
+
+  state.askSwitch("github", std::nullopt, false);
+  ASSERT_TRUE(state.pendingSwitch());
+  // The user (or the agent) edits the file while the preview is open.
+  const std::string edited = "# mine\n" + kCodexOn;
+  panel.kit.home.write(kCodexFile, edited);
+  state.confirmSwitch();
+  panel.kit.settle();
+
+  EXPECT_EQ(panel.kit.home.read(kCodexFile), edited) << "nothing written over the edit";
+  EXPECT_EQ(state.switchError(), "Codex / ChatGPT desktop's file changed while this was open, so it was not "
+                                 "written. Look again and confirm.");
+  ASSERT_TRUE(state.pendingSwitch()) << "the preview stays, planned again";
+  ASSERT_EQ(state.pendingSwitch()->changes.size(), 1u);
+  EXPECT_EQ(state.pendingSwitch()->changes[0].before, edited);
+
+  state.confirmSwitch();
+  panel.kit.settle();
+  EXPECT_FALSE(state.pendingSwitch());
+  EXPECT_EQ(panel.kit.home.read(kCodexFile), "# mine\n" + kCodexOff);
+}
+
+TEST(MonitorPanelEngine, AToolHiddenInThePanelIsWrittenAndItsListReadBack) {
+  EnginePanel panel(Declared::inHomeFiles);
+  panel.kit.home.write(kCodexFile, kCodexOn);
+  panel.kit.results["github"] = test::healthy({"search", "create_issue"});
+  panel.kit.startAndSettle();
+  PanelState& state = *panel.state;
+  const ServerGroup* github = panel.group("github");
+  ASSERT_TRUE(github);
+  ASSERT_EQ(github->sources.size(), 1u);
+  const std::string id = github->sources[0].configID;
+  using HiddenMap = std::map<std::string, std::set<std::string>>;
+
+  state.loadHiddenTools("github");
+  EXPECT_EQ(state.hiddenTools(), (HiddenMap{{id, {}}}));
+
+  state.askTools("github", {"search"}, {});
+  ASSERT_TRUE(state.pendingSwitch());
+  EXPECT_EQ(state.pendingSwitch()->tools, (ToolEdit{{"search"}, {}}));
+  ASSERT_EQ(state.pendingSwitch()->changes.size(), 1u);
+  state.confirmSwitch();
+  panel.kit.settle();
+
+  EXPECT_FALSE(state.pendingSwitch());
+  EXPECT_FALSE(state.switchError());
+  EXPECT_NE(panel.kit.home.read(kCodexFile).find("search"), std::string::npos);
+  EXPECT_EQ(state.hiddenTools(), (HiddenMap{{id, {"search"}}})) << "read back from the written file";
+  EXPECT_EQ(panel.adapter->hiddenToolsByConfig(), (HiddenMap{{id, {"search"}}}));
+  EXPECT_EQ(panel.adapter->hiddenToolCount("github", std::nullopt), 1);
+
+  // Shown again: the file holds no hidden tool any more.
+  state.askTools("github", {}, {"search"});
+  state.confirmSwitch();
+  panel.kit.settle();
+  EXPECT_EQ(state.hiddenTools(), (HiddenMap{{id, {}}}));
+  EXPECT_EQ(panel.adapter->hiddenToolCount("github", std::nullopt), 0);
+}
+
+TEST(MonitorPanelEngine, TheFilterSetUpInThePanelWrapsTheEntryAndRemovingItRestoresIt) {
+  EnginePanel panel(Declared::inHomeFiles);
+  const std::string cursorFile = ".cursor/mcp.json";
+  const std::string original = "{\"mcpServers\": {\"github\": {\"command\": \"npx\"}}}\n";
+  panel.kit.home.write(cursorFile, original);
+  panel.kit.startAndSettle();
+  PanelState& state = *panel.state;
+
+  state.askFilter("github", true);
+  ASSERT_TRUE(state.pendingSwitch());
+  EXPECT_EQ(state.pendingSwitch()->filter, true);
+  ASSERT_EQ(state.pendingSwitch()->changes.size(), 1u);
+  state.confirmSwitch();
+  panel.kit.settle();
+  EXPECT_FALSE(state.switchError());
+  EXPECT_FALSE(state.pendingSwitch());
+  const std::string wrapped = panel.kit.home.read(cursorFile);
+  EXPECT_NE(wrapped.find(EnginePanel::kHelper), std::string::npos) << wrapped;
+
+  state.askFilter("github", false);
+  ASSERT_TRUE(state.pendingSwitch());
+  EXPECT_EQ(state.pendingSwitch()->filter, false);
+  state.confirmSwitch();
+  panel.kit.settle();
+  EXPECT_FALSE(state.switchError());
+  const std::string restored = panel.kit.home.read(cursorFile);
+  EXPECT_EQ(restored.find(EnginePanel::kHelper), std::string::npos) << restored;
+  EXPECT_NE(restored.find("\"command\": \"npx\""), std::string::npos) << restored;
+}
+
+TEST(MonitorPanelEngine, PausingMarkingAndAllowingFromThePanelReachTheEngine) {
+  EnginePanel panel;
+  ServerConfig other = test::entry("github", "npx other", "Cursor", "/agents/cursor.json");
+  panel.kit.discovered = {test::entry("github"), other, test::scanned("held", "/work/app/mcp.json")};
+  panel.kit.startAndSettle();
+  PanelState& state = *panel.state;
+  const auto stateOf = [&panel](const std::string& name) {
+    const ServerGroup* group = panel.group(name);
+    return group ? group->state : HealthState::unknown;
+  };
+
+  state.togglePause("github");
+  EXPECT_TRUE(panel.kit.engine->pausedNames().contains("github"));
+  EXPECT_EQ(stateOf("github"), HealthState::paused);
+  state.togglePause("github");
+  EXPECT_FALSE(panel.kit.engine->pausedNames().contains("github"));
+
+  ASSERT_FALSE(panel.group("github")->differs.empty());
+  state.rowActions("github").setIntended(true);
+  EXPECT_TRUE(panel.group("github")->differs.empty());
+  EXPECT_FALSE(panel.group("github")->acknowledgedDiffers.empty());
+  state.rowActions("github").setIntended(false);
+  EXPECT_FALSE(panel.group("github")->differs.empty());
+
+  // A server of a file the scan found waits for the user's OK; allowing it checks it at once.
+  ASSERT_EQ(stateOf("held"), HealthState::paused);
+  state.rowActions("held").allowFile();
+  EXPECT_TRUE(state.checkingNames().contains("held"));
+  panel.kit.settle();
+  EXPECT_EQ(stateOf("held"), HealthState::healthy);
+  EXPECT_FALSE(state.checkingNames().contains("held"));
 }
 
 } // namespace

@@ -285,6 +285,41 @@ TEST_F(PanelKeyboardTest, AgentsTabWalksAgentsAndUnfoldsWithTheArrows) {
   }
 }
 
+TEST_F(PanelKeyboardTest, AgentsTabWithNothingSelected) {
+  struct Case {
+    const char* name;
+    bool noAgents;
+    Key key;
+    bool handled;
+    std::optional<std::string> agent;
+    std::optional<std::string> open;
+  };
+  const Case cases[] = {
+      {"right unfolds the first agent", false, Key::right, true, "Code", "Code"},
+      {"return selects the first agent without unfolding it", false, Key::returnKey, true, "Code",
+       std::nullopt},
+      {"left has nothing to fold", false, Key::left, false, std::nullopt, std::nullopt},
+      {"right without agents is passed on", true, Key::right, false, std::nullopt, std::nullopt},
+      {"down without agents is consumed", true, Key::down, true, std::nullopt, std::nullopt},
+      {"return without agents is consumed", true, Key::returnKey, true, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PanelFixture fixture;
+    if (!c.noAgents) {
+      fixture.engine.groupList = f.engine.groupList;
+    }
+    auto& state = fixture.make();
+    state.panelOpened();
+    ASSERT_EQ(state.tab(), PanelTab::agents);
+    EXPECT_EQ(state.handleKey(key(c.key)), c.handled);
+    EXPECT_EQ(state.selectedAgent(), c.agent);
+    EXPECT_EQ(state.expandedAgent(), c.open);
+    EXPECT_EQ(state.selectedName(), std::nullopt);
+    EXPECT_FALSE(state.isCardOpen());
+  }
+}
+
 TEST_F(PanelKeyboardTest, SelectionFollowsDataChanges) {
   auto& state = servers();
   state.setSelectedName("beta");

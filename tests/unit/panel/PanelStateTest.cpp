@@ -183,6 +183,20 @@ TEST_F(PanelStateTest, SelectedServerVanishingClosesTheCardButKeepsTheName) {
   EXPECT_FALSE(state.isCardOpen());
   EXPECT_EQ(state.selectedName(), "fine");
   EXPECT_EQ(state.selectedGroup(), std::nullopt);
+
+  // In the Agents tab the name stays too, until the panel opens again without its row.
+  f.engine.groupList.push_back(
+      GroupBuilder("late", HealthState::healthy).source("Code", HealthState::healthy));
+  f.engine.publish();
+  state.setTab(PanelTab::agents);
+  state.toggleAgent("Code");
+  state.setSelectedName("late");
+  state.panelClosed();
+  f.engine.groupList.pop_back();
+  f.engine.publish();
+  EXPECT_EQ(state.selectedName(), "late");
+  state.panelOpened();
+  EXPECT_EQ(state.selectedName(), std::nullopt);
 }
 
 TEST_F(PanelStateTest, SelectingAServerBeyondTheCollapsedFoldUnfoldsIt) {
@@ -214,12 +228,103 @@ TEST_F(PanelStateTest, UnfoldingAnotherAgentDropsASelectionItDoesNotList) {
 }
 
 TEST_F(PanelStateTest, UsageNoteTurningCountingOff) {
+  f.defaults->set(Keys::kUsageWindow, 7);
+  f.engine.groupList.push_back(
+      GroupBuilder("Git Hub", HealthState::healthy).source("Code", HealthState::healthy));
+  f.engine.hidden = {"github"};
+  test::FakeUsage usage;
   auto& state = open();
+  state.setUsage(&usage);
+  state.setTab(PanelTab::servers);
+  const auto fineWindow = [&state]() -> std::optional<UsageWindow> {
+    for (const auto& row : state.serverRows().rows()) {
+      if (row.kind == ServerListRow::Kind::server && row.group.name == "fine") {
+        return row.counts.window;
+      }
+    }
+    return std::nullopt;
+  };
+  ASSERT_EQ(fineWindow(), UsageWindow::sevenDays);
+
   state.setShowsUsageNote(true);
   state.dismissUsageNote(true);
   EXPECT_FALSE(state.showsUsageNote());
   EXPECT_EQ(f.defaults->boolean(Keys::kUsageNoteShown), true);
   EXPECT_EQ(f.defaults->integer(Keys::kUsageWindow), 0);
+  // The store hears of every server the engine knows, hidden ones too, by normalized name.
+  EXPECT_EQ(usage.windowChanges, (std::vector<std::set<std::string>>{{"fine", "github", "sleepy"}}));
+  EXPECT_EQ(fineWindow(), UsageWindow::off) << "the rows stop counting at once";
+  state.setUsage(nullptr);
+}
+
+TEST_F(PanelStateTest, UsageNoteOKKeepsCounting) {
+  f.defaults->set(Keys::kUsageWindow, 7);
+  test::FakeUsage usage;
+  auto& state = open();
+  state.setUsage(&usage);
+  state.setShowsUsageNote(true);
+  state.dismissUsageNote(false);
+  EXPECT_FALSE(state.showsUsageNote());
+  EXPECT_EQ(f.defaults->boolean(Keys::kUsageNoteShown), true);
+  EXPECT_EQ(f.defaults->integer(Keys::kUsageWindow), 7);
+  EXPECT_TRUE(usage.windowChanges.empty());
+  state.setUsage(nullptr);
+}
+
+TEST_F(PanelStateTest, AnAgentsLongListShowsAllOfItsServersOnlyWhileTheUserAsks) {
+  f.engine.groupList.clear();
+  for (const char* name : {"a1", "a2", "a3", "a4", "a5", "a6", "a7"}) {
+    f.engine.groupList.push_back(
+        GroupBuilder(name, HealthState::healthy).source("Code", HealthState::healthy));
+  }
+  f.engine.groupList.push_back(
+      GroupBuilder("cur", HealthState::healthy).source("Cursor", HealthState::healthy));
+  auto& state = open();
+  state.toggleAgent("Code");
+  const auto shown = [&state] {
+    const auto& agents = state.agentRows().rows();
+    const auto code = std::find_if(agents.begin(), agents.end(),
+                                   [](const AgentListRow& row) { return row.section.agent == "Code"; });
+    EXPECT_NE(code, agents.end());
+    return std::make_pair(state.openAgentRows().rows().size(),
+                          code == agents.end() ? -1 : code->foldHiddenCount);
+  };
+  EXPECT_EQ(shown(), std::make_pair(std::size_t{5}, 2));
+
+  state.toggleServerFold("Code");
+  EXPECT_EQ(state.expandedFoldAgents(), (std::set<std::string>{"Code"}));
+  EXPECT_EQ(shown(), std::make_pair(std::size_t{7}, 0));
+  EXPECT_EQ(state.orderedNames().back(), "a7") << "the keyboard walks every shown row";
+
+  // Another agent's fold is its own.
+  state.toggleServerFold("Cursor");
+  EXPECT_EQ(state.expandedFoldAgents(), (std::set<std::string>{"Code", "Cursor"}));
+  state.toggleServerFold("Code");
+  EXPECT_EQ(state.expandedFoldAgents(), (std::set<std::string>{"Cursor"}));
+  EXPECT_EQ(shown(), std::make_pair(std::size_t{5}, 2));
+}
+
+TEST_F(PanelStateTest, ASearchThatLeavesTheSelectedAgentOutDropsItsSelection) {
+  f.engine.groupList.push_back(
+      GroupBuilder("cur", HealthState::healthy).source("Cursor", HealthState::healthy));
+  struct Case {
+    const char* query;
+    std::optional<std::string> agent;
+  };
+  const Case cases[] = {
+      {"cur", "Cursor"},
+      {"fine", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    test::PanelFixture fixture;
+    fixture.engine.groupList = f.engine.groupList;
+    auto& state = fixture.make();
+    state.panelOpened();
+    state.setSelectedAgent("Cursor");
+    state.setQuery(c.query);
+    EXPECT_EQ(state.selectedAgent(), c.agent);
+  }
 }
 
 TEST_F(PanelStateTest, ManagedOnlineOpensOnlyItsConstantAddress) {
@@ -233,6 +338,21 @@ TEST_F(PanelStateTest, ManagedOnlineOpensOnlyItsConstantAddress) {
   EXPECT_EQ(f.opener.urls.front().rfind("https://", 0), 0u);
   EXPECT_FALSE(state.openManagedOnline("javascript:alert(1)"));
   EXPECT_EQ(f.opener.urls.size(), 1u);
+}
+
+TEST_F(PanelStateTest, TheServerNamesTypedForAnOnlineServiceShowOnItsRow) {
+  f.engine.groupList.push_back(
+      GroupBuilder("cx", HealthState::healthy).source("Codex", HealthState::healthy));
+  f.engine.groupList.push_back(
+      GroupBuilder("cur", HealthState::healthy).source("Cursor", HealthState::healthy));
+  AppPreferences::saveManagedOnlineNames({{"chatgpt", "linear, Notion\nlinear"}}, *f.defaults);
+  auto& state = open();
+  std::map<std::string, std::vector<std::string>> shown;
+  for (const auto& row : state.managedOnlineRows().rows()) {
+    shown[row.key] = row.names;
+  }
+  EXPECT_EQ(shown, (std::map<std::string, std::vector<std::string>>{{"chatgpt", {"linear", "Notion"}},
+                                                                    {"cursor", {}}}));
 }
 
 TEST_F(PanelStateTest, ServerRowsArePublishedAsKeyedUpdates) {

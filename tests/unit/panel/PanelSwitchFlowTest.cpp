@@ -77,6 +77,46 @@ TEST_F(PanelSwitchFlowTest, PlanFromOneRowIsLimitedToItAndSoIsTheRemadePlan) {
   EXPECT_FALSE(state.isApplyingSwitch());
 }
 
+TEST_F(PanelSwitchFlowTest, AFailedWriteIsPlannedAgainAsTheSameChange) {
+  struct Case {
+    const char* name;
+    std::function<void(PanelState&)> ask;
+    std::optional<bool> filter;
+    std::optional<ToolEdit> tools;
+  };
+  const Case cases[] = {
+      {"setting the filter up", [](PanelState& state) { state.askFilter("alpha", true); }, true,
+       std::nullopt},
+      {"removing the filter", [](PanelState& state) { state.askFilter("alpha", false); }, false,
+       std::nullopt},
+      {"hiding and showing tools", [](PanelState& state) { state.askTools("alpha", {"read"}, {"write"}); },
+       std::nullopt, ToolEdit{{"read"}, {"write"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PanelFixture fixture;
+    fixture.engine.groupList = f.engine.groupList;
+    auto& state = fixture.make();
+    state.panelOpened();
+    state.rowClicked("alpha");
+    c.ask(state);
+    ASSERT_TRUE(state.pendingSwitch());
+    EXPECT_EQ(state.pendingSwitch()->filter, c.filter);
+    EXPECT_EQ(state.pendingSwitch()->tools, c.tools);
+    state.confirmSwitch();
+    ASSERT_EQ(fixture.engine.writes.size(), 1u);
+    fixture.engine.writes[0].second(Outcome{{}, WriteError::fileChanged("/cfg/alpha.json")});
+
+    EXPECT_EQ(state.switchError(),
+              "Code's file changed while this was open, so it was not written. Look again and confirm.");
+    ASSERT_EQ(fixture.engine.planned.size(), 2u) << "planned again from the files as they are now";
+    ASSERT_TRUE(state.pendingSwitch());
+    EXPECT_EQ(state.pendingSwitch()->filter, c.filter) << "never a switch of the server instead";
+    EXPECT_EQ(state.pendingSwitch()->tools, c.tools);
+    EXPECT_FALSE(state.isApplyingSwitch());
+  }
+}
+
 TEST_F(PanelSwitchFlowTest, UntickedFilesNarrowOnlyToolPlans) {
   auto plan = test::FakePanelEngine::plan("alpha", false, ToolEdit{{"read"}, {}}, std::nullopt);
   plan.changes.push_back(plan.changes[0]);

@@ -52,13 +52,18 @@ TEST(ServerReport, DetailsListEveryDeclarationWithNamesButNoValues) {
             "  runs: npx db-server\n  env: API_KEY, REGION (values not shown)\n"
             "  headers: Authorization (values not shown)");
 
-  const auto words =
-      server("fine", {source("A", "degraded"), source("B", "unknown"), source("C", "selfManaged"),
-                      source("D", "needsApp"), source("E", "degraded", "Uses ${X}")});
+  auto words = server("fine", {source("A", "degraded"), source("B", "unknown"), source("C", "selfManaged"),
+                               source("D", "needsApp"), source("E", "degraded", "Uses ${X}"),
+                               source("F", "degraded", "Not checked: no command or url in the config"),
+                               source("G", "healthy")});
+  words.sources.back().differs = true;
+  words.differsOnPurpose = "Cursor runs another version";
   const std::string text = ServerReport::detailsText(words, kNow, *kUTC);
-  for (const char* line : {"Last checked: not yet", "Used by (5 declarations):", "- A (stdio, slow)",
-                           "- B (stdio, not checked yet)", "- C (stdio, managed by its app)",
-                           "- D (stdio, needsApp)", "- E (stdio, not checked)"}) {
+  for (const char* line :
+       {"Set up differently, marked as intended: Cursor runs another version", "Last checked: not yet",
+        "Used by (7 declarations):", "- A (stdio, slow)", "- B (stdio, not checked yet)",
+        "- C (stdio, managed by its app)", "- D (stdio, needsApp)", "- E (stdio, not checked)",
+        "- F (stdio, bad config)", "- G (stdio, fine, set up differently)"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   EXPECT_NE(ServerReport::detailsText(server("fine", {}), kNow, *kUTC).find("Used by (0 declarations):"),
