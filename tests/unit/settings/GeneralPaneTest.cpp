@@ -191,10 +191,40 @@ TEST(GeneralPane, TheThemeIsOneOfItsFourOptions) {
   EXPECT_EQ(rig.pane->theme(), "system");
   rig.pane->setTheme("dark");
   EXPECT_EQ(rig.store->string(Keys::kAppTheme), "dark");
+  EXPECT_EQ(rig.pane->theme(), "dark") << "the stored choice is the one shown";
   rig.store->set(Keys::kAppTheme, "sepia");
   EXPECT_EQ(rig.pane->theme(), "system");
   ASSERT_EQ(GeneralPane::themeOptions().size(), 4u);
   EXPECT_EQ(GeneralPane::themeOptions()[3], (std::pair<std::string, std::string>{"glass", "Glass"}));
+}
+
+TEST(GeneralPane, ChoosingWhatIsAlreadyChosenStoresAndRedrawsNothing) {
+  GeneralRig rig;
+  rig.pane->setTheme("glass");
+  rig.pane->setHotKeyOn(false);
+  rig.pane->setUsageCounting(true);
+  int changes = 0;
+  rig.pane->changed().connect([&] { ++changes; });
+  const std::size_t told = rig.usage.windowChanges.size();
+  rig.pane->setTheme("glass");
+  rig.pane->setHotKeyOn(false);
+  rig.pane->setUsageCounting(true);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(rig.usage.windowChanges.size(), told) << "the usage store is not read again";
+  EXPECT_EQ(rig.pane->theme(), "glass");
+  EXPECT_FALSE(rig.pane->hotKeyOn());
+}
+
+TEST(GeneralPane, WithoutALoginItemServiceTheToggleStaysOff) {
+  test::FakeLoop loop;
+  GeneralPane pane({loop, std::make_shared<MemoryDefaults>(), nullptr, nullptr, nullptr, {}});
+  int changes = 0;
+  pane.changed().connect([&] { ++changes; });
+  pane.setLaunchAtLogin(true);
+  EXPECT_FALSE(pane.launchAtLogin());
+  EXPECT_FALSE(pane.launchError().has_value());
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(pane.caption(ShortcutGrab::usable).tone, Tone::explanation) << "no widgets check: no warning";
 }
 
 TEST(GeneralPane, TheWidgetsFolderIsUsableWhenItCanBeWrittenOrCreated) {

@@ -104,6 +104,39 @@ TEST(IntervalSlider, ReleasingOnAStopStoresAfterOneFrameAndNothingWhenUnchanged)
   EXPECT_EQ(rig.writes, std::vector<int>{300}) << "the stored stop is not written again";
 }
 
+TEST(IntervalSlider, ChangingTabsEndsADragOrAGlideWithoutStoring) {
+  for (const bool released : {false, true}) {
+    SCOPED_TRACE(released ? "gliding" : "dragging");
+    SliderRig rig;
+    rig.stored = 900;
+    int changes = 0;
+    rig.slider.changed().connect([&] { ++changes; });
+    rig.slider.editingChanged(true);
+    rig.slider.moved(3.7, true);
+    if (released) {
+      rig.slider.editingChanged(false);
+      rig.loop.advance(IntervalSlider::kFrameTime * 2);
+    }
+    const int before = changes;
+    rig.slider.cancel();
+    EXPECT_EQ(changes, before + 1) << "the knob goes back to the stored stop";
+    EXPECT_FALSE(rig.slider.isMoving());
+    EXPECT_EQ(IntervalSlider::label(rig.slider.shown()), "15 min");
+    EXPECT_DOUBLE_EQ(rig.slider.position(), 2.0);
+    EXPECT_EQ(rig.loop.pendingTimers(), 0u);
+    rig.loop.advance(1s);
+    EXPECT_TRUE(rig.writes.empty());
+    // Shown anew, the pane is no longer dragging: a key stores at once.
+    rig.slider.moved(2.3, false);
+    EXPECT_EQ(rig.writes, std::vector<int>{1800});
+  }
+  SliderRig idle;
+  int changes = 0;
+  idle.slider.changed().connect([&] { ++changes; });
+  idle.slider.cancel();
+  EXPECT_EQ(changes, 0) << "nothing to end, nothing to draw";
+}
+
 TEST(IntervalSlider, AGoneSliderLeavesNoTimerBehind) {
   test::FakeLoop loop;
   {

@@ -50,13 +50,39 @@ TEST(MonitorSettingsEngine, VisibilityBecomesTheEnginesMarksAndIsAnnounced) {
 
   engine.setVisibility(ServerVisibility::pinned, "GitHub");
   EXPECT_TRUE(monitor.pinnedNames().contains("github"));
+  EXPECT_EQ(engine.pinnedNames(), std::set<std::string>{"github"}) << "the Servers tab reads the marks back";
   engine.setVisibility(ServerVisibility::hidden, "github");
   EXPECT_FALSE(monitor.pinnedNames().contains("github"));
   EXPECT_TRUE(monitor.hiddenNames().contains("github"));
+  EXPECT_TRUE(engine.pinnedNames().empty());
+  EXPECT_EQ(engine.hiddenNames(), std::set<std::string>{"github"});
   engine.setVisibility(ServerVisibility::shown, "github");
   EXPECT_TRUE(monitor.hiddenNames().empty());
   EXPECT_GE(told, 3);
   EXPECT_EQ(engine.knownServerNames(), std::set<std::string>{"github"});
+}
+
+TEST(MonitorSettingsEngine, AFailedStatusWriteReachesTheConnectTabAndIsAnnounced) {
+  EngineKit kit;
+  auto writer = std::make_shared<test::RecordingWriter>();
+  HealthMonitor& monitor = kit.make();
+  monitor.setStatusWriter(writer);
+  kit.startAndSettle();
+  MonitorSettingsEngine engine(monitor);
+  EXPECT_TRUE(engine.hasCompletedFirstPass());
+  EXPECT_EQ(engine.statusFileError(), std::nullopt);
+  int told = 0;
+  engine.changed().connect([&] { ++told; });
+
+  ASSERT_TRUE(writer->onWrite);
+  writer->onWrite(std::string("No space left on device")); // from the writer's thread, taken in on the loop
+  kit.settle();
+  EXPECT_EQ(engine.statusFileError(), "No space left on device");
+  EXPECT_EQ(told, 1);
+  writer->onWrite(std::nullopt);
+  kit.settle();
+  EXPECT_EQ(engine.statusFileError(), std::nullopt);
+  EXPECT_EQ(told, 2);
 }
 
 } // namespace

@@ -86,6 +86,18 @@ TEST(ShortcutRecorder, APressOnItsOwnButtonStopsWithoutStartingAgainAtTheRelease
   EXPECT_EQ(rig.hotKeyRecording, (std::vector<bool>{true, false, true}));
 }
 
+TEST(ShortcutRecorder, AScreenReadersPressOnTheButtonStartsAndEndsRecording) {
+  // Assistive technology presses the button without a pointer press before it.
+  RecorderRig rig;
+  rig.recorder->buttonClicked();
+  rig.recorder->start(); // already recording: the hot key is let go once
+  EXPECT_TRUE(rig.recorder->isRecording());
+  rig.recorder->buttonClicked();
+  EXPECT_FALSE(rig.recorder->isRecording());
+  EXPECT_TRUE(rig.picked.empty());
+  EXPECT_EQ(rig.hotKeyRecording, (std::vector<bool>{true, false}));
+}
+
 TEST(ShortcutRecorder, GoingAwayWhileRecordingGivesTheHotKeyBack) {
   RecorderRig rig;
   rig.recorder->start();

@@ -135,6 +135,24 @@ TEST(ServerSwitchPark, TurningOnTheLastParkedEntryMovesItBackAndDropsTheEmptySto
   EXPECT_TRUE(ServerSwitch::verify(before, after, SwitchMechanism::park(), "github", true, std::nullopt));
 }
 
+TEST(ServerSwitchPark, TurningOnOneOfTwoParkedEntriesKeepsTheOtherParked) {
+  const std::string before =
+      "{\n  \"mcpServers\": {},\n  \"_torvik_disabled\": {\n    \"github\": {\"command\": "
+      "\"x\"},\n    \"other\": {\"command\": \"y\"}\n  }\n}\n";
+  const std::string after = edited(ServerSwitch::park(before, "github", true));
+  EXPECT_EQ(after,
+            "{\n  \"mcpServers\": {\n    \"github\": {\"command\": \"x\"}\n  },\n  \"_torvik_disabled\": "
+            "{\n    \"other\": {\"command\": \"y\"}\n  }\n}\n");
+  EXPECT_TRUE(ServerSwitch::verify(before, after, SwitchMechanism::park(), "github", true, std::nullopt));
+}
+
+TEST(ServerSwitchPark, AFileOnOneLineStaysOnOneLine) {
+  const std::string before = "{\"_torvik_disabled\":{\"github\":{\"command\":\"x\"}}}";
+  const std::string after = edited(ServerSwitch::park(before, "github", true));
+  EXPECT_EQ(after, "{\"mcpServers\": {\"github\": {\"command\":\"x\"}}}");
+  EXPECT_TRUE(ServerSwitch::verify(before, after, SwitchMechanism::park(), "github", true, std::nullopt));
+}
+
 TEST(ServerSwitchPark, CreatesTheServersObjectWhenMissing) {
   const std::string before = "{\n  \"_torvik_disabled\": {\n    \"github\": {\"command\": \"x\"}\n  }\n}\n";
   EXPECT_EQ(edited(ServerSwitch::park(before, "github", true)),
@@ -159,6 +177,59 @@ TEST(ServerSwitchPark, RefusesWithoutTheEntryOrWithATargetThatIsNoObject) {
   EXPECT_EQ(ServerSwitch::park("{\"_torvik_disabled\": {\"github\": {}}, \"mcpServers\": []}", "github", true)
                 .error(),
             SwitchError::cannotEdit());
+}
+
+TEST(ServerSwitchCheck, RefusesAnEditThatDoesMoreOrLessThanTheSwitch) {
+  // The check stands behind every line and span editor: each of these texts is one a faulty
+  // edit could leave, and none of them may be written.
+  const std::string goose = "extensions:\n  github:\n    cmd: x\n  other:\n    cmd: y\n";
+  const std::string codex = "[mcp_servers.github]\ncommand = \"x\"\n\n[mcp_servers.other]\ncommand = \"y\"\n";
+  const std::string parked =
+      "{\"mcpServers\": {\"a\": {}}, \"_torvik_disabled\": {\"github\": {\"command\": \"x\"}}}";
+  struct CheckCase {
+    const char* name;
+    std::string before;
+    std::string after;
+    SwitchMechanism mechanism;
+    bool turnOn;
+    bool passes;
+  };
+  const SwitchMechanism yaml = SwitchMechanism::yaml("extensions");
+  const std::vector<CheckCase> cases = {
+      {"YAML, as asked", goose,
+       "extensions:\n  github:\n    enabled: false\n    cmd: x\n  other:\n    cmd: y\n", yaml, false, true},
+      {"YAML, two lines changed", goose,
+       "extensions:\n  github:\n    enabled: false\n    cmd: z\n  other:\n    cmd: y\n", yaml, false, false},
+      {"YAML, the other entry switched", goose,
+       "extensions:\n  github:\n    cmd: x\n  other:\n    enabled: false\n    cmd: y\n", yaml, false, false},
+      {"YAML, the entry's key changed", goose, "extensions:\n  githab:\n    cmd: x\n  other:\n    cmd: y\n",
+       yaml, true, false},
+      {"YAML, on where off was asked", goose,
+       "extensions:\n  github:\n    enabled: true\n    cmd: x\n  other:\n    cmd: y\n", yaml, false, false},
+      {"YAML, off where on was asked", goose,
+       "extensions:\n  github:\n    enabled: false\n    cmd: x\n  other:\n    cmd: y\n", yaml, true, false},
+      {"YAML, a text that reads as nothing", goose,
+       "extensions:\n  github:\n    cmd: x\n  other:\n\tcmd: y\n", yaml, true, false},
+      {"TOML, as asked", codex,
+       "[mcp_servers.github]\nenabled = false\ncommand = \"x\"\n\n[mcp_servers.other]\ncommand = \"y\"\n",
+       SwitchMechanism::toml(), false, true},
+      {"TOML, a server renamed", codex,
+       "[mcp_servers.github]\ncommand = \"x\"\n\n[mcp_servers.othr]\ncommand = \"y\"\n",
+       SwitchMechanism::toml(), true, false},
+      {"TOML, still on", codex, codex, SwitchMechanism::toml(), false, false},
+      {"park, the entry also left in the store", parked,
+       "{\"mcpServers\": {\"a\": {}, \"github\": {\"command\": \"x\"}}, \"_torvik_disabled\": {\"github\": "
+       "{\"command\": \"x\"}}}",
+       SwitchMechanism::park(), true, false},
+      {"park, the entry changed on the way", parked,
+       "{\"mcpServers\": {\"a\": {}, \"github\": {\"command\": \"y\"}}}", SwitchMechanism::park(), true,
+       false},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ServerSwitch::verify(c.before, c.after, c.mechanism, "github", c.turnOn, std::nullopt),
+              c.passes);
+  }
 }
 
 TEST(ServerSwitchEntryText, ReturnsTheEntryExactlyAsWritten) {

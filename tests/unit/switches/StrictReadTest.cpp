@@ -73,6 +73,41 @@ TEST(StrictTOML, AServerSwitchMayChangeOnlyItsEnabledValue) {
   }
 }
 
+TEST(StrictTOML, EveryOtherValueIsComparedByValueDatesAndTimesToo) {
+  const std::string rest = "since = 2024-05-27\nat = 07:32:00\nstamp = 2024-05-27T07:32:00Z\nlocal = "
+                           "2024-05-27T07:32:00.5\nargs = [\"a\", [1, 2]]\nport = 1\n";
+  const std::string before = "[mcp_servers.docs]\ncommand = \"npx\"\n" + rest;
+  const std::string off = "[mcp_servers.docs]\nenabled = false\ncommand = \"npx\"\n";
+  const auto replaced = [&](std::string_view from, std::string_view to) {
+    std::string text = off + rest;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string after;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {"only switched", off + rest, true},
+      {"a date written another way, same value", replaced("2024-05-27T07:32:00Z", "2024-05-27 07:32:00Z"),
+       true},
+      {"a date changed", replaced("since = 2024-05-27", "since = 2024-05-28"), false},
+      {"a time changed", replaced("07:32:00\n", "07:33:00\n"), false},
+      {"an offset changed", replaced("07:32:00Z", "07:32:00+01:00"), false},
+      {"a local time's fraction changed", replaced("07:32:00.5", "07:32:00.6"), false},
+      {"a date turned into a text", replaced("since = 2024-05-27", "since = \"2024-05-27\""), false},
+      {"a number turned into a text", replaced("port = 1", "port = \"1\""), false},
+      {"a key renamed", replaced("port = 1", "prot = 1"), false},
+      {"a list grown", replaced("[\"a\", [1, 2]]", "[\"a\", [1, 2], 3]"), false},
+      {"a nested list changed", replaced("[1, 2]", "[1, 3]"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StrictTOML::switchedServer(before, c.after, "docs", false), c.passes) << c.after;
+  }
+}
+
 TEST(StrictTOML, AListEditMayChangeOnlyTheList) {
   const std::vector<std::string> codex{"mcp_servers", "docs", "disabled_tools"};
   const std::vector<std::string> grok{"disabled_mcp_tools", "docs"};
@@ -177,6 +212,26 @@ TEST(StrictYAML, AToolEditMayChangeOnlyTheToolList) {
                                     List::excluded, "mcp_servers", "docs", tools, {}, {"a"}));
   EXPECT_TRUE(StrictYAML::setTools(goose, goose + "    available_tools: [b, c]\n", List::available,
                                    "extensions", "docs", tools, {}, {"a"}));
+
+  // Tool lists of other shapes: an empty "tools:" hides nothing; anything but a list of names is
+  // unreadable.
+  EXPECT_EQ(hidden(hermes + "    tools:\n", List::excluded, "mcp_servers"), Names{});
+  EXPECT_EQ(hidden(hermes + "    tools: {}\n", List::excluded, "mcp_servers"), Names{});
+  EXPECT_EQ(hidden(hermes + "    tools: [a]\n", List::excluded, "mcp_servers"), std::nullopt);
+  EXPECT_EQ(hidden(goose + "    available_tools: a\n", List::available, "extensions"), std::nullopt);
+  EXPECT_EQ(hidden(goose + "    available_tools: [a, 1]\n", List::available, "extensions"), std::nullopt);
+  EXPECT_EQ(hidden(goose, List::available, "other"), std::nullopt);
+  EXPECT_TRUE(StrictYAML::setTools(hermes + "    tools:\n", hermes + "    tools:\n      exclude: [a]\n",
+                                   List::excluded, "mcp_servers", "docs", tools, {}, {"a"}));
+
+  // The lists must read as planned on both sides.
+  EXPECT_FALSE(StrictYAML::setTools(goose, goose + "    available_tools: [b]\n", List::available,
+                                    "extensions", "docs", tools, {}, {"a"}));
+  EXPECT_FALSE(StrictYAML::setTools(goose + "    available_tools: [b]\n",
+                                    goose + "    available_tools: [b, c]\n", List::available, "extensions",
+                                    "docs", tools, {}, {"a"}));
+  EXPECT_FALSE(StrictYAML::setTools(goose, "extensions:\n  other:\n    available_tools: [b, c]\n",
+                                    List::available, "extensions", "docs", tools, {}, {"a"}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "switches/SwitchPlanner.h"
 
 #include "discovery/ParkedStore.h"
+#include "model/AgentBadge.h"
 #include "support/TempHome.h"
 #include "switches/ParkedStoreWrite.h"
 #include "switches/ServerSwitchEdits.h"
@@ -182,6 +183,57 @@ TEST_F(SwitchPlannerTest, AgentsWithoutASwitchAreSkippedOnceEachAndFailuresArePr
             (std::vector<std::string>{"OpenCode: torvik can't change its file safely, so it is left alone.",
                                       "Hermes: torvik can't change its file safely, so it is left alone."}));
   EXPECT_TRUE(result.changes.empty());
+}
+
+TEST_F(SwitchPlannerTest, AConfigFileGoneSinceDiscoveryIsAProblemForEveryKindOfSwitch) {
+  // The config was found, then deleted or moved before the plan was made: nothing is created.
+  ParkedStore::Contents contents;
+  contents.file = "/gone/cursor.json";
+  contents.servers["github"] = {"{\"command\": \"x\"}", {}};
+  ASSERT_TRUE(ParkedStore::save(contents, "Cursor", parked));
+  struct Case {
+    const char* agent;
+    bool turnOn;
+  };
+  for (const Case& c : std::vector<Case>{{"Cursor", false},
+                                         {"Cursor", true},
+                                         {"OpenCode", false},
+                                         {"Cline", false},
+                                         {"Codex", true},
+                                         {"Goose", false},
+                                         {"Hermes", true}}) {
+    SCOPED_TRACE(std::string(c.agent) + (c.turnOn ? " on" : " off"));
+    const std::string path = std::string("/gone/") + (std::string(c.agent) == "Cursor" ? "cursor.json" : "x");
+    const SwitchPlan result = plan(
+        {config(std::string("reg:") + c.agent + ":github", "github", c.agent, path, c.turnOn)}, c.turnOn);
+    EXPECT_TRUE(result.changes.empty());
+    EXPECT_EQ(result.problems, std::vector<std::string>{AgentBadge::displayLabel(c.agent) +
+                                                        ": torvik can't change its file safely, so it is "
+                                                        "left alone."});
+  }
+}
+
+TEST_F(SwitchPlannerTest, AStoredEntryGoesBackEvenWhenItsServersObjectIsGoneButNotIntoAnythingElse) {
+  ParkedStore::Contents contents;
+  contents.file = "/c.json";
+  contents.servers["github"] = {"{\"command\": \"x\"}", {}};
+  ASSERT_TRUE(ParkedStore::save(contents, "Cursor", parked));
+  const std::vector<ServerConfig> off = {config("reg:Cursor:github", "github", "Cursor", "/c.json", true)};
+
+  files.texts["/c.json"] = "{\"theme\": \"dark\"}";
+  const SwitchPlan recreated = plan(off, true);
+  ASSERT_EQ(recreated.changes.size(), 1u);
+  EXPECT_EQ(recreated.changes[0].after,
+            "{\"theme\": \"dark\", \"mcpServers\": {\"github\": {\"command\": \"x\"}}}");
+
+  for (const char* text : {"{\"mcpServers\": [\"github\"]}", "[1]", "not json"}) {
+    SCOPED_TRACE(text);
+    files.texts["/c.json"] = text;
+    const SwitchPlan refused = plan(off, true);
+    EXPECT_TRUE(refused.changes.empty());
+    EXPECT_EQ(refused.problems,
+              std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is left alone."});
+  }
 }
 
 TEST_F(SwitchPlannerTest, TheTitleCountsTheAgentsOfAllChanges) {

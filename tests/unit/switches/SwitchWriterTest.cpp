@@ -120,6 +120,44 @@ TEST_F(SwitchWriterTest, RefusesAFileThatIsNotWhatThePlanWasMadeFrom) {
   EXPECT_FALSE(fs::exists(backups));
 }
 
+TEST_F(SwitchWriterTest, ALargeFileIsComparedWholeWithThePlan) {
+  // Claude Code's user file often runs to megabytes: it is compared piece by piece, to the end.
+  std::string planned = "{\"projects\": \"" + std::string(300 * 1024, 'a') + "\"}\n";
+  const fs::path file = home.write(".claude.json", planned);
+  std::string edited = planned;
+  edited[200 * 1024] = 'b'; // past the first pieces read
+  struct Case {
+    const char* name;
+    std::string before;
+    bool written;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"one byte differs far in", edited, false},
+                         {"one byte short at the end", planned.substr(0, planned.size() - 1), false},
+                         {"exactly the planned bytes", planned, true}}) {
+    SCOPED_TRACE(c.name);
+    const auto result = SwitchWriter::write(change(file, c.before, "{}\n", "Claude Code"), backups, now);
+    EXPECT_EQ(result.has_value(), c.written);
+    if (!c.written) {
+      EXPECT_EQ(result.error(), WriteError::fileChanged(file.string()));
+      EXPECT_EQ(contents(file), planned);
+      EXPECT_FALSE(fs::exists(backups));
+    }
+  }
+  EXPECT_EQ(contents(file), "{}\n");
+  EXPECT_EQ(contents(backups / SwitchWriter::backupName(file, "Claude Code", now)), planned);
+}
+
+TEST_F(SwitchWriterTest, ANewFileWhoseFolderIsTakenByAFileIsNotWritten) {
+  home.write(".cursor", "a file where the agent's folder should be");
+  const fs::path file = home.path() / ".cursor/mcp.json";
+  const auto result = SwitchWriter::write(change(file, std::nullopt, "{}\n"), backups, now);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), WriteError::failed(file.string()));
+  EXPECT_EQ(contents(home.path() / ".cursor"), "a file where the agent's folder should be");
+  EXPECT_EQ(names(home.path()), std::vector<std::string>{".cursor"});
+}
+
 TEST_F(SwitchWriterTest, ReplacesTheFinalTargetOfALinkAndKeepsTheLink) {
   const fs::path real = home.write("dotfiles/claude/settings.json", "old");
   fs::permissions(real, fs::perms(0640));

@@ -111,6 +111,11 @@ TEST(ToolSwitchEdit, GooseKeepsTheToolsThatStayAvailable) {
       "extensions:\n  github:\n    available_tools:\n      - search\n      - create_issue\n";
   EXPECT_EQ(edit(block, ToolMechanism::goose, {"search"}),
             "extensions:\n  github:\n    available_tools: [create_issue]\n");
+  // Showing one of two hidden tools adds it back to the list; the other stays hidden.
+  const std::string twoHidden = "extensions:\n  github:\n    available_tools: [search]\n";
+  const std::string shown = edit(twoHidden, ToolMechanism::goose, {"delete_repo"}, {"create_issue"});
+  EXPECT_EQ(shown, "extensions:\n  github:\n    available_tools: [search, create_issue]\n");
+  EXPECT_EQ(hidden(shown, ToolMechanism::goose), Names{"delete_repo"});
   EXPECT_EQ(failure(goose, ToolMechanism::goose, {"unlisted"}), ToolError::failedCheck);
   EXPECT_EQ(failure(goose, ToolMechanism::goose, {"search"}, {}, {}), ToolError::cannotEdit);
 }
@@ -160,6 +165,40 @@ TEST(ToolSwitchDeny, ClaudeCodeRulesKeepEverythingElseInPlace) {
   const std::string stringDeny = "{\"permissions\": {\"deny\": \"x\"}}";
   EXPECT_EQ(failure(stringDeny, ToolMechanism::claudeDeny, {"search"}), ToolError::cannotEdit);
   EXPECT_EQ(edit(stringDeny, ToolMechanism::claudeDeny, {}, {"search"}), stringDeny);
+}
+
+TEST(ToolSwitchDeny, ADenyListJoinsPermissionsWrittenOverLinesInTheirLayout) {
+  // The usual settings file: an allow list and no deny list yet.
+  const std::string settings =
+      "{\n  \"permissions\": {\n    \"allow\": [\n      \"Bash\"\n    ]\n  },\n  \"model\": \"x\"\n}\n";
+  const std::string hid = edit(settings, ToolMechanism::claudeDeny, {"search", "create_issue"});
+  EXPECT_EQ(hid, "{\n  \"permissions\": {\n    \"allow\": [\n      \"Bash\"\n    ],\n    \"deny\": [\n      "
+                 "\"mcp__github__create_issue\",\n      \"mcp__github__search\"\n    ]\n  },\n  \"model\": "
+                 "\"x\"\n}\n");
+  EXPECT_EQ(hidden(hid, ToolMechanism::claudeDeny), (Names{"create_issue", "search"}));
+  EXPECT_EQ(edit(hid, ToolMechanism::claudeDeny, {}, {"search", "create_issue"}), settings);
+  // A name asked both ways is shown: no rule is added for it.
+  EXPECT_EQ(edit(settings, ToolMechanism::claudeDeny, {"search"}, {"search"}), settings);
+}
+
+TEST(ToolSwitchDeny, RuleListsOfAnotherShapeAreLeftAlone) {
+  struct Case {
+    const char* name;
+    std::string text;
+    ToolMechanism mechanism;
+  };
+  const std::vector<Case> cases = {
+      {"Claude Code, settings that are a list", "[]\n", ToolMechanism::claudeDeny},
+      {"Claude Code, permissions that are a list", "{\"permissions\": [\"x\"]}", ToolMechanism::claudeDeny},
+      {"Claude Code, permissions that are a text", "{\"permissions\": \"x\"}", ToolMechanism::claudeDeny},
+      {"OpenCode, a config that is a list", "[{\"mcp\": {}}]", ToolMechanism::openCode},
+      {"OpenCode, permissions that are a text",
+       "{\"mcp\": {\"servers\": {\"github\": {}}}, \"permissions\": \"x\"}", ToolMechanism::openCode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failure(c.text, c.mechanism, {"search"}), ToolError::cannotEdit);
+  }
 }
 
 TEST(ToolSwitchDeny, ToolsSharingARuleCannotBeHiddenApart) {
