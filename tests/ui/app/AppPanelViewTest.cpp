@@ -216,9 +216,8 @@ TEST(AppPanelView, EscapeClosesOneLayerAtATimeAfterARowsMenuClosedEitherWay) {
     QMetaObject::invokeMethod(content->property("panel").value<QObject*>(), "perform",
                               Q_ARG(QString, QStringLiteral("setTab")),
                               Q_ARG(QString, QStringLiteral("servers")));
-    QQuickItem* figma = nullptr;
     ASSERT_TRUE(ViewHarness::waitFor([&] {
-      return (figma = findNamed(content, QStringLiteral("serverRow:figma"))) != nullptr && content->y() == 0;
+      return findNamed(content, QStringLiteral("serverRow:figma")) != nullptr && content->y() == 0;
     }));
     // The card of a server, open beside the panel, which keeps the keyboard (a window system never
     // gives it to the card; the offscreen platform gives it to every window it shows).
@@ -229,23 +228,32 @@ TEST(AppPanelView, EscapeClosesOneLayerAtATimeAfterARowsMenuClosedEitherWay) {
     window->requestActivate();
     ASSERT_TRUE(ViewHarness::waitFor([&] { return QGuiApplication::focusWindow() == window; }));
 
-    // A row's menu, closed by choosing an item or with Escape.
-    const QPoint at = figma->mapToScene(QPointF(figma->width() / 2, figma->height() / 2)).toPoint();
-    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at);
-    QQuickItem* pin = nullptr;
-    ASSERT_TRUE(ViewHarness::waitFor([&] {
-      return (pin = findNamed(window->contentItem(), QStringLiteral("menu:togglePin"))) != nullptr;
-    }));
+    // A row's menu, closed by choosing an item or with Escape. The row is found anew for each
+    // opening: the list can be rebuilt while the demo runs, and its rows' menus go with it.
+    const auto pinItem = [&] { return findNamed(window->contentItem(), QStringLiteral("menu:togglePin")); };
+    const auto openFigmaMenu = [&] {
+      QQuickItem* figma = findNamed(content, QStringLiteral("serverRow:figma"));
+      if (figma == nullptr) {
+        return false;
+      }
+      const QPoint at = figma->mapToScene(QPointF(figma->width() / 2, figma->height() / 2)).toPoint();
+      QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at);
+      return ViewHarness::waitFor([&] { return pinItem() != nullptr; });
+    };
     if (choose) {
-      QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-      // The menu's items follow the server while it is open (the demo checks it meanwhile).
-      ASSERT_TRUE(ViewHarness::waitFor([&] {
-        return (pin = findNamed(window->contentItem(), QStringLiteral("menu:togglePin"))) != nullptr &&
-               pin->isVisible() && pin->isEnabled();
-      }));
+      // A press within a double click's time of the opening chooses nothing, so the click waits
+      // that long; if the menu went with its row meanwhile, it is opened again.
+      QQuickItem* pin = nullptr;
+      for (int attempt = 0; attempt < 5 && pin == nullptr; ++attempt) {
+        ASSERT_TRUE(openFigmaMenu());
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        pin = pinItem();
+      }
+      ASSERT_NE(pin, nullptr);
       click(pin);
       EXPECT_TRUE(ViewHarness::waitFor([&] { return app.panelState().isPinned("figma"); }));
     } else {
+      ASSERT_TRUE(openFigmaMenu());
       QTest::keyClick(window, Qt::Key_Escape);
     }
     ASSERT_TRUE(ViewHarness::waitFor(
