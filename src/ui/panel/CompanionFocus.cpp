@@ -49,14 +49,16 @@ QQuickItem* endControl(const QQuickWindow& window, bool forward) {
   return found == root ? nullptr : found;
 }
 
-/// A menu or dialog open in the window, or null.
+/// A menu or dialog open in the window, or null. A tool tip is neither: it shows while the pointer
+/// rests on a control and takes no key.
 QObject* openPopup(const QQuickWindow& window) {
   for (const QQuickItem* layer : window.contentItem()->childItems()) {
     if (!layer->inherits("QQuickOverlay")) {
       continue;
     }
     for (QQuickItem* child : layer->childItems()) {
-      if (child->isVisible() && child->inherits("QQuickPopupItem")) {
+      if (child->isVisible() && child->inherits("QQuickPopupItem") &&
+          !child->parent()->inherits("QQuickToolTip")) {
         return child->parent();
       }
     }

@@ -213,6 +213,10 @@ TEST(AppPanelView, EscapeClosesOneLayerAtATimeAfterARowsMenuClosedEitherWay) {
     QQuickWindow* window = app.panelWindow().window();
     ASSERT_TRUE(ViewHarness::waitFor([&] { return app.panelWindow().content() != nullptr; }));
     QQuickItem* content = app.panelWindow().content();
+    // The opening, and the end of the demo's first check, set the panel's tab and filter; the
+    // test's own choice comes after both.
+    ASSERT_TRUE(ViewHarness::waitFor(
+        [&] { return app.panelState().isPanelOpen() && !app.panelState().isChecking(); }, 30000));
     QMetaObject::invokeMethod(content->property("panel").value<QObject*>(), "perform",
                               Q_ARG(QString, QStringLiteral("setTab")),
                               Q_ARG(QString, QStringLiteral("servers")));
@@ -228,32 +232,21 @@ TEST(AppPanelView, EscapeClosesOneLayerAtATimeAfterARowsMenuClosedEitherWay) {
     window->requestActivate();
     ASSERT_TRUE(ViewHarness::waitFor([&] { return QGuiApplication::focusWindow() == window; }));
 
-    // A row's menu, closed by choosing an item or with Escape. The row is found anew for each
-    // opening: the list can be rebuilt while the demo runs, and its rows' menus go with it.
+    // A row's menu, closed by choosing an item or with Escape.
+    QQuickItem* figma = findNamed(content, QStringLiteral("serverRow:figma"));
+    ASSERT_NE(figma, nullptr);
+    const QPoint at = figma->mapToScene(QPointF(figma->width() / 2, figma->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at);
     const auto pinItem = [&] { return findNamed(window->contentItem(), QStringLiteral("menu:togglePin")); };
-    const auto openFigmaMenu = [&] {
-      QQuickItem* figma = findNamed(content, QStringLiteral("serverRow:figma"));
-      if (figma == nullptr) {
-        return false;
-      }
-      const QPoint at = figma->mapToScene(QPointF(figma->width() / 2, figma->height() / 2)).toPoint();
-      QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at);
-      return ViewHarness::waitFor([&] { return pinItem() != nullptr; });
-    };
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return pinItem() != nullptr; }));
     if (choose) {
-      // A press within a double click's time of the opening chooses nothing, so the click waits
-      // that long; if the menu went with its row meanwhile, it is opened again.
+      // A press within a double click's time of the opening chooses nothing.
+      QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
       QQuickItem* pin = nullptr;
-      for (int attempt = 0; attempt < 5 && pin == nullptr; ++attempt) {
-        ASSERT_TRUE(openFigmaMenu());
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-        pin = pinItem();
-      }
-      ASSERT_NE(pin, nullptr);
+      ASSERT_TRUE(ViewHarness::waitFor([&] { return (pin = pinItem()) != nullptr; }));
       click(pin);
       EXPECT_TRUE(ViewHarness::waitFor([&] { return app.panelState().isPinned("figma"); }));
     } else {
-      ASSERT_TRUE(openFigmaMenu());
       QTest::keyClick(window, Qt::Key_Escape);
     }
     ASSERT_TRUE(ViewHarness::waitFor(

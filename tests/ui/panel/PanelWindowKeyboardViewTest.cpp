@@ -213,6 +213,24 @@ TEST(PanelWindowKeyboard, EscapeClosesAMenuTheCardShowsAndNothingElse) {
   EXPECT_TRUE(f.card->isVisible());
 }
 
+// A tool tip showing in the card (the pointer rests on one of its controls) is no menu: Escape
+// stays the panel's, which closes the card.
+TEST(PanelWindowKeyboard, ATipTheCardShowsLeavesEscapeToThePanel) {
+  Fixture f;
+  f.open();
+  QQmlComponent component(&f.engine);
+  component.setData("import QtQuick\nimport QtQuick.Controls\nToolTip { text: \"help\"; delay: 0 }\n",
+                    QUrl());
+  std::unique_ptr<QObject> tip(component.create());
+  ASSERT_NE(tip, nullptr);
+  tip->setProperty("parent", QVariant::fromValue(f.card->contentItem()));
+  QMetaObject::invokeMethod(tip.get(), "open");
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return tip->property("opened").toBool(); }));
+  ASSERT_EQ(f.focusWindow(), f.window->window());
+  QTest::keyClick(f.window->window(), Qt::Key_Escape);
+  EXPECT_EQ(f.unhandled, QList<int>{Qt::Key_Escape}) << "the panel's key rules take the Escape";
+}
+
 TEST(PanelWindowKeyboard, ThePanelStaysWhileAMenuWindowOfTheApplicationHasTheKeyboard) {
   Fixture f;
   f.open();
