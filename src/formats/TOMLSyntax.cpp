@@ -1,5 +1,6 @@
 #include "formats/TOMLSyntax.h"
 
+#include "platform/Numbers.h"
 #include "platform/Unicode.h"
 
 namespace torvik::TOMLSyntax {
@@ -40,19 +41,6 @@ bool endsBareKey(char c) {
   default:
     return false;
   }
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 /// Decodes the basic string whose opening quote is at `at`; `at` ends past the closing quote.
@@ -102,7 +90,7 @@ std::optional<std::string> basicString(std::string_view text, std::size_t& at) {
       }
       char32_t value = 0;
       for (std::size_t d = 1; d <= digits; ++d) {
-        const int digit = hexValue(text[i + d]);
+        const int digit = Numbers::hexDigitValue(text[i + d]);
         if (digit < 0) {
           return std::nullopt;
         }

@@ -1,4 +1,5 @@
 #include "helper/ClientLine.h"
+#include "platform/Numbers.h"
 
 #include <cstdint>
 #include <utility>
@@ -18,19 +19,6 @@ constexpr std::size_t kRoleDepths = 4; // depth 0 is outside every container
 
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 void appendCodePoint(std::string& out, std::uint32_t point) {
@@ -227,7 +215,7 @@ private:
     }
     unit = 0;
     for (std::size_t i = 0; i < 4; ++i) {
-      const int digit = hexValue(m_text[m_at + i]);
+      const int digit = Numbers::hexDigitValue(m_text[m_at + i]);
       if (digit < 0) {
         return false;
       }
