@@ -14,23 +14,10 @@
 namespace torvik::ask_views_test {
 namespace {
 
+using test::agentAsk;
 using test::CardViewKit;
 using test::GroupBuilder;
 using test::ViewHarness;
-
-AgentAsk agentAsk(const std::string& id, const std::string& server, AgentAsk::Action action, Date asked) {
-  AgentAsk ask;
-  ask.id = id;
-  ask.server = server;
-  ask.action = action;
-  if (AgentAsk::needsTool(action)) {
-    ask.tool = "search_code";
-  }
-  ask.reason = "it floods my context";
-  ask.agent = "Claude Code";
-  ask.asked = asked;
-  return ask;
-}
 
 TEST(AskViews, TheCardListsItsServersAnswerableAsksAndAnswersThem) {
   CardViewKit kit;

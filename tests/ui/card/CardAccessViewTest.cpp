@@ -21,8 +21,10 @@
 namespace torvik::card_access_view_test {
 namespace {
 
+using test::agentAsk;
 using test::CardViewKit;
 using test::GroupBuilder;
+using test::plansToolsInTwoFiles;
 using test::ViewHarness;
 
 /// One element as a screen reader reads it.
@@ -251,28 +253,6 @@ TEST(CardAccessView, AScreenReaderReadsTheCardsTextsRowsAndFoldsAsTheyShow) {
              });
 }
 
-/// A tool plan of two files with a skipped agent, as the tool planner would make it.
-void plansToolsInTwoFiles(test::PanelFixture& f) {
-  f.engine.planTools = [](const std::string& name, const PanelEngine::IDs&,
-                          const std::vector<std::string>& hide, const std::vector<std::string>& show) {
-    SwitchPlan plan;
-    plan.server = name;
-    plan.tools = ToolEdit{hide, show};
-    for (const auto& [agent, path] : std::vector<std::pair<std::string, std::string>>{
-             {"Claude Code", "/home/u/.claude/settings.json"}, {"Codex", "/home/u/.codex/config.toml"}}) {
-      SwitchChange change;
-      change.agents = {agent};
-      change.path = path;
-      change.what = "Hides the tool from " + agent + ".";
-      change.when = "Takes effect in new sessions.";
-      change.diff = {"+ \"mcp__github__search_code\""};
-      plan.changes.push_back(change);
-    }
-    plan.skipped = {"Cursor"};
-    return plan;
-  };
-}
-
 TEST(CardAccessView, TheSwitchPreviewReadsItsTextsAndGoesByKeyboardInOrder) {
   for (const ColorScheme scheme : test::kSchemes) {
     SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
@@ -283,7 +263,7 @@ TEST(CardAccessView, TheSwitchPreviewReadsItsTextsAndGoesByKeyboardInOrder) {
                                   .source("Codex", HealthState::healthy)
                                   .tools({"search_code", "create_issue"})};
     kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {}}, {"id:Codex:github", {}}};
-    plansToolsInTwoFiles(kit.f);
+    plansToolsInTwoFiles(kit.f, "the tool");
     kit.open("github");
     QQuickWindow& window = kit.view().window();
     activate(window);
@@ -436,20 +416,6 @@ public:
     window.requestActivate();
   }
 };
-
-AgentAsk agentAsk(const std::string& id, const std::string& server, AgentAsk::Action action, Date asked) {
-  AgentAsk ask;
-  ask.id = id;
-  ask.server = server;
-  ask.action = action;
-  if (AgentAsk::needsTool(action)) {
-    ask.tool = "search_code";
-  }
-  ask.reason = "it floods my context";
-  ask.agent = "Claude Code";
-  ask.asked = asked;
-  return ask;
-}
 
 /// The ask window itself over a panel state on fakes.
 struct AskWindowKit {

@@ -152,4 +152,45 @@ private:
   std::unique_ptr<ViewHarness> m_view;
 };
 
+/// An agent's waiting ask as the ask center keeps it: Claude Code asks, for the reason "it floods
+/// my context", and an ask about a tool names `search_code`.
+inline AgentAsk
+agentAsk(const std::string& id, const std::string& server, AgentAsk::Action action, Date asked) {
+  AgentAsk ask;
+  ask.id = id;
+  ask.server = server;
+  ask.action = action;
+  if (AgentAsk::needsTool(action)) {
+    ask.tool = "search_code";
+  }
+  ask.reason = "it floods my context";
+  ask.agent = "Claude Code";
+  ask.asked = asked;
+  return ask;
+}
+
+/// A tool plan as the tool planner makes it over two files, Claude Code's and Codex's, with Cursor
+/// skipped; each change's "what" reads "Hides <toolWords> from <agent>.".
+inline void plansToolsInTwoFiles(PanelFixture& f, std::string toolWords) {
+  f.engine.planTools = [toolWords = std::move(toolWords)](const std::string& name, const PanelEngine::IDs&,
+                                                          const std::vector<std::string>& hide,
+                                                          const std::vector<std::string>& show) {
+    SwitchPlan plan;
+    plan.server = name;
+    plan.tools = ToolEdit{hide, show};
+    for (const auto& [agent, path] : std::vector<std::pair<std::string, std::string>>{
+             {"Claude Code", "/home/u/.claude/settings.json"}, {"Codex", "/home/u/.codex/config.toml"}}) {
+      SwitchChange change;
+      change.agents = {agent};
+      change.path = path;
+      change.what = "Hides " + toolWords + " from " + agent + ".";
+      change.when = "Takes effect in new sessions.";
+      change.diff = {"+ \"mcp__github__search_code\""};
+      plan.changes.push_back(change);
+    }
+    plan.skipped = {"Cursor"};
+    return plan;
+  };
+}
+
 } // namespace torvik::test

@@ -14,6 +14,7 @@ namespace {
 
 using test::CardViewKit;
 using test::GroupBuilder;
+using test::plansToolsInTwoFiles;
 
 /// The server "github" declared once by `agent` in `path`, as discovery reads a registered file.
 ServerConfig entry(const std::string& agent, const std::string& path) {
@@ -146,24 +147,7 @@ TEST(SwitchSheetView, TicksLeaveFilesOutOfAToolEditAndTheConfirmTitleFollows) {
                                   .source("Codex", HealthState::healthy)
                                   .tools({"search_code", "create_issue"})};
     kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {}}, {"id:Codex:github", {}}};
-    kit.f.engine.planTools = [](const std::string& name, const PanelEngine::IDs&,
-                                const std::vector<std::string>& hide, const std::vector<std::string>& show) {
-      SwitchPlan plan;
-      plan.server = name;
-      plan.tools = ToolEdit{hide, show};
-      for (const auto& [agent, path] : std::vector<std::pair<std::string, std::string>>{
-               {"Claude Code", "/home/u/.claude/settings.json"}, {"Codex", "/home/u/.codex/config.toml"}}) {
-        SwitchChange change;
-        change.agents = {agent};
-        change.path = path;
-        change.what = "Hides search_code from " + agent + ".";
-        change.when = "Takes effect in new sessions.";
-        change.diff = {"+ \"mcp__github__search_code\""};
-        plan.changes.push_back(change);
-      }
-      plan.skipped = {"Cursor"};
-      return plan;
-    };
+    plansToolsInTwoFiles(kit.f, "search_code");
     kit.open("github");
     kit.click(kit.item("toolRow:search_code")->childItems().last());
     ASSERT_TRUE(kit.shows("cardSheet"));
