@@ -59,30 +59,28 @@ bool listsHidden(const json& value) {
   return lists(value);
 }
 
-void filter(std::string_view line) {
+// What leaves for one line; its checks cost few parses, since they run at every line.
+std::string filter(std::string_view line) {
   const auto changed = FilterProxy::filtered(line, kHidden);
   const std::string_view out = changed ? std::string_view(*changed) : line;
   check(out.find('\n') == std::string_view::npos);
   // Removing again finds nothing: every hidden tool is gone.
-  check(!ToolFilterCore::changedFromServer(out, kHidden));
+  check(!changed || !ToolFilterCore::changedFromServer(*changed, kHidden));
   std::string outStorage;
-  if (const auto read = Json::parseContainer(ToolFilterCore::asText(out, outStorage))) {
-    check(!listsHidden(*read));
-  }
+  const auto read = Json::parseContainer(ToolFilterCore::asText(out, outStorage));
+  check(!read || !listsHidden(*read));
   if (!ToolFilterCore::mayListTools(line)) {
-    return; // no member of it can be "tools"
+    return std::string(out); // no member of it can be "tools"
   }
   // Where the strict reader takes the line, the lenient cut leaves the value the strict path makes.
   std::string storage;
   const std::string_view text = ToolFilterCore::asText(line, storage);
-  if (Json::parseContainer(text)) {
-    const auto strict = ToolFilterCore::changedFromServer(text, kHidden);
+  if (changed ? Json::parseContainer(text).has_value() : read.has_value()) {
     const auto cut = ServerLine::withoutHidden(text, kHidden);
-    check(strict.has_value() == cut.has_value());
-    if (strict) {
-      check(Json::parseContainer(*cut) == Json::parseContainer(*strict));
-    }
+    check(cut.has_value() == changed.has_value());
+    check(!cut || Json::parseContainer(*cut) == read);
   }
+  return std::string(out);
 }
 
 // Fuzz bytes as the text of a string that every lenient reader takes: no quote or line feed, and
@@ -220,15 +218,18 @@ std::string relayed(std::string_view input, std::size_t chunk, bool hiding) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> whole;
+  std::string expected;
+  std::string asReceived;
   {
     FilterLineSplitter splitter;
-    splitter.feed(input, [&whole](std::string_view line) {
+    const auto add = [&](std::string_view line) {
       whole.emplace_back(line);
-      filter(line);
-    });
+      expected += filter(line) + "\n";
+      asReceived += std::string(line) + "\n";
+    };
+    splitter.feed(input, add);
     if (auto last = splitter.finish()) {
-      whole.push_back(std::move(*last));
-      filter(whole.back());
+      add(*last);
     }
   }
   // The same stream in small chunks gives the same lines.
@@ -245,13 +246,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (pieces != whole) {
     std::abort();
-  }
-  std::string expected;
-  std::string asReceived;
-  for (const auto& line : whole) {
-    const auto changed = FilterProxy::filtered(line, kHidden);
-    expected += (changed ? *changed : line) + "\n";
-    asReceived += line + "\n";
   }
   if (relayed(input, chunk, true) != expected || relayed(input, chunk, false) != asReceived) {
     std::abort();
