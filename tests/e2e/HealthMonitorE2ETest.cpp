@@ -178,6 +178,34 @@ TEST(HealthMonitorE2E, OnlyAnEntryWithoutATypeReachesAnOlderServerOverHTTPSSE) {
   EXPECT_EQ(NextStep::line(group), "Check the address in the config.");
 }
 
+TEST(HealthMonitorE2E, OneURLDeclaredByTwoAgentsReadsForEachAsItsOwnClientWould) {
+  LiveEngine rig(ProbeServer::kStdioTimeout);
+  e2e::FixtureServer server;
+  ASSERT_GT(server.port(), 0) << server.process().output();
+  const std::string url = server.url("/legacy/sse");
+  const nlohmann::json claude = {{"mcpServers", {{"docs", {{"type", "http"}, {"url", url}}}}}};
+  const nlohmann::json cursor = {{"mcpServers", {{"docs", {{"url", url}}}}}};
+  rig.home.write(".claude.json", claude.dump(2));
+  rig.home.write(".cursor/mcp.json", cursor.dump(2));
+  HealthMonitor& engine = rig.make();
+  engine.start();
+  ASSERT_TRUE(rig.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }));
+
+  const ServerGroup& group = rig.group("docs");
+  ASSERT_EQ(group.sources.size(), 2u);
+  for (const GroupSource& source : group.sources) {
+    SCOPED_TRACE(source.agent);
+    if (source.agent == "Cursor") {
+      EXPECT_EQ(source.state, HealthState::healthy) << source.failureReason.value_or("");
+    } else {
+      EXPECT_EQ(source.agent, "Code");
+      EXPECT_EQ(source.state, HealthState::broken);
+      EXPECT_EQ(source.failureReason, "HTTP 404: {\"error\": \"no such path\"}");
+    }
+  }
+  EXPECT_TRUE(group.differs.empty()) << "the same URL is the same setup to compare";
+}
+
 TEST(HealthMonitorE2E, AVariableThatIsNotSetIsNamedAndOneThatIsSetNeverShowsItsValue) {
   LiveEngine rig(ProbeServer::kStdioTimeout);
   e2e::FixtureServer server;
