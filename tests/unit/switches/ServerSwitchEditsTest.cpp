@@ -84,7 +84,9 @@ TEST(ServerSwitchClaudeDeny, TurningOnRemovesEveryElementNamingTheServerAndKeeps
 
 TEST(ServerSwitchClaudeDeny, RefusesShapesItCannotEdit) {
   EXPECT_EQ(ServerSwitch::claudeDeny("{\"deniedMcpServers\": 3}", "github", false).error(),
-            SwitchError::cannotEdit());
+            SwitchError::unreadField({"deniedMcpServers", "a list"}));
+  EXPECT_EQ(ServerSwitch::claudeDeny("{\"permissions\": 3}", "github", false).error(),
+            SwitchError::unreadField({"permissions", "an object"}));
   EXPECT_EQ(ServerSwitch::claudeDeny("[1]", "github", false).error(), SwitchError::cannotEdit());
   EXPECT_EQ(ServerSwitch::claudeDeny("{", "github", true).error(), SwitchError::cannotEdit());
   // A list that is not an array is left as it is when turning on, and the check refuses that.
