@@ -36,7 +36,9 @@ std::optional<WriteError> run(const SwitchChange& change,
   std::set<std::string> stores;
   for (const ParkedEdit& edit : change.parked) {
     if (stores.insert(ParkedStore::fileName(edit.agent)).second) {
-      removeLeftovers(parked / ParkedStore::fileName(edit.agent), now);
+      if (const auto store = linkTarget(parked / ParkedStore::fileName(edit.agent))) {
+        removeLeftovers(*store, now);
+      }
     }
   }
   // The entries leaving the file are stored before the file is written, so that no crash can
@@ -75,8 +77,17 @@ std::string errorText(const WriteError& error, const SwitchPlan& plan) {
       break;
     }
   }
-  if (error.kind == WriteError::Kind::fileChanged) {
+  switch (error.kind) {
+  case WriteError::Kind::fileChanged:
     return agent + "'s file changed while this was open, so it was not written. Look again and confirm.";
+  case WriteError::Kind::linkLoop:
+    return agent + "'s file is a symbolic link that leads round in a loop, so it was not written. Nothing "
+                   "in it changed.";
+  case WriteError::Kind::linkToMissingFolder:
+    return agent + "'s file is a symbolic link into " + error.folder +
+           ", a folder that does not exist, so it was not written. Nothing in it changed.";
+  case WriteError::Kind::failed:
+    break;
   }
   return agent + "'s file could not be written. Nothing in it changed.";
 }
@@ -119,7 +130,9 @@ Outcome apply(const SwitchPlan& plan,
     outcome.written.push_back(change.path);
     // Resetting the hide file is a courtesy: the change counts as written whatever happens here.
     if (change.emptiesHideFile) {
-      removeLeftovers(*change.emptiesHideFile, now);
+      if (const auto hideFile = linkTarget(*change.emptiesHideFile)) {
+        removeLeftovers(*hideFile, now);
+      }
       if (detail::replaceWith(HideFileText::fileText({}), *change.emptiesHideFile, 0600, hook)) {
         detail::reach(hook, Step::hideFileEmptied);
       }
