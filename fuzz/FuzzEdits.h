@@ -2,6 +2,7 @@
 
 // Checks shared by the editor fuzz targets: an edit may change only the stretch it means to.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
@@ -65,6 +66,35 @@ inline void expectAtMostOneLineChanged(std::string_view before, std::string_view
   if (a.size() - prefix - suffix > 1 || b.size() - prefix - suffix > 1) {
     fail();
   }
+}
+
+/// The JSON text as its readers see it: blanks and comments outside strings dropped, and so is a
+/// comma that only trails the last member or element of its container.
+inline std::string meaning(std::string_view text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const std::size_t from = i;
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        i += text[i] == '\\' ? 1 : 0;
+      }
+      kept.append(text.substr(from, i - from + 1));
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      i = std::min(text.find('\n', i), text.size()) - 1;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const std::size_t end = text.find("*/", i + 2);
+      i = end == std::string_view::npos ? text.size() : end + 1;
+    } else if (c == '}' || c == ']') {
+      if (!kept.empty() && kept.back() == ',') {
+        kept.pop_back();
+      }
+      kept += c;
+    } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+      kept += c;
+    }
+  }
+  return kept;
 }
 
 /// Tool names with every kind of character a server may use in them.
