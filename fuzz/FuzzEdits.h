@@ -2,6 +2,8 @@
 
 // Checks shared by the editor fuzz targets: an edit may change only the stretch it means to.
 
+#include "platform/Json.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -68,8 +70,9 @@ inline void expectAtMostOneLineChanged(std::string_view before, std::string_view
   }
 }
 
-/// The JSON text as its readers see it: blanks and comments outside strings dropped, and so is a
-/// comma that only trails the last member or element of its container.
+/// The JSON text as its readers see it: blanks and comments outside strings dropped, each string
+/// written one way, and a comma dropped that only trails the last member or element of its
+/// container.
 inline std::string meaning(std::string_view text) {
   std::string kept;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -79,7 +82,9 @@ inline std::string meaning(std::string_view text) {
       for (++i; i < text.size() && text[i] != '"'; ++i) {
         i += text[i] == '\\' ? 1 : 0;
       }
-      kept.append(text.substr(from, i - from + 1));
+      // Spelled one way: a key put back is written plainly, however its escapes spelled it.
+      const std::optional<nlohmann::json> string = Json::parse(text.substr(from, i - from + 1));
+      kept += string ? Json::dump(*string) : std::string(text.substr(from, i - from + 1));
     } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
       i = std::min(text.find('\n', i), text.size()) - 1;
     } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {

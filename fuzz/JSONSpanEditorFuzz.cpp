@@ -68,8 +68,9 @@ void undoes(std::string_view text, const std::optional<std::string>& back, const
 
 /// A member taken out (an entry parked outside its file) and put back next to the neighbours it
 /// had comes back in its place, with its value as written, and nothing outside its object
-/// changes. The documented difference: comments and blanks next to it may move (those inside an
-/// object it was alone in go), and a comma that trailed it may go; its readers see the same.
+/// changes. The documented difference: its key is written plainly (`"\u00e9"` comes back as
+/// `"é"`), comments and blanks next to it may move (those inside an object it was alone in go),
+/// and a comma that trailed it may go; its readers see the same.
 /// An object that holds a key twice has no one place for its neighbours, so it is left out.
 void putsBack(std::string_view text,
               const std::string& without,
