@@ -418,10 +418,11 @@ std::optional<Names> deniedTools(std::string_view text,
   }
   std::optional<json> root;
   if (mechanism == ToolMechanism::claudeDeny) {
-    // Claude Code ignores a settings file with comments or trailing commas, or with a field it
-    // does not read: no rule there hides anything.
+    // Claude Code reads a blank settings file as none, and ignores one with comments or trailing
+    // commas or with a field it does not read: no rule there hides anything.
     root = ServerSwitch::claudeSettings(text);
-    if (!root && (ServerSwitch::needsCommentsTakenOut(text) || Json::parseObject(text))) {
+    if (!root && (ServerSwitch::isBlank(text) || ServerSwitch::needsCommentsTakenOut(text) ||
+                  Json::parseObject(text))) {
       return Names{};
     }
   } else {

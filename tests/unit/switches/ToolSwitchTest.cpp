@@ -57,6 +57,11 @@ TEST(ToolSwitchEdit, MissingFiles) {
   EXPECT_EQ(edit(std::nullopt, ToolMechanism::claudeDeny, {"search"}),
             "{\n  \"permissions\": {\n    \"deny\": [\n      \"mcp__github__search\"\n    ]\n  }\n}\n");
   EXPECT_EQ(edit(std::nullopt, ToolMechanism::claudeDeny, {}, {"search"}), "{}\n");
+  // A blank settings file is no settings to Claude Code, as a missing one; showing leaves it be.
+  EXPECT_EQ(hidden(std::string(" \n"), ToolMechanism::claudeDeny), Names{});
+  EXPECT_EQ(edit(std::string(""), ToolMechanism::claudeDeny, {"search"}),
+            "{\n  \"permissions\": {\n    \"deny\": [\n      \"mcp__github__search\"\n    ]\n  }\n}\n");
+  EXPECT_EQ(edit(std::string("\n"), ToolMechanism::claudeDeny, {}, {"search"}), "\n");
   EXPECT_EQ(edit(std::nullopt, ToolMechanism::filter, {"search"}), HideFileText::fileText({"search"}));
   for (ToolMechanism mechanism : {ToolMechanism::codex, ToolMechanism::grok, ToolMechanism::hermes,
                                   ToolMechanism::goose, ToolMechanism::openCode}) {
