@@ -75,6 +75,11 @@ TEST(ServerSwitchClaudeDeny, TurningOnRemovesEveryElementNamingTheServerAndKeeps
            "\"other\" "
            "},\n    {\"serverName\": \"github\"}\n  ]\n}\n",
            "{\n  \"deniedMcpServers\": [\n    { \"serverName\":  \"other\" }\n  ]\n}\n"},
+          {"elements Claude Code skips stay",
+           "{\"deniedMcpServers\": [\"github\", {\"serverName\": \"github\", \"serverUrl\": \"https://x\"}, "
+           "{\"serverName\": \"github\"}]}",
+           "{\"deniedMcpServers\": [\"github\", {\"serverName\": \"github\", \"serverUrl\": "
+           "\"https://x\"}]}"},
           {"not on the list: unchanged", "{\"deniedMcpServers\": []}", "{\"deniedMcpServers\": []}"},
           {"no list at all: unchanged", "{\"model\": 1}", "{\"model\": 1}"},
       },
