@@ -289,7 +289,9 @@ std::string meaning(const std::string& text) {
   std::string kept;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '"') {
+    // A quote opens a string only where a key or value starts; inside a run such as `uvx"`,
+    // which the span parser takes as one scalar, it is just a character.
+    if (c == '"' && (kept.empty() || std::string_view("{[,:").find(kept.back()) != std::string_view::npos)) {
       const std::size_t from = i;
       for (++i; i < text.size() && text[i] != '"'; ++i) {
         i += text[i] == '\\' ? 1 : 0;
