@@ -3,10 +3,12 @@
 // Checks shared by the editor fuzz targets: an edit may change only the stretch it means to.
 
 #include "platform/Json.h"
+#include "switches/JSONSpanEditor.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,38 +72,47 @@ inline void expectAtMostOneLineChanged(std::string_view before, std::string_view
   }
 }
 
-/// The JSON text as its readers see it: blanks and comments outside strings dropped, each string
-/// written one way, and a comma dropped that only trails the last member or element of its
-/// container.
-inline std::string meaning(std::string_view text) {
-  std::string kept;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    // A quote opens a string only where a key or value starts; inside a run such as `uvx"`,
-    // which the span parser takes as one scalar, it is just a character.
-    if (c == '"' && (kept.empty() || std::string_view("{[,:").find(kept.back()) != std::string_view::npos)) {
-      const std::size_t from = i;
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        i += text[i] == '\\' ? 1 : 0;
+/// Appends the parsed value written one way: no blanks or comments, no trailing commas, every
+/// string (and key) as the JSON writer spells it; other scalars as the text has them.
+inline void
+render(const JSONSpan& span, const std::vector<std::size_t>& bytes, std::string_view text, std::string& out) {
+  if (span.isObject() || span.isArray()) {
+    out += span.isObject() ? '{' : '[';
+    const std::size_t count = span.isObject() ? span.members.size() : span.elements.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      out += i > 0 ? "," : "";
+      if (span.isObject()) {
+        out += Json::dump(span.members[i].key) + ":";
+        render(span.members[i].value, bytes, text, out);
+      } else {
+        render(span.elements[i], bytes, text, out);
       }
-      // Spelled one way: a key put back is written plainly, however its escapes spelled it.
-      const std::optional<nlohmann::json> string = Json::parse(text.substr(from, i - from + 1));
-      kept += string ? Json::dump(*string) : std::string(text.substr(from, i - from + 1));
-    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      i = std::min(text.find('\n', i), text.size()) - 1;
-    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      const std::size_t end = text.find("*/", i + 2);
-      i = end == std::string_view::npos ? text.size() : end + 1;
-    } else if (c == '}' || c == ']') {
-      if (!kept.empty() && kept.back() == ',') {
-        kept.pop_back();
-      }
-      kept += c;
-    } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-      kept += c;
+    }
+    out += span.isObject() ? '}' : ']';
+  } else if (span.kind == JSONSpan::Kind::string) {
+    out += Json::dump(span.text);
+  } else {
+    out.append(text.substr(bytes[span.start], bytes[span.end] - bytes[span.start]));
+  }
+}
+
+/// The JSON text as its readers see it, as the span parser reads it: blanks, comments and
+/// trailing commas dropped, each string written one way. Nothing when it does not parse.
+inline std::optional<std::string> meaning(std::string_view text) {
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  if (!root) {
+    return std::nullopt;
+  }
+  std::vector<std::size_t> bytes; // the byte at which each code point starts, and the end
+  for (std::size_t byte = 0; byte < text.size(); ++byte) {
+    if ((static_cast<unsigned char>(text[byte]) & 0xC0) != 0x80) {
+      bytes.push_back(byte);
     }
   }
-  return kept;
+  bytes.push_back(text.size());
+  std::string out;
+  render(*root, bytes, text, out);
+  return out;
 }
 
 /// Tool names with every kind of character a server may use in them.

@@ -174,7 +174,7 @@ void switchesBack(const std::string& text) {
       last = emptied ? JSONSpanEditor::Edited(std::move(emptied->text))
                      : JSONSpanEditor::Edited(Unexpected(emptied.error()));
     }
-    if (!last || fuzz::meaning(*back) != fuzz::meaning(*last)) {
+    if (!last || !fuzz::meaning(*back) || fuzz::meaning(*back) != fuzz::meaning(*last)) {
       fuzz::fail();
     }
   }

@@ -58,7 +58,7 @@ void undoes(std::string_view text, const std::optional<std::string>& back, const
   if (wasEmpty) {
     fuzz::expectChangedOnlyWithin(text, std::string_view(*back), byteOffset(text, container.start),
                                   byteOffset(text, container.end));
-    if (fuzz::meaning(*back) != fuzz::meaning(text)) {
+    if (!fuzz::meaning(*back) || fuzz::meaning(*back) != fuzz::meaning(text)) {
       fuzz::fail();
     }
   } else if (*back != text) {
@@ -93,7 +93,7 @@ void putsBack(std::string_view text,
   }
   fuzz::expectChangedOnlyWithin(text, std::string_view(*back), byteOffset(text, object.start),
                                 byteOffset(text, object.end));
-  if (fuzz::meaning(*back) != fuzz::meaning(text)) {
+  if (!fuzz::meaning(*back) || fuzz::meaning(*back) != fuzz::meaning(text)) {
     fuzz::fail();
   }
 }

@@ -283,37 +283,39 @@ TEST(JSONSpanEditorProperty, RandomEditsOfRandomDocumentsMakeExactlyTheIntendedC
   test::expectOracleAgrees(cases);
 }
 
-/// The text as its readers see it: blanks and comments outside strings dropped, each string written
-/// one way, and a comma dropped that only trails the last member or element of its container.
-std::string meaning(const std::string& text) {
-  std::string kept;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    // A quote opens a string only where a key or value starts; inside a run such as `uvx"`,
-    // which the span parser takes as one scalar, it is just a character.
-    if (c == '"' && (kept.empty() || std::string_view("{[,:").find(kept.back()) != std::string_view::npos)) {
-      const std::size_t from = i;
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        i += text[i] == '\\' ? 1 : 0;
+/// Appends the parsed value written one way: no blanks or comments, no trailing commas, every
+/// string (and key) as the JSON writer spells it; other scalars as the text has them.
+void render(const JSONSpan& span, const std::string& text, std::string& out) {
+  if (span.isObject() || span.isArray()) {
+    out += span.isObject() ? '{' : '[';
+    const std::size_t count = span.isObject() ? span.members.size() : span.elements.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      out += i > 0 ? "," : "";
+      if (span.isObject()) {
+        out += Json::dump(span.members[i].key) + ":";
+        render(span.members[i].value, text, out);
+      } else {
+        render(span.elements[i], text, out);
       }
-      // Spelled one way: a key put back is written plainly, however its escapes spelled it.
-      const std::optional<nlohmann::json> string = Json::parse(text.substr(from, i - from + 1));
-      kept += string ? Json::dump(*string) : std::string(text.substr(from, i - from + 1));
-    } else if (text.compare(i, 2, "//") == 0) {
-      i = std::min(text.find('\n', i), text.size()) - 1;
-    } else if (text.compare(i, 2, "/*") == 0) {
-      const std::size_t end = text.find("*/", i + 2);
-      i = end == std::string::npos ? text.size() : end + 1;
-    } else if (c == '}' || c == ']') {
-      if (!kept.empty() && kept.back() == ',') {
-        kept.pop_back();
-      }
-      kept += c;
-    } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-      kept += c;
     }
+    out += span.isObject() ? '}' : ']';
+  } else if (span.kind == JSONSpan::Kind::string) {
+    out += Json::dump(span.text);
+  } else {
+    const std::size_t from = byteOffset(text, span.start);
+    out.append(text, from, byteOffset(text, span.end) - from);
   }
-  return kept;
+}
+
+/// The text as its readers see it, as the span parser reads it: blanks, comments and trailing
+/// commas dropped, each string written one way. Empty when it does not parse.
+std::string meaning(const std::string& text) {
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  std::string out;
+  if (root) {
+    render(*root, text, out);
+  }
+  return out;
 }
 
 // Switching a server off and on again undoes itself through these opposite pairs: a member or
