@@ -69,6 +69,21 @@ std::optional<WriteError> run(const SwitchChange& change,
 
 } // namespace
 
+std::string errorReason(const WriteError& error) {
+  switch (error.kind) {
+  case WriteError::Kind::fileChanged:
+    return " changed while this was open, so it was not written. Look again and confirm.";
+  case WriteError::Kind::linkLoop:
+    return " is a symbolic link that leads round in a loop, so it was not written. Nothing in it changed.";
+  case WriteError::Kind::linkToMissingFolder:
+    return " is a symbolic link into " + error.folder +
+           ", a folder that does not exist, so it was not written. Nothing in it changed.";
+  case WriteError::Kind::failed:
+    break;
+  }
+  return " could not be written. Nothing in it changed.";
+}
+
 std::string errorText(const WriteError& error, const SwitchPlan& plan) {
   std::string agent = "The agent";
   for (const SwitchChange& change : plan.changes) {
@@ -77,19 +92,7 @@ std::string errorText(const WriteError& error, const SwitchPlan& plan) {
       break;
     }
   }
-  switch (error.kind) {
-  case WriteError::Kind::fileChanged:
-    return agent + "'s file changed while this was open, so it was not written. Look again and confirm.";
-  case WriteError::Kind::linkLoop:
-    return agent + "'s file is a symbolic link that leads round in a loop, so it was not written. Nothing "
-                   "in it changed.";
-  case WriteError::Kind::linkToMissingFolder:
-    return agent + "'s file is a symbolic link into " + error.folder +
-           ", a folder that does not exist, so it was not written. Nothing in it changed.";
-  case WriteError::Kind::failed:
-    break;
-  }
-  return agent + "'s file could not be written. Nothing in it changed.";
+  return agent + "'s file" + errorReason(error);
 }
 
 std::string outcomeText(const Outcome& outcome, const SwitchPlan& plan, std::string_view home) {

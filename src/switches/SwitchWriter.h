@@ -81,6 +81,10 @@ enum class Step : unsigned char {
 /// Called at each step; the default does nothing.
 using StepHook = std::function<void(Step)>;
 
+/// What happened to the file, in the user's words, for a sentence whose subject names the file
+/// ("Cursor's file" + " changed while this was open, …").
+std::string errorReason(const WriteError& error);
+
 /// The error in the user's words, naming the first agent of the change whose path it carries:
 /// "<agent>'s file changed while this was open, …", "<agent>'s file could not be written. …", or
 /// what is wrong with its symbolic link.
