@@ -199,10 +199,7 @@ std::string PanelState::switchErrorText(const SwitchWriter::WriteError& error, c
   } else {
     subject = "A file";
   }
-  if (error.kind == SwitchWriter::WriteError::Kind::fileChanged) {
-    return subject + " changed while this was open, so it was not written. Look again and confirm.";
-  }
-  return subject + " could not be written. Nothing in it changed.";
+  return subject + SwitchWriter::errorReason(error);
 }
 
 void PanelState::answerAsk(const AgentAsk& given, bool yes) {

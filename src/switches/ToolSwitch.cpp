@@ -1,5 +1,6 @@
 #include "switches/ToolSwitch.h"
 
+#include "discovery/ServerSwitch.h"
 #include "model/HideFileText.h"
 #include "switches/ConfigLines.h"
 #include "switches/StrictTOML.h"
@@ -264,9 +265,10 @@ Edit edited(const std::optional<std::string>& text,
             const Names& show,
             const std::vector<std::string>& allTools) {
   std::string current;
-  if (text) {
+  if (text && !(mechanism == ToolMechanism::claudeDeny && ServerSwitch::isBlank(*text))) {
     current = *text;
   } else if (mechanism == ToolMechanism::claudeDeny || mechanism == ToolMechanism::filter) {
+    // Claude Code reads a missing or blank settings file as no settings.
     current = "{}\n";
   } else {
     return Unexpected(ToolError::cannotEdit);
@@ -302,6 +304,9 @@ Edit edited(const std::optional<std::string>& text,
   }
   if (!verify(current, after, mechanism, server, wanted, tools)) {
     return Unexpected(ToolError::failedCheck);
+  }
+  if (text && after == current) {
+    return *text; // nothing changed: a blank file stays as it is
   }
   return after;
 }

@@ -200,6 +200,13 @@ TEST_F(PanelSwitchFlowTest, ErrorTextsNameTheAgentElseTheFile) {
       {WriteError::failed("/elsewhere/config.toml"),
        "config.toml could not be written. Nothing in it changed."},
       {WriteError::failed(""), "A file could not be written. Nothing in it changed."},
+      {WriteError::linkLoop("/cfg/alpha.json"),
+       "Code's file is a symbolic link that leads round in a loop, so it was not written. Nothing in it "
+       "changed."},
+      {WriteError::linkToMissingFolder("/proj/.vscode/mcp.json", "/home/u/dotfiles/vscode"),
+       "mcp.json is a symbolic link into /home/u/dotfiles/vscode, a folder that does not exist, so it was "
+       "not "
+       "written. Nothing in it changed."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

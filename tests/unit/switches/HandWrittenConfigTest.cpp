@@ -37,6 +37,11 @@ const std::string kIgnored =
     "Claude Code: its settings file has comments or trailing commas, which Claude Code does not read, so it "
     "is left alone.";
 
+std::string kUnread(const std::string& field, const std::string& expected) {
+  return ": its settings file has a " + field + " that is not " + expected +
+         ", which Claude Code does not read, so it is left alone.";
+}
+
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
       // A quoted key is the same key: the switch sets it and never adds a second one.
@@ -172,8 +177,52 @@ const std::vector<Case>& cases() {
        "{\n  \"permissions\": {\n    \"allow\": [\n      \"Bash\"\n    ]\n  }\n}\n",
        Ask::hide,
        {}},
+      // Claude Code ignores the whole file when "permissions" or one of its lists has another
+      // shape: nothing there hides a tool or turns a server off, and the refusal names the field.
       {"Claude Code, permissions that are no object", "Code", ".claude/settings.json",
-       "{\n  \"permissions\": []\n}\n", Ask::hide, kCannot},
+       "{\n  \"permissions\": []\n}\n", Ask::hide, kUnread("permissions", "an object")},
+      {"Claude Code, a deny rule list that is a text, with the server on the deny list", "Code",
+       ".claude/settings.json",
+       "{\n  \"permissions\": {\"deny\": \"x\"},\n  \"deniedMcpServers\": [{\"serverName\": \"docs\"}]\n}\n",
+       Ask::off, kUnread("permissions.deny", "a list")},
+      {"Claude Code, an approvals list holding a number", "Code", ".claude/settings.json",
+       "{\"enabledMcpjsonServers\": [\"a\", 1]}\n", Ask::hide,
+       kUnread("enabledMcpjsonServers", "a list of names")},
+      // Claude Code reads the server objects of a deny list one by one and skips the rest: a
+      // plain name there keeps neither the list nor the switch from working.
+      {"Claude Code, a deny list holding a plain name",
+       "Code",
+       ".claude/settings.json",
+       "{\"deniedMcpServers\": [\"zzz\"]}",
+       Ask::off,
+       {}},
+      {"Claude Code, the server on a deny list that also holds a plain name",
+       "Code",
+       ".claude/settings.json",
+       "{\"deniedMcpServers\": [\"docs\", {\"serverName\": \"docs\"}]}\n",
+       Ask::on,
+       {}},
+      {"Claude Code, an element naming the server by name and address, which Claude Code skips",
+       "Code",
+       ".claude/settings.json",
+       "{\"deniedMcpServers\": [{\"serverName\": \"docs\", \"serverUrl\": \"https://x\"}]}\n",
+       Ask::off,
+       {}},
+      {"Claude Code, a deny list that is no list", "Code", ".claude/settings.json",
+       "{\"deniedMcpServers\": \"docs\"}\n", Ask::off, kUnread("deniedMcpServers", "a list")},
+      // The first of two lists would be changed, while Claude Code reads the last.
+      {"Claude Code, a deny list written twice", "Code", ".claude/settings.json",
+       "{\"deniedMcpServers\": [], \"deniedMcpServers\": []}\n", Ask::off,
+       ": its deniedMcpServers list would not read docs as off after this change, so its settings file is "
+       "left alone."},
+      // An empty settings file is no settings to Claude Code.
+      {"Claude Code, an empty settings file", "Code", ".claude/settings.json", "", Ask::off, {}},
+      {"Claude Code, a settings file of blank lines",
+       "Code",
+       ".claude/settings.json",
+       "\n  \n",
+       Ask::hide,
+       {}},
       {"Claude Code, strict settings",
        "Code",
        ".claude/settings.json",

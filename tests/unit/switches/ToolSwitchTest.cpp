@@ -57,6 +57,11 @@ TEST(ToolSwitchEdit, MissingFiles) {
   EXPECT_EQ(edit(std::nullopt, ToolMechanism::claudeDeny, {"search"}),
             "{\n  \"permissions\": {\n    \"deny\": [\n      \"mcp__github__search\"\n    ]\n  }\n}\n");
   EXPECT_EQ(edit(std::nullopt, ToolMechanism::claudeDeny, {}, {"search"}), "{}\n");
+  // A blank settings file is no settings to Claude Code, as a missing one; showing leaves it be.
+  EXPECT_EQ(hidden(std::string(" \n"), ToolMechanism::claudeDeny), Names{});
+  EXPECT_EQ(edit(std::string(""), ToolMechanism::claudeDeny, {"search"}),
+            "{\n  \"permissions\": {\n    \"deny\": [\n      \"mcp__github__search\"\n    ]\n  }\n}\n");
+  EXPECT_EQ(edit(std::string("\n"), ToolMechanism::claudeDeny, {}, {"search"}), "\n");
   EXPECT_EQ(edit(std::nullopt, ToolMechanism::filter, {"search"}), HideFileText::fileText({"search"}));
   for (ToolMechanism mechanism : {ToolMechanism::codex, ToolMechanism::grok, ToolMechanism::hermes,
                                   ToolMechanism::goose, ToolMechanism::openCode}) {
@@ -163,7 +168,8 @@ TEST(ToolSwitchDeny, ClaudeCodeRulesKeepEverythingElseInPlace) {
       "{\r\n  \"a\": 1,\r\n  \"permissions\": {\r\n    \"deny\": [\r\n      \"mcp__github__search\"\r\n    "
       "]\r\n  }\r\n}\r\n");
   const std::string stringDeny = "{\"permissions\": {\"deny\": \"x\"}}";
-  EXPECT_EQ(failure(stringDeny, ToolMechanism::claudeDeny, {"search"}), ToolError::cannotEdit);
+  // Claude Code ignores such a file: nothing there is hidden, and no rule is added to it.
+  EXPECT_EQ(failure(stringDeny, ToolMechanism::claudeDeny, {"search"}), ToolError::unreadField);
   EXPECT_EQ(edit(stringDeny, ToolMechanism::claudeDeny, {}, {"search"}), stringDeny);
 }
 
@@ -186,18 +192,24 @@ TEST(ToolSwitchDeny, RuleListsOfAnotherShapeAreLeftAlone) {
     const char* name;
     std::string text;
     ToolMechanism mechanism;
+    ToolError error;
   };
+  // Claude Code ignores a settings file whose permissions have another shape.
   const std::vector<Case> cases = {
-      {"Claude Code, settings that are a list", "[]\n", ToolMechanism::claudeDeny},
-      {"Claude Code, permissions that are a list", "{\"permissions\": [\"x\"]}", ToolMechanism::claudeDeny},
-      {"Claude Code, permissions that are a text", "{\"permissions\": \"x\"}", ToolMechanism::claudeDeny},
-      {"OpenCode, a config that is a list", "[{\"mcp\": {}}]", ToolMechanism::openCode},
+      {"Claude Code, settings that are a list", "[]\n", ToolMechanism::claudeDeny, ToolError::cannotEdit},
+      {"Claude Code, permissions that are a list", "{\"permissions\": [\"x\"]}", ToolMechanism::claudeDeny,
+       ToolError::unreadField},
+      {"Claude Code, permissions that are a text", "{\"permissions\": \"x\"}", ToolMechanism::claudeDeny,
+       ToolError::unreadField},
+      {"OpenCode, a config that is a list", "[{\"mcp\": {}}]", ToolMechanism::openCode,
+       ToolError::cannotEdit},
       {"OpenCode, permissions that are a text",
-       "{\"mcp\": {\"servers\": {\"github\": {}}}, \"permissions\": \"x\"}", ToolMechanism::openCode},
+       "{\"mcp\": {\"servers\": {\"github\": {}}}, \"permissions\": \"x\"}", ToolMechanism::openCode,
+       ToolError::cannotEdit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(failure(c.text, c.mechanism, {"search"}), ToolError::cannotEdit);
+    EXPECT_EQ(failure(c.text, c.mechanism, {"search"}), c.error);
   }
 }
 
