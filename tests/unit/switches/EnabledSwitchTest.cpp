@@ -145,6 +145,35 @@ TEST(YAMLSwitch, SetsTheEnabledLineOfTheEntry) {
        "extensions:\n  docs:\n    cmd: it's\n\n      \"open\n    enabled: true\n",
        "extensions:\n  docs:\n    cmd: it's\n\n      \"open\n    enabled: false\n"},
       {"enabled over lines", false, "extensions:\n  docs:\n    enabled: tr\n      ue\n", std::nullopt},
+      // A comment line is a comment at any indentation: it ends a plain value above it, and ends
+      // no block. Inside a block scalar a line starting with "#" is text.
+      {"a comment deeper than the keys", false, "extensions:\n  docs:\n      # note\n    cmd: x\n",
+       "extensions:\n  docs:\n    enabled: false\n      # note\n    cmd: x\n"},
+      {"that file switched on again", true,
+       "extensions:\n  docs:\n    enabled: false\n      # note\n    cmd: x\n",
+       "extensions:\n  docs:\n    enabled: true\n      # note\n    cmd: x\n"},
+      {"a hash line inside a block scalar", false,
+       "extensions:\n  docs:\n    note: |\n      # heading\n      'open\n    enabled: true\n",
+       "extensions:\n  docs:\n    note: |\n      # heading\n      'open\n    enabled: false\n"},
+      {"a byte order mark", false,
+       "\xEF\xBB\xBF"
+       "extensions:\n  docs:\n    cmd: x\n",
+       "\xEF\xBB\xBF"
+       "extensions:\n  docs:\n    enabled: false\n    cmd: x\n"},
+      // Only a value read as one word on its line is the switch's to replace.
+      {"an empty value", true, "extensions:\n  docs:\n    enabled:\n    cmd: x\n",
+       "extensions:\n  docs:\n    enabled: true\n    cmd: x\n"},
+      {"a word ending in a colon", false, "extensions:\n  docs:\n    enabled: trueish:\n      x: 1\n",
+       std::nullopt},
+      {"a key and value after the word", false, "extensions:\n  docs:\n    enabled: true  cmd: x\n",
+       std::nullopt},
+      {"a control character", false, "extensions:\n  docs:\n    enabled: true\x1A\n    cmd: x\n",
+       std::nullopt},
+      {"a quoted value", true, "extensions:\n  docs:\n    enabled: \"false\"\n", std::nullopt},
+      {"a tagged value", true, "extensions:\n  docs:\n    enabled: !!bool false\n", std::nullopt},
+      {"a block under an empty value", false, "extensions:\n  docs:\n    enabled:\n      x: 1\n",
+       std::nullopt},
+      {"a list under an empty value", false, "extensions:\n  docs:\n    enabled:\n    - x\n", std::nullopt},
       {"a line broken by a carriage return alone", false,
        "extensions:\n  docs:\n    cmd: x\r    enabled: true\n", std::nullopt},
       // Not a mapping under the entry: a word with a colon glued in, a list, an explicit key.

@@ -235,6 +235,16 @@ TEST(YAMLEntry, SetsTheExcludeList) {
        "mcp_servers:\r\n  docs:\r\n    cmd: x\r\n",
        {"x"},
        "mcp_servers:\r\n  docs:\r\n    tools:\r\n      exclude: [x]\r\n    cmd: x\r\n"},
+      {"a byte order mark",
+       "\xEF\xBB\xBF" + base,
+       {"x"},
+       "\xEF\xBB\xBFmcp_servers:\n  docs:\n    tools:\n      exclude: [x]\n    cmd: x\n"},
+      // A comment line belongs to no item, whatever its indentation: it stays where it is.
+      {"a comment deeper than an item",
+       "mcp_servers:\n  docs:\n    tools:\n      exclude:\n      - a\n          # why\n      - b\n    cmd: "
+       "x\n",
+       {"c"},
+       "mcp_servers:\n  docs:\n    tools:\n      exclude: [c]\n          # why\n    cmd: x\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
