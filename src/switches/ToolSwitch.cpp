@@ -316,15 +316,19 @@ bool verify(std::string_view before,
   if (!readBack || *readBack != wanted) {
     return false;
   }
+  // In a text that ends without a line break, a table appended gives the last line a break, and
+  // lines taken out at the end take the break before them: with CRLF line ends the carriage
+  // return changes the line next to them, one line more on either side.
+  const std::size_t unended = !before.empty() && before.back() != '\n' ? 1 : 0;
   switch (mechanism) {
   case ToolMechanism::codex:
   case ToolMechanism::grok:
-    return changedLines(before, after, 1, 4) &&
+    return changedLines(before, after, 1 + unended, 4 + unended) &&
            strictlySet(before, after, mechanism, server, wanted, allTools);
   case ToolMechanism::hermes:
   case ToolMechanism::goose: {
     const std::size_t items = blockItemLines(before, mechanism, server);
-    if (!changedLines(before, after, items + 2, 2)) {
+    if (!changedLines(before, after, items + 2 + unended, 2 + unended)) {
       return false;
     }
     const std::optional<YAMLBlock::Node> old = YAMLBlock::parse(before);

@@ -205,13 +205,8 @@ std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
 
 void eraseLines(std::vector<std::string>& lines, std::set<std::size_t, std::greater<>> indices) {
   for (const std::size_t i : indices) { // highest first, so the others stay valid
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    ConfigLines::erase(lines, i);
   }
-}
-
-void insertLines(std::vector<std::string>& lines, std::size_t after, std::vector<std::string> inserted) {
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after) + 1,
-               std::make_move_iterator(inserted.begin()), std::make_move_iterator(inserted.end()));
 }
 
 std::string spaces(std::size_t count) {
@@ -251,11 +246,11 @@ std::optional<std::string> excludeSet(const YAMLEntry& entry, const std::vector<
   const std::string excludeText = "exclude: " + YAMLEntry::flow(names) + std::string(lineEnd);
   if (block->line) {
     const std::size_t level = block->children.level.value_or(entry.childIndent + step);
-    insertLines(out, *block->line, {spaces(level) + excludeText});
+    ConfigLines::insert(out, *block->line, {spaces(level) + excludeText});
   } else {
-    insertLines(out, entry.line,
-                {spaces(entry.childIndent) + "tools:" + std::string(lineEnd),
-                 spaces(entry.childIndent + step) + excludeText});
+    ConfigLines::insert(out, entry.line,
+                        {spaces(entry.childIndent) + "tools:" + std::string(lineEnd),
+                         spaces(entry.childIndent + step) + excludeText});
   }
   return ConfigLines::join(out);
 }
@@ -284,8 +279,8 @@ flowListSet(const YAMLEntry& entry, std::string_view key, const std::vector<std:
     if (items.empty()) {
       return ConfigLines::join(entry.lines);
     }
-    insertLines(out, entry.line,
-                {newLine + std::string(ConfigLines::carriageReturn(entry.lines[entry.line]))});
+    ConfigLines::insert(out, entry.line,
+                        {newLine + std::string(ConfigLines::carriageReturn(entry.lines[entry.line]))});
     return ConfigLines::join(out);
   }
   out[*field->line] = YAMLEntry::keepingComment(entry.lines[*field->line], newLine);

@@ -236,10 +236,8 @@ std::string stripComment(std::string_view line) {
 }
 
 bool breaksOnlyAtLineFeeds(std::string_view text) {
-  for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
-    if (i + 1 == text.size() || text[i + 1] != '\n') {
-      return false;
-    }
+  if (!ConfigLines::carriageReturnsEndLines(text)) {
+    return false;
   }
   for (const std::string_view other : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
     if (text.find(other) != std::string_view::npos) {
@@ -431,7 +429,7 @@ setEnabled(bool enabled, std::string_view entry, std::string_view section, std::
     std::string inserted(*childLevel, ' ');
     inserted += "enabled: false";
     inserted += ConfigLines::carriageReturn(lines[found->line]);
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(found->line) + 1, std::move(inserted));
+    ConfigLines::insert(lines, found->line, {std::move(inserted)});
   }
   return ConfigLines::join(lines);
 }

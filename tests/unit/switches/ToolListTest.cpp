@@ -38,6 +38,14 @@ TEST(TOMLList, AddsTheKeyAfterTheTablesLastLine) {
   EXPECT_EQ(TOMLList::set({"a"}, "[mcp_servers.docs]\r\n", kDocs, "k", false),
             "[mcp_servers.docs]\r\nk = [\"a\"]\r\n");
   EXPECT_EQ(TOMLList::set({"a"}, "[mcp_servers.docs]", kDocs, "k", false), "[mcp_servers.docs]\nk = [\"a\"]");
+  // A CRLF text that ends without a line break still does, with no carriage return on its own.
+  const std::string unended = "[mcp_servers.docs]\r\ncommand = \"npx\"";
+  const std::string listed = unended + "\ndisabled_tools = [\"a\"]";
+  EXPECT_EQ(TOMLList::set({"a"}, unended, kDocs, "disabled_tools", false), listed);
+  EXPECT_EQ(TOMLList::set({}, listed, kDocs, "disabled_tools", false), unended);
+  EXPECT_EQ(
+      TOMLList::set({}, "[mcp_servers.docs]\r\ndisabled_tools = [\"a\"]", kDocs, "disabled_tools", false),
+      "[mcp_servers.docs]");
 }
 
 TEST(TOMLList, AppendsAMissingTableWhenAllowed) {
@@ -78,6 +86,7 @@ TEST(TOMLList, RefusesLayoutsItCannotEditSafely) {
       {"array of tables", "[[mcp_servers.docs]]\nx = 1\n"},
       {"value not an array", "[mcp_servers.docs]\ndisabled_tools = \"a\"\n"},
       {"header without a bracket", "[mcp_servers.docs\n"},
+      {"a carriage return that ends no line", "[mcp_servers.docs]\r\r\ndisabled_tools = [\"a\"]"},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
@@ -235,6 +244,14 @@ TEST(YAMLEntry, SetsTheExcludeList) {
        "mcp_servers:\r\n  docs:\r\n    cmd: x\r\n",
        {"x"},
        "mcp_servers:\r\n  docs:\r\n    tools:\r\n      exclude: [x]\r\n    cmd: x\r\n"},
+      {"CRLF, the tools block last without a line break",
+       "mcp_servers:\r\n  docs:\r\n    cmd: x\r\n    tools:",
+       {"x"},
+       "mcp_servers:\r\n  docs:\r\n    cmd: x\r\n    tools:\n      exclude: [x]"},
+      {"CRLF, none takes out a block last without a line break",
+       "mcp_servers:\r\n  docs:\r\n    cmd: x\r\n    tools:\r\n      exclude: [x]",
+       {},
+       "mcp_servers:\r\n  docs:\r\n    cmd: x"},
       {"a byte order mark",
        "\xEF\xBB\xBF" + base,
        {"x"},

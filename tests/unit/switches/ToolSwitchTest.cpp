@@ -82,6 +82,10 @@ TEST(ToolSwitchEdit, TOMLListsChangeOneLine) {
   EXPECT_EQ(hidden(hiddenGrok, ToolMechanism::grok), Names{"search"});
   EXPECT_EQ(hidden(grok, ToolMechanism::grok), Names{});
   EXPECT_EQ(edit(hiddenGrok, ToolMechanism::grok, {}, {"search"}), grok + "\n[disabled_mcp_tools]\n");
+  // A CRLF file whose last line has no line break: the table starts on a line of its own.
+  const std::string unended = "[mcp_servers.github]\r\ncommand = \"npx\"";
+  EXPECT_EQ(edit(unended, ToolMechanism::grok, {"search"}),
+            unended + "\r\n\r\n[disabled_mcp_tools]\r\ngithub = [\"search\"]\r\n");
 }
 
 TEST(ToolSwitchEdit, HermesKeepsAnExcludeListUnderTools) {
