@@ -236,6 +236,21 @@ TEST(YAMLEntry, SetsTheExcludeList) {
        {},
        "mcp_servers:\n  docs:\n    tools:\n      other: 1\n"},
       {"none without a list changes nothing", base, {}, base},
+      // Without it the entry would be no mapping at all, and nothing hidden could be shown again.
+      {"none keeps a tools that is all the entry holds",
+       "mcp_servers:\n  docs:\n    tools:\n      exclude: [x]\n",
+       {},
+       "mcp_servers:\n  docs:\n    tools:\n"},
+      // Lines after a list taken out must not join a block scalar above it as its text.
+      {"none keeps tools when the lines below would join a value above",
+       "mcp_servers:\n  docs:\n    note: |\n    tools:\n      exclude: [x]\n          # later\n    cmd: x\n",
+       {},
+       "mcp_servers:\n  docs:\n    note: |\n    tools:\n          # later\n    cmd: x\n"},
+      {"none refuses when the lines below would join a value above",
+       "mcp_servers:\n  docs:\n    tools:\n      note: |\n      exclude: [x]\n          # later\n    cmd: "
+       "x\n",
+       {},
+       std::nullopt},
       {"include list refuses",
        "mcp_servers:\n  docs:\n    tools:\n      include: [a]\n",
        {"x"},
@@ -329,10 +344,6 @@ TEST(YAMLEntry, WritesOnlyListsThatReadBackAsWritten) {
   const auto excluded = hermes.settingExclude(quoted);
   ASSERT_TRUE(excluded);
   EXPECT_EQ(entry(*excluded).toolsField()->exclude->items, quoted);
-
-  // An edit that would leave the entry with nothing below it cannot be read back: refused.
-  EXPECT_EQ(entry("mcp_servers:\n  docs:\n    tools:\n      exclude: [a]\n").settingExclude({}),
-            std::nullopt);
 }
 
 TEST(YAMLEntry, EditsHermesAndGooseConfigsOnlyOnTheListLines) {
