@@ -62,10 +62,22 @@ inline std::vector<std::string> lines(std::string_view text) {
   return found;
 }
 
-/// Fails unless `after` is `before` with at most one line replaced, inserted or deleted.
+/// The lines without the carriage return that may end them.
+inline std::vector<std::string> bodies(std::string_view text) {
+  std::vector<std::string> found = lines(text);
+  for (std::string& line : found) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+  }
+  return found;
+}
+
+/// Fails unless `after` is `before` with at most one line replaced, inserted or deleted, line
+/// ends aside: a last line taken out takes the line break before it, carriage return and all.
 inline void expectAtMostOneLineChanged(std::string_view before, std::string_view after) {
-  const auto a = lines(before);
-  const auto b = lines(after);
+  const auto a = bodies(before);
+  const auto b = bodies(after);
   const auto [prefix, suffix] = commonEnds(a, b);
   if (a.size() - prefix - suffix > 1 || b.size() - prefix - suffix > 1) {
     fail();

@@ -145,6 +145,60 @@ const std::vector<Case>& cases() {
        "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n    description: \"first\n    enabled: true\"\n",
        Ask::off,
        {}},
+      // A comment line is a comment at any indentation, and a byte order mark is no part of the
+      // first key, as every YAML reader reads them; the mark stays.
+      {"Goose, a comment deeper than the keys",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  docs:\n      # note\n    type: stdio\n    cmd: npx\n",
+       Ask::off,
+       {}},
+      {"Goose, switched on again where off left that comment",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  docs:\n    enabled: false\n      # note\n    type: stdio\n    cmd: npx\n",
+       Ask::on,
+       {}},
+      {"Goose, a deeper comment after the enabled line",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n    enabled: true\n      # note\n",
+       Ask::off,
+       {}},
+      {"Goose, a comment deeper than a kept tool",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n    available_tools:\n      - search\n        # "
+       "the "
+       "one we use\n      - create_issue\n",
+       Ask::hide,
+       {}},
+      {"Goose, a byte order mark",
+       "Goose",
+       ".config/goose/config.yaml",
+       "\xEF\xBB\xBF"
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n",
+       Ask::off,
+       {}},
+      {"Goose, a byte order mark, a tool hidden",
+       "Goose",
+       ".config/goose/config.yaml",
+       "\xEF\xBB\xBF"
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n",
+       Ask::hide,
+       {}},
+      {"Hermes, a byte order mark before a comment",
+       "Hermes",
+       ".hermes/config.yaml",
+       "\xEF\xBB\xBF# servers\nmcp_servers:\n  docs:\n    command: npx\n    enabled: false\n",
+       Ask::on,
+       {}},
+      {"Codex, a byte order mark",
+       "Codex",
+       ".codex/config.toml",
+       "\xEF\xBB\xBF[mcp_servers.docs]\ncommand = \"npx\"\n",
+       Ask::off,
+       {}},
       // Tags and quotes written twice are read as YAML reads them; an entry behind an anchor,
       // which an alias elsewhere may share, is left alone.
       {"Goose, the entry behind an anchor", "Goose", ".config/goose/config.yaml",
@@ -314,6 +368,7 @@ TEST_F(HandWrittenConfigTest, WritesOnlyWhatAStrictReaderReadsAsAskedAndRefusesT
     ASSERT_FALSE(outcome.error);
     const std::string after = home->read(c.relative);
     expectStrictlySwitched(c, c.text, after);
+    EXPECT_EQ(after.starts_with("\xEF\xBB\xBF"), c.text.starts_with("\xEF\xBB\xBF")) << after;
 
     // Discovery reads the file as its agent does.
     const std::vector<ServerConfig> now = discovered(c.label);

@@ -87,6 +87,10 @@ TEST(ToolSwitchEdit, TOMLListsChangeOneLine) {
   EXPECT_EQ(hidden(hiddenGrok, ToolMechanism::grok), Names{"search"});
   EXPECT_EQ(hidden(grok, ToolMechanism::grok), Names{});
   EXPECT_EQ(edit(hiddenGrok, ToolMechanism::grok, {}, {"search"}), grok + "\n[disabled_mcp_tools]\n");
+  // A CRLF file whose last line has no line break: the table starts on a line of its own.
+  const std::string unended = "[mcp_servers.github]\r\ncommand = \"npx\"";
+  EXPECT_EQ(edit(unended, ToolMechanism::grok, {"search"}),
+            unended + "\r\n\r\n[disabled_mcp_tools]\r\ngithub = [\"search\"]\r\n");
 }
 
 TEST(ToolSwitchEdit, HermesKeepsAnExcludeListUnderTools) {
@@ -96,6 +100,11 @@ TEST(ToolSwitchEdit, HermesKeepsAnExcludeListUnderTools) {
                  "npx\n  other:\n    command: x\n");
   EXPECT_EQ(hidden(hid, ToolMechanism::hermes), (Names{"create_issue", "unlisted"}));
   EXPECT_EQ(edit(hid, ToolMechanism::hermes, {}, {"create_issue", "unlisted"}), hermes);
+  // Blank lines and comments between `tools:` and its list stay, and are no lines the edit changed.
+  const std::string spaced =
+      "mcp_servers:\n  github:\n    tools:\n\n  # why\n\n      exclude: [create_issue]\n\n    x: 1\n";
+  EXPECT_EQ(edit(spaced, ToolMechanism::hermes, {}, {"create_issue"}),
+            "mcp_servers:\n  github:\n\n  # why\n\n\n    x: 1\n");
   // An include list names the tools that stay: everything else reads as hidden, but it is not edited.
   const std::string include = "mcp_servers:\n  github:\n    tools:\n      include: [search]\n";
   EXPECT_EQ(hidden(include, ToolMechanism::hermes), (Names{"create_issue", "delete_repo"}));
