@@ -107,6 +107,54 @@ TEST(PanelMenusView, ALaterClickOnTheMenusCornerChoosesItsItemAndNoTipLiesOverIt
   EXPECT_EQ(panel.chosen, QStringList{QStringLiteral("quit")});
 }
 
+/// The text of the tool tip shown now, or none.
+QQuickItem* shownTip(ViewHarness& view) {
+  for (QQuickItem* text : textItemsUnder(view.window().contentItem())) {
+    if (text->objectName() == QStringLiteral("toolTipText") && text->isVisible()) {
+      return text;
+    }
+  }
+  return nullptr;
+}
+
+TEST(PanelMenusView, TheStatusLinesTipNeverLiesOverItsOwnMenu) {
+  DemoPanel demo;
+  demo.problemCount = 2;
+  auto view = panelHarness(demo, ColorScheme::Light);
+  QQuickItem* status = view->item(QStringLiteral("statusElement"));
+  QObject* menu = view->frame()->findChild<QObject*>(QStringLiteral("statusMenu"));
+  ASSERT_NE(menu, nullptr);
+  const QPoint on = rectIn(status, view->frame()).center().toPoint();
+  const QPoint off = rectIn(view->item(QStringLiteral("tiles")), view->frame()).center().toPoint();
+  const int tipDelay = 600;
+
+  // Resting on the line shows its tip.
+  QTest::mouseMove(&view->window(), on);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return shownTip(*view) != nullptr; }));
+  EXPECT_EQ(textOf(shownTip(*view)), QStringLiteral("All servers checked\nChecked just now"));
+
+  // A right click opens the menu: the tip goes, and stays away while the pointer rests there.
+  QTest::mouseClick(&view->window(), Qt::RightButton, Qt::NoModifier, on);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->property("opened").toBool(); }));
+  QTest::qWait(tipDelay + 400);
+  EXPECT_EQ(shownTip(*view), nullptr);
+  view->saveShot(QStringLiteral("panel-status-menu"));
+  QTest::keyClick(&view->window(), Qt::Key_Escape);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !menu->property("visible").toBool(); }));
+
+  // Once the pointer has left and come back, the tip shows again; the menu opened from the
+  // keyboard under the resting pointer puts it away too.
+  QTest::mouseMove(&view->window(), off);
+  QTest::mouseMove(&view->window(), on);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return shownTip(*view) != nullptr; }));
+  status->forceActiveFocus(Qt::TabFocusReason);
+  QTest::keyClick(&view->window(), Qt::Key_Return);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->property("opened").toBool(); }));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return shownTip(*view) == nullptr; }));
+  QTest::qWait(tipDelay + 400);
+  EXPECT_EQ(shownTip(*view), nullptr);
+}
+
 TEST(PanelMenusView, TheAppMenusKeyEquivalentsShowBesideTheirItemsAndWorkWhileItIsOpen) {
   AppMenuPanel panel;
   // Closed, the panel does not take them.
