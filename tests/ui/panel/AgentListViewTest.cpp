@@ -140,6 +140,44 @@ TEST(AgentListView, ProblemsFilterDimsTheAgentsWithoutProblemsBelowOneLine) {
   }));
 }
 
+TEST(AgentListView, ALongNameEndsInAnEllipsisAndTheMarkCountsAndChevronKeepTheirPlaces) {
+  const std::string label = "Cursor \u00B7 northwind-warehouse-inventory-frontend-monorepo";
+  DemoPanel demo({group("github", HealthState::broken, 2, label, "Exited with code 1"),
+                  group("memory", HealthState::healthy, 1, "Code")});
+  agentsTab(demo);
+  for (const ColorScheme scheme : kSchemes) {
+    auto view = panelHarness(demo, scheme);
+    for (const std::string& agentLabel : {label, std::string("Code")}) {
+      SCOPED_TRACE(agentLabel);
+      QQuickItem* header = part(agent(*view, agentLabel.c_str()), "agentHeader");
+      ASSERT_NE(header, nullptr);
+      QQuickItem* name = part(header, "name");
+      QQuickItem* mark = part(header, "mark");
+      QQuickItem* counts = part(header, "counts");
+      QQuickItem* chevron = part(header, "chevron");
+      EXPECT_EQ(name->property("truncated").toBool(), agentLabel == label) << "only the long name is cut";
+      // Right to left: the chevron inside the row's 8-point padding, the counts whole before it,
+      // then the mark (when there is one), then the name.
+      const QRectF chevronBox = rectIn(chevron, header);
+      const QRectF countsBox = rectIn(counts, header);
+      EXPECT_EQ(chevronBox.right(), header->width() - 8);
+      EXPECT_GE(counts->width(), counts->implicitWidth());
+      EXPECT_LE(countsBox.right(), chevronBox.left());
+      qreal nameEnd = countsBox.left();
+      if (mark->isVisible()) {
+        const QRectF markBox = rectIn(mark, header);
+        EXPECT_GE(mark->width(), mark->implicitWidth());
+        EXPECT_LE(markBox.right(), countsBox.left());
+        nameEnd = markBox.left();
+      }
+      EXPECT_GE(rectIn(name, header).left(), 8);
+      EXPECT_LE(rectIn(name, header).right(), nameEnd);
+    }
+    EXPECT_TRUE(part(agent(*view, label.c_str()), "mark")->isVisible());
+    view->saveShot(QStringLiteral("agents-long-name"));
+  }
+}
+
 TEST(AgentListView, FoldShowsFiveThenAll) {
   std::vector<ServerGroup> groups;
   for (int i = 0; i < 6; ++i) {

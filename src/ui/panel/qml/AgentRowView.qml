@@ -156,13 +156,13 @@ Item {
                 color: row.theme.textPrimary
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                Layout.preferredWidth: implicitWidth
-                Layout.minimumWidth: 0
-                Accessible.ignored: true
-            }
-            Item {
+                // The name takes the room the other items leave, and a long one ends in "…" there:
+                // they keep their widths, and the row its padding. Its margin stands for the
+                // flexible space of at least 6 points between it and them.
                 Layout.fillWidth: true
-                Layout.minimumWidth: 6
+                Layout.minimumWidth: 0
+                Layout.rightMargin: 6 + parent.spacing
+                Accessible.ignored: true
             }
             HealthMark {
                 objectName: "mark"
