@@ -277,6 +277,10 @@ TEST(AgentListView, AnAgentOpensAndClosesWithItsAnimation) {
     return std::pair(heights, angles);
   };
   demo.bridge().perform(QStringLiteral("toggleAgent"), QStringLiteral("Goose"));
+  // Its open part is made at once, before the row has grown: clipped, it lies over no row below.
+  ASSERT_TRUE(part(goose, "openPart")->property("active").toBool());
+  EXPECT_EQ(goose->height(), closed);
+  EXPECT_TRUE(goose->clip());
   const auto [opening, turning] = follow([&] { return part(goose, "chevron")->rotation() == 90; });
   const qreal open = goose->height();
   EXPECT_GT(open, closed + 30) << "its servers and config path show";

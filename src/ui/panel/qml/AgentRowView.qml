@@ -36,7 +36,9 @@ Item {
     objectName: "agentRow:" + (fields.label || "")
     implicitHeight: header.height + openFraction * openHeight
     height: implicitHeight
-    clip: openFraction > 0 && openFraction < 1
+    // Clipped while it opens or closes, from the first frame of an opening on: the open part is
+    // made at once, before the row has grown at all.
+    clip: openFraction < 1 && (isOpen || openFraction > 0)
     opacity: fields.isDimmed && !isOpen ? 0.45 : 1
 
     // The header's menu, made afresh each time it opens. Its items are made under the content item
