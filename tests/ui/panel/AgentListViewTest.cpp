@@ -70,7 +70,7 @@ TEST(AgentListView, DemoAgentsWithOneOpen) {
     ASSERT_NE(goose, nullptr);
     EXPECT_TRUE(part(goose, "mark")->isVisible());
     EXPECT_EQ(part(goose, "mark")->property("healthState").toString(), QStringLiteral("broken"));
-    EXPECT_EQ(part(goose, "mark")->property("word").toString(), QStringLiteral("1 broken"));
+    EXPECT_EQ(part(goose, "mark")->property("word").toString(), QStringLiteral("1 needs you"));
 
     // The open agent lists its servers, a rule and its config path.
     QQuickItem* cursor = agent(*view, "Cursor");
@@ -112,7 +112,9 @@ TEST(AgentListView, ProblemsFilterDimsTheAgentsWithoutProblemsBelowOneLine) {
   demo.base().filter = "problems";
   agentsTab(demo);
   auto view = panelHarness(demo, ColorScheme::Light);
-  const QStringList problemAgents{QStringLiteral("Goose"), QStringLiteral("Hermes"), QStringLiteral("Codex")};
+  // Three with a broken server; Cursor and Claude Desktop set stripe up differently.
+  const QStringList problemAgents{QStringLiteral("Goose"), QStringLiteral("Hermes"), QStringLiteral("Codex"),
+                                  QStringLiteral("Cursor"), QStringLiteral("Claude Desktop")};
   int dividers = 0;
   for (const char* label : {"Code", "Cursor", "Grok", "Goose", "Hermes", "Claude Desktop", "Codex"}) {
     SCOPED_TRACE(label);
@@ -138,6 +140,20 @@ TEST(AgentListView, ProblemsFilterDimsTheAgentsWithoutProblemsBelowOneLine) {
     QQuickItem* code = agent(*view, "Code");
     return code != nullptr && code->opacity() == 1.0;
   }));
+
+  // An open agent with a problem lists it alone, and a line accounts for the servers left out.
+  demo.base().expandedAgent = "Goose";
+  demo.publish();
+  QQuickItem* rest = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    rest = part(agent(*view, "Goose"), "restLine");
+    return rest != nullptr && rest->isVisible() &&
+           agent(*view, "Goose")->property("openFraction").toReal() == 1;
+  }));
+  EXPECT_EQ(textOf(rest), QStringLiteral("1 more, all fine, 1 off"));
+  EXPECT_NE(view->find(QStringLiteral("agentServerRow:figma")), nullptr);
+  EXPECT_EQ(view->find(QStringLiteral("agentServerRow:playwright")), nullptr);
+  view->saveShot(QStringLiteral("agents-problems-open"));
 }
 
 TEST(AgentListView, ALongNameEndsInAnEllipsisAndTheMarkCountsAndChevronKeepTheirPlaces) {
