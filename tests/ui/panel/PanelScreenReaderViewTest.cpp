@@ -71,7 +71,7 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
        "stripe, *, Set up differently in Cursor and Claude Desktop, 2 tools, Used by *", "", false},
       {"an agent's row",
        [&] { return part(*agentView, QStringLiteral("agentRow:Goose"), QStringLiteral("agentHeader")); },
-       QAccessible::Button, "Goose", "3 servers, 1 broken", false},
+       QAccessible::Button, "Goose", "2 of 3 servers on, 1 turned off, 1 needs you", false},
       {"a server's icon", [&] { return icons.item(QStringLiteral("plain")); }, QAccessible::Graphic, "stripe",
        "", false},
       {"a server's icon with its badge", [&] { return icons.item(QStringLiteral("badged")); },
