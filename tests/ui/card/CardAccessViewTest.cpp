@@ -539,6 +539,7 @@ TEST(CardAccessView, TheAskWindowReadsItsDeadlineAndHasAScrollBarOnlyWhenItScrol
   EXPECT_TRUE(std::none_of(spoken.begin(), spoken.end(), [](const Spoken& one) {
     return one.role == QAccessible::ScrollBar;
   })) << "nothing to scroll, no scroll bar";
+  EXPECT_EQ(test::hiddenWithoutAName(window).join(QLatin1Char('\n')).toStdString(), "");
 
   // Many asks scroll: the scroll bar is drawn and named, and Tab scrolls the focused ask into view.
   AskWindowKit many(12);
