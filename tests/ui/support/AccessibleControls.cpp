@@ -141,7 +141,8 @@ QStringList hiddenWithoutAName(QQuickWindow& window) {
   QStringList found;
   walkAccessibles(QAccessible::queryAccessibleInterface(&window), [&](QAccessibleInterface* accessible) {
     const auto* item = qobject_cast<const QQuickItem*>(accessible->object());
-    if (item != nullptr && !item->isVisible() && accessible->text(QAccessible::Name).isEmpty()) {
+    const bool hidden = item != nullptr && (!item->isVisible() || accessible->state().invisible);
+    if (hidden && accessible->text(QAccessible::Name).isEmpty()) {
       found.append(describe(item) + QStringLiteral(" (role ") + QString::number(accessible->role()) +
                    QLatin1Char(')'));
     }

@@ -34,9 +34,9 @@ QQuickItem* findAccessible(QQuickItem* root, QAccessible::Role role, const QStri
 /// Each described for the failure message.
 QStringList clicksWithoutAnAction(QQuickWindow& window);
 
-/// Every element of the window's accessible tree whose item is hidden and that has no name: a
-/// screen reader walking the tree meets each as an empty stop. Each described by its item and
-/// role.
+/// Every element of the window's accessible tree that is hidden (its item, its window, or out of
+/// sight) and has no name: a screen reader walking the tree meets each as an empty stop. Each
+/// described by its item and role.
 QStringList hiddenWithoutAName(QQuickWindow& window);
 
 /// The names of the elements of the window's accessible tree that say they have the keyboard

@@ -15,6 +15,7 @@ Item {
 
     Accessible.role: Accessible.Heading
     Accessible.name: title + (count >= 0 ? " " + count : "")
+    Accessible.ignored: title === ""
 
     implicitHeight: Math.max(titleText.implicitHeight, countText.implicitHeight)
     implicitWidth: titleText.implicitWidth + (count >= 0 ? 8 + countText.implicitWidth : 0)
