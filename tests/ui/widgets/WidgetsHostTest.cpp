@@ -10,6 +10,7 @@
 #include "widgets/WidgetsInstance.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QScreen>
 #include <QTest>
@@ -155,12 +156,20 @@ TEST(WidgetsHost, TheGalleryAndAPlacedWidgetTakeAScreenReadersActionsAndTheKeys)
     return findAccessible(placed.contentItem(), QAccessible::MenuItem, QStringLiteral("Remove Widget")) !=
            nullptr;
   };
+  // A key press and its release, as the keyboard sends them to the widget's window. (QTest's
+  // takes the application for a widgets one, which this one is not.)
+  const auto key = [&](Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, pressed, modifiers);
+    QKeyEvent release(QEvent::KeyRelease, pressed, modifiers);
+    QCoreApplication::sendEvent(&placed, &press);
+    QCoreApplication::sendEvent(&placed, &release);
+  };
   const struct {
     const char* name;
     std::function<void()> open;
   } openings[] = {
-      {"the menu key", [&] { QTest::keyClick(&placed, Qt::Key_Menu); }},
-      {"Shift+F10", [&] { QTest::keyClick(&placed, Qt::Key_F10, Qt::ShiftModifier); }},
+      {"the menu key", [&] { key(Qt::Key_Menu); }},
+      {"Shift+F10", [&] { key(Qt::Key_F10, Qt::ShiftModifier); }},
       {"a screen reader", [&] { ASSERT_TRUE(doAccessibleAction(widget, QStringLiteral("ShowMenu"))); }},
   };
   for (const auto& opening : openings) {
@@ -168,7 +177,7 @@ TEST(WidgetsHost, TheGalleryAndAPlacedWidgetTakeAScreenReadersActionsAndTheKeys)
     opening.open();
     ASSERT_TRUE(ViewHarness::waitFor(menuShows));
     saveWindowShot(placed, QStringLiteral("widget-menu-by-keyboard"));
-    QTest::keyClick(&placed, Qt::Key_Escape);
+    key(Qt::Key_Escape);
     ASSERT_TRUE(ViewHarness::waitFor([&] { return !menuShows(); }));
   }
   ASSERT_TRUE(doAccessibleAction(widget, QStringLiteral("Add Widgets\u2026")));
