@@ -10,10 +10,17 @@
 //               (the strict reader refuses it; the lenient one decides)
 //   Pipelined   10000 small requests in flight at once: messages per second
 //   BigResults  one small request, one 8 MiB result: bytes per second
+//   ToolList    one small request, one 16 KiB tools/list result that lists the hidden tool: time
+//               per message, directly and through the proxy hiding it, for a list the strict
+//               reader takes (rewritten) and one with a lone surrogate in a description (the
+//               strict reader refuses it; the lenient one cuts the tool out)
+//   FilteredLine  the same two lists through the proxy's server-side rule in this process: the
+//               cost per line without the pipes and the scheduler
 //
 // Run from the build folder: benchmarks/bench_FilterProxyBench --benchmark_repetitions=10
 //   --benchmark_report_aggregates_only=true
 #include "HelperBenchProcess.h"
+#include "helper/FilterProxy.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -22,6 +29,24 @@
 namespace {
 
 using torvik::bench::Child;
+
+// A tools/list result of about `total` bytes that lists "echo" first; with `loneSurrogate`, the
+// last description ends inside an emoji, as a JavaScript server writes it.
+std::string toolList(std::size_t total, bool loneSurrogate) {
+  std::string result =
+      R"({"jsonrpc":"2.0","id":1,"result":{"tools":[)"
+      R"({"name":"echo","description":"Echoes the message.","inputSchema":{"type":"object"}})";
+  for (int i = 0; result.size() < total; ++i) {
+    result +=
+        R"(,{"name":"tool-)" + std::to_string(i) +
+        R"(","description":"Does one thing to the numbers a and b and returns the result as text.",)"
+        R"("inputSchema":{"type":"object","properties":{"a":{"type":"number"},"b":{"type":"number"}}}})";
+  }
+  if (loneSurrogate) {
+    result.insert(result.rfind(R"(.",)"), " \\ud83d");
+  }
+  return result + "]}}\n";
+}
 
 // The fixture server: runs before main when asked to, and never returns.
 const bool kIsServer = [] {
@@ -32,9 +57,13 @@ const bool kIsServer = [] {
   const std::string head = R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":")";
   const std::string tail = "\"}]}}\n";
   const std::size_t total = std::strtoull(size, nullptr, 10);
+  const char* list = std::getenv("TORVIK_BENCH_LIST");
   std::string result =
-      head + std::string(total > head.size() + tail.size() ? total - head.size() - tail.size() : 1, 'x') +
-      tail;
+      list != nullptr
+          ? toolList(total, std::string_view(list) == "lenient")
+          : head +
+                std::string(total > head.size() + tail.size() ? total - head.size() - tail.size() : 1, 'x') +
+                tail;
   std::string pending;
   char buffer[1 << 16];
   for (;;) {
@@ -74,12 +103,15 @@ std::string hideFile(Mode mode) {
   return path;
 }
 
-std::unique_ptr<Child> peer(Mode mode, std::size_t resultBytes) {
+std::unique_ptr<Child> peer(Mode mode, std::size_t resultBytes, const char* list = nullptr) {
   std::vector<std::string> server{"/proc/self/exe"};
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   server[0] = std::string(self, length > 0 ? static_cast<std::size_t>(length) : 0);
-  const std::map<std::string, std::string> environment{{"TORVIK_BENCH_SERVER", std::to_string(resultBytes)}};
+  std::map<std::string, std::string> environment{{"TORVIK_BENCH_SERVER", std::to_string(resultBytes)}};
+  if (list != nullptr) {
+    environment.emplace("TORVIK_BENCH_LIST", list);
+  }
   if (mode == direct) {
     return std::make_unique<Child>(server, environment);
   }
@@ -150,6 +182,27 @@ void BigResults(benchmark::State& state) {
   finish(child);
 }
 
+void ToolList(benchmark::State& state) {
+  auto child = peer(static_cast<Mode>(state.range(1)), 16 * 1024, state.range(0) == 0 ? "strict" : "lenient");
+  for (auto _ : state) {
+    child->write(kRequest);
+    child->readLines(1);
+  }
+  state.SetItemsProcessed(state.iterations());
+  finish(child);
+}
+
+void FilteredLine(benchmark::State& state) {
+  std::string line = toolList(16 * 1024, state.range(0) == 1);
+  line.pop_back();
+  const torvik::ToolFilterCore::ToolNames hidden{"echo"};
+  for (auto _ : state) {
+    auto filtered = torvik::FilterProxy::filtered(line, hidden);
+    benchmark::DoNotOptimize(filtered);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+}
+
 void modes(benchmark::internal::Benchmark* b) {
   b->ArgName("mode")->Arg(direct)->Arg(proxy)->Arg(proxyHiding)->UseRealTime();
 }
@@ -160,3 +213,9 @@ BENCHMARK(PingPong)->Apply(modes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PingPongRead)->ArgName("lenient")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Pipelined)->Apply(modes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BigResults)->Apply(modes)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilteredLine)->ArgName("lenient")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolList)
+    ->ArgNames({"lenient", "mode"})
+    ->ArgsProduct({{0, 1}, {direct, proxyHiding}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);

@@ -1,11 +1,14 @@
 // Fuzzes the quick check of a one-member edit: whenever it vouches for an edit, parsing both
 // texts whole must show that the new one means the old one with exactly that edit made. The input
 // is an old text, or an old text and a new one after a 0x01 byte; without a new text the span
-// editor makes it, and a byte of the input may then spoil it.
+// editor makes it, and a byte of the input may then spoil it. The old text is also switched off
+// and on again by each JSON server switch, which must give it back.
 #include "FuzzEdits.h"
 #include "platform/Json.h"
 #include "switches/JSONEditCheck.h"
 #include "switches/JSONSpanEditor.h"
+#include "switches/ServerSwitchCheck.h"
+#include "switches/ServerSwitchEdits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +83,103 @@ std::optional<std::string> editorText(std::string_view text, const MemberEdit& e
   return edited ? std::optional(std::move(*edited)) : std::nullopt;
 }
 
+/// The text with the member's value text set, or nothing when the editor refuses.
+std::optional<std::string> withMember(const std::string& text,
+                                      const JSONSpanEditor::Path& path,
+                                      std::string_view key,
+                                      std::string_view value) {
+  JSONSpanEditor::Edited edited = JSONSpanEditor::setMember(text, path, key, value);
+  return edited ? std::optional(std::move(*edited)) : std::nullopt;
+}
+
+/// The text once the server is switched off and on again by the mechanism; nothing when "off" is
+/// refused or left it as it was (then there is nothing to undo). A checked "off" must be undone by
+/// a checked "on".
+std::optional<std::string> offAndOn(const std::string& text, const SwitchMechanism& mechanism) {
+  using Edit = ServerSwitch::Edit;
+  const auto edit = [&](const std::string& from, bool turnOn) -> Edit {
+    switch (mechanism.kind()) {
+    case SwitchMechanism::Kind::claudeDeny:
+      return ServerSwitch::claudeDeny(from, "docs", turnOn);
+    case SwitchMechanism::Kind::jsonDisabled:
+      return ServerSwitch::jsonDisabled(from, "docs", turnOn);
+    case SwitchMechanism::Kind::openCode:
+      return ServerSwitch::openCode(from, "docs", turnOn);
+    default:
+      return ServerSwitch::park(from, "docs", turnOn);
+    }
+  };
+  const Edit off = edit(text, false);
+  if (!off || *off == text || !ServerSwitch::verify(text, *off, mechanism, "docs", false, std::nullopt)) {
+    return std::nullopt;
+  }
+  const Edit on = edit(*off, true);
+  if (!on || !ServerSwitch::verify(*off, *on, mechanism, "docs", true, std::nullopt)) {
+    fuzz::fail();
+  }
+  return *on;
+}
+
+/// Every JSON server switch undoes itself: "off" then "on" gives back the text's bytes, with these
+/// documented differences, each a value "on" writes where "off" found none to restore:
+/// - Claude Code's deny list: one that "off" created, or found empty, stays behind as `[]`;
+/// - Cline's entry: a "disabled" that "off" added stays, as `false`, and an odd one reads `false`;
+/// - OpenCode's entry: each flag reads its "on" value (`"enabled": true`, `"disabled": false`), and
+///   the one "off" added stays with it;
+/// - an entry parked inside its own file comes back as the last of its servers, so only its
+///   place and the layout around it may differ, and an empty "_torvik_disabled" goes with it.
+void switchesBack(const std::string& text) {
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  if (!root || !root->isObject()) {
+    return;
+  }
+  if (!ServerSwitch::deniedNames(text).contains("docs")) {
+    if (const std::optional<std::string> back = offAndOn(text, SwitchMechanism::claudeDeny())) {
+      const JSONSpan::Member* list = root->member("deniedMcpServers");
+      const bool keeps = list != nullptr && list->value.isArray() && !list->value.elements.empty();
+      if (*back != (keeps ? std::optional(text) : withMember(text, {}, "deniedMcpServers", "[]"))) {
+        fuzz::fail();
+      }
+    }
+  }
+  if (const std::optional<std::string> back = offAndOn(text, SwitchMechanism::jsonDisabled())) {
+    if (*back != withMember(text, {"mcpServers", "docs"}, "disabled", "false")) {
+      fuzz::fail();
+    }
+  }
+  if (const std::optional<JSONSpanEditor::Path> entry = ServerSwitch::openCodePath(text, "docs")) {
+    if (const std::optional<std::string> back = offAndOn(text, SwitchMechanism::openCode())) {
+      const JSONSpan* flags = root->value(*entry);
+      std::optional<std::string> expected = text;
+      const bool enabled = flags->member("enabled") != nullptr;
+      const bool disabled = flags->member("disabled") != nullptr;
+      if (enabled || (!disabled && entry->size() == 2)) {
+        expected = withMember(*expected, *entry, "enabled", "true");
+      }
+      if (disabled || (!enabled && entry->size() == 3)) {
+        expected = expected ? withMember(*expected, *entry, "disabled", "false") : std::nullopt;
+      }
+      if (*back != expected) {
+        fuzz::fail();
+      }
+    }
+  }
+  if (const std::optional<std::string> back = offAndOn(text, SwitchMechanism::park())) {
+    auto moved = JSONSpanEditor::removeMember(text, {"mcpServers"}, "docs");
+    auto last = moved ? JSONSpanEditor::insertMember(moved->text, {"mcpServers"}, "docs", moved->valueText)
+                      : JSONSpanEditor::Edited(Unexpected(JSONSpanEditor::EditError::notJSON()));
+    if (const JSONSpan::Member* store = root->member(std::string(ServerSwitch::kParkedKey));
+        last && store != nullptr && store->value.isObject() && store->value.members.empty()) {
+      auto emptied = JSONSpanEditor::removeMember(*last, {}, ServerSwitch::kParkedKey);
+      last = emptied ? JSONSpanEditor::Edited(std::move(emptied->text))
+                     : JSONSpanEditor::Edited(Unexpected(emptied.error()));
+    }
+    if (!last || !fuzz::meaning(*back) || fuzz::meaning(*back) != fuzz::meaning(*last)) {
+      fuzz::fail();
+    }
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,6 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::size_t split = input.find('\x01');
   const std::string_view before = input.substr(0, split);
+  switchesBack(std::string(before));
   const std::optional<MemberEdit> edit = chosenEdit(before, choice);
   if (!edit) {
     return 0;

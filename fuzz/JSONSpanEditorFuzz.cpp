@@ -1,5 +1,6 @@
 // Fuzzes the JSON span editor: every edit it makes of any accepted text changes nothing outside
-// the edited object or array, keeps the text acceptable, and makes the change it was asked for.
+// the edited object or array, keeps the text acceptable, and makes the change it was asked for;
+// and each edit is undone by its opposite, as switching a server off and on again relies on.
 #include "FuzzEdits.h"
 #include "switches/JSONSpanEditor.h"
 
@@ -46,6 +47,57 @@ std::string_view slice(std::string_view text, const JSONSpan& span) {
   return text.substr(from, byteOffset(text, span.end) - from);
 }
 
+/// Adding a member or element and taking it away again gives back the text's bytes. The one
+/// documented difference: a container that was empty comes back as `{}` or `[]`, whatever blanks
+/// or comments stood inside it.
+void undoes(std::string_view text, const std::optional<std::string>& back, const JSONSpan& container) {
+  if (!back) {
+    fuzz::fail();
+  }
+  const bool wasEmpty = container.isObject() ? container.members.empty() : container.elements.empty();
+  if (wasEmpty) {
+    fuzz::expectChangedOnlyWithin(text, std::string_view(*back), byteOffset(text, container.start),
+                                  byteOffset(text, container.end));
+    if (!fuzz::meaning(*back) || fuzz::meaning(*back) != fuzz::meaning(text)) {
+      fuzz::fail();
+    }
+  } else if (*back != text) {
+    fuzz::fail();
+  }
+}
+
+/// A member taken out (an entry parked outside its file) and put back next to the neighbours it
+/// had comes back in its place, with its value as written, and nothing outside its object
+/// changes. The documented difference: its key is written plainly (`"\u00e9"` comes back as
+/// `"é"`), comments and blanks next to it may move (those inside an object it was alone in go),
+/// and a comma that trailed it may go; its readers see the same.
+/// An object that holds a key twice has no one place for its neighbours, so it is left out.
+void putsBack(std::string_view text,
+              const std::string& without,
+              const std::string& valueText,
+              const JSONSpan& object,
+              const Path& path,
+              std::size_t index) {
+  for (const auto& member : object.members) {
+    if (object.member(member.key) != &member) {
+      return;
+    }
+  }
+  const auto& members = object.members;
+  const std::optional<std::string> after = index > 0 ? std::optional(members[index - 1].key) : std::nullopt;
+  const std::optional<std::string> before =
+      index + 1 < members.size() ? std::optional(members[index + 1].key) : std::nullopt;
+  const auto back = JSONSpanEditor::insertMember(without, path, members[index].key, valueText, after, before);
+  if (!back) {
+    fuzz::fail();
+  }
+  fuzz::expectChangedOnlyWithin(text, std::string_view(*back), byteOffset(text, object.start),
+                                byteOffset(text, object.end));
+  if (!fuzz::meaning(*back) || fuzz::meaning(*back) != fuzz::meaning(text)) {
+    fuzz::fail();
+  }
+}
+
 void editObject(std::string_view text, const JSONSpan& object, const Path& path) {
   std::optional<JSONSpan> after;
   const std::string key = "torvik \"fuzz\"\n";
@@ -57,6 +109,8 @@ void editObject(std::string_view text, const JSONSpan& object, const Path& path)
         slice(*inserted, member->value) != "{\"v\": [1]}") {
       fuzz::fail();
     }
+    const auto taken = JSONSpanEditor::removeMember(*inserted, path, key);
+    undoes(text, taken ? std::optional(taken->text) : std::nullopt, object);
     if (!object.members.empty()) {
       const auto placed = JSONSpanEditor::insertMember(text, path, key, "0", object.members.back().key,
                                                        object.members.front().key);
@@ -75,6 +129,7 @@ void editObject(std::string_view text, const JSONSpan& object, const Path& path)
     if (checked(text, removed->text, object, path, after).members.size() + 1 != object.members.size()) {
       fuzz::fail();
     }
+    putsBack(text, removed->text, removed->valueText, object, path, i);
     const auto set = JSONSpanEditor::setMember(text, path, member.key, "null");
     const auto* changed = checked(text, set, object, path, after).member(member.key);
     if (changed == nullptr || slice(*set, changed->value) != "null") {
@@ -85,10 +140,12 @@ void editObject(std::string_view text, const JSONSpan& object, const Path& path)
 
 void editArray(std::string_view text, const JSONSpan& array, const Path& path) {
   std::optional<JSONSpan> after;
-  if (checked(text, JSONSpanEditor::appendElement(text, path, "\"z\""), array, path, after).elements.size() !=
-      array.elements.size() + 1) {
+  const auto appended = JSONSpanEditor::appendElement(text, path, "\"z\"");
+  if (checked(text, appended, array, path, after).elements.size() != array.elements.size() + 1) {
     fuzz::fail();
   }
+  const auto taken = JSONSpanEditor::removeElement(*appended, path, static_cast<long>(array.elements.size()));
+  undoes(text, taken ? std::optional(*taken) : std::nullopt, array);
   if (array.elements.empty()) {
     return;
   }

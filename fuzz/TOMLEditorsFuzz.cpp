@@ -1,12 +1,15 @@
 // Fuzzes the TOML enabled switch and the TOML list editor: an edit changes one line (or appends
 // a table), a repeated edit changes nothing more, and a written list reads back as written. And
 // whatever they write from a file a strict TOML reader (toml++) reads, that reader reads too, with
-// only the switched value changed.
+// only the switched value changed. Every switch is undone by its opposite (support/SwitchRoundTrip.h
+// says what may differ), which never refuses what the first one wrote.
 #include "FuzzEdits.h"
 #include "formats/MCPServersTOML.h"
+#include "support/SwitchRoundTrip.h"
 #include "switches/StrictTOML.h"
 #include "switches/TOMLList.h"
 #include "switches/TOMLSwitch.h"
+#include "switches/ToolSwitch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +54,24 @@ void editTable(std::string_view text,
   }
 }
 
+/// Off and on again, on and off again, and tools hidden and shown again in both tool lists (one
+/// list of names, which the input picks: each round trip reads and checks the whole text many
+/// times over).
+void roundTrips(const std::string& text, const std::string& name) {
+  for (const bool first : {false, true}) {
+    if (!test::tomlEnabledRoundTrip(text, name, first).fault.empty()) {
+      fuzz::fail();
+    }
+  }
+  const std::vector<std::string> tools = fuzz::toolLists().back();
+  const auto& items = fuzz::toolLists()[1 + text.size() % (fuzz::toolLists().size() - 1)];
+  for (const ToolMechanism mechanism : {ToolMechanism::codex, ToolMechanism::grok}) {
+    if (!test::toolsRoundTrip(text, mechanism, name, {items.begin(), items.end()}, tools).fault.empty()) {
+      fuzz::fail();
+    }
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -76,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     editTable(text, strict, {"mcp_servers", name}, "disabled_tools", false);
     editTable(text, strict, {"disabled_mcp_tools"}, name, true);
+    roundTrips(std::string(text), name);
   }
   return 0;
 }

@@ -1,10 +1,13 @@
 // Fuzzes the YAML enabled switch and the YAML list editors: an edit changes only lines of the
 // entry's own block, a repeated edit changes nothing more, and a written list reads back. And
 // whatever they write from a file a strict YAML reader (libyaml, a key twice refused) reads, that
-// reader reads too, with only the switched value changed.
+// reader reads too, with only the switched value changed. Every switch is undone by its opposite
+// (support/SwitchRoundTrip.h says what may differ), which never refuses what the first one wrote.
 #include "FuzzEdits.h"
 #include "formats/YAMLBlock.h"
+#include "support/SwitchRoundTrip.h"
 #include "switches/StrictYAML.h"
+#include "switches/ToolSwitch.h"
 #include "switches/YAMLEntry.h"
 #include "switches/YAMLSwitch.h"
 
@@ -102,6 +105,21 @@ void editLists(std::string_view text, bool strict, const std::string& section, c
   }
 }
 
+/// Off and on again, on and off again, and tools hidden and shown again (one list of names, which
+/// the input picks: each round trip reads and checks the whole text many times over).
+void roundTrips(const std::string& text, const std::string& section, const std::string& name) {
+  for (const bool first : {false, true}) {
+    if (!test::yamlEnabledRoundTrip(text, section, name, first).fault.empty()) {
+      fuzz::fail();
+    }
+  }
+  const ToolMechanism mechanism = section == "mcp_servers" ? ToolMechanism::hermes : ToolMechanism::goose;
+  const auto& items = fuzz::toolLists()[1 + text.size() % (fuzz::toolLists().size() - 1)];
+  if (!test::toolsRoundTrip(text, mechanism, name, {items.begin(), items.end()}, allTools()).fault.empty()) {
+    fuzz::fail();
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -130,6 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
       editLists(text, strict, section, name);
+      if (entry) {
+        roundTrips(std::string(text), section, name);
+      }
     }
   }
   for (const char* list : {"[a, \"b\\\"c\", 'd''e']", "[]", "x"}) {

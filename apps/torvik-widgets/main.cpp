@@ -1,5 +1,6 @@
 // torvik-widgets: the desktop widgets, drawn from the snapshot the application writes.
 #include "model/AppGroup.h"
+#include "platform/CommandLineOptions.h"
 #include "platform/Paths.h"
 #include "ui/base/QtText.h"
 #include "ui/base/UiSetup.h"
@@ -71,11 +72,15 @@ int main(int argc, char** argv) {
   if (!parsed) {
     std::fprintf(stderr, "torvik-widgets: %s\n%s", parsed.error().c_str(),
                  WidgetsCommandLine::usage().c_str());
-    return 64;
+    return CommandLineOptions::kUsageStatus;
   }
   const WidgetsCommand& command = *parsed;
   if (command.action == WidgetsCommand::Action::help) {
     std::fputs(WidgetsCommandLine::usage().c_str(), stdout);
+    return 0;
+  }
+  if (command.action == WidgetsCommand::Action::version) {
+    std::fputs(CommandLineOptions::versionLine("torvik-widgets", TORVIK_VERSION).c_str(), stdout);
     return 0;
   }
   if (command.action == WidgetsCommand::Action::render) {

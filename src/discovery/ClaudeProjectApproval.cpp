@@ -1,6 +1,7 @@
 #include "discovery/ClaudeProjectApproval.h"
 
 #include "discovery/JSONC.h"
+#include "discovery/ServerSwitch.h"
 #include "platform/FileIO.h"
 #include "platform/Json.h"
 #include "platform/Unicode.h"
@@ -139,7 +140,9 @@ ClaudeProjectApproval::forFolder(const std::string& folder,
   if (approval.trusted) {
     for (const char* name : {"/.claude/settings.local.json", "/.claude/settings.json"}) {
       if (const std::optional<std::string> text = readFile(folder + name)) {
-        if (const std::optional<json> settings = object(*text)) {
+        // Read as Claude Code reads every settings file: strict JSON, the whole file ignored for a
+        // comment or a field it does not read (an approvals list holding anything but names).
+        if (const std::optional<json> settings = ServerSwitch::claudeSettings(*text)) {
           approval.add(*settings);
         }
       }

@@ -36,7 +36,8 @@ struct ClaudeProjectApproval {
 
   /// The approval of one folder: its entry of `projects`, then the user settings (all of them for
   /// a trusted folder, only the rejections for an untrusted one), then, for a trusted folder, its
-  /// own ".claude/settings.local.json" and ".claude/settings.json".
+  /// own ".claude/settings.local.json" and ".claude/settings.json", each as Claude Code reads a
+  /// settings file (`ServerSwitch::claudeSettings`).
   static ClaudeProjectApproval forFolder(const std::string& folder,
                                          const std::map<std::string, ClaudeProjectApproval>& projects,
                                          const std::optional<nlohmann::json>& userSettings,

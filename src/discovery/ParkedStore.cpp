@@ -45,7 +45,8 @@ std::string fileName(std::string_view agent) {
 ReadResult read(std::string_view agent, const std::filesystem::path& directory) {
   const std::filesystem::path path = directory / fileName(agent);
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
+  // Followed through links: a store linked elsewhere and not made there yet is no store yet.
+  if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       return Contents{}; // no store yet: not an error
     }

@@ -16,7 +16,8 @@ namespace torvik {
 
 namespace {
 
-// Due snapshots grouped by launch setup, in the order each setup first appears.
+// Due snapshots grouped by launch setup, in the order each setup first appears. How the transport
+// was decided is part of the setup, so every entry of a job reads as its own client would.
 struct Selection {
   std::vector<ProbeJob> jobs;
   std::map<std::string, ProbeSpec> specAtSelection;
@@ -37,10 +38,6 @@ template <class Pick> Selection groupBySpec(const std::vector<ServerSnapshot>& s
       allHealthy.push_back(true);
     }
     ProbeJob& job = selection.jobs[found->second];
-    // Entries of one setup are probed once. When one of them declares its transport, the probe
-    // keeps to it: an older server found only through an inferred entry's fallback must not read
-    // as healthy for an agent that can only speak the declared transport.
-    job.config.transportInferred = job.config.transportInferred && snapshot.config.transportInferred;
     job.ids.push_back(snapshot.config.id);
     allHealthy[found->second] = allHealthy[found->second] && snapshot.state == HealthState::healthy;
     selection.specAtSelection.emplace(snapshot.config.id, std::move(spec));

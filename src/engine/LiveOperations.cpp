@@ -66,7 +66,7 @@ MonitorOperations liveOperations(const LiveServices& services) {
   const LiveServices s = services;
   const PathResolver& resolver = s.processes.resolver;
   const YulSource::Services yul{s.http, resolver, s.yulAccess, s.clock};
-  const auto askYul = [yul] { return YulSource::discover(std::string(YulSource::endpoint), yul); };
+  const auto askYul = [yul, endpoint = s.yulEndpoint] { return YulSource::discover(endpoint, yul); };
   // The operations, and so the engine that holds them, own the discovery's parse cache.
   const auto cache = std::make_shared<ParsedFileCache>();
 
@@ -91,6 +91,11 @@ MonitorOperations liveOperations(const LiveServices& services) {
           break;
         }
       }
+    }
+    // yul keeps no file to find: it is there, without servers, while it asks for access first.
+    // Discovery, which asked it, has ended by the time this runs, so the flag is this pass's.
+    if (s.yulAccess.needsAccess()) {
+      installed.emplace_back(YulSource::kLabel);
     }
     return installed;
   };

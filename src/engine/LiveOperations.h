@@ -2,9 +2,11 @@
 
 #include "engine/MonitorOperations.h"
 #include "platform/Paths.h"
+#include "probe/YulSource.h"
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace torvik {
 
@@ -13,10 +15,6 @@ class HTTPClient;
 class MonotonicClock;
 class ShellEnvironment;
 struct ProcessServices;
-
-namespace YulSource {
-class AccessFlag;
-}
 
 /// The real services behind the engine's operations, created once by the app shell. They must
 /// outlive the executor the engine runs its operations on.
@@ -34,6 +32,8 @@ struct LiveServices {
   std::chrono::nanoseconds stdioTimeout = std::chrono::seconds(20);
   /// How long the login-shell environment may take before the first check.
   std::chrono::nanoseconds environmentTimeout = std::chrono::seconds(5);
+  /// Where yul's list is asked for; its listener is checked on this address's port.
+  std::string yulEndpoint = std::string(YulSource::endpoint);
 };
 
 /// The engine's operations over the real discovery, probes, login environment, installed desktop

@@ -8,7 +8,6 @@ namespace torvik {
 AskEngine AskEngine::of(HealthMonitor& monitor) {
   AskEngine engine;
   engine.groups = [&monitor] { return monitor.groups(); };
-  engine.hiddenToolsByConfig = [&monitor] { return monitor.hiddenToolsByConfig(); };
   engine.switchesEnabled = [&monitor] { return monitor.switchesEnabled(); };
   engine.switchPlan = [&monitor](const std::string& groupName, bool turnOn) {
     return monitor.switchPlan(groupName, std::nullopt, turnOn);
@@ -35,9 +34,7 @@ AskAnswers::Yes AskAnswers::yes(const std::string& askID) {
     return Ignored{};
   }
   Yes decided = decide(*ask, m_engine);
-  if (std::holds_alternative<Refused>(decided)) {
-    m_center.answerNo(askID);
-  } else if (std::holds_alternative<Completed>(decided)) {
+  if (std::holds_alternative<Completed>(decided)) {
     m_center.completed(askID);
   }
   return decided;
@@ -48,10 +45,9 @@ AskAnswers::Yes AskAnswers::decide(const AgentAsk& ask, const AskEngine& engine)
     return Ignored{};
   }
   // What torvik-mcp accepted is not trusted: the request file is outside input, and the engine
-  // may know more by now than the status file the helper read.
-  const auto hidden =
-      engine.hiddenToolsByConfig ? engine.hiddenToolsByConfig() : StatusSnapshot::HiddenByConfig{};
-  const auto checked = AskValidation::check(ask, engine.groups(), hidden);
+  // may know more by now than the status file the helper read. A server or tool that has changed
+  // since is the plan's to find: a yes is never turned into a no.
+  const auto checked = AskValidation::check(ask, engine.groups());
   if (const auto* invalid = std::get_if<AskValidation::Invalid>(&checked)) {
     return Refused{invalid->reason};
   }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "exchange/AskCenter.h"
-#include "exchange/StatusSnapshot.h"
 #include "model/ServerGroup.h"
 #include "model/SwitchPlan.h"
 #include "platform/RunThenPost.h"
@@ -21,8 +20,6 @@ class HealthMonitor;
 struct AskEngine {
   /// The groups by server name as the engine has them now.
   std::function<std::vector<ServerGroup>()> groups;
-  /// Per config id, the tools it hides now (kept fresh by the engine in the background).
-  std::function<StatusSnapshot::HiddenByConfig()> hiddenToolsByConfig;
   /// False in demo mode: nothing is planned or written.
   std::function<bool()> switchesEnabled;
   /// The plan that turns every entry of the group off or on.
@@ -39,9 +36,10 @@ struct AskEngine {
   static AskEngine of(HealthMonitor& monitor);
 };
 
-/// The user's answers to agents' asks: a no is recorded at once; a yes checks the ask again
-/// against the engine now, plans its switch, and once the user has seen the plan and confirmed
-/// it, writes it and completes the ask. Main thread.
+/// The user's answers to agents' asks: a no is recorded at once; a yes plans the switch against
+/// the engine now, completes the ask at once when the plan holds nothing, and otherwise, once the
+/// user has seen the plan and confirmed it, writes it and completes the ask. Only a no of the user
+/// is recorded as no. Main thread.
 class AskAnswers final {
 public:
   /// The switch is planned and waits for the user's confirmation.
@@ -49,12 +47,14 @@ public:
     std::string askID;
     SwitchPlan plan;
   };
-  /// The ask no longer holds (the server is gone, a tool is not there, a field holds line
-  /// breaks…): it was answered no, nothing was written; the reason is for the user.
+  /// No plan can be made from the ask (a field holds line breaks, a tool ask names no tool):
+  /// nothing was planned or written and the ask still waits for the user, who may say no; the
+  /// reason is for the user.
   struct Refused {
     std::string reason;
   };
-  /// There was nothing to change: the ask is done.
+  /// There was nothing to change (already as asked, or no entry of that server is left): the ask
+  /// is done.
   struct Completed {};
   /// The ask does not wait any more, or switches are off (demo mode): nothing happened.
   struct Ignored {};
@@ -68,9 +68,9 @@ public:
   /// The user said yes.
   Yes yes(const std::string& askID);
   /// What a yes to `ask` comes to against the engine now, without answering the ask: ignored
-  /// while switches are off, refused when the ask no longer holds, completed when there is
-  /// nothing to change, else the plan to show. Every yes, wherever the user gave it, is judged
-  /// here, so none is planned straight from the request file.
+  /// while switches are off, refused when no plan can be made from it, completed when the plan
+  /// holds nothing, else the plan to show (its changes, skipped agents and problems). Every yes,
+  /// wherever the user gave it, is judged here, so none is planned straight from the request file.
   static Yes decide(const AgentAsk& ask, const AskEngine& engine);
   /// The user confirmed the planned switch: it is written, and on success the ask is done. A
   /// failed write leaves the ask waiting. `done` gets the writer's outcome on the main thread.

@@ -4,7 +4,6 @@
 #include "helper/HideFile.h"
 #include "helper/LineRelay.h"
 #include "helper/LockedHandle.h"
-#include "platform/Unicode.h"
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
@@ -84,14 +83,6 @@ void ensureStandardDescriptors() {
   }
 }
 
-std::string_view asText(std::string_view bytes, std::string& storage) {
-  if (Unicode::isValidUTF8(bytes)) {
-    return bytes;
-  }
-  storage = Unicode::sanitizedUTF8(bytes);
-  return storage;
-}
-
 // Screens of whole chunks: the quick tests look for byte sequences that no line feed can split, so
 // a chunk without them holds no line with them.
 bool mayRefuse(std::string_view chunk, const ToolFilterCore::ToolNames& hidden) {
@@ -112,7 +103,7 @@ LineRelay::Decision pass(Proxy& proxy, std::string_view line, const ToolFilterCo
     return {Kind::asReceived, {}};
   }
   std::string storage;
-  auto action = ToolFilterCore::fromClient(asText(line, storage), hidden);
+  auto action = ToolFilterCore::fromClient(ToolFilterCore::asText(line, storage), hidden);
   switch (action.kind) {
   case ToolFilterCore::ClientAction::Kind::forward:
     return {Kind::asReceived, {}};
@@ -229,8 +220,7 @@ std::optional<std::string> filtered(std::string_view line, const ToolFilterCore:
   if (hidden.empty() || !ToolFilterCore::mayListTools(line)) {
     return std::nullopt;
   }
-  std::string storage;
-  return ToolFilterCore::changedFromServer(asText(line, storage), hidden);
+  return ToolFilterCore::changedFromServer(line, hidden);
 }
 
 void run(const std::vector<std::string>& arguments) {

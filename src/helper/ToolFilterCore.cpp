@@ -2,6 +2,7 @@
 
 #include "helper/ClientLine.h"
 #include "helper/JsonRpcLine.h"
+#include "helper/ServerLine.h"
 #include "platform/Json.h"
 #include "platform/Unicode.h"
 
@@ -150,13 +151,25 @@ bool mayListTools(std::string_view line) {
   return contains(line, "\"tools\"") || (hasEscape(line) && contains(line, "\\u"));
 }
 
+std::string_view asText(std::string_view bytes, std::string& storage) {
+  if (Unicode::isValidUTF8(bytes)) {
+    return bytes;
+  }
+  storage = Unicode::sanitizedUTF8(bytes);
+  return storage;
+}
+
 std::optional<std::string> changedFromServer(std::string_view line, const ToolNames& hidden) {
   if (hidden.empty() || !mayListTools(line)) {
     return std::nullopt;
   }
-  auto parsed = JsonRpcLine::parse(line);
+  std::string storage;
+  auto parsed = JsonRpcLine::parse(asText(line, storage));
   if (!parsed) {
-    return std::nullopt;
+    // The agent's reader may well take what the strict one refuses (a description cut inside an
+    // emoji, a number beyond a double, a deep schema) and would list a hidden tool in it: such a
+    // line loses the hidden tools and keeps every other byte, the server's own UTF-8 or not.
+    return ServerLine::withoutHidden(line, hidden);
   }
   json& value = parsed->value;
   if (value.is_object()) {

@@ -52,8 +52,14 @@ inline constexpr std::string_view kParseError =
 std::string fromServer(std::string_view line, const ToolNames& hidden);
 
 /// The rewritten server line, or nothing when the line stays as it is (the proxy then forwards
-/// the bytes as received without a copy).
+/// the bytes as received without a copy). A line the strict reader takes is written anew, compact;
+/// one it refuses but a lenient reader takes keeps every byte but the hidden tools' own; one no
+/// reader takes stays as it is. The line is the bytes as received, UTF-8 or not.
 std::optional<std::string> changedFromServer(std::string_view line, const ToolNames& hidden);
+
+/// The bytes as UTF-8 text: themselves when they are well formed, else a copy in `storage` with
+/// each malformed sequence replaced by U+FFFD.
+std::string_view asText(std::string_view bytes, std::string& storage);
 
 /// True when an agent line may call a tool and must be parsed: it names "tools/call", with or
 /// without an escaped slash, or it holds a \u escape, which could spell any of its letters.

@@ -203,8 +203,9 @@ public:
   const std::set<std::string>& untickedPaths() const { return m_untickedPaths; }
   void setUntickedPaths(const std::set<std::string>& paths);
   const std::optional<std::string>& pendingAskID() const { return m_pendingAskID; }
-  /// Why the last yes to an ask was declined instead (its server is gone, the tool is not
-  /// there…); cleared by the next answer and when the panel closes.
+  /// Why no plan could be made from the last ask the user said yes to (a name holds line
+  /// breaks, a tool ask names no tool); the ask still waits. Cleared by the next answer and when
+  /// the panel closes.
   const std::optional<std::string>& askRefusal() const { return m_askRefusal; }
   const std::optional<std::string>& serverToOpen() const { return m_serverToOpen; }
 
@@ -408,9 +409,10 @@ public:
   /// The user's words for a failed write, naming the file by its first agent, or by its own name
   /// where no change names an agent for it.
   static std::string switchErrorText(const SwitchWriter::WriteError& error, const SwitchPlan& plan);
-  /// The user answered an agent's ask. A yes checks the waiting ask again against the engine
-  /// now: one that no longer holds is declined (see askRefusal), one with nothing to change is
-  /// done, otherwise its plan is shown for confirmation.
+  /// The user answered an agent's ask. A no is recorded as no; a yes plans the waiting ask
+  /// against the engine now: a plan with nothing in it (already as asked, or the server is gone)
+  /// completes the ask, any other is shown for confirmation with its changes, skipped agents and
+  /// problems. An ask no plan can be made from keeps waiting (see askRefusal).
   void answerAsk(const AgentAsk& ask, bool yes);
   /// The notification of an ask was opened: selects its server and opens its card now, or when
   /// the panel has opened.

@@ -15,12 +15,10 @@ bool isSwitchPlan(const SwitchPlan& plan) {
   return !plan.tools && !plan.filter;
 }
 
-/// The engine as an ask's yes is judged against: every entry of the server, and the hidden
-/// tools the engine keeps.
+/// The engine as an ask's yes is planned against: every entry of the server.
 AskEngine askEngineOf(PanelEngine& engine) {
   AskEngine ask;
   ask.groups = [&engine] { return engine.groups(); };
-  ask.hiddenToolsByConfig = [&engine] { return engine.hiddenToolsByConfig(); };
   ask.switchesEnabled = [&engine] { return engine.switchesEnabled(); };
   ask.switchPlan = [&engine](const std::string& groupName, bool turnOn) {
     return engine.switchPlan(groupName, std::nullopt, turnOn);
@@ -201,10 +199,7 @@ std::string PanelState::switchErrorText(const SwitchWriter::WriteError& error, c
   } else {
     subject = "A file";
   }
-  if (error.kind == SwitchWriter::WriteError::Kind::fileChanged) {
-    return subject + " changed while this was open, so it was not written. Look again and confirm.";
-  }
-  return subject + " could not be written. Nothing in it changed.";
+  return subject + SwitchWriter::errorReason(error);
 }
 
 void PanelState::answerAsk(const AgentAsk& given, bool yes) {
@@ -236,10 +231,8 @@ void PanelState::answerAsk(const AgentAsk& given, bool yes) {
     return;
   }
   if (const auto* refused = std::get_if<AskAnswers::Refused>(&decided)) {
+    // Only the user says no: the ask keeps waiting for that, with the reason shown.
     assign(m_askRefusal, std::optional<std::string>(refused->reason), PanelField::askRefusal);
-    if (m_asks != nullptr) {
-      m_asks->answerNo(ask->id);
-    }
     return;
   }
   if (std::holds_alternative<AskAnswers::Completed>(decided)) {

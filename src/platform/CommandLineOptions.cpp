@@ -34,4 +34,12 @@ Expected<std::vector<Given>, std::string> read(const std::vector<std::string>& a
   return given;
 }
 
+std::string versionLine(std::string_view program, std::string_view version) {
+  std::string line(program);
+  line += ' ';
+  line += version;
+  line += '\n';
+  return line;
+}
+
 } // namespace torvik::CommandLineOptions

@@ -37,4 +37,7 @@ struct Given {
 Expected<std::vector<Given>, std::string> read(const std::vector<std::string>& arguments,
                                                std::span<const Option> options);
 
+/// What a program prints for --version: "<program> <version>" and a line feed.
+std::string versionLine(std::string_view program, std::string_view version);
+
 } // namespace torvik::CommandLineOptions

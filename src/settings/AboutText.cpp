@@ -24,6 +24,7 @@ const std::vector<Licence>& licences() {
       {"Lucide symbols", "ISC License"},
       {"Tabler Icons", "MIT License"},
       {"Simple Icons logos", "CC0 1.0 Universal"},
+      {"Lobe Icons logos", "MIT License"},
   };
   return list;
 }

@@ -28,6 +28,15 @@ std::vector<std::string_view> views(std::string_view text) {
   }
 }
 
+bool carriageReturnsEndLines(std::string_view text) {
+  for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
+    if (i + 1 == text.size() || text[i + 1] != '\n') {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string join(const std::vector<std::string>& lines) {
   std::size_t size = lines.size();
   for (const std::string& line : lines) {
@@ -42,6 +51,21 @@ std::string join(const std::vector<std::string>& lines) {
     text += lines[i];
   }
   return text;
+}
+
+void insert(std::vector<std::string>& lines, std::size_t after, std::vector<std::string> inserted) {
+  if (after + 1 == lines.size() && !inserted.empty() && inserted.back().ends_with('\r')) {
+    inserted.back().pop_back();
+  }
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after) + 1,
+               std::make_move_iterator(inserted.begin()), std::make_move_iterator(inserted.end()));
+}
+
+void erase(std::vector<std::string>& lines, std::size_t at) {
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+  if (at == lines.size() && at > 0 && lines.back().ends_with('\r')) {
+    lines.back().pop_back();
+  }
 }
 
 std::string_view body(std::string_view line) {

@@ -17,8 +17,23 @@ std::vector<std::string> split(std::string_view text);
 /// The same lines as views into the text, for a reader that copies none of them.
 std::vector<std::string_view> views(std::string_view text);
 
+/// True when every carriage return of the text ends a line, right before its line feed. A lone
+/// one is no line break to these editors, and TOML allows it nowhere; YAML reads it as a break.
+bool carriageReturnsEndLines(std::string_view text);
+
 /// The lines joined with line feeds.
 std::string join(const std::vector<std::string>& lines);
+
+/// Puts the lines in after line `after`. After the last line of a text that ends without a line
+/// break, the last of them goes in without the carriage return it would end with: the text still
+/// ends without a line break, and no carriage return stands alone at its end (YAML reads one as a
+/// line break, TOML refuses it).
+void insert(std::vector<std::string>& lines, std::size_t after, std::vector<std::string> inserted);
+
+/// Takes a line out with its line break. The last line of a text that ends without a line break
+/// has none: the break before it goes, carriage return included, so that the text still ends
+/// without one and no carriage return is left on its own at the end.
+void erase(std::vector<std::string>& lines, std::size_t at);
 
 /// The line without the carriage return that may end it.
 std::string_view body(std::string_view line);

@@ -130,11 +130,7 @@ bool expectPark(json& root, const std::string& key, const std::string& server, b
 }
 
 bool namesServer(const json& element, const std::string& server) {
-  if (!element.is_object()) {
-    return false;
-  }
-  const auto name = element.find("serverName");
-  return name != element.end() && name->is_string() && name->get_ref<const std::string&>() == server;
+  return deniedName(element) == server;
 }
 
 bool expectClaudeDeny(json& root, const std::string& server, bool turnOn) {
@@ -285,8 +281,9 @@ bool verify(std::string_view before,
     return verifyTOML(before, after, server, turnOn);
   }
   // Claude Code reads its settings as strict JSON and ignores a file that is not: both texts
-  // must read so.
-  if (mechanism.kind() == Kind::claudeDeny && (!claudeSettings(before) || !claudeSettings(after))) {
+  // must read so, and the result must read the server as asked, as discovery reads it.
+  if (mechanism.kind() == Kind::claudeDeny &&
+      (!claudeSettings(before) || !claudeReadsSwitched(after, server, turnOn))) {
     return false;
   }
   // An edit of one member is vouched for from the stretch it changed; any other is held against
@@ -307,6 +304,10 @@ bool verify(std::string_view before,
   }
   const std::optional<json> now = jsonObject(after);
   return now && now->is_object() && *old == *now;
+}
+
+bool claudeReadsSwitched(std::string_view settings, std::string_view server, bool turnOn) {
+  return claudeSettings(settings) && deniedNames(settings).contains(std::string(server)) != turnOn;
 }
 
 bool changesAtMostOneLine(std::string_view before, std::string_view after) {

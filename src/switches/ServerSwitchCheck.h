@@ -29,6 +29,10 @@ bool applyExpected(nlohmann::json& root,
                    bool turnOn,
                    const std::optional<std::string>& parkedValue);
 
+/// True when Claude Code reads the settings text, and reads the server on its deny list exactly
+/// when it is to be off (`turnOn` false): the state discovery will show after the edit.
+bool claudeReadsSwitched(std::string_view settings, std::string_view server, bool turnOn);
+
 /// True when `after` differs from `before` in at most one line on each side and has the same
 /// number of lines or exactly one more.
 bool changesAtMostOneLine(std::string_view before, std::string_view after);

@@ -1,6 +1,6 @@
 #include "switches/ServerSwitchEdits.h"
 
-#include "discovery/ServerSwitch.h"
+#include "platform/Json.h"
 #include "switches/JSONSpanText.h"
 
 namespace torvik::ServerSwitch {
@@ -78,6 +78,11 @@ Edit claudeDeny(std::string_view text, std::string_view server, bool turnOn) {
   if (needsCommentsTakenOut(text)) {
     return Unexpected(SwitchError::unreadSettings());
   }
+  if (const std::optional<nlohmann::json> settings = Json::parseObject(text)) {
+    if (std::optional<UnreadField> field = ignoredField(*settings)) {
+      return Unexpected(SwitchError::unreadField(std::move(*field)));
+    }
+  }
   const std::optional<JSONSpan> root = objectRoot(text);
   if (!root) {
     return cannotEdit();
@@ -90,10 +95,12 @@ Edit claudeDeny(std::string_view text, std::string_view server, bool turnOn) {
     }
     std::string current(text);
     const std::vector<JSONSpan>& elements = list->value.elements;
-    // From the last to the first, so that the indices of the elements still to visit hold.
+    // From the last to the first, so that the indices of the elements still to visit hold. Only
+    // what Claude Code reads as naming the server goes; elements it skips stay as written.
     for (std::size_t i = elements.size(); i-- > 0;) {
-      const JSONSpan::Member* name = elements[i].member("serverName");
-      if (name == nullptr || name->value.kind != JSONSpan::Kind::string || name->value.text != server) {
+      const std::optional<nlohmann::json> element = Json::parse(spanText(text, elements[i]));
+      const std::optional<std::string> name = element ? deniedName(*element) : std::nullopt;
+      if (name != server) {
         continue;
       }
       Edit removed = passed(JSONSpanEditor::removeElement(current, listPath, static_cast<long>(i)));
@@ -125,7 +132,7 @@ Edit claudeDeny(std::string_view text, std::string_view server, bool turnOn) {
     return passed(JSONSpanEditor::insertMember(text, {}, "deniedMcpServers", value));
   }
   if (!list->value.isArray()) {
-    return cannotEdit();
+    return Unexpected(SwitchError::unreadField({"deniedMcpServers", "a list"}));
   }
   std::string element = oneLine;
   if (!list->value.elements.empty()) {

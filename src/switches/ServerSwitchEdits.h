@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/ServerSwitch.h"
 #include "platform/Expected.h"
 #include "switches/JSONSpanEditor.h"
 
@@ -16,19 +17,24 @@ namespace torvik::ServerSwitch {
 /// Why an edit was not made.
 struct SwitchError {
   enum class Kind : unsigned char {
-    cannotEdit,    ///< the text does not have the shape the edit needs
-    failedCheck,   ///< the edited text did not verify
-    spanEditor,    ///< the span editor refused a step (`editor` says why)
-    unreadSettings ///< Claude Code's settings have comments or trailing commas, so it ignores them
+    cannotEdit,     ///< the text does not have the shape the edit needs
+    failedCheck,    ///< the edited text did not verify
+    spanEditor,     ///< the span editor refused a step (`editor` says why)
+    unreadSettings, ///< Claude Code's settings have comments or trailing commas, so it ignores them
+    unreadField,    ///< a field of Claude Code's settings is not of the shape it reads (`field`)
+    unreadList      ///< after the edit, the list (`field.name`) would not read the server as asked
   };
   Kind kind = Kind::cannotEdit;
   JSONSpanEditor::EditError editor;
+  UnreadField field;
 
-  static SwitchError cannotEdit() { return {Kind::cannotEdit, {}}; }
-  static SwitchError failedCheck() { return {Kind::failedCheck, {}}; }
-  static SwitchError unreadSettings() { return {Kind::unreadSettings, {}}; }
+  static SwitchError cannotEdit() { return {Kind::cannotEdit, {}, {}}; }
+  static SwitchError failedCheck() { return {Kind::failedCheck, {}, {}}; }
+  static SwitchError unreadSettings() { return {Kind::unreadSettings, {}, {}}; }
+  static SwitchError unreadField(UnreadField field) { return {Kind::unreadField, {}, std::move(field)}; }
+  static SwitchError unreadList(std::string list) { return {Kind::unreadList, {}, {std::move(list), {}}}; }
   static SwitchError spanEditor(JSONSpanEditor::EditError error) {
-    return {Kind::spanEditor, std::move(error)};
+    return {Kind::spanEditor, std::move(error), {}};
   }
   bool operator==(const SwitchError&) const = default;
 };
@@ -45,9 +51,11 @@ std::optional<std::string> entryText(std::string_view text, std::string_view ser
 std::optional<JSONSpanEditor::Path> openCodePath(std::string_view text, std::string_view server);
 
 /// Claude Code's user settings: turning off adds {"serverName": server} to "deniedMcpServers"
-/// (created when missing), turning on removes every element naming the server. A file with
-/// comments or trailing commas is refused (`unreadSettings`): Claude Code ignores it, so a deny
-/// list there would turn nothing off.
+/// (created when missing), turning on removes every element that Claude Code reads as naming the
+/// server (`deniedName`), leaving the elements it skips as they are. A file that Claude Code
+/// ignores is refused, since a deny list there would turn nothing off: one with comments or
+/// trailing commas (`unreadSettings`) or with a field it does not read (`unreadField`), as is a
+/// "deniedMcpServers" that is not a list when turning off.
 Edit claudeDeny(std::string_view text, std::string_view server, bool turnOn);
 
 /// OpenCode: flips the entry's "enabled" and "disabled" members, or adds the one its layout uses.

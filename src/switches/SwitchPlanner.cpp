@@ -37,6 +37,7 @@ struct FileResult {
   std::string text;
   std::vector<ParkedEdit> parked;
   SwitchMechanism firstMechanism = SwitchMechanism::toml(); ///< the first step's effective one
+  bool created = false; ///< the file is missing and the steps made a text for it
 };
 
 Unexpected<SwitchError> cannotEdit() {
@@ -234,20 +235,30 @@ Expected<FileResult, SwitchError> planFile(const TargetFile& file,
     if (i == 0) {
       result.firstMechanism = mechanism;
     }
+    // Claude Code reads a missing or blank settings file as no settings: there is nothing to take
+    // off its deny list, and turning off starts from an empty object (checked from there too).
+    if (mechanism.kind() == Kind::claudeDeny && (!current || ServerSwitch::isBlank(*current))) {
+      if (turnOn) {
+        continue;
+      }
+      current = "{}\n";
+    }
     std::optional<std::string> storedText;
     Edit edited =
         applyStep(current, step, mechanism, turnOn, file.path, parkedDirectory, result.parked, storedText);
-    // A missing settings file is planned from an empty object; it is checked from there too.
-    const std::string checkedFrom =
-        current.value_or(mechanism.kind() == Kind::claudeDeny ? std::string("{}\n") : std::string());
     if (!edited) {
       return Unexpected(std::move(edited).error());
     }
-    if (!ServerSwitch::verify(checkedFrom, *edited, mechanism, step.name, turnOn, storedText)) {
+    if (!ServerSwitch::verify(current.value_or(""), *edited, mechanism, step.name, turnOn, storedText)) {
+      if (mechanism.kind() == Kind::claudeDeny &&
+          !ServerSwitch::claudeReadsSwitched(*edited, step.name, turnOn)) {
+        return Unexpected(SwitchError::unreadList("deniedMcpServers"));
+      }
       return Unexpected(SwitchError::failedCheck());
     }
     current = std::move(*edited);
   }
+  result.created = !before && current.has_value();
   result.text = std::move(current).value_or("");
   return result;
 }
@@ -282,6 +293,21 @@ std::vector<std::string> changeDiff(const TargetFile& file,
   return plainDiff(before, result.text);
 }
 
+/// The problem line of a file whose steps failed.
+std::string
+problemLine(const SwitchError& error, const std::string& label, const std::string& server, bool turnOn) {
+  switch (error.kind) {
+  case SwitchError::Kind::unreadSettings:
+    return unreadSettingsProblem(label);
+  case SwitchError::Kind::unreadField:
+    return unreadFieldProblem(label, error.field);
+  case SwitchError::Kind::unreadList:
+    return unreadListProblem(label, error.field.name, server, turnOn);
+  default:
+    return cannotChangeProblem(label);
+  }
+}
+
 } // namespace
 
 SwitchPlan plan(const std::string& server,
@@ -300,12 +326,10 @@ SwitchPlan plan(const std::string& server,
     std::optional<std::string> before = read(file.path);
     Expected<FileResult, SwitchError> result = planFile(file, before, turnOn, parkedDirectory);
     if (!result) {
-      plan.problems.push_back(result.error().kind == SwitchError::Kind::unreadSettings
-                                  ? unreadSettingsProblem(label)
-                                  : cannotChangeProblem(label));
+      plan.problems.push_back(problemLine(result.error(), label, server, turnOn));
       continue;
     }
-    if (before && *before == result->text) {
+    if (before ? *before == result->text : !result->created) {
       continue;
     }
     SwitchChange change;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/ServerSwitch.h"
 #include "discovery/SwitchMechanism.h"
 #include "model/ServerConfig.h"
 #include "model/SwitchPlan.h"
@@ -59,5 +60,14 @@ std::string cannotChangeProblem(std::string_view displayLabel);
 /// The problem line of Claude Code's settings file left alone because Claude Code ignores it: it
 /// has comments or trailing commas, so a deny rule there would change nothing.
 std::string unreadSettingsProblem(std::string_view displayLabel);
+
+/// The problem line of Claude Code's settings file left alone because one of its fields is not of
+/// the shape Claude Code reads there, naming the field: a deny rule there would change nothing.
+std::string unreadFieldProblem(std::string_view displayLabel, const ServerSwitch::UnreadField& field);
+
+/// The problem line of a settings file left alone because its list, once changed, would not read
+/// the server as asked.
+std::string
+unreadListProblem(std::string_view displayLabel, std::string_view list, std::string_view server, bool turnOn);
 
 } // namespace torvik::SwitchPlanner

@@ -115,4 +115,18 @@ std::string unreadSettingsProblem(std::string_view displayLabel) {
          "left alone.";
 }
 
+std::string unreadFieldProblem(std::string_view displayLabel, const ServerSwitch::UnreadField& field) {
+  return std::string(displayLabel) + ": its settings file has a " + field.name + " that is not " +
+         field.expected + ", which Claude Code does not read, so it is left alone.";
+}
+
+std::string unreadListProblem(std::string_view displayLabel,
+                              std::string_view list,
+                              std::string_view server,
+                              bool turnOn) {
+  return std::string(displayLabel) + ": its " + std::string(list) + " list would not read " +
+         std::string(server) + " as " + (turnOn ? "on" : "off") +
+         " after this change, so its settings file is left alone.";
+}
+
 } // namespace torvik::SwitchPlanner

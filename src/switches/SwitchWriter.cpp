@@ -36,7 +36,9 @@ std::optional<WriteError> run(const SwitchChange& change,
   std::set<std::string> stores;
   for (const ParkedEdit& edit : change.parked) {
     if (stores.insert(ParkedStore::fileName(edit.agent)).second) {
-      removeLeftovers(parked / ParkedStore::fileName(edit.agent), now);
+      if (const auto store = linkTarget(parked / ParkedStore::fileName(edit.agent))) {
+        removeLeftovers(*store, now);
+      }
     }
   }
   // The entries leaving the file are stored before the file is written, so that no crash can
@@ -67,6 +69,21 @@ std::optional<WriteError> run(const SwitchChange& change,
 
 } // namespace
 
+std::string errorReason(const WriteError& error) {
+  switch (error.kind) {
+  case WriteError::Kind::fileChanged:
+    return " changed while this was open, so it was not written. Look again and confirm.";
+  case WriteError::Kind::linkLoop:
+    return " is a symbolic link that leads round in a loop, so it was not written. Nothing in it changed.";
+  case WriteError::Kind::linkToMissingFolder:
+    return " is a symbolic link into " + error.folder +
+           ", a folder that does not exist, so it was not written. Nothing in it changed.";
+  case WriteError::Kind::failed:
+    break;
+  }
+  return " could not be written. Nothing in it changed.";
+}
+
 std::string errorText(const WriteError& error, const SwitchPlan& plan) {
   std::string agent = "The agent";
   for (const SwitchChange& change : plan.changes) {
@@ -75,10 +92,7 @@ std::string errorText(const WriteError& error, const SwitchPlan& plan) {
       break;
     }
   }
-  if (error.kind == WriteError::Kind::fileChanged) {
-    return agent + "'s file changed while this was open, so it was not written. Look again and confirm.";
-  }
-  return agent + "'s file could not be written. Nothing in it changed.";
+  return agent + "'s file" + errorReason(error);
 }
 
 std::string outcomeText(const Outcome& outcome, const SwitchPlan& plan, std::string_view home) {
@@ -119,7 +133,9 @@ Outcome apply(const SwitchPlan& plan,
     outcome.written.push_back(change.path);
     // Resetting the hide file is a courtesy: the change counts as written whatever happens here.
     if (change.emptiesHideFile) {
-      removeLeftovers(*change.emptiesHideFile, now);
+      if (const auto hideFile = linkTarget(*change.emptiesHideFile)) {
+        removeLeftovers(*hideFile, now);
+      }
       if (detail::replaceWith(HideFileText::fileText({}), *change.emptiesHideFile, 0600, hook)) {
         detail::reach(hook, Step::hideFileEmptied);
       }

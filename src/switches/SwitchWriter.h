@@ -21,16 +21,38 @@ namespace torvik::SwitchWriter {
 /// Why a change was not written; carries the change's path as the plan names it.
 struct WriteError {
   enum class Kind : unsigned char {
-    fileChanged, ///< the file's text is no longer the text the plan was made from
-    failed       ///< any other failure while handling the change
+    fileChanged,         ///< the file's text is no longer the text the plan was made from
+    failed,              ///< any other failure while handling the change
+    linkLoop,            ///< the file's symbolic links lead round in a loop
+    linkToMissingFolder, ///< the file's symbolic link leads into a folder that does not exist
   };
   Kind kind = Kind::failed;
   std::string path;
+  std::string folder; ///< the missing folder a link leads into (`linkToMissingFolder`)
 
-  static WriteError fileChanged(std::string path) { return {Kind::fileChanged, std::move(path)}; }
-  static WriteError failed(std::string path) { return {Kind::failed, std::move(path)}; }
+  static WriteError fileChanged(std::string path) { return {Kind::fileChanged, std::move(path), {}}; }
+  static WriteError failed(std::string path) { return {Kind::failed, std::move(path), {}}; }
+  static WriteError linkLoop(std::string path) { return {Kind::linkLoop, std::move(path), {}}; }
+  static WriteError linkToMissingFolder(std::string path, std::string folder) {
+    return {Kind::linkToMissingFolder, std::move(path), std::move(folder)};
+  }
   bool operator==(const WriteError&) const = default;
 };
+
+/// Why a path cannot be written through its symbolic links.
+struct LinkProblem {
+  enum class Kind : unsigned char { loop, missingFolder };
+  Kind kind = Kind::loop;
+  std::filesystem::path folder; ///< the folder a link leads into that does not exist
+  bool operator==(const LinkProblem&) const = default;
+};
+
+/// Where a write to the path lands: the path with every symbolic link resolved, the last one too
+/// when the file it names does not exist yet (a settings file linked into a dotfiles folder and
+/// not made there yet is written there, and the link stays). A link into a folder that does not
+/// exist, or links that lead round in a loop, are problems: the writer creates missing folders
+/// only where the path itself names them, never at the far end of a link.
+Expected<std::filesystem::path, LinkProblem> linkTarget(const std::filesystem::path& path);
 
 /// What a plan's run did: the paths written, in plan order, and the first error, if any.
 struct Outcome {
@@ -59,8 +81,13 @@ enum class Step : unsigned char {
 /// Called at each step; the default does nothing.
 using StepHook = std::function<void(Step)>;
 
+/// What happened to the file, in the user's words, for a sentence whose subject names the file
+/// ("Cursor's file" + " changed while this was open, …").
+std::string errorReason(const WriteError& error);
+
 /// The error in the user's words, naming the first agent of the change whose path it carries:
-/// "<agent>'s file changed while this was open, …" or "<agent>'s file could not be written. …".
+/// "<agent>'s file changed while this was open, …", "<agent>'s file could not be written. …", or
+/// what is wrong with its symbolic link.
 std::string errorText(const WriteError& error, const SwitchPlan& plan);
 
 /// The outcome in the user's words: nothing when every change was written; else the error's text

@@ -74,18 +74,18 @@ bool matchesPlan(const std::optional<Current>& now) {
   return now && now->matches;
 }
 
-fs::path resolved(const std::string& path) {
-  std::error_code error;
-  fs::path canonical = fs::weakly_canonical(fs::path(path), error);
-  return error ? fs::path(path) : canonical;
-}
-
 } // namespace
 
 Expected<void, WriteError>
 write(const SwitchChange& change, const fs::path& backups, Date now, const StepHook& hook) {
   const auto failed = [&] { return Unexpected(WriteError::failed(change.path)); };
-  const fs::path target = resolved(change.path);
+  const Expected<fs::path, LinkProblem> resolved = linkTarget(change.path);
+  if (!resolved) {
+    return Unexpected(resolved.error().kind == LinkProblem::Kind::loop
+                          ? WriteError::linkLoop(change.path)
+                          : WriteError::linkToMissingFolder(change.path, resolved.error().folder.string()));
+  }
+  const fs::path& target = *resolved;
   // A file is read as UTF-8 text: one that is not cannot hold the planned text.
   if (change.before && !Unicode::isValidUTF8(*change.before)) {
     return Unexpected(WriteError::fileChanged(change.path));

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,13 +127,89 @@ void prune(const fs::path& backups) {
   }
 }
 
+Expected<fs::path, LinkProblem> linkTarget(const fs::path& path) {
+  // Linux gives up after 40 links in one lookup; so does this walk.
+  constexpr int kMostLinks = 40;
+  struct Part {
+    std::string name;
+    bool fromLink; ///< named by a link's target rather than by the path itself
+  };
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) {
+    return path;
+  }
+  std::deque<Part> rest;
+  for (const fs::path& part : absolute.relative_path()) {
+    rest.push_back({part.string(), false});
+  }
+  fs::path done = absolute.root_path();
+  int links = 0;
+  while (!rest.empty()) {
+    const Part part = std::move(rest.front());
+    rest.pop_front();
+    if (part.name.empty() || part.name == ".") {
+      continue;
+    }
+    if (part.name == "..") {
+      done = done.parent_path();
+      continue;
+    }
+    const fs::path next = done / part.name;
+    struct stat info {};
+    if (::lstat(next.c_str(), &info) != 0) {
+      // Nothing further can be a link. A file a link names may be made; a folder it names may not.
+      if (errno == ENOENT && part.fromLink && !rest.empty()) {
+        fs::path folder = next;
+        for (std::size_t i = 0; i + 1 < rest.size(); ++i) {
+          folder /= rest[i].name;
+        }
+        return Unexpected(LinkProblem{LinkProblem::Kind::missingFolder, folder.lexically_normal()});
+      }
+      done = next;
+      for (const Part& left : rest) {
+        done /= left.name;
+      }
+      return done.lexically_normal();
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      done = next;
+      continue;
+    }
+    if (++links > kMostLinks) {
+      return Unexpected(LinkProblem{LinkProblem::Kind::loop, {}});
+    }
+    const fs::path to = fs::read_symlink(next, error);
+    if (error) {
+      return Unexpected(LinkProblem{LinkProblem::Kind::loop, {}});
+    }
+    if (to.is_absolute()) {
+      done = to.root_path();
+    }
+    std::vector<Part> expanded;
+    for (const fs::path& piece : to.relative_path()) {
+      expanded.push_back({piece.string(), true});
+    }
+    rest.insert(rest.begin(), expanded.begin(), expanded.end());
+  }
+  return done;
+}
+
 namespace detail {
 
 bool ensurePrivateFolder(const fs::path& folder) {
-  return FileIO::ensureDirectory(folder, 0700) && ::chmod(folder.c_str(), 0700) == 0;
+  // A folder of torvik's own reached through a link is made at the link's far end.
+  const Expected<fs::path, LinkProblem> target = linkTarget(folder);
+  return target && FileIO::ensureDirectory(*target, 0700) && ::chmod(target->c_str(), 0700) == 0;
 }
 
-bool replaceWith(std::string_view bytes, const fs::path& target, std::uint16_t mode, const StepHook& hook) {
+bool replaceWith(std::string_view bytes, const fs::path& file, std::uint16_t mode, const StepHook& hook) {
+  // Written through a link, which stays, like an agent's file.
+  const Expected<fs::path, LinkProblem> resolved = linkTarget(file);
+  if (!resolved) {
+    return false;
+  }
+  const fs::path& target = *resolved;
   const fs::path temporary = temporaryPath(target);
   if (!writeNew(bytes, temporary, mode, hook)) {
     return false;

@@ -12,11 +12,13 @@
 namespace torvik::SwitchWriter::detail {
 
 /// Creates one of torvik's own folders with its missing parents (new ones 0700) and makes the
-/// folder itself 0700, since it holds copies of configs; true when it is there.
+/// folder itself 0700, since it holds copies of configs; true when it is there. A folder named by
+/// a symbolic link is made at the link's far end when the folder around it exists.
 bool ensurePrivateFolder(const std::filesystem::path& folder);
 
 /// Writes the bytes to a new temporary file next to the target and renames it over the target,
-/// then flushes the folder; removes the temporary file when that fails. True when replaced.
+/// then flushes the folder; removes the temporary file when that fails. A target reached through
+/// symbolic links is written at their far end (`linkTarget`), the links kept. True when replaced.
 bool replaceWith(std::string_view bytes,
                  const std::filesystem::path& target,
                  std::uint16_t mode,

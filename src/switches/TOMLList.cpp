@@ -81,6 +81,9 @@ std::optional<Found> find(std::string_view text,
                           std::string_view key,
                           bool tableMayBeMissing) {
   using TOMLSyntax::LineKind;
+  if (!ConfigLines::carriageReturnsEndLines(text)) {
+    return std::nullopt; // a line break no TOML reader takes
+  }
   const std::vector<TOMLSyntax::Line> lines = TOMLSyntax::lines(text);
   Found found;
   bool inside = false;
@@ -189,7 +192,7 @@ std::optional<std::string> edited(const std::vector<std::string>& items,
   if (found->line) {
     const std::size_t at = *found->line;
     if (items.empty()) {
-      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+      ConfigLines::erase(lines, at);
       return ConfigLines::join(lines);
     }
     const std::string_view old = lines[at];
@@ -204,8 +207,7 @@ std::optional<std::string> edited(const std::vector<std::string>& items,
     return std::string(text);
   }
   if (found->lastLine) {
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*found->lastLine) + 1,
-                 newLine + (crlf ? "\r" : ""));
+    ConfigLines::insert(lines, *found->lastLine, {newLine + (crlf ? "\r" : "")});
     return ConfigLines::join(lines);
   }
   const std::string lineBreak = crlf ? "\r\n" : "\n";

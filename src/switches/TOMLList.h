@@ -9,8 +9,8 @@
 /// Finds and sets one array-of-strings key of one TOML table (such as `disabled_tools` in
 /// `[mcp_servers.<name>]`, or a server's key in `[disabled_mcp_tools]`), changing only the key's
 /// line. Refuses every layout it does not edit safely: the table given by dotted keys or inline,
-/// a table or key written twice, an array-of-tables header, a multi-line array as the value, or a
-/// sub-table named after the key.
+/// a table or key written twice, an array-of-tables header, a multi-line array as the value, a
+/// sub-table named after the key, or a carriage return that ends no line.
 namespace torvik::TOMLList {
 
 /// What a search found. Line indices count from 0.

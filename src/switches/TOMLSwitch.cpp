@@ -21,6 +21,9 @@ struct Table {
 /// line: a value of `enabled` that runs over lines, or a dotted key that makes `enabled` a table.
 std::optional<Table> scan(std::string_view text, std::string_view server) {
   using TOMLSyntax::LineKind;
+  if (!ConfigLines::carriageReturnsEndLines(text)) {
+    return std::nullopt; // a line break no TOML reader takes
+  }
   const std::vector<std::string> wanted{"mcp_servers", std::string(server)};
   const std::vector<TOMLSyntax::Line> lines = TOMLSyntax::lines(text);
   std::optional<Table> table;
@@ -66,7 +69,7 @@ std::optional<std::string> setEnabled(bool enabled, std::string_view server, std
   } else {
     const std::string inserted =
         "enabled = false" + std::string(ConfigLines::carriageReturn(lines[table->header]));
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(table->header) + 1, inserted);
+    ConfigLines::insert(lines, table->header, {inserted});
   }
   // Read the result back: a layout the line scan misjudged (brackets it miscounted) must not
   // be written with the switch in some other place.

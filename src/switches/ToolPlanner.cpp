@@ -1,6 +1,8 @@
 #include "switches/ToolPlanner.h"
 
+#include "discovery/ServerSwitch.h"
 #include "model/AgentBadge.h"
+#include "platform/Json.h"
 
 #include <algorithm>
 
@@ -51,13 +53,20 @@ std::optional<Target> target(const ServerConfig& config,
                 std::move(tools)};
 }
 
-std::string problemLine(ToolSwitch::ToolError error, const std::string& label) {
+std::string
+problemLine(ToolSwitch::ToolError error, const std::string& label, const std::optional<std::string>& text) {
   if (error == ToolSwitch::ToolError::olderOpenCode) {
     return label + ": its file uses the older layout, which has no setting for hiding single tools, "
                    "so it is left alone.";
   }
   if (error == ToolSwitch::ToolError::unreadSettings) {
     return SwitchPlanner::unreadSettingsProblem(label);
+  }
+  if (error == ToolSwitch::ToolError::unreadField) {
+    const std::optional<nlohmann::json> settings = text ? Json::parseObject(*text) : std::nullopt;
+    if (const auto field = settings ? ServerSwitch::ignoredField(*settings) : std::nullopt) {
+      return SwitchPlanner::unreadFieldProblem(label, *field);
+    }
   }
   return SwitchPlanner::cannotChangeProblem(label);
 }
@@ -120,7 +129,7 @@ SwitchPlan plan(const std::string& server,
       text = std::move(*edited);
     }
     if (failure) {
-      plan.problems.push_back(problemLine(*failure, label));
+      plan.problems.push_back(problemLine(*failure, label, text));
       continue;
     }
     if (before && before == text) {

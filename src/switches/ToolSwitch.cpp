@@ -1,5 +1,6 @@
 #include "switches/ToolSwitch.h"
 
+#include "discovery/ServerSwitch.h"
 #include "model/HideFileText.h"
 #include "switches/ConfigLines.h"
 #include "switches/StrictTOML.h"
@@ -84,6 +85,39 @@ std::optional<Names> hiddenInYAML(std::string_view text,
     return Names{};
   }
   return allBut(allTools, *available->items);
+}
+
+/// How many lines left as they were between the lines an edit changed are looked for.
+constexpr std::size_t kMaxKeptLines = 64;
+
+/// Like `changedLines`, but a line left as it was between lines taken out (a blank line or a
+/// comment between `tools:` and the list below it) counts as kept: of the stretch that changed,
+/// only the lines outside the longest run both sides share in order are counted.
+bool changesFewLines(std::string_view before,
+                     std::string_view after,
+                     std::size_t maxOld,
+                     std::size_t maxNew) {
+  const ConfigLines::ChangedLines changed = ConfigLines::changedLines(before, after);
+  if (changed.removed <= maxOld && changed.added <= maxNew) {
+    return true;
+  }
+  const std::vector<std::string_view> old = ConfigLines::views(before);
+  const std::vector<std::string_view> now = ConfigLines::views(after);
+  const std::size_t m = changed.removed;
+  const std::size_t n = changed.added;
+  if (m > maxOld + kMaxKeptLines || n > maxNew + kMaxKeptLines) {
+    return false; // more lines changed than any kept ones between them could make up for
+  }
+  // shared[i][j]: the longest run shared by the first i changed old lines and the first j new.
+  std::vector<std::vector<std::size_t>> shared(m + 1, std::vector<std::size_t>(n + 1, 0));
+  for (std::size_t i = 1; i <= m; ++i) {
+    for (std::size_t j = 1; j <= n; ++j) {
+      shared[i][j] = old[changed.prefix + i - 1] == now[changed.prefix + j - 1]
+                         ? shared[i - 1][j - 1] + 1
+                         : std::max(shared[i - 1][j], shared[i][j - 1]);
+    }
+  }
+  return m - shared[m][n] <= maxOld && n - shared[m][n] <= maxNew;
 }
 
 /// The block-item lines of the list the YAML mechanism edits, as the text before has it.
@@ -264,9 +298,10 @@ Edit edited(const std::optional<std::string>& text,
             const Names& show,
             const std::vector<std::string>& allTools) {
   std::string current;
-  if (text) {
+  if (text && !(mechanism == ToolMechanism::claudeDeny && ServerSwitch::isBlank(*text))) {
     current = *text;
   } else if (mechanism == ToolMechanism::claudeDeny || mechanism == ToolMechanism::filter) {
+    // Claude Code reads a missing or blank settings file as no settings.
     current = "{}\n";
   } else {
     return Unexpected(ToolError::cannotEdit);
@@ -303,6 +338,9 @@ Edit edited(const std::optional<std::string>& text,
   if (!verify(current, after, mechanism, server, wanted, tools)) {
     return Unexpected(ToolError::failedCheck);
   }
+  if (text && after == current) {
+    return *text; // nothing changed: a blank file stays as it is
+  }
   return after;
 }
 
@@ -316,15 +354,19 @@ bool verify(std::string_view before,
   if (!readBack || *readBack != wanted) {
     return false;
   }
+  // In a text that ends without a line break, a table appended gives the last line a break, and
+  // lines taken out at the end take the break before them: with CRLF line ends the carriage
+  // return changes the line next to them, one line more on either side.
+  const std::size_t unended = !before.empty() && before.back() != '\n' ? 1 : 0;
   switch (mechanism) {
   case ToolMechanism::codex:
   case ToolMechanism::grok:
-    return changedLines(before, after, 1, 4) &&
+    return changedLines(before, after, 1 + unended, 4 + unended) &&
            strictlySet(before, after, mechanism, server, wanted, allTools);
   case ToolMechanism::hermes:
   case ToolMechanism::goose: {
     const std::size_t items = blockItemLines(before, mechanism, server);
-    if (!changedLines(before, after, items + 2, 2)) {
+    if (!changesFewLines(before, after, items + 2 + unended, 2 + unended)) {
       return false;
     }
     const std::optional<YAMLBlock::Node> old = YAMLBlock::parse(before);

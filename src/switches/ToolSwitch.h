@@ -32,10 +32,11 @@ using Names = std::set<std::string>;
 
 /// Why an edit was not made.
 enum class ToolError : std::uint8_t {
-  cannotEdit,    ///< the file can't be read or changed safely in this mechanism
-  failedCheck,   ///< an edit was produced but did not pass the check
-  olderOpenCode, ///< OpenCode's file uses the older layout, which has no setting for single tools
-  unreadSettings ///< Claude Code's settings have comments or trailing commas, so it ignores them
+  cannotEdit,     ///< the file can't be read or changed safely in this mechanism
+  failedCheck,    ///< an edit was produced but did not pass the check
+  olderOpenCode,  ///< OpenCode's file uses the older layout, which has no setting for single tools
+  unreadSettings, ///< Claude Code's settings have comments or trailing commas, so it ignores them
+  unreadField     ///< a field of Claude Code's settings makes it ignore the file (`ignoredField`)
 };
 
 /// The new text, or why there is none.

@@ -153,8 +153,9 @@ bool removeElements(Steps& steps, const JSONSpan* array, const Path& path, auto 
 /// The kept elements and the reduced document of one side of the Claude Code comparison.
 std::optional<std::pair<std::vector<std::string>, json>> claudeReduced(std::string_view text,
                                                                        const std::set<std::string>& rules) {
-  // Read as Claude Code reads its settings: an edit must leave strict JSON.
-  std::optional<json> root = ServerSwitch::claudeSettings(text);
+  // An edit must leave strict JSON; whether Claude Code reads the file at all is the read-back's
+  // concern.
+  std::optional<json> root = Json::parseObject(text);
   if (!root || !root->is_object()) {
     return std::nullopt;
   }
@@ -259,6 +260,8 @@ Edit claudeDeny(std::string_view text, std::string_view server, const Names& hid
   if (ServerSwitch::needsCommentsTakenOut(text)) {
     return Unexpected(ToolError::unreadSettings); // Claude Code ignores the file: a rule there hides nothing
   }
+  const std::optional<json> settings = Json::parseObject(text);
+  const bool ignored = settings && ServerSwitch::ignoredField(*settings);
   const auto root = objectRoot(text);
   if (!root) {
     return Unexpected(root.error());
@@ -281,6 +284,12 @@ Edit claudeDeny(std::string_view text, std::string_view server, const Names& hid
     }
   }
   const std::vector<std::string> toAdd = rulesToAdd(hide, show, existing, rule);
+  const bool hiding =
+      std::any_of(hide.begin(), hide.end(), [&](const std::string& name) { return !show.contains(name); });
+  if (ignored && (removed || hiding)) {
+    // Claude Code ignores the file for a field it does not read: no rule there counts.
+    return Unexpected(ToolError::unreadField);
+  }
 
   if (toAdd.empty()) {
     if (!removed) {
@@ -409,10 +418,11 @@ std::optional<Names> deniedTools(std::string_view text,
   }
   std::optional<json> root;
   if (mechanism == ToolMechanism::claudeDeny) {
-    // Claude Code ignores a settings file with comments or trailing commas: no rule there hides
-    // anything.
+    // Claude Code reads a blank settings file as none, and ignores one with comments or trailing
+    // commas or with a field it does not read: no rule there hides anything.
     root = ServerSwitch::claudeSettings(text);
-    if (!root && ServerSwitch::needsCommentsTakenOut(text)) {
+    if (!root && (ServerSwitch::isBlank(text) || ServerSwitch::needsCommentsTakenOut(text) ||
+                  Json::parseObject(text))) {
       return Names{};
     }
   } else {

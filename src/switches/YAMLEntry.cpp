@@ -158,7 +158,8 @@ struct ToolsBlock {
   YAMLEntry::ToolsField field;
   std::optional<std::size_t> line;
   Children children;
-  bool listRepeated = false; ///< `include` or `exclude` written more than once
+  bool listRepeated = false;     ///< `include` or `exclude` written more than once
+  bool onlyChildOfEntry = false; ///< the entry holds nothing but `tools:`
 };
 
 std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
@@ -175,6 +176,7 @@ std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
   if (!block.line) {
     return block;
   }
+  block.onlyChildOfEntry = kids->lines.size() == 1;
   if (!split(entry.view[*block.line])->value.empty()) {
     return std::nullopt; // a value on the line that should open the block
   }
@@ -205,17 +207,32 @@ std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
 
 void eraseLines(std::vector<std::string>& lines, std::set<std::size_t, std::greater<>> indices) {
   for (const std::size_t i : indices) { // highest first, so the others stay valid
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    ConfigLines::erase(lines, i);
   }
-}
-
-void insertLines(std::vector<std::string>& lines, std::size_t after, std::vector<std::string> inserted) {
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after) + 1,
-               std::make_move_iterator(inserted.begin()), std::make_move_iterator(inserted.end()));
 }
 
 std::string spaces(std::size_t count) {
   return std::string(count, ' ');
+}
+
+/// True when every line the edit left as it was still reads as it did: inside a value begun above
+/// it, or not. Lines taken out from under a block scalar's header would otherwise hand the lines
+/// after them (a comment, say) to that scalar as its text.
+bool readsAsBefore(const YAMLEntry& entry, const std::string& edited) {
+  const std::vector<std::string> lines = ConfigLines::split(edited);
+  const std::vector<bool> inside = YAMLSwitch::insideValues(lines);
+  const ConfigLines::ChangedLines changed = ConfigLines::changedLines(ConfigLines::join(entry.lines), edited);
+  for (std::size_t i = 0; i < changed.prefix; ++i) {
+    if (inside[i] != entry.inside[i]) {
+      return false;
+    }
+  }
+  for (std::size_t i = 1; i <= changed.suffix; ++i) {
+    if (inside[inside.size() - i] != entry.inside[entry.inside.size() - i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 /// The text with the entry's `exclude` list set, before it is read back.
@@ -237,8 +254,18 @@ std::optional<std::string> excludeSet(const YAMLEntry& entry, const std::vector<
       erased.insert(excludeLine);
       const bool onlyChild = std::all_of(block->children.lines.begin(), block->children.lines.end(),
                                          [&](std::size_t i) { return erased.count(i) > 0; });
-      if (onlyChild) {
-        erased.insert(*block->line);
+      // An emptied `tools:` goes, unless it is all the entry holds (without it the entry would be
+      // no mapping at all) or the lines below it would join a value above it. An empty `tools:`
+      // hides nothing.
+      if (onlyChild && !block->onlyChildOfEntry) {
+        std::vector<std::string> without = out;
+        std::set<std::size_t, std::greater<>> withTools = erased;
+        withTools.insert(*block->line);
+        eraseLines(without, std::move(withTools));
+        std::string text = ConfigLines::join(without);
+        if (readsAsBefore(entry, text)) {
+          return text;
+        }
       }
     }
     eraseLines(out, std::move(erased));
@@ -251,11 +278,11 @@ std::optional<std::string> excludeSet(const YAMLEntry& entry, const std::vector<
   const std::string excludeText = "exclude: " + YAMLEntry::flow(names) + std::string(lineEnd);
   if (block->line) {
     const std::size_t level = block->children.level.value_or(entry.childIndent + step);
-    insertLines(out, *block->line, {spaces(level) + excludeText});
+    ConfigLines::insert(out, *block->line, {spaces(level) + excludeText});
   } else {
-    insertLines(out, entry.line,
-                {spaces(entry.childIndent) + "tools:" + std::string(lineEnd),
-                 spaces(entry.childIndent + step) + excludeText});
+    ConfigLines::insert(out, entry.line,
+                        {spaces(entry.childIndent) + "tools:" + std::string(lineEnd),
+                         spaces(entry.childIndent + step) + excludeText});
   }
   return ConfigLines::join(out);
 }
@@ -284,8 +311,8 @@ flowListSet(const YAMLEntry& entry, std::string_view key, const std::vector<std:
     if (items.empty()) {
       return ConfigLines::join(entry.lines);
     }
-    insertLines(out, entry.line,
-                {newLine + std::string(ConfigLines::carriageReturn(entry.lines[entry.line]))});
+    ConfigLines::insert(out, entry.line,
+                        {newLine + std::string(ConfigLines::carriageReturn(entry.lines[entry.line]))});
     return ConfigLines::join(out);
   }
   out[*field->line] = YAMLEntry::keepingComment(entry.lines[*field->line], newLine);
@@ -293,17 +320,16 @@ flowListSet(const YAMLEntry& entry, std::string_view key, const std::vector<std:
   return ConfigLines::join(out);
 }
 
-/// The edited text, when the entry found again in it reads as the edit meant (`check`); nothing
-/// otherwise. A layout the editor misjudged must never reach the file as a different list.
+/// The edited text, when the entry found again in it reads as the edit meant (`check`) and the
+/// lines around the edit read as they did; nothing otherwise. A layout the editor misjudged must
+/// never reach the file as a different list, or with other lines read differently.
 template <class Check>
-std::optional<std::string> readingBack(std::optional<std::string> edited,
-                                       std::string_view section,
-                                       std::string_view entry,
-                                       const Check& check) {
-  if (!edited) {
+std::optional<std::string>
+readingBack(const YAMLEntry& entry, std::optional<std::string> edited, const Check& check) {
+  if (!edited || !readsAsBefore(entry, *edited)) {
     return std::nullopt;
   }
-  const std::optional<YAMLEntry> again = YAMLEntry::make(*edited, section, entry);
+  const std::optional<YAMLEntry> again = YAMLEntry::make(*edited, entry.section, entry.name);
   if (!again || !check(*again)) {
     return std::nullopt;
   }
@@ -365,7 +391,7 @@ std::optional<YAMLEntry::FlowList> YAMLEntry::flowListField(std::string_view key
 }
 
 std::optional<std::string> YAMLEntry::settingExclude(const std::vector<std::string>& names) const {
-  return readingBack(excludeSet(*this, names), section, name, [&](const YAMLEntry& again) {
+  return readingBack(*this, excludeSet(*this, names), [&](const YAMLEntry& again) {
     const std::optional<ToolsField> tools = again.toolsField();
     return tools && (names.empty() ? !tools->exclude : tools->exclude && tools->exclude->items == names);
   });
@@ -373,7 +399,7 @@ std::optional<std::string> YAMLEntry::settingExclude(const std::vector<std::stri
 
 std::optional<std::string> YAMLEntry::settingFlowList(std::string_view key,
                                                       const std::vector<std::string>& items) const {
-  return readingBack(flowListSet(*this, key, items), section, name, [&](const YAMLEntry& again) {
+  return readingBack(*this, flowListSet(*this, key, items), [&](const YAMLEntry& again) {
     const std::optional<FlowList> field = again.flowListField(key);
     return field && field->items.value_or(std::vector<std::string>()) == items;
   });

@@ -23,7 +23,8 @@ struct OpenValue {
   char quote = 0;
   long depth = 0;
   bool ownsDeeperLines = false;
-  std::size_t ownerIndent = 0; ///< the indentation of the line that began that scalar
+  bool ownerIsBlockScalar = false; ///< a "|" or ">" scalar, whose lines may start with "#"
+  std::size_t ownerIndent = 0;     ///< the indentation of the line that began that scalar
 
   bool open() const { return quote != 0 || depth > 0; }
 };
@@ -34,8 +35,9 @@ struct OpenValue {
 void readLine(std::string_view line, OpenValue& state) {
   bool nodeMayStart = true;
   bool plainLast = false; // the last node begun outside a flow collection is a plain scalar
-  const auto ownDeeperLines = [&] {
+  const auto ownDeeperLines = [&](bool blockScalar) {
     state.ownsDeeperLines = true;
+    state.ownerIsBlockScalar = blockScalar;
     state.ownerIndent = YAMLBlock::indent(line);
   };
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -79,7 +81,7 @@ void readLine(std::string_view line, OpenValue& state) {
         continue;
       }
       if ((c == '|' || c == '>') && state.depth == 0) {
-        ownDeeperLines(); // a block scalar: its lines are the ones indented below
+        ownDeeperLines(true); // a block scalar: its lines are the ones indented below
         return;
       }
       if (c == '&' || c == '!') {
@@ -102,20 +104,32 @@ void readLine(std::string_view line, OpenValue& state) {
     }
   }
   if (plainLast && !state.open()) {
-    ownDeeperLines(); // a plain scalar, which may go on in deeper lines
+    ownDeeperLines(false); // a plain scalar, which may go on in deeper lines
   }
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+/// The line as YAML reads it: a byte order mark that starts the text is no part of its first line.
+std::string_view withoutMark(const std::vector<std::string>& lines, std::size_t i) {
+  const std::string_view line = lines[i];
+  return i == 0 && line.starts_with(kByteOrderMark) ? line.substr(kByteOrderMark.size()) : line;
 }
 
 std::vector<bool> linesInsideValues(const std::vector<std::string>& lines) {
   std::vector<bool> inside(lines.size(), false);
   OpenValue state;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = ConfigLines::body(lines[i]);
+    const std::string_view line = ConfigLines::body(withoutMark(lines, i));
     if (state.ownsDeeperLines) {
-      if (Text::trimBlanks(line).empty()) {
+      const std::string_view text = Text::trimBlanks(line);
+      if (text.empty()) {
         continue; // blank either way
       }
-      if (YAMLBlock::indent(line) > state.ownerIndent) {
+      // A comment line ends a plain scalar at any indentation; in a block scalar it is a line of
+      // the text.
+      const bool comment = text.front() == '#' && !state.ownerIsBlockScalar;
+      if (YAMLBlock::indent(line) > state.ownerIndent && !comment) {
         inside[i] = true; // a line of the scalar above, whatever it holds
         continue;
       }
@@ -129,12 +143,67 @@ std::vector<bool> linesInsideValues(const std::vector<std::string>& lines) {
 
 std::vector<std::string> blanked(const std::vector<std::string>& lines, const std::vector<bool>& inside) {
   std::vector<std::string> view = lines;
+  if (!view.empty()) {
+    view[0] = withoutMark(lines, 0);
+  }
   for (std::size_t i = 0; i < view.size(); ++i) {
     if (inside[i]) {
       view[i].clear();
     }
   }
   return view;
+}
+
+/// True when YAML reads the value (after a key's colon, without its comment, trimmed) as one
+/// plain scalar on its line: it starts with no indicator and holds no control character, no
+/// ": " and no final ":". Anything else (a quoted or block scalar, a flow collection, a tag, an
+/// anchor or alias, or a line no reader takes) is no word the switch can set.
+bool isPlainScalar(std::string_view value) {
+  if (value.empty() ||
+      std::string_view("-?:,[]{}#&*!|>'\"%@`").find(value.front()) != std::string_view::npos ||
+      value.back() == ':') {
+    return false;
+  }
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(value[i]);
+    const bool keyColon = value[i] == ':' && i + 1 < value.size() && isSpaceOrTab(value[i + 1]);
+    if (byte < 0x20 || byte == 0x7F || keyColon) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// True when the `enabled:` line holds its whole value, one the switch may replace by a word: a
+/// plain scalar that does not go on in the lines below, or nothing at all (a null) with no block
+/// below it.
+bool holdsOneWord(const std::vector<std::string>& lines,
+                  const std::vector<bool>& inside,
+                  const std::vector<std::string>& view,
+                  std::size_t line) {
+  const std::string stripped = stripComment(ConfigLines::body(view[line]));
+  const std::string_view text = Text::trimBlanks(stripped);
+  const std::string_view value = Text::trimBlanks(text.substr(*keyColon(text) + 1));
+  if (value.empty()) {
+    const std::size_t indent = YAMLBlock::indent(view[line]);
+    for (std::size_t i = line + 1; i < view.size(); ++i) {
+      if (!isContentLine(view[i])) {
+        continue;
+      }
+      const std::string_view next = Text::trimBlanks(ConfigLines::body(view[i]));
+      const bool item = next.front() == '-' && (next.size() == 1 || isSpaceOrTab(next[1]));
+      return YAMLBlock::indent(view[i]) < indent || (YAMLBlock::indent(view[i]) == indent && !item);
+    }
+    return true;
+  }
+  if (!isPlainScalar(value)) {
+    return false;
+  }
+  std::size_t next = line + 1;
+  while (next < lines.size() && Text::trimBlanks(ConfigLines::body(lines[next])).empty()) {
+    ++next;
+  }
+  return next == lines.size() || !inside[next]; // else its value runs on over lines
 }
 
 } // namespace
@@ -167,10 +236,8 @@ std::string stripComment(std::string_view line) {
 }
 
 bool breaksOnlyAtLineFeeds(std::string_view text) {
-  for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
-    if (i + 1 == text.size() || text[i + 1] != '\n') {
-      return false;
-    }
+  if (!ConfigLines::carriageReturnsEndLines(text)) {
+    return false;
   }
   for (const std::string_view other : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
     if (text.find(other) != std::string_view::npos) {
@@ -348,14 +415,10 @@ setEnabled(bool enabled, std::string_view entry, std::string_view section, std::
   if (!childLevel) {
     return std::nullopt; // nothing under the entry: a flow map on its line, or no entry at all
   }
-  if (enabledLine) {
-    std::size_t next = *enabledLine + 1;
-    while (next < lines.size() && Text::trimBlanks(ConfigLines::body(lines[next])).empty()) {
-      ++next;
-    }
-    if (next < lines.size() && inside[next]) {
-      return std::nullopt; // its value runs on over lines: not one line to set
-    }
+  // A value the switch cannot read as one word on its line is not its to rewrite: replacing it
+  // would turn the lines around it into something else.
+  if (enabledLine && !holdsOneWord(lines, inside, view, *enabledLine)) {
+    return std::nullopt;
   }
   if (enabledLine) {
     lines[*enabledLine] =
@@ -366,7 +429,7 @@ setEnabled(bool enabled, std::string_view entry, std::string_view section, std::
     std::string inserted(*childLevel, ' ');
     inserted += "enabled: false";
     inserted += ConfigLines::carriageReturn(lines[found->line]);
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(found->line) + 1, std::move(inserted));
+    ConfigLines::insert(lines, found->line, {std::move(inserted)});
   }
   return ConfigLines::join(lines);
 }

@@ -21,8 +21,9 @@ std::string stripComment(std::string_view line);
 /// The text with the entry's `enabled:` set: an existing `enabled:` line at the entry's first
 /// child level gets the new word, else turning off adds "enabled: false" right under the entry
 /// line and turning on changes nothing. Nothing when there is no top-level `section:` line, no
-/// `entry:` block line at the section's first level, a tab in the lines walked, or nothing
-/// indented under the entry (a flow map on the entry's own line).
+/// `entry:` block line at the section's first level, a tab in the lines walked, nothing indented
+/// under the entry (a flow map on the entry's own line), or an `enabled:` value that is not one
+/// plain word on its line (nor empty with no block below it). A byte order mark stays.
 std::optional<std::string>
 setEnabled(bool enabled, std::string_view entry, std::string_view section, std::string_view text);
 
@@ -35,8 +36,10 @@ bool breaksOnlyAtLineFeeds(std::string_view text);
 bool isContentLine(std::string_view line);
 
 /// The lines as the editors read them: a line inside a value begun on an earlier line (a quoted
-/// scalar or a flow collection that runs over lines, which YAML allows at any indentation) reads
-/// as an empty line, so it is never taken for a key, an entry or the end of a block.
+/// scalar or a flow collection that runs over lines, which YAML allows at any indentation, or a
+/// deeper line of a plain or block scalar) reads as an empty line, so it is never taken for a key,
+/// an entry or the end of a block. A comment line ends a plain scalar at any indentation. A byte
+/// order mark that starts the first line is no part of it.
 std::vector<std::string> readable(const std::vector<std::string>& lines);
 
 /// For each line, whether it lies inside a value begun on an earlier line (the lines `readable`

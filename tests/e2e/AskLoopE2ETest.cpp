@@ -17,9 +17,11 @@
 #include "model/AppPreferences.h"
 #include "platform/FileIO.h"
 #include "platform/MemoryDefaults.h"
+#include "platform/UUID.h"
 #include "platform/WorkerPool.h"
 #include "probe/CurlHTTPClient.h"
 #include "probe/YulSource.h"
+#include "status/AskBox.h"
 #include "status/TorvikStatus.h"
 #include "support/ProbeTestServices.h"
 #include "support/RealLoop.h"
@@ -235,6 +237,80 @@ TEST(AskLoopE2E, AnAgentAsksTheUserSaysYesAndTorvikMcpReportsTheSwitch) {
   EXPECT_THAT(after.at(0), HasSubstr("the user said yes; it is done"));
   EXPECT_THAT(after.at(0), HasSubstr("id " + ask.id));
   EXPECT_THAT(after.at(0), HasSubstr("everything in Claude Code: echo"));
+}
+
+// What each answer of the user reads as to the agent, through the status file and the real
+// torvik-mcp: a yes with nothing left to change is done, a yes whose plan only has problems waits
+// with them shown, and only a no reads as no.
+TEST(AskLoopE2E, AYesIsDoneOrWaitsAndOnlyANoReadsAsNo) {
+  App app;
+  const nlohmann::json claude = {{"mcpServers", {{"docs", {{"command", "torvik-e2e-no-such-command"}}}}}};
+  app.home.write(".claude.json", claude.dump(2));
+  app.home.write(".claude/settings.json", "{\n  \"permissions\": {\n    \"deny\": []\n  }\n}\n");
+  app.start();
+  ASSERT_TRUE(app.runUntil([&] {
+    const auto status = app.statusOnDisk();
+    return status && status->firstCheckDone && !status->checking;
+  }));
+
+  // Filed as torvik-mcp files them; what they name may have changed by the time the user answers.
+  const auto file = [&](const std::string& server, AgentAsk::Action action, std::optional<std::string> tool) {
+    AgentAsk ask;
+    ask.id = UUID::random();
+    ask.server = server;
+    ask.action = action;
+    ask.tool = std::move(tool);
+    ask.reason = "tidying up";
+    ask.agent = "Codex";
+    ask.asked = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    EXPECT_FALSE(AskBox::write(ask, app.home.paths().asksDir()).has_value());
+    return ask.id;
+  };
+  const std::string visible = file("docs", AgentAsk::Action::showTool, "search");
+  const std::string gone = file("renamed-since", AgentAsk::Action::turnOff, std::nullopt);
+  const std::string problems = file("docs", AgentAsk::Action::hideTool, "search");
+  const std::string declined = file("docs", AgentAsk::Action::turnOff, std::nullopt);
+  ASSERT_TRUE(app.runUntil([&] { return app.center->waiting().size() == 4; }));
+
+  AskAnswers answers(*app.center, AskEngine::of(*app.engine));
+  EXPECT_TRUE(std::holds_alternative<AskAnswers::Completed>(answers.yes(visible)))
+      << "Claude Code denies no tool: showing one changes nothing";
+  EXPECT_TRUE(std::holds_alternative<AskAnswers::Completed>(answers.yes(gone)))
+      << "no entry of that server is left to turn off";
+  // Claude Code's settings turn into something torvik can't edit safely before the next yes.
+  app.home.write(".claude/settings.json", "[]\n");
+  const AskAnswers::Yes planned = answers.yes(problems);
+  ASSERT_TRUE(std::holds_alternative<AskAnswers::Planned>(planned));
+  const SwitchPlan& plan = std::get<AskAnswers::Planned>(planned).plan;
+  EXPECT_TRUE(plan.changes.empty());
+  EXPECT_EQ(plan.problems, std::vector<std::string>{
+                               "Claude Code: torvik can't change its file safely, so it is left alone."});
+  answers.no(declined);
+  EXPECT_EQ(app.home.read(".claude/settings.json"), "[]\n");
+  EXPECT_EQ(app.home.read(".claude.json"), claude.dump(2));
+
+  ASSERT_TRUE(app.runUntil([&] {
+    const auto status = app.statusOnDisk();
+    return status && status->asks && status->asks->size() == 4 &&
+           std::none_of(status->asks->begin(), status->asks->end(), [&](const AskRecord& record) {
+             return record.id != problems && record.state == AskRecord::State::waiting;
+           });
+  })) << "the status file publishes every outcome";
+  const std::string switches = app.callTools(nlohmann::json::array({{{"name", "torvik_switches"}}})).at(0);
+  const auto lineOf = [&switches](const std::string& id) {
+    const auto end = switches.find("id " + id);
+    if (end == std::string::npos) {
+      return std::string();
+    }
+    const auto start = switches.rfind('\n', end);
+    return switches.substr(start == std::string::npos ? 0 : start + 1, end - start);
+  };
+  EXPECT_THAT(lineOf(visible), HasSubstr("show search in docs again"));
+  EXPECT_THAT(lineOf(visible), HasSubstr("the user said yes; it is done"));
+  EXPECT_THAT(lineOf(gone), HasSubstr("the user said yes; it is done"));
+  EXPECT_THAT(lineOf(problems), HasSubstr("waiting for the user's answer"));
+  EXPECT_THAT(lineOf(declined), HasSubstr("the user said no"));
+  EXPECT_EQ(app.center->waiting().size(), 1u);
 }
 
 } // namespace

@@ -71,6 +71,36 @@ TEST(FilterProxySdk, HidesAToolFromTheReferenceServerAndPassesEverythingElse) {
   EXPECT_TRUE(e2e::leftoverDescendants(5s).empty()) << "a process was left behind";
 }
 
+TEST(FilterProxySdk, HidesAToolFromAListTheStrictReaderRefusesAndKeepsTheRestAsWritten) {
+  // The server writes descriptions cut inside an emoji, a bound beyond a double and a schema 600
+  // deep, which the official client reads as any JavaScript program does.
+  e2e::becomeSubreaper();
+  test::TempHome home;
+  const auto hideFile = home.write("hide.json", "{\n  \"hide\": [\n    \"echo\"\n  ]\n}\n");
+  const std::string output =
+      e2e::runClient("filter-tool-list.mjs",
+                     {e2e::torvikMcp().string(), hideFile.string(), e2e::node(),
+                      test::fixturePath("helper/servers/cut-descriptions.mjs").string()},
+                     e2e::environmentWith({{"HOME", home.path().string()}}));
+  ASSERT_FALSE(output.empty());
+  const json seen = json::parse(output);
+
+  const json add = {
+      {"name", "add"}, {"description", "Adds two numbers U+d83e"}, {"maximum", "Infinity"}, {"depth", 0}};
+  const json nest = {
+      {"name", "nest"}, {"description", "Takes lists in lists"}, {"maximum", "undefined"}, {"depth", 600}};
+  const json echo = {
+      {"name", "echo"}, {"description", "Echoes the message U+d83d"}, {"maximum", "undefined"}, {"depth", 0}};
+  EXPECT_EQ(seen["direct"], json::array({add, echo, nest})) << "the client takes the server's list";
+  EXPECT_EQ(seen["proxied"], json::array({add, nest}))
+      << "only the hidden tool is gone; the lone surrogate stays one, not U+FFFD";
+  EXPECT_EQ(
+      seen["echo"],
+      (json{{"error",
+             {{"code", -32602}, {"message", "MCP error -32602: The tool echo is turned off in torvik."}}}}));
+  EXPECT_TRUE(e2e::leftoverDescendants(5s).empty()) << "a process was left behind";
+}
+
 TEST(FilterProxySdk, AnswersRawLinesNoReaderTakesAndPassesTheRestToTheReferenceServer) {
   e2e::becomeSubreaper();
   test::TempHome home;

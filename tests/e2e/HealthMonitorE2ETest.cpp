@@ -12,6 +12,8 @@
 #include "model/CardText.h"
 #include "model/NextStep.h"
 #include "model/ShortReason.h"
+#include "panel/MonitorPanelEngine.h"
+#include "panel/PanelState.h"
 #include "panel/ServerReport.h"
 #include "platform/MemoryDefaults.h"
 #include "platform/WorkerPool.h"
@@ -21,6 +23,7 @@
 #include "support/RealLoop.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
+#include "unit/panel/PanelTestKit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -176,6 +179,81 @@ TEST(HealthMonitorE2E, OnlyAnEntryWithoutATypeReachesAnOlderServerOverHTTPSSE) {
   const ServerGroup& group = rig.group("declared");
   EXPECT_EQ(ShortReason::line(group), "Server error (HTTP 404)");
   EXPECT_EQ(NextStep::line(group), "Check the address in the config.");
+}
+
+TEST(HealthMonitorE2E, OneURLDeclaredByTwoAgentsReadsForEachAsItsOwnClientWould) {
+  LiveEngine rig(ProbeServer::kStdioTimeout);
+  e2e::FixtureServer server;
+  ASSERT_GT(server.port(), 0) << server.process().output();
+  const std::string url = server.url("/legacy/sse");
+  const nlohmann::json claude = {{"mcpServers", {{"docs", {{"type", "http"}, {"url", url}}}}}};
+  const nlohmann::json cursor = {{"mcpServers", {{"docs", {{"url", url}}}}}};
+  rig.home.write(".claude.json", claude.dump(2));
+  rig.home.write(".cursor/mcp.json", cursor.dump(2));
+  HealthMonitor& engine = rig.make();
+  engine.start();
+  ASSERT_TRUE(rig.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }));
+
+  const ServerGroup& group = rig.group("docs");
+  ASSERT_EQ(group.sources.size(), 2u);
+  for (const GroupSource& source : group.sources) {
+    SCOPED_TRACE(source.agent);
+    if (source.agent == "Cursor") {
+      EXPECT_EQ(source.state, HealthState::healthy) << source.failureReason.value_or("");
+    } else {
+      EXPECT_EQ(source.agent, "Code");
+      EXPECT_EQ(source.state, HealthState::broken);
+      EXPECT_EQ(source.failureReason, "HTTP 404: {\"error\": \"no such path\"}");
+    }
+  }
+  EXPECT_TRUE(group.differs.empty()) << "the same URL is the same setup to compare";
+}
+
+TEST(HealthMonitorE2E, YulAskingForAccessIsListedInThePanelWithItsSentence) {
+  for (const char* status : {"401", "403"}) {
+    SCOPED_TRACE(status);
+    LiveEngine rig(ProbeServer::kStdioTimeout);
+    // yul's listener: a checkout of it, refusing its list until the user grants access.
+    const auto checkout = rig.home.write("src/yul/package.json", R"({"name":"ostrin"})").parent_path();
+    e2e::FixtureServer server({{"YUL_STATUS", status}}, checkout.string());
+    ASSERT_GT(server.port(), 0) << server.process().output();
+    rig.live.yulEndpoint = server.url("/api/mcp/servers");
+    HealthMonitor& engine = rig.make();
+    engine.start();
+    ASSERT_TRUE(rig.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }));
+    EXPECT_TRUE(rig.access.needsAccess());
+    EXPECT_EQ(engine.serverlessAgentsOnPanel(), std::vector<std::string>{"yul"});
+
+    MonitorPanelEngine adapter(engine, EngineStatus::sourcesOf(engine, rig.defaults.get(), 1, "1.0"),
+                               rig.home.paths());
+    test::RecordingClipboard clipboard;
+    test::FakeWindows windows;
+    PanelState state(
+        PanelState::Services{rig.loop,
+                             rig.pool,
+                             adapter,
+                             rig.defaults,
+                             clipboard,
+                             windows,
+                             [](std::stop_token) { return ClaudeConnectors::LoadResult::list({}); },
+                             [] { return PanelState::ProjectOffMap(); },
+                             nullptr,
+                             {}});
+    state.panelOpened();
+    const auto yulRow = [&state]() -> const AgentListRow* {
+      for (const auto& row : state.agentRows().rows()) {
+        if (row.section.agent == "yul") {
+          return &row;
+        }
+      }
+      return nullptr;
+    };
+    ASSERT_TRUE(rig.runUntil([&] { return yulRow() != nullptr; })) << "the Agents tab lists yul";
+    EXPECT_TRUE(yulRow()->section.servers.empty());
+    EXPECT_EQ(yulRow()->emptyLine,
+              "yul asked for access before listing its servers, so torvik can't show them yet.");
+    EXPECT_EQ(yulRow()->problemText, "Needs access");
+  }
 }
 
 TEST(HealthMonitorE2E, AVariableThatIsNotSetIsNamedAndOneThatIsSetNeverShowsItsValue) {

@@ -1,6 +1,9 @@
 // Claude Code's deny list against the real Claude Code command-line tool: a server turned off
 // through torvik's planner and writer is gone from `claude mcp list`; a settings file with
 // comments, which Claude Code ignores, is left alone, and discovery reads it as Claude Code does.
+// Settings people really have (a deny list holding a plain name, an empty file, a link into a
+// dotfiles folder whose file is not made yet) are switched off and on again, and Claude Code's
+// list agrees with torvik's state at every step.
 #include "TorvikMcpHarness.h"
 #include "discovery/ConfigDiscovery.h"
 #include "support/TempHome.h"
@@ -51,9 +54,33 @@ protected:
     return found;
   }
 
-  SwitchPlan offPlan() {
-    return SwitchPlanner::plan("docs", docs(), false, (home.path() / ".claude/settings.json").string(), {},
+  SwitchPlan offPlan() { return plan(false); }
+
+  SwitchPlan plan(bool turnOn) {
+    return SwitchPlanner::plan("docs", docs(), turnOn, (home.path() / ".claude/settings.json").string(), {},
                                home.paths().parkedDir(), SwitchPlanner::readText);
+  }
+
+  /// Plans and writes the switch; false when it was refused or failed.
+  bool switched(bool turnOn) {
+    const SwitchPlan planned = plan(turnOn);
+    EXPECT_TRUE(planned.problems.empty()) << planned.problems.front();
+    EXPECT_EQ(planned.changes.size(), 1u);
+    const auto paths = home.paths();
+    const SwitchWriter::Outcome outcome =
+        SwitchWriter::apply(planned, paths.backupsDir(), paths.parkedDir(), std::chrono::system_clock::now());
+    EXPECT_FALSE(outcome.error) << SwitchWriter::errorText(*outcome.error, planned);
+    return planned.problems.empty() && planned.changes.size() == 1 && !outcome.error;
+  }
+
+  /// Claude Code lists docs exactly when torvik shows it on, and both say `on`.
+  void expectBothSay(bool on) {
+    const std::string listed = claudeList();
+    EXPECT_EQ(listed.find("docs:") != std::string::npos, on) << listed;
+    EXPECT_NE(listed.find("other:"), std::string::npos) << listed;
+    const std::vector<ServerConfig> found = docs();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.at(0).turnedOff, !on);
   }
 
   test::TempHome home;
@@ -92,6 +119,43 @@ TEST_F(ClaudeSettings, SettingsWithCommentsAreLeftAloneAndReadAsClaudeCodeReadsT
             std::vector<std::string>{"Claude Code: its settings file has comments or trailing "
                                      "commas, which Claude Code does not read, so it is left alone."});
   EXPECT_EQ(home.read(".claude/settings.json"), settings);
+}
+
+TEST_F(ClaudeSettings, SettingsPeopleHaveAreSwitchedOffAndOnAsClaudeCodeReadsThem) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> settings; ///< the settings file's text; nothing: a link not made yet
+  };
+  const std::vector<Case> cases = {
+      {"a deny list holding a plain name", "{\"deniedMcpServers\": [\"zzz\"]}"},
+      {"an empty settings file", ""},
+      {"a link into a dotfiles folder whose file is not made yet", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home.path() / ".claude");
+    fs::remove_all(home.path() / "dotfiles");
+    const fs::path settings = home.path() / ".claude/settings.json";
+    if (c.settings) {
+      home.write(".claude/settings.json", *c.settings);
+    } else {
+      fs::create_directories(home.path() / "dotfiles/claude");
+      fs::create_directories(settings.parent_path());
+      fs::create_symlink("../dotfiles/claude/settings.json", settings);
+    }
+    expectBothSay(true);
+    ASSERT_TRUE(switched(false));
+    expectBothSay(false);
+    ASSERT_TRUE(switched(true));
+    expectBothSay(true);
+    if (c.settings && !c.settings->empty()) {
+      EXPECT_EQ(home.read(".claude/settings.json"), *c.settings); // off then on gives back its bytes
+    }
+    if (!c.settings) {
+      EXPECT_TRUE(fs::is_symlink(settings));
+      EXPECT_TRUE(fs::is_regular_file(home.path() / "dotfiles/claude/settings.json"));
+    }
+  }
 }
 
 } // namespace

@@ -169,6 +169,31 @@ TEST_F(CodexWrittenConfig, PlansSwitchTheServerAndHideAToolAsCodexReadsThem) {
   EXPECT_EQ(home.read(".codex/config.toml"), expected);
 }
 
+TEST_F(CodexWrittenConfig, ACRLFFileWithAByteOrderMarkAndNoFinalLineBreakSwitchesBackToItsBytes) {
+  ASSERT_TRUE(fs::exists(kCodex)) << "npm ci in tests/e2e (scripts/install-deps) installs the Codex CLI";
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "model = \"o3\"\r\n\r\n[mcp_servers.github]\r\ncommand = \"npx\"\r\nargs = [\"-y\", \"srv\"]";
+  home.write(".codex/config.toml", text);
+  ASSERT_EQ(codexGet(home, "github")["transport"]["command"], "npx") << home.read("codex-errors.txt");
+
+  apply(toolPlan({"create_issue"}, {}));
+  EXPECT_EQ(codexGet(home, "github")["disabled_tools"], json({"create_issue"}))
+      << home.read(".codex/config.toml");
+  apply(toolPlan({}, {"create_issue"}));
+  EXPECT_TRUE(codexGet(home, "github")["disabled_tools"].is_null());
+  EXPECT_EQ(home.read(".codex/config.toml"), text);
+
+  apply(serverPlan(false));
+  EXPECT_EQ(codexGet(home, "github").value("enabled", true), false) << home.read(".codex/config.toml");
+  apply(serverPlan(true));
+  EXPECT_EQ(codexGet(home, "github").value("enabled", false), true);
+  // The switch keeps the line it added, now saying true.
+  std::string expected = text;
+  expected.insert(expected.find("[mcp_servers.github]\r\n") + 22, "enabled = true\r\n");
+  EXPECT_EQ(home.read(".codex/config.toml"), expected);
+}
+
 TEST_F(CodexWrittenConfig, AQuotedKeyAndAHeaderInsideAStringSwitchAsCodexReadsThem) {
   ASSERT_TRUE(fs::exists(kCodex)) << "npm ci in tests/e2e (scripts/install-deps) installs the Codex CLI";
   home.write(".codex/config.toml", "[mcp_servers.github]\ncommand = \"npx\"\n\"enabled\" = true\n"

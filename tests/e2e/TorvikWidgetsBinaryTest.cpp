@@ -1,5 +1,9 @@
+#include "TorvikMcpHarness.h"
+#include "support/TempHome.h"
+
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -32,6 +36,49 @@ TEST(TorvikWidgetsBinary, LinksNeitherTheEngineNorTheProbesNorSqlite) {
   ASSERT_NE(symbols.find("torvik::TorvikWidgetSnapshot::decode"), std::string::npos);
   for (const char* forbidden : {"torvik::HealthMonitor", "torvik::StdioProbe", "torvik::ConfigDiscovery"}) {
     EXPECT_EQ(symbols.find(forbidden), std::string::npos) << forbidden << " is linked";
+  }
+}
+
+TEST(TorvikWidgetsBinary, AnswersHelpVersionAndUnknownOptionsWithoutADisplay) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;      ///< the start of standard output
+    std::string errorOutput; ///< the start of standard error
+  };
+  const std::string version = std::string("torvik-widgets ") + TORVIK_VERSION + "\n";
+  const Case cases[] = {
+      {{"--version"}, 0, version, ""},
+      {{"--demo", "--version"}, 0, version, ""},
+      {{"--help"}, 0, "usage: torvik-widgets [--demo]", ""},
+      {{"--bogus"}, 64, "", "torvik-widgets: unknown argument: --bogus\nusage: torvik-widgets"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    test::TempHome home;
+    std::vector<std::string> argv{TORVIK_WIDGETS_PATH};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    // No display and no session bus: an answer that is not given up front fails or starts.
+    e2e::TestProcess process(argv,
+                             e2e::environmentWith({{"HOME", home.path().string()},
+                                                   {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
+                                                   {"DISPLAY", std::nullopt},
+                                                   {"WAYLAND_DISPLAY", std::nullopt},
+                                                   {"QT_QPA_PLATFORM", std::nullopt}}));
+    const auto ended = process.wait(30s);
+    ASSERT_TRUE(ended) << "torvik-widgets started instead of answering";
+    EXPECT_EQ(ended->exitCode, c.status);
+    const std::string output = process.readRest(5s);
+    const std::string errors = process.errors(5s);
+    EXPECT_TRUE(output.starts_with(c.output)) << output;
+    EXPECT_EQ(output.empty(), c.output.empty()) << output;
+    EXPECT_TRUE(errors.starts_with(c.errorOutput)) << errors;
+    EXPECT_EQ(errors.empty(), c.errorOutput.empty()) << errors;
+    if (c.arguments == std::vector<std::string>{"--help"}) {
+      EXPECT_NE(output.find("--version"), std::string::npos) << output;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the home was written to";
   }
 }
 

@@ -82,7 +82,7 @@ std::string usage() {
 }
 
 std::string versionLine(const std::string& version) {
-  return "torvik " + version + "\n";
+  return CommandLineOptions::versionLine("torvik", version);
 }
 
 } // namespace torvik::TorvikCommandLine

@@ -9,18 +9,21 @@ namespace torvik::WidgetsCommandLine {
 std::string usage() {
   return "usage: torvik-widgets [--demo] [--gallery | --add status|problems|agents [--family small|medium]]\n"
          "       torvik-widgets [--demo] --render <folder>\n"
+         "       torvik-widgets --help | --version\n"
          "\n"
          "Shows torvik's desktop widgets from the status the application writes.\n"
          "  --gallery   show the gallery to place a widget from, beside the widgets placed\n"
          "  --add       place a widget (its first size unless --family names another it has)\n"
          "  --render    draw every widget in light and dark into PNG files in <folder>, then exit\n"
-         "  --demo      show the snapshot of torvik --demo --demo-widgets; placements are not kept\n";
+         "  --demo      show the snapshot of torvik --demo --demo-widgets; placements are not kept\n"
+         "  --version   print the version and exit\n"
+         "  -h, --help  print this help and exit\n";
 }
 
 Expected<WidgetsCommand, std::string> parse(const std::vector<std::string>& arguments) {
   static constexpr CommandLineOptions::Option kOptions[] = {
-      {"--help", false, true}, {"-h", false, true}, {"--demo"},         {"--gallery"},
-      {"--add", true},         {"--family", true},  {"--render", true},
+      {"--help", false, true}, {"-h", false, true}, {"--version", false, true}, {"--demo"},
+      {"--gallery"},           {"--add", true},     {"--family", true},         {"--render", true},
   };
   const auto given = CommandLineOptions::read(arguments, kOptions);
   if (!given) {
@@ -34,6 +37,9 @@ Expected<WidgetsCommand, std::string> parse(const std::vector<std::string>& argu
   for (const auto& option : *given) {
     if (option.name == "--help" || option.name == "-h") {
       command.action = WidgetsCommand::Action::help;
+      return command;
+    } else if (option.name == "--version") {
+      command.action = WidgetsCommand::Action::version;
       return command;
     } else if (option.name == "--demo") {
       command.demo = true;

@@ -16,7 +16,8 @@ struct WidgetsCommand {
     gallery, ///< the placed widgets and the gallery (the launcher's entry)
     add,     ///< place one widget, then show them all
     render,  ///< draw every widget into PNG files and exit
-    help,
+    help,    ///< print `usage()` to standard output and exit
+    version, ///< print the version line to standard output and exit
   };
   Action action = Action::show;
   bool demo = false; ///< read the demo's snapshot and keep placements in memory

@@ -201,8 +201,9 @@ TEST(TorvikAppComposition, WithoutATrayTheNoteOnlyOffersTheShortcutWhileItIsHeld
 }
 
 // An agent asks to turn a server off, the server is then removed from its config, and the user
-// says yes: the yes is judged against the engine now, so the ask ends declined, not done.
-TEST(TorvikAppComposition, AYesToAnAskForAServerThatIsGoneEndsDeclined) {
+// says yes: the yes is planned against the engine now, which has no entry left to change, so the
+// ask is done at once. Only the user's no reads as no.
+TEST(TorvikAppComposition, AYesToAnAskForAServerThatIsGoneIsDoneWithNothingToChange) {
   TempHome home;
   HomeVariable variable(home);
   const auto healthy = (kServers / "healthy.sh").string();
@@ -235,21 +236,23 @@ TEST(TorvikAppComposition, AYesToAnAskForAServerThatIsGoneEndsDeclined) {
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !hasGroup(*app, "stale"); }, 60000))
       << "the watcher took the change in";
 
+  const std::string cursorFile = home.read(".cursor/mcp.json");
   app->panelState().answerAsk(ask, true);
-  EXPECT_TRUE(app->panelState().askRefusal().has_value());
-  EXPECT_FALSE(app->panelState().pendingSwitch()) << "no switch is planned for a server that is gone";
+  EXPECT_FALSE(app->panelState().askRefusal().has_value());
+  EXPECT_FALSE(app->panelState().pendingSwitch()) << "there is nothing to preview";
   EXPECT_TRUE(app->askCenter()->waiting().empty());
   ASSERT_TRUE(ViewHarness::waitFor(
       [&] {
         const auto status = statusOf(home);
         return status && status->asks && !status->asks->empty() &&
-               status->asks->front().state == AskRecord::State::no;
+               status->asks->front().state == AskRecord::State::done;
       },
       60000))
       << "the status file publishes the outcome";
   const std::string switches = callHelper(home, "torvik_switches", nlohmann::json::object());
-  EXPECT_NE(switches.find("the user said no"), std::string::npos) << switches;
-  EXPECT_EQ(switches.find("it is done"), std::string::npos) << switches;
+  EXPECT_NE(switches.find("the user said yes; it is done"), std::string::npos) << switches;
+  EXPECT_EQ(switches.find("the user said no"), std::string::npos) << switches;
+  EXPECT_EQ(home.read(".cursor/mcp.json"), cursorFile) << "nothing was written";
 }
 
 // A transcript of Claude Code appears while the first check runs, with the manual interval, so

@@ -52,17 +52,19 @@ TEST(AskViews, TheCardListsItsServersAnswerableAsksAndAnswersThem) {
   kit.click(kit.item("dismissButton"));
   EXPECT_EQ(kit.f.asks.waiting.size(), 3u) << "Cancel leaves the ask waiting";
 
-  // A yes that no longer holds (the tool is gone) is declined: its row leaves and the card says why.
+  // A yes no plan can be made from (the ask names no tool) is refused: the card says why, and
+  // the ask stays for the user's no.
   CardViewKit declined;
   declined.f.engine.groupList = kit.f.engine.groupList;
   declined.f.asks.waiting = {agentAsk("T", "github", AgentAsk::Action::hideTool, declined.f.now)};
-  declined.f.asks.waiting[0].tool = "no_such_tool";
+  declined.f.asks.waiting[0].tool.reset();
   declined.open("github");
   declined.click(declined.find("askYes"));
   EXPECT_FALSE(declined.f.state->pendingSwitch());
   ASSERT_TRUE(declined.f.state->askRefusal());
-  EXPECT_TRUE(declined.texts("askTitle").empty());
+  EXPECT_EQ(declined.texts("askTitle").size(), 1u);
   EXPECT_EQ(declined.texts("askRefusal"), std::vector<std::string>{*declined.f.state->askRefusal()});
+  EXPECT_TRUE(declined.f.asks.noes.empty());
 
   // Without switches (demo mode) no ask is offered.
   CardViewKit demo;
@@ -184,10 +186,10 @@ TEST(AskViews, TheAskWindowStaysWhileAPreviewShowsAndAfterAYesWasDeclined) {
   EXPECT_EQ(kit.closes, 0) << "it does not close after the preview; it says nothing waits";
   EXPECT_EQ(kit.texts("askEmpty"), std::vector<std::string>{"Nothing is waiting for your answer."});
 
-  // A yes the engine declines (the tool is gone) says why, and the window stays to show it.
+  // A refused yes (the ask names no tool) says why, and the window stays to show it.
   AskWindowKit declined;
   declined.f.asks.waiting = {agentAsk("T", "github", AgentAsk::Action::hideTool, declined.f.now)};
-  declined.f.asks.waiting[0].tool = "no_such_tool";
+  declined.f.asks.waiting[0].tool.reset();
   declined.presenter->shown();
   declined.settle();
   declined.click(declined.view->find(QStringLiteral("askYes")));

@@ -1,6 +1,10 @@
+#include "model/ServerIcons.h"
 #include "support/PanelHarness.h"
 #include "support/SteppedAnimations.h"
 #include "ui/base/ThemeColors.h"
+#include "ui/panel/PanelBridge.h"
+#include "ui/panel/PanelPresenter.h"
+#include "unit/panel/PanelTestKit.h"
 
 #include <QQmlProperty>
 #include <QTest>
@@ -252,6 +256,68 @@ TEST(AgentListView, AnAgentOpensAndClosesWithItsAnimation) {
       << "the row shrinks, it does not jump";
   EXPECT_EQ(part(goose, "chevron")->rotation(), 0);
   EXPECT_FALSE(part(goose, "openPart")->property("active").toBool()) << "closed, its open part is gone";
+}
+
+// The panel's own state drawn into the view through its presenter, over a fake engine.
+struct StatePanel {
+  explicit StatePanel(ColorScheme scheme)
+      : theme(scheme == ColorScheme::Dark ? "dark" : "light"),
+        bridge(
+            QStringLiteral("/home/ana"),
+            icons,
+            [this](PanelAction action, const std::string& argument) {
+              return presenter->perform(action, argument);
+            },
+            f.clipboard,
+            f.opener) {}
+
+  /// Creates the state, draws it and shows the panel's root view.
+  PanelState& show(ColorScheme scheme) {
+    PanelState& state = f.make();
+    state.panelOpened();
+    presenter = std::make_unique<PanelPresenter>(PanelPresenter::Services{
+        f.loop, state, f.engine, bridge, f.defaults, [this] { return theme; }, [this] { return f.now; }});
+    f.loop.runPending();
+    view = std::make_unique<ViewHarness>(
+        QStringLiteral("MenuBarPanelView { objectName: \"panelRoot\"; panel: bridge }"), QSize(380, 560),
+        scheme, [this](QQmlEngine& engine) {
+          engine.rootContext()->setContextProperty(QStringLiteral("bridge"), &bridge);
+          appearanceOf(engine)->setThemeRaw(QString::fromStdString(theme));
+        });
+    return state;
+  }
+
+  std::string theme;
+  PanelFixture f;
+  ServerIcons icons;
+  PanelBridge bridge;
+  std::unique_ptr<PanelPresenter> presenter;
+  std::unique_ptr<ViewHarness> view; // last: goes first
+};
+
+TEST(AgentListView, AnAgentThatAskedForAccessSaysSoWithoutServers) {
+  for (const ColorScheme scheme : kSchemes) {
+    StatePanel panel(scheme);
+    panel.f.engine.groupList = {
+        GroupBuilder("github", HealthState::healthy).source("Code", HealthState::healthy)};
+    panel.f.engine.serverless = {"yul"};
+    PanelState& state = panel.show(scheme);
+    QQuickItem* yul = agent(*panel.view, "yul");
+    ASSERT_NE(yul, nullptr) << "listed although it declares no server";
+    EXPECT_EQ(textOf(part(yul, "counts")), QStringLiteral("No servers"));
+
+    state.toggleAgent("yul");
+    const QString sentence =
+        QStringLiteral("yul asked for access before listing its servers, so torvik can't show them yet.");
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      panel.f.loop.runPending();
+      QQuickItem* row = agent(*panel.view, "yul");
+      QQuickItem* line = part(row, "emptyLine");
+      return line != nullptr && line->isVisible() && textOf(line) == sentence &&
+             part(row, "chevron")->rotation() == 90;
+    })) << textOf(part(agent(*panel.view, "yul"), "emptyLine")).toStdString();
+    panel.view->saveShot(QStringLiteral("agents-yul-needs-access"));
+  }
 }
 
 TEST(AgentListView, EmptyStates) {

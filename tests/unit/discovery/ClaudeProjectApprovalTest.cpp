@@ -100,7 +100,7 @@ TEST(ClaudeProjectApproval, ProjectSettingsFilesCountOnlyForTrustedProjects) {
       {"/u", {{}, {}, false, false}},
   };
   const auto reader = readerOf({
-      {"/t/.claude/settings.local.json", R"({"enabledMcpjsonServers": ["a"],})"},
+      {"/t/.claude/settings.local.json", R"({"enabledMcpjsonServers": ["a"]})"},
       {"/t/.claude/settings.json", R"({"disabledMcpjsonServers": ["b"]})"},
       {"/u/.claude/settings.local.json", R"({"enabledMcpjsonServers": ["a"]})"},
   });
@@ -108,6 +108,28 @@ TEST(ClaudeProjectApproval, ProjectSettingsFilesCountOnlyForTrustedProjects) {
   EXPECT_TRUE(trusted.runs("a"));
   EXPECT_EQ(trusted.disabled, std::set<std::string>{"b"});
   EXPECT_FALSE(ClaudeProjectApproval::forFolder("/u", projects, std::nullopt, reader).runs("a"));
+}
+
+TEST(ClaudeProjectApproval, ProjectSettingsFilesCountOnlyAsClaudeCodeReadsThem) {
+  // Claude Code ignores a project's settings file as it ignores the user's: for a comment, a
+  // trailing comma or a field it does not read, and its approvals with it.
+  const std::map<std::string, ClaudeProjectApproval> projects = {{"/t", {{}, {}, false, true}}};
+  struct Case {
+    const char* text;
+    bool approved;
+  };
+  const Case cases[] = {
+      {R"({"enabledMcpjsonServers": ["a"]})", true},
+      {R"({"enabledMcpjsonServers": ["a"]} // mine)", false},
+      {R"({"enabledMcpjsonServers": ["a"],})", false},
+      {R"({"enabledMcpjsonServers": ["a", 5]})", false},
+      {R"({"enabledMcpjsonServers": ["a"], "permissions": {"deny": "x"}})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto reader = readerOf({{"/t/.claude/settings.local.json", c.text}});
+    EXPECT_EQ(ClaudeProjectApproval::forFolder("/t", projects, std::nullopt, reader).runs("a"), c.approved);
+  }
 }
 
 TEST(ClaudeProjectApproval, EnableAllNeverTurnsBackOff) {

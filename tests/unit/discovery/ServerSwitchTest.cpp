@@ -1,5 +1,7 @@
 #include "discovery/ServerSwitch.h"
 
+#include "platform/Json.h"
+
 #include <gtest/gtest.h>
 
 namespace torvik::server_switch_test {
@@ -64,6 +66,32 @@ TEST(ServerSwitch, JsonObjectTriesStrictThenWithComments) {
   EXPECT_EQ(ServerSwitch::jsonObject(R"({"u": "http://x//y"})"), nlohmann::json({{"u", "http://x//y"}}));
 }
 
+TEST(ServerSwitch, IgnoredFieldIsTheFirstFieldThatMakesClaudeCodeIgnoreTheFile) {
+  struct Case {
+    const char* text;
+    std::optional<ServerSwitch::UnreadField> field;
+  };
+  const Case cases[] = {
+      {R"({"permissions": {"allow": [], "deny": [1, "x"], "ask": [], "defaultMode": 5}})", {}},
+      {R"({"permissions": null})", ServerSwitch::UnreadField{"permissions", "an object"}},
+      {R"({"permissions": {"ask": {}}})", ServerSwitch::UnreadField{"permissions.ask", "a list"}},
+      {R"({"permissions": {"allow": null}})", ServerSwitch::UnreadField{"permissions.allow", "a list"}},
+      {R"({"enabledMcpjsonServers": "a", "disabledMcpjsonServers": ["b"]})", {}},
+      {R"({"disabledMcpjsonServers": {}})",
+       ServerSwitch::UnreadField{"disabledMcpjsonServers", "a list of names"}},
+      {R"({"enableAllProjectMcpServers": null})", {}},
+      {R"({"enableAllProjectMcpServers": "yes"})",
+       ServerSwitch::UnreadField{"enableAllProjectMcpServers", "true or false"}},
+      // A deny list of another shape only drops that list; Claude Code reads the rest.
+      {R"({"deniedMcpServers": "a"})", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ServerSwitch::ignoredField(*Json::parseObject(c.text)), c.field);
+    EXPECT_EQ(ServerSwitch::claudeSettings(c.text).has_value(), !c.field);
+  }
+}
+
 TEST(ServerSwitch, DeniedNames) {
   struct Case {
     const char* text;
@@ -75,8 +103,19 @@ TEST(ServerSwitch, DeniedNames) {
       // Claude Code ignores a settings file with comments or trailing commas.
       {"{\n  // mine\n  \"deniedMcpServers\": [{\"serverName\": \"a\"}]\n}", {}},
       {"{\"deniedMcpServers\": [{\"serverName\": \"a\"},]}", {}},
-      {R"({"deniedMcpServers": [{"serverName": "a"}, "b"]})", {}},
+      // Element by element, as Claude Code reads the list: it skips a plain name, an empty name and
+      // an element that also names a command or an address, and reads the rest.
+      {R"({"deniedMcpServers": [{"serverName": "a"}, "b", 3, null, {"serverName": ""}]})", {"a"}},
+      {R"({"deniedMcpServers": [{"serverName": "a", "serverUrl": "https://x"},
+                                {"serverName": "b", "serverCommand": null}, {"serverName": "c", "x": 1}]})",
+       {"c"}},
+      // A key written twice counts by its last value, as in Claude Code's reader.
+      {R"({"deniedMcpServers": [{"serverName": "a", "serverName": "b"}]})", {"b"}},
+      {R"({"deniedMcpServers": [{"serverName": "a"}], "deniedMcpServers": 1})", {}},
       {R"({"deniedMcpServers": {"serverName": "a"}})", {}},
+      // A field Claude Code does not read makes it ignore the whole file, deny list and all.
+      {R"({"permissions": {"deny": "x"}, "deniedMcpServers": [{"serverName": "a"}]})", {}},
+      {R"({"permissions": {"deny": [5]}, "deniedMcpServers": [{"serverName": "a"}]})", {"a"}},
       {R"([{"serverName": "a"}])", {}},
       {"not json", {}},
   };

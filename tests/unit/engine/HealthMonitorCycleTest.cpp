@@ -69,9 +69,8 @@ TEST(HealthMonitorCycle, EqualSetupsAreProbedOnceForEveryAgent) {
   }
 }
 
-TEST(HealthMonitorCycle, ASetupOneAgentDeclaresAsHTTPIsProbedAsDeclared) {
-  // One probe stands for every entry of a setup: an entry that names its transport keeps the
-  // probe to it, whichever entry comes first.
+TEST(HealthMonitorCycle, AURLWithAndWithoutADeclaredTypeIsProbedOncePerWay) {
+  // Whether a type named the transport decides what the probe may try, so it decides the setup.
   const auto remote = [](const std::string& label, bool inferred) {
     ServerConfig config = entry("remote", "", label, "/" + label + ".json");
     config.command.reset();
@@ -83,12 +82,13 @@ TEST(HealthMonitorCycle, ASetupOneAgentDeclaresAsHTTPIsProbedAsDeclared) {
   struct Case {
     const char* name;
     std::vector<ServerConfig> entries;
-    bool probedAsInferred;
+    std::vector<bool> probedAsInferred;
   };
   const Case cases[] = {
-      {"only URLs", {remote("Code", true), remote("Cursor", true)}, true},
-      {"declared second", {remote("Code", true), remote("Cursor", false)}, false},
-      {"declared first", {remote("Code", false), remote("Cursor", true)}, false},
+      {"only URLs", {remote("Code", true), remote("Cursor", true)}, {true}},
+      {"both declared", {remote("Code", false), remote("Cursor", false)}, {false}},
+      {"declared second", {remote("Code", true), remote("Cursor", false)}, {true, false}},
+      {"declared first", {remote("Code", false), remote("Cursor", true)}, {false, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,7 +102,7 @@ TEST(HealthMonitorCycle, ASetupOneAgentDeclaresAsHTTPIsProbedAsDeclared) {
     };
     kit.make(std::move(ops));
     kit.startAndSettle();
-    EXPECT_EQ(inferred, std::vector<bool>{c.probedAsInferred});
+    EXPECT_EQ(inferred, c.probedAsInferred);
   }
 }
 

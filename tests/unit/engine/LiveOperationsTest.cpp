@@ -1,6 +1,9 @@
 #include "engine/LiveOperations.h"
 
+#include "support/ProcessTestServices.h"
+#include "support/TempHome.h"
 #include "support/WaitUntil.h"
+#include "unit/probe/FakeHTTPClient.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -46,6 +49,25 @@ TEST(DiscoverOffMainThread, AsksTheYulAgentWhileTheFilesAreReadAndListsItsEntrie
   EXPECT_TRUE(yulSawRead);
   EXPECT_TRUE(readSawYul);
   EXPECT_EQ(namesOf(configs), (std::vector<std::string>{"file-a", "file-b", "from-yul"}));
+}
+
+TEST(LiveOperations, TheInstalledAgentsWithoutServersEndWithYulWhileItAsksForAccess) {
+  test::TempHome home;
+  test::ProcessTestServices processes(home.path());
+  test::ManualClock clock;
+  test::FakeHTTPClient http(clock);
+  YulSource::AccessFlag access;
+  const MonitorOperations ops =
+      liveOperations(LiveServices{home.paths(), processes.processes, processes.shell, http, clock, access});
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(ops.findInstalledEmptyAgents({}), Names{});
+  access.set(true);
+  EXPECT_EQ(ops.findInstalledEmptyAgents({}), Names{"yul"}) << "yul keeps no file that marks it installed";
+  home.write(".grokbot/settings.json", "{}");
+  EXPECT_EQ(ops.findInstalledEmptyAgents({}), (Names{"Grok Bot", "yul"}));
+  access.set(false);
+  EXPECT_EQ(ops.findInstalledEmptyAgents({}), Names{"Grok Bot"})
+      << "yul answered, with its list or not at all";
 }
 
 } // namespace

@@ -90,6 +90,8 @@ TEST(YAMLBlock, ReadsMappingsAndSequences) {
       {"key line inside sequence ends it", "- a\nb: c", R"(["a"])"},
       {"complex key skipped", "a: 1\n? k\n  : v\nb: 2", R"({a: "1", b: "2"})"},
       {"tab after dash", "-\tx", R"(["x"])"},
+      {"comments deeper than the keys", "a:\n    # note\n  b: true\n      # why\n  c: 1",
+       R"({a: {b: "true", c: "1"}})"},
   });
 }
 

@@ -199,6 +199,64 @@ TEST(ToolFilterCore, RemovesHiddenToolsFromServerToolLists) {
   EXPECT_EQ(ToolFilterCore::fromServer(list, {}), list);
 }
 
+TEST(ToolFilterCore, CutsHiddenToolsOutOfListsTheStrictReaderRefusesKeepingEveryOtherByte) {
+  // An agent's reader takes these lines, which the strict reader refuses, and would list the
+  // hidden tool: only its element goes, with one comma; escapes, numbers and spacing stay.
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string filtered;
+  };
+  const Case cases[] = {
+      {"a description cut inside an emoji",
+       R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"add","description":"Adds \ud83d"},{"name":"echo","description":"Echoes \ud83d"}]}})",
+       R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"add","description":"Adds \ud83d"}]}})"},
+      {"a number beyond a double",
+       R"({"id":3,"result":{"tools":[{"name":"echo","inputSchema":{"maximum":1e400}},{"name":"add","inputSchema":{"maximum":1E400,"x":1.50}}]}})",
+       R"({"id":3,"result":{"tools":[{"name":"add","inputSchema":{"maximum":1E400,"x":1.50}}]}})"},
+      {"a schema nested deeper than 512",
+       R"({"id":4,"result":{"tools":[{"name":"deep","inputSchema":{"x":)" + deep +
+           R"(}},{"name":"echo","inputSchema":{"x":)" + deep + "}}]}}",
+       R"({"id":4,"result":{"tools":[{"name":"deep","inputSchema":{"x":)" + deep + "}}]}}"},
+      {"NaN and Infinity, with the server's spacing",
+       R"({ "id" : 5 , "result" : { "tools" : [ {"name":"echo","inputSchema":{"default":NaN}} , {"name":"add","annotations":{"x":-Infinity}} ] , "nextCursor" : "c\/d" } })",
+       R"({ "id" : 5 , "result" : { "tools" : [ {"name":"add","annotations":{"x":-Infinity}} ] , "nextCursor" : "c\/d" } })"},
+      {"a raw control character",
+       "{\"id\":6,\"result\":{\"tools\":[{\"name\":\"add\",\"description\":\"a\tb\"},{\"name\":\"echo\","
+       "\"description\":\"bell\x07\"},{\"name\":\"sub\"}]}}",
+       "{\"id\":6,\"result\":{\"tools\":[{\"name\":\"add\",\"description\":\"a\tb\"},{\"name\":\"sub\"}]}}"},
+      {"a hidden name written with escapes",
+       R"({"id":7,"result":{"tools":[{"name":"\u0065cho","description":"\udc00"}]}})",
+       R"({"id":7,"result":{"tools":[]}})"},
+      {"bytes that are not UTF-8 stay as they came",
+       "{\"id\":8,\"result\":{\"tools\":[{\"name\":\"add\",\"description\":\"\xFF "
+       "\\ud83d\"},{\"name\":\"echo\"}]}}",
+       "{\"id\":8,\"result\":{\"tools\":[{\"name\":\"add\",\"description\":\"\xFF \\ud83d\"}]}}"},
+      {"a batch of responses",
+       R"([{"id":9,"result":{"tools":[{"name":"echo"}]}},{"id":10,"result":{"tools":[{"name":"add","description":"\ud83d"},{"name":"echo"}]}}])",
+       R"([{"id":9,"result":{"tools":[]}},{"id":10,"result":{"tools":[{"name":"add","description":"\ud83d"}]}}])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(Json::parseContainer(c.line)) << "the strict reader refuses it";
+    EXPECT_EQ(ToolFilterCore::changedFromServer(c.line, kHidden), c.filtered);
+  }
+
+  const Case unchanged[] = {
+      {"no reader takes it: cut short", R"({"id":1,"result":{"tools":[{"name":"echo","x":"\ud83d"}]})", ""},
+      {"no reader takes it: a bad escape", R"({"id":1,"result":{"tools":[{"name":"echo","x":"\q"}]}})", ""},
+      {"no reader takes it: more after the value", R"({"id":1,"result":{"tools":[{"name":"echo"}]}} NaN)",
+       ""},
+      {"nothing hidden in it", R"({"id":1,"result":{"tools":[{"name":"add","x":NaN}]}})", ""},
+      {"a tool that is not an object", R"({"id":1,"result":{"tools":[{"name":"echo"},"\ud83d"]}})", ""},
+  };
+  for (const auto& c : unchanged) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ToolFilterCore::changedFromServer(c.line, kHidden), std::nullopt);
+  }
+}
+
 TEST(ToolFilterCore, SeesAToolsKeyWrittenWithEscapes) {
   // "tool\u0073" is the key "tools": a quick check for the literal word alone would miss it.
   const std::string escapedKey = R"({"id":1,"result":{"tool\u0073":[{"name":"echo"},{"name":"add"}]}})";

@@ -304,8 +304,9 @@ TEST(CoreRecords, MapsCompareAsSetsOfPairs) {
   EXPECT_EQ(std::hash<ServerConfig>{}(a), std::hash<ServerConfig>{}(b));
 }
 
-TEST(CoreRecords, ProbeSpecTakesAndComparesTheNineLaunchFields) {
+TEST(CoreRecords, ProbeSpecTakesAndComparesTheLaunchFields) {
   ServerConfig config = sampleConfig();
+  config.transportInferred = true;
   config.projectPath = "/p";
   config.url = "https://h";
   config.headers = {{"H", "v"}};
@@ -313,6 +314,7 @@ TEST(CoreRecords, ProbeSpecTakesAndComparesTheNineLaunchFields) {
   config.headersHelper = "helper";
   const ProbeSpec spec = ProbeSpec::of(config);
   EXPECT_EQ(spec.transport, config.transport);
+  EXPECT_EQ(spec.transportInferred, config.transportInferred);
   EXPECT_EQ(spec.command, config.command);
   EXPECT_EQ(spec.args, config.args);
   EXPECT_EQ(spec.env, config.env);
@@ -336,6 +338,7 @@ TEST(CoreRecords, ProbeSpecTakesAndComparesTheNineLaunchFields) {
   using S = ProbeSpec;
   expectEveryFieldCounts<S>(spec, {
                                       [](S& s) { s.transport = TransportKind::sse; },
+                                      [](S& s) { s.transportInferred = false; },
                                       [](S& s) { s.command = "node"; },
                                       [](S& s) { s.args.push_back("--x"); },
                                       [](S& s) { s.env.clear(); },

@@ -200,6 +200,13 @@ TEST_F(PanelSwitchFlowTest, ErrorTextsNameTheAgentElseTheFile) {
       {WriteError::failed("/elsewhere/config.toml"),
        "config.toml could not be written. Nothing in it changed."},
       {WriteError::failed(""), "A file could not be written. Nothing in it changed."},
+      {WriteError::linkLoop("/cfg/alpha.json"),
+       "Code's file is a symbolic link that leads round in a loop, so it was not written. Nothing in it "
+       "changed."},
+      {WriteError::linkToMissingFolder("/proj/.vscode/mcp.json", "/home/u/dotfiles/vscode"),
+       "mcp.json is a symbolic link into /home/u/dotfiles/vscode, a folder that does not exist, so it was "
+       "not "
+       "written. Nothing in it changed."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -239,6 +246,7 @@ TEST_F(PanelSwitchFlowTest, AsksAnswered) {
     std::vector<std::string> done;
     std::vector<std::string> noes;
     std::vector<std::string> planned = {}; ///< the servers plans were asked for
+    bool refused = false;                  ///< no plan can be made from the ask
   };
   const Case cases[] = {
       {"no answers at once",
@@ -302,35 +310,40 @@ TEST_F(PanelSwitchFlowTest, AsksAnswered) {
        false,
        {},
        {"A"}},
-      // A yes that no longer holds is declined and plans nothing.
-      {"a server that is gone",
+      // What changed since the agent asked is the plan's to find; a yes never becomes a no.
+      {"a server that is gone: the engine finds no entry to change",
        makeAsk("A", "gone", AgentAsk::Action::turnOff),
        true,
+       true,
        false,
-       false,
+       {"A"},
        {},
-       {"A"}},
-      {"a tool the server does not have",
+       {"gone"}},
+      {"a tool the server does not list any more",
        makeAsk("A", "alpha", AgentAsk::Action::hideTool, "delete"),
        true,
        false,
-       false,
+       true,
        {},
-       {"A"}},
-      {"showing a tool that is not hidden",
+       {},
+       {"alpha"}},
+      {"showing a tool that is not hidden: nothing to change",
        makeAsk("A", "alpha", AgentAsk::Action::showTool, "read"),
        true,
+       true,
        false,
-       false,
+       {"A"},
        {},
-       {"A"}},
-      {"a tool ask without a tool",
+       {"alpha"}},
+      {"a tool ask without a tool waits, and says why",
        makeAsk("A", "alpha", AgentAsk::Action::showTool),
        true,
        false,
        false,
        {},
-       {"A"}},
+       {},
+       {},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -346,6 +359,14 @@ TEST_F(PanelSwitchFlowTest, AsksAnswered) {
         plan.turnOn = on;
         return plan;
       };
+      fixture.engine.planTools = [](const std::string& name, const PanelEngine::IDs&,
+                                    const std::vector<std::string>& hide,
+                                    const std::vector<std::string>& show) {
+        SwitchPlan plan;
+        plan.server = name;
+        plan.tools = ToolEdit{hide, show};
+        return plan;
+      };
     }
     auto& state = fixture.make();
     state.answerAsk(c.ask, c.yes);
@@ -358,7 +379,8 @@ TEST_F(PanelSwitchFlowTest, AsksAnswered) {
       planned.push_back(plan.server);
     }
     EXPECT_EQ(planned, c.planned);
-    EXPECT_EQ(state.askRefusal().has_value(), c.yes && !c.noes.empty()) << "a declined yes says why";
+    EXPECT_EQ(state.askRefusal().has_value(), c.refused) << "a refused yes says why";
+    EXPECT_EQ(fixture.asks.waiting.size(), c.done.empty() && c.noes.empty() ? 1u : 0u);
     if (c.pending) {
       EXPECT_EQ(state.pendingAsk(), c.ask);
     }
@@ -376,21 +398,45 @@ TEST_F(PanelSwitchFlowTest, YesToAnAskThatNoLongerWaitsDoesNothing) {
 }
 
 TEST_F(PanelSwitchFlowTest, RefusalIsClearedByTheNextAnswerAndWhenThePanelCloses) {
-  f.asks.waiting = {makeAsk("A1", "gone", AgentAsk::Action::turnOff),
+  f.asks.waiting = {makeAsk("A1", "alpha", AgentAsk::Action::hideTool),
                     makeAsk("A2", "alpha", AgentAsk::Action::turnOff),
-                    makeAsk("A3", "gone", AgentAsk::Action::turnOn)};
+                    makeAsk("A3", "alpha", AgentAsk::Action::showTool)};
   auto& state = open();
   state.answerAsk(f.asks.waiting[0], true);
   ASSERT_TRUE(state.askRefusal());
-  EXPECT_NE(state.askRefusal()->find("gone"), std::string::npos) << *state.askRefusal();
-  state.answerAsk(f.asks.waiting[0], true);
+  EXPECT_NE(state.askRefusal()->find("no tool"), std::string::npos) << *state.askRefusal();
+  state.answerAsk(f.asks.waiting[1], true);
   EXPECT_FALSE(state.askRefusal());
   EXPECT_EQ(state.pendingAskID(), "A2");
 
-  state.answerAsk(f.asks.waiting[1], true);
+  state.answerAsk(f.asks.waiting[2], true);
   ASSERT_TRUE(state.askRefusal());
   state.panelClosed();
   EXPECT_FALSE(state.askRefusal());
+  EXPECT_EQ(f.asks.waiting.size(), 3u) << "refused yeses leave their asks waiting";
+  EXPECT_TRUE(f.asks.noes.empty());
+}
+
+TEST_F(PanelSwitchFlowTest, APlanOfProblemsAloneIsShownWithThemAndTheAskWaits) {
+  f.asks.waiting = {makeAsk("A1", "alpha", AgentAsk::Action::turnOff)};
+  f.engine.planSwitch = [](const std::string& name, const PanelEngine::IDs&, bool on) {
+    SwitchPlan plan;
+    plan.server = name;
+    plan.turnOn = on;
+    plan.problems = {"Cursor: torvik can't change its file safely, so it is left alone."};
+    return plan;
+  };
+  auto& state = open();
+  state.answerAsk(f.asks.waiting[0], true);
+  ASSERT_TRUE(state.pendingSwitch());
+  EXPECT_EQ(state.pendingSwitch()->problems,
+            std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is left alone."});
+  EXPECT_EQ(state.pendingAskID(), "A1");
+  state.confirmSwitch();
+  EXPECT_TRUE(f.engine.writes.empty()) << "there is nothing to write";
+  EXPECT_TRUE(f.asks.done.empty());
+  EXPECT_TRUE(f.asks.noes.empty());
+  EXPECT_EQ(f.asks.waiting.size(), 1u);
 }
 
 TEST_F(PanelSwitchFlowTest, AskIsCompletedOnlyByASuccessfulWrite) {

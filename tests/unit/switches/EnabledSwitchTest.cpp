@@ -31,6 +31,37 @@ TEST(ConfigLines, ReplacingValueKeepsTheKeyAndTheCommentAndNormalisesSpacing) {
   EXPECT_EQ(ConfigLines::join(ConfigLines::split("a\r\nb\n\n")), "a\r\nb\n\n");
 }
 
+TEST(ConfigLines, ATextThatEndsWithoutALineBreakStillDoesAfterAnEdit) {
+  // No carriage return may be left on its own at the end: YAML reads one as a line break, TOML
+  // refuses it.
+  struct LineCase {
+    const char* name;
+    std::string text;
+    bool insert; ///< a line put in after `at`, else line `at` taken out
+    std::size_t at;
+    std::string expected;
+  };
+  const std::vector<LineCase> cases = {
+      {"in after the last line", "a\r\nb", true, 1, "a\r\nb\nc"},
+      {"in after another line", "a\r\nb", true, 0, "a\r\nc\r\nb"},
+      {"in after the last line of a text ending in a line break", "a\r\nb\r\n", true, 1, "a\r\nb\r\nc\r\n"},
+      {"out, the last line", "a\r\nb", false, 1, "a"},
+      {"out, the line that was put in last", "a\r\nb\nc", false, 2, "a\r\nb"},
+      {"out, another line", "a\r\nb\r\nc", false, 1, "a\r\nc"},
+      {"out, the last line of a text ending in a line break", "a\r\nb\r\n", false, 1, "a\r\n"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = ConfigLines::split(c.text);
+    if (c.insert) {
+      ConfigLines::insert(lines, c.at, {"c\r"});
+    } else {
+      ConfigLines::erase(lines, c.at);
+    }
+    EXPECT_EQ(ConfigLines::join(lines), c.expected);
+  }
+}
+
 TEST(TOMLSwitch, SetsTheEnabledLineOfTheServersTable) {
   const std::vector<Case> cases = {
       {"off inserts under the header", false, "[mcp_servers.docs]\ncommand = \"x\"\n",
@@ -53,6 +84,7 @@ TEST(TOMLSwitch, SetsTheEnabledLineOfTheServersTable) {
        "[mcp_servers.docs]\nargs = [\n  [\"a\"],\n  [\"b\"],\n]\nenabled = true\n"},
       {"CRLF stays CRLF", false, "[mcp_servers.docs]\r\ncommand = \"x\"\r\n",
        "[mcp_servers.docs]\r\nenabled = false\r\ncommand = \"x\"\r\n"},
+      {"a carriage return that ends no line", false, "[mcp_servers.docs]\rcommand = \"x\"\n", std::nullopt},
       {"other servers untouched", false, "[mcp_servers.a]\nenabled = true\n[mcp_servers.docs]\nx = 1\n",
        "[mcp_servers.a]\nenabled = true\n[mcp_servers.docs]\nenabled = false\nx = 1\n"},
       // A key is the same key in every spelling: never a second one beside it.
@@ -145,6 +177,35 @@ TEST(YAMLSwitch, SetsTheEnabledLineOfTheEntry) {
        "extensions:\n  docs:\n    cmd: it's\n\n      \"open\n    enabled: true\n",
        "extensions:\n  docs:\n    cmd: it's\n\n      \"open\n    enabled: false\n"},
       {"enabled over lines", false, "extensions:\n  docs:\n    enabled: tr\n      ue\n", std::nullopt},
+      // A comment line is a comment at any indentation: it ends a plain value above it, and ends
+      // no block. Inside a block scalar a line starting with "#" is text.
+      {"a comment deeper than the keys", false, "extensions:\n  docs:\n      # note\n    cmd: x\n",
+       "extensions:\n  docs:\n    enabled: false\n      # note\n    cmd: x\n"},
+      {"that file switched on again", true,
+       "extensions:\n  docs:\n    enabled: false\n      # note\n    cmd: x\n",
+       "extensions:\n  docs:\n    enabled: true\n      # note\n    cmd: x\n"},
+      {"a hash line inside a block scalar", false,
+       "extensions:\n  docs:\n    note: |\n      # heading\n      'open\n    enabled: true\n",
+       "extensions:\n  docs:\n    note: |\n      # heading\n      'open\n    enabled: false\n"},
+      {"a byte order mark", false,
+       "\xEF\xBB\xBF"
+       "extensions:\n  docs:\n    cmd: x\n",
+       "\xEF\xBB\xBF"
+       "extensions:\n  docs:\n    enabled: false\n    cmd: x\n"},
+      // Only a value read as one word on its line is the switch's to replace.
+      {"an empty value", true, "extensions:\n  docs:\n    enabled:\n    cmd: x\n",
+       "extensions:\n  docs:\n    enabled: true\n    cmd: x\n"},
+      {"a word ending in a colon", false, "extensions:\n  docs:\n    enabled: trueish:\n      x: 1\n",
+       std::nullopt},
+      {"a key and value after the word", false, "extensions:\n  docs:\n    enabled: true  cmd: x\n",
+       std::nullopt},
+      {"a control character", false, "extensions:\n  docs:\n    enabled: true\x1A\n    cmd: x\n",
+       std::nullopt},
+      {"a quoted value", true, "extensions:\n  docs:\n    enabled: \"false\"\n", std::nullopt},
+      {"a tagged value", true, "extensions:\n  docs:\n    enabled: !!bool false\n", std::nullopt},
+      {"a block under an empty value", false, "extensions:\n  docs:\n    enabled:\n      x: 1\n",
+       std::nullopt},
+      {"a list under an empty value", false, "extensions:\n  docs:\n    enabled:\n    - x\n", std::nullopt},
       {"a line broken by a carriage return alone", false,
        "extensions:\n  docs:\n    cmd: x\r    enabled: true\n", std::nullopt},
       // Not a mapping under the entry: a word with a colon glued in, a list, an explicit key.

@@ -37,6 +37,11 @@ const std::string kIgnored =
     "Claude Code: its settings file has comments or trailing commas, which Claude Code does not read, so it "
     "is left alone.";
 
+std::string kUnread(const std::string& field, const std::string& expected) {
+  return ": its settings file has a " + field + " that is not " + expected +
+         ", which Claude Code does not read, so it is left alone.";
+}
+
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
       // A quoted key is the same key: the switch sets it and never adds a second one.
@@ -140,6 +145,60 @@ const std::vector<Case>& cases() {
        "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n    description: \"first\n    enabled: true\"\n",
        Ask::off,
        {}},
+      // A comment line is a comment at any indentation, and a byte order mark is no part of the
+      // first key, as every YAML reader reads them; the mark stays.
+      {"Goose, a comment deeper than the keys",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  docs:\n      # note\n    type: stdio\n    cmd: npx\n",
+       Ask::off,
+       {}},
+      {"Goose, switched on again where off left that comment",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  docs:\n    enabled: false\n      # note\n    type: stdio\n    cmd: npx\n",
+       Ask::on,
+       {}},
+      {"Goose, a deeper comment after the enabled line",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n    enabled: true\n      # note\n",
+       Ask::off,
+       {}},
+      {"Goose, a comment deeper than a kept tool",
+       "Goose",
+       ".config/goose/config.yaml",
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n    available_tools:\n      - search\n        # "
+       "the "
+       "one we use\n      - create_issue\n",
+       Ask::hide,
+       {}},
+      {"Goose, a byte order mark",
+       "Goose",
+       ".config/goose/config.yaml",
+       "\xEF\xBB\xBF"
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n",
+       Ask::off,
+       {}},
+      {"Goose, a byte order mark, a tool hidden",
+       "Goose",
+       ".config/goose/config.yaml",
+       "\xEF\xBB\xBF"
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n",
+       Ask::hide,
+       {}},
+      {"Hermes, a byte order mark before a comment",
+       "Hermes",
+       ".hermes/config.yaml",
+       "\xEF\xBB\xBF# servers\nmcp_servers:\n  docs:\n    command: npx\n    enabled: false\n",
+       Ask::on,
+       {}},
+      {"Codex, a byte order mark",
+       "Codex",
+       ".codex/config.toml",
+       "\xEF\xBB\xBF[mcp_servers.docs]\ncommand = \"npx\"\n",
+       Ask::off,
+       {}},
       // Tags and quotes written twice are read as YAML reads them; an entry behind an anchor,
       // which an alias elsewhere may share, is left alone.
       {"Goose, the entry behind an anchor", "Goose", ".config/goose/config.yaml",
@@ -172,8 +231,52 @@ const std::vector<Case>& cases() {
        "{\n  \"permissions\": {\n    \"allow\": [\n      \"Bash\"\n    ]\n  }\n}\n",
        Ask::hide,
        {}},
+      // Claude Code ignores the whole file when "permissions" or one of its lists has another
+      // shape: nothing there hides a tool or turns a server off, and the refusal names the field.
       {"Claude Code, permissions that are no object", "Code", ".claude/settings.json",
-       "{\n  \"permissions\": []\n}\n", Ask::hide, kCannot},
+       "{\n  \"permissions\": []\n}\n", Ask::hide, kUnread("permissions", "an object")},
+      {"Claude Code, a deny rule list that is a text, with the server on the deny list", "Code",
+       ".claude/settings.json",
+       "{\n  \"permissions\": {\"deny\": \"x\"},\n  \"deniedMcpServers\": [{\"serverName\": \"docs\"}]\n}\n",
+       Ask::off, kUnread("permissions.deny", "a list")},
+      {"Claude Code, an approvals list holding a number", "Code", ".claude/settings.json",
+       "{\"enabledMcpjsonServers\": [\"a\", 1]}\n", Ask::hide,
+       kUnread("enabledMcpjsonServers", "a list of names")},
+      // Claude Code reads the server objects of a deny list one by one and skips the rest: a
+      // plain name there keeps neither the list nor the switch from working.
+      {"Claude Code, a deny list holding a plain name",
+       "Code",
+       ".claude/settings.json",
+       "{\"deniedMcpServers\": [\"zzz\"]}",
+       Ask::off,
+       {}},
+      {"Claude Code, the server on a deny list that also holds a plain name",
+       "Code",
+       ".claude/settings.json",
+       "{\"deniedMcpServers\": [\"docs\", {\"serverName\": \"docs\"}]}\n",
+       Ask::on,
+       {}},
+      {"Claude Code, an element naming the server by name and address, which Claude Code skips",
+       "Code",
+       ".claude/settings.json",
+       "{\"deniedMcpServers\": [{\"serverName\": \"docs\", \"serverUrl\": \"https://x\"}]}\n",
+       Ask::off,
+       {}},
+      {"Claude Code, a deny list that is no list", "Code", ".claude/settings.json",
+       "{\"deniedMcpServers\": \"docs\"}\n", Ask::off, kUnread("deniedMcpServers", "a list")},
+      // The first of two lists would be changed, while Claude Code reads the last.
+      {"Claude Code, a deny list written twice", "Code", ".claude/settings.json",
+       "{\"deniedMcpServers\": [], \"deniedMcpServers\": []}\n", Ask::off,
+       ": its deniedMcpServers list would not read docs as off after this change, so its settings file is "
+       "left alone."},
+      // An empty settings file is no settings to Claude Code.
+      {"Claude Code, an empty settings file", "Code", ".claude/settings.json", "", Ask::off, {}},
+      {"Claude Code, a settings file of blank lines",
+       "Code",
+       ".claude/settings.json",
+       "\n  \n",
+       Ask::hide,
+       {}},
       {"Claude Code, strict settings",
        "Code",
        ".claude/settings.json",
@@ -265,6 +368,7 @@ TEST_F(HandWrittenConfigTest, WritesOnlyWhatAStrictReaderReadsAsAskedAndRefusesT
     ASSERT_FALSE(outcome.error);
     const std::string after = home->read(c.relative);
     expectStrictlySwitched(c, c.text, after);
+    EXPECT_EQ(after.starts_with("\xEF\xBB\xBF"), c.text.starts_with("\xEF\xBB\xBF")) << after;
 
     // Discovery reads the file as its agent does.
     const std::vector<ServerConfig> now = discovered(c.label);

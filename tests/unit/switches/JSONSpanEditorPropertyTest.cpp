@@ -2,6 +2,7 @@
 // mark), checked against Python's own JSON reader: every result parses, exactly the intended
 // change is made, and no byte outside the edited object or array changes.
 #include "FormatOracle.h"
+#include "platform/Json.h"
 #include "switches/JSONSpanEditor.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,104 @@ TEST(JSONSpanEditorProperty, RandomEditsOfRandomDocumentsMakeExactlyTheIntendedC
     cases.push_back({{"format", "json"}, {"before", before}, {"after", *result}, {"edit", edit}});
   }
   test::expectOracleAgrees(cases);
+}
+
+/// Appends the parsed value written one way: no blanks or comments, no trailing commas, every
+/// string (and key) as the JSON writer spells it; other scalars as the text has them.
+void render(const JSONSpan& span, const std::string& text, std::string& out) {
+  if (span.isObject() || span.isArray()) {
+    out += span.isObject() ? '{' : '[';
+    const std::size_t count = span.isObject() ? span.members.size() : span.elements.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      out += i > 0 ? "," : "";
+      if (span.isObject()) {
+        out += Json::dump(span.members[i].key) + ":";
+        render(span.members[i].value, text, out);
+      } else {
+        render(span.elements[i], text, out);
+      }
+    }
+    out += span.isObject() ? '}' : ']';
+  } else if (span.kind == JSONSpan::Kind::string) {
+    out += Json::dump(span.text);
+  } else {
+    const std::size_t from = byteOffset(text, span.start);
+    out.append(text, from, byteOffset(text, span.end) - from);
+  }
+}
+
+/// The text as its readers see it, as the span parser reads it: blanks, comments and trailing
+/// commas dropped, each string written one way. Empty when it does not parse.
+std::string meaning(const std::string& text) {
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  std::string out;
+  if (root) {
+    render(*root, text, out);
+  }
+  return out;
+}
+
+// Switching a server off and on again undoes itself through these opposite pairs: a member or
+// element added and taken away again gives back the bytes, and a member taken out and put back by
+// its neighbours (an entry parked outside its file) comes back in its place with its value as
+// written. The documented difference: an empty container comes back as `{}` or `[]`; a member put
+// back has its key written plainly (`"\u00e9"` comes back as `"é"`, `"\/"` as `"/"`), and around it
+// comments and blanks may move (those inside an object it was alone in go) and a trailing comma may
+// go; its readers see the same. Objects that hold a key twice have no one place
+// for a member's neighbours and are left out.
+TEST(JSONSpanEditorProperty, EveryEditOfRandomDocumentsIsUndoneByItsOpposite) {
+  const std::uint32_t seed = test::propertySeed();
+  SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
+  DocumentMaker maker(random);
+  for (int round = 0; round < 1000; ++round) {
+    const std::string text = maker.document();
+    const auto root = JSONSpanEditor::parse(text);
+    ASSERT_TRUE(root) << text;
+    std::vector<Path> objects;
+    std::vector<Path> arrays;
+    Path path;
+    collect(*root, path, objects, arrays);
+    const Path target = !arrays.empty() && maker.chance(0.3) ? maker.pickOf(arrays) : maker.pickOf(objects);
+    const JSONSpan& container = *root->value(target);
+    SCOPED_TRACE(text);
+    if (container.isArray()) {
+      const auto appended = JSONSpanEditor::appendElement(text, target, maker.valueText());
+      ASSERT_TRUE(appended);
+      const auto back =
+          JSONSpanEditor::removeElement(*appended, target, static_cast<long>(container.elements.size()));
+      ASSERT_TRUE(back);
+      EXPECT_TRUE(container.elements.empty() ? meaning(*back) == meaning(text) : *back == text) << *back;
+      continue;
+    }
+    const auto& members = container.members;
+    const bool unique = std::all_of(members.begin(), members.end(), [&](const JSONSpan::Member& member) {
+      return container.member(member.key) == &member;
+    });
+    if (!members.empty() && unique && maker.chance(0.7)) {
+      const std::size_t index = static_cast<std::size_t>(maker.pick(static_cast<int>(members.size())));
+      const auto removed = JSONSpanEditor::removeMember(text, target, members[index].key);
+      ASSERT_TRUE(removed);
+      const auto back = JSONSpanEditor::insertMember(
+          removed->text, target, members[index].key, removed->valueText,
+          index > 0 ? std::optional(members[index - 1].key) : std::nullopt,
+          index + 1 < members.size() ? std::optional(members[index + 1].key) : std::nullopt);
+      ASSERT_TRUE(back);
+      EXPECT_TRUE(
+          changedOnlyWithin(text, *back, byteOffset(text, container.start), byteOffset(text, container.end)))
+          << *back;
+      EXPECT_EQ(meaning(*back), meaning(text)) << *back;
+      continue;
+    }
+    const auto inserted = JSONSpanEditor::insertMember(text, target, "fresh", maker.valueText());
+    if (container.member("fresh") != nullptr) {
+      continue;
+    }
+    ASSERT_TRUE(inserted);
+    const auto back = JSONSpanEditor::removeMember(*inserted, target, "fresh");
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(members.empty() ? meaning(back->text) == meaning(text) : back->text == text) << back->text;
+  }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // Random edits of random TOML and YAML configs laid out as agents and their users write them,
 // checked against Python's tomllib and PyYAML: every result parses and only the edited key
-// changes. Tool names include every kind of character a server may use.
+// changes. Tool names include every kind of character a server may use. And every switch is
+// undone by its opposite (support/SwitchRoundTrip.h says what may differ).
 #include "FormatOracle.h"
+#include "support/SwitchRoundTrip.h"
 #include "switches/TOMLList.h"
 #include "switches/TOMLSwitch.h"
 #include "switches/YAMLEntry.h"
@@ -91,9 +93,9 @@ std::string tomlValueOverLines(Random& random, const std::string& key, const std
 
 /// `declared` gets the servers given a table of their own.
 std::string tomlDocument(Random& random, const std::string& br, std::set<std::string>& declared) {
-  std::string text;
+  std::string text = random.chance(0.1) ? "\xEF\xBB\xBF" : "";
   if (random.chance(0.5)) {
-    text += "# agent settings" + br;
+    text += random.pickOf<std::string>({"", "      "}) + "# agent settings" + br;
   }
   text += "model = \"gpt-5\"" + br;
   for (const std::string& server : kServers) {
@@ -117,6 +119,9 @@ std::string tomlDocument(Random& random, const std::string& br, std::set<std::st
     if (random.chance(0.5)) {
       text += random.pickOf<std::string>({"", "  "}) + tomlKey(random, "enabled") +
               random.pickOf<std::string>({" = true", "=false", " = true   # keep"}) + br;
+      if (random.chance(0.2)) {
+        text += "        # why" + br;
+      }
     }
     if (random.chance(0.4)) {
       text += tomlKey(random, "disabled_tools") + " = [\"a\", 'b']  # hidden" + br;
@@ -148,11 +153,13 @@ std::string yamlList(Random& random, const std::string& key, std::size_t indent,
     return pad + key + ": [a, \"b c\", 'd']" + (random.chance(0.3) ? "  # listed" : "") + br;
   }
   const std::string itemPad(indent + (random.chance(0.5) ? 0 : 2), ' ');
-  return pad + key + ":" + br + itemPad + "- a" + br + itemPad + "- \"b c\"  # why" + br;
+  const std::string note = random.chance(0.2) ? itemPad + "    # the one we use" + br : "";
+  return pad + key + ":" + br + itemPad + "- a" + br + note + itemPad + "- \"b c\"  # why" + br;
 }
 
 std::string yamlDocument(Random& random, const std::string& section, const std::string& br) {
-  std::string text = "model:" + br + "  default: hermes" + br + br;
+  std::string text = random.chance(0.1) ? "\xEF\xBB\xBF" : "";
+  text += "model:" + br + "  default: hermes" + br + br;
   text += section + ":" + (random.chance(0.3) ? "  # servers" : "") + br;
   const std::size_t indent = random.chance(0.7) ? 2 : 4;
   const std::size_t step = random.chance(0.7) ? 2 : 4;
@@ -165,12 +172,15 @@ std::string yamlDocument(Random& random, const std::string& section, const std::
     const bool quoted = server.find(' ') != std::string::npos || random.chance(0.2);
     text += std::string(indent, ' ') + (quoted ? "\"" + server + "\"" : server) + ":" + br;
     if (random.chance(0.2)) {
-      text += "# a comment at column 0" + br;
+      text += random.pickOf<std::string>({"", pad + "    "}) + "# a comment at column 0 or deeper" + br;
     }
     text += pad + "cmd: npx" + br;
     if (random.chance(0.5)) {
       text += pad + random.pickOf<std::string>({"enabled", "enabled", "\"enabled\"", "'enabled'"}) +
               random.pickOf<std::string>({": true", ": false", ": yes", ": No", " : True  # on"}) + br;
+      if (random.chance(0.2)) {
+        text += pad + "  # why" + br;
+      }
     }
     if (random.chance(0.2)) {
       // A quoted value over lines whose next line looks like a key of the entry.
@@ -268,6 +278,108 @@ TEST(LineEditorProperty, RandomYAMLEditsChangeOnlyTheEditedKey) {
     if (after) {
       cases.push_back({{"format", "yaml"}, {"before", before}, {"after", *after}, {"edit", edit}});
     }
+  }
+  test::expectOracleAgrees(cases);
+}
+
+/// Names to hide, none of them hidden in the generated files already (those hide a, "b c", d, x).
+std::vector<std::string> namesToHide(Random& random) {
+  std::vector<std::string> names = random.toolNames();
+  if (names.empty()) {
+    names.push_back("read_file");
+  }
+  return names;
+}
+
+/// The server's tools: the ones the generated lists name, and the ones to hide.
+std::vector<std::string> allToolsWith(const std::vector<std::string>& names) {
+  std::vector<std::string> tools{"a", "b c", "d", "search"};
+  for (const std::string& name : names) {
+    if (std::find(tools.begin(), tools.end(), name) == tools.end()) {
+      tools.push_back(name);
+    }
+  }
+  return tools;
+}
+
+/// Both legs of an enabled round trip, for the oracle.
+void addLegs(nlohmann::json& cases,
+             const char* format,
+             const test::RoundTrip& trip,
+             std::string before,
+             nlohmann::json edit,
+             bool first) {
+  edit.update({{"op", "enabled"}, {"enabled", first}});
+  cases.push_back({{"format", format}, {"before", before}, {"after", *trip.there}, {"edit", edit}});
+  edit["enabled"] = !first;
+  cases.push_back({{"format", format}, {"before", *trip.there}, {"after", *trip.back}, {"edit", edit}});
+}
+
+std::string shown(const std::string& before, const test::RoundTrip& trip) {
+  return before + "\n--- there\n" + trip.there.value_or("(refused)") + "\n--- back\n" +
+         trip.back.value_or("(refused)");
+}
+
+TEST(LineEditorProperty, RandomTOMLSwitchesAreUndoneByTheirOpposites) {
+  const std::uint32_t seed = test::propertySeed();
+  SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
+  Random random(seed);
+  nlohmann::json cases = nlohmann::json::array();
+  for (int i = 0; i < 300; ++i) {
+    const std::string br = random.chance(0.3) ? "\r\n" : "\n";
+    std::set<std::string> servers;
+    const std::string before = tomlDocument(random, br, servers);
+    const std::string name = random.pickOf(kServers);
+    if (random.chance(0.5)) {
+      const bool first = random.chance(0.5);
+      const test::RoundTrip trip = test::tomlEnabledRoundTrip(before, name, first);
+      EXPECT_EQ(trip.there.has_value(), servers.contains(name)) << before;
+      EXPECT_EQ(trip.fault, "") << shown(before, trip);
+      if (trip.back) {
+        addLegs(cases, "toml", trip, before, {{"name", name}, {"items", nlohmann::json::array()}}, first);
+      }
+      continue;
+    }
+    const ToolMechanism mechanism = random.chance(0.5) ? ToolMechanism::codex : ToolMechanism::grok;
+    const std::vector<std::string> names = namesToHide(random);
+    const test::RoundTrip trip =
+        test::toolsRoundTrip(before, mechanism, name, {names.begin(), names.end()}, allToolsWith(names));
+    EXPECT_EQ(trip.there.has_value(), mechanism == ToolMechanism::grok || servers.contains(name))
+        << before << "\n"
+        << name << " hiding " << nlohmann::json(names).dump();
+    EXPECT_EQ(trip.fault, "") << shown(before, trip);
+  }
+  test::expectOracleAgrees(cases);
+}
+
+TEST(LineEditorProperty, RandomYAMLSwitchesAreUndoneByTheirOpposites) {
+  const std::uint32_t seed = test::propertySeed();
+  SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
+  Random random(seed);
+  nlohmann::json cases = nlohmann::json::array();
+  for (int i = 0; i < 300; ++i) {
+    const std::string section = random.chance(0.5) ? "mcp_servers" : "extensions";
+    const std::string before = yamlDocument(random, section, random.chance(0.3) ? "\r\n" : "\n");
+    const std::string name = random.pickOf(kServers);
+    const bool declared = YAMLEntry::make(before, section, name).has_value();
+    if (random.chance(0.5)) {
+      const bool first = random.chance(0.5);
+      const test::RoundTrip trip = test::yamlEnabledRoundTrip(before, section, name, first);
+      EXPECT_EQ(trip.there.has_value(), declared) << before;
+      EXPECT_EQ(trip.fault, "") << shown(before, trip);
+      if (trip.back) {
+        addLegs(cases, "yaml", trip, before,
+                {{"section", section}, {"entry", name}, {"items", nlohmann::json::array()}}, first);
+      }
+      continue;
+    }
+    const ToolMechanism mechanism = section == "mcp_servers" ? ToolMechanism::hermes : ToolMechanism::goose;
+    // Goose lists the tools kept: one of those is what there is to hide.
+    const std::vector<std::string> names =
+        random.chance(0.3) ? std::vector<std::string>{"a"} : namesToHide(random);
+    const test::RoundTrip trip =
+        test::toolsRoundTrip(before, mechanism, name, {names.begin(), names.end()}, allToolsWith(names));
+    EXPECT_EQ(trip.fault, "") << shown(before, trip);
   }
   test::expectOracleAgrees(cases);
 }

@@ -75,6 +75,11 @@ TEST(ServerSwitchClaudeDeny, TurningOnRemovesEveryElementNamingTheServerAndKeeps
            "\"other\" "
            "},\n    {\"serverName\": \"github\"}\n  ]\n}\n",
            "{\n  \"deniedMcpServers\": [\n    { \"serverName\":  \"other\" }\n  ]\n}\n"},
+          {"elements Claude Code skips stay",
+           "{\"deniedMcpServers\": [\"github\", {\"serverName\": \"github\", \"serverUrl\": \"https://x\"}, "
+           "{\"serverName\": \"github\"}]}",
+           "{\"deniedMcpServers\": [\"github\", {\"serverName\": \"github\", \"serverUrl\": "
+           "\"https://x\"}]}"},
           {"not on the list: unchanged", "{\"deniedMcpServers\": []}", "{\"deniedMcpServers\": []}"},
           {"no list at all: unchanged", "{\"model\": 1}", "{\"model\": 1}"},
       },
@@ -84,7 +89,9 @@ TEST(ServerSwitchClaudeDeny, TurningOnRemovesEveryElementNamingTheServerAndKeeps
 
 TEST(ServerSwitchClaudeDeny, RefusesShapesItCannotEdit) {
   EXPECT_EQ(ServerSwitch::claudeDeny("{\"deniedMcpServers\": 3}", "github", false).error(),
-            SwitchError::cannotEdit());
+            SwitchError::unreadField({"deniedMcpServers", "a list"}));
+  EXPECT_EQ(ServerSwitch::claudeDeny("{\"permissions\": 3}", "github", false).error(),
+            SwitchError::unreadField({"permissions", "an object"}));
   EXPECT_EQ(ServerSwitch::claudeDeny("[1]", "github", false).error(), SwitchError::cannotEdit());
   EXPECT_EQ(ServerSwitch::claudeDeny("{", "github", true).error(), SwitchError::cannotEdit());
   // A list that is not an array is left as it is when turning on, and the check refuses that.

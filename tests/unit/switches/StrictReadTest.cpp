@@ -146,6 +146,8 @@ TEST(StrictYAML, RefusesWhatAStrictYAMLReaderRefuses) {
       {"aliases", "base: &b {cmd: x}\ndocs: *b\n", true},
       {"not UTF-8", "a: \"\xFF\"\n", false},
       {"a tab as indentation", "a:\n\tb: 1\n", false},
+      {"a byte order mark", "\xEF\xBB\xBF# note\na: 1\n", true},
+      {"comments deeper than the keys", "a:\n    # note\n  b: true\n      # why\n  c: 1\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -173,6 +173,146 @@ TEST_F(SwitchWriterTest, ReplacesTheFinalTargetOfALinkAndKeepsTheLink) {
   EXPECT_EQ(names(real.parent_path()), std::vector<std::string>{"settings.json"});
 }
 
+TEST_F(SwitchWriterTest, WritesThroughALinkWhoseFileIsNotMadeYetAndRefusesLinksThatLeadNowhere) {
+  using Kind = WriteError::Kind;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links; ///< link (under the home) → what it holds
+    std::vector<std::string> folders;                       ///< folders made first
+    std::string file;                                       ///< the file the change names
+    std::optional<Kind> error;
+    std::string written; ///< where the text lands, when it is written
+    std::string missing; ///< the folder the refusal names
+  };
+  const std::string settings = ".claude/settings.json";
+  const std::vector<Case> cases = {
+      {"a link to a file not made yet in a folder that exists",
+       {{settings, "../dotfiles/claude/settings.json"}},
+       {".claude", "dotfiles/claude"},
+       settings,
+       std::nullopt,
+       "dotfiles/claude/settings.json",
+       ""},
+      {"a link to a file not made yet through a linked folder",
+       {{".claude", "dotfiles/claude"}, {"dotfiles/claude/settings.json", "real/settings.json"}},
+       {"dotfiles/claude/real"},
+       settings,
+       std::nullopt,
+       "dotfiles/claude/real/settings.json",
+       ""},
+      {"a missing folder the path itself names is made",
+       {{".config", "dotfiles/config"}},
+       {"dotfiles/config"},
+       ".config/claude/settings.json",
+       std::nullopt,
+       "dotfiles/config/claude/settings.json",
+       ""},
+      {"a link into a folder that does not exist",
+       {{settings, "../dotfiles/claude/settings.json"}},
+       {".claude"},
+       settings,
+       Kind::linkToMissingFolder,
+       "",
+       "dotfiles/claude"},
+      {"a linked folder that does not exist",
+       {{".claude", "dotfiles/claude"}},
+       {},
+       settings,
+       Kind::linkToMissingFolder,
+       "",
+       "dotfiles/claude"},
+      {"a link to itself", {{settings, "settings.json"}}, {".claude"}, settings, Kind::linkLoop, "", ""},
+      {"two links that lead to each other",
+       {{settings, "other.json"}, {".claude/other.json", "settings.json"}},
+       {".claude"},
+       settings,
+       Kind::linkLoop,
+       "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempHome place;
+    for (const std::string& folder : c.folders) {
+      fs::create_directories(place.path() / folder);
+    }
+    for (const auto& [link, to] : c.links) {
+      fs::create_directories((place.path() / link).parent_path());
+      fs::create_symlink(to, place.path() / link);
+    }
+    const bool configFolder = c.name == std::string("a missing folder the path itself names is made");
+    const fs::path file =
+        place.path() / (configFolder ? ".config/claude/settings.json" : ".claude/settings.json");
+    const fs::path placeBackups = place.paths().backupsDir();
+    const auto result = SwitchWriter::write(change(file, std::nullopt, "{}\n", "Code"), placeBackups, now);
+    if (c.error) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().kind, *c.error);
+      EXPECT_EQ(result.error().path, file.string());
+      if (!c.missing.empty()) {
+        EXPECT_EQ(result.error().folder, (place.path() / c.missing).string());
+      }
+      // Nothing was made: no folder at the far end, no file, and every link as it was.
+      EXPECT_FALSE(fs::exists(place.path() / "dotfiles/claude"));
+      for (const auto& [link, to] : c.links) {
+        EXPECT_EQ(fs::read_symlink(place.path() / link), fs::path(to));
+      }
+      continue;
+    }
+    ASSERT_TRUE(result) << static_cast<int>(result.error().kind);
+    EXPECT_EQ(contents(place.path() / c.written), "{}\n");
+    EXPECT_EQ(modeOf(place.path() / c.written), 0600u);
+    for (const auto& [link, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(place.path() / link)) << link;
+    }
+    EXPECT_FALSE(fs::exists(placeBackups)); // nothing was replaced, so nothing is backed up
+  }
+}
+
+TEST(SwitchWriterText, LinksThatLeadNowhereAreNamedInTheError) {
+  SwitchPlan plan;
+  plan.changes.push_back(change("/h/.claude/settings.json", std::nullopt, "{}", "Claude Code"));
+  EXPECT_EQ(
+      SwitchWriter::errorText(WriteError::linkLoop("/h/.claude/settings.json"), plan),
+      "Claude Code's file is a symbolic link that leads round in a loop, so it was not written. Nothing "
+      "in it changed.");
+  EXPECT_EQ(
+      SwitchWriter::errorText(
+          WriteError::linkToMissingFolder("/h/.claude/settings.json", "/h/dotfiles/claude"), plan),
+      "Claude Code's file is a symbolic link into /h/dotfiles/claude, a folder that does not exist, so it "
+      "was not written. Nothing in it changed.");
+}
+
+TEST_F(SwitchWriterTest, TorviksOwnFilesAndFoldersAreWrittenThroughTheirLinks) {
+  // A parked store, a hide file and the backups folder, each a link whose far end is not made yet.
+  fs::create_directories(home.path() / "dotfiles/parked");
+  fs::create_directories(parked);
+  const fs::path store = parked / ParkedStore::fileName("Cursor");
+  fs::create_symlink(home.path() / "dotfiles/parked/cursor.json", store);
+  fs::create_directories(backups.parent_path());
+  fs::create_symlink(home.path() / "dotfiles/backups", backups);
+  const fs::path hideFile = home.path() / "filter/docs.json";
+  fs::create_directories(hideFile.parent_path());
+  fs::create_symlink(home.path() / "dotfiles/docs.json", hideFile);
+  home.write("dotfiles/docs.json", "{\"hide\": [\"x\"]}\n");
+
+  const fs::path config = home.write(".cursor/mcp.json", "{\"mcpServers\": {\"docs\": {}}}");
+  SwitchPlan plan;
+  plan.changes.push_back(change(config, "{\"mcpServers\": {\"docs\": {}}}", "{\"mcpServers\": {}}"));
+  plan.changes.back().parked.push_back({"Cursor", config.string(), "docs", "{}", {}});
+  plan.changes.back().emptiesHideFile = hideFile.string();
+  const Outcome outcome = SwitchWriter::apply(plan, backups, parked, now);
+  ASSERT_FALSE(outcome.error);
+
+  EXPECT_TRUE(fs::is_symlink(store));
+  EXPECT_EQ(ParkedStore::entries("Cursor", config.string(), parked).at("docs"), "{}");
+  EXPECT_TRUE(fs::is_symlink(backups));
+  EXPECT_EQ(names(home.path() / "dotfiles/backups"),
+            std::vector<std::string>{SwitchWriter::backupName(config, "Cursor", now)});
+  EXPECT_TRUE(fs::is_symlink(hideFile));
+  EXPECT_NE(contents(home.path() / "dotfiles/docs.json"), "{\"hide\": [\"x\"]}\n");
+}
+
 TEST_F(SwitchWriterTest, OwnFilesKeepNoBackup) {
   const fs::path file = home.write(".local/share/torvik/parked/cursor.json", "{}");
   SwitchChange own = change(file, "{}", "{\"file\": \"\"}");

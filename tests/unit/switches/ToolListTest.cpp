@@ -38,6 +38,14 @@ TEST(TOMLList, AddsTheKeyAfterTheTablesLastLine) {
   EXPECT_EQ(TOMLList::set({"a"}, "[mcp_servers.docs]\r\n", kDocs, "k", false),
             "[mcp_servers.docs]\r\nk = [\"a\"]\r\n");
   EXPECT_EQ(TOMLList::set({"a"}, "[mcp_servers.docs]", kDocs, "k", false), "[mcp_servers.docs]\nk = [\"a\"]");
+  // A CRLF text that ends without a line break still does, with no carriage return on its own.
+  const std::string unended = "[mcp_servers.docs]\r\ncommand = \"npx\"";
+  const std::string listed = unended + "\ndisabled_tools = [\"a\"]";
+  EXPECT_EQ(TOMLList::set({"a"}, unended, kDocs, "disabled_tools", false), listed);
+  EXPECT_EQ(TOMLList::set({}, listed, kDocs, "disabled_tools", false), unended);
+  EXPECT_EQ(
+      TOMLList::set({}, "[mcp_servers.docs]\r\ndisabled_tools = [\"a\"]", kDocs, "disabled_tools", false),
+      "[mcp_servers.docs]");
 }
 
 TEST(TOMLList, AppendsAMissingTableWhenAllowed) {
@@ -78,6 +86,7 @@ TEST(TOMLList, RefusesLayoutsItCannotEditSafely) {
       {"array of tables", "[[mcp_servers.docs]]\nx = 1\n"},
       {"value not an array", "[mcp_servers.docs]\ndisabled_tools = \"a\"\n"},
       {"header without a bracket", "[mcp_servers.docs\n"},
+      {"a carriage return that ends no line", "[mcp_servers.docs]\r\r\ndisabled_tools = [\"a\"]"},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
@@ -227,6 +236,21 @@ TEST(YAMLEntry, SetsTheExcludeList) {
        {},
        "mcp_servers:\n  docs:\n    tools:\n      other: 1\n"},
       {"none without a list changes nothing", base, {}, base},
+      // Without it the entry would be no mapping at all, and nothing hidden could be shown again.
+      {"none keeps a tools that is all the entry holds",
+       "mcp_servers:\n  docs:\n    tools:\n      exclude: [x]\n",
+       {},
+       "mcp_servers:\n  docs:\n    tools:\n"},
+      // Lines after a list taken out must not join a block scalar above it as its text.
+      {"none keeps tools when the lines below would join a value above",
+       "mcp_servers:\n  docs:\n    note: |\n    tools:\n      exclude: [x]\n          # later\n    cmd: x\n",
+       {},
+       "mcp_servers:\n  docs:\n    note: |\n    tools:\n          # later\n    cmd: x\n"},
+      {"none refuses when the lines below would join a value above",
+       "mcp_servers:\n  docs:\n    tools:\n      note: |\n      exclude: [x]\n          # later\n    cmd: "
+       "x\n",
+       {},
+       std::nullopt},
       {"include list refuses",
        "mcp_servers:\n  docs:\n    tools:\n      include: [a]\n",
        {"x"},
@@ -235,6 +259,24 @@ TEST(YAMLEntry, SetsTheExcludeList) {
        "mcp_servers:\r\n  docs:\r\n    cmd: x\r\n",
        {"x"},
        "mcp_servers:\r\n  docs:\r\n    tools:\r\n      exclude: [x]\r\n    cmd: x\r\n"},
+      {"CRLF, the tools block last without a line break",
+       "mcp_servers:\r\n  docs:\r\n    cmd: x\r\n    tools:",
+       {"x"},
+       "mcp_servers:\r\n  docs:\r\n    cmd: x\r\n    tools:\n      exclude: [x]"},
+      {"CRLF, none takes out a block last without a line break",
+       "mcp_servers:\r\n  docs:\r\n    cmd: x\r\n    tools:\r\n      exclude: [x]",
+       {},
+       "mcp_servers:\r\n  docs:\r\n    cmd: x"},
+      {"a byte order mark",
+       "\xEF\xBB\xBF" + base,
+       {"x"},
+       "\xEF\xBB\xBFmcp_servers:\n  docs:\n    tools:\n      exclude: [x]\n    cmd: x\n"},
+      // A comment line belongs to no item, whatever its indentation: it stays where it is.
+      {"a comment deeper than an item",
+       "mcp_servers:\n  docs:\n    tools:\n      exclude:\n      - a\n          # why\n      - b\n    cmd: "
+       "x\n",
+       {"c"},
+       "mcp_servers:\n  docs:\n    tools:\n      exclude: [c]\n          # why\n    cmd: x\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,10 +344,6 @@ TEST(YAMLEntry, WritesOnlyListsThatReadBackAsWritten) {
   const auto excluded = hermes.settingExclude(quoted);
   ASSERT_TRUE(excluded);
   EXPECT_EQ(entry(*excluded).toolsField()->exclude->items, quoted);
-
-  // An edit that would leave the entry with nothing below it cannot be read back: refused.
-  EXPECT_EQ(entry("mcp_servers:\n  docs:\n    tools:\n      exclude: [a]\n").settingExclude({}),
-            std::nullopt);
 }
 
 TEST(YAMLEntry, EditsHermesAndGooseConfigsOnlyOnTheListLines) {

@@ -57,6 +57,11 @@ TEST(ToolSwitchEdit, MissingFiles) {
   EXPECT_EQ(edit(std::nullopt, ToolMechanism::claudeDeny, {"search"}),
             "{\n  \"permissions\": {\n    \"deny\": [\n      \"mcp__github__search\"\n    ]\n  }\n}\n");
   EXPECT_EQ(edit(std::nullopt, ToolMechanism::claudeDeny, {}, {"search"}), "{}\n");
+  // A blank settings file is no settings to Claude Code, as a missing one; showing leaves it be.
+  EXPECT_EQ(hidden(std::string(" \n"), ToolMechanism::claudeDeny), Names{});
+  EXPECT_EQ(edit(std::string(""), ToolMechanism::claudeDeny, {"search"}),
+            "{\n  \"permissions\": {\n    \"deny\": [\n      \"mcp__github__search\"\n    ]\n  }\n}\n");
+  EXPECT_EQ(edit(std::string("\n"), ToolMechanism::claudeDeny, {}, {"search"}), "\n");
   EXPECT_EQ(edit(std::nullopt, ToolMechanism::filter, {"search"}), HideFileText::fileText({"search"}));
   for (ToolMechanism mechanism : {ToolMechanism::codex, ToolMechanism::grok, ToolMechanism::hermes,
                                   ToolMechanism::goose, ToolMechanism::openCode}) {
@@ -82,6 +87,10 @@ TEST(ToolSwitchEdit, TOMLListsChangeOneLine) {
   EXPECT_EQ(hidden(hiddenGrok, ToolMechanism::grok), Names{"search"});
   EXPECT_EQ(hidden(grok, ToolMechanism::grok), Names{});
   EXPECT_EQ(edit(hiddenGrok, ToolMechanism::grok, {}, {"search"}), grok + "\n[disabled_mcp_tools]\n");
+  // A CRLF file whose last line has no line break: the table starts on a line of its own.
+  const std::string unended = "[mcp_servers.github]\r\ncommand = \"npx\"";
+  EXPECT_EQ(edit(unended, ToolMechanism::grok, {"search"}),
+            unended + "\r\n\r\n[disabled_mcp_tools]\r\ngithub = [\"search\"]\r\n");
 }
 
 TEST(ToolSwitchEdit, HermesKeepsAnExcludeListUnderTools) {
@@ -91,6 +100,11 @@ TEST(ToolSwitchEdit, HermesKeepsAnExcludeListUnderTools) {
                  "npx\n  other:\n    command: x\n");
   EXPECT_EQ(hidden(hid, ToolMechanism::hermes), (Names{"create_issue", "unlisted"}));
   EXPECT_EQ(edit(hid, ToolMechanism::hermes, {}, {"create_issue", "unlisted"}), hermes);
+  // Blank lines and comments between `tools:` and its list stay, and are no lines the edit changed.
+  const std::string spaced =
+      "mcp_servers:\n  github:\n    tools:\n\n  # why\n\n      exclude: [create_issue]\n\n    x: 1\n";
+  EXPECT_EQ(edit(spaced, ToolMechanism::hermes, {}, {"create_issue"}),
+            "mcp_servers:\n  github:\n\n  # why\n\n\n    x: 1\n");
   // An include list names the tools that stay: everything else reads as hidden, but it is not edited.
   const std::string include = "mcp_servers:\n  github:\n    tools:\n      include: [search]\n";
   EXPECT_EQ(hidden(include, ToolMechanism::hermes), (Names{"create_issue", "delete_repo"}));
@@ -163,7 +177,8 @@ TEST(ToolSwitchDeny, ClaudeCodeRulesKeepEverythingElseInPlace) {
       "{\r\n  \"a\": 1,\r\n  \"permissions\": {\r\n    \"deny\": [\r\n      \"mcp__github__search\"\r\n    "
       "]\r\n  }\r\n}\r\n");
   const std::string stringDeny = "{\"permissions\": {\"deny\": \"x\"}}";
-  EXPECT_EQ(failure(stringDeny, ToolMechanism::claudeDeny, {"search"}), ToolError::cannotEdit);
+  // Claude Code ignores such a file: nothing there is hidden, and no rule is added to it.
+  EXPECT_EQ(failure(stringDeny, ToolMechanism::claudeDeny, {"search"}), ToolError::unreadField);
   EXPECT_EQ(edit(stringDeny, ToolMechanism::claudeDeny, {}, {"search"}), stringDeny);
 }
 
@@ -186,18 +201,24 @@ TEST(ToolSwitchDeny, RuleListsOfAnotherShapeAreLeftAlone) {
     const char* name;
     std::string text;
     ToolMechanism mechanism;
+    ToolError error;
   };
+  // Claude Code ignores a settings file whose permissions have another shape.
   const std::vector<Case> cases = {
-      {"Claude Code, settings that are a list", "[]\n", ToolMechanism::claudeDeny},
-      {"Claude Code, permissions that are a list", "{\"permissions\": [\"x\"]}", ToolMechanism::claudeDeny},
-      {"Claude Code, permissions that are a text", "{\"permissions\": \"x\"}", ToolMechanism::claudeDeny},
-      {"OpenCode, a config that is a list", "[{\"mcp\": {}}]", ToolMechanism::openCode},
+      {"Claude Code, settings that are a list", "[]\n", ToolMechanism::claudeDeny, ToolError::cannotEdit},
+      {"Claude Code, permissions that are a list", "{\"permissions\": [\"x\"]}", ToolMechanism::claudeDeny,
+       ToolError::unreadField},
+      {"Claude Code, permissions that are a text", "{\"permissions\": \"x\"}", ToolMechanism::claudeDeny,
+       ToolError::unreadField},
+      {"OpenCode, a config that is a list", "[{\"mcp\": {}}]", ToolMechanism::openCode,
+       ToolError::cannotEdit},
       {"OpenCode, permissions that are a text",
-       "{\"mcp\": {\"servers\": {\"github\": {}}}, \"permissions\": \"x\"}", ToolMechanism::openCode},
+       "{\"mcp\": {\"servers\": {\"github\": {}}}, \"permissions\": \"x\"}", ToolMechanism::openCode,
+       ToolError::cannotEdit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(failure(c.text, c.mechanism, {"search"}), ToolError::cannotEdit);
+    EXPECT_EQ(failure(c.text, c.mechanism, {"search"}), c.error);
   }
 }
 

@@ -193,12 +193,17 @@ def verdict(case):
             if isinstance(checked, str):
                 return checked
             expected, actual = checked
-        elif fmt == 'toml':
-            expected = expected_toml(tomllib.loads(case['before']), case['edit'])
-            actual = tomllib.loads(case['after'])
         else:
-            expected = expected_yaml(yaml.safe_load(case['before']), case['edit'])
-            actual = yaml.safe_load(case['after'])
+            before, after = case['before'], case['after']
+            if before.startswith('\ufeff') != after.startswith('\ufeff'):
+                return 'the byte-order mark was not kept'
+            if fmt == 'toml':
+                # Codex reads a file that starts with a byte-order mark; tomllib does not.
+                expected = expected_toml(tomllib.loads(before.removeprefix('\ufeff')), case['edit'])
+                actual = tomllib.loads(after.removeprefix('\ufeff'))
+            else:
+                expected = expected_yaml(yaml.safe_load(before), case['edit'])
+                actual = yaml.safe_load(after)
     except Exception as error:  # a text that does not parse is a finding, not a crash
         return '%s: %s' % (type(error).__name__, error)
     if expected != actual:

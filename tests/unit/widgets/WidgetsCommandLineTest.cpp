@@ -27,6 +27,11 @@ TEST(WidgetsCommandLine, ReadsWhatToDo) {
       {{"--gallery"}, Action::gallery, false, WidgetKind::status, small},
       {{"--demo", "--gallery"}, Action::gallery, true, WidgetKind::status, small},
       {{"--add", "nonsense", "-h"}, Action::help, false, WidgetKind::status, small},
+      {{"--version"}, Action::version, false, WidgetKind::status, small},
+      // Read left to right: whichever of the two comes first decides, and nothing after it counts.
+      {{"--version", "--help"}, Action::version, false, WidgetKind::status, small},
+      {{"--help", "--version"}, Action::help, false, WidgetKind::status, small},
+      {{"--render", "x", "--version", "--bogus"}, Action::version, false, WidgetKind::status, small},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -42,6 +47,14 @@ TEST(WidgetsCommandLine, ReadsWhatToDo) {
   EXPECT_EQ(WidgetsCommandLine::parse({"--render", "a b"})->renderFolder, "a b");
 }
 
+TEST(WidgetsCommandLine, TheHelpNamesEveryOption) {
+  const std::string usage = WidgetsCommandLine::usage();
+  for (const char* option :
+       {"--demo", "--gallery", "--add", "--family", "--render", "--version", "--help", "-h"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
 TEST(WidgetsCommandLine, RefusesWhatItCannotDo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--add"},
@@ -55,6 +68,8 @@ TEST(WidgetsCommandLine, RefusesWhatItCannotDo) {
       {"--render", ""},
       {"--render", "x", "--add", "status"},
       {"--verbose"},
+      {"-v"},
+      {"--version=1"},
       {"--gallery", "--add", "status"},
       {"--render", "x", "--gallery"},
   };
