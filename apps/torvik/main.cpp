@@ -93,12 +93,18 @@ int main(int argc, char** argv) {
   torvik::UiSetup::configureApplication();
 
   std::vector<std::string> arguments(argv, argv + argc);
+  const bool demo = torvik::TorvikApp::modeFor(arguments, environment()) == torvik::TorvikApp::Mode::demo;
   QDBusConnection bus = QDBusConnection::sessionBus();
-  // One torvik per session: a second start opens the first one's panel and ends.
+  // One torvik per session: a second start opens the first one's panel and ends. A demo is not
+  // handed over: the running torvik's panel would show real servers where made-up ones were asked for.
   torvik::SingleInstance instance(bus);
-  switch (instance.claim()) {
+  using Handover = torvik::SingleInstance::Handover;
+  switch (instance.claim(demo ? Handover::none : Handover::openPanel)) {
   case torvik::SingleInstance::Outcome::forwarded:
     return 0;
+  case torvik::SingleInstance::Outcome::held:
+    std::fputs("torvik: torvik is already running in this session; quit it to start the demo.\n", stderr);
+    return 1;
   case torvik::SingleInstance::Outcome::failed:
     std::fputs("torvik: another torvik runs in this session but does not answer.\n", stderr);
     return 1;
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
 
   const torvik::Paths paths = torvik::Paths::fromEnvironment();
   std::optional<torvik::InstanceLock> lock;
-  if (torvik::TorvikApp::modeFor(arguments, environment()) == torvik::TorvikApp::Mode::normal) {
+  if (!demo) {
     // A demo touches no data folder; a real run owns its data folder alone.
     lock = torvik::InstanceLock::acquire(paths.dataDir());
     if (!lock) {

@@ -290,7 +290,12 @@ void PanelState::engineChanged() {
 void PanelState::panelOpened() {
   Batch batch(*this);
   m_isPanelOpen = true;
-  m_rowsDirty = m_rowsDirty || std::exchange(m_rowsStale, false);
+  if (std::exchange(m_rowsStale, false)) {
+    // Results that came while the panel was closed reached no row: the rows are built now, and
+    // observers told that they read differently, as if the results had come this moment (a
+    // view that heard only of new rows would take them for a new selection and draw its marks).
+    notify(PanelField::results);
+  }
   setTab(PanelTab::agents);
   m_engine.reloadSessionDrops();
   refreshConnectorsIfDue(false, m_now());

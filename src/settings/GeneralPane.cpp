@@ -87,6 +87,14 @@ void GeneralPane::setLaunchAtLogin(bool on) {
   m_changed.emit();
 }
 
+void GeneralPane::left() {
+  m_slider.cancel();
+  if (m_launchError) {
+    m_launchError.reset();
+    m_changed.emit();
+  }
+}
+
 bool GeneralPane::hotKeyOn() const {
   return AppPreferences::loadOpenPanelHotKey(*m_services.store);
 }

@@ -101,6 +101,10 @@ public:
   void readLoginItem();
   /// Asks for the login item on or off; the toggle then shows what the desktop reports.
   void setLaunchAtLogin(bool on);
+  /// Another tab was chosen: the pane's own view states go, as the pane is made anew when it is
+  /// shown again (a drag or glide of the slider ends without storing, a failed login change is no
+  /// longer reported); the preferences keep their values.
+  void left();
 
   /// The shortcut switch.
   bool hotKeyOn() const;

@@ -15,7 +15,7 @@ SingleInstance::~SingleInstance() {
   }
 }
 
-SingleInstance::Outcome SingleInstance::claim() {
+SingleInstance::Outcome SingleInstance::claim(Handover handover) {
   if (!m_bus.isConnected()) {
     return Outcome::noBus;
   }
@@ -29,6 +29,9 @@ SingleInstance::Outcome SingleInstance::claim() {
     return Outcome::primary;
   }
   m_bus.unregisterObject(kPath);
+  if (handover == Handover::none) {
+    return Outcome::held;
+  }
   const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.torvik.App"),
                                                            QStringLiteral("OpenPanel"));
   const QDBusMessage answer = m_bus.call(call, QDBus::Block, 5000);

@@ -22,13 +22,19 @@ public:
     forwarded, ///< another instance holds it and was asked to open its panel
     noBus,     ///< no session bus: nothing to coordinate with
     failed,    ///< the name is held, but its owner did not answer
+    held,      ///< another instance holds it and was asked nothing (`Handover::none`)
+  };
+  /// What a start that finds the name held asks of its owner.
+  enum class Handover {
+    openPanel, ///< to open its panel: the start was only a way to reach torvik
+    none,      ///< nothing: the start wanted a torvik of its own (a demo), which cannot run now
   };
 
   explicit SingleInstance(const QDBusConnection& bus, QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  /// Takes the name, or asks its owner to open the panel.
-  Outcome claim();
+  /// Takes the name, or hands the start over to its owner as `handover` says.
+  Outcome claim(Handover handover = Handover::openPanel);
 
   /// Called in the primary instance when another start asks it to open the panel.
   std::function<void()> onOpenPanel;

@@ -113,7 +113,7 @@ void SettingsBridge::setTab(const QString& tab) {
   }
   // A pane's own view state does not survive a change of tab.
   m_recorder.stop();
-  m_generalPane.slider().cancel();
+  m_generalPane.left();
   m_tab = tab;
   Q_EMIT tabChanged();
   if (m_tab == QLatin1String("connect")) {

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace torvik::test::torvik_app_composition_test {
@@ -253,6 +254,68 @@ TEST(TorvikAppComposition, AYesToAnAskForAServerThatIsGoneIsDoneWithNothingToCha
   EXPECT_NE(switches.find("the user said yes; it is done"), std::string::npos) << switches;
   EXPECT_EQ(switches.find("the user said no"), std::string::npos) << switches;
   EXPECT_EQ(home.read(".cursor/mcp.json"), cursorFile) << "nothing was written";
+}
+
+/// The agent rows the panel draws, by agent label, once the panel is shown.
+std::map<QString, QVariantMap> drawnAgents(TorvikApp& app) {
+  std::map<QString, QVariantMap> rows;
+  QQuickItem* content = app.panelWindow().content();
+  auto* bridge = content != nullptr ? content->property("panel").value<QObject*>() : nullptr;
+  auto* model = bridge != nullptr ? bridge->property("agentRows").value<KeyedListModel*>() : nullptr;
+  if (model != nullptr) {
+    for (const QVariantMap& row : model->rows()) {
+      rows[row.value(QStringLiteral("label")).toString()] = row;
+    }
+  }
+  return rows;
+}
+
+// A start in a fresh home with one server in Claude Code's file: the first check ends while the
+// panel is closed, and when the panel opens its Agents list follows what the tiles count, without
+// waiting for a later change.
+TEST(TorvikAppComposition, TheAgentsListShowsWhatTheFirstCheckFoundWhileThePanelWasClosed) {
+  TempHome home;
+  HomeVariable variable(home);
+  // A server that waits for the test before it answers, so that its answer comes while the panel
+  // is closed.
+  const auto started = home.path() / "started";
+  const auto gate = home.path() / "gate";
+  const auto server = home.write("gated-server", "#!/bin/sh\n: > '" + started.string() + "'\nwhile [ ! -e '" +
+                                                     gate.string() + "' ]; do sleep 0.05; done\nexec '" +
+                                                     (kServers / "healthy.sh").string() + "'\n");
+  std::filesystem::permissions(server, std::filesystem::perms::owner_all);
+  home.write(".claude.json",
+             nlohmann::json{{"mcpServers", {{"weather", {{"command", server.string()}}}}}}.dump(2));
+  // The welcome, which would open the panel again by itself, was seen before.
+  storePreferences(home, {{std::string(Keys::kWelcomeShown), true}});
+
+  auto app = makeApp(home, {"torvik"});
+  // Without a tray the panel opens by itself as the first check starts; it is closed again.
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return app->panelWindow().content() != nullptr; }, 120000));
+  app->panelWindow().close();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return app->panelWindow().content() == nullptr; }));
+  ASSERT_FALSE(app->panelState().isPanelOpen());
+
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return std::filesystem::exists(started); }, 120000));
+  home.write("gate", "");
+  ASSERT_TRUE(ViewHarness::waitFor(
+      [&] {
+        const auto& groups = app->monitor().groups();
+        return app->monitor().hasCompletedFirstPass() && !app->monitor().isRefreshing() &&
+               groups.size() == 1 && groups.front().state == HealthState::healthy;
+      },
+      120000));
+
+  app->openPanel();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return app->panelWindow().content() != nullptr; }));
+  const auto codeRow = [&] { return drawnAgents(*app)[QStringLiteral("Code")]; };
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    const QVariantMap code = codeRow();
+    return code.value(QStringLiteral("countsText")) == QStringLiteral("1 server") &&
+           code.value(QStringLiteral("problemText")).toString().isEmpty();
+  })) << "the row as the panel drew it at closing: "
+      << codeRow().value(QStringLiteral("problemText")).toString().toStdString();
+  EXPECT_EQ(drawnAgents(*app).size(), 1u);
 }
 
 // A transcript of Claude Code appears while the first check runs, with the manual interval, so

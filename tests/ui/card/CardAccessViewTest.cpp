@@ -193,6 +193,17 @@ TEST(CardAccessView, AScreenReaderReadsTheCardsTextsRowsAndFoldsAsTheyShow) {
   test::activateAccessibility();
   CardViewKit kit;
   brokenGithub(kit);
+  // Claude Code's entry in a project file the scan found: its label is not its agent's, and the
+  // projects that switch the user-wide entry off say nothing about it.
+  ServerGroup& github = kit.f.engine.groupList[0];
+  GroupSource scanned = github.sources[0];
+  scanned.label = "Code \u00B7 shop";
+  scanned.configID = "id:" + scanned.label + ":github";
+  scanned.path = "/home/u/work/shop/.mcp.json";
+  scanned.state = HealthState::healthy;
+  scanned.failureReason.reset();
+  github.sources.push_back(scanned);
+  github.sourceLabels.push_back(scanned.label);
   kit.open("github");
   kit.f.state->refreshClaudeProjectOff();
   kit.settle();
@@ -220,6 +231,10 @@ TEST(CardAccessView, AScreenReaderReadsTheCardsTextsRowsAndFoldsAsTheyShow) {
       {QAccessible::Heading, QString::fromStdString(model.usedBy.title)},
       {QAccessible::Button, codeRow, Expect::focusable},
       {QAccessible::CheckBox, QStringLiteral("Claude Code switch"), Expect::checked},
+      {QAccessible::Button,
+       QStringLiteral(
+           "Claude Code \u00B7 shop, ~/work/shop/.mcp.json, Sees all 3 tools: can't hide single tools"),
+       Expect::focusable},
   };
   expectRows(window, rows);
   EXPECT_EQ(countSpoken(window, QAccessible::StaticText, QString::fromStdString(code->name)), 0)

@@ -74,7 +74,7 @@ TEST(AgentListView, DemoAgentsWithOneOpen) {
     ASSERT_NE(goose, nullptr);
     EXPECT_TRUE(part(goose, "mark")->isVisible());
     EXPECT_EQ(part(goose, "mark")->property("healthState").toString(), QStringLiteral("broken"));
-    EXPECT_EQ(part(goose, "mark")->property("word").toString(), QStringLiteral("1 broken"));
+    EXPECT_EQ(part(goose, "mark")->property("word").toString(), QStringLiteral("1 needs you"));
 
     // The open agent lists its servers, a rule and its config path.
     QQuickItem* cursor = agent(*view, "Cursor");
@@ -116,7 +116,9 @@ TEST(AgentListView, ProblemsFilterDimsTheAgentsWithoutProblemsBelowOneLine) {
   demo.base().filter = "problems";
   agentsTab(demo);
   auto view = panelHarness(demo, ColorScheme::Light);
-  const QStringList problemAgents{QStringLiteral("Goose"), QStringLiteral("Hermes"), QStringLiteral("Codex")};
+  // Three with a broken server; Cursor and Claude Desktop set stripe up differently.
+  const QStringList problemAgents{QStringLiteral("Goose"), QStringLiteral("Hermes"), QStringLiteral("Codex"),
+                                  QStringLiteral("Cursor"), QStringLiteral("Claude Desktop")};
   int dividers = 0;
   for (const char* label : {"Code", "Cursor", "Grok", "Goose", "Hermes", "Claude Desktop", "Codex"}) {
     SCOPED_TRACE(label);
@@ -142,6 +144,58 @@ TEST(AgentListView, ProblemsFilterDimsTheAgentsWithoutProblemsBelowOneLine) {
     QQuickItem* code = agent(*view, "Code");
     return code != nullptr && code->opacity() == 1.0;
   }));
+
+  // An open agent with a problem lists it alone, and a line accounts for the servers left out.
+  demo.base().expandedAgent = "Goose";
+  demo.publish();
+  QQuickItem* rest = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    rest = part(agent(*view, "Goose"), "restLine");
+    return rest != nullptr && rest->isVisible() &&
+           agent(*view, "Goose")->property("openFraction").toReal() == 1;
+  }));
+  EXPECT_EQ(textOf(rest), QStringLiteral("1 more, all fine, 1 off"));
+  EXPECT_NE(view->find(QStringLiteral("agentServerRow:figma")), nullptr);
+  EXPECT_EQ(view->find(QStringLiteral("agentServerRow:playwright")), nullptr);
+  view->saveShot(QStringLiteral("agents-problems-open"));
+}
+
+TEST(AgentListView, ALongNameEndsInAnEllipsisAndTheMarkCountsAndChevronKeepTheirPlaces) {
+  const std::string label = "Cursor \u00B7 northwind-warehouse-inventory-frontend-monorepo";
+  DemoPanel demo({group("github", HealthState::broken, 2, label, "Exited with code 1"),
+                  group("memory", HealthState::healthy, 1, "Code")});
+  agentsTab(demo);
+  for (const ColorScheme scheme : kSchemes) {
+    auto view = panelHarness(demo, scheme);
+    for (const std::string& agentLabel : {label, std::string("Code")}) {
+      SCOPED_TRACE(agentLabel);
+      QQuickItem* header = part(agent(*view, agentLabel.c_str()), "agentHeader");
+      ASSERT_NE(header, nullptr);
+      QQuickItem* name = part(header, "name");
+      QQuickItem* mark = part(header, "mark");
+      QQuickItem* counts = part(header, "counts");
+      QQuickItem* chevron = part(header, "chevron");
+      EXPECT_EQ(name->property("truncated").toBool(), agentLabel == label) << "only the long name is cut";
+      // Right to left: the chevron inside the row's 8-point padding, the counts whole before it,
+      // then the mark (when there is one), then the name.
+      const QRectF chevronBox = rectIn(chevron, header);
+      const QRectF countsBox = rectIn(counts, header);
+      EXPECT_EQ(chevronBox.right(), header->width() - 8);
+      EXPECT_GE(counts->width(), counts->implicitWidth());
+      EXPECT_LE(countsBox.right(), chevronBox.left());
+      qreal nameEnd = countsBox.left();
+      if (mark->isVisible()) {
+        const QRectF markBox = rectIn(mark, header);
+        EXPECT_GE(mark->width(), mark->implicitWidth());
+        EXPECT_LE(markBox.right(), countsBox.left());
+        nameEnd = markBox.left();
+      }
+      EXPECT_GE(rectIn(name, header).left(), 8);
+      EXPECT_LE(rectIn(name, header).right(), nameEnd);
+    }
+    EXPECT_TRUE(part(agent(*view, label.c_str()), "mark")->isVisible());
+    view->saveShot(QStringLiteral("agents-long-name"));
+  }
 }
 
 TEST(AgentListView, FoldShowsFiveThenAll) {
@@ -243,6 +297,10 @@ TEST(AgentListView, AnAgentOpensAndClosesWithItsAnimation) {
     return std::pair(heights, angles);
   };
   demo.bridge().perform(QStringLiteral("toggleAgent"), QStringLiteral("Goose"));
+  // Its open part is made at once, before the row has grown: clipped, it lies over no row below.
+  ASSERT_TRUE(part(goose, "openPart")->property("active").toBool());
+  EXPECT_EQ(goose->height(), closed);
+  EXPECT_TRUE(goose->clip());
   const auto [opening, turning] = follow([&] { return part(goose, "chevron")->rotation() == 90; });
   const qreal open = goose->height();
   EXPECT_GT(open, closed + 30) << "its servers and config path show";

@@ -1,7 +1,9 @@
 // The panel's menus as a user meets them: the footer's application menu opens at the pointer and
 // grows away from it, a double click on its button chooses nothing, its key equivalents show and
-// work while it is open; a menu is as wide as its widest item up to its window, and opaque in every
-// look.
+// work while it is open; the status line's tip stays off its menu; a sub-menu opens beside its menu
+// or below its item, never under the pointer that opened it, and goes by keyboard; the keys walk a
+// menu whose every item offers a screen reader its press first; a menu is as wide as its widest
+// item up to its room, and opaque in every look.
 #include "support/AccessibleControls.h"
 #include "support/PanelHarness.h"
 
@@ -108,6 +110,54 @@ TEST(PanelMenusView, ALaterClickOnTheMenusCornerChoosesItsItemAndNoTipLiesOverIt
   EXPECT_EQ(panel.chosen, QStringList{QStringLiteral("quit")});
 }
 
+/// The text of the tool tip shown now, or none.
+QQuickItem* shownTip(ViewHarness& view) {
+  for (QQuickItem* text : textItemsUnder(view.window().contentItem())) {
+    if (text->objectName() == QStringLiteral("toolTipText") && text->isVisible()) {
+      return text;
+    }
+  }
+  return nullptr;
+}
+
+TEST(PanelMenusView, TheStatusLinesTipNeverLiesOverItsOwnMenu) {
+  DemoPanel demo;
+  demo.problemCount = 2;
+  auto view = panelHarness(demo, ColorScheme::Light);
+  QQuickItem* status = view->item(QStringLiteral("statusElement"));
+  QObject* menu = view->frame()->findChild<QObject*>(QStringLiteral("statusMenu"));
+  ASSERT_NE(menu, nullptr);
+  const QPoint on = rectIn(status, view->frame()).center().toPoint();
+  const QPoint off = rectIn(view->item(QStringLiteral("tiles")), view->frame()).center().toPoint();
+  const int tipDelay = 600;
+
+  // Resting on the line shows its tip.
+  QTest::mouseMove(&view->window(), on);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return shownTip(*view) != nullptr; }));
+  EXPECT_EQ(textOf(shownTip(*view)), QStringLiteral("All servers checked\nChecked just now"));
+
+  // A right click opens the menu: the tip goes, and stays away while the pointer rests there.
+  QTest::mouseClick(&view->window(), Qt::RightButton, Qt::NoModifier, on);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->property("opened").toBool(); }));
+  QTest::qWait(tipDelay + 400);
+  EXPECT_EQ(shownTip(*view), nullptr);
+  view->saveShot(QStringLiteral("panel-status-menu"));
+  QTest::keyClick(&view->window(), Qt::Key_Escape);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !menu->property("visible").toBool(); }));
+
+  // Once the pointer has left and come back, the tip shows again; the menu opened from the
+  // keyboard under the resting pointer puts it away too.
+  QTest::mouseMove(&view->window(), off);
+  QTest::mouseMove(&view->window(), on);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return shownTip(*view) != nullptr; }));
+  status->forceActiveFocus(Qt::TabFocusReason);
+  QTest::keyClick(&view->window(), Qt::Key_Return);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->property("opened").toBool(); }));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return shownTip(*view) == nullptr; }));
+  QTest::qWait(tipDelay + 400);
+  EXPECT_EQ(shownTip(*view), nullptr);
+}
+
 TEST(PanelMenusView, TheAppMenusKeyEquivalentsShowBesideTheirItemsAndWorkWhileItIsOpen) {
   AppMenuPanel panel;
   // Closed, the panel does not take them.
@@ -180,42 +230,150 @@ TEST(PanelMenusView, TheKeysWalkTheAppMenuAndEachItemsFirstActionIsItsPress) {
   EXPECT_EQ(panel.chosen, QStringList{QStringLiteral("whatsNew")});
 }
 
-TEST(PanelMenusView, AMenuIsAsWideAsItsWidestItemUpToItsWindowThenCutInTheMiddle) {
+/// An agent whose two config files have long paths, on the Agents tab: a right click on its header
+/// opens its menu there, with the sub-menus that list the files.
+struct TwoFileAgent {
+  static inline const std::string kWide = "/home/ana/.work/projects/shop-frontend/.mcp.json";
+  static inline const std::string kWider =
+      "/home/ana/.work/clients/northwind/warehouse-inventory-service/settings/.mcp.json";
+
+  explicit TwoFileAgent(ColorScheme scheme = ColorScheme::Light) : demo(groups()) {
+    // A desktop's controls follow the pointer (the offscreen platform's do not): resting on an
+    // item that opens a sub-menu opens it.
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    demo.base().tab = "agents";
+    demo.publish();
+    view = panelHarness(demo, scheme);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&view->window()));
+    row = view->item(QStringLiteral("agentRow:Cursor"));
+    header = row != nullptr ? row->findChild<QQuickItem*>(QStringLiteral("agentHeader")) : nullptr;
+  }
+  static std::vector<ServerGroup> groups() {
+    ServerGroup first = group("alpha", HealthState::healthy, 1, "Cursor");
+    first.sources[0].path = kWide;
+    ServerGroup second = group("beta", HealthState::healthy, 1, "Cursor");
+    second.sources[0].path = kWider;
+    return {first, second};
+  }
+  /// Right-clicks the header at `x` points from its left edge and waits for the menu.
+  QObject* rightClick(qreal x) {
+    const QPoint at = header->mapToScene(QPointF(x, header->height() / 2)).toPoint();
+    QTest::mouseMove(&view->window(), at);
+    QTest::mouseClick(&view->window(), Qt::RightButton, Qt::NoModifier, at);
+    QObject* menu = nullptr;
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      menu = row->findChild<QObject*>(QStringLiteral("agentMenu"));
+      return menu != nullptr && menu->property("opened").toBool();
+    }));
+    return menu;
+  }
+  /// The item of `menu` that opens `sub`.
+  static QQuickItem* opener(QObject* menu, QObject* sub) {
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+      QQuickItem* item = nullptr;
+      QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+      if (item != nullptr && item->property("subMenu").value<QObject*>() == sub) {
+        return item;
+      }
+    }
+    return nullptr;
+  }
+  /// A menu's box in the window, as drawn.
+  static QRectF box(QObject* menu) {
+    QQuickItem* frame = menu->property("contentItem").value<QQuickItem*>()->parentItem();
+    return frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+  }
+  static QRectF box(QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+  }
+
+  ~TwoFileAgent() {
+    view.reset();
+    QGuiApplication::styleHints()->setUseHoverEffects(hoverEffects);
+  }
+
+  const bool hoverEffects = QGuiApplication::styleHints()->useHoverEffects();
+  DemoPanel demo;
+  std::unique_ptr<ViewHarness> view;
+  QQuickItem* row = nullptr;
+  QQuickItem* header = nullptr;
+};
+
+TEST(PanelMenusView, ASubMenuOpensBesideItsItemOrBelowItAndTheClickOnTheItemChoosesNothing) {
+  struct Case {
+    const char* name;
+    qreal at; ///< where on the header the right click is, from its left edge
+  };
+  const Case cases[] = {
+      {"at the left of the row: room on the right", 20},
+      {"where neither side has room", 90},
+      {"in the middle of the row: room on the left", 150},
+      {"at the right of the row: the menu grows left, room on its left", 330},
+  };
+  for (const ColorScheme scheme : kSchemes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (scheme == ColorScheme::Dark ? ", dark" : ", light"));
+      TwoFileAgent agent(scheme);
+      QObject* menu = agent.rightClick(c.at);
+      ASSERT_NE(menu, nullptr);
+      for (const char* name : {"showMenu", "openMenu"}) {
+        SCOPED_TRACE(name);
+        QObject* sub = menu->findChild<QObject*>(QString::fromLatin1(name));
+        ASSERT_NE(sub, nullptr);
+        QQuickItem* item = TwoFileAgent::opener(menu, sub);
+        ASSERT_NE(item, nullptr);
+        const QPoint on = TwoFileAgent::box(item).center().toPoint();
+        // Resting on the item opens its sub-menu; a click there chooses nothing in it.
+        QTest::mouseMove(&agent.view->window(), on);
+        ASSERT_TRUE(ViewHarness::waitFor([&] { return sub->property("opened").toBool(); }));
+        QTest::mouseClick(&agent.view->window(), Qt::LeftButton, Qt::NoModifier, on);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(agent.demo.opened().isEmpty())
+            << agent.demo.opened().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(agent.demo.bridge().paths()->confirmOpen().isEmpty());
+        ASSERT_TRUE(ViewHarness::waitFor([&] { return sub->property("opened").toBool(); }));
+
+        // Beside the menu where it has room, else below the item; never over the item, inside the
+        // window.
+        const QRectF parentBox = TwoFileAgent::box(menu);
+        const QRectF itemBox = TwoFileAgent::box(item);
+        const QRectF subBox = TwoFileAgent::box(sub);
+        const QRectF window(QPointF(0, 0), agent.view->window().size());
+        EXPECT_TRUE(window.contains(subBox));
+        EXPECT_FALSE(subBox.intersects(itemBox.adjusted(1, 1, -1, -1)));
+        const qreal room = std::max(parentBox.left(), window.right() - parentBox.right());
+        if (room >= sub->property("minimumWidth").toReal()) {
+          EXPECT_TRUE(subBox.right() <= parentBox.left() + 1 || subBox.left() >= parentBox.right() - 1)
+              << "beside the menu";
+        } else {
+          EXPECT_GE(subBox.top(), itemBox.bottom() - 1) << "below the item";
+        }
+        agent.view->saveShot(QStringLiteral("agents-submenu-") + QString::fromLatin1(name).left(4) +
+                             QLatin1Char('-') + QString::number(c.at));
+        QMetaObject::invokeMethod(sub, "close");
+        ASSERT_TRUE(ViewHarness::waitFor([&] { return !sub->property("visible").toBool(); }));
+      }
+    }
+  }
+}
+
+TEST(PanelMenusView, AMenuIsAsWideAsItsWidestItemUpToItsRoomThenCutInTheMiddle) {
   // An agent with two config files: one whose short path is wider than a menu used to be, one
   // wider than the panel.
-  const std::string wide = "/home/ana/.work/projects/shop-frontend/.mcp.json";
-  const std::string wider =
-      "/home/ana/.work/clients/northwind/warehouse-inventory-service/settings/.mcp.json";
-  ServerGroup first = group("alpha", HealthState::healthy, 1, "Cursor");
-  first.sources[0].path = wide;
-  ServerGroup second = group("beta", HealthState::healthy, 1, "Cursor");
-  second.sources[0].path = wider;
-  DemoPanel demo({first, second});
-  demo.base().tab = "agents";
-  demo.publish();
-  auto view = panelHarness(demo, ColorScheme::Light);
-  QQuickItem* cursor = view->item(QStringLiteral("agentRow:Cursor"));
-  QQuickItem* header = cursor->findChild<QQuickItem*>(QStringLiteral("agentHeader"));
-  ASSERT_NE(header, nullptr);
-  QTest::mouseClick(&view->window(), Qt::RightButton, Qt::NoModifier,
-                    rectIn(header, view->frame()).center().toPoint());
-  QObject* menu = nullptr;
-  ASSERT_TRUE(ViewHarness::waitFor([&] {
-    menu = cursor->findChild<QObject*>(QStringLiteral("agentMenu"));
-    return menu != nullptr && menu->property("opened").toBool();
-  }));
+  TwoFileAgent agent;
+  QObject* menu = agent.rightClick(90);
+  ASSERT_NE(menu, nullptr);
   // Short titles make a menu narrower than the fixed 200 points menus used to have.
   EXPECT_LT(menu->property("width").toReal(), 200);
   QObject* show = menu->findChild<QObject*>(QStringLiteral("showMenu"));
-  ASSERT_NE(show, nullptr);
-  QMetaObject::invokeMethod(show, "open");
+  QTest::mouseMove(&agent.view->window(),
+                   TwoFileAgent::box(TwoFileAgent::opener(menu, show)).center().toPoint());
   ASSERT_TRUE(ViewHarness::waitFor([&] { return show->property("opened").toBool(); }));
-  view->saveShot(QStringLiteral("agents-menu-long-paths"));
+  agent.view->saveShot(QStringLiteral("agents-menu-long-paths"));
 
-  const qreal room = view->window().width();
   QQuickItem* wideTitle = nullptr;
   QQuickItem* widerTitle = nullptr;
-  for (QQuickItem* title : shownTitles(*view)) {
+  for (QQuickItem* title : shownTitles(*agent.view)) {
     if (textOf(title) == QStringLiteral("~/.work/projects/shop-frontend/.mcp.json")) {
       wideTitle = title;
     } else if (textOf(title).endsWith(QStringLiteral("settings/.mcp.json"))) {
@@ -223,13 +381,77 @@ TEST(PanelMenusView, AMenuIsAsWideAsItsWidestItemUpToItsWindowThenCutInTheMiddle
     }
   }
   ASSERT_TRUE(wideTitle && widerTitle);
-  // The menu is as wide as the window lets it be; the path that fits shows whole, the other is cut
-  // in the middle, which keeps its file name.
-  EXPECT_EQ(show->property("width").toReal(), room);
+  // With no room beside its menu, the sub-menu below its item is as wide as the window lets it be;
+  // the path that fits shows whole, the other is cut in the middle, which keeps its file name.
+  EXPECT_EQ(show->property("width").toReal(), agent.view->window().width());
   EXPECT_FALSE(wideTitle->property("truncated").toBool());
   EXPECT_GT(wideTitle->width(), 200);
   EXPECT_TRUE(widerTitle->property("truncated").toBool());
   EXPECT_EQ(widerTitle->property("elide").toInt(), Qt::ElideMiddle);
+
+  // The second file's item shows the second file, and the menus close.
+  const QPoint second = TwoFileAgent::box(widerTitle).center().toPoint();
+  QTest::mouseMove(&agent.view->window(), second);
+  QTest::mouseClick(&agent.view->window(), Qt::LeftButton, Qt::NoModifier, second);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !agent.demo.opened().isEmpty(); }));
+  EXPECT_EQ(agent.demo.opened(),
+            QStringList{QStringLiteral("show:") + QString::fromStdString(TwoFileAgent::kWider)});
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return !menu->property("visible").toBool(); }));
+}
+
+TEST(PanelMenusView, ASubMenuGoesByKeyboardRightOrReturnInLeftOrEscapeOut) {
+  TwoFileAgent agent;
+  QObject* menu = agent.rightClick(150);
+  ASSERT_NE(menu, nullptr);
+  QQuickWindow& window = agent.view->window();
+  QObject* show = menu->findChild<QObject*>(QStringLiteral("showMenu"));
+  QObject* open = menu->findChild<QObject*>(QStringLiteral("openMenu"));
+  const auto current = [](QObject* m) { return m->property("currentIndex").toInt(); };
+  const auto focusedText = [&] {
+    QQuickItem* focused = window.activeFocusItem();
+    return focused != nullptr ? focused->property("text").toString() : QString();
+  };
+  // Down to "Show in File Manager", the first item.
+  QTest::keyClick(&window, Qt::Key_Down);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedText() == QStringLiteral("Show in File Manager"); }))
+      << focusedText().toStdString();
+
+  // Right opens its sub-menu with the first file's item focused; Left goes back to the item.
+  QTest::keyClick(&window, Qt::Key_Right);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return show->property("opened").toBool(); }));
+  EXPECT_EQ(current(show), 0);
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return focusedText() == QStringLiteral("~/.work/projects/shop-frontend/.mcp.json");
+  })) << focusedText().toStdString();
+  QTest::keyClick(&window, Qt::Key_Left);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !show->property("visible").toBool(); }));
+  EXPECT_TRUE(menu->property("opened").toBool());
+  EXPECT_EQ(focusedText(), QStringLiteral("Show in File Manager"));
+
+  // Return opens it too; Escape goes back to the item, and again closes the menu.
+  QTest::keyClick(&window, Qt::Key_Return);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return show->property("opened").toBool(); }));
+  EXPECT_EQ(current(show), 0);
+  QTest::keyClick(&window, Qt::Key_Escape);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !show->property("visible").toBool(); }));
+  EXPECT_TRUE(menu->property("opened").toBool());
+  EXPECT_EQ(focusedText(), QStringLiteral("Show in File Manager"));
+
+  // "Open Config": the second file's item, by keyboard, asks before opening that file.
+  for (int i = 0; i < 4 && focusedText() != QStringLiteral("Open Config"); ++i) {
+    QTest::keyClick(&window, Qt::Key_Down);
+  }
+  ASSERT_EQ(focusedText(), QStringLiteral("Open Config"));
+  QTest::keyClick(&window, Qt::Key_Right);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return open->property("opened").toBool(); }));
+  QTest::keyClick(&window, Qt::Key_Down);
+  QTest::keyClick(&window, Qt::Key_Return);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !agent.demo.bridge().paths()->confirmOpen().isEmpty(); }));
+  EXPECT_EQ(agent.demo.bridge().paths()->confirmOpen().value(QStringLiteral("path")).toString().toStdString(),
+            TwoFileAgent::kWider);
+  EXPECT_TRUE(agent.demo.opened().isEmpty()) << "nothing opens before the user says so";
+
+  QTest::keyClick(&window, Qt::Key_Escape);
 }
 
 TEST(PanelMenusView, MenusAreOpaqueInEveryLook) {

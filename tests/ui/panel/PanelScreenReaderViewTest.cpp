@@ -107,7 +107,7 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
        "Turned off, 2 servers", "", State::collapsed},
       {"an agent's row",
        [&] { return part(*agentView, QStringLiteral("agentRow:Goose"), QStringLiteral("agentHeader")); },
-       QAccessible::Button, "Goose", "3 servers, 1 broken"},
+       QAccessible::Button, "Goose", "2 of 3 servers on, 1 turned off, 1 needs you"},
       {"a server's icon", [&] { return icons.item(QStringLiteral("plain")); }, QAccessible::Graphic, "stripe",
        ""},
       {"a server's icon with its badge", [&] { return icons.item(QStringLiteral("badged")); },
@@ -126,9 +126,8 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
       {"the welcome where no tray is", [&] { return part(*traylessView, QStringLiteral("welcomeText")); },
        QAccessible::StaticText,
        "torvik checks the MCP servers your agents use. A red diamond is broken, an amber ring needs a look. "
-       "Click the row to see why and what to do. This desktop has no tray: the line at the bottom says how "
-       "to "
-       "open this panel again; use the gear below for Settings and Quit.",
+       "Click the row to see why and what to do. This desktop has no tray: the line at the bottom says "
+       "how to open this panel again; use the gear below for Settings and Quit.",
        ""},
       {"an empty list's title",
        [&] { return part(*noMatchView, QStringLiteral("serversEmpty"), QStringLiteral("emptyTitle")); },

@@ -271,6 +271,35 @@ TEST(SettingsWindowView, TheGeneralPaneSaysTheShortcutAndTheCaption) {
   }
 }
 
+TEST(SettingsWindowView, ALoginItemsErrorLastsUntilAnotherTabIsChosen) {
+  SettingsRig rig;
+  const QString error = QStringLiteral("create folder /home/u/.config/autostart: Not a directory");
+  rig.login.failure = error.toStdString();
+  rig.openOn(SettingsTab::general);
+  rig.click(rig.item(QStringLiteral("openAtLogin")));
+  const auto caption = [&] { return rig.item(QStringLiteral("caption"))->property("text").toString(); };
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return caption() == error; })) << caption().toStdString();
+  EXPECT_FALSE(rig.item(QStringLiteral("openAtLogin"))->property("checked").toBool());
+  rig.shot(QStringLiteral("settings-general-login-error"), ColorScheme::Light);
+
+  // Torvik coming forward again, or the window hidden and shown, keeps the pane as it is.
+  rig.bridge->windowActivated();
+  rig.qwindow()->close();
+  rig.openOn(SettingsTab::general);
+  EXPECT_EQ(caption(), error);
+
+  // Another tab discards what the pane showed of its own.
+  rig.bridge->setTab(QStringLiteral("about"));
+  rig.waitForPane(SettingsTab::about);
+  rig.bridge->setTab(QStringLiteral("general"));
+  rig.waitForPane(SettingsTab::general);
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return caption() ==
+           QStringLiteral(
+               "Refresh in the panel checks right away, and a changed config is checked by itself.");
+  })) << caption().toStdString();
+}
+
 TEST(SettingsWindowView, AThemeChosenHereIsStoredAndShownAtOnceByEveryViewOfTheApplication) {
   SettingsRig rig;
   rig.window->open(std::nullopt);

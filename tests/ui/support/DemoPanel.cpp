@@ -1,10 +1,12 @@
 #include "support/DemoPanel.h"
 
+#include "engine/AgentSections.h"
 #include "engine/ServerGrouping.h"
 #include "model/DemoData.h"
 #include "model/MenuText.h"
-#include "model/ShortReason.h"
+#include "panel/AgentSectionTexts.h"
 #include "panel/PanelOverview.h"
+#include "panel/RowCounts.h"
 #include "process/PathResolver.h"
 #include "process/ProcProcessTable.h"
 #include "process/ProcessLauncher.h"
@@ -309,109 +311,58 @@ PanelView DemoPanel::build() const {
     addSection("turnedOff", "Turned off", off);
   }
 
-  // Agents tab: one section per agent in order of first appearance.
-  std::vector<AgentListItem> agents;
-  for (const auto& g : m_groups) {
-    for (const auto& source : g.sources) {
-      auto at = std::find_if(agents.begin(), agents.end(),
-                             [&](const AgentListItem& a) { return a.key == source.agent; });
-      if (at == agents.end()) {
-        AgentListItem item;
-        item.key = source.agent;
-        item.section.agent = source.agent;
-        agents.push_back(item);
-        at = agents.end() - 1;
-      }
-      auto& section = at->section;
-      if (std::find(section.paths.begin(), section.paths.end(), source.path) == section.paths.end()) {
-        section.paths.push_back(source.path);
-      }
-      AgentServer server;
-      server.name = g.name;
-      server.state = source.state;
-      if (source.failureReason) {
-        server.note = ShortReason::from(*source.failureReason, source.state);
-      }
-      if (source.state == HealthState::broken) {
-        server.rank = 0;
-      } else if (source.state == HealthState::degraded) {
-        server.rank = 1;
-      }
-      section.servers.push_back(server);
-    }
-  }
-  std::vector<AgentListItem> shown;
-  for (auto& item : agents) {
-    auto& section = item.section;
-    const bool agentMatches = query.empty() || contains(section.agent, query);
-    for (const auto& server : section.servers) {
-      if ((!problemsOnly || server.rank) && (agentMatches || contains(server.name, query))) {
-        section.listed.push_back(server);
-      }
-    }
-    if (!agentMatches && section.listed.empty()) {
-      continue;
-    }
-    const auto problems = section.problems();
+  // Agents tab: the panel state's own sections and words, so a view test sees what the panel shows.
+  const auto sections =
+      AgentSections::build(m_groups, view.query, problemsOnly ? PanelFilter::problems : PanelFilter::all, {});
+  const auto calm = std::find_if(sections.begin(), sections.end(),
+                                 [](const AgentSection& section) { return section.problems().empty(); });
+  for (const AgentSection& section : sections) {
+    AgentListItem item;
+    item.key = section.agent;
+    item.section = section;
     item.brokenCount =
         static_cast<int>(std::count_if(section.servers.begin(), section.servers.end(),
                                        [](const AgentServer& s) { return s.state == HealthState::broken; }));
-    if (!problems.empty()) {
-      item.problemText = item.brokenCount > 0 ? std::to_string(item.brokenCount) + " broken"
-                                              : std::to_string(problems.size()) + " slow";
+    item.problemText = AgentSections::problemText(section);
+    item.emptyLine = AgentSections::emptyLine(section);
+    if (section.listed.size() < section.servers.size()) {
+      item.restText = AgentSections::restText(section);
     }
     item.problemsReport = MenuText::agentProblems(section, byName);
     item.isOpen = view.expandedAgent == section.agent;
     item.isSelected = view.selectedAgent == section.agent;
-    item.isDimmed = problemsOnly && problems.empty();
+    item.isDimmed = problemsOnly && section.problems().empty();
+    item.dividerAbove =
+        problemsOnly && calm != sections.begin() && calm != sections.end() && calm->agent == section.agent;
     item.foldExpanded = expandedFold.contains(section.agent);
-    if (!item.foldExpanded && section.listed.size() > 5) {
-      item.foldHiddenCount = static_cast<int>(section.listed.size()) - 5;
-    }
-    if (section.listed.size() < section.servers.size() && problemsOnly) {
-      item.restText =
-          std::to_string(section.servers.size() - section.listed.size()) + " more without problems";
-    }
-    if (section.servers.empty()) {
-      item.emptyLine = "No servers in its config.";
-    }
-    item.counts = toolCounts(static_cast<int>(section.servers.size()), 0, "server");
-    shown.push_back(item);
-  }
-  if (problemsOnly) {
-    std::stable_sort(shown.begin(), shown.end(), [](const AgentListItem& a, const AgentListItem& b) {
-      return a.section.problems().size() > b.section.problems().size();
-    });
-    for (std::size_t i = 1; i < shown.size(); ++i) {
-      if (shown[i].isDimmed) {
-        shown[i].dividerAbove = !shown[0].isDimmed;
-        break;
-      }
-    }
-  }
-  for (const auto& item : shown) {
+    const auto fold =
+        AgentSections::ServerFold::shown(section.listed, item.foldExpanded, AgentSections::kFoldLimit);
+    item.foldHiddenCount = fold.hiddenCount;
+    RowCounts counts;
+    counts.tools = static_cast<int>(section.servers.size());
+    counts.hidden = section.offCount();
+    counts.unit = RowCounts::Unit::servers;
+    item.counts = CountsText{counts.words(), counts.help()};
+    view.agentRows.push_back(item);
     if (!item.isOpen) {
       continue;
     }
-    const auto& listed = item.section.listed;
-    const std::size_t count = item.foldExpanded ? listed.size() : std::min<std::size_t>(listed.size(), 5);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (const AgentServer& server : fold.rows) {
       AgentServerItem row;
-      row.key = "server:" + listed[i].name;
-      row.server = listed[i];
-      const auto found = byName.find(listed[i].name);
+      row.key = "server:" + server.name;
+      row.server = server;
+      const auto found = byName.find(server.name);
       if (found != byName.end()) {
         row.group = found->second;
         row.counts =
             toolCounts(static_cast<int>(found->second.tools.size()), hiddenCount(found->second), "tool");
       }
-      row.isPinned = pinned.contains(listed[i].name);
-      row.isSelected = view.selectedName == listed[i].name;
-      row.isChecking = checking.contains(listed[i].name);
+      row.isPinned = pinned.contains(server.name);
+      row.isSelected = view.selectedName == server.name;
+      row.isChecking = checking.contains(server.name);
       view.openAgentRows.push_back(row);
     }
   }
-  view.agentRows = shown;
 
   for (const auto& connector : connectors) {
     view.connectors.push_back(ConnectorItem{connector, std::nullopt, UsageWindow::thirtyDays});

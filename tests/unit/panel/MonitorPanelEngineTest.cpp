@@ -20,6 +20,9 @@ using test::EngineKit;
 /// files in the kit's home, which the engine's switches then rewrite.
 enum class Declared { byTheKit, inHomeFiles };
 
+/// When the panel first shows: before the engine starts, or later (the user opens it).
+enum class Shown { fromTheStart, later };
+
 /// The engine of the kit with a panel state over it.
 struct EnginePanel {
   EngineKit kit;
@@ -28,7 +31,7 @@ struct EnginePanel {
   test::FakeWindows windows;
   std::unique_ptr<PanelState> state;
 
-  explicit EnginePanel(Declared declared = Declared::byTheKit) {
+  explicit EnginePanel(Declared declared = Declared::byTheKit, Shown shown = Shown::fromTheStart) {
     if (declared == Declared::byTheKit) {
       kit.discovered = {test::entry("github"), test::entry("sqlite")};
       kit.results["sqlite"] = test::failed("spawn sqlite-mcp ENOENT");
@@ -62,6 +65,9 @@ struct EnginePanel {
                                   {}};
     services.now = [this] { return kit.wallNow(); };
     state = std::make_unique<PanelState>(std::move(services));
+    if (shown == Shown::later) {
+      return;
+    }
     // Rows are built for an open panel; the user picked to see every server, so a broken one
     // does not narrow the list to the problems.
     state->panelOpened();
@@ -104,6 +110,31 @@ TEST(MonitorPanelEngine, TheEnginesResultsBecomeThePanelsRows) {
 
   EXPECT_EQ(panel.serverKeys(), (std::vector<std::string>{"needsYou|sqlite", "everythingElse|github"}));
   EXPECT_EQ(panel.state->needsYouCount(), 1);
+}
+
+TEST(MonitorPanelEngine, APanelOpenedAfterTheFirstCheckShowsItsAgentsAndTellsItsViews) {
+  // A fresh home with one server in Claude Code's file; the panel first shows once the check ended.
+  EnginePanel panel(Declared::inHomeFiles, Shown::later);
+  panel.kit.home.write(".claude.json", R"({"mcpServers": {"weather": {"command": "npx"}}})");
+  panel.kit.startAndSettle();
+  PanelState& state = *panel.state;
+  ASSERT_EQ(state.overview().agents, 1);
+
+  // A view draws its lists again, on the next turn of the loop, when a field tells it to; new rows
+  // alone only move its selection marks.
+  bool redraw = false;
+  state.changed().connect([&](PanelField field) {
+    redraw = redraw || (!PanelState::onlyMarksRows(field) && !PanelState::drawnOnlyByTheCard(field));
+  });
+  state.panelOpened();
+  panel.kit.settle();
+  ASSERT_TRUE(redraw) << "the views are told that the rows read differently";
+  std::vector<std::string> drawn;
+  for (const auto& row : state.agentRows().rows()) {
+    drawn.push_back(row.key);
+  }
+  EXPECT_EQ(drawn, (std::vector<std::string>{"Code"})) << "the list follows the tiles";
+  EXPECT_EQ(state.needsYouCount(), 0);
 }
 
 TEST(MonitorPanelEngine, HidingAndPinningFromThePanelMarkTheEngine) {

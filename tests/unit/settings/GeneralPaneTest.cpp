@@ -166,6 +166,24 @@ TEST(GeneralPane, TheLoginToggleShowsWhatTheDesktopReports) {
   EXPECT_FALSE(rig.pane->launchError().has_value()) << "a success clears the error";
 }
 
+TEST(GeneralPane, AFailedLoginChangeIsReportedUntilThePaneIsLeft) {
+  GeneralRig rig;
+  rig.login.failure = "create folder /home/u/.config/autostart: Not a directory";
+  rig.pane->setLaunchAtLogin(true);
+  // The window coming forward reads the login item again; the error stays.
+  rig.pane->readLoginItem();
+  EXPECT_EQ(rig.pane->caption(ShortcutGrab::usable).tone, Tone::error);
+
+  int changes = 0;
+  rig.pane->changed().connect([&] { ++changes; });
+  rig.pane->left();
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(rig.pane->launchError().has_value());
+  EXPECT_EQ(rig.pane->caption(ShortcutGrab::usable).tone, Tone::explanation);
+  rig.pane->left();
+  EXPECT_EQ(changes, 1) << "nothing left to take back";
+}
+
 TEST(GeneralPane, TheShortcutAndItsSwitchAreStoredForTheHotKey) {
   GeneralRig rig;
   EXPECT_TRUE(rig.pane->hotKeyOn());

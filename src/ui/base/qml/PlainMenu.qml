@@ -5,11 +5,13 @@ import QtQuick.Controls
 // it with PlainMenuItems.
 //
 // It is as wide as its widest item, up to the width of its window (a menu is drawn inside its
-// window); past that the titles are cut in the middle, so that a path keeps its file name. Its
-// background is opaque in every look. Opened at the pointer with `popupAt`, its corner lies at the
-// pointer and it grows away from it (up and to the left in a window's bottom right corner), so no
-// item lies under the pointer. A press where the opening click was, within a double click's time
-// of the opening (the second click of a double click), chooses nothing.
+// window), or as a sub-menu up to the room where it is placed; past that the titles are cut in the
+// middle, so that a path keeps its file name. Its background is opaque in every look. A sub-menu
+// opens beside its menu or below its item, never over that item. Opened at the pointer with
+// `popupAt`, its corner lies at the pointer and it grows away from it (up and to the left in a
+// window's bottom right corner), so no item lies under the pointer. A press where the opening click
+// was, within a double click's time of the opening (the second click of a double click), chooses
+// nothing.
 Menu {
     id: menu
 
@@ -46,7 +48,12 @@ Menu {
     /// Whether a press there now still belongs to the click that opened the menu.
     readonly property bool guarding: guard.running
 
-    width: Math.min(widthRoom, Math.max(minimumWidth, widestItem + leftPadding + rightPadding))
+    /// The width its items ask for, at least `minimumWidth`.
+    readonly property real naturalWidth: Math.max(minimumWidth, widestItem + leftPadding + rightPadding)
+    /// Set while it is open as another menu's sub-menu: the widest it may be where it is placed.
+    property real placedRoom: -1
+
+    width: Math.min(placedRoom >= 0 ? placedRoom : widthRoom, naturalWidth)
     delegate: PlainMenuItem { }
 
     background: Rectangle {
@@ -98,12 +105,59 @@ Menu {
     }
     onWidthChanged: place()
     onHeightChanged: place()
-    onClosed: anchored = false
+    onClosed: {
+        anchored = false
+        placedRoom = -1
+    }
+
+    /// The item of another menu that opens this one as its sub-menu; none for a menu of its own.
+    readonly property Item opener: parent && parent.subMenu === menu ? parent : null
+
+    // A sub-menu lies beside its menu where there is room for it, otherwise below the item that
+    // opens it (above it where the window ends first), never over that item: the click that opened
+    // it, or the pointer resting there, is then on no item of it. Qt places a sub-menu itself,
+    // next to its item and then pushed inside the window's margins, and does so again whenever it
+    // moves or changes size; so the place is chosen here through the margins, which leave the
+    // sub-menu exactly that room.
+    function placeBesideOpener() {
+        const window = opener.Window.contentItem
+        const parentMenu = opener.menu
+        const frame = parentMenu ? parentMenu.contentItem.parent : null
+        if (!window || !frame)
+            return
+        const outer = frame.mapToItem(window, 0, 0)
+        const item = opener.mapToItem(window, 0, 0)
+        const roomRight = window.width - (outer.x + frame.width)
+        const roomLeft = outer.x
+        const wanted = naturalWidth
+        let side = ""
+        if (roomRight >= wanted || (roomRight >= minimumWidth && roomRight >= roomLeft))
+            side = "right"
+        else if (roomLeft >= minimumWidth)
+            side = "left"
+        leftMargin = side === "right" ? outer.x + frame.width : 0
+        rightMargin = side === "left" ? window.width - outer.x : 0
+        topMargin = 0
+        bottomMargin = 0
+        if (side === "") {
+            // Below the item, or above it when the window ends first.
+            const below = window.height - (item.y + opener.height)
+            const tall = itemsHeight() + topPadding + bottomPadding
+            if (below >= tall || below >= item.y)
+                topMargin = item.y + opener.height
+            else
+                bottomMargin = window.height - item.y
+        }
+        placedRoom = side === "right" ? roomRight : side === "left" ? roomLeft : window.width
+    }
 
     onAboutToShow: {
-        // Opened with popup(): Qt puts the menu's corner at the pointer.
-        if (!placedAtPointer && parent)
+        if (opener) {
+            placeBesideOpener()
+        } else if (!placedAtPointer && parent) {
+            // Opened with popup(): Qt puts the menu's corner at the pointer.
             openedAt = parent.mapToItem(null, x, y)
+        }
         placedAtPointer = false
         guard.restart()
     }

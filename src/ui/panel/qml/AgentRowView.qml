@@ -36,7 +36,9 @@ Item {
     objectName: "agentRow:" + (fields.label || "")
     implicitHeight: header.height + openFraction * openHeight
     height: implicitHeight
-    clip: openFraction > 0 && openFraction < 1
+    // Clipped while it opens or closes, from the first frame of an opening on: the open part is
+    // made at once, before the row has grown at all.
+    clip: openFraction < 1 && (isOpen || openFraction > 0)
     opacity: fields.isDimmed && !isOpen ? 0.45 : 1
 
     // The header's menu, made afresh each time it opens. Its items are made under the content item
@@ -156,13 +158,13 @@ Item {
                 color: row.theme.textPrimary
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                Layout.preferredWidth: implicitWidth
-                Layout.minimumWidth: 0
-                Accessible.ignored: true
-            }
-            Item {
+                // The name takes the room the other items leave, and a long one ends in "…" there:
+                // they keep their widths, and the row its padding. Its margin stands for the
+                // flexible space of at least 6 points between it and them.
                 Layout.fillWidth: true
-                Layout.minimumWidth: 6
+                Layout.minimumWidth: 0
+                Layout.rightMargin: 6 + parent.spacing
+                Accessible.ignored: true
             }
             HealthMark {
                 objectName: "mark"

@@ -77,9 +77,14 @@ Rectangle {
 
                 MouseArea {
                     id: statusArea
+                    // A press puts the tip away until the pointer comes back, as the gear button
+                    // does: it would lie over the menu the press opened.
+                    property bool tipDismissed: false
                     anchors.fill: parent
                     hoverEnabled: true
                     acceptedButtons: Qt.RightButton
+                    onPressed: tipDismissed = true
+                    onContainsMouseChanged: if (!containsMouse) tipDismissed = false
                     onClicked: mouse => statusMenu.popupAt(statusArea, mouse.x, mouse.y)
                 }
                 FocusRing {
@@ -87,11 +92,15 @@ Rectangle {
                 }
             }
             PlainToolTip {
-                visible: statusArea.containsMouse && (footer.view.footerTooltip || "") !== ""
+                objectName: "statusTip"
+                // Never over the line's own menu, however it was opened.
+                visible: statusArea.containsMouse && !statusArea.tipDismissed && !statusMenu.visible
+                         && (footer.view.footerTooltip || "") !== ""
                 text: footer.view.footerTooltip || ""
             }
             PlainMenu {
                 id: statusMenu
+                objectName: "statusMenu"
                 // Whether there is anything to copy is asked when the menu opens, from the same
                 // report the item copies.
                 onAboutToShow: copyItem.enabled = footer.panel.perform("countProblems") > 0

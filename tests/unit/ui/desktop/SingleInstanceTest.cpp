@@ -5,6 +5,8 @@
 #include "support/ViewHarness.h"
 #include "ui/desktop/WidgetReloadSignal.h"
 
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QThread>
 #include <atomic>
@@ -34,6 +36,24 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToOpenItsPanel) {
   EXPECT_TRUE(ViewHarness::waitFor([&] { return opened == 1; }));
   firstThread.quit();
   firstThread.wait();
+}
+
+TEST(SingleInstance, AStartThatHandsNothingOverLeavesTheRunningOneAsItIs) {
+  PrivateBus bus;
+  ASSERT_FALSE(bus.address().isEmpty());
+  int opened = 0;
+  const QDBusConnection firstBus = bus.connect(QStringLiteral("first"));
+  SingleInstance first(firstBus);
+  first.onOpenPanel = [&] { ++opened; };
+  ASSERT_EQ(first.claim(), SingleInstance::Outcome::primary);
+
+  SingleInstance demo(bus.connect(QStringLiteral("demo")));
+  EXPECT_EQ(demo.claim(SingleInstance::Handover::none), SingleInstance::Outcome::held);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(opened, 0) << "the running torvik's panel stays shut";
+  // The name stays the first one's.
+  EXPECT_EQ(bus.connect(QStringLiteral("later")).interface()->serviceOwner(SingleInstance::kService).value(),
+            firstBus.baseService());
 }
 
 TEST(SingleInstance, ANameHeldByAnOwnerThatDoesNotAnswerIsAFailureNotASecondEngine) {

@@ -38,6 +38,18 @@ struct PresenterFixture {
     // does not narrow the list to the problems.
     state.panelOpened();
     state.pickFilter(PanelFilter::all);
+    draw(state);
+    return state;
+  }
+
+  /// The presenter over a panel that is not open yet, as the application starts.
+  PanelState& makeClosed() {
+    PanelState& state = f.make();
+    draw(state);
+    return state;
+  }
+
+  void draw(PanelState& state) {
     bridge = std::make_unique<PanelBridge>(
         QStringLiteral("/home/ana"), icons,
         [this](PanelAction action, const std::string& argument) {
@@ -46,7 +58,6 @@ struct PresenterFixture {
         f.clipboard, f.opener);
     presenter = std::make_unique<PanelPresenter>(PanelPresenter::Services{
         f.loop, state, f.engine, *bridge, f.defaults, [this] { return theme; }, [this] { return f.now; }});
-    return state;
   }
 
   const PanelView& view() const { return bridge->panelView(); }
@@ -102,6 +113,32 @@ TEST(PanelPresenter, ChangesInOneTurnMakeOneDrawing) {
   EXPECT_EQ(p.view().selectedName, std::optional<std::string>("alpha"));
   EXPECT_EQ(p.serverKeys(), (std::vector<std::string>{"header:everythingElse=All servers",
                                                       "everythingElse|alpha=All servers"}));
+}
+
+TEST(PanelPresenter, WhatTheEngineFoundWhileThePanelWasClosedIsDrawnWhenItOpens) {
+  PresenterFixture p;
+  p.f.engine.groupList.clear();
+  PanelState& state = p.makeClosed();
+  p.f.loop.runPending();
+
+  // The first check's servers come before the panel first shows (the welcome opens it later);
+  // nothing needs the user, so opening changes no filter.
+  p.f.engine.groupList = {GroupBuilder("alpha", HealthState::unknown).source("Code", HealthState::unknown),
+                          GroupBuilder("beta", HealthState::unknown).source("Cursor", HealthState::unknown)};
+  p.f.engine.publish();
+  p.f.loop.runPending();
+  state.panelOpened();
+  p.f.loop.runPending();
+
+  EXPECT_EQ(p.view().tab, "agents");
+  EXPECT_EQ(p.view().overview.inUse, 2);
+  ASSERT_EQ(p.view().agentRows.size(), 2u) << "the list follows the tiles";
+  EXPECT_EQ(p.bridge->agentRows()->count(), 2);
+  std::vector<std::string> agents;
+  for (const auto& row : p.view().agentRows) {
+    agents.push_back(row.key);
+  }
+  EXPECT_EQ(agents, (std::vector<std::string>{"Code", "Cursor"}));
 }
 
 TEST(PanelPresenter, ASelectionMarksItsRowsAndTheCardsFieldsDrawNothing) {
