@@ -475,6 +475,7 @@ void TorvikApp::buildShell() {
   } else {
     // Never a silent, invisible application: open the panel once and say why, and how to open it
     // again as long as that holds.
+    m_panelBridge->setHasTray(false);
     m_panelWindow->setNote(noTrayNote(m_hotKey->isActive()));
     connect(m_hotKey.get(), &GlobalHotKey::isActiveChanged, this,
             [this] { m_panelWindow->setNote(noTrayNote(m_hotKey->isActive())); });

@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
@@ -33,12 +34,22 @@ private:
 
 namespace {
 
+/// A bullet's words as it shows them, without its Markdown: what a screen reader says.
+QString spokenMarkdown(const QString& markdown) {
+  QTextDocument document;
+  document.setMarkdown(markdown);
+  return document.toPlainText().simplified();
+}
+
 QVariantList linesForView(const std::vector<WhatsNew::Line>& lines) {
   QVariantList list;
   for (const WhatsNew::Line& line : lines) {
+    const bool heading = line.kind == WhatsNew::Line::Kind::heading;
+    const QString text = QString::fromStdString(line.text);
     list.append(QVariantMap{
-        {QStringLiteral("heading"), line.kind == WhatsNew::Line::Kind::heading},
-        {QStringLiteral("text"), QString::fromStdString(line.text)},
+        {QStringLiteral("heading"), heading},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("spoken"), heading ? text : spokenMarkdown(text)},
     });
   }
   return list;

@@ -1,6 +1,8 @@
 #include "ui/base/AccessibleElement.h"
 
 #include <QAccessible>
+#include <algorithm>
+#include <cmath>
 
 namespace torvik {
 
@@ -48,6 +50,50 @@ void AccessibleElement::setExpanded(bool expanded) {
     QAccessibleStateChangeEvent event(this, changed);
     QAccessible::updateAccessibility(&event);
   }
+}
+
+void AccessibleElement::setCurrentValue(double value) {
+  if (value == m_currentValue) {
+    return;
+  }
+  m_currentValue = value;
+  Q_EMIT accessibleChanged();
+  if (hasRange() && QAccessible::isActive()) {
+    QAccessibleValueChangeEvent changed(this, value);
+    QAccessible::updateAccessibility(&changed);
+  }
+}
+
+void AccessibleElement::setMinimumValue(double value) {
+  if (value == m_minimumValue) {
+    return;
+  }
+  m_minimumValue = value;
+  Q_EMIT accessibleChanged();
+}
+
+void AccessibleElement::setMaximumValue(double value) {
+  if (value == m_maximumValue) {
+    return;
+  }
+  m_maximumValue = value;
+  Q_EMIT accessibleChanged();
+}
+
+void AccessibleElement::setMinimumStep(double step) {
+  if (step == m_minimumStep) {
+    return;
+  }
+  m_minimumStep = step;
+  Q_EMIT accessibleChanged();
+}
+
+bool AccessibleElement::requestValue(double value) {
+  if (!isEnabled() || !hasRange() || std::isnan(value)) {
+    return false;
+  }
+  Q_EMIT valueRequested(std::clamp(value, m_minimumValue, m_maximumValue));
+  return true;
 }
 
 bool AccessibleElement::trigger(const QString& name) {

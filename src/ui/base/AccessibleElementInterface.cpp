@@ -22,11 +22,35 @@ bool ignoredByQml(const QQuickItem* item) {
   return false;
 }
 
+/// Whether the item is an element of the tree of its own. A hidden one without a name says
+/// nothing and is left out, as an ignored one is.
+bool isElement(QQuickItem* item) {
+  if (ignoredByQml(item)) {
+    return false;
+  }
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(item);
+  return element != nullptr && (item->isVisible() || !element->text(QAccessible::Name).isEmpty());
+}
+
+/// Whether the keyboard focus, on `focused`, is the element's: on it, or on an item inside it
+/// that has no element of its own between them.
+bool speaksForFocus(const QQuickItem& element, QQuickItem* focused) {
+  if (focused == nullptr || (focused != &element && !element.isAncestorOf(focused))) {
+    return false;
+  }
+  for (QQuickItem* at = focused; at != nullptr && at != &element; at = at->parentItem()) {
+    if (isElement(at)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 /// The accessible items nearest below `item`, in the order of its children. An ignored item
 /// stands for nothing of its own, as in Qt's own tree: the items below it are looked through.
 void collectAccessible(QQuickItem* item, QList<QQuickItem*>& found) {
   for (QQuickItem* child : item->childItems()) {
-    if (!ignoredByQml(child) && QAccessible::queryAccessibleInterface(child) != nullptr) {
+    if (isElement(child)) {
       found.append(child);
     } else {
       collectAccessible(child, found);
@@ -168,9 +192,9 @@ QAccessible::State AccessibleElementInterface::state() const {
   state.selected = attached("selected").toBool();
   state.selectable = state.selected || attached("selectable").toBool();
   state.disabled = !owner->isEnabled();
-  // The keyboard focus may sit on an item inside, such as a slider this element speaks for.
-  const QQuickItem* focused = window->activeFocusItem();
-  state.focused = focused != nullptr && (focused == owner || owner->isAncestorOf(focused));
+  // The keyboard focus may sit on an item inside that this element speaks for; a control inside
+  // with an element of its own is the focused one, not this container too.
+  state.focused = speaksForFocus(*owner, window->activeFocusItem());
   state.focusable = state.focused || owner->activeFocusOnTab();
   state.expandable = owner->expandable();
   state.expanded = owner->expandable() && owner->expanded();
@@ -192,6 +216,9 @@ void* AccessibleElementInterface::interface_cast(QAccessible::InterfaceType kind
   if (kind == QAccessible::ActionInterface) {
     return static_cast<QAccessibleActionInterface*>(this);
   }
+  if (kind == QAccessible::ValueInterface && item() != nullptr && item()->hasRange()) {
+    return static_cast<QAccessibleValueInterface*>(this);
+  }
   return QAccessibleObject::interface_cast(kind);
 }
 
@@ -208,6 +235,30 @@ void AccessibleElementInterface::doAction(const QString& name) {
 
 QStringList AccessibleElementInterface::keyBindingsForAction(const QString&) const {
   return {};
+}
+
+QVariant AccessibleElementInterface::currentValue() const {
+  return item() != nullptr ? QVariant(item()->currentValue()) : QVariant();
+}
+
+void AccessibleElementInterface::setCurrentValue(const QVariant& value) {
+  bool ok = false;
+  const double wanted = value.toDouble(&ok);
+  if (AccessibleElement* owner = item(); owner != nullptr && ok) {
+    owner->requestValue(wanted);
+  }
+}
+
+QVariant AccessibleElementInterface::maximumValue() const {
+  return item() != nullptr ? QVariant(item()->maximumValue()) : QVariant();
+}
+
+QVariant AccessibleElementInterface::minimumValue() const {
+  return item() != nullptr ? QVariant(item()->minimumValue()) : QVariant();
+}
+
+QVariant AccessibleElementInterface::minimumStepSize() const {
+  return item() != nullptr ? QVariant(item()->minimumStep()) : QVariant();
 }
 
 } // namespace torvik

@@ -10,11 +10,13 @@ namespace torvik {
 class AccessibleElement;
 
 /// The accessible element of an `AccessibleElement`: the role, name and description its QML
-/// sets through `Accessible`, its value in words, its box on the screen, the accessible items
-/// inside it as its children, and its named actions. Qt Quick's own element of an item is not
-/// public, so this one stands in for it and keeps to what it does for the tree: parents and
+/// sets through `Accessible`, its value in words and, on a range, as a number, its box on the
+/// screen, the accessible items inside it as its children, and its named actions. Qt Quick's own element of
+/// an item is not public, so this one stands in for it and keeps to what it does for the tree: parents and
 /// children are the nearest items that are accessible themselves.
-class AccessibleElementInterface final : public QAccessibleObject, public QAccessibleActionInterface {
+class AccessibleElementInterface final : public QAccessibleObject,
+                                         public QAccessibleActionInterface,
+                                         public QAccessibleValueInterface {
 public:
   explicit AccessibleElementInterface(AccessibleElement* item);
 
@@ -36,6 +38,12 @@ public:
   QStringList actionNames() const override;
   void doAction(const QString& name) override;
   QStringList keyBindingsForAction(const QString& name) const override;
+
+  QVariant currentValue() const override;
+  void setCurrentValue(const QVariant& value) override;
+  QVariant maximumValue() const override;
+  QVariant minimumValue() const override;
+  QVariant minimumStepSize() const override;
 
 private:
   AccessibleElement* item() const;

@@ -10,7 +10,7 @@ namespace torvik::UiSetup {
 
 /// Application-wide settings every executable with views makes once, after creating the
 /// QGuiApplication: the user-interface font, and the accessible elements of the views' own
-/// controls (`AccessibleElement`).
+/// controls (`AccessibleElement`) and of menu items (`AccessibleMenuItemInterface`).
 void configureApplication();
 
 /// Makes the views' module and the icon image provider ("image://torvik/...") available to an

@@ -116,6 +116,14 @@ PanelBridge::PanelBridge(QString home,
 
 PanelBridge::~PanelBridge() = default;
 
+void PanelBridge::setHasTray(bool hasTray) {
+  if (hasTray == m_hasTray) {
+    return;
+  }
+  m_hasTray = hasTray;
+  Q_EMIT hasTrayChanged();
+}
+
 void PanelBridge::setView(const PanelView& panel) {
   m_panel = panel;
   const bool problems = panel.filter == "problems";

@@ -67,6 +67,7 @@ class PanelBridge final : public QObject {
   Q_PROPERTY(torvik::KeyedListModel* connectorRows READ connectorRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* managedOnlineRows READ managedOnlineRows CONSTANT)
   Q_PROPERTY(torvik::ConfigPathActions* paths READ paths CONSTANT)
+  Q_PROPERTY(bool hasTray READ hasTray NOTIFY hasTrayChanged)
 
 public:
   /// Performs an action; returns the number of problems copied for `copyAllProblems`, the number
@@ -141,8 +142,14 @@ public:
     }
   }
 
+  /// Whether a tray icon opens the panel; the welcome sends the user there only when one does.
+  bool hasTray() const { return m_hasTray; }
+  /// Set by the application shell once it knows whether the desktop has a tray.
+  void setHasTray(bool hasTray);
+
 Q_SIGNALS:
   void viewChanged();
+  void hasTrayChanged();
 
 private:
   const ServerGroup* groupNamed(const std::string& name) const;
@@ -152,6 +159,7 @@ private:
   Perform m_perform;
   KeyHandler m_keys;
   AppMenuSource m_appMenu;
+  bool m_hasTray = true;
   Clipboard& m_clipboard;
   PanelView m_panel;
   QVariantMap m_view;

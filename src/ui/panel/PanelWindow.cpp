@@ -243,7 +243,7 @@ void PanelWindow::layoutNote() {
   }
   // A strip under the panel's own footer, in the panel's font and the desktop's scheme, with the
   // footer's divider above it so that it reads as part of the panel. A longer note shrinks a
-  // little before it is cut.
+  // little before it is cut; a screen reader reads it as the panel's last text.
   QQmlComponent component(engine);
   component.setData(
       QByteArrayLiteral("import QtQuick\n"
@@ -258,7 +258,8 @@ void PanelWindow::layoutNote() {
                         "anchors.centerIn: parent;\n"
                         "    width: parent.width - 16; horizontalAlignment: Text.AlignHCenter;\n"
                         "    fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9; elide: Text.ElideRight;\n"
-                        "    font: Theme.caption; color: parent.colors.textSecondary }\n"
+                        "    font: Theme.caption; color: parent.colors.textSecondary;\n"
+                        "    Accessible.role: Accessible.StaticText; Accessible.name: text }\n"
                         "}\n"),
       QUrl());
   auto* note = qobject_cast<QQuickItem*>(component.create(qmlContext(m_content)));

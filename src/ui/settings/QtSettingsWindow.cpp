@@ -112,9 +112,6 @@ void QtSettingsWindow::build() {
   // buffers it was made with, so only then does the glass look, chosen later, show through. The
   // other looks' opaque fill covers the whole window.
   m_window->setColor(Qt::transparent);
-  m_window->setMinimumSize(QSize(kWidth, kHeight));
-  m_window->setMaximumSize(QSize(kWidth, kHeight));
-  m_window->resize(kWidth, kHeight);
   placeInMiddle();
   QQmlComponent component(&m_engine);
   component.setData(QByteArrayLiteral("import Torvik.Settings\nSettingsView {}\n"), QUrl());
@@ -157,8 +154,13 @@ void QtSettingsWindow::placeInMiddle() {
     return;
   }
   m_placedWith = m_window->frameMargins();
-  m_window->setFramePosition(
-      SettingsPlacement::frameTopLeft(screen->availableGeometry(), QSize(kWidth, kHeight), m_placedWith));
+  // A screen too low for the whole window gets a lower one, whose panes scroll.
+  const QRect area = screen->availableGeometry();
+  const QSize size = SettingsPlacement::fittedContent(area, QSize(kWidth, kHeight), m_placedWith);
+  m_window->setMinimumSize(size);
+  m_window->setMaximumSize(size);
+  m_window->resize(size);
+  m_window->setFramePosition(SettingsPlacement::frameTopLeft(area, size, m_placedWith));
 }
 
 void QtSettingsWindow::revealFocus() {

@@ -20,7 +20,8 @@ class SettingsBridge;
 
 /// The settings window: one per run, built at the first opening and afterwards only hidden and
 /// shown again, so that it keeps its tab. It keeps the window manager's frame at a fixed size,
-/// placed whole in the middle of the screen; its close button, Escape, Ctrl+W and a request to
+/// placed whole in the middle of the screen (on a screen too low for it, lower, its panes
+/// scrolling inside); its close button, Escape, Ctrl+W and a request to
 /// minimise it hide it. A pointer press or key press in it reaches the shortcut recorder first,
 /// and recording ends when the window hides or loses activation; then the views take the keys,
 /// and what they leave switches tabs (Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown, Ctrl+PageUp). A
@@ -48,7 +49,8 @@ private:
   class Window;
 
   void build();
-  /// Puts the frame in the middle of the primary screen, with the frame's size as now known.
+  /// Sizes the window for the primary screen and puts the frame in its middle, with the frame's
+  /// size as now known.
   void placeInMiddle();
   /// Scrolls the pane that holds the control with the keyboard focus until the control shows.
   void revealFocus();

@@ -4,6 +4,11 @@
 
 namespace torvik::SettingsPlacement {
 
+QSize fittedContent(const QRect& area, QSize content, const QMargins& frame) {
+  const int room = area.height() - frame.top() - frame.bottom();
+  return {content.width(), std::min(content.height(), std::max(kMinimumHeight, room))};
+}
+
 QPoint frameTopLeft(const QRect& area, QSize content, const QMargins& frame) {
   const QSize framed = content.grownBy(frame);
   // Half of what is left over on each side; the far edge first, so the near one wins.

@@ -109,6 +109,7 @@ Item {
                         pixels: 10
                         shrinkTo: 0.8
                         color: view.colors.secondary
+                        Accessible.ignored: true
                     }
                 }
             }

@@ -4,8 +4,9 @@ import Torvik.Ui
 
 // One widget as it sits on the desktop: a rounded backdrop of its own, the widget's content
 // inside the margin (faded when its snapshot is old), moved by dragging, with a menu to remove
-// it or to add another.
-Item {
+// it or to add another. The menu opens on a right click, the menu key or Shift+F10; a screen
+// reader finds the widget by its name, its texts inside it, and the menu's items as its actions.
+AccessibleElement {
     id: placed
 
     required property var bridge
@@ -16,6 +17,27 @@ Item {
 
     width: bridge.widgetWidth
     height: bridge.widgetHeight
+    focus: interactive
+
+    Accessible.role: Accessible.Grouping
+    // In the gallery it is the sample under the widget's name.
+    Accessible.name: interactive ? bridge.displayName : "Sample"
+    // Its menu first, never an action that takes it away on a screen reader's plain press.
+    actionNames: !interactive ? [] : ["ShowMenu", "Add Widgets\u2026"].concat(bridge.canRemove() ? ["Remove Widget"] : [])
+    onActionTriggered: name => {
+        if (name === "ShowMenu")
+            menu.popupAt(placed, 0, 0)
+        else if (name === "Remove Widget")
+            placed.bridge.remove()
+        else
+            placed.bridge.addWidgets()
+    }
+    Keys.onPressed: event => {
+        if (interactive && (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))) {
+            event.accepted = true
+            menu.popupAt(placed, 0, 0)
+        }
+    }
 
     Rectangle {
         objectName: "widgetBackdrop"
@@ -100,6 +122,15 @@ Item {
             const now = mapToGlobal(mouse.x, mouse.y)
             placed.Window.window.x = windowAt.x + now.x - pressedAt.x
             placed.Window.window.y = windowAt.y + now.y - pressedAt.y
+        }
+    }
+
+    // The keys come back to the widget when its menu closes.
+    Connections {
+        target: menu
+        function onClosed() {
+            if (placed.interactive)
+                placed.forceActiveFocus()
         }
     }
 

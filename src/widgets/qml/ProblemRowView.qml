@@ -2,7 +2,8 @@ import QtQuick
 import Torvik.Ui
 
 // One server that needs the user: its mark, its name over the agents that declare it, and its
-// status, which is never squeezed: the name gives way first.
+// status, which is never squeezed: the name gives way first. A screen reader reads the row as
+// one text.
 Item {
     id: rowView
 
@@ -11,6 +12,8 @@ Item {
 
     objectName: "problemRow"
     height: 30
+    Accessible.role: Accessible.StaticText
+    Accessible.name: [row.name, row.agents, row.status].filter(part => part.length > 0).join(", ")
 
     WidgetMarkView {
         id: mark
@@ -34,6 +37,7 @@ Item {
             pixels: 12
             weight: Font.Medium
             color: rowView.colors.primary
+            Accessible.ignored: true
         }
 
         WidgetLine {
@@ -43,6 +47,7 @@ Item {
             text: rowView.row.agents
             pixels: 10.5
             color: rowView.colors.secondary
+            Accessible.ignored: true
         }
     }
 
@@ -56,5 +61,6 @@ Item {
         text: rowView.row.status
         pixels: 11
         color: rowView.colors.secondary
+        Accessible.ignored: true
     }
 }

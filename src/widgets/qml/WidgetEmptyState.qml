@@ -14,7 +14,7 @@ Item {
         width: parent.width
         spacing: 4
 
-        PlainLabel {
+        SpokenLabel {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "torvik"
@@ -22,7 +22,7 @@ Item {
             color: empty.colors.secondary
         }
 
-        PlainLabel {
+        SpokenLabel {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

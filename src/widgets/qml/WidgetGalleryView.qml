@@ -1,9 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import Torvik.Ui
 
 // The widgets to choose from, drawn from the sample snapshot: each in every size it comes in,
-// with its name, what it shows and a button that puts it on the desktop.
+// with its name, what it shows and a button that puts it on the desktop. A screen reader hears
+// each name as a heading, the sample's texts, what it shows, and a button named by its widget
+// (and its size, where the widget comes in two).
 Rectangle {
     id: gallery
 
@@ -12,6 +13,15 @@ Rectangle {
 
     readonly property color textColor: dark ? "#f2f2f2" : "#1d1d1f"
     readonly property color captionColor: dark ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.6)
+    readonly property themeColors theme: Theme.colors(dark ? ColorScheme.Dark : ColorScheme.Light, false)
+
+    /// How many sizes of that widget the gallery shows.
+    function sizesOf(kind) {
+        let sizes = 0
+        for (let i = 0; i < samples.length; ++i)
+            sizes += samples[i].kind === kind ? 1 : 0
+        return sizes
+    }
 
     color: dark ? "#1e1e20" : "#ececee"
     implicitWidth: 24 + 170 + 24 + 364 + 24
@@ -37,15 +47,18 @@ Rectangle {
                     interactive: false
                 }
 
-                PlainLabel {
+                SpokenLabel {
+                    objectName: "galleryTitle"
                     width: parent.width
                     elide: Text.ElideRight
                     text: modelData.displayName
                     font: Theme.font(13, Font.DemiBold)
                     color: gallery.textColor
+                    Accessible.role: Accessible.Heading
                 }
 
-                PlainLabel {
+                SpokenLabel {
+                    objectName: "galleryDescription"
                     width: parent.width
                     wrapMode: Text.WordWrap
                     text: modelData.description
@@ -53,9 +66,13 @@ Rectangle {
                     color: gallery.captionColor
                 }
 
-                Button {
+                CardButton {
                     objectName: "addButton"
-                    text: "Add Widget"
+                    height: 26
+                    title: "Add Widget"
+                    spoken: "Add " + modelData.displayName
+                            + (gallery.sizesOf(modelData.kind) > 1 ? ", " + modelData.family : "")
+                    theme: gallery.theme
                     onClicked: modelData.addWidgets()
                 }
             }

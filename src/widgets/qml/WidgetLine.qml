@@ -2,8 +2,8 @@ import QtQuick
 import Torvik.Ui
 
 // One line of a widget, drawn plain (a snapshot's names are never markup), at a size in
-// logical pixels, shrinking to `shrinkTo` of it before it is cut short.
-PlainLabel {
+// logical pixels, shrinking to `shrinkTo` of it before it is cut short. A screen reader reads it.
+SpokenLabel {
     id: line
 
     property real pixels: 11

@@ -227,13 +227,71 @@ TEST(WhatsNewView, ShowsTheNotesAndRecordsThemAsSeenWhenContinued) {
   launcher.open(true);
   EXPECT_EQ(launcher.window(), shown);
 
-  // A screen reader's press continues as a click does.
-  QQuickItem* button = find(root, QStringLiteral("continue"));
-  ASSERT_TRUE(button);
+  // The launcher's icon heads it.
+  QQuickItem* icon = find(root, QStringLiteral("appIcon"));
+  ASSERT_TRUE(icon);
+  EXPECT_TRUE(icon->isVisible());
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return icon->property("status").toInt() == 1; })) << "Image.Ready";
+
+  // A screen reader reads the title and the headings as headings and a bullet as its words, with
+  // no scroll bar while nothing scrolls and nothing hidden without a name; its press continues as a
+  // click does.
   activateAccessibility();
+  QQuickWindow& window = *launcher.window();
+  EXPECT_NE(findAccessible(root, QAccessible::Heading, QStringLiteral("What's new in torvik 9.9")), nullptr);
+  EXPECT_NE(findAccessible(root, QAccessible::Heading, QStringLiteral("Highlights")), nullptr);
+  EXPECT_NE(findAccessible(root, QAccessible::StaticText, QStringLiteral("Checks are faster.")), nullptr)
+      << "the bullet without its Markdown";
+  EXPECT_EQ(find(root, QStringLiteral("notesScrollBar"))->isVisible(), false);
+  EXPECT_EQ(hiddenWithoutAName(window).join(QLatin1Char('\n')).toStdString(), "");
+  QQuickItem* button = findAccessible(root, QAccessible::Button, QStringLiteral("Continue"));
+  ASSERT_TRUE(button);
+  EXPECT_EQ(actionsOf(button).value(0), QAccessibleActionInterface::pressAction());
   ASSERT_TRUE(doAccessibleAction(button));
   ASSERT_TRUE(ViewHarness::waitFor([&] { return launcher.window() == nullptr; }));
   EXPECT_EQ(f.defaults->string(AppPreferences::Keys::kWhatsNewLastSeenVersion), "9.9");
+}
+
+// "Continue" has the keyboard from the start and shows its ring; Return, Space and Escape each
+// close the window and record the notes as seen.
+TEST(WhatsNewView, ContinueHasTheKeyboardAndEveryClosingKeyRecordsTheNotesAsSeen) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+  } keys[] = {{"Return", Qt::Key_Return},
+              {"Enter", Qt::Key_Enter},
+              {"Space", Qt::Key_Space},
+              {"Escape", Qt::Key_Escape}};
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.name);
+    NotesFixture f;
+    f.defaults->set(AppPreferences::Keys::kWhatsNewLastSeenVersion, "9.8");
+    const bool dark = key.key == Qt::Key_Escape;
+    appearanceOf(f.engine)->setThemeRaw(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    WhatsNewLauncher launcher(f.engine, f.defaults, f.folder());
+    launcher.open(true);
+    ASSERT_TRUE(launcher.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(launcher.window()));
+    QQuickItem* focused = launcher.window()->activeFocusItem();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("continue"));
+    bool ringShows = false;
+    for (QQuickItem* child : focused->childItems()) {
+      ringShows =
+          ringShows ||
+          (QString::fromLatin1(child->metaObject()->className()).startsWith(QStringLiteral("FocusRing")) &&
+           child->isVisible());
+    }
+    EXPECT_TRUE(ringShows);
+    if (key.key == Qt::Key_Return || dark) {
+      QDir().mkpath(ViewHarness::shotsFolder());
+      launcher.window()->grabWindow().save(ViewHarness::shotsFolder() + QStringLiteral("/whats-new-focus-") +
+                                           (dark ? QStringLiteral("dark.png") : QStringLiteral("light.png")));
+    }
+    QTest::keyClick(launcher.window(), key.key);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return launcher.window() == nullptr; }));
+    EXPECT_EQ(f.defaults->string(AppPreferences::Keys::kWhatsNewLastSeenVersion), "9.9");
+  }
 }
 
 TEST(WhatsNewView, TheCloseButtonAlsoRecordsTheVersionAndNothingOpensWithoutNotes) {

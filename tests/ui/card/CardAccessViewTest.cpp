@@ -171,6 +171,7 @@ void brokenGithub(CardViewKit& kit) {
   for (auto& source : kit.f.engine.groupList[0].sources) {
     source.canSwitch = true;
   }
+  kit.f.engine.groupList[0].tools[0].description = "Search code in every repository.\nTakes a query.";
   kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {"gone_tool"}},
                                           {"id:Cursor:github", {"gone_tool"}}};
   kit.f.defaults->set(AppPreferences::Keys::kUsageWindow, int64_t{30});
@@ -227,6 +228,7 @@ TEST(CardAccessView, AScreenReaderReadsTheCardsTextsRowsAndFoldsAsTheyShow) {
       {QAccessible::Link, QString::fromStdString(model.why->revealTitle), Expect::focusable},
       {QAccessible::StaticText, QStringLiteral("Set up differently")},
       {QAccessible::StaticText, QString::fromStdString(model.differs->sentence)},
+      {QAccessible::Heading, QString::fromStdString(model.usedBy.title)},
       {QAccessible::Button, codeRow, Expect::focusable},
       {QAccessible::CheckBox, QStringLiteral("Claude Code switch"), Expect::checked},
       {QAccessible::Button,
@@ -237,10 +239,21 @@ TEST(CardAccessView, AScreenReaderReadsTheCardsTextsRowsAndFoldsAsTheyShow) {
   expectRows(window, rows);
   EXPECT_EQ(countSpoken(window, QAccessible::StaticText, QString::fromStdString(code->name)), 0)
       << "the row's lines are read once, as the row";
+  EXPECT_EQ(test::hiddenWithoutAName(window).join(QLatin1Char('\n')).toStdString(), "");
 
-  // The tools block lies below the card's visible part, and is read once it is scrolled into view.
+  // The tools block lies below the card's visible part, and is read once it is scrolled into view:
+  // its title, and a tool's name, the first line of its description and its calls before its
+  // switch.
   scrollToEnd(kit);
-  expectRows(window, {{QAccessible::Button, QStringLiteral("Not used in 30 days \u00B7 1"), Expect::collapsed,
+  ASSERT_FALSE(model.tools.used.empty());
+  const CardToolRowView& tool = model.tools.used.front();
+  ASSERT_TRUE(tool.secondLine && tool.count && tool.lastUsed);
+  expectRows(window, {{QAccessible::Heading, QString::fromStdString(model.tools.title)},
+                      {QAccessible::StaticText, QStringLiteral("search_code")},
+                      {QAccessible::StaticText, QStringLiteral("Search code in every repository.")},
+                      {QAccessible::StaticText, QString::fromStdString(*tool.count + ", " + *tool.lastUsed),
+                       Expect::nothing, QString::fromStdString(tool.countHelp)},
+                      {QAccessible::Button, QStringLiteral("Not used in 30 days \u00B7 1"), Expect::collapsed,
                        QStringLiteral("Show these tools")},
                       {QAccessible::Button, QStringLiteral("Hidden \u00B7 1"), Expect::collapsed,
                        QStringLiteral("Show these tools")},
@@ -383,6 +396,9 @@ TEST(CardAccessView, EveryControlOfTheCardTakesTheKeyboardInOrderWithItsRing) {
         break;
       }
       EXPECT_TRUE(focus.ringShows) << focus.name;
+      // A screen reader hears one element with the focus: the control, not its row as well.
+      EXPECT_EQ(test::focusedAccessibles(window).size(), 1)
+          << focus.name << ": " << test::focusedAccessibles(window).join(QStringLiteral(" | ")).toStdString();
       order.push_back(focus.name);
       press(kit, Qt::Key_Tab);
     }
@@ -538,6 +554,7 @@ TEST(CardAccessView, TheAskWindowReadsItsDeadlineAndHasAScrollBarOnlyWhenItScrol
   EXPECT_TRUE(std::none_of(spoken.begin(), spoken.end(), [](const Spoken& one) {
     return one.role == QAccessible::ScrollBar;
   })) << "nothing to scroll, no scroll bar";
+  EXPECT_EQ(test::hiddenWithoutAName(window).join(QLatin1Char('\n')).toStdString(), "");
 
   // Many asks scroll: the scroll bar is drawn and named, and Tab scrolls the focused ask into view.
   AskWindowKit many(12);

@@ -2,6 +2,7 @@
 // window, how its height follows the content (and the confirm bar), its flags, the key presses it
 // hands on to the panel, and hiding and showing again.
 #include "card/CardViewKit.h"
+#include "support/AccessibleControls.h"
 #include "ui/base/UiSetup.h"
 #include "ui/card/CardWindow.h"
 
@@ -99,10 +100,13 @@ TEST(CardWindowView, StandsBesideThePanelAsTallAsItsContentAndFollowsAPendingSwi
   kit.settle();
   ASSERT_TRUE(ViewHarness::waitFor([&] { return card->height() == before; }));
 
-  // Closing hides the window; the next card reuses it.
+  // Closing hides the window; the next card reuses it. The hidden window's emptied views leave
+  // no element without a name in the tree.
   kit.f.state->closeCard();
   kit.window->hide();
   EXPECT_FALSE(kit.window->isShown());
+  kit.settle();
+  EXPECT_EQ(test::hiddenWithoutAName(*card).join(QLatin1Char('\n')).toStdString(), "");
   kit.f.state->rowClicked("github");
   kit.window->show();
   kit.settle();

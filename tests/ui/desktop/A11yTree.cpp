@@ -9,6 +9,9 @@
 //                                    offers, one a line
 //   torvik-a11y states <name>        which of "checked", "selected" and "focused" the first shown
 //                                    accessible so named is, one a line
+//   torvik-a11y value <name>         the value of the first shown accessible so named: "current
+//                                    minimum maximum step"
+//   torvik-a11y set-value <name> <v> sets that value, as a screen reader's slider keys do
 //   A name ending in "*" matches every name that starts with what comes before it. "<role>|<name>"
 //   names only an accessible of that role, as the dump writes it ("page tab|General").
 // Exits with 1 when torvik or the accessible is not found, 2 on a usage error. TORVIK_A11Y_APP names
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() < 2 || (args[1] != QStringLiteral("dump") && args.size() < 3)) {
-    std::fputs("usage: torvik-a11y dump | where <name> | press <name> | actions <name> | states <name>\n",
+    std::fputs("usage: torvik-a11y dump | where <name> | press <name> | actions <name> | states <name> | "
+               "value <name> | set-value <name> <value>\n",
                stderr);
     return 2;
   }
@@ -245,6 +249,37 @@ int main(int argc, char** argv) {
       std::puts("focused");
     }
     return 0;
+  }
+  const QString value = QStringLiteral("org.a11y.atspi.Value");
+  const auto property = [&](const QString& key) {
+    const QDBusMessage reply = call(bus, *found, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("Get"), {value, key});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+               ? std::optional<double>(reply.arguments().at(0).value<QDBusVariant>().variant().toDouble())
+               : std::nullopt;
+  };
+  if (command == QStringLiteral("value")) {
+    const auto current = property(QStringLiteral("CurrentValue"));
+    const auto minimum = property(QStringLiteral("MinimumValue"));
+    const auto maximum = property(QStringLiteral("MaximumValue"));
+    const auto step = property(QStringLiteral("MinimumIncrement"));
+    if (!current || !minimum || !maximum || !step) {
+      std::fputs("torvik-a11y: no value\n", stderr);
+      return 1;
+    }
+    std::printf("%g %g %g %g\n", *current, *minimum, *maximum, *step);
+    return 0;
+  }
+  if (command == QStringLiteral("set-value") && args.size() >= 4) {
+    bool ok = false;
+    const double wantedValue = args[3].toDouble(&ok);
+    if (!ok) {
+      return 2;
+    }
+    const QDBusMessage reply = call(
+        bus, *found, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+        {value, QStringLiteral("CurrentValue"), QVariant::fromValue(QDBusVariant(QVariant(wantedValue)))});
+    return reply.type() == QDBusMessage::ReplyMessage ? 0 : 1;
   }
   std::fputs("torvik-a11y: unknown command\n", stderr);
   return 2;

@@ -1,8 +1,10 @@
 // The panel's menus as a user meets them: the footer's application menu opens at the pointer and
 // grows away from it, a double click on its button chooses nothing, its key equivalents show and
 // work while it is open; the status line's tip stays off its menu; a sub-menu opens beside its menu
-// or below its item, never under the pointer that opened it, and goes by keyboard; a menu is as
-// wide as its widest item up to its room, and opaque in every look.
+// or below its item, never under the pointer that opened it, and goes by keyboard; the keys walk a
+// menu whose every item offers a screen reader its press first; a menu is as wide as its widest
+// item up to its room, and opaque in every look.
+#include "support/AccessibleControls.h"
 #include "support/PanelHarness.h"
 
 #include <QGuiApplication>
@@ -191,6 +193,41 @@ QList<QQuickItem*> shownTitles(ViewHarness& view) {
     }
   }
   return titles;
+}
+
+// The keys walk a menu, over its separator, and every item offers a screen reader its press first,
+// as every other control does, then its focus.
+TEST(PanelMenusView, TheKeysWalkTheAppMenuAndEachItemsFirstActionIsItsPress) {
+  activateAccessibility();
+  AppMenuPanel panel;
+  QQuickItem* button = panel.view->item(QStringLiteral("appMenuButton"));
+  button->forceActiveFocus(Qt::TabFocusReason);
+  QTest::keyClick(&panel.view->window(), Qt::Key_Return);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return panel.isOpen(); }));
+  const auto focusedItem = [&]() -> QString {
+    QQuickItem* focused = panel.view->window().activeFocusItem();
+    return focused != nullptr ? focused->objectName() : QString();
+  };
+  const struct {
+    Qt::Key key;
+    const char* focused;
+  } steps[] = {{Qt::Key_Down, "appMenu:settings"},
+               {Qt::Key_Down, "appMenu:whatsNew"},
+               {Qt::Key_Down, "appMenu:quit"},
+               {Qt::Key_Up, "appMenu:whatsNew"}};
+  for (const auto& step : steps) {
+    QTest::keyClick(&panel.view->window(), step.key);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedItem() == QString::fromLatin1(step.focused); }))
+        << step.focused << " (focus on " << focusedItem().toStdString() << ")";
+    QQuickItem* item = panel.view->window().activeFocusItem();
+    EXPECT_EQ(actionsOf(item), (QStringList{QAccessibleActionInterface::pressAction(),
+                                            QAccessibleActionInterface::setFocusAction()}))
+        << step.focused;
+    EXPECT_TRUE(accessibleOf(item)->state().focused);
+  }
+  QTest::keyClick(&panel.view->window(), Qt::Key_Return);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return !panel.isOpen(); }));
+  EXPECT_EQ(panel.chosen, QStringList{QStringLiteral("whatsNew")});
 }
 
 /// An agent whose two config files have long paths, on the Agents tab: a right click on its header

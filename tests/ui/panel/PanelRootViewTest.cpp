@@ -170,6 +170,12 @@ TEST(PanelRootView, BothNotesShowUsageFirstAndShrinkTheList) {
     EXPECT_EQ(welcome.bottom(), 121 + 408);
     EXPECT_GT(usage.height(), 60);
     view->saveShot(QStringLiteral("panel-notes"));
+    // Where no tray is, the welcome says so instead of sending the user to one.
+    demo.bridge().setHasTray(false);
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      return textOf(view->item(QStringLiteral("welcomeText"))).contains(QStringLiteral("no tray"));
+    }));
+    view->saveShot(QStringLiteral("panel-notes-no-tray"));
     QTest::mouseClick(&view->window(), Qt::LeftButton, {},
                       rectIn(view->item(QStringLiteral("usageTurnOff")), view->frame()).center().toPoint());
     QTest::mouseClick(&view->window(), Qt::LeftButton, {},

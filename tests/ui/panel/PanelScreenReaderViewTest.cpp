@@ -1,6 +1,7 @@
 // What a screen reader hears in the panel: each row one element whose name, description and
-// states say what the row shows, texts parted by separators; rows scrolled out of the list are not
-// shown; a server's icon names its server.
+// states say what the row shows, texts parted by separators; the section headings, the fold, the
+// notes and the empty states; rows scrolled out of the list are not shown; a server's icon names
+// its server; nothing hidden without a name stands in the tree.
 #include "support/AccessibleControls.h"
 #include "support/PanelHarness.h"
 
@@ -45,6 +46,31 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
   agents.base().tab = "agents";
   agents.publish();
   auto agentView = panelHarness(agents, ColorScheme::Light);
+  // The first run's notes, on a desktop with a tray and on one without.
+  DemoPanel notes;
+  notes.base().showsUsageNote = true;
+  notes.base().showsWelcome = true;
+  notes.publish();
+  auto notesView = panelHarness(notes, ColorScheme::Light);
+  DemoPanel trayless;
+  trayless.base().showsWelcome = true;
+  trayless.bridge().setHasTray(false);
+  trayless.publish();
+  auto traylessView = panelHarness(trayless, ColorScheme::Light);
+  // A short list, whose fold of turned-off servers shows.
+  DemoPanel short_({group("github", HealthState::healthy, 8), group("sqlite", HealthState::off, 0, "Grok"),
+                    group("puppeteer", HealthState::off, 0, "Goose")});
+  auto shortView = panelHarness(short_, ColorScheme::Light);
+  // Lists with nothing to list.
+  DemoPanel noMatch;
+  noMatch.base().query = "zzz";
+  noMatch.publish();
+  auto noMatchView = panelHarness(noMatch, ColorScheme::Light);
+  DemoPanel noAgents(std::vector<ServerGroup>{});
+  noAgents.base().tab = "agents";
+  noAgents.base().firstPassDone = true;
+  noAgents.publish();
+  auto noAgentsView = panelHarness(noAgents, ColorScheme::Light);
   ViewHarness icons(
       QStringLiteral("Row {\n"
                      " ServerIconView { objectName: \"plain\"; theme: frame.theme; iconKind: \"asset\";"
@@ -54,28 +80,64 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
                      "}"),
       QSize(60, 30));
 
+  enum class State { none, selected, collapsed };
   struct Case {
     const char* control;
     std::function<QQuickItem*()> item;
     QAccessible::Role role;
     const char* name; ///< ending in "*": a name that starts so
     const char* description;
-    bool selected;
+    State state = State::none;
   };
   const Case cases[] = {
       {"a broken server's row, selected",
        [&] { return part(*serverView, QStringLiteral("serverRow:figma")); }, QAccessible::Button,
-       "figma, Broken, No answer in 10 s, No tools: it never answered, Used by *", "", true},
+       "figma, Broken, No answer in 10 s, No tools: it never answered, Used by *", "", State::selected},
       {"a server's row with its counts",
        [&] { return part(*serverView, QStringLiteral("serverRow:stripe")); }, QAccessible::Button,
-       "stripe, *, Set up differently in Cursor and Claude Desktop, 2 tools, Used by *", "", false},
+       "stripe, *, Set up differently in Cursor and Claude Desktop, 2 tools, Used by *", ""},
+      {"a section's heading, with its count",
+       [&] {
+         return part(*serverView, QStringLiteral("sectionHeader:All servers"),
+                     QStringLiteral("sectionTitle"));
+       },
+       QAccessible::Heading, "All servers *", ""},
+      {"the fold of turned-off servers, folded",
+       [&] { return part(*shortView, QStringLiteral("turnedOffFold")); }, QAccessible::Button,
+       "Turned off, 2 servers", "", State::collapsed},
       {"an agent's row",
        [&] { return part(*agentView, QStringLiteral("agentRow:Goose"), QStringLiteral("agentHeader")); },
-       QAccessible::Button, "Goose", "2 of 3 servers on, 1 turned off, 1 needs you", false},
+       QAccessible::Button, "Goose", "2 of 3 servers on, 1 turned off, 1 needs you"},
       {"a server's icon", [&] { return icons.item(QStringLiteral("plain")); }, QAccessible::Graphic, "stripe",
-       "", false},
+       ""},
       {"a server's icon with its badge", [&] { return icons.item(QStringLiteral("badged")); },
-       QAccessible::Graphic, "figma, Broken", "", false},
+       QAccessible::Graphic, "figma, Broken", ""},
+      {"the usage note's text", [&] { return part(*notesView, QStringLiteral("usageNoteText")); },
+       QAccessible::StaticText,
+       "The call counts beside servers come from your agents' chat history on this computer, read only here. "
+       "To stop it, turn Usage counts off in Settings > General.",
+       ""},
+      {"the welcome by a tray", [&] { return part(*notesView, QStringLiteral("welcomeText")); },
+       QAccessible::StaticText,
+       "torvik checks the MCP servers your agents use. A red diamond is broken, an amber ring needs a look. "
+       "Click the row to see why and what to do. It lives in the tray: click its icon to open this panel; "
+       "right-click it, or use the gear below, for Settings and Quit.",
+       ""},
+      {"the welcome where no tray is", [&] { return part(*traylessView, QStringLiteral("welcomeText")); },
+       QAccessible::StaticText,
+       "torvik checks the MCP servers your agents use. A red diamond is broken, an amber ring needs a look. "
+       "Click the row to see why and what to do. This desktop has no tray: the line at the bottom says "
+       "how to open this panel again; use the gear below for Settings and Quit.",
+       ""},
+      {"an empty list's title",
+       [&] { return part(*noMatchView, QStringLiteral("serversEmpty"), QStringLiteral("emptyTitle")); },
+       QAccessible::StaticText, "Nothing matches \u201Czzz\u201D", ""},
+      {"and its detail",
+       [&] { return part(*noMatchView, QStringLiteral("serversEmpty"), QStringLiteral("emptyDetail")); },
+       QAccessible::StaticText, "Search looks at server names, agents and tool names.", ""},
+      {"the agents' empty list",
+       [&] { return part(*noAgentsView, QStringLiteral("agentsEmpty"), QStringLiteral("emptyTitle")); },
+       QAccessible::StaticText, "No agents found", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
@@ -100,7 +162,11 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
     // Texts run on with separators: a line break is read as nothing at all.
     EXPECT_FALSE(h.name.contains(QLatin1Char('\n')) || h.description.contains(QLatin1Char('\n')));
     EXPECT_FALSE(h.state.invisible);
-    EXPECT_EQ(h.state.selected, c.selected);
+    EXPECT_EQ(h.state.selected, c.state == State::selected);
+    EXPECT_EQ(h.state.expandable && h.state.collapsed && !h.state.expanded, c.state == State::collapsed);
+  }
+  for (ViewHarness* view : {serverView.get(), agentView.get(), notesView.get(), noMatchView.get()}) {
+    EXPECT_EQ(hiddenWithoutAName(view->window()).join(QLatin1Char('\n')).toStdString(), "");
   }
 }
 

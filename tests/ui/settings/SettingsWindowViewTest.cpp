@@ -192,8 +192,13 @@ TEST(SettingsWindowView, OneFramedWindowOfAFixedSizeKeptAcrossClosing) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   EXPECT_EQ(window->title(), QStringLiteral("torvik Settings"));
   EXPECT_FALSE(window->flags().testFlag(Qt::FramelessWindowHint)) << "the window manager's frame";
-  EXPECT_EQ(window->size(), QSize(QtSettingsWindow::kWidth, QtSettingsWindow::kHeight));
+  // As designed where the screen has room for it, else as high as the screen allows.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(window->size(),
+            SettingsPlacement::fittedContent(area, QSize(QtSettingsWindow::kWidth, QtSettingsWindow::kHeight),
+                                             window->frameMargins()));
   EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  EXPECT_EQ(rig.window->content()->height(), window->height()) << "the views fill the lower window";
   EXPECT_EQ(rig.bridge->tab(), QStringLiteral("general"));
   EXPECT_EQ(window->framePosition(),
             SettingsPlacement::frameTopLeft(QGuiApplication::primaryScreen()->availableGeometry(),
@@ -487,6 +492,22 @@ TEST(SettingsWindowView, TheIntervalSlidersTicksSitUnderTheKnobAndItSaysTheStops
   EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("4 h"));
   element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
   EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 0);
+
+  // It offers its place among the stops as a value, which assistive technology reads and sets as
+  // the keys do: a value between stops goes at least one stop its way.
+  QAccessibleValueInterface* value = element->valueInterface();
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->currentValue().toDouble(), 6.0);
+  EXPECT_EQ(value->minimumValue().toDouble(), 0.0);
+  EXPECT_EQ(value->maximumValue().toDouble(), 6.0);
+  EXPECT_EQ(value->minimumStepSize().toDouble(), 1.0);
+  value->setCurrentValue(2.0);
+  EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 900);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return value->currentValue().toDouble() == 2.0; }));
+  value->setCurrentValue(2.4);
+  EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 1800);
+  value->setCurrentValue(-5.0);
+  EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 60) << "kept within the stops";
 }
 
 TEST(SettingsWindowView, TheConnectPaneReadsTheAgentsAgainWithSpinnersWhenShownAndWhenTorvikComesForward) {
@@ -577,6 +598,7 @@ TEST(SettingsWindowView, AScreenReaderChangesTabsAndEveryClickableControlOfEachP
     ASSERT_TRUE(ViewHarness::waitFor(
         [&] { return rig.findIn(rig.window->content(), raw + QStringLiteral("Pane")) != nullptr; }));
     EXPECT_EQ(clicksWithoutAnAction(*window).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(hiddenWithoutAName(*window).join(QLatin1Char('\n')).toStdString(), "");
   }
 }
 
@@ -793,7 +815,10 @@ TEST(SettingsWindowView, TabReachesEveryControlInOrderWithItsRingAndAScreenReade
         reached.push_back(spoken(accessibleOf(control)));
         SCOPED_TRACE(reached.back());
         EXPECT_TRUE(showsItsFocusRing(control));
+        // Scrolled into the lower window's view, ring and all, and the one element focused.
         EXPECT_TRUE(ViewHarness::waitFor([&] { return inView(control); }));
+        EXPECT_EQ(focusedAccessibles(*rig.qwindow()).size(), 1)
+            << focusedAccessibles(*rig.qwindow()).join(QStringLiteral(" | ")).toStdString();
         if (press == 1) {
           rig.shot(QStringLiteral("settings-focus-") + raw, scheme);
         }

@@ -49,7 +49,8 @@ void walkAccessibles(QAccessibleInterface* accessible,
 /// Whether the item takes a click: an enabled mouse area that takes a button, or an enabled button
 /// of Qt's controls.
 bool takesClicks(const QQuickItem* item) {
-  if (!item->isEnabled()) {
+  // A mouse area has an "enabled" of its own, which the item's does not tell.
+  if (!item->isEnabled() || !item->property("enabled").toBool()) {
     return false;
   }
   return item->inherits("QQuickAbstractButton") ||
@@ -135,6 +136,31 @@ QQuickItem* findAccessible(QQuickItem* root, QAccessible::Role role, const QStri
   return found;
 }
 
+QStringList hiddenWithoutAName(QQuickWindow& window) {
+  activateAccessibility();
+  QStringList found;
+  walkAccessibles(QAccessible::queryAccessibleInterface(&window), [&](QAccessibleInterface* accessible) {
+    const auto* item = qobject_cast<const QQuickItem*>(accessible->object());
+    const bool hidden = item != nullptr && (!item->isVisible() || accessible->state().invisible);
+    if (hidden && accessible->text(QAccessible::Name).isEmpty()) {
+      found.append(describe(item) + QStringLiteral(" (role ") + QString::number(accessible->role()) +
+                   QLatin1Char(')'));
+    }
+  });
+  return found;
+}
+
+QStringList focusedAccessibles(QQuickWindow& window) {
+  activateAccessibility();
+  QStringList found;
+  walkAccessibles(QAccessible::queryAccessibleInterface(&window), [&](QAccessibleInterface* accessible) {
+    if (accessible->object() != &window && accessible->state().focused) {
+      found.append(accessible->text(QAccessible::Name));
+    }
+  });
+  return found;
+}
+
 QStringList clicksWithoutAnAction(QQuickWindow& window) {
   activateAccessibility();
   QSet<const QQuickItem*> accessibleItems;
@@ -156,11 +182,7 @@ QStringList clicksWithoutAnAction(QQuickWindow& window) {
       continue;
     }
     const QStringList actions = actionsOf(holder);
-    // Qt 6.4 lists a menu item's focus before its press whatever the item says, and the keys that
-    // walk a menu need that focus: there the press is the action to take.
-    const bool menuItem =
-        holder->inherits("QQuickMenuItem") && actions.contains(QAccessibleActionInterface::pressAction());
-    const QString first = menuItem ? QAccessibleActionInterface::pressAction() : actions.value(0);
+    const QString first = actions.value(0);
     if (actions.isEmpty() || !handles(holder, first)) {
       missing.append(describe(clickable) + QStringLiteral(" in ") + describe(holder) + QStringLiteral(" \"") +
                      accessibleOf(holder)->text(QAccessible::Name) + QStringLiteral("\" [") +

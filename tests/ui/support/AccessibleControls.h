@@ -30,9 +30,17 @@ QQuickItem* findAccessible(QQuickItem* root, QAccessible::Role role, const QStri
 
 /// Every shown control of the window (its content and its open popups) that takes a click of a
 /// mouse button whose accessible, its own or the nearest around it, does nothing with its first
-/// action (a menu item's press, which Qt lists after its focus): neither the item's nor its
-/// `Accessible` attached object's handler takes that action. Each described for the failure
-/// message.
+/// action: neither the item's nor its `Accessible` attached object's handler takes that action.
+/// Each described for the failure message.
 QStringList clicksWithoutAnAction(QQuickWindow& window);
+
+/// Every element of the window's accessible tree that is hidden (its item, its window, or out of
+/// sight) and has no name: a screen reader walking the tree meets each as an empty stop. Each
+/// described by its item and role.
+QStringList hiddenWithoutAName(QQuickWindow& window);
+
+/// The names of the elements of the window's accessible tree that say they have the keyboard
+/// focus: one at most, never a container as well as the control inside it.
+QStringList focusedAccessibles(QQuickWindow& window);
 
 } // namespace torvik::test

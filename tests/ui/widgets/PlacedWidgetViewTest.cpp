@@ -230,6 +230,89 @@ TEST(AgentsWidgetViews, EachMediumColumnIsOneElementForAScreenReader) {
   }
 }
 
+/// Every shown element under the widget's view, as a screen reader reads them in order: "role|name".
+QStringList spokenIn(WidgetViewKit& kit) {
+  activateAccessibility();
+  QStringList spoken;
+  const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* element) {
+    auto* item = qobject_cast<QQuickItem*>(element->object());
+    if (item != nullptr && (item == kit.view() || kit.view()->isAncestorOf(item)) &&
+        !element->state().invisible) {
+      spoken << QString::number(element->role()) + QLatin1Char('|') + element->text(QAccessible::Name);
+    }
+    for (int i = 0; i < element->childCount(); ++i) {
+      walk(element->child(i));
+    }
+  };
+  walk(QAccessible::queryAccessibleInterface(&kit.window()));
+  return spoken;
+}
+
+// What a screen reader reads of each widget, in the order it reads it: the ring's words, then every
+// line, a problem's row as one text; nothing hidden without a name on the way.
+TEST(WidgetViews, AScreenReaderReadsEveryLineOfEachWidget) {
+  const auto spokenAs = [](QAccessible::Role role, const char* name) {
+    return QString::number(role) + QLatin1Char('|') + QString::fromUtf8(name);
+  };
+  const auto text = [&](const char* name) { return spokenAs(QAccessible::StaticText, name); };
+  const auto ring = [&](const char* name) { return spokenAs(QAccessible::Graphic, name); };
+  struct Case {
+    const char* name;
+    WidgetKind kind;
+    WidgetFamily family;
+    std::function<void(TorvikWidgetEntry&)> change;
+    QStringList spoken;
+  };
+  const Case cases[] = {
+      {"status",
+       WidgetKind::status,
+       WidgetFamily::systemSmall,
+       nullptr,
+       {ring("44 fine, 2 need attention"), text("need you"), text("46 in use \u00B7 12 tools off")}},
+      {"problems",
+       WidgetKind::problems,
+       WidgetFamily::systemMedium,
+       nullptr,
+       {ring("44 fine, 2 need attention"), text("need you"), text("of 46 in use"),
+        text("firecrawl, Claude Code, Cursor, not answering"), text("figma, Cursor, needs sign-in"),
+        text("checked 2 min ago")}},
+      {"problems, none",
+       WidgetKind::problems,
+       WidgetFamily::systemMedium,
+       [](TorvikWidgetEntry& entry) {
+         entry.snapshot->problems.clear();
+         entry.snapshot->problemCount = 0;
+       },
+       {ring("44 fine, 0 need attention"), text("All fine"), text("in use"), text("All fine"),
+        text("46 in use \u00B7 12 tools off"), text("checked 2 min ago")}},
+      {"agents, small",
+       WidgetKind::agents,
+       WidgetFamily::systemSmall,
+       nullptr,
+       {text("2 need you"), ring("Claude Code, 1 need attention"), ring("Cursor, 2 need attention"),
+        ring("Goose, 0 need attention"), ring("Grok, 0 need attention")}},
+      {"empty",
+       WidgetKind::status,
+       WidgetFamily::systemSmall,
+       [](TorvikWidgetEntry& entry) { entry.snapshot.reset(); },
+       {text("torvik"), text("Open torvik to start checking.")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetViewKit kit(c.kind, c.family);
+    auto entry = sampleEntry();
+    if (c.change) {
+      c.change(entry);
+    }
+    kit.show(entry);
+    QStringList spoken = spokenIn(kit);
+    ASSERT_FALSE(spoken.isEmpty());
+    EXPECT_EQ(spoken.takeFirst(), QString::number(QAccessible::Grouping) + QStringLiteral("|Sample"));
+    EXPECT_EQ(spoken.join(QLatin1Char('\n')).toStdString(), c.spoken.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(hiddenWithoutAName(kit.window()).join(QLatin1Char('\n')).toStdString(), "");
+  }
+}
+
 TEST(AgentsWidgetViews, NoAgentsIsTheEmptyState) {
   WidgetViewKit kit(WidgetKind::agents, WidgetFamily::systemSmall);
   auto entry = sampleEntry();

@@ -2,6 +2,7 @@
 
 #include "WidgetViewKit.h"
 #include "platform/FileIO.h"
+#include "support/AccessibleControls.h"
 #include "support/PrivateBus.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
@@ -9,8 +10,10 @@
 #include "widgets/WidgetsInstance.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -88,6 +91,100 @@ TEST(WidgetsHost, WithoutPlacedWidgetsShowsTheGalleryAndPlacesFromIt) {
   EXPECT_TRUE(std::filesystem::exists(WidgetPlacements::autostartFile(kit.home.paths())));
   EXPECT_TRUE(kit.host->windows()[0]->flags().testFlag(Qt::WindowStaysOnBottomHint));
   EXPECT_TRUE(kit.host->windows()[0]->flags().testFlag(Qt::FramelessWindowHint));
+}
+
+// The gallery and a placed widget as a keyboard and a screen reader use them: each "Add Widget"
+// says which widget it adds and takes a screen reader's press; a placed widget's menu opens on the
+// menu key and Shift+F10, and the widget offers the menu and its items as its own actions.
+TEST(WidgetsHost, TheGalleryAndAPlacedWidgetTakeAScreenReadersActionsAndTheKeys) {
+  activateAccessibility();
+  HostKit kit;
+  kit.host->start();
+  QQuickWindow& gallery = *kit.host->gallery();
+  gallery.grabWindow();
+  QStringList adds;
+  for (const auto& sample : kit.host->gallery()->samples()) {
+    const QString name = sample->kind() == QStringLiteral("agents")
+                             ? QStringLiteral("Add %1, %2").arg(sample->displayName(), sample->family())
+                             : QStringLiteral("Add %1").arg(sample->displayName());
+    adds << name;
+    QQuickItem* button = findAccessible(gallery.contentItem(), QAccessible::Button, name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    EXPECT_EQ(actionsOf(button).value(0), QAccessibleActionInterface::pressAction());
+  }
+  EXPECT_EQ(adds.size(), 4);
+  EXPECT_EQ(adds.removeDuplicates(), 0) << "each button is named by its widget";
+  for (const char* heading : {"torvik Status", "torvik Problems", "torvik Agents"}) {
+    EXPECT_NE(findAccessible(gallery.contentItem(), QAccessible::Heading, QString::fromUtf8(heading)),
+              nullptr)
+        << heading;
+  }
+  EXPECT_NE(findAccessible(gallery.contentItem(), QAccessible::StaticText,
+                           QStringLiteral("The servers that need you, worst first.")),
+            nullptr);
+  EXPECT_NE(findAccessible(gallery.contentItem(), QAccessible::StaticText,
+                           QStringLiteral("firecrawl, Claude Code, Cursor, not answering")),
+            nullptr)
+      << "the Problems sample reads its rows";
+  EXPECT_EQ(clicksWithoutAnAction(gallery).join(QLatin1Char('\n')).toStdString(), "");
+  EXPECT_EQ(hiddenWithoutAName(gallery).join(QLatin1Char('\n')).toStdString(), "");
+  // The buttons are torvik's own, with its focus ring, in both looks.
+  findAccessible(gallery.contentItem(), QAccessible::Button, adds.first())
+      ->forceActiveFocus(Qt::TabFocusReason);
+  for (const WidgetScheme scheme : {WidgetScheme::light, WidgetScheme::dark}) {
+    kit.host->gallery()->setLook(scheme);
+    saveWindowShot(gallery, scheme == WidgetScheme::dark ? QStringLiteral("widget-gallery-focus-dark")
+                                                         : QStringLiteral("widget-gallery-focus-light"));
+  }
+
+  ASSERT_TRUE(doAccessibleAction(findAccessible(gallery.contentItem(), QAccessible::Button,
+                                                QStringLiteral("Add torvik Agents, medium"))));
+  ASSERT_EQ(kit.host->windows().size(), 1u);
+  EXPECT_EQ(kit.host->placements().widgets().at(0).kind, WidgetKind::agents);
+  EXPECT_EQ(kit.host->placements().widgets().at(0).family, WidgetFamily::systemMedium);
+
+  WidgetWindow& placed = *kit.host->windows()[0];
+  placed.requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&placed));
+  QQuickItem* widget = placed.view();
+  EXPECT_EQ(accessibleOf(widget)->role(), QAccessible::Grouping);
+  EXPECT_EQ(accessibleOf(widget)->text(QAccessible::Name), QStringLiteral("torvik Agents"));
+  EXPECT_EQ(actionsOf(widget), (QStringList{QStringLiteral("ShowMenu"), QStringLiteral("Add Widgets\u2026"),
+                                            QStringLiteral("Remove Widget")}))
+      << "the menu first: a plain press takes nothing away";
+  const auto menuShows = [&] {
+    return findAccessible(placed.contentItem(), QAccessible::MenuItem, QStringLiteral("Remove Widget")) !=
+           nullptr;
+  };
+  // A key press and its release, as the keyboard sends them to the widget's window. (QTest's
+  // takes the application for a widgets one, which this one is not.)
+  const auto key = [&](Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, pressed, modifiers);
+    QKeyEvent release(QEvent::KeyRelease, pressed, modifiers);
+    QCoreApplication::sendEvent(&placed, &press);
+    QCoreApplication::sendEvent(&placed, &release);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } openings[] = {
+      {"the menu key", [&] { key(Qt::Key_Menu); }},
+      {"Shift+F10", [&] { key(Qt::Key_F10, Qt::ShiftModifier); }},
+      {"a screen reader", [&] { ASSERT_TRUE(doAccessibleAction(widget, QStringLiteral("ShowMenu"))); }},
+  };
+  for (const auto& opening : openings) {
+    SCOPED_TRACE(opening.name);
+    opening.open();
+    ASSERT_TRUE(ViewHarness::waitFor(menuShows));
+    saveWindowShot(placed, QStringLiteral("widget-menu-by-keyboard"));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return !menuShows(); }));
+  }
+  ASSERT_TRUE(doAccessibleAction(widget, QStringLiteral("Add Widgets\u2026")));
+  ASSERT_TRUE(kit.host->gallery());
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return kit.host->gallery()->isVisible(); }));
+  ASSERT_TRUE(doAccessibleAction(widget, QStringLiteral("Remove Widget")));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return kit.host->windows().empty(); }));
 }
 
 TEST(WidgetsHost, TheReloadSignalReadsTheFileAndRedrawsOnce) {

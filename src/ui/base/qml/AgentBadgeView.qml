@@ -20,6 +20,7 @@ Item {
 
     Accessible.role: Accessible.Graphic
     Accessible.name: badge.displayLabel
+    Accessible.ignored: !visible && Accessible.name === ""
 
     Image {
         objectName: "logo"

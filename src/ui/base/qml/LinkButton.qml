@@ -17,6 +17,8 @@ PlainLabel {
     opacity: enabled ? 1 : 0.4
     Accessible.role: Accessible.Link
     Accessible.name: title
+    // Hidden without a title, it has nothing to say.
+    Accessible.ignored: !visible && title === ""
     Accessible.onPressAction: if (link.enabled) link.clicked()
     // A control that speaks for the link (and takes the keys for it) turns this off.
     activeFocusOnTab: true

@@ -1,7 +1,8 @@
 import QtQuick
 import Torvik.Ui
 
-// A list section's title in capitals, with its count at the trailing edge when there is one.
+// A list section's title in capitals, with its count at the trailing edge when there is one. A
+// screen reader hears one heading: the title as written, then the count.
 Item {
     id: header
 
@@ -11,6 +12,10 @@ Item {
     property themeColors theme
 
     readonly property font headerFont: Theme.font(10.5, Font.DemiBold, 0.6)
+
+    Accessible.role: Accessible.Heading
+    Accessible.name: title + (count >= 0 ? " " + count : "")
+    Accessible.ignored: title === ""
 
     implicitHeight: Math.max(titleText.implicitHeight, countText.implicitHeight)
     implicitWidth: titleText.implicitWidth + (count >= 0 ? 8 + countText.implicitWidth : 0)

@@ -20,6 +20,7 @@ AccessibleElement {
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.description: help
+    Accessible.ignored: !visible && title === ""
     // `expanded` is the element's own: the chevron and assistive technology follow it.
     expandable: true
     actionNames: ["Press"]

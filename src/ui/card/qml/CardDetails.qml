@@ -77,11 +77,10 @@ Column {
                 onAnswered: yes => details.card.perform(yes ? "answerYes" : "answerNo", model.itemId)
             }
         }
-        PlainLabel {
+        SpokenLabel {
             id: refusal
             objectName: "askRefusal"
             Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
             visible: text !== ""
             width: parent.width
             text: details.view.askRefusal || ""

@@ -16,6 +16,8 @@ Item {
     // The card's title; a screen reader's press opens the menu a right click opens.
     Accessible.role: Accessible.Heading
     Accessible.name: fields.name || ""
+    // No heading while no server is shown (the card's window, hidden, keeps its views).
+    Accessible.ignored: Accessible.name === ""
     Accessible.onPressAction: header.openMenu()
 
     CardTones {

@@ -17,6 +17,7 @@ Item {
 
     Accessible.role: Accessible.Grouping
     Accessible.name: text
+    Accessible.ignored: !visible && text === ""
 
     Rectangle {
         objectName: "noticeFill"

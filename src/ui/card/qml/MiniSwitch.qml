@@ -20,6 +20,7 @@ Item {
 
     Accessible.role: Accessible.CheckBox
     Accessible.name: spoken
+    Accessible.ignored: !visible && spoken === ""
     Accessible.description: isOn ? "on" : "off"
     Accessible.checkable: true
     Accessible.checked: isOn

@@ -59,10 +59,9 @@ Column {
             }
         }
     }
-    PlainLabel {
+    SpokenLabel {
         objectName: "sheetTitle"
         Accessible.role: Accessible.Heading
-        Accessible.name: text
         width: parent.width
         text: sheet.fields.title || ""
         font: Theme.font(13, Font.DemiBold)
@@ -146,10 +145,9 @@ Column {
             wrapMode: Text.Wrap
         }
     }
-    PlainLabel {
+    SpokenLabel {
         objectName: "sheetError"
         Accessible.role: Accessible.AlertMessage
-        Accessible.name: text
         visible: text !== ""
         width: parent.width
         text: sheet.fields.error || ""

@@ -3,7 +3,8 @@ import Torvik.Ui
 
 // One tool: its name in monospace, a second line (the agents that hide it, or the first line of
 // its description), its calls in the usage window with the day it was last used, and its switch.
-// Dimmed while it is hidden from every agent.
+// Dimmed while it is hidden from every agent. A screen reader reads its name, its second line and
+// its calls before its switch.
 Item {
     id: row
 
@@ -29,7 +30,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: (counts.visible ? counts.x : (toolSwitch.visible ? toolSwitch.x : row.width)) - 10
         spacing: 2
-        PlainLabel {
+        SpokenLabel {
             objectName: "toolName"
             width: parent.width
             text: row.fields.name || ""
@@ -38,7 +39,7 @@ Item {
             elide: Text.ElideMiddle
             maximumLineCount: 1
         }
-        PlainLabel {
+        SpokenLabel {
             objectName: "toolSecondLine"
             visible: text !== ""
             width: parent.width
@@ -59,6 +60,10 @@ Item {
         anchors.rightMargin: toolSwitch.visible ? 10 : 0
         anchors.verticalCenter: parent.verticalCenter
         spacing: 1
+        // One text for a screen reader: the count and the day of the last call, explained.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: [row.fields.count || "", row.fields.lastUsed || ""].filter(part => part !== "").join(", ")
+        Accessible.description: row.fields.countHelp || ""
         PlainLabel {
             objectName: "toolCount"
             anchors.right: parent.right

@@ -69,6 +69,7 @@ Column {
         height: moreTitle.implicitHeight + 6
         Accessible.role: Accessible.Button
         Accessible.name: section.fields.moreSpoken || ""
+        Accessible.ignored: !visible && Accessible.name === ""
         Accessible.onPressAction: section.card.toggleFold("allSources")
         activeFocusOnTab: visible
         Keys.onSpacePressed: event => more.press(event)

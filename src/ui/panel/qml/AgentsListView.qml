@@ -144,7 +144,8 @@ Item {
         Accessible.role: Accessible.List
         Accessible.name: "Agent list"
         model: list.panel ? list.panel.agentRows : null
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+        // Never drawn, so never read.
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff; Accessible.ignored: true }
 
         NumberAnimation {
             id: scrollAnimation

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // What a list shows when it has nothing to list: a title, a detail line and an optional link,
-// centred in the list area.
+// centred in the list area. A screen reader reads the title and the detail.
 Item {
     id: empty
 
@@ -19,7 +19,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 48
         spacing: 6
-        PlainLabel {
+        SpokenLabel {
             objectName: "emptyTitle"
             width: parent.width
             text: empty.title
@@ -28,7 +28,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        PlainLabel {
+        SpokenLabel {
             objectName: "emptyDetail"
             visible: empty.detail !== ""
             width: parent.width

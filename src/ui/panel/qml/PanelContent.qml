@@ -154,7 +154,8 @@ Item {
                 Column {
                     width: parent.width
                     spacing: 6
-                    PlainLabel {
+                    SpokenLabel {
+                        objectName: "usageNoteText"
                         width: parent.width
                         text: "The call counts beside servers come from your agents' chat history on this computer, read only here. To stop it, turn Usage counts off in Settings > General."
                         font: Theme.caption
@@ -189,13 +190,20 @@ Item {
                 Item {
                     width: parent.width
                     height: welcomeText.implicitHeight
-                    PlainLabel {
+                    SpokenLabel {
                         id: welcomeText
+                        objectName: "welcomeText"
                         width: parent.width - welcomeOK.width - 8
-                        text: "torvik checks the MCP servers your agents use. A red diamond is broken, an amber ring needs a look. Click the row to see why and what to do.\nIt lives in the tray: click its icon to open this panel; right-click it, or use the gear below, for Settings and Quit."
+                        // Without a tray the note under the footer says how to open the panel again.
+                        text: "torvik checks the MCP servers your agents use. A red diamond is broken, an amber ring needs a look. Click the row to see why and what to do.\n"
+                              + (!content.panel || content.panel.hasTray
+                                 ? "It lives in the tray: click its icon to open this panel; right-click it, or use the gear below, for Settings and Quit."
+                                 : "This desktop has no tray: the line at the bottom says how to open this panel again; use the gear below for Settings and Quit.")
                         font: Theme.caption
                         color: content.theme.textPrimary
                         wrapMode: Text.Wrap
+                        // A line break is read as nothing at all: the two lines run on as sentences.
+                        Accessible.name: text.replace("\n", " ")
                     }
                     LinkButton {
                         id: welcomeOK

@@ -110,7 +110,8 @@ Item {
         Accessible.role: Accessible.List
         Accessible.name: "Server list"
         model: list.panel ? list.panel.serverRows : null
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+        // Never drawn, so never read.
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff; Accessible.ignored: true }
 
         NumberAnimation {
             id: scrollAnimation
@@ -139,6 +140,7 @@ Item {
                     implicitHeight: 12 + header.implicitHeight + 4
                     SectionHeader {
                         id: header
+                        objectName: "sectionTitle"
                         x: 8
                         y: 12
                         width: entry.width - 16

@@ -21,6 +21,9 @@ AccessibleElement {
     Accessible.role: Accessible.Button
     Accessible.name: fields.spoken || ""
     valueText: fields.isOpen ? "open" : "closed"
+    // Heard expanded or collapsed, as the card's folds are.
+    expandable: true
+    expanded: !!fields.isOpen
     actionNames: ["Press"]
     onActionTriggered: fold.panel.perform("toggleTurnedOff")
     activeFocusOnTab: true

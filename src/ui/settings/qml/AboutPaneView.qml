@@ -3,8 +3,8 @@ import Torvik.Ui
 
 // The About tab: the icon, the name, the version and what torvik does, then the licences of
 // what it is built with. Updates come from the package manager, so there are no update
-// controls.
-Item {
+// controls. In a window lower than the pane it scrolls, as the other panes do.
+Flickable {
     id: pane
 
     property var settings
@@ -12,9 +12,13 @@ Item {
     readonly property var about: settings ? settings.about : ({})
 
     objectName: "aboutPane"
+    contentHeight: column.y + column.implicitHeight + 20
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
 
     Column {
-        anchors.horizontalCenter: parent.horizontalCenter
+        id: column
+        x: (pane.width - width) / 2
         y: 28
         width: 360
         spacing: 10

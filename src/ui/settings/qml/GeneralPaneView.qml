@@ -123,6 +123,13 @@ Flickable {
                             actionNames: ["Increase", "Decrease"]
                             onActionTriggered: name => pane.settings.sliderMoved(
                                                    slider.value + (name === "Increase" ? 0.5 : -0.5), false)
+                            // Its place among the stops, which assistive technology may set as the
+                            // keys do.
+                            currentValue: slider.value
+                            minimumValue: slider.from
+                            maximumValue: slider.to
+                            minimumStep: 1
+                            onValueRequested: value => pane.settings.sliderMoved(value, false)
                             Slider {
                                 id: slider
                                 objectName: "interval"

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // The settings window's root: the tab strip across the top and the selected tab's pane below
-// it, over the backdrop, at the window's fixed 540 × 692. It follows the appearance theme: a
+// it, over the backdrop, at the window's fixed 540 × 692 (lower on a low screen, where the panes
+// scroll). It follows the appearance theme: a
 // theme chosen in the General tab shows here (and in the panel) at once. The keyboard focus
 // starts on the tab strip, and comes back to it whenever another tab is shown, as the pane that
 // held it is made anew.
@@ -24,7 +25,7 @@ Item {
     }
 
     width: 540
-    height: 692
+    height: parent ? parent.height : 692
     implicitWidth: 540
     implicitHeight: 692
 

@@ -38,5 +38,35 @@ TEST(SettingsPlacement, TheWholeFrameSitsInTheMiddleAndItsTitleBarOnTheScreen) {
   }
 }
 
+TEST(SettingsPlacement, AScreenTooLowForTheWholeFrameGetsALowerWindowWhoseFrameFits) {
+  struct Case {
+    const char* name;
+    QRect area;
+    QMargins frame;
+    int height;
+  };
+  const Case cases[] = {
+      {"room for all", {0, 0, 1280, 800}, kFrame, 692},
+      {"just room for the frame", {0, 0, 1280, 713}, kFrame, 692},
+      {"a 1024x600 screen", {0, 0, 1024, 600}, kFrame, 579},
+      {"below a panel of 32", {0, 32, 1024, 568}, kFrame, 547},
+      {"not framed yet", {0, 0, 800, 600}, {}, 600},
+      {"never lower than the strip and a few rows",
+       {0, 0, 640, 200},
+       kFrame,
+       SettingsPlacement::kMinimumHeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QSize fitted = SettingsPlacement::fittedContent(c.area, kContent, c.frame);
+    EXPECT_EQ(fitted, QSize(kContent.width(), c.height));
+    if (c.height < SettingsPlacement::kMinimumHeight + 1) {
+      continue;
+    }
+    const QRect framed(SettingsPlacement::frameTopLeft(c.area, fitted, c.frame), fitted.grownBy(c.frame));
+    EXPECT_TRUE(c.area.contains(framed)) << "the whole frame on the screen";
+  }
+}
+
 } // namespace
 } // namespace torvik::settings_placement_test

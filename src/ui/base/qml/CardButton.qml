@@ -1,10 +1,11 @@
 import QtQuick
 import Torvik.Ui
 
-// The card's button: its title, or its symbol alone when `iconOnly`, on a rounded field with a
-// thin stroke that lights up under the pointer. Disabled, its text greys and clicks do nothing.
-// Its tool tip is the help text, or the title; the title is also what it is called. Tab reaches
-// it while it is enabled, and Space or Return presses it.
+// torvik's own button, the card's and that of the windows beside it: its title, or its symbol
+// alone when `iconOnly`, on a rounded field with a thin stroke that lights up under the pointer.
+// Disabled, its text greys and clicks do nothing. Its tool tip is the help text, or the title; the
+// title is what it shows, `spoken` (the title when empty) what it is called. Tab reaches it while
+// it is enabled, and Space or Return presses it.
 Item {
     id: button
 
@@ -14,6 +15,8 @@ Item {
     property bool iconOnly: false
     property bool fillsWidth: false
     property string help: ""
+    /// What a screen reader calls it where the title alone does not say which it is.
+    property string spoken: ""
     property themeColors theme
     signal clicked()
 
@@ -25,7 +28,9 @@ Item {
 
     activeFocusOnTab: enabled
     Accessible.role: Accessible.Button
-    Accessible.name: title
+    Accessible.name: spoken !== "" ? spoken : title
+    // Hidden without a title, it has nothing to say.
+    Accessible.ignored: !visible && Accessible.name === ""
     Accessible.description: help
     Accessible.onPressAction: if (button.enabled) button.clicked()
     Keys.onSpacePressed: event => button.press(event)
