@@ -1,10 +1,33 @@
 #include "ui/base/AccessibleElement.h"
 
 #include <QAccessible>
+#include <QSet>
 
 namespace torvik {
 
-AccessibleElement::AccessibleElement(QQuickItem* parent) : QQuickItem(parent) {}
+namespace {
+
+/// The elements whose own part is alive. Items live on the thread of the views only.
+QSet<const QObject*>& livingElements() {
+  static QSet<const QObject*> living;
+  return living;
+}
+
+} // namespace
+
+AccessibleElement::AccessibleElement(QQuickItem* parent) : QQuickItem(parent) {
+  livingElements().insert(this);
+}
+
+AccessibleElement::~AccessibleElement() {
+  livingElements().remove(this);
+}
+
+AccessibleElement* AccessibleElement::living(QObject* object) {
+  // Looked up by address alone: the object may be half destroyed, so nothing of it is read.
+  return object != nullptr && livingElements().contains(object) ? static_cast<AccessibleElement*>(object)
+                                                                : nullptr;
+}
 
 void AccessibleElement::setActionNames(const QStringList& names) {
   if (names == m_actionNames) {

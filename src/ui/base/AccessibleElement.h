@@ -23,6 +23,12 @@ class AccessibleElement : public QQuickItem {
 
 public:
   explicit AccessibleElement(QQuickItem* parent = nullptr);
+  ~AccessibleElement() override;
+
+  /// The element `object` is, while its own part lives; null for any other object, and for an
+  /// element being destroyed. QQuickItem's destructor still tells assistive technology that the
+  /// item hides, after this part is gone, and what a screen reader asks then must not reach it.
+  static AccessibleElement* living(QObject* object);
 
   QStringList actionNames() const { return m_actionNames; }
   void setActionNames(const QStringList& names);

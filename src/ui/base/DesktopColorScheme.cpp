@@ -15,7 +15,7 @@ const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
-const QString kKey = QStringLiteral("color-scheme");
+const QString kSchemeKey = QStringLiteral("color-scheme");
 
 /// The number inside a reply value; older portals wrap the value of `Read` in a second variant.
 std::optional<uint> unwrapUInt(QVariant value) {
@@ -58,7 +58,7 @@ ColorScheme DesktopColorScheme::decide(std::optional<uint> portalValue, const QP
 
 void DesktopColorScheme::read(const QString& method) {
   auto message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-  message << kGroup << kKey;
+  message << kGroup << kSchemeKey;
   auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method] {
     watcher->deleteLater();
@@ -82,7 +82,7 @@ void DesktopColorScheme::onReply(const QDBusMessage& reply, const QString& metho
 void DesktopColorScheme::onSettingChanged(const QString& group,
                                           const QString& key,
                                           const QDBusVariant& value) {
-  if (group != kGroup || key != kKey) {
+  if (group != kGroup || key != kSchemeKey) {
     return;
   }
   m_portalValue = unwrapUInt(QVariant::fromValue(value));

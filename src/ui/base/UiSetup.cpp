@@ -1,6 +1,7 @@
 #include "ui/base/UiSetup.h"
 
 #include "ui/base/AccessibleElementInterface.h"
+#include "ui/base/AccessibleEventFilter.h"
 #include "ui/base/Appearance.h"
 #include "ui/base/IconProvider.h"
 #include "ui/base/Theme.h"
@@ -16,6 +17,7 @@ namespace torvik::UiSetup {
 void configureApplication() {
   QGuiApplication::setFont(Theme::font(13));
   QAccessible::installFactory(&AccessibleElementInterface::factory);
+  AccessibleEventFilter::install();
 }
 
 void installInto(QQmlEngine& engine) {

@@ -256,7 +256,8 @@ TEST(CardAccessView, AScreenReaderReadsTheCardsTextsRowsAndFoldsAsTheyShow) {
 TEST(CardAccessView, TheSwitchPreviewReadsItsTextsAndGoesByKeyboardInOrder) {
   for (const ColorScheme scheme : test::kSchemes) {
     SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
-    test::activateAccessibility();
+    // The preview and the card's details take each other down, while a screen reader listens.
+    test::ScreenReaderListener listening;
     CardViewKit kit(scheme);
     kit.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
                                   .source("Code", HealthState::healthy)
@@ -459,6 +460,8 @@ struct AskWindowKit {
 };
 
 TEST(CardAccessView, TheAskWindowGoesByKeyboardAsTheSettingsWindowDoes) {
+  // An answered ask's row and the preview go while a screen reader listens.
+  test::ScreenReaderListener listening;
   AskWindowKit kit(2);
   kit.show();
   ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.focus().name == "askYes"; }))

@@ -875,6 +875,8 @@ TEST(SettingsWindowView, KeysCycleTheTabsAndKeepTheFocusOnTheStrip) {
       {Qt::Key_Left, Qt::NoModifier, "general"},
       {Qt::Key_End, Qt::NoModifier, "about"},
   };
+  // Each tab's pane is made anew and the last one taken down, while a screen reader listens.
+  ScreenReaderListener listening;
   SettingsRig rig;
   rig.openOn(SettingsTab::general);
   ASSERT_TRUE(rig.focusOnTheStrip());
