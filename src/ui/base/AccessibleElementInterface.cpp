@@ -185,6 +185,8 @@ QAccessible::State AccessibleElementInterface::state() const {
   const QQuickItem* focused = window->activeFocusItem();
   state.focused = focused != nullptr && (focused == owner || owner->isAncestorOf(focused));
   state.focusable = state.focused || owner->activeFocusOnTab();
+  state.checkable = attached("checkable").toBool();
+  state.checked = state.checkable && attached("checked").toBool();
   state.expandable = owner->expandable();
   state.expanded = owner->expandable() && owner->expanded();
   state.collapsed = owner->expandable() && !owner->expanded();

@@ -33,6 +33,7 @@ struct Spoken {
   QString name;
   QString description;
   QAccessible::State state;
+  QStringList actions;
 };
 
 /// Every shown element of the window, depth first, as a screen reader walks it.
@@ -45,8 +46,9 @@ std::vector<Spoken> spokenIn(QQuickWindow& window) {
       return;
     }
     if (!at->state().invisible) {
-      found.push_back(
-          {at->role(), at->text(QAccessible::Name), at->text(QAccessible::Description), at->state()});
+      QAccessibleActionInterface* actions = at->actionInterface();
+      found.push_back({at->role(), at->text(QAccessible::Name), at->text(QAccessible::Description),
+                       at->state(), actions != nullptr ? actions->actionNames() : QStringList()});
     }
     for (int i = 0; i < at->childCount(); ++i) {
       walk(at->child(i));
@@ -56,8 +58,9 @@ std::vector<Spoken> spokenIn(QQuickWindow& window) {
   return found;
 }
 
-/// What a row of the table expects of the element of that role and name.
-enum class Expect { nothing, collapsed, expanded, focusable, checked, unchecked };
+/// What a row of the table expects of the element of that role and name. `inertUnchecked`: a
+/// tick box that does nothing, disabled and without an action, which still says it is not ticked.
+enum class Expect { nothing, collapsed, expanded, focusable, checked, unchecked, inertUnchecked };
 
 struct Row {
   QAccessible::Role role;
@@ -101,6 +104,13 @@ void expectRows(QQuickWindow& window, const std::vector<Row>& rows) {
     case Expect::unchecked:
       EXPECT_TRUE(found->state.checkable);
       EXPECT_EQ(bool(found->state.checked), row.state == Expect::checked);
+      EXPECT_FALSE(found->state.disabled);
+      EXPECT_FALSE(found->actions.isEmpty());
+      break;
+    case Expect::inertUnchecked:
+      EXPECT_TRUE(found->state.checkable && !found->state.checked);
+      EXPECT_TRUE(found->state.disabled);
+      EXPECT_EQ(found->actions, QStringList());
       break;
     }
   }
@@ -289,6 +299,7 @@ TEST(CardAccessView, TheSwitchPreviewReadsItsTextsAndGoesByKeyboardInOrder) {
                            {QAccessible::StaticText, QStringLiteral("Claude Code")},
                            {QAccessible::StaticText, what},
                            {QAccessible::StaticText, QStringLiteral("Takes effect in new sessions.")},
+                           {QAccessible::CheckBox, QStringLiteral("Cursor"), Expect::inertUnchecked},
                            {QAccessible::StaticText, QStringLiteral("Cursor")},
                            {QAccessible::Button, QStringLiteral("Show the exact change in each file"),
                             Expect::collapsed, QStringLiteral("The lines that change, keys hidden")},

@@ -43,6 +43,7 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
   auto serverView = panelHarness(servers, ColorScheme::Light);
   DemoPanel agents;
   agents.base().tab = "agents";
+  agents.base().expandedAgent = "Goose";
   agents.publish();
   auto agentView = panelHarness(agents, ColorScheme::Light);
   ViewHarness icons(
@@ -69,9 +70,12 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
       {"a server's row with its counts",
        [&] { return part(*serverView, QStringLiteral("serverRow:stripe")); }, QAccessible::Button,
        "stripe, *, Set up differently in Cursor and Claude Desktop, 2 tools, Used by *", "", false},
-      {"an agent's row",
+      {"an agent's row, open",
        [&] { return part(*agentView, QStringLiteral("agentRow:Goose"), QStringLiteral("agentHeader")); },
-       QAccessible::Button, "Goose", "3 servers, 1 broken", false},
+       QAccessible::Button, "Goose", "3 servers, 1 broken", true},
+      {"a broken server's row inside its agent, with its mark's word",
+       [&] { return part(*agentView, QStringLiteral("agentServerRow:figma")); }, QAccessible::Button,
+       "figma, Broken, *", "", false},
       {"a server's icon", [&] { return icons.item(QStringLiteral("plain")); }, QAccessible::Graphic, "stripe",
        "", false},
       {"a server's icon with its badge", [&] { return icons.item(QStringLiteral("badged")); },
