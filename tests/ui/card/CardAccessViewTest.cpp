@@ -420,6 +420,34 @@ TEST(CardAccessView, EveryControlOfTheCardTakesTheKeyboardInOrderWithItsRing) {
   }
 }
 
+TEST(CardAccessView, AControlThatGoesWithTheKeyboardHandsItOn) {
+  // Undo of the marked differences: the line goes with its link as the differences are flagged
+  // again, and the keyboard goes on as Tab would take it.
+  CardViewKit kit;
+  kit.f.engine.groupList = {GroupBuilder("stripe", HealthState::healthy)
+                                .source("Code", HealthState::healthy)
+                                .source("Cursor", HealthState::healthy)
+                                .acknowledged("Cursor")};
+  kit.open("stripe");
+  QQuickWindow& window = kit.view().window();
+  activate(window);
+  kit.item("undoIntended")->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_EQ(focusIn(window).name, "undoIntended");
+  press(kit, Qt::Key_Space);
+  ASSERT_EQ(kit.f.engine.intended, (std::vector<std::pair<bool, std::string>>{{false, "stripe"}}));
+  kit.f.engine.groupList = {GroupBuilder("stripe", HealthState::healthy)
+                                .source("Code", HealthState::healthy)
+                                .source("Cursor", HealthState::healthy)
+                                .differ("Cursor", "npx stripe-mcp --live")};
+  kit.f.engine.publish();
+  kit.settle();
+  ASSERT_FALSE(kit.shows("markedLine"));
+  // The next control in the Tab order from where the line was: the first row of "Used by".
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return focusIn(window).name == "usedByRow:id:Cursor:stripe"; }))
+      << "the keyboard is at " << focusIn(window).name;
+  EXPECT_TRUE(focusIn(window).ringShows);
+}
+
 /// Shows the window as the desktop does: on screen and in front.
 class ShowingActivation final : public WindowActivation {
 public:
