@@ -73,6 +73,19 @@ void AccessibleElement::setExpanded(bool expanded) {
   }
 }
 
+void AccessibleElement::setCurrent(bool current) {
+  if (current == m_current) {
+    return;
+  }
+  m_current = current;
+  Q_EMIT accessibleChanged();
+  if (m_current && QAccessible::isActive()) {
+    // The desktop's bridge says the element took the focus and the one before lost it.
+    QAccessibleEvent focused(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
+  }
+}
+
 bool AccessibleElement::trigger(const QString& name) {
   if (!isEnabled() || !m_actionNames.contains(name)) {
     return false;

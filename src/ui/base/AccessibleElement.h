@@ -20,6 +20,11 @@ class AccessibleElement : public QQuickItem {
   /// The element opens and closes (a fold): assistive technology hears it expanded or collapsed.
   Q_PROPERTY(bool expandable READ expandable WRITE setExpandable NOTIFY accessibleChanged)
   Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY accessibleChanged)
+  /// The element is where the keyboard is inside a control that keeps the focus itself (the
+  /// selected row of a list that has the keyboard, which the arrow keys move): assistive
+  /// technology hears it focused, and hears it take the focus when it becomes so, as it hears the
+  /// current row of Qt's own item views.
+  Q_PROPERTY(bool current READ current WRITE setCurrent NOTIFY accessibleChanged)
 
 public:
   explicit AccessibleElement(QQuickItem* parent = nullptr);
@@ -38,6 +43,8 @@ public:
   void setExpandable(bool expandable);
   bool expanded() const { return m_expanded; }
   void setExpanded(bool expanded);
+  bool current() const { return m_current; }
+  void setCurrent(bool current);
 
   /// Runs the action of that name when the item offers it and is enabled; true when it ran.
   bool trigger(const QString& name);
@@ -52,6 +59,7 @@ private:
   QString m_valueText;
   bool m_expandable = false;
   bool m_expanded = false;
+  bool m_current = false;
 };
 
 } // namespace torvik

@@ -181,9 +181,11 @@ QAccessible::State AccessibleElementInterface::state() const {
   state.selected = attached("selected").toBool();
   state.selectable = state.selected || attached("selectable").toBool();
   state.disabled = !owner->isEnabled();
-  // The keyboard focus may sit on an item inside, such as a slider this element speaks for.
+  // The keyboard focus may sit on an item inside, such as a slider this element speaks for, or
+  // with a list that holds the element as its current row.
   const QQuickItem* focused = window->activeFocusItem();
-  state.focused = focused != nullptr && (focused == owner || owner->isAncestorOf(focused));
+  state.focused =
+      owner->current() || (focused != nullptr && (focused == owner || owner->isAncestorOf(focused)));
   state.focusable = state.focused || owner->activeFocusOnTab();
   state.checkable = attached("checkable").toBool();
   state.checked = state.checkable && attached("checked").toBool();

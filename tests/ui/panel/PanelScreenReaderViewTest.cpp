@@ -1,11 +1,13 @@
 // What a screen reader hears in the panel: each row one element whose name, description and
 // states say what the row shows, texts parted by separators; rows scrolled out of the list are not
-// shown; a server's icon names its server.
+// shown; a server's icon names its server; the row the arrow keys select is heard taking the focus.
 #include "support/AccessibleControls.h"
 #include "support/PanelHarness.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -150,6 +152,74 @@ TEST(PanelScreenReaderView, WhatIsScrolledOutOfTheListIsNotShown) {
         << accessible->text(QAccessible::Name).toStdString() << " is shown outside the list";
   }
   EXPECT_GT(shown, 3);
+}
+
+TEST(PanelScreenReaderView, TheRowTheArrowsSelectIsHeardTakingTheFocus) {
+  // Where the arrows leave the selection, a screen reader hears that row take the focus while the
+  // list keeps the keyboard, as with Qt's own item views: the row Return opens.
+  struct Case {
+    const char* tab;
+    std::vector<Qt::Key> keys;
+  };
+  const Case cases[] = {
+      {"servers", {Qt::Key_Down}},
+      {"servers", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}},
+      {"agents", {Qt::Key_Down}},
+      {"agents", {Qt::Key_Right, Qt::Key_Down}},
+      {"agents", {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tab) + ", " + std::to_string(c.keys.size()) + " keys");
+    ScreenReaderListener listening;
+    DemoPanel demo;
+    demo.base().tab = c.tab;
+    demo.publish();
+    auto view = panelHarness(demo, ColorScheme::Light);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view->window()));
+    for (const Qt::Key key : c.keys) {
+      QTest::keyClick(&view->window(), key);
+      QCoreApplication::processEvents();
+    }
+    // The element of the selected row: a server's, an agent's server's, or an agent's header.
+    const PanelView& now = demo.base();
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      if (now.selectedName) {
+        const QString name = QString::fromStdString(*now.selectedName);
+        row = view->find(
+            (now.tab == "agents" ? QStringLiteral("agentServerRow:") : QStringLiteral("serverRow:")) + name);
+      } else if (now.selectedAgent) {
+        row = part(*view, QStringLiteral("agentRow:") + QString::fromStdString(*now.selectedAgent),
+                   QStringLiteral("agentHeader"));
+      }
+      return row != nullptr;
+    }));
+    QAccessibleInterface* accessible = accessibleOf(row);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return !listening.focusAnnounced().isEmpty() &&
+             listening.focusAnnounced().last() == roleAndName(*accessible);
+    })) << listening.focusAnnounced().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(accessible->state().focused);
+    EXPECT_TRUE(accessible->state().selected || now.tab == "agents");
+    // The list kept the keyboard, and no other row says it has it.
+    const QString keyboard = view->window().activeFocusItem()->objectName();
+    EXPECT_EQ(keyboard, now.tab == "agents" ? QStringLiteral("agentList") : QStringLiteral("serverList"));
+    int focusedRows = 0;
+    const std::function<void(QQuickItem*)> count = [&](QQuickItem* item) {
+      for (QQuickItem* child : item->childItems()) {
+        const QString name = child->objectName();
+        if (child->isVisible() &&
+            (name.startsWith(QStringLiteral("serverRow:")) ||
+             name.startsWith(QStringLiteral("agentServerRow:")) || name == QStringLiteral("agentHeader"))) {
+          focusedRows += accessibleOf(child)->state().focused ? 1 : 0;
+        }
+        count(child);
+      }
+    };
+    count(view->frame());
+    EXPECT_EQ(focusedRows, 1);
+  }
 }
 
 } // namespace
