@@ -3,10 +3,33 @@
 #include <QAccessible>
 #include <algorithm>
 #include <cmath>
+#include <QSet>
 
 namespace torvik {
 
-AccessibleElement::AccessibleElement(QQuickItem* parent) : QQuickItem(parent) {}
+namespace {
+
+/// The elements whose own part is alive. Items live on the thread of the views only.
+QSet<const QObject*>& livingElements() {
+  static QSet<const QObject*> living;
+  return living;
+}
+
+} // namespace
+
+AccessibleElement::AccessibleElement(QQuickItem* parent) : QQuickItem(parent) {
+  livingElements().insert(this);
+}
+
+AccessibleElement::~AccessibleElement() {
+  livingElements().remove(this);
+}
+
+AccessibleElement* AccessibleElement::living(QObject* object) {
+  // Looked up by address alone: the object may be half destroyed, so nothing of it is read.
+  return object != nullptr && livingElements().contains(object) ? static_cast<AccessibleElement*>(object)
+                                                                : nullptr;
+}
 
 void AccessibleElement::setActionNames(const QStringList& names) {
   if (names == m_actionNames) {
@@ -94,6 +117,19 @@ bool AccessibleElement::requestValue(double value) {
   }
   Q_EMIT valueRequested(std::clamp(value, m_minimumValue, m_maximumValue));
   return true;
+}
+
+void AccessibleElement::setCurrent(bool current) {
+  if (current == m_current) {
+    return;
+  }
+  m_current = current;
+  Q_EMIT accessibleChanged();
+  if (m_current && QAccessible::isActive()) {
+    // The desktop's bridge says the element took the focus and the one before lost it.
+    QAccessibleEvent focused(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
+  }
 }
 
 bool AccessibleElement::trigger(const QString& name) {

@@ -28,9 +28,20 @@ class AccessibleElement : public QQuickItem {
   Q_PROPERTY(double maximumValue READ maximumValue WRITE setMaximumValue NOTIFY accessibleChanged)
   /// The smallest change that means something; 0 for any.
   Q_PROPERTY(double minimumStep READ minimumStep WRITE setMinimumStep NOTIFY accessibleChanged)
+  /// The element is where the keyboard is inside a control that keeps the focus itself (the
+  /// selected row of a list that has the keyboard, which the arrow keys move): assistive
+  /// technology hears it focused, and hears it take the focus when it becomes so, as it hears the
+  /// current row of Qt's own item views.
+  Q_PROPERTY(bool current READ current WRITE setCurrent NOTIFY accessibleChanged)
 
 public:
   explicit AccessibleElement(QQuickItem* parent = nullptr);
+  ~AccessibleElement() override;
+
+  /// The element `object` is, while its own part lives; null for any other object, and for an
+  /// element being destroyed. QQuickItem's destructor still tells assistive technology that the
+  /// item hides, after this part is gone, and what a screen reader asks then must not reach it.
+  static AccessibleElement* living(QObject* object);
 
   QStringList actionNames() const { return m_actionNames; }
   void setActionNames(const QStringList& names);
@@ -50,6 +61,8 @@ public:
   void setMinimumStep(double step);
   /// Whether the element has a value on a range.
   bool hasRange() const { return m_maximumValue > m_minimumValue; }
+  bool current() const { return m_current; }
+  void setCurrent(bool current);
 
   /// Runs the action of that name when the item offers it and is enabled; true when it ran.
   bool trigger(const QString& name);
@@ -73,6 +86,7 @@ private:
   double m_minimumValue = 0;
   double m_maximumValue = 0;
   double m_minimumStep = 0;
+  bool m_current = false;
 };
 
 } // namespace torvik

@@ -2,8 +2,6 @@
 
 #include "ui/base/AccessibleElement.h"
 
-#include <QQmlContext>
-#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -11,15 +9,29 @@ namespace torvik {
 
 namespace {
 
+/// The item's `Accessible` attached object, which QML makes a child of the item; null when QML
+/// set nothing of it. Read as a plain object, not through the QML engine: what it holds is the
+/// values its bindings gave, whatever became of the context the item was made in.
+const QObject* accessibleAttached(const QQuickItem* item) {
+  for (const QObject* child : item->children()) {
+    if (child->inherits("QQuickAccessibleAttached")) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
 /// Whether QML marked the item `Accessible.ignored`: an interface made for it before still
 /// answers, so its attached object is asked.
 bool ignoredByQml(const QQuickItem* item) {
-  for (const QObject* child : item->children()) {
-    if (child->inherits("QQuickAccessibleAttached")) {
-      return child->property("ignored").toBool();
-    }
-  }
-  return false;
+  const QObject* attached = accessibleAttached(item);
+  return attached != nullptr && attached->property("ignored").toBool();
+}
+
+/// The accessible of an item, unless it stands for an element that is going.
+QAccessibleInterface* usableInterface(QObject* item) {
+  QAccessibleInterface* found = QAccessible::queryAccessibleInterface(item);
+  return found != nullptr && found->isValid() ? found : nullptr;
 }
 
 /// Whether the item is an element of the tree of its own. A hidden one without a name says
@@ -28,7 +40,7 @@ bool isElement(QQuickItem* item) {
   if (ignoredByQml(item)) {
     return false;
   }
-  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(item);
+  QAccessibleInterface* element = usableInterface(item);
   return element != nullptr && (item->isVisible() || !element->text(QAccessible::Name).isEmpty());
 }
 
@@ -63,22 +75,24 @@ void collectAccessible(QQuickItem* item, QList<QQuickItem*>& found) {
 AccessibleElementInterface::AccessibleElementInterface(AccessibleElement* item) : QAccessibleObject(item) {}
 
 QAccessibleInterface* AccessibleElementInterface::factory(const QString&, QObject* object) {
-  auto* item = qobject_cast<AccessibleElement*>(object);
+  // An element being destroyed may still be asked for while it hides: Qt's own element of an
+  // item then stands for it, which reads nothing of what has gone.
+  AccessibleElement* item = AccessibleElement::living(object);
   return item != nullptr ? new AccessibleElementInterface(item) : nullptr;
 }
 
 AccessibleElement* AccessibleElementInterface::item() const {
-  return static_cast<AccessibleElement*>(object());
+  return AccessibleElement::living(object());
+}
+
+bool AccessibleElementInterface::isValid() const {
+  return item() != nullptr;
 }
 
 QVariant AccessibleElementInterface::attached(const char* name) const {
   AccessibleElement* owner = item();
-  QQmlContext* context = owner != nullptr ? qmlContext(owner) : nullptr;
-  if (context == nullptr) {
-    return {};
-  }
-  // The context's imports resolve "Accessible", as they do for the QML that set it.
-  return QQmlProperty(owner, QStringLiteral("Accessible.") + QLatin1String(name), context).read();
+  const QObject* attachedObject = owner != nullptr ? accessibleAttached(owner) : nullptr;
+  return attachedObject != nullptr ? attachedObject->property(name) : QVariant();
 }
 
 QWindow* AccessibleElementInterface::window() const {
@@ -95,7 +109,7 @@ QAccessibleInterface* AccessibleElementInterface::parent() const {
     if (window != nullptr && above == window->contentItem()) {
       break;
     }
-    if (QAccessibleInterface* found = QAccessible::queryAccessibleInterface(above)) {
+    if (QAccessibleInterface* found = usableInterface(above)) {
       return found;
     }
   }
@@ -112,8 +126,7 @@ QList<QQuickItem*> AccessibleElementInterface::accessibleChildren() const {
 
 QAccessibleInterface* AccessibleElementInterface::child(int index) const {
   const QList<QQuickItem*> children = accessibleChildren();
-  return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index))
-                                               : nullptr;
+  return index >= 0 && index < children.size() ? usableInterface(children.at(index)) : nullptr;
 }
 
 int AccessibleElementInterface::childCount() const {
@@ -129,7 +142,7 @@ int AccessibleElementInterface::indexOfChild(const QAccessibleInterface* child) 
 
 QAccessibleInterface* AccessibleElementInterface::childAt(int x, int y) const {
   for (QQuickItem* child : accessibleChildren()) {
-    QAccessibleInterface* found = QAccessible::queryAccessibleInterface(child);
+    QAccessibleInterface* found = usableInterface(child);
     if (found != nullptr && found->rect().contains(x, y)) {
       return found;
     }
@@ -192,10 +205,13 @@ QAccessible::State AccessibleElementInterface::state() const {
   state.selected = attached("selected").toBool();
   state.selectable = state.selected || attached("selectable").toBool();
   state.disabled = !owner->isEnabled();
-  // The keyboard focus may sit on an item inside that this element speaks for; a control inside
-  // with an element of its own is the focused one, not this container too.
-  state.focused = speaksForFocus(*owner, window->activeFocusItem());
+  // The keyboard focus may sit on an item inside that this element speaks for, or with a list
+  // that holds the element as its current row; a control inside with an element of its own is
+  // the focused one, not this container too.
+  state.focused = owner->current() || speaksForFocus(*owner, window->activeFocusItem());
   state.focusable = state.focused || owner->activeFocusOnTab();
+  state.checkable = attached("checkable").toBool();
+  state.checked = state.checkable && attached("checked").toBool();
   state.expandable = owner->expandable();
   state.expanded = owner->expandable() && owner->expanded();
   state.collapsed = owner->expandable() && !owner->expanded();

@@ -23,6 +23,8 @@ public:
   /// The factory that `QAccessible::installFactory` takes: this element for an AccessibleElement.
   static QAccessibleInterface* factory(const QString& className, QObject* object);
 
+  /// False once the element's own part is destroyed: nothing is read of it then.
+  bool isValid() const override;
   QWindow* window() const override;
   QAccessibleInterface* parent() const override;
   QAccessibleInterface* child(int index) const override;
@@ -46,6 +48,7 @@ public:
   QVariant minimumStepSize() const override;
 
 private:
+  /// The element, while its own part lives; null once it is being destroyed.
   AccessibleElement* item() const;
   /// A property of the item's `Accessible` attached object ("name", "role", …).
   QVariant attached(const char* name) const;

@@ -2,6 +2,7 @@
 
 #include "ui/base/AccessibleElementInterface.h"
 #include "ui/base/AccessibleMenuItemInterface.h"
+#include "ui/base/AccessibleEventFilter.h"
 #include "ui/base/Appearance.h"
 #include "ui/base/IconProvider.h"
 #include "ui/base/Theme.h"
@@ -18,6 +19,7 @@ void configureApplication() {
   QGuiApplication::setFont(Theme::font(13));
   QAccessible::installFactory(&AccessibleElementInterface::factory);
   QAccessible::installFactory(&AccessibleMenuItemInterface::factory);
+  AccessibleEventFilter::install();
 }
 
 void installInto(QQmlEngine& engine) {

@@ -9,8 +9,9 @@ class Appearance;
 namespace torvik::UiSetup {
 
 /// Application-wide settings every executable with views makes once, after creating the
-/// QGuiApplication: the user-interface font, and the accessible elements of the views' own
-/// controls (`AccessibleElement`) and of menu items (`AccessibleMenuItemInterface`).
+/// QGuiApplication: the user-interface font, the accessible elements of the views' own
+/// controls (`AccessibleElement`) and of menu items (`AccessibleMenuItemInterface`), and the
+/// filter of what assistive technology is told (`AccessibleEventFilter`).
 void configureApplication();
 
 /// Makes the views' module and the icon image provider ("image://torvik/...") available to an

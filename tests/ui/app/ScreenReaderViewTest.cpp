@@ -1,6 +1,8 @@
 // The panel and the card of a demo run as a screen reader uses them: it activates a control with
 // its first action, and every control that takes a click takes that action and does what the
-// click does, in the menus the controls open too.
+// click does, in the menus the controls open too; and views taken down while a screen reader
+// listens (a tab turned, an agent folded, a card closed, rows filtered out, the panel closed) are
+// not read once they are going.
 #include "panel/PanelState.h"
 #include "support/AccessibleControls.h"
 #include "support/DemoLaunch.h"
@@ -15,6 +17,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -162,6 +165,46 @@ TEST(ScreenReaderView, ATabAPathsActionAndAMenusItemDoWhatTheirClicksDo) {
   ASSERT_NE(waitForAccessible(panel, QAccessible::Button, QStringLiteral("postgres,*")), nullptr);
   activate(panel, QAccessible::PageTab, QStringLiteral("Agents"));
   EXPECT_EQ(run.app->panelState().tab(), PanelTab::agents);
+}
+
+TEST(ScreenReaderView, ViewsTakenDownWhileAScreenReaderListensAreNotReadAsTheyGo) {
+  // Each event's element is read as a screen reader's bridge reads it: an element whose item is
+  // going, asked then, would read an item that is half destroyed.
+  ScreenReaderListener listening;
+  DemoRun run;
+  QQuickWindow& panel = run.panel();
+  ASSERT_NE(waitForAccessible(panel, QAccessible::Button, QStringLiteral("stripe,*")), nullptr);
+  PanelState& state = run.app->panelState();
+
+  // The open agent folds: its server rows and config paths go.
+  state.toggleAgent("Claude Desktop");
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return findAccessible(panel.contentItem(), QAccessible::Button, QStringLiteral("stripe,*")) == nullptr;
+  }));
+  // Control-Tab turns the tab, taking the other tab's list down, each way and again.
+  for (const PanelTab tab : {PanelTab::servers, PanelTab::agents, PanelTab::servers}) {
+    QTest::keyClick(&panel, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return state.tab() == tab; }));
+    QCoreApplication::processEvents();
+  }
+  ASSERT_NE(waitForAccessible(panel, QAccessible::Button, QStringLiteral("postgres,*")), nullptr);
+  // A server's card opens, and Escape closes it.
+  activate(panel, QAccessible::Button, QStringLiteral("stripe,*"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return run.app->cardWindow().isShown(); }));
+  ASSERT_NE(
+      waitForAccessible(*run.app->cardWindow().window(), QAccessible::Button, QStringLiteral("Compare")),
+      nullptr);
+  QTest::keyClick(&panel, Qt::Key_Escape);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !run.app->cardWindow().isShown(); }));
+  // Only what needs the user: the other rows go.
+  state.pickFilter(PanelFilter::problems);
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return findAccessible(panel.contentItem(), QAccessible::Button, QStringLiteral("github,*")) == nullptr;
+  }));
+  // The panel closes, and its whole view goes once it is off screen.
+  run.app->panelWindow().close();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return run.app->panelWindow().content() == nullptr; }));
+  EXPECT_GT(listening.heard(), 0);
 }
 
 } // namespace

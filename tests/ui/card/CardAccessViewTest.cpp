@@ -33,6 +33,7 @@ struct Spoken {
   QString name;
   QString description;
   QAccessible::State state;
+  QStringList actions;
 };
 
 /// Every shown element of the window, depth first, as a screen reader walks it.
@@ -45,8 +46,9 @@ std::vector<Spoken> spokenIn(QQuickWindow& window) {
       return;
     }
     if (!at->state().invisible) {
-      found.push_back(
-          {at->role(), at->text(QAccessible::Name), at->text(QAccessible::Description), at->state()});
+      QAccessibleActionInterface* actions = at->actionInterface();
+      found.push_back({at->role(), at->text(QAccessible::Name), at->text(QAccessible::Description),
+                       at->state(), actions != nullptr ? actions->actionNames() : QStringList()});
     }
     for (int i = 0; i < at->childCount(); ++i) {
       walk(at->child(i));
@@ -56,8 +58,9 @@ std::vector<Spoken> spokenIn(QQuickWindow& window) {
   return found;
 }
 
-/// What a row of the table expects of the element of that role and name.
-enum class Expect { nothing, collapsed, expanded, focusable, checked, unchecked };
+/// What a row of the table expects of the element of that role and name. `inertUnchecked`: a
+/// tick box that does nothing, disabled and without an action, which still says it is not ticked.
+enum class Expect { nothing, collapsed, expanded, focusable, checked, unchecked, inertUnchecked };
 
 struct Row {
   QAccessible::Role role;
@@ -101,6 +104,13 @@ void expectRows(QQuickWindow& window, const std::vector<Row>& rows) {
     case Expect::unchecked:
       EXPECT_TRUE(found->state.checkable);
       EXPECT_EQ(bool(found->state.checked), row.state == Expect::checked);
+      EXPECT_FALSE(found->state.disabled);
+      EXPECT_FALSE(found->actions.isEmpty());
+      break;
+    case Expect::inertUnchecked:
+      EXPECT_TRUE(found->state.checkable && !found->state.checked);
+      EXPECT_TRUE(found->state.disabled);
+      EXPECT_EQ(found->actions, QStringList());
       break;
     }
   }
@@ -284,7 +294,8 @@ TEST(CardAccessView, AScreenReaderReadsTheCardsTextsRowsAndFoldsAsTheyShow) {
 TEST(CardAccessView, TheSwitchPreviewReadsItsTextsAndGoesByKeyboardInOrder) {
   for (const ColorScheme scheme : test::kSchemes) {
     SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
-    test::activateAccessibility();
+    // The preview and the card's details take each other down, while a screen reader listens.
+    test::ScreenReaderListener listening;
     CardViewKit kit(scheme);
     kit.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
                                   .source("Code", HealthState::healthy)
@@ -316,6 +327,7 @@ TEST(CardAccessView, TheSwitchPreviewReadsItsTextsAndGoesByKeyboardInOrder) {
                            {QAccessible::StaticText, QStringLiteral("Claude Code")},
                            {QAccessible::StaticText, what},
                            {QAccessible::StaticText, QStringLiteral("Takes effect in new sessions.")},
+                           {QAccessible::CheckBox, QStringLiteral("Cursor"), Expect::inertUnchecked},
                            {QAccessible::StaticText, QStringLiteral("Cursor")},
                            {QAccessible::Button, QStringLiteral("Show the exact change in each file"),
                             Expect::collapsed, QStringLiteral("The lines that change, keys hidden")},
@@ -439,6 +451,34 @@ TEST(CardAccessView, EveryControlOfTheCardTakesTheKeyboardInOrderWithItsRing) {
   }
 }
 
+TEST(CardAccessView, AControlThatGoesWithTheKeyboardHandsItOn) {
+  // Undo of the marked differences: the line goes with its link as the differences are flagged
+  // again, and the keyboard goes on as Tab would take it.
+  CardViewKit kit;
+  kit.f.engine.groupList = {GroupBuilder("stripe", HealthState::healthy)
+                                .source("Code", HealthState::healthy)
+                                .source("Cursor", HealthState::healthy)
+                                .acknowledged("Cursor")};
+  kit.open("stripe");
+  QQuickWindow& window = kit.view().window();
+  activate(window);
+  kit.item("undoIntended")->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_EQ(focusIn(window).name, "undoIntended");
+  press(kit, Qt::Key_Space);
+  ASSERT_EQ(kit.f.engine.intended, (std::vector<std::pair<bool, std::string>>{{false, "stripe"}}));
+  kit.f.engine.groupList = {GroupBuilder("stripe", HealthState::healthy)
+                                .source("Code", HealthState::healthy)
+                                .source("Cursor", HealthState::healthy)
+                                .differ("Cursor", "npx stripe-mcp --live")};
+  kit.f.engine.publish();
+  kit.settle();
+  ASSERT_FALSE(kit.shows("markedLine"));
+  // The next control in the Tab order from where the line was: the first row of "Used by".
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return focusIn(window).name == "usedByRow:id:Cursor:stripe"; }))
+      << "the keyboard is at " << focusIn(window).name;
+  EXPECT_TRUE(focusIn(window).ringShows);
+}
+
 /// Shows the window as the desktop does: on screen and in front.
 class ShowingActivation final : public WindowActivation {
 public:
@@ -490,6 +530,8 @@ struct AskWindowKit {
 };
 
 TEST(CardAccessView, TheAskWindowGoesByKeyboardAsTheSettingsWindowDoes) {
+  // An answered ask's row and the preview go while a screen reader listens.
+  test::ScreenReaderListener listening;
   AskWindowKit kit(2);
   kit.show();
   ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.focus().name == "askYes"; }))

@@ -7,11 +7,18 @@
 //   torvik-a11y press <name>         runs the first action of the first shown accessible so named
 //   torvik-a11y actions <name>       the names of the actions the first shown accessible so named
 //                                    offers, one a line
-//   torvik-a11y states <name>        which of "checked", "selected" and "focused" the first shown
-//                                    accessible so named is, one a line
+//   torvik-a11y states <name>        which of "checked", "selected", "focused" and "enabled" the
+//                                    first shown accessible so named is, one a line
 //   torvik-a11y value <name>         the value of the first shown accessible so named: "current
 //                                    minimum maximum step"
 //   torvik-a11y set-value <name> <v> sets that value, as a screen reader's slider keys do
+//   torvik-a11y focused              every accessible of torvik that says it has the keyboard, one a
+//                                    line: role, name, screen box, shown or hidden
+//   torvik-a11y listen [<log>]       listens as a screen reader does from its start until it is
+//                                    stopped: turns the session's screen reader on, registers with
+//                                    the registry for the events a screen reader takes, and asks
+//                                    each focus and state change's accessible its role and name;
+//                                    writes them to <log>, one a line: event, detail, role|name
 //   A name ending in "*" matches every name that starts with what comes before it. "<role>|<name>"
 //   names only an accessible of that role, as the dump writes it ("page tab|General").
 // Exits with 1 when torvik or the accessible is not found, 2 on a usage error. TORVIK_A11Y_APP names
@@ -22,6 +29,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <cstdio>
@@ -101,6 +109,7 @@ QRect extents(QDBusConnection& bus, const Ref& ref) {
 
 // Bits of the first word of an accessible's states.
 constexpr uint kChecked = 1u << 4;
+constexpr uint kEnabled = 1u << 8;
 constexpr uint kFocused = 1u << 12;
 constexpr uint kSelected = 1u << 23;
 constexpr uint kShowing = 1u << 25;
@@ -145,14 +154,121 @@ bool walk(QDBusConnection& bus,
   return false;
 }
 
+/// The events a screen reader registers for when it starts.
+const char* const kScreenReaderEvents[] = {
+    "object:state-changed:", "object:children-changed:", "focus:", "object:property-change:"};
+
+/// Hears the events of every application on the accessibility bus, as a screen reader does, and
+/// asks the accessible of each focus and state change its role and name, as a screen reader does
+/// to say it. Each event is written to the log, one a line.
+class Listener final : public QObject {
+  Q_OBJECT
+
+public:
+  Listener(QDBusConnection bus, std::FILE* log) : m_bus(std::move(bus)), m_log(log) {}
+
+  /// Follows the registry's events; false when the bus refuses it.
+  bool listen() {
+    const struct {
+      const char* interface;
+      const char* member;
+    } kinds[] = {{"org.a11y.atspi.Event.Object", "StateChanged"},
+                 {"org.a11y.atspi.Event.Object", "ChildrenChanged"},
+                 {"org.a11y.atspi.Event.Object", "PropertyChange"},
+                 {"org.a11y.atspi.Event.Focus", "Focus"}};
+    for (const auto& kind : kinds) {
+      if (!m_bus.connect(QString(), QString(), QLatin1String(kind.interface), QLatin1String(kind.member),
+                         this, SLOT(heard(QDBusMessage)))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+public Q_SLOTS:
+  void heard(const QDBusMessage& message) {
+    if (m_log == nullptr) {
+      return;
+    }
+    const QList<QVariant> arguments = message.arguments();
+    const QString detail = arguments.value(0).toString();
+    const int detail1 = arguments.value(1).toInt();
+    QString event;
+    if (message.member() == QStringLiteral("Focus")) {
+      event = QStringLiteral("focus:");
+    } else if (message.member() == QStringLiteral("StateChanged")) {
+      event = QStringLiteral("object:state-changed:") + detail;
+    } else if (message.member() == QStringLiteral("ChildrenChanged")) {
+      event = QStringLiteral("object:children-changed:") + detail;
+    } else {
+      event = QStringLiteral("object:property-change:") + detail;
+    }
+    QString source;
+    if (message.member() == QStringLiteral("Focus") || message.member() == QStringLiteral("StateChanged")) {
+      const Ref ref{message.service(), message.path()};
+      source = role(m_bus, ref) + QLatin1Char('|') + name(m_bus, ref);
+      source.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    } else {
+      source = message.path();
+    }
+    std::fprintf(m_log, "%s %d %s\n", qPrintable(event), detail1, qPrintable(source));
+    std::fflush(m_log);
+  }
+
+private:
+  QDBusConnection m_bus;
+  std::FILE* m_log;
+};
+
+/// Listens as a screen reader does until the process is stopped; 1 when the session will not let it.
+int listen(QDBusConnection& bus, const QStringList& args) {
+  // A screen reader says it runs, so that applications that start now offer their accessibles.
+  QDBusMessage running = QDBusMessage::createMethodCall(
+      QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+  running.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("ScreenReaderEnabled"),
+                        QVariant::fromValue(QDBusVariant(true))});
+  if (QDBusConnection::sessionBus().call(running, QDBus::Block, kTimeoutMs).type() !=
+      QDBusMessage::ReplyMessage) {
+    std::fputs("torvik-a11y: the screen reader cannot be turned on\n", stderr);
+    return 1;
+  }
+  std::FILE* log = args.size() > 2 ? std::fopen(qPrintable(args[2]), "a") : nullptr;
+  if (args.size() > 2 && log == nullptr) {
+    std::fprintf(stderr, "torvik-a11y: cannot write %s\n", qPrintable(args[2]));
+    return 1;
+  }
+  Listener listener(bus, log);
+  if (!listener.listen()) {
+    std::fputs("torvik-a11y: the accessibility bus does not pass on events\n", stderr);
+    return 1;
+  }
+  // The applications hear of each listener from the registry and send those events from then on.
+  const Ref registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry")};
+  for (const char* event : kScreenReaderEvents) {
+    const QDBusMessage reply =
+        call(bus, registry, QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"),
+             {QString::fromLatin1(event), QStringList(), QString()});
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+      std::fprintf(stderr, "torvik-a11y: the registry refused %s: %s\n", event,
+                   qPrintable(reply.errorMessage()));
+      return 1;
+    }
+  }
+  std::puts("listening");
+  std::fflush(stdout);
+  return QCoreApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
-  if (args.size() < 2 || (args[1] != QStringLiteral("dump") && args.size() < 3)) {
-    std::fputs("usage: torvik-a11y dump | where <name> | press <name> | actions <name> | states <name> | "
-               "value <name> | set-value <name> <value>\n",
+  if (args.size() < 2 || (args[1] != QStringLiteral("dump") && args[1] != QStringLiteral("focused") &&
+                          args[1] != QStringLiteral("listen") && args.size() < 3)) {
+    std::fputs("usage: torvik-a11y dump | focused | where <name> | press <name> | actions <name> | "
+               "states <name> | value <name> | set-value <name> <value> | listen [<log>]\n",
                stderr);
     return 2;
   }
@@ -166,6 +282,9 @@ int main(int argc, char** argv) {
   }
   QDBusConnection bus =
       QDBusConnection::connectToBus(address.arguments().at(0).toString(), QStringLiteral("a11y"));
+  if (args[1] == QStringLiteral("listen")) {
+    return listen(bus, args);
+  }
   const QString wantedApp = qEnvironmentVariableIsEmpty("TORVIK_A11Y_APP")
                                 ? QStringLiteral("torvik")
                                 : qEnvironmentVariable("TORVIK_A11Y_APP");
@@ -188,6 +307,20 @@ int main(int argc, char** argv) {
       spoken.replace(QLatin1Char('\n'), QLatin1Char(' '));
       std::printf("%*s%s|%s|%d,%d,%d,%d|%s\n", depth * 2, "", qPrintable(role(bus, ref)), qPrintable(spoken),
                   box.x(), box.y(), box.width(), box.height(), showing(bus, ref) ? "shown" : "hidden");
+      return false;
+    });
+    return 0;
+  }
+  if (command == QStringLiteral("focused")) {
+    walk(bus, *torvik, 0, [&](const Ref& ref, int) {
+      const uint word = states(bus, ref);
+      if ((word & kFocused) != 0) {
+        const QRect box = extents(bus, ref);
+        QString spoken = name(bus, ref);
+        spoken.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::printf("%s|%s|%d,%d,%d,%d|%s\n", qPrintable(role(bus, ref)), qPrintable(spoken), box.x(),
+                    box.y(), box.width(), box.height(), (word & kShowing) != 0 ? "shown" : "hidden");
+      }
       return false;
     });
     return 0;
@@ -248,6 +381,9 @@ int main(int argc, char** argv) {
     if ((word & kFocused) != 0) {
       std::puts("focused");
     }
+    if ((word & kEnabled) != 0) {
+      std::puts("enabled");
+    }
     return 0;
   }
   const QString value = QStringLiteral("org.a11y.atspi.Value");
@@ -284,3 +420,5 @@ int main(int argc, char** argv) {
   std::fputs("torvik-a11y: unknown command\n", stderr);
   return 2;
 }
+
+#include "A11yTree.moc"

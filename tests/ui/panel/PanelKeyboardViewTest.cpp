@@ -4,7 +4,9 @@
 #include "support/PanelHarness.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QQmlProperty>
 #include <QStyleHints>
 #include <QTest>
@@ -123,31 +125,84 @@ std::vector<ServerGroup> shortList() {
           group("gamma", HealthState::off, 1)};
 }
 
-TEST(PanelKeyboardView, SpaceAndReturnPressTheControlThatHasTheKeyboard) {
+TEST(PanelKeyboardView, SpaceAndReturnPressTheControlThatHasTheKeyboardUntilTheArrowsMoveTheSelection) {
+  // The arrows move the panel's selection from wherever the keyboard is and bring the keyboard to
+  // the list, where Return is the panel's (it opens the selected row's card) and a screen reader
+  // hears the row; in the Agents tab the panel's Left and Right fold and unfold agents even from
+  // the tab strip. A control that goes once pressed (a note's link) hands the keyboard on to the
+  // next control, as Tab would.
   struct Case {
-    const char* control;
-    Qt::Key key;
-    const char* logged;
+    const char* control; ///< Tab brings the keyboard there first
+    std::vector<Qt::Key> keys;
+    const char* logged;               ///< what the last key did
+    const char* keyboardAt = nullptr; ///< where the keyboard is then; where Tab brought it when none
+    const char* tab = "servers";
+    const char* openAgent = nullptr;
   };
+  const QString returnKey = QStringLiteral("key:") + QString::number(Qt::Key_Return);
   const Case cases[] = {
-      {"tabs", Qt::Key_Right, "setTab:agents"},
-      {"tabs", Qt::Key_Space, "setTab:agents"},
-      {"turnedOffFold", Qt::Key_Space, "toggleTurnedOff:"},
-      {"usageTurnOff", Qt::Key_Return, "usageNoteTurnOff:"},
-      {"welcomeOK", Qt::Key_Space, "welcomeOK:"},
-      {"attentionToggle", Qt::Key_Space, "pickFilter:problems"},
-      {"searchButton", Qt::Key_Return, "openSearch:"},
-      {"checkButton", Qt::Key_Enter, "checkAll:"},
+      {"tabs", {Qt::Key_Right}, "setTab:agents"},
+      {"tabs", {Qt::Key_Space}, "setTab:agents"},
+      {"turnedOffFold", {Qt::Key_Space}, "toggleTurnedOff:"},
+      {"usageTurnOff", {Qt::Key_Return}, "usageNoteTurnOff:", "welcomeOK"},
+      {"usageOK", {Qt::Key_Space}, "usageNoteOK:", "welcomeOK"},
+      {"welcomeOK", {Qt::Key_Space}, "welcomeOK:", "statusElement"},
+      {"attentionToggle", {Qt::Key_Space}, "pickFilter:problems"},
+      {"searchButton", {Qt::Key_Return}, "openSearch:", "searchInput"},
+      {"checkButton", {Qt::Key_Enter}, "checkAll:"},
+      {"tabs", {Qt::Key_Down, Qt::Key_Return}, "key:Return", "serverList"},
+      {"attentionToggle", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "key:Return", "serverList"},
+      {"tabs", {Qt::Key_Right}, "key:Right", "agentList", "agents"},
+      {"tabs", {Qt::Key_Right, Qt::Key_Left}, "key:Left", "agentList", "agents"},
+      {"pathLine:~/.claude.json",
+       {Qt::Key_Down, Qt::Key_Return},
+       "key:Return",
+       "agentList",
+       "agents",
+       "Code"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.key));
-    DemoPanel demo(shortList());
+    QStringList keys;
+    for (const Qt::Key key : c.keys) {
+      keys.append(QKeySequence(key).toString());
+    }
+    SCOPED_TRACE(std::string(c.control) + " " + keys.join(QLatin1Char(' ')).toStdString() + " in " + c.tab);
+    DemoPanel demo(c.tab == std::string("agents") ? demoGroups() : shortList());
+    demo.base().tab = c.tab;
+    if (c.openAgent != nullptr) {
+      demo.base().expandedAgent = c.openAgent;
+    }
     auto view = panelWithNotes(demo, ColorScheme::Light);
     ASSERT_TRUE(tabTo(*view, QString::fromLatin1(c.control)));
+    for (std::size_t i = 0; i + 1 < c.keys.size(); ++i) {
+      QTest::keyClick(&view->window(), c.keys[i]);
+      QCoreApplication::processEvents();
+    }
     const qsizetype before = demo.log().size();
-    QTest::keyClick(&view->window(), c.key);
-    EXPECT_EQ(demo.log().mid(before), QStringList{QString::fromLatin1(c.logged)});
+    QTest::keyClick(&view->window(), c.keys.back());
+    QString logged = QString::fromLatin1(c.logged);
+    logged.replace(QStringLiteral("key:Return"), returnKey)
+        .replace(QStringLiteral("key:Right"), QStringLiteral("key:") + QString::number(Qt::Key_Right))
+        .replace(QStringLiteral("key:Left"), QStringLiteral("key:") + QString::number(Qt::Key_Left));
+    EXPECT_EQ(demo.log().mid(before), QStringList{logged});
+    const QString at = QString::fromLatin1(c.keyboardAt != nullptr ? c.keyboardAt : c.control);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == at; }))
+        << "the keyboard is at " << focusedName(*view).toStdString();
+    // Never on a control that is gone, where a screen reader finds nothing.
+    ASSERT_NE(focused(*view), nullptr);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(focused(*view))->state().invisible);
   }
+}
+
+TEST(PanelKeyboardView, TabBringsTheKeyboardToTheListItselfAfterAControlInsideItHadIt) {
+  DemoPanel demo;
+  demo.base().tab = "agents";
+  demo.base().expandedAgent = "Code";
+  auto view = panelWithNotes(demo, ColorScheme::Light);
+  ASSERT_TRUE(tabTo(*view, QStringLiteral("pathLine:~/.claude.json")));
+  ASSERT_TRUE(tabTo(*view, QStringLiteral("tabs")));
+  EXPECT_EQ(tab(*view).toStdString(), "agentList");
+  EXPECT_EQ(tab(*view, false).toStdString(), "tabs");
 }
 
 TEST(PanelKeyboardView, TheListKeepsItsArrowKeysAndControlTabTurnsTheTab) {

@@ -1,12 +1,15 @@
 // What a screen reader hears in the panel: each row one element whose name, description and
 // states say what the row shows, texts parted by separators; the section headings, the fold, the
 // notes and the empty states; rows scrolled out of the list are not shown; a server's icon names
-// its server; nothing hidden without a name stands in the tree.
+// its server; nothing hidden without a name stands in the tree; the row the arrow keys select is
+// heard taking the focus.
 #include "support/AccessibleControls.h"
 #include "support/PanelHarness.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -44,6 +47,7 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
   auto serverView = panelHarness(servers, ColorScheme::Light);
   DemoPanel agents;
   agents.base().tab = "agents";
+  agents.base().expandedAgent = "Goose";
   agents.publish();
   auto agentView = panelHarness(agents, ColorScheme::Light);
   // The first run's notes, on a desktop with a tray and on one without.
@@ -105,9 +109,12 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
       {"the fold of turned-off servers, folded",
        [&] { return part(*shortView, QStringLiteral("turnedOffFold")); }, QAccessible::Button,
        "Turned off, 2 servers", "", State::collapsed},
-      {"an agent's row",
+      {"an agent's row, open",
        [&] { return part(*agentView, QStringLiteral("agentRow:Goose"), QStringLiteral("agentHeader")); },
-       QAccessible::Button, "Goose", "2 of 3 servers on, 1 turned off, 1 needs you"},
+       QAccessible::Button, "Goose", "2 of 3 servers on, 1 turned off, 1 needs you", State::selected},
+      {"a broken server's row inside its agent, with its mark's word",
+       [&] { return part(*agentView, QStringLiteral("agentServerRow:figma")); }, QAccessible::Button,
+       "figma, Broken, *", ""},
       {"a server's icon", [&] { return icons.item(QStringLiteral("plain")); }, QAccessible::Graphic, "stripe",
        ""},
       {"a server's icon with its badge", [&] { return icons.item(QStringLiteral("badged")); },
@@ -212,6 +219,74 @@ TEST(PanelScreenReaderView, WhatIsScrolledOutOfTheListIsNotShown) {
         << accessible->text(QAccessible::Name).toStdString() << " is shown outside the list";
   }
   EXPECT_GT(shown, 3);
+}
+
+TEST(PanelScreenReaderView, TheRowTheArrowsSelectIsHeardTakingTheFocus) {
+  // Where the arrows leave the selection, a screen reader hears that row take the focus while the
+  // list keeps the keyboard, as with Qt's own item views: the row Return opens.
+  struct Case {
+    const char* tab;
+    std::vector<Qt::Key> keys;
+  };
+  const Case cases[] = {
+      {"servers", {Qt::Key_Down}},
+      {"servers", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}},
+      {"agents", {Qt::Key_Down}},
+      {"agents", {Qt::Key_Right, Qt::Key_Down}},
+      {"agents", {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tab) + ", " + std::to_string(c.keys.size()) + " keys");
+    ScreenReaderListener listening;
+    DemoPanel demo;
+    demo.base().tab = c.tab;
+    demo.publish();
+    auto view = panelHarness(demo, ColorScheme::Light);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view->window()));
+    for (const Qt::Key key : c.keys) {
+      QTest::keyClick(&view->window(), key);
+      QCoreApplication::processEvents();
+    }
+    // The element of the selected row: a server's, an agent's server's, or an agent's header.
+    const PanelView& now = demo.base();
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      if (now.selectedName) {
+        const QString name = QString::fromStdString(*now.selectedName);
+        row = view->find(
+            (now.tab == "agents" ? QStringLiteral("agentServerRow:") : QStringLiteral("serverRow:")) + name);
+      } else if (now.selectedAgent) {
+        row = part(*view, QStringLiteral("agentRow:") + QString::fromStdString(*now.selectedAgent),
+                   QStringLiteral("agentHeader"));
+      }
+      return row != nullptr;
+    }));
+    QAccessibleInterface* accessible = accessibleOf(row);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return !listening.focusAnnounced().isEmpty() &&
+             listening.focusAnnounced().last() == roleAndName(*accessible);
+    })) << listening.focusAnnounced().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(accessible->state().focused);
+    EXPECT_TRUE(accessible->state().selected || now.tab == "agents");
+    // The list kept the keyboard, and no other row says it has it.
+    const QString keyboard = view->window().activeFocusItem()->objectName();
+    EXPECT_EQ(keyboard, now.tab == "agents" ? QStringLiteral("agentList") : QStringLiteral("serverList"));
+    int focusedRows = 0;
+    const std::function<void(QQuickItem*)> count = [&](QQuickItem* item) {
+      for (QQuickItem* child : item->childItems()) {
+        const QString name = child->objectName();
+        if (child->isVisible() &&
+            (name.startsWith(QStringLiteral("serverRow:")) ||
+             name.startsWith(QStringLiteral("agentServerRow:")) || name == QStringLiteral("agentHeader"))) {
+          focusedRows += accessibleOf(child)->state().focused ? 1 : 0;
+        }
+        count(child);
+      }
+    };
+    count(view->frame());
+    EXPECT_EQ(focusedRows, 1);
+  }
 }
 
 } // namespace

@@ -929,6 +929,8 @@ TEST(SettingsWindowView, KeysCycleTheTabsAndKeepTheFocusOnTheStrip) {
       {Qt::Key_Left, Qt::NoModifier, "general"},
       {Qt::Key_End, Qt::NoModifier, "about"},
   };
+  // Each tab's pane is made anew and the last one taken down, while a screen reader listens.
+  ScreenReaderListener listening;
   SettingsRig rig;
   rig.openOn(SettingsTab::general);
   ASSERT_TRUE(rig.focusOnTheStrip());
@@ -958,6 +960,7 @@ TEST(SettingsWindowView, SpaceAndReturnPressTheFocusedControl) {
     int tabs; ///< presses of Tab from the strip to the control
     Qt::Key key;
     std::function<bool(SettingsRig&)> done;
+    std::function<void(SettingsRig&)> before = {};
   };
   const auto general = [](SettingsRig& rig, const char* key) {
     return rig.bridge->general().value(QString::fromLatin1(key));
@@ -973,6 +976,19 @@ TEST(SettingsWindowView, SpaceAndReturnPressTheFocusedControl) {
        [](SettingsRig& rig) { return rig.store->integer(AppPreferences::Keys::kProbeInterval) == 1800; }},
       {"Space starts recording", SettingsTab::general, 5, Qt::Key_Space,
        [](SettingsRig& rig) { return rig.bridge->isRecording(); }},
+      {"Space on Reset resets the shortcut and hands the keyboard on to the recorder", SettingsTab::general,
+       5, Qt::Key_Space,
+       [](SettingsRig& rig) {
+         return PanelShortcut::load(*rig.store) == PanelShortcut::defaultShortcut() &&
+                rig.focused()->objectName() == QStringLiteral("recorderControl");
+       },
+       [](SettingsRig& rig) {
+         // A shortcut other than the default, recorded as a user records it.
+         rig.click(rig.item(QStringLiteral("recorderButton")));
+         QTest::keyClick(rig.qwindow(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+         rig.item(QStringLiteral("tab:general"))->forceActiveFocus(Qt::TabFocusReason);
+         ASSERT_TRUE(rig.item(QStringLiteral("reset"))->isVisible());
+       }},
       {"Right shows a pinned server as any other", SettingsTab::servers, 2, Qt::Key_Right,
        [](SettingsRig& rig) {
          return rig.fakeEngine.hidden.count("github") == 0 && rig.fakeEngine.pinned.empty();
@@ -993,6 +1009,9 @@ TEST(SettingsWindowView, SpaceAndReturnPressTheFocusedControl) {
     SCOPED_TRACE(c.name);
     SettingsRig rig;
     rig.openOn(c.tab);
+    if (c.before) {
+      c.before(rig);
+    }
     ASSERT_TRUE(rig.focusOnTheStrip());
     for (int press = 0; press < c.tabs; ++press) {
       rig.key(Qt::Key_Tab);

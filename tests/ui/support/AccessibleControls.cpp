@@ -1,15 +1,118 @@
 #include "support/AccessibleControls.h"
 
 #include "ui/base/AccessibleElement.h"
+#include "ui/base/AccessibleEventFilter.h"
 
 #include <QMetaMethod>
 #include <QSet>
 #include <functional>
 
+// Qt's platform accessibility. Qt hands its events to an update handler only while the platform's
+// accessibility is on, and the offscreen platform keeps Qt's plain one, which no bridge turns on.
+// Qt installs no private headers here: these declare the members the listener uses, as Qt 6's
+// own headers do (the integration's is virtual there; offscreen keeps the base one called here).
+class QPlatformAccessibility {
+public:
+  void setActive(bool active);
+};
+class QPlatformIntegration {
+public:
+  QPlatformAccessibility* accessibility() const;
+};
+class QGuiApplicationPrivate {
+public:
+  static QPlatformIntegration* platform_integration;
+};
+
 namespace torvik::test {
 
 void activateAccessibility() {
   QAccessible::setActive(true);
+}
+
+namespace {
+
+ScreenReaderListener* g_listening = nullptr;
+
+} // namespace
+
+namespace {
+
+/// Turns the platform's accessibility on or off, as the desktop's bridge does when a screen
+/// reader comes and goes.
+void setPlatformAccessibility(bool active) {
+  QPlatformIntegration* integration = QGuiApplicationPrivate::platform_integration;
+  if (QPlatformAccessibility* accessibility =
+          integration != nullptr ? integration->accessibility() : nullptr) {
+    accessibility->setActive(active);
+  }
+}
+
+} // namespace
+
+ScreenReaderListener::ScreenReaderListener() {
+  Q_ASSERT(g_listening == nullptr);
+  g_listening = this;
+  // It stands where the desktop's bridge stands: behind the application's filter.
+  AccessibleEventFilter::install(&ScreenReaderListener::hear);
+  setPlatformAccessibility(true);
+}
+
+ScreenReaderListener::~ScreenReaderListener() {
+  setPlatformAccessibility(false);
+  AccessibleEventFilter::install();
+  g_listening = nullptr;
+  // Qt's controls keep the roles they took while it was on; those made later take theirs when
+  // told again, as the helpers here tell them.
+  activateAccessibility();
+}
+
+void ScreenReaderListener::clear() {
+  m_heard = 0;
+  m_focus.clear();
+}
+
+void ScreenReaderListener::hear(QAccessibleEvent* event) {
+  if (g_listening != nullptr && event != nullptr) {
+    g_listening->read(*event);
+  }
+}
+
+QString roleAndName(QAccessibleInterface& accessible) {
+  return QString::number(accessible.role()) + QLatin1Char('|') + accessible.text(QAccessible::Name);
+}
+
+void ScreenReaderListener::read(QAccessibleEvent& event) {
+  ++m_heard;
+  QAccessibleInterface* accessible = event.accessibleInterface();
+  // The bridge sends nothing of an element that says it is gone.
+  if (accessible == nullptr || !accessible->isValid()) {
+    return;
+  }
+  const QAccessible::State state = accessible->state();
+  accessible->text(QAccessible::Description);
+  accessible->text(QAccessible::Value);
+  accessible->rect();
+  accessible->window();
+  if (QAccessibleActionInterface* actions = accessible->actionInterface()) {
+    actions->actionNames();
+  }
+  if (QAccessibleInterface* parent = accessible->parent(); parent != nullptr && parent->isValid()) {
+    parent->role();
+    parent->indexOfChild(accessible);
+  }
+  for (int i = 0; i < accessible->childCount(); ++i) {
+    if (QAccessibleInterface* child = accessible->child(i); child != nullptr && child->isValid()) {
+      child->role();
+    }
+  }
+  const bool focusGained =
+      event.type() == QAccessible::Focus ||
+      (event.type() == QAccessible::StateChanged &&
+       static_cast<QAccessibleStateChangeEvent&>(event).changedStates().focused && state.focused);
+  if (focusGained) {
+    m_focus.append(roleAndName(*accessible));
+  }
 }
 
 QAccessibleInterface* accessibleOf(QQuickItem* item) {

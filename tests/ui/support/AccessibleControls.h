@@ -12,6 +12,37 @@ namespace torvik::test {
 /// take their roles only when told again: the helpers below tell them before each look.
 void activateAccessibility();
 
+/// Listens to what the application tells assistive technology, as the desktop's bridge does once a
+/// screen reader has registered for its events: each event's accessible, while it says it is
+/// valid, is asked its role, states, texts, actions, box, parent and children, as the bridge asks
+/// to send the event and the screen reader asks to speak it. Accessibility is on while it listens.
+/// One at a time.
+class ScreenReaderListener {
+public:
+  ScreenReaderListener();
+  ~ScreenReaderListener();
+  ScreenReaderListener(const ScreenReaderListener&) = delete;
+  ScreenReaderListener& operator=(const ScreenReaderListener&) = delete;
+
+  /// The events heard so far.
+  int heard() const { return m_heard; }
+  /// "role|name" of each accessible announced as taking the keyboard (a focus event, or a state
+  /// change to focused), oldest first.
+  QStringList focusAnnounced() const { return m_focus; }
+  void clear();
+
+private:
+  static void hear(QAccessibleEvent* event);
+  void read(QAccessibleEvent& event);
+
+  int m_heard = 0;
+  QStringList m_focus;
+};
+
+/// "role|name" of an accessible, as `ScreenReaderListener::focusAnnounced` and a screen reader say
+/// it: the role's number.
+QString roleAndName(QAccessibleInterface& accessible);
+
 /// The accessible interface Qt offers assistive technology for an item.
 QAccessibleInterface* accessibleOf(QQuickItem* item);
 

@@ -149,29 +149,90 @@ bool DemoPanel::handleKey(int key, int modifiers, bool textHasSelection) {
     m_desktop.copied.append(QStringLiteral("report:") + QString::fromStdString(*m_base.selectedName));
     return true;
   }
-  if (key != Qt::Key_Down && key != Qt::Key_Up) {
-    return false;
-  }
-  std::vector<std::string> names;
-  for (const auto& row : build().serverRows) {
-    if (row.kind == ServerListItem::Kind::server) {
-      names.push_back(row.group.name);
+  const bool agents = m_base.tab == "agents";
+  switch (key) {
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    break;
+  case Qt::Key_Left:
+  case Qt::Key_Right: {
+    const std::vector<AgentListItem> rows = build().agentRows;
+    if (!agents || rows.empty()) {
+      return false;
     }
+    const std::string target = m_base.selectedAgent.value_or(rows.front().section.agent);
+    const std::optional<std::string> open =
+        key == Qt::Key_Right ? std::optional<std::string>(target) : std::nullopt;
+    if (open == m_base.expandedAgent || (key == Qt::Key_Right && m_base.selectedName)) {
+      return false;
+    }
+    m_base.selectedAgent = key == Qt::Key_Right ? target : m_base.expandedAgent.value_or(target);
+    m_base.selectedName.reset();
+    m_base.expandedAgent = open;
+    break;
   }
-  if (names.empty()) {
-    return true;
-  }
-  auto at = std::find(names.begin(), names.end(), m_base.selectedName.value_or(""));
-  if (at == names.end()) {
-    m_base.selectedName = names.front();
-  } else if (key == Qt::Key_Down && at + 1 != names.end()) {
-    m_base.selectedName = *(at + 1);
-  } else if (key == Qt::Key_Up && at != names.begin()) {
-    m_base.selectedName = *(at - 1);
+  case Qt::Key_Down:
+  case Qt::Key_Up:
+    if (agents) {
+      moveAgentStop(key == Qt::Key_Down ? 1 : -1);
+      break;
+    }
+    {
+      std::vector<std::string> names;
+      for (const auto& row : build().serverRows) {
+        if (row.kind == ServerListItem::Kind::server) {
+          names.push_back(row.group.name);
+        }
+      }
+      if (names.empty()) {
+        return true;
+      }
+      auto at = std::find(names.begin(), names.end(), m_base.selectedName.value_or(""));
+      if (at == names.end()) {
+        m_base.selectedName = names.front();
+      } else if (key == Qt::Key_Down && at + 1 != names.end()) {
+        m_base.selectedName = *(at + 1);
+      } else if (key == Qt::Key_Up && at != names.begin()) {
+        m_base.selectedName = *(at - 1);
+      }
+    }
+    break;
+  default:
+    return false;
   }
   m_log.append(QStringLiteral("key:") + QString::number(key));
   publish();
   return true;
+}
+
+void DemoPanel::moveAgentStop(int step) {
+  // The stops: each agent, and after the open one its listed servers ("agent|server").
+  std::vector<std::pair<std::string, std::string>> stops;
+  for (const auto& row : build().agentRows) {
+    stops.emplace_back(row.section.agent, "");
+    if (m_base.expandedAgent == row.section.agent) {
+      for (const auto& server : row.section.listed) {
+        stops.emplace_back(row.section.agent, server.name);
+      }
+    }
+  }
+  if (stops.empty()) {
+    return;
+  }
+  const std::pair<std::string, std::string> now =
+      m_base.selectedName ? std::pair(m_base.expandedAgent.value_or(""), *m_base.selectedName)
+                          : std::pair(m_base.selectedAgent.value_or(""), std::string());
+  const auto at = std::find(stops.begin(), stops.end(), now);
+  const auto next = at == stops.end() ? stops.begin()
+                                      : stops.begin() + std::clamp<std::ptrdiff_t>(at - stops.begin() + step,
+                                                                                   0, std::ssize(stops) - 1);
+  if (next->second.empty()) {
+    m_base.selectedName.reset();
+    m_base.selectedAgent = next->first;
+  } else {
+    m_base.selectedAgent.reset();
+    m_base.selectedName = next->second;
+  }
 }
 
 void DemoPanel::publish() {
@@ -215,6 +276,13 @@ int DemoPanel::perform(PanelAction action, const std::string& argument) {
     m_base.selectedAgent.reset();
     m_base.expandedAgent =
         m_base.expandedAgent == argument ? std::nullopt : std::optional<std::string>(argument);
+    break;
+  case PanelAction::welcomeOK:
+    m_base.showsWelcome = false;
+    break;
+  case PanelAction::usageNoteOK:
+  case PanelAction::usageNoteTurnOff:
+    m_base.showsUsageNote = false;
     break;
   case PanelAction::toggleServerFold:
     if (!expandedFold.erase(argument)) {

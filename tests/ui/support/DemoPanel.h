@@ -52,9 +52,13 @@ public:
 
 private:
   int perform(PanelAction action, const std::string& argument);
-  /// Up and down move the selection over the server rows; Control-C copies the selected server's
-  /// report ("report:<name>") unless text is selected.
+  /// As the panel's keys do, each logged "key:<Qt key>": up and down move the selection over the
+  /// server rows, or over the agents and the open agent's servers; left and right in the Agents
+  /// tab fold and unfold the selected agent (the first without one); Return and Enter are taken.
+  /// Control-C copies the selected server's report ("report:<name>") unless text is selected.
   bool handleKey(int key, int modifiers, bool textHasSelection);
+  /// Up or down over the Agents tab's stops.
+  void moveAgentStop(int step);
   PanelView build() const;
   int agentCount() const;
 

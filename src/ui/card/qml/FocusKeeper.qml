@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvik.Ui
 
 // Keeps the keyboard in a view whose controls come and go (the card, the ask window). While the
 // keyboard is in `area`: a control that leaves the view with the focus (hidden, disabled, or its
@@ -46,16 +47,7 @@ Item {
     /// The first control of `area` after `item` in the Tab order, round to the start; none when
     /// `area` holds none.
     function controlAfter(item) {
-        if (!item)
-            return null
-        const seen = []
-        for (let next = item.nextItemInFocusChain(true); next && seen.indexOf(next) < 0;
-             next = next.nextItemInFocusChain(true)) {
-            if (isInside(next))
-                return next
-            seen.push(next)
-        }
-        return null
+        return item ? FocusChain.controlAfter(item, area) : null
     }
     /// The first control of `area` in the Tab order; none when it holds none.
     function firstControl() {

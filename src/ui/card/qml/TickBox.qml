@@ -2,9 +2,10 @@ import QtQuick
 import Torvik.Ui
 
 // A tick: a 14-point rounded square, filled with a check mark when on, an empty outline when
-// off. Without an action it is greyed and does nothing, yet still says whether it is ticked. With
-// one, Tab reaches it and Space or Return ticks it.
-Item {
+// off. Without an action it is greyed and does nothing, yet still says whether it is ticked; a
+// screen reader hears it disabled, with no action. With one, Tab reaches it and Space or Return
+// ticks it.
+AccessibleElement {
     id: tick
 
     property bool isOn: false
@@ -17,14 +18,16 @@ Item {
     implicitWidth: 14
     implicitHeight: 17
     opacity: hasAction ? 1 : 0.4
+    enabled: hasAction
 
     Accessible.role: Accessible.CheckBox
     Accessible.name: spoken
     Accessible.description: isOn ? "ticked" : "not ticked"
     Accessible.checkable: true
     Accessible.checked: isOn
-    Accessible.onPressAction: if (tick.hasAction) tick.clicked()
-    Accessible.onToggleAction: if (tick.hasAction) tick.clicked()
+    // Qt's names of a check box's actions, which screen readers know.
+    actionNames: ["Toggle", "Press"]
+    onActionTriggered: tick.clicked()
     activeFocusOnTab: hasAction
     Keys.onSpacePressed: event => tick.press(event)
     Keys.onReturnPressed: event => tick.press(event)

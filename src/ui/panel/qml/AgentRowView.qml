@@ -13,6 +13,8 @@ Item {
     property var fields: ({})
     property var panel
     property themeColors theme
+    /// The list has the keyboard: its selected agent or server is heard as the one with the focus.
+    property bool listHasKeyboard: false
     readonly property bool isHovered: headerArea.containsMouse
     readonly property bool isOpen: !!fields.isOpen
     readonly property var paths: fields.paths || []
@@ -119,6 +121,7 @@ Item {
                                 ? (row.fields.countsHelp || "").split("\n").filter(part => part !== "").join(", ")
                                 : (row.fields.countsText || "")
         Accessible.selected: row.isOpen
+        current: !!row.fields.isSelected && row.listHasKeyboard
         actionNames: ["Press"]
         onActionTriggered: row.panel.perform("toggleAgent", row.fields.label)
 
@@ -236,6 +239,7 @@ Item {
                     required property var model
                     width: parent ? parent.width : 0
                     fields: model
+                    current: !!model.isSelected && row.listHasKeyboard
                     panel: row.panel
                     theme: row.theme
                 }

@@ -5,7 +5,7 @@ import Torvik.Ui
 // One server inside an open agent: its health mark, name, pin and the counts for this agent,
 // with its note underneath. Behaves like a server row: a click selects it, a right click opens
 // the server's menu when the server has a visible group. A screen reader reads it as one element
-// that says what all of its parts show.
+// that says what all of its parts show, its health mark's word among them.
 AccessibleElement {
     id: row
 
@@ -19,7 +19,7 @@ AccessibleElement {
     height: implicitHeight
 
     Accessible.role: Accessible.Button
-    Accessible.name: [fields.name || "", fields.note || "", fields.isPinned ? "Pinned" : ""]
+    Accessible.name: [fields.name || "", mark.spokenLabel, fields.note || "", fields.isPinned ? "Pinned" : ""]
                      .concat((fields.countsHelp || "").split("\n")).filter(part => part !== "").join(", ")
     Accessible.selected: !!fields.isSelected
     actionNames: ["Press"]

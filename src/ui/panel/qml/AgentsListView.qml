@@ -6,7 +6,8 @@ import Torvik.Ui
 // what needs the user is shown, and the account sections below when no search is typed; or the
 // tab's empty state. Tab reaches the list as one control, whose arrow keys walk and unfold the
 // agents as they do anywhere in the panel, and then the controls inside it (config paths,
-// agents managed online); the menu key opens the selected row's menu.
+// agents managed online); the menu key opens the selected row's menu. While the list has the
+// keyboard, a screen reader hears the selected agent or server as the one with the focus.
 Item {
     id: list
 
@@ -18,6 +19,8 @@ Item {
     readonly property string expandedAgent: view.expandedAgent || ""
     readonly property string selectedName: view.selectedName || ""
     readonly property string selectedAgent: view.selectedAgent || ""
+    /// The list itself has the keyboard, not a control inside it.
+    readonly property bool hasKeyboard: listView.activeFocus && Window.activeFocusItem === listView
 
     function agentIndex(label) {
         return label === "" ? -1 : panel.agentRows.indexOf(label)
@@ -86,6 +89,14 @@ Item {
                                         : findNamed(item, "agentRow:" + selectedAgent)
         if (row)
             row.openMenu()
+    }
+    ListFocus {
+        id: listFocus
+        list: listView
+    }
+    /// Gives the list itself the keyboard, where the arrow keys and Return act on its selection.
+    function takeKeyboard() {
+        listFocus.take()
     }
     Connections {
         target: list.Window.window
@@ -173,6 +184,7 @@ Item {
             AgentRowView {
                 width: parent.width
                 fields: model
+                listHasKeyboard: list.hasKeyboard
                 panel: list.panel
                 theme: list.theme
             }

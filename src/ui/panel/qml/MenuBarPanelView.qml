@@ -29,7 +29,9 @@ Item {
 
     // Keys no control used go to the panel (selection, opening, copying, search), with whether a
     // text item has the focus (its caret keys and its own selection stay its own). Control-Tab
-    // turns to the other tab, as tab pages do.
+    // turns to the other tab, as tab pages do. The arrows that move the selection bring the
+    // keyboard to the list, unless it is in a text: there Return opens the selected row's card,
+    // and a screen reader hears the row the arrows chose.
     Keys.onPressed: event => {
         if (!panel)
             return
@@ -41,8 +43,13 @@ Item {
         const focused = Window.activeFocusItem
         const inText = !!focused && focused.selectedText !== undefined
         if (panel.handleKey(event.key, event.modifiers, event.text, inText,
-                            inText && focused.selectedText.length > 0))
+                            inText && focused.selectedText.length > 0)) {
             event.accepted = true
+            const arrow = event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Left
+                          || event.key === Qt.Key_Right
+            if (arrow && !inText && tree.item)
+                tree.item.takeKeyboardToList()
+        }
     }
 
     // The items of the panel that had the keyboard focus, the latest last. A menu, a dialog or the
@@ -80,6 +87,10 @@ Item {
             trail.push(item)
             focusTrail = trail.slice(-8)
         }
+    }
+
+    FocusHandOn {
+        area: root
     }
 
     onShownChanged: shown ? opened() : closed()

@@ -18,6 +18,16 @@ Item {
     // Set for 1.6 seconds after copying problems.
     property string copiedNote: ""
 
+    /// Gives the keyboard to the list of the tab shown, which the arrow keys act on.
+    function takeKeyboardToList() {
+        if (isAgents) {
+            if (agentList.item)
+                agentList.item.takeKeyboard()
+        } else {
+            serverList.takeKeyboard()
+        }
+    }
+
     function copyAllProblems() {
         const count = panel.perform("copyAllProblems")
         if (count < 1)
@@ -62,6 +72,8 @@ Item {
                 y: 7
                 width: parent.width - 24
                 theme: content.theme
+                // In the Agents tab the arrows fold and unfold agents, wherever the keyboard is.
+                takesArrows: !content.isAgents
                 // Follows the panel's tab after a click has set it too.
                 Binding on tab {
                     value: content.view.tab || "servers"
@@ -130,12 +142,14 @@ Item {
                 width: parent.width
                 height: parent.height - usageNote.height - welcome.height
                 ServerListView {
+                    id: serverList
                     anchors.fill: parent
                     visible: !content.isAgents
                     panel: content.panel
                     theme: content.theme
                 }
                 Loader {
+                    id: agentList
                     anchors.fill: parent
                     active: content.isAgents
                     sourceComponent: AgentsListView {

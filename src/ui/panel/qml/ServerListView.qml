@@ -5,7 +5,8 @@ import Torvik.Ui
 // The Servers tab: the sections with their headers and rows, the turned-off fold, or the empty
 // state. The selected row is kept in view. Tab reaches the list as one control, whose arrow keys
 // move the selection as they do anywhere in the panel; the menu key opens the selected row's
-// menu.
+// menu. While the list has the keyboard, a screen reader hears the selected row as the one with
+// the focus.
 Item {
     id: list
 
@@ -15,6 +16,8 @@ Item {
     readonly property var view: panel ? panel.view : ({})
     readonly property bool isEmpty: !panel || panel.serverRows.count === 0
     readonly property string selectedName: view.selectedName || ""
+    /// The list itself has the keyboard, not a control inside it.
+    readonly property bool hasKeyboard: listView.activeFocus && Window.activeFocusItem === listView
 
     // The index of the first server row of that exact name, or -1.
     function rowIndex(name) {
@@ -65,6 +68,14 @@ Item {
         const entry = index >= 0 ? listView.itemAtIndex(index) : null
         if (entry && entry.item)
             entry.item.openMenu()
+    }
+    ListFocus {
+        id: listFocus
+        list: listView
+    }
+    /// Gives the list itself the keyboard, where the arrow keys and Return act on its selection.
+    function takeKeyboard() {
+        listFocus.take()
     }
     Connections {
         target: list.Window.window
@@ -164,6 +175,7 @@ Item {
                 ServerRowView {
                     width: entry.width
                     fields: entry.row
+                    current: !!entry.row.isSelected && list.hasKeyboard
                     panel: list.panel
                     theme: list.theme
                 }

@@ -7,7 +7,7 @@ import Torvik.Ui
 // scroll). It follows the appearance theme: a
 // theme chosen in the General tab shows here (and in the panel) at once. The keyboard focus
 // starts on the tab strip, and comes back to it whenever another tab is shown, as the pane that
-// held it is made anew.
+// held it is made anew; a control that goes with it (Reset, once pressed) hands it to the next.
 Item {
     id: root
 
@@ -22,6 +22,9 @@ Item {
     Connections {
         target: root.settings
         function onTabChanged() { root.focusTabStrip() }
+    }
+    FocusHandOn {
+        area: root
     }
 
     width: 540

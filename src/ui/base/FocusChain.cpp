@@ -1,0 +1,52 @@
+#include "ui/base/FocusChain.h"
+
+#include <QQuickItem>
+
+namespace torvik {
+
+namespace {
+
+bool isControl(const QQuickItem& item) {
+  return item.activeFocusOnTab() && item.isVisible() && item.isEnabled();
+}
+
+/// Walks `at` and the items below it in the order Tab walks them (each item before its children,
+/// children in their order) and returns the first control after `item` has been passed; `first`
+/// keeps the first control seen.
+QQuickItem* walk(QQuickItem* at, const QQuickItem* item, bool& passed, QQuickItem*& first) {
+  for (QQuickItem* child : at->childItems()) {
+    if (child == item) {
+      // What lies below a control that is gone is gone with it.
+      passed = true;
+      continue;
+    }
+    if (isControl(*child)) {
+      if (passed) {
+        return child;
+      }
+      if (first == nullptr) {
+        first = child;
+      }
+    }
+    if (QQuickItem* found = walk(child, item, passed, first)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+FocusChain::FocusChain(QObject* parent) : QObject(parent) {}
+
+QQuickItem* FocusChain::controlAfter(QQuickItem* item, QQuickItem* area) {
+  if (area == nullptr) {
+    return nullptr;
+  }
+  bool passed = item == area;
+  QQuickItem* first = nullptr;
+  QQuickItem* found = walk(area, item, passed, first);
+  return found != nullptr ? found : first;
+}
+
+} // namespace torvik
