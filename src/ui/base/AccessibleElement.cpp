@@ -1,9 +1,9 @@
 #include "ui/base/AccessibleElement.h"
 
 #include <QAccessible>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
-#include <QSet>
 
 namespace torvik {
 

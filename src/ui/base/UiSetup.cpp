@@ -1,8 +1,8 @@
 #include "ui/base/UiSetup.h"
 
 #include "ui/base/AccessibleElementInterface.h"
-#include "ui/base/AccessibleMenuItemInterface.h"
 #include "ui/base/AccessibleEventFilter.h"
+#include "ui/base/AccessibleMenuItemInterface.h"
 #include "ui/base/Appearance.h"
 #include "ui/base/IconProvider.h"
 #include "ui/base/Theme.h"
