@@ -2,9 +2,6 @@
 
 // Checks shared by the editor fuzz targets: an edit may change only the stretch it means to.
 
-#include "platform/Json.h"
-#include "switches/JSONSpanEditor.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -82,49 +79,6 @@ inline void expectAtMostOneLineChanged(std::string_view before, std::string_view
   if (a.size() - prefix - suffix > 1 || b.size() - prefix - suffix > 1) {
     fail();
   }
-}
-
-/// Appends the parsed value written one way: no blanks or comments, no trailing commas, every
-/// string (and key) as the JSON writer spells it; other scalars as the text has them.
-inline void
-render(const JSONSpan& span, const std::vector<std::size_t>& bytes, std::string_view text, std::string& out) {
-  if (span.isObject() || span.isArray()) {
-    out += span.isObject() ? '{' : '[';
-    const std::size_t count = span.isObject() ? span.members.size() : span.elements.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      out += i > 0 ? "," : "";
-      if (span.isObject()) {
-        out += Json::dump(span.members[i].key) + ":";
-        render(span.members[i].value, bytes, text, out);
-      } else {
-        render(span.elements[i], bytes, text, out);
-      }
-    }
-    out += span.isObject() ? '}' : ']';
-  } else if (span.kind == JSONSpan::Kind::string) {
-    out += Json::dump(span.text);
-  } else {
-    out.append(text.substr(bytes[span.start], bytes[span.end] - bytes[span.start]));
-  }
-}
-
-/// The JSON text as its readers see it, as the span parser reads it: blanks, comments and
-/// trailing commas dropped, each string written one way. Nothing when it does not parse.
-inline std::optional<std::string> meaning(std::string_view text) {
-  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
-  if (!root) {
-    return std::nullopt;
-  }
-  std::vector<std::size_t> bytes; // the byte at which each code point starts, and the end
-  for (std::size_t byte = 0; byte < text.size(); ++byte) {
-    if ((static_cast<unsigned char>(text[byte]) & 0xC0) != 0x80) {
-      bytes.push_back(byte);
-    }
-  }
-  bytes.push_back(text.size());
-  std::string out;
-  render(*root, bytes, text, out);
-  return out;
 }
 
 /// Tool names with every kind of character a server may use in them.

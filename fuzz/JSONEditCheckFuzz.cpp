@@ -5,6 +5,7 @@
 // and on again by each JSON server switch, which must give it back.
 #include "FuzzEdits.h"
 #include "platform/Json.h"
+#include "support/JSONMeaning.h"
 #include "switches/JSONEditCheck.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/ServerSwitchCheck.h"
@@ -174,7 +175,7 @@ void switchesBack(const std::string& text) {
       last = emptied ? JSONSpanEditor::Edited(std::move(emptied->text))
                      : JSONSpanEditor::Edited(Unexpected(emptied.error()));
     }
-    if (!last || !fuzz::meaning(*back) || fuzz::meaning(*back) != fuzz::meaning(*last)) {
+    if (!last || !test::jsonMeaning(*back) || test::jsonMeaning(*back) != test::jsonMeaning(*last)) {
       fuzz::fail();
     }
   }

@@ -2,6 +2,7 @@
 // the edited object or array, keeps the text acceptable, and makes the change it was asked for;
 // and each edit is undone by its opposite, as switching a server off and on again relies on.
 #include "FuzzEdits.h"
+#include "support/JSONMeaning.h"
 #include "switches/JSONSpanEditor.h"
 
 #include <cstddef>
@@ -13,16 +14,6 @@ namespace {
 using namespace torvik;
 using JSONSpanEditor::Path;
 
-std::size_t byteOffset(std::string_view text, std::size_t codePoint) {
-  std::size_t seen = 0;
-  for (std::size_t byte = 0; byte < text.size(); ++byte) {
-    if ((static_cast<unsigned char>(text[byte]) & 0xC0) != 0x80 && seen++ == codePoint) {
-      return byte;
-    }
-  }
-  return text.size();
-}
-
 /// The container the edit worked in, re-parsed from the result.
 const JSONSpan& checked(std::string_view before,
                         const JSONSpanEditor::Edited& result,
@@ -32,8 +23,9 @@ const JSONSpan& checked(std::string_view before,
   if (!result) {
     fuzz::fail(); // the container is there, so the edit must succeed
   }
-  fuzz::expectChangedOnlyWithin(before, std::string_view(*result), byteOffset(before, container.start),
-                                byteOffset(before, container.end));
+  fuzz::expectChangedOnlyWithin(before, std::string_view(*result),
+                                test::codePointByte(before, container.start),
+                                test::codePointByte(before, container.end));
   reparsed = JSONSpanEditor::parse(*result);
   const JSONSpan* again = reparsed ? reparsed->value(path) : nullptr;
   if (again == nullptr || again->kind != container.kind) {
@@ -43,8 +35,8 @@ const JSONSpan& checked(std::string_view before,
 }
 
 std::string_view slice(std::string_view text, const JSONSpan& span) {
-  const std::size_t from = byteOffset(text, span.start);
-  return text.substr(from, byteOffset(text, span.end) - from);
+  const std::size_t from = test::codePointByte(text, span.start);
+  return text.substr(from, test::codePointByte(text, span.end) - from);
 }
 
 /// Adding a member or element and taking it away again gives back the text's bytes. The one
@@ -56,9 +48,9 @@ void undoes(std::string_view text, const std::optional<std::string>& back, const
   }
   const bool wasEmpty = container.isObject() ? container.members.empty() : container.elements.empty();
   if (wasEmpty) {
-    fuzz::expectChangedOnlyWithin(text, std::string_view(*back), byteOffset(text, container.start),
-                                  byteOffset(text, container.end));
-    if (!fuzz::meaning(*back) || fuzz::meaning(*back) != fuzz::meaning(text)) {
+    fuzz::expectChangedOnlyWithin(text, std::string_view(*back), test::codePointByte(text, container.start),
+                                  test::codePointByte(text, container.end));
+    if (!test::jsonMeaning(*back) || test::jsonMeaning(*back) != test::jsonMeaning(text)) {
       fuzz::fail();
     }
   } else if (*back != text) {
@@ -91,9 +83,9 @@ void putsBack(std::string_view text,
   if (!back) {
     fuzz::fail();
   }
-  fuzz::expectChangedOnlyWithin(text, std::string_view(*back), byteOffset(text, object.start),
-                                byteOffset(text, object.end));
-  if (!fuzz::meaning(*back) || fuzz::meaning(*back) != fuzz::meaning(text)) {
+  fuzz::expectChangedOnlyWithin(text, std::string_view(*back), test::codePointByte(text, object.start),
+                                test::codePointByte(text, object.end));
+  if (!test::jsonMeaning(*back) || test::jsonMeaning(*back) != test::jsonMeaning(text)) {
     fuzz::fail();
   }
 }

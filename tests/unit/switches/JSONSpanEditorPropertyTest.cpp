@@ -3,6 +3,7 @@
 // change is made, and no byte outside the edited object or array changes.
 #include "FormatOracle.h"
 #include "platform/Json.h"
+#include "support/JSONMeaning.h"
 #include "switches/JSONSpanEditor.h"
 
 #include <gtest/gtest.h>
@@ -157,16 +158,6 @@ void collect(const JSONSpan& span, Path& path, std::vector<Path>& objects, std::
   }
 }
 
-std::size_t byteOffset(const std::string& text, std::size_t codePoint) {
-  std::size_t byte = 0;
-  for (std::size_t seen = 0; byte < text.size(); ++byte) {
-    if ((static_cast<unsigned char>(text[byte]) & 0xC0) != 0x80 && seen++ == codePoint) {
-      return byte;
-    }
-  }
-  return byte;
-}
-
 /// True when every byte before `from` and from `to` on is the same in both texts.
 bool changedOnlyWithin(const std::string& before,
                        const std::string& after,
@@ -273,49 +264,14 @@ TEST(JSONSpanEditorProperty, RandomEditsOfRandomDocumentsMakeExactlyTheIntendedC
       }
     }
     ASSERT_TRUE(result) << before << "\n" << edit.dump();
-    EXPECT_TRUE(changedOnlyWithin(before, *result, byteOffset(before, container.start),
-                                  byteOffset(before, container.end)))
+    EXPECT_TRUE(changedOnlyWithin(before, *result, test::codePointByte(before, container.start),
+                                  test::codePointByte(before, container.end)))
         << before << "\n---\n"
         << *result << "\n"
         << edit.dump();
     cases.push_back({{"format", "json"}, {"before", before}, {"after", *result}, {"edit", edit}});
   }
   test::expectOracleAgrees(cases);
-}
-
-/// Appends the parsed value written one way: no blanks or comments, no trailing commas, every
-/// string (and key) as the JSON writer spells it; other scalars as the text has them.
-void render(const JSONSpan& span, const std::string& text, std::string& out) {
-  if (span.isObject() || span.isArray()) {
-    out += span.isObject() ? '{' : '[';
-    const std::size_t count = span.isObject() ? span.members.size() : span.elements.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      out += i > 0 ? "," : "";
-      if (span.isObject()) {
-        out += Json::dump(span.members[i].key) + ":";
-        render(span.members[i].value, text, out);
-      } else {
-        render(span.elements[i], text, out);
-      }
-    }
-    out += span.isObject() ? '}' : ']';
-  } else if (span.kind == JSONSpan::Kind::string) {
-    out += Json::dump(span.text);
-  } else {
-    const std::size_t from = byteOffset(text, span.start);
-    out.append(text, from, byteOffset(text, span.end) - from);
-  }
-}
-
-/// The text as its readers see it, as the span parser reads it: blanks, comments and trailing
-/// commas dropped, each string written one way. Empty when it does not parse.
-std::string meaning(const std::string& text) {
-  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
-  std::string out;
-  if (root) {
-    render(*root, text, out);
-  }
-  return out;
 }
 
 // Switching a server off and on again undoes itself through these opposite pairs: a member or
@@ -348,7 +304,9 @@ TEST(JSONSpanEditorProperty, EveryEditOfRandomDocumentsIsUndoneByItsOpposite) {
       const auto back =
           JSONSpanEditor::removeElement(*appended, target, static_cast<long>(container.elements.size()));
       ASSERT_TRUE(back);
-      EXPECT_TRUE(container.elements.empty() ? meaning(*back) == meaning(text) : *back == text) << *back;
+      EXPECT_TRUE(container.elements.empty() ? test::jsonMeaning(*back) == test::jsonMeaning(text)
+                                             : *back == text)
+          << *back;
       continue;
     }
     const auto& members = container.members;
@@ -364,10 +322,10 @@ TEST(JSONSpanEditorProperty, EveryEditOfRandomDocumentsIsUndoneByItsOpposite) {
           index > 0 ? std::optional(members[index - 1].key) : std::nullopt,
           index + 1 < members.size() ? std::optional(members[index + 1].key) : std::nullopt);
       ASSERT_TRUE(back);
-      EXPECT_TRUE(
-          changedOnlyWithin(text, *back, byteOffset(text, container.start), byteOffset(text, container.end)))
+      EXPECT_TRUE(changedOnlyWithin(text, *back, test::codePointByte(text, container.start),
+                                    test::codePointByte(text, container.end)))
           << *back;
-      EXPECT_EQ(meaning(*back), meaning(text)) << *back;
+      EXPECT_EQ(test::jsonMeaning(*back), test::jsonMeaning(text)) << *back;
       continue;
     }
     const auto inserted = JSONSpanEditor::insertMember(text, target, "fresh", maker.valueText());
@@ -377,7 +335,9 @@ TEST(JSONSpanEditorProperty, EveryEditOfRandomDocumentsIsUndoneByItsOpposite) {
     ASSERT_TRUE(inserted);
     const auto back = JSONSpanEditor::removeMember(*inserted, target, "fresh");
     ASSERT_TRUE(back);
-    EXPECT_TRUE(members.empty() ? meaning(back->text) == meaning(text) : back->text == text) << back->text;
+    EXPECT_TRUE(members.empty() ? test::jsonMeaning(back->text) == test::jsonMeaning(text)
+                                : back->text == text)
+        << back->text;
   }
 }
 
