@@ -33,13 +33,7 @@ std::map<std::string, std::string> environmentIn(const test::TempHome& home) {
 }
 
 TEST(TorvikCommandLineE2E, AnswersHelpVersionAndUnknownOptionsWithoutStarting) {
-  struct Case {
-    std::vector<std::string> arguments;
-    int status;
-    std::string output;      ///< the start of standard output
-    std::string errorOutput; ///< the start of standard error
-  };
-  const Case cases[] = {
+  const e2e::CommandLineAnswer cases[] = {
       {{"--help"}, 0, "usage: torvik [--demo [--demo-widgets]]\n", ""},
       {{"--demo", "-h"}, 0, "usage: torvik [--demo [--demo-widgets]]\n", ""},
       {{"--version"}, 0, std::string("torvik ") + TORVIK_VERSION + "\n", ""},
@@ -49,18 +43,7 @@ TEST(TorvikCommandLineE2E, AnswersHelpVersionAndUnknownOptionsWithoutStarting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     test::TempHome home;
-    std::vector<std::string> argv{kApp};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    e2e::TestProcess process(argv, environmentIn(home));
-    const auto ended = process.wait(30s);
-    ASSERT_TRUE(ended) << "torvik started instead of answering";
-    EXPECT_EQ(ended->exitCode, c.status);
-    const std::string output = process.readRest(5s);
-    const std::string errors = process.errors(5s);
-    EXPECT_TRUE(output.starts_with(c.output)) << output;
-    EXPECT_EQ(output.empty(), c.output.empty()) << output;
-    EXPECT_TRUE(errors.starts_with(c.errorOutput)) << errors;
-    EXPECT_EQ(errors.empty(), c.errorOutput.empty()) << errors;
+    e2e::expectAnswer(kApp, c, environmentIn(home));
     EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the home was written to";
   }
 }

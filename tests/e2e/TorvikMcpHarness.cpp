@@ -282,6 +282,28 @@ environmentWith(const std::map<std::string, std::optional<std::string>>& changes
   return environment;
 }
 
+std::string expectAnswer(const std::string& executable,
+                         const CommandLineAnswer& answer,
+                         const std::map<std::string, std::string>& environment) {
+  using namespace std::chrono_literals;
+  std::vector<std::string> argv{executable};
+  argv.insert(argv.end(), answer.arguments.begin(), answer.arguments.end());
+  TestProcess process(argv, environment);
+  const auto ended = process.wait(30s);
+  EXPECT_TRUE(ended) << executable << " started instead of answering";
+  if (!ended) {
+    return {};
+  }
+  EXPECT_EQ(ended->exitCode, answer.status);
+  const std::string output = process.readRest(5s);
+  const std::string errors = process.errors(5s);
+  EXPECT_TRUE(output.starts_with(answer.output)) << output;
+  EXPECT_EQ(output.empty(), answer.output.empty()) << output;
+  EXPECT_TRUE(errors.starts_with(answer.errorOutput)) << errors;
+  EXPECT_EQ(errors.empty(), answer.errorOutput.empty()) << errors;
+  return output;
+}
+
 void becomeSubreaper() {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }

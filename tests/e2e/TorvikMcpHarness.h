@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared by the end-to-end tests of torvik-mcp and its filter proxy: a child process driven
-// through pipes, the paths of the built helper and of the npm peers, and a check that a test
-// leaves no process behind.
+// through pipes, an executable's answer to its command line, the paths of the built helper and of the npm
+// peers, and a check that a test leaves no process behind.
 
 #include <chrono>
 #include <filesystem>
@@ -69,6 +69,22 @@ private:
 /// The test process's environment with some variables set or removed (an empty optional removes).
 std::map<std::string, std::string>
 environmentWith(const std::map<std::string, std::optional<std::string>>& changes);
+
+/// What an executable answers, and how it ends, for a command line it handles before it starts
+/// anything (help, version, a refused option).
+struct CommandLineAnswer {
+  std::vector<std::string> arguments;
+  int status;
+  std::string output;      ///< the start of standard output
+  std::string errorOutput; ///< the start of standard error
+};
+
+/// Runs `executable` with the answer's arguments and checks that it ends within 30 s with that
+/// status, each output starting as the answer's does and empty exactly when it is; returns the
+/// standard output.
+std::string expectAnswer(const std::string& executable,
+                         const CommandLineAnswer& answer,
+                         const std::map<std::string, std::string>& environment);
 
 /// Makes this process the reaper of its orphaned descendants, so that a test can see every
 /// process it started, however deep, and check that none is left.

@@ -40,15 +40,8 @@ TEST(TorvikWidgetsBinary, LinksNeitherTheEngineNorTheProbesNorSqlite) {
 }
 
 TEST(TorvikWidgetsBinary, AnswersHelpVersionAndUnknownOptionsWithoutADisplay) {
-  using namespace std::chrono_literals;
-  struct Case {
-    std::vector<std::string> arguments;
-    int status;
-    std::string output;      ///< the start of standard output
-    std::string errorOutput; ///< the start of standard error
-  };
   const std::string version = std::string("torvik-widgets ") + TORVIK_VERSION + "\n";
-  const Case cases[] = {
+  const e2e::CommandLineAnswer cases[] = {
       {{"--version"}, 0, version, ""},
       {{"--demo", "--version"}, 0, version, ""},
       {{"--help"}, 0, "usage: torvik-widgets [--demo]", ""},
@@ -57,24 +50,14 @@ TEST(TorvikWidgetsBinary, AnswersHelpVersionAndUnknownOptionsWithoutADisplay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     test::TempHome home;
-    std::vector<std::string> argv{TORVIK_WIDGETS_PATH};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     // No display and no session bus: an answer that is not given up front fails or starts.
-    e2e::TestProcess process(argv,
-                             e2e::environmentWith({{"HOME", home.path().string()},
-                                                   {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
-                                                   {"DISPLAY", std::nullopt},
-                                                   {"WAYLAND_DISPLAY", std::nullopt},
-                                                   {"QT_QPA_PLATFORM", std::nullopt}}));
-    const auto ended = process.wait(30s);
-    ASSERT_TRUE(ended) << "torvik-widgets started instead of answering";
-    EXPECT_EQ(ended->exitCode, c.status);
-    const std::string output = process.readRest(5s);
-    const std::string errors = process.errors(5s);
-    EXPECT_TRUE(output.starts_with(c.output)) << output;
-    EXPECT_EQ(output.empty(), c.output.empty()) << output;
-    EXPECT_TRUE(errors.starts_with(c.errorOutput)) << errors;
-    EXPECT_EQ(errors.empty(), c.errorOutput.empty()) << errors;
+    const std::string output =
+        e2e::expectAnswer(TORVIK_WIDGETS_PATH, c,
+                          e2e::environmentWith({{"HOME", home.path().string()},
+                                                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
+                                                {"DISPLAY", std::nullopt},
+                                                {"WAYLAND_DISPLAY", std::nullopt},
+                                                {"QT_QPA_PLATFORM", std::nullopt}}));
     if (c.arguments == std::vector<std::string>{"--help"}) {
       EXPECT_NE(output.find("--version"), std::string::npos) << output;
     }

@@ -218,14 +218,17 @@ QAccessible::State AccessibleElementInterface::state() const {
   return state;
 }
 
-QRect AccessibleElementInterface::rect() const {
-  AccessibleElement* owner = item();
-  QQuickWindow* window = owner != nullptr ? owner->window() : nullptr;
+QRect AccessibleElementInterface::screenRect(const QQuickItem* item) {
+  QQuickWindow* window = item != nullptr ? item->window() : nullptr;
   if (window == nullptr) {
     return {};
   }
-  const QRectF box = owner->mapRectToScene(QRectF(0, 0, owner->width(), owner->height()));
+  const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
   return box.toAlignedRect().translated(window->mapToGlobal(QPoint(0, 0)));
+}
+
+QRect AccessibleElementInterface::rect() const {
+  return screenRect(item());
 }
 
 void* AccessibleElementInterface::interface_cast(QAccessible::InterfaceType kind) {

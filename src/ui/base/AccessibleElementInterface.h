@@ -22,6 +22,8 @@ public:
 
   /// The factory that `QAccessible::installFactory` takes: this element for an AccessibleElement.
   static QAccessibleInterface* factory(const QString& className, QObject* object);
+  /// Where `item` lies on the screen, as assistive technology reads a box; empty in no window.
+  static QRect screenRect(const QQuickItem* item);
 
   /// False once the element's own part is destroyed: nothing is read of it then.
   bool isValid() const override;

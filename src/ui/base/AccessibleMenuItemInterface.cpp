@@ -1,5 +1,7 @@
 #include "ui/base/AccessibleMenuItemInterface.h"
 
+#include "ui/base/AccessibleElementInterface.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -84,13 +86,7 @@ QAccessible::State AccessibleMenuItemInterface::state() const {
 }
 
 QRect AccessibleMenuItemInterface::rect() const {
-  QQuickItem* owner = item();
-  QQuickWindow* window = owner != nullptr ? owner->window() : nullptr;
-  if (window == nullptr) {
-    return {};
-  }
-  const QRectF box = owner->mapRectToScene(QRectF(0, 0, owner->width(), owner->height()));
-  return box.toAlignedRect().translated(window->mapToGlobal(QPoint(0, 0)));
+  return AccessibleElementInterface::screenRect(item());
 }
 
 void* AccessibleMenuItemInterface::interface_cast(QAccessible::InterfaceType kind) {

@@ -36,6 +36,21 @@ namespace Keys = AppPreferences::Keys;
 const std::filesystem::path kHelper = TORVIK_MCP_PATH;
 const std::filesystem::path kServers = std::filesystem::path(TORVIK_FIXTURES_DIR) / "servers";
 
+/// Declares one server, "weather", in Claude Code's config of the home: a healthy server that
+/// makes the file the returned path names as it starts, then waits to answer until the test
+/// writes "gate" in the home. The test decides so when the first check ends.
+std::filesystem::path gatedServerInClaude(const TempHome& home) {
+  const auto started = home.path() / "started";
+  const auto gate = home.path() / "gate";
+  const auto server = home.write("gated-server", "#!/bin/sh\n: > '" + started.string() + "'\nwhile [ ! -e '" +
+                                                     gate.string() + "' ]; do sleep 0.05; done\nexec '" +
+                                                     (kServers / "healthy.sh").string() + "'\n");
+  std::filesystem::permissions(server, std::filesystem::perms::owner_all);
+  home.write(".claude.json",
+             nlohmann::json{{"mcpServers", {{"weather", {{"command", server.string()}}}}}}.dump(2));
+  return started;
+}
+
 /// A key grab that takes any shortcut unless it is "held elsewhere"; asking again can succeed.
 class FakeGrabber final : public KeyGrabber {
 public:
@@ -278,14 +293,7 @@ TEST(TorvikAppComposition, TheAgentsListShowsWhatTheFirstCheckFoundWhileThePanel
   HomeVariable variable(home);
   // A server that waits for the test before it answers, so that its answer comes while the panel
   // is closed.
-  const auto started = home.path() / "started";
-  const auto gate = home.path() / "gate";
-  const auto server = home.write("gated-server", "#!/bin/sh\n: > '" + started.string() + "'\nwhile [ ! -e '" +
-                                                     gate.string() + "' ]; do sleep 0.05; done\nexec '" +
-                                                     (kServers / "healthy.sh").string() + "'\n");
-  std::filesystem::permissions(server, std::filesystem::perms::owner_all);
-  home.write(".claude.json",
-             nlohmann::json{{"mcpServers", {{"weather", {{"command", server.string()}}}}}}.dump(2));
+  const auto started = gatedServerInClaude(home);
   // The welcome, which would open the panel again by itself, was seen before.
   storePreferences(home, {{std::string(Keys::kWelcomeShown), true}});
 
@@ -325,14 +333,7 @@ TEST(TorvikAppComposition, NewUsageCountsReachThePanelsRowsWithTheManualInterval
   HomeVariable variable(home);
   storePreferences(home, {{std::string(Keys::kUsageWindow), 30}, {std::string(Keys::kProbeInterval), 0}});
   // A server that waits for the test before it answers, so the transcript lands while torvik runs.
-  const auto started = home.path() / "started";
-  const auto gate = home.path() / "gate";
-  const auto server = home.write("gated-server", "#!/bin/sh\n: > '" + started.string() + "'\nwhile [ ! -e '" +
-                                                     gate.string() + "' ]; do sleep 0.05; done\nexec '" +
-                                                     (kServers / "healthy.sh").string() + "'\n");
-  std::filesystem::permissions(server, std::filesystem::perms::owner_all);
-  home.write(".claude.json",
-             nlohmann::json{{"mcpServers", {{"weather", {{"command", server.string()}}}}}}.dump(2));
+  const auto started = gatedServerInClaude(home);
 
   auto app = makeApp(home, {"torvik"});
   ASSERT_TRUE(ViewHarness::waitFor([&] { return std::filesystem::exists(started); }, 120000));
