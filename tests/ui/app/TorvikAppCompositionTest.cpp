@@ -42,9 +42,13 @@ const std::filesystem::path kServers = std::filesystem::path(TORVIK_FIXTURES_DIR
 std::filesystem::path gatedServerInClaude(const TempHome& home) {
   const auto started = home.path() / "started";
   const auto gate = home.path() / "gate";
-  const auto server = home.write("gated-server", "#!/bin/sh\n: > '" + started.string() + "'\nwhile [ ! -e '" +
-                                                     gate.string() + "' ]; do sleep 0.05; done\nexec '" +
-                                                     (kServers / "healthy.sh").string() + "'\n");
+  // It waits for two minutes at the most: a test that failed before writing the gate leaves no
+  // server behind.
+  std::string script = "#!/bin/sh\n: > '" + started.string() + "'\nn=0\n";
+  script += "while [ ! -e '" + gate.string() + "' ]; do\n";
+  script += "  n=$((n + 1)); [ $n -le 2400 ] || exit 3; sleep 0.05\n";
+  script += "done\nexec '" + (kServers / "healthy.sh").string() + "'\n";
+  const auto server = home.write("gated-server", script);
   std::filesystem::permissions(server, std::filesystem::perms::owner_all);
   home.write(".claude.json",
              nlohmann::json{{"mcpServers", {{"weather", {{"command", server.string()}}}}}}.dump(2));
