@@ -215,11 +215,7 @@ void fail(std::string_view message, int status) {
 }
 
 std::optional<std::string> filtered(std::string_view line, const ToolFilterCore::ToolNames& hidden) {
-  // The quick test looks for ASCII only, so it gives the same answer on the bytes as received as
-  // on their decoded text; most lines end here without a copy.
-  if (hidden.empty() || !ToolFilterCore::mayListTools(line)) {
-    return std::nullopt;
-  }
+  // Most lines end at the core's quick test for a tool list, without a copy.
   return ToolFilterCore::changedFromServer(line, hidden);
 }
 

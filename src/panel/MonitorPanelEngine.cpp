@@ -157,10 +157,6 @@ std::map<std::string, std::set<std::string>> MonitorPanelEngine::hiddenTools(con
   return m_monitor.hiddenTools(groupName);
 }
 
-std::map<std::string, std::set<std::string>> MonitorPanelEngine::hiddenToolsByConfig() const {
-  return m_monitor.hiddenToolsByConfig();
-}
-
 void MonitorPanelEngine::refreshHiddenTools() {
   m_monitor.refreshHiddenTools();
 }

@@ -52,7 +52,6 @@ public:
                       const std::vector<std::string>& show) override;
   void applySwitch(const SwitchPlan& plan, std::function<void(SwitchWriter::Outcome)> done) override;
   std::map<std::string, std::set<std::string>> hiddenTools(const std::string& groupName) override;
-  std::map<std::string, std::set<std::string>> hiddenToolsByConfig() const override;
   void refreshHiddenTools() override;
   std::string claudeSettingsPath() const override;
 

@@ -80,9 +80,6 @@ public:
   virtual void applySwitch(const SwitchPlan& plan, std::function<void(SwitchWriter::Outcome)> done) = 0;
   /// Per config id of the group, the tool names it hides.
   virtual std::map<std::string, std::set<std::string>> hiddenTools(const std::string& groupName) = 0;
-  /// Per config id of every server, the tools it hides as the engine last read them (in the
-  /// background); an entry whose hidden tools could not be read has no key.
-  virtual std::map<std::string, std::set<std::string>> hiddenToolsByConfig() const = 0;
   /// Re-reads in the background which tools every config hides (for the engine's own counts).
   virtual void refreshHiddenTools() = 0;
   /// Claude Code's settings file, where its servers are turned off and on.

@@ -293,7 +293,6 @@ TEST(MonitorPanelEngine, AToolHiddenInThePanelIsWrittenAndItsListReadBack) {
   EXPECT_FALSE(state.switchError());
   EXPECT_NE(panel.kit.home.read(kCodexFile).find("search"), std::string::npos);
   EXPECT_EQ(state.hiddenTools(), (HiddenMap{{id, {"search"}}})) << "read back from the written file";
-  EXPECT_EQ(panel.adapter->hiddenToolsByConfig(), (HiddenMap{{id, {"search"}}}));
   EXPECT_EQ(panel.adapter->hiddenToolCount("github", std::nullopt), 1);
 
   // Shown again: the file holds no hidden tool any more.

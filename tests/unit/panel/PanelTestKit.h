@@ -186,13 +186,6 @@ public:
   std::map<std::string, std::set<std::string>> hiddenTools(const std::string& groupName) override {
     return hiddenByGroup[groupName];
   }
-  std::map<std::string, std::set<std::string>> hiddenToolsByConfig() const override {
-    std::map<std::string, std::set<std::string>> all;
-    for (const auto& [group, byConfig] : hiddenByGroup) {
-      all.insert(byConfig.begin(), byConfig.end());
-    }
-    return all;
-  }
   void refreshHiddenTools() override { ++hiddenToolRefreshes; }
   std::string claudeSettingsPath() const override { return settingsPath; }
 
