@@ -2,12 +2,11 @@
 
 // Checks shared by the editor fuzz targets: an edit may change only the stretch it means to.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace torvik::fuzz {

@@ -3,6 +3,7 @@
 // and each edit is undone by its opposite, as switching a server off and on again relies on.
 #include "FuzzEdits.h"
 #include "support/JSONMeaning.h"
+#include "support/JSONUndo.h"
 #include "switches/JSONSpanEditor.h"
 
 #include <cstddef>
@@ -39,53 +40,9 @@ std::string_view slice(std::string_view text, const JSONSpan& span) {
   return text.substr(from, test::codePointByte(text, span.end) - from);
 }
 
-/// Adding a member or element and taking it away again gives back the text's bytes. The one
-/// documented difference: a container that was empty comes back as `{}` or `[]`, whatever blanks
-/// or comments stood inside it.
-void undoes(std::string_view text, const std::optional<std::string>& back, const JSONSpan& container) {
-  if (!back) {
-    fuzz::fail();
-  }
-  const bool wasEmpty = container.isObject() ? container.members.empty() : container.elements.empty();
-  if (wasEmpty) {
-    fuzz::expectChangedOnlyWithin(text, std::string_view(*back), test::codePointByte(text, container.start),
-                                  test::codePointByte(text, container.end));
-    if (!test::jsonMeaning(*back) || test::jsonMeaning(*back) != test::jsonMeaning(text)) {
-      fuzz::fail();
-    }
-  } else if (*back != text) {
-    fuzz::fail();
-  }
-}
-
-/// A member taken out (an entry parked outside its file) and put back next to the neighbours it
-/// had comes back in its place, with its value as written, and nothing outside its object
-/// changes. The documented difference: its key is written plainly (`"\u00e9"` comes back as
-/// `"é"`), comments and blanks next to it may move (those inside an object it was alone in go),
-/// and a comma that trailed it may go; its readers see the same.
-/// An object that holds a key twice has no one place for its neighbours, so it is left out.
-void putsBack(std::string_view text,
-              const std::string& without,
-              const std::string& valueText,
-              const JSONSpan& object,
-              const Path& path,
-              std::size_t index) {
-  for (const auto& member : object.members) {
-    if (object.member(member.key) != &member) {
-      return;
-    }
-  }
-  const auto& members = object.members;
-  const std::optional<std::string> after = index > 0 ? std::optional(members[index - 1].key) : std::nullopt;
-  const std::optional<std::string> before =
-      index + 1 < members.size() ? std::optional(members[index + 1].key) : std::nullopt;
-  const auto back = JSONSpanEditor::insertMember(without, path, members[index].key, valueText, after, before);
-  if (!back) {
-    fuzz::fail();
-  }
-  fuzz::expectChangedOnlyWithin(text, std::string_view(*back), test::codePointByte(text, object.start),
-                                test::codePointByte(text, object.end));
-  if (!test::jsonMeaning(*back) || test::jsonMeaning(*back) != test::jsonMeaning(text)) {
+/// Fails on a fault of an edit's round trip (see support/JSONUndo.h).
+void expectNoFault(const std::string& fault) {
+  if (!fault.empty()) {
     fuzz::fail();
   }
 }
@@ -102,7 +59,7 @@ void editObject(std::string_view text, const JSONSpan& object, const Path& path)
       fuzz::fail();
     }
     const auto taken = JSONSpanEditor::removeMember(*inserted, path, key);
-    undoes(text, taken ? std::optional(taken->text) : std::nullopt, object);
+    expectNoFault(test::takenAwayFault(text, taken ? std::optional(taken->text) : std::nullopt, object));
     if (!object.members.empty()) {
       const auto placed = JSONSpanEditor::insertMember(text, path, key, "0", object.members.back().key,
                                                        object.members.front().key);
@@ -121,7 +78,7 @@ void editObject(std::string_view text, const JSONSpan& object, const Path& path)
     if (checked(text, removed->text, object, path, after).members.size() + 1 != object.members.size()) {
       fuzz::fail();
     }
-    putsBack(text, removed->text, removed->valueText, object, path, i);
+    expectNoFault(test::putBackFault(text, removed->text, removed->valueText, object, path, i));
     const auto set = JSONSpanEditor::setMember(text, path, member.key, "null");
     const auto* changed = checked(text, set, object, path, after).member(member.key);
     if (changed == nullptr || slice(*set, changed->value) != "null") {
@@ -137,7 +94,7 @@ void editArray(std::string_view text, const JSONSpan& array, const Path& path) {
     fuzz::fail();
   }
   const auto taken = JSONSpanEditor::removeElement(*appended, path, static_cast<long>(array.elements.size()));
-  undoes(text, taken ? std::optional(*taken) : std::nullopt, array);
+  expectNoFault(test::takenAwayFault(text, taken ? std::optional(*taken) : std::nullopt, array));
   if (array.elements.empty()) {
     return;
   }

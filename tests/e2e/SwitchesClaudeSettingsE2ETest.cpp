@@ -54,8 +54,6 @@ protected:
     return found;
   }
 
-  SwitchPlan offPlan() { return plan(false); }
-
   SwitchPlan plan(bool turnOn) {
     return SwitchPlanner::plan("docs", docs(), turnOn, (home.path() / ".claude/settings.json").string(), {},
                                home.paths().parkedDir(), SwitchPlanner::readText);
@@ -90,19 +88,8 @@ TEST_F(ClaudeSettings, AServerTurnedOffIsGoneFromClaudeCodesList) {
   home.write(".claude/settings.json", "{\n  \"model\": \"opus\"\n}\n");
   EXPECT_NE(claudeList().find("docs:"), std::string::npos);
 
-  const SwitchPlan plan = offPlan();
-  ASSERT_TRUE(plan.problems.empty()) << plan.problems.front();
-  ASSERT_EQ(plan.changes.size(), 1u);
-  const auto paths = home.paths();
-  ASSERT_FALSE(
-      SwitchWriter::apply(plan, paths.backupsDir(), paths.parkedDir(), std::chrono::system_clock::now())
-          .error);
-
-  const std::string listed = claudeList();
-  EXPECT_EQ(listed.find("docs:"), std::string::npos) << listed;
-  EXPECT_NE(listed.find("other:"), std::string::npos) << listed;
-  ASSERT_EQ(docs().size(), 1u);
-  EXPECT_TRUE(docs().at(0).turnedOff);
+  ASSERT_TRUE(switched(false));
+  expectBothSay(false);
 }
 
 TEST_F(ClaudeSettings, SettingsWithCommentsAreLeftAloneAndReadAsClaudeCodeReadsThem) {
@@ -113,9 +100,9 @@ TEST_F(ClaudeSettings, SettingsWithCommentsAreLeftAloneAndReadAsClaudeCodeReadsT
   ASSERT_EQ(docs().size(), 1u);
   EXPECT_FALSE(docs().at(0).turnedOff);
 
-  const SwitchPlan plan = offPlan();
-  EXPECT_TRUE(plan.changes.empty());
-  EXPECT_EQ(plan.problems,
+  const SwitchPlan off = plan(false);
+  EXPECT_TRUE(off.changes.empty());
+  EXPECT_EQ(off.problems,
             std::vector<std::string>{"Claude Code: its settings file has comments or trailing "
                                      "commas, which Claude Code does not read, so it is left alone."});
   EXPECT_EQ(home.read(".claude/settings.json"), settings);

@@ -275,14 +275,7 @@ TEST(WhatsNewView, ContinueHasTheKeyboardAndEveryClosingKeyRecordsTheNotesAsSeen
     QQuickItem* focused = launcher.window()->activeFocusItem();
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused->objectName(), QStringLiteral("continue"));
-    bool ringShows = false;
-    for (QQuickItem* child : focused->childItems()) {
-      ringShows =
-          ringShows ||
-          (QString::fromLatin1(child->metaObject()->className()).startsWith(QStringLiteral("FocusRing")) &&
-           child->isVisible());
-    }
-    EXPECT_TRUE(ringShows);
+    EXPECT_TRUE(showsItsFocusRing(focused));
     if (key.key == Qt::Key_Return || dark) {
       QDir().mkpath(ViewHarness::shotsFolder());
       launcher.window()->grabWindow().save(ViewHarness::shotsFolder() + QStringLiteral("/whats-new-focus-") +

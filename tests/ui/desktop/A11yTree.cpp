@@ -32,8 +32,10 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -154,9 +156,20 @@ bool walk(QDBusConnection& bus,
   return false;
 }
 
-/// The events a screen reader registers for when it starts.
-const char* const kScreenReaderEvents[] = {
-    "object:state-changed:", "object:children-changed:", "focus:", "object:property-change:"};
+/// The events a screen reader registers for when it starts, and how each one comes and is logged.
+struct ScreenReaderEvent {
+  const char* registered; ///< the name the registry knows it by, and the log's
+  const char* interface;  ///< the D-Bus signal that brings it
+  const char* member;
+  bool detailed;      ///< the log adds the event's detail to its name
+  bool saysItsSource; ///< a screen reader asks its accessible's role and name, to say it
+};
+const ScreenReaderEvent kScreenReaderEvents[] = {
+    {"object:state-changed:", "org.a11y.atspi.Event.Object", "StateChanged", true, true},
+    {"object:children-changed:", "org.a11y.atspi.Event.Object", "ChildrenChanged", true, false},
+    {"focus:", "org.a11y.atspi.Event.Focus", "Focus", false, true},
+    {"object:property-change:", "org.a11y.atspi.Event.Object", "PropertyChange", true, false},
+};
 
 /// Hears the events of every application on the accessibility bus, as a screen reader does, and
 /// asks the accessible of each focus and state change its role and name, as a screen reader does
@@ -169,14 +182,7 @@ public:
 
   /// Follows the registry's events; false when the bus refuses it.
   bool listen() {
-    const struct {
-      const char* interface;
-      const char* member;
-    } kinds[] = {{"org.a11y.atspi.Event.Object", "StateChanged"},
-                 {"org.a11y.atspi.Event.Object", "ChildrenChanged"},
-                 {"org.a11y.atspi.Event.Object", "PropertyChange"},
-                 {"org.a11y.atspi.Event.Focus", "Focus"}};
-    for (const auto& kind : kinds) {
+    for (const ScreenReaderEvent& kind : kScreenReaderEvents) {
       if (!m_bus.connect(QString(), QString(), QLatin1String(kind.interface), QLatin1String(kind.member),
                          this, SLOT(heard(QDBusMessage)))) {
         return false;
@@ -190,21 +196,20 @@ public Q_SLOTS:
     if (m_log == nullptr) {
       return;
     }
+    const auto kind = std::find_if(
+        std::begin(kScreenReaderEvents), std::end(kScreenReaderEvents),
+        [&](const ScreenReaderEvent& event) { return message.member() == QLatin1String(event.member); });
+    if (kind == std::end(kScreenReaderEvents)) {
+      return;
+    }
     const QList<QVariant> arguments = message.arguments();
-    const QString detail = arguments.value(0).toString();
     const int detail1 = arguments.value(1).toInt();
-    QString event;
-    if (message.member() == QStringLiteral("Focus")) {
-      event = QStringLiteral("focus:");
-    } else if (message.member() == QStringLiteral("StateChanged")) {
-      event = QStringLiteral("object:state-changed:") + detail;
-    } else if (message.member() == QStringLiteral("ChildrenChanged")) {
-      event = QStringLiteral("object:children-changed:") + detail;
-    } else {
-      event = QStringLiteral("object:property-change:") + detail;
+    QString event = QString::fromLatin1(kind->registered);
+    if (kind->detailed) {
+      event += arguments.value(0).toString();
     }
     QString source;
-    if (message.member() == QStringLiteral("Focus") || message.member() == QStringLiteral("StateChanged")) {
+    if (kind->saysItsSource) {
       const Ref ref{message.service(), message.path()};
       source = role(m_bus, ref) + QLatin1Char('|') + name(m_bus, ref);
       source.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -245,12 +250,12 @@ int listen(QDBusConnection& bus, const QStringList& args) {
   }
   // The applications hear of each listener from the registry and send those events from then on.
   const Ref registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry")};
-  for (const char* event : kScreenReaderEvents) {
+  for (const ScreenReaderEvent& kind : kScreenReaderEvents) {
     const QDBusMessage reply =
         call(bus, registry, QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"),
-             {QString::fromLatin1(event), QStringList(), QString()});
+             {QString::fromLatin1(kind.registered), QStringList(), QString()});
     if (reply.type() != QDBusMessage::ReplyMessage) {
-      std::fprintf(stderr, "torvik-a11y: the registry refused %s: %s\n", event,
+      std::fprintf(stderr, "torvik-a11y: the registry refused %s: %s\n", kind.registered,
                    qPrintable(reply.errorMessage()));
       return 1;
     }

@@ -100,24 +100,17 @@ TEST(PanelMenusView, ALaterClickOnTheMenusCornerChoosesItsItemAndNoTipLiesOverIt
   panel.clickButton();
   ASSERT_TRUE(ViewHarness::waitFor([&] { return panel.isOpen(); }));
   // Past a double click's time, and a tip's: the button's tip, put away by the click, stays away.
-  QTest::qWait(std::max(QGuiApplication::styleHints()->mouseDoubleClickInterval(), 600) + 300);
-  for (QQuickItem* text : textItemsUnder(panel.view->window().contentItem())) {
-    EXPECT_FALSE(text->objectName() == QStringLiteral("toolTipText") && text->isVisible())
-        << textOf(text).toStdString();
-  }
+  QQuickItem* tip = nullptr;
+  EXPECT_FALSE(ViewHarness::waitFor(
+      [&] {
+        tip = toolTipTextNow(*panel.view);
+        return tip != nullptr;
+      },
+      std::max(QGuiApplication::styleHints()->mouseDoubleClickInterval(), 600) + 300))
+      << textOf(tip).toStdString();
   QTest::mouseClick(&panel.view->window(), Qt::LeftButton, Qt::NoModifier,
                     (panel.box().bottomRight() - QPointF(3, 3)).toPoint());
   EXPECT_EQ(panel.chosen, QStringList{QStringLiteral("quit")});
-}
-
-/// The text of the tool tip shown now, or none.
-QQuickItem* shownTip(ViewHarness& view) {
-  for (QQuickItem* text : textItemsUnder(view.window().contentItem())) {
-    if (text->objectName() == QStringLiteral("toolTipText") && text->isVisible()) {
-      return text;
-    }
-  }
-  return nullptr;
 }
 
 TEST(PanelMenusView, TheStatusLinesTipNeverLiesOverItsOwnMenu) {
@@ -129,18 +122,18 @@ TEST(PanelMenusView, TheStatusLinesTipNeverLiesOverItsOwnMenu) {
   ASSERT_NE(menu, nullptr);
   const QPoint on = rectIn(status, view->frame()).center().toPoint();
   const QPoint off = rectIn(view->item(QStringLiteral("tiles")), view->frame()).center().toPoint();
-  const int tipDelay = 600;
+  const int tipDelay = 600; // PlainToolTip's
 
   // Resting on the line shows its tip.
   QTest::mouseMove(&view->window(), on);
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return shownTip(*view) != nullptr; }));
-  EXPECT_EQ(textOf(shownTip(*view)), QStringLiteral("All servers checked\nChecked just now"));
+  QQuickItem* tip = shownToolTipText(*view);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(textOf(tip), QStringLiteral("All servers checked\nChecked just now"));
 
   // A right click opens the menu: the tip goes, and stays away while the pointer rests there.
   QTest::mouseClick(&view->window(), Qt::RightButton, Qt::NoModifier, on);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->property("opened").toBool(); }));
-  QTest::qWait(tipDelay + 400);
-  EXPECT_EQ(shownTip(*view), nullptr);
+  EXPECT_FALSE(ViewHarness::waitFor([&] { return toolTipTextNow(*view) != nullptr; }, tipDelay + 400));
   view->saveShot(QStringLiteral("panel-status-menu"));
   QTest::keyClick(&view->window(), Qt::Key_Escape);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !menu->property("visible").toBool(); }));
@@ -149,13 +142,12 @@ TEST(PanelMenusView, TheStatusLinesTipNeverLiesOverItsOwnMenu) {
   // keyboard under the resting pointer puts it away too.
   QTest::mouseMove(&view->window(), off);
   QTest::mouseMove(&view->window(), on);
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return shownTip(*view) != nullptr; }));
+  ASSERT_NE(shownToolTipText(*view), nullptr);
   status->forceActiveFocus(Qt::TabFocusReason);
   QTest::keyClick(&view->window(), Qt::Key_Return);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->property("opened").toBool(); }));
-  EXPECT_TRUE(ViewHarness::waitFor([&] { return shownTip(*view) == nullptr; }));
-  QTest::qWait(tipDelay + 400);
-  EXPECT_EQ(shownTip(*view), nullptr);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return toolTipTextNow(*view) == nullptr; }));
+  EXPECT_FALSE(ViewHarness::waitFor([&] { return toolTipTextNow(*view) != nullptr; }, tipDelay + 400));
 }
 
 TEST(PanelMenusView, TheAppMenusKeyEquivalentsShowBesideTheirItemsAndWorkWhileItIsOpen) {

@@ -699,17 +699,6 @@ std::string spoken(QAccessibleInterface* element) {
   return line;
 }
 
-/// Whether the item draws a focus ring that shows.
-bool showsItsFocusRing(const QQuickItem* item) {
-  for (const QQuickItem* child : item->childItems()) {
-    if (QString::fromLatin1(child->metaObject()->className()).startsWith(QStringLiteral("FocusRing")) &&
-        child->isVisible()) {
-      return true;
-    }
-  }
-  return false;
-}
-
 /// Whether the whole item lies inside the view of every pane that scrolls it.
 bool inView(const QQuickItem* item) {
   for (const QQuickItem* above = item->parentItem(); above != nullptr; above = above->parentItem()) {

@@ -67,11 +67,6 @@ ScreenReaderListener::~ScreenReaderListener() {
   activateAccessibility();
 }
 
-void ScreenReaderListener::clear() {
-  m_heard = 0;
-  m_focus.clear();
-}
-
 void ScreenReaderListener::hear(QAccessibleEvent* event) {
   if (g_listening != nullptr && event != nullptr) {
     g_listening->read(*event);
@@ -135,9 +130,6 @@ bool doAccessibleAction(QQuickItem* item, const QString& action) {
   return true;
 }
 
-namespace {
-
-/// Visits the accessible tree under `accessible` depth first, as a screen reader walks it.
 void walkAccessibles(QAccessibleInterface* accessible,
                      const std::function<void(QAccessibleInterface*)>& visit) {
   if (accessible == nullptr) {
@@ -148,6 +140,8 @@ void walkAccessibles(QAccessibleInterface* accessible,
     walkAccessibles(accessible->child(i), visit);
   }
 }
+
+namespace {
 
 /// Whether the item takes a click: an enabled mouse area that takes a button, or an enabled button
 /// of Qt's controls.

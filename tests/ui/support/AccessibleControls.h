@@ -29,7 +29,6 @@ public:
   /// "role|name" of each accessible announced as taking the keyboard (a focus event, or a state
   /// change to focused), oldest first.
   QStringList focusAnnounced() const { return m_focus; }
-  void clear();
 
 private:
   static void hear(QAccessibleEvent* event);
@@ -42,6 +41,10 @@ private:
 /// "role|name" of an accessible, as `ScreenReaderListener::focusAnnounced` and a screen reader say
 /// it: the role's number.
 QString roleAndName(QAccessibleInterface& accessible);
+
+/// Visits the accessible tree under `accessible` depth first, as a screen reader walks it.
+void walkAccessibles(QAccessibleInterface* accessible,
+                     const std::function<void(QAccessibleInterface*)>& visit);
 
 /// The accessible interface Qt offers assistive technology for an item.
 QAccessibleInterface* accessibleOf(QQuickItem* item);

@@ -6,6 +6,7 @@
 #include "model/MenuText.h"
 #include "panel/AgentSectionTexts.h"
 #include "panel/PanelOverview.h"
+#include "panel/PanelState.h"
 #include "panel/RowCounts.h"
 #include "process/PathResolver.h"
 #include "process/ProcProcessTable.h"
@@ -187,14 +188,8 @@ bool DemoPanel::handleKey(int key, int modifiers, bool textHasSelection) {
       if (names.empty()) {
         return true;
       }
-      auto at = std::find(names.begin(), names.end(), m_base.selectedName.value_or(""));
-      if (at == names.end()) {
-        m_base.selectedName = names.front();
-      } else if (key == Qt::Key_Down && at + 1 != names.end()) {
-        m_base.selectedName = *(at + 1);
-      } else if (key == Qt::Key_Up && at != names.begin()) {
-        m_base.selectedName = *(at - 1);
-      }
+      m_base.selectedName =
+          PanelState::nextSelection(names, m_base.selectedName, key == Qt::Key_Down ? 1 : -1);
     }
     break;
   default:
@@ -206,32 +201,29 @@ bool DemoPanel::handleKey(int key, int modifiers, bool textHasSelection) {
 }
 
 void DemoPanel::moveAgentStop(int step) {
-  // The stops: each agent, and after the open one its listed servers ("agent|server").
-  std::vector<std::pair<std::string, std::string>> stops;
+  // The panel state's own stops: each agent, and after the open one its listed servers.
+  using Stop = PanelState::AgentStop;
+  std::vector<AgentSection> sections;
   for (const auto& row : build().agentRows) {
-    stops.emplace_back(row.section.agent, "");
-    if (m_base.expandedAgent == row.section.agent) {
-      for (const auto& server : row.section.listed) {
-        stops.emplace_back(row.section.agent, server.name);
-      }
-    }
+    sections.push_back(row.section);
   }
-  if (stops.empty()) {
+  std::optional<Stop> now;
+  if (m_base.selectedName) {
+    now = Stop{Stop::Kind::server, *m_base.selectedName};
+  } else if (m_base.selectedAgent) {
+    now = Stop{Stop::Kind::agent, *m_base.selectedAgent};
+  }
+  const auto next =
+      PanelState::nextSelection(PanelState::agentStops(sections, m_base.expandedAgent), now, step);
+  if (!next) {
     return;
   }
-  const std::pair<std::string, std::string> now =
-      m_base.selectedName ? std::pair(m_base.expandedAgent.value_or(""), *m_base.selectedName)
-                          : std::pair(m_base.selectedAgent.value_or(""), std::string());
-  const auto at = std::find(stops.begin(), stops.end(), now);
-  const auto next = at == stops.end() ? stops.begin()
-                                      : stops.begin() + std::clamp<std::ptrdiff_t>(at - stops.begin() + step,
-                                                                                   0, std::ssize(stops) - 1);
-  if (next->second.empty()) {
+  if (next->kind == Stop::Kind::agent) {
     m_base.selectedName.reset();
-    m_base.selectedAgent = next->first;
+    m_base.selectedAgent = next->name;
   } else {
     m_base.selectedAgent.reset();
-    m_base.selectedName = next->second;
+    m_base.selectedName = next->name;
   }
 }
 
@@ -388,9 +380,7 @@ PanelView DemoPanel::build() const {
     AgentListItem item;
     item.key = section.agent;
     item.section = section;
-    item.brokenCount =
-        static_cast<int>(std::count_if(section.servers.begin(), section.servers.end(),
-                                       [](const AgentServer& s) { return s.state == HealthState::broken; }));
+    item.brokenCount = section.brokenCount();
     item.problemText = AgentSections::problemText(section);
     item.emptyLine = AgentSections::emptyLine(section);
     if (section.listed.size() < section.servers.size()) {

@@ -137,14 +137,29 @@ bool drawsPlainText(const QQuickItem* text) {
   return text->property("textFormat").toInt() == 0;
 }
 
+bool showsItsFocusRing(const QQuickItem* item) {
+  for (const QQuickItem* child : item->childItems()) {
+    if (QString::fromLatin1(child->metaObject()->className()).startsWith(QStringLiteral("FocusRing")) &&
+        child->isVisible()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+QQuickItem* toolTipTextNow(ViewHarness& view) {
+  for (QQuickItem* item : textItemsUnder(view.window().contentItem())) {
+    if (item->objectName() == QStringLiteral("toolTipText") && item->isVisible()) {
+      return item;
+    }
+  }
+  return nullptr;
+}
+
 QQuickItem* shownToolTipText(ViewHarness& view) {
   QQuickItem* tip = nullptr;
   ViewHarness::waitFor([&] {
-    for (QQuickItem* item : textItemsUnder(view.window().contentItem())) {
-      if (item->objectName() == QStringLiteral("toolTipText") && item->isVisible()) {
-        tip = item;
-      }
-    }
+    tip = toolTipTextNow(view);
     return tip != nullptr;
   });
   return tip;

@@ -76,6 +76,12 @@ QList<QQuickItem*> textItemsUnder(QQuickItem* root);
 /// Whether a text item draws its text as plain text, never as markup.
 bool drawsPlainText(const QQuickItem* text);
 
+/// Whether the item draws a focus ring that shows.
+bool showsItsFocusRing(const QQuickItem* item);
+
+/// The text item of the tool tip (a PlainToolTip) shown in the view's window now, or none.
+QQuickItem* toolTipTextNow(ViewHarness& view);
+
 /// The text item of the tool tip (a PlainToolTip) once one shows in the view's window; none when
 /// none shows before a generous deadline.
 QQuickItem* shownToolTipText(ViewHarness& view);

@@ -207,7 +207,7 @@ TEST(AgentsWidgetViews, EachMediumColumnIsOneElementForAScreenReader) {
   // Every element the reader reaches from the window, with the column it lies in, if any.
   std::map<QQuickItem*, QStringList> inside;
   QStringList columnNames;
-  const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* element) {
+  walkAccessibles(QAccessible::queryAccessibleInterface(&kit.window()), [&](QAccessibleInterface* element) {
     auto* item = qobject_cast<QQuickItem*>(element->object());
     for (QQuickItem* column : columns) {
       if (item == column) {
@@ -216,11 +216,7 @@ TEST(AgentsWidgetViews, EachMediumColumnIsOneElementForAScreenReader) {
         inside[column] << element->text(QAccessible::Name);
       }
     }
-    for (int i = 0; i < element->childCount(); ++i) {
-      walk(element->child(i));
-    }
-  };
-  walk(QAccessible::queryAccessibleInterface(&kit.window()));
+  });
   ASSERT_EQ(columnNames.size(), 5) << "every column is reached";
   EXPECT_EQ(columnNames[0].toStdString(), "Claude Code, 14 servers, 1 need attention");
   for (QQuickItem* column : columns) {
@@ -234,17 +230,13 @@ TEST(AgentsWidgetViews, EachMediumColumnIsOneElementForAScreenReader) {
 QStringList spokenIn(WidgetViewKit& kit) {
   activateAccessibility();
   QStringList spoken;
-  const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* element) {
+  walkAccessibles(QAccessible::queryAccessibleInterface(&kit.window()), [&](QAccessibleInterface* element) {
     auto* item = qobject_cast<QQuickItem*>(element->object());
     if (item != nullptr && (item == kit.view() || kit.view()->isAncestorOf(item)) &&
         !element->state().invisible) {
-      spoken << QString::number(element->role()) + QLatin1Char('|') + element->text(QAccessible::Name);
+      spoken << roleAndName(*element);
     }
-    for (int i = 0; i < element->childCount(); ++i) {
-      walk(element->child(i));
-    }
-  };
-  walk(QAccessible::queryAccessibleInterface(&kit.window()));
+  });
   return spoken;
 }
 

@@ -37,6 +37,17 @@ scanned(const std::string& name, const std::string& path, const std::string& com
   return config;
 }
 
+/// The remote server "remote" at one URL, declared in the `label` agent's file; `inferred` when no
+/// type named its transport there.
+inline ServerConfig remoteEntry(const std::string& label, bool inferred) {
+  ServerConfig config = entry("remote", "", label, "/" + label + ".json");
+  config.command.reset();
+  config.transport = TransportKind::http;
+  config.url = "http://127.0.0.1:7000/sse";
+  config.transportInferred = inferred;
+  return config;
+}
+
 inline ProbeResult healthy(std::vector<std::string> tools = {"t"}) {
   ProbeResult result;
   result.state = HealthState::healthy;

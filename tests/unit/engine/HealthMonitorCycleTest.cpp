@@ -11,6 +11,7 @@ using test::EngineKit;
 using test::entry;
 using test::failed;
 using test::healthy;
+using test::remoteEntry;
 
 // Starts a check of all servers and runs it up to the point where its probes are queued.
 void startCheckOfAll(EngineKit& kit) {
@@ -71,24 +72,16 @@ TEST(HealthMonitorCycle, EqualSetupsAreProbedOnceForEveryAgent) {
 
 TEST(HealthMonitorCycle, AURLWithAndWithoutADeclaredTypeIsProbedOncePerWay) {
   // Whether a type named the transport decides what the probe may try, so it decides the setup.
-  const auto remote = [](const std::string& label, bool inferred) {
-    ServerConfig config = entry("remote", "", label, "/" + label + ".json");
-    config.command.reset();
-    config.transport = TransportKind::http;
-    config.url = "http://127.0.0.1:7000/sse";
-    config.transportInferred = inferred;
-    return config;
-  };
   struct Case {
     const char* name;
     std::vector<ServerConfig> entries;
     std::vector<bool> probedAsInferred;
   };
   const Case cases[] = {
-      {"only URLs", {remote("Code", true), remote("Cursor", true)}, {true}},
-      {"both declared", {remote("Code", false), remote("Cursor", false)}, {false}},
-      {"declared second", {remote("Code", true), remote("Cursor", false)}, {true, false}},
-      {"declared first", {remote("Code", false), remote("Cursor", true)}, {false, true}},
+      {"only URLs", {remoteEntry("Code", true), remoteEntry("Cursor", true)}, {true}},
+      {"both declared", {remoteEntry("Code", false), remoteEntry("Cursor", false)}, {false}},
+      {"declared second", {remoteEntry("Code", true), remoteEntry("Cursor", false)}, {true, false}},
+      {"declared first", {remoteEntry("Code", false), remoteEntry("Cursor", true)}, {false, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

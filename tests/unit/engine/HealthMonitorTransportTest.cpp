@@ -20,8 +20,7 @@ using namespace std::chrono_literals;
 using test::EngineKit;
 using test::FakeAnswer;
 using test::FakeBody;
-
-constexpr const char* kURL = "http://127.0.0.1:7000/sse";
+using test::remoteEntry;
 
 // A server of the older transport only: a POST to its URL is refused with 404, a GET opens the
 // event stream on which it answers what is posted to the endpoint it names.
@@ -57,15 +56,6 @@ struct OlderServer {
     return FakeAnswer::empty(202);
   }
 };
-
-ServerConfig remote(const std::string& label, bool inferred) {
-  ServerConfig config = test::entry("remote", "", label, "/" + label + ".json");
-  config.command.reset();
-  config.transport = TransportKind::http;
-  config.url = kURL;
-  config.transportInferred = inferred;
-  return config;
-}
 
 // The engine kit whose probe is the real HTTP probe over the fake client.
 struct TransportKit {
@@ -105,8 +95,8 @@ TEST(HealthMonitorTransport, EachEntryReadsAsItsOwnClientWouldWhereverItStandsIn
   for (const bool declaredFirst : {true, false}) {
     SCOPED_TRACE(declaredFirst ? "declared first" : "declared second");
     TransportKit t;
-    t.kit.discovered = declaredFirst ? std::vector{remote("Code", false), remote("Cursor", true)}
-                                     : std::vector{remote("Cursor", true), remote("Code", false)};
+    t.kit.discovered = declaredFirst ? std::vector{remoteEntry("Code", false), remoteEntry("Cursor", true)}
+                                     : std::vector{remoteEntry("Cursor", true), remoteEntry("Code", false)};
     t.kit.make(t.operations);
     t.kit.startAndSettle();
 
@@ -135,7 +125,7 @@ TEST(HealthMonitorTransport, EachEntryReadsAsItsOwnClientWouldWhereverItStandsIn
 
 TEST(HealthMonitorTransport, EntriesDecidedAlikeShareOneProbeAndResultsStayWithTheirOwnSetup) {
   TransportKit t;
-  t.kit.discovered = {remote("Cursor", true), remote("Windsurf", true), remote("Code", false)};
+  t.kit.discovered = {remoteEntry("Cursor", true), remoteEntry("Windsurf", true), remoteEntry("Code", false)};
   t.kit.make(t.operations);
   t.kit.startAndSettle();
   EXPECT_EQ(t.probes, 2) << "the two URL-only entries are one setup";

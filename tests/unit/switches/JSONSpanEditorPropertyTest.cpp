@@ -4,6 +4,7 @@
 #include "FormatOracle.h"
 #include "platform/Json.h"
 #include "support/JSONMeaning.h"
+#include "support/JSONUndo.h"
 #include "switches/JSONSpanEditor.h"
 
 #include <gtest/gtest.h>
@@ -158,23 +159,6 @@ void collect(const JSONSpan& span, Path& path, std::vector<Path>& objects, std::
   }
 }
 
-/// True when every byte before `from` and from `to` on is the same in both texts.
-bool changedOnlyWithin(const std::string& before,
-                       const std::string& after,
-                       std::size_t from,
-                       std::size_t to) {
-  std::size_t prefix = 0;
-  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix]) {
-    ++prefix;
-  }
-  std::size_t suffix = 0;
-  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
-    ++suffix;
-  }
-  return before == after || (prefix >= from && before.size() - suffix <= to);
-}
-
 TEST(JSONSpanEditorProperty, RandomEditsOfRandomDocumentsMakeExactlyTheIntendedChange) {
   const std::uint32_t seed = test::propertySeed();
   SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
@@ -264,8 +248,8 @@ TEST(JSONSpanEditorProperty, RandomEditsOfRandomDocumentsMakeExactlyTheIntendedC
       }
     }
     ASSERT_TRUE(result) << before << "\n" << edit.dump();
-    EXPECT_TRUE(changedOnlyWithin(before, *result, test::codePointByte(before, container.start),
-                                  test::codePointByte(before, container.end)))
+    EXPECT_TRUE(test::changedOnlyWithin(before, *result, test::codePointByte(before, container.start),
+                                        test::codePointByte(before, container.end)))
         << before << "\n---\n"
         << *result << "\n"
         << edit.dump();
@@ -274,14 +258,9 @@ TEST(JSONSpanEditorProperty, RandomEditsOfRandomDocumentsMakeExactlyTheIntendedC
   test::expectOracleAgrees(cases);
 }
 
-// Switching a server off and on again undoes itself through these opposite pairs: a member or
-// element added and taken away again gives back the bytes, and a member taken out and put back by
-// its neighbours (an entry parked outside its file) comes back in its place with its value as
-// written. The documented difference: an empty container comes back as `{}` or `[]`; a member put
-// back has its key written plainly (`"\u00e9"` comes back as `"é"`, `"\/"` as `"/"`), and around it
-// comments and blanks may move (those inside an object it was alone in go) and a trailing comma may
-// go; its readers see the same. Objects that hold a key twice have no one place
-// for a member's neighbours and are left out.
+// Switching a server off and on again undoes itself through the editor's opposite edits, as
+// support/JSONUndo.h says: an element appended or a member inserted and taken away again, a member
+// taken out and put back by its neighbours.
 TEST(JSONSpanEditorProperty, EveryEditOfRandomDocumentsIsUndoneByItsOpposite) {
   const std::uint32_t seed = test::propertySeed();
   SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
@@ -304,28 +283,15 @@ TEST(JSONSpanEditorProperty, EveryEditOfRandomDocumentsIsUndoneByItsOpposite) {
       const auto back =
           JSONSpanEditor::removeElement(*appended, target, static_cast<long>(container.elements.size()));
       ASSERT_TRUE(back);
-      EXPECT_TRUE(container.elements.empty() ? test::jsonMeaning(*back) == test::jsonMeaning(text)
-                                             : *back == text)
-          << *back;
+      EXPECT_EQ(test::takenAwayFault(text, *back, container), "");
       continue;
     }
     const auto& members = container.members;
-    const bool unique = std::all_of(members.begin(), members.end(), [&](const JSONSpan::Member& member) {
-      return container.member(member.key) == &member;
-    });
-    if (!members.empty() && unique && maker.chance(0.7)) {
+    if (!members.empty() && test::keysAreUnique(container) && maker.chance(0.7)) {
       const std::size_t index = static_cast<std::size_t>(maker.pick(static_cast<int>(members.size())));
       const auto removed = JSONSpanEditor::removeMember(text, target, members[index].key);
       ASSERT_TRUE(removed);
-      const auto back = JSONSpanEditor::insertMember(
-          removed->text, target, members[index].key, removed->valueText,
-          index > 0 ? std::optional(members[index - 1].key) : std::nullopt,
-          index + 1 < members.size() ? std::optional(members[index + 1].key) : std::nullopt);
-      ASSERT_TRUE(back);
-      EXPECT_TRUE(changedOnlyWithin(text, *back, test::codePointByte(text, container.start),
-                                    test::codePointByte(text, container.end)))
-          << *back;
-      EXPECT_EQ(test::jsonMeaning(*back), test::jsonMeaning(text)) << *back;
+      EXPECT_EQ(test::putBackFault(text, removed->text, removed->valueText, container, target, index), "");
       continue;
     }
     const auto inserted = JSONSpanEditor::insertMember(text, target, "fresh", maker.valueText());
@@ -335,9 +301,7 @@ TEST(JSONSpanEditorProperty, EveryEditOfRandomDocumentsIsUndoneByItsOpposite) {
     ASSERT_TRUE(inserted);
     const auto back = JSONSpanEditor::removeMember(*inserted, target, "fresh");
     ASSERT_TRUE(back);
-    EXPECT_TRUE(members.empty() ? test::jsonMeaning(back->text) == test::jsonMeaning(text)
-                                : back->text == text)
-        << back->text;
+    EXPECT_EQ(test::takenAwayFault(text, back->text, container), "");
   }
 }
 

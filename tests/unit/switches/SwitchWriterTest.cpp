@@ -240,9 +240,7 @@ TEST_F(SwitchWriterTest, WritesThroughALinkWhoseFileIsNotMadeYetAndRefusesLinksT
       fs::create_directories((place.path() / link).parent_path());
       fs::create_symlink(to, place.path() / link);
     }
-    const bool configFolder = c.name == std::string("a missing folder the path itself names is made");
-    const fs::path file =
-        place.path() / (configFolder ? ".config/claude/settings.json" : ".claude/settings.json");
+    const fs::path file = place.path() / c.file;
     const fs::path placeBackups = place.paths().backupsDir();
     const auto result = SwitchWriter::write(change(file, std::nullopt, "{}\n", "Code"), placeBackups, now);
     if (c.error) {
