@@ -10,8 +10,7 @@ namespace torvik::WidgetScene {
 QQuickItem*
 load(QQmlEngine& engine, QQuickWindow& window, const QString& type, const QVariantMap& properties) {
   QQmlComponent component(&engine);
-  // QtQuick too: assistive technology reads the view's `Accessible` properties in this context.
-  component.setData(QStringLiteral("import QtQuick\nimport Torvik.Widgets\n%1 {}\n").arg(type).toUtf8(),
+  component.setData(QStringLiteral("import Torvik.Widgets\n%1 {}\n").arg(type).toUtf8(),
                     QUrl(QStringLiteral("qrc:/torvik-widgets/") + type + QStringLiteral(".qml")));
   QObject* created = component.createWithInitialProperties(properties);
   auto* item = qobject_cast<QQuickItem*>(created);

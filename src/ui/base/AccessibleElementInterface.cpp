@@ -9,22 +9,10 @@ namespace torvik {
 
 namespace {
 
-/// The item's `Accessible` attached object, which QML makes a child of the item; null when QML
-/// set nothing of it. Read as a plain object, not through the QML engine: what it holds is the
-/// values its bindings gave, whatever became of the context the item was made in.
-const QObject* accessibleAttached(const QQuickItem* item) {
-  for (const QObject* child : item->children()) {
-    if (child->inherits("QQuickAccessibleAttached")) {
-      return child;
-    }
-  }
-  return nullptr;
-}
-
 /// Whether QML marked the item `Accessible.ignored`: an interface made for it before still
 /// answers, so its attached object is asked.
 bool ignoredByQml(const QQuickItem* item) {
-  const QObject* attached = accessibleAttached(item);
+  const QObject* attached = AccessibleElementInterface::accessibleAttached(item);
   return attached != nullptr && attached->property("ignored").toBool();
 }
 
@@ -72,6 +60,35 @@ void collectAccessible(QQuickItem* item, QList<QQuickItem*>& found) {
 
 } // namespace
 
+QObject* AccessibleElementInterface::accessibleAttached(const QQuickItem* item) {
+  // Read as a plain object, not through the QML engine: what it holds is the values its bindings
+  // gave, whatever became of the context the item was made in.
+  for (QObject* child : item->children()) {
+    if (child->inherits("QQuickAccessibleAttached")) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+QAccessibleInterface* AccessibleElementInterface::nearestAccessibleAbove(const QQuickItem* item) {
+  QQuickWindow* window = item->window();
+  for (QQuickItem* above = item->parentItem(); above != nullptr; above = above->parentItem()) {
+    if (window != nullptr && above == window->contentItem()) {
+      break;
+    }
+    if (QAccessibleInterface* found = usableInterface(above)) {
+      return found;
+    }
+  }
+  return window != nullptr ? QAccessible::queryAccessibleInterface(window) : nullptr;
+}
+
+bool AccessibleElementInterface::isHidden(const QQuickItem* item) {
+  const QQuickWindow* window = item != nullptr ? item->window() : nullptr;
+  return window == nullptr || !window->isVisible() || !item->isVisible() || qFuzzyIsNull(item->opacity());
+}
+
 AccessibleElementInterface::AccessibleElementInterface(AccessibleElement* item) : QAccessibleObject(item) {}
 
 QAccessibleInterface* AccessibleElementInterface::factory(const QString&, QObject* object) {
@@ -101,19 +118,7 @@ QWindow* AccessibleElementInterface::window() const {
 
 QAccessibleInterface* AccessibleElementInterface::parent() const {
   AccessibleElement* owner = item();
-  if (owner == nullptr) {
-    return nullptr;
-  }
-  QQuickWindow* window = owner->window();
-  for (QQuickItem* above = owner->parentItem(); above != nullptr; above = above->parentItem()) {
-    if (window != nullptr && above == window->contentItem()) {
-      break;
-    }
-    if (QAccessibleInterface* found = usableInterface(above)) {
-      return found;
-    }
-  }
-  return window != nullptr ? QAccessible::queryAccessibleInterface(window) : nullptr;
+  return owner != nullptr ? nearestAccessibleAbove(owner) : nullptr;
 }
 
 QList<QQuickItem*> AccessibleElementInterface::accessibleChildren() const {
@@ -192,11 +197,11 @@ QRectF seenArea(const QQuickItem& item, const QQuickWindow& window) {
 QAccessible::State AccessibleElementInterface::state() const {
   QAccessible::State state;
   AccessibleElement* owner = item();
-  QQuickWindow* window = owner != nullptr ? owner->window() : nullptr;
-  if (window == nullptr || !window->isVisible() || !owner->isVisible() || qFuzzyIsNull(owner->opacity())) {
+  if (isHidden(owner)) {
     state.invisible = true;
     return state;
   }
+  QQuickWindow* window = owner->window();
   const QRectF box = owner->mapRectToScene(QRectF(0, 0, owner->width(), owner->height()));
   // Out of the window, or scrolled out of a list: off the screen, and not shown, which is what a
   // screen reader asks (the desktop's bridge carries only whether an element shows).

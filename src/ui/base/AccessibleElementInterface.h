@@ -24,6 +24,14 @@ public:
   static QAccessibleInterface* factory(const QString& className, QObject* object);
   /// Where `item` lies on the screen, as assistive technology reads a box; empty in no window.
   static QRect screenRect(const QQuickItem* item);
+  /// The item's `Accessible` attached object, which QML makes a child of the item; null when QML
+  /// set nothing of it.
+  static QObject* accessibleAttached(const QQuickItem* item);
+  /// The accessible of the nearest item above `item` that has a usable one, as in Qt's own tree;
+  /// the window's when none lies below its content item.
+  static QAccessibleInterface* nearestAccessibleAbove(const QQuickItem* item);
+  /// Whether `item` cannot be seen at all: in no window, in a hidden one, hidden or see-through.
+  static bool isHidden(const QQuickItem* item);
 
   /// False once the element's own part is destroyed: nothing is read of it then.
   bool isValid() const override;

@@ -21,15 +21,7 @@ QQuickItem* AccessibleMenuItemInterface::item() const {
 
 QObject* AccessibleMenuItemInterface::attached() const {
   QQuickItem* owner = item();
-  if (owner == nullptr) {
-    return nullptr;
-  }
-  for (QObject* child : owner->children()) {
-    if (child->inherits("QQuickAccessibleAttached")) {
-      return child;
-    }
-  }
-  return nullptr;
+  return owner != nullptr ? AccessibleElementInterface::accessibleAttached(owner) : nullptr;
 }
 
 QWindow* AccessibleMenuItemInterface::window() const {
@@ -37,21 +29,9 @@ QWindow* AccessibleMenuItemInterface::window() const {
 }
 
 QAccessibleInterface* AccessibleMenuItemInterface::parent() const {
+  // The nearest item above that is an element (the menu).
   QQuickItem* owner = item();
-  QQuickWindow* window = owner != nullptr ? owner->window() : nullptr;
-  if (owner == nullptr) {
-    return nullptr;
-  }
-  // The nearest item above that is an element (the menu), as in Qt's own tree.
-  for (QQuickItem* above = owner->parentItem(); above != nullptr; above = above->parentItem()) {
-    if (window != nullptr && above == window->contentItem()) {
-      break;
-    }
-    if (QAccessibleInterface* found = QAccessible::queryAccessibleInterface(above)) {
-      return found;
-    }
-  }
-  return window != nullptr ? QAccessible::queryAccessibleInterface(window) : nullptr;
+  return owner != nullptr ? AccessibleElementInterface::nearestAccessibleAbove(owner) : nullptr;
 }
 
 QString AccessibleMenuItemInterface::text(QAccessible::Text kind) const {
@@ -71,8 +51,7 @@ QString AccessibleMenuItemInterface::text(QAccessible::Text kind) const {
 QAccessible::State AccessibleMenuItemInterface::state() const {
   QAccessible::State state;
   QQuickItem* owner = item();
-  QQuickWindow* window = owner != nullptr ? owner->window() : nullptr;
-  if (window == nullptr || !window->isVisible() || !owner->isVisible() || qFuzzyIsNull(owner->opacity())) {
+  if (AccessibleElementInterface::isHidden(owner)) {
     state.invisible = true;
     return state;
   }

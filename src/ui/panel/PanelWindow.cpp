@@ -254,12 +254,11 @@ void PanelWindow::layoutNote() {
                         "  readonly property var colors: Appearance.colors\n"
                         "  color: colors.background\n"
                         "  Rectangle { width: parent.width; height: 1; color: parent.colors.divider }\n"
-                        "  Text { id: label; objectName: \"panelNoteText\"; textFormat: Text.PlainText; "
+                        "  SpokenLabel { id: label; objectName: \"panelNoteText\"; "
                         "anchors.centerIn: parent;\n"
                         "    width: parent.width - 16; horizontalAlignment: Text.AlignHCenter;\n"
                         "    fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9; elide: Text.ElideRight;\n"
-                        "    font: Theme.caption; color: parent.colors.textSecondary;\n"
-                        "    Accessible.role: Accessible.StaticText; Accessible.name: text }\n"
+                        "    font: Theme.caption; color: parent.colors.textSecondary }\n"
                         "}\n"),
       QUrl());
   auto* note = qobject_cast<QQuickItem*>(component.create(qmlContext(m_content)));

@@ -563,7 +563,7 @@ TEST(SettingsWindowView, TheAboutPaneShowsTheLaunchersIcon) {
   EXPECT_EQ(icon->size(), QSizeF(88, 88));
 
   // It is the installed launcher icon itself.
-  QFile resource(QStringLiteral(":/qt/qml/Torvik/Settings/app-icon.svg"));
+  QFile resource(QStringLiteral(":/qt/qml/Torvik/Ui/app-icon.svg"));
   QFile installed(QStringLiteral(TORVIK_SOURCE_DIR "/apps/torvik/torvik.svg"));
   ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
   ASSERT_TRUE(installed.open(QIODevice::ReadOnly));

@@ -47,16 +47,9 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8
 
-        Image {
-            objectName: "appIcon"
+        AppIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 64
-            height: 64
-            // The launcher's icon, drawn at the size shown (and the screen's scale), never scaled.
-            sourceSize: Qt.size(64, 64)
-            source: "app-icon.svg"
-            smooth: true
-            Accessible.ignored: true
+            side: 64
         }
         SpokenLabel {
             objectName: "title"

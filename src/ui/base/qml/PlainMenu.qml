@@ -50,10 +50,9 @@ Menu {
 
     /// The width its items ask for, at least `minimumWidth`.
     readonly property real naturalWidth: Math.max(minimumWidth, widestItem + leftPadding + rightPadding)
-    /// Set while it is open as another menu's sub-menu: the widest it may be where it is placed.
-    property real placedRoom: -1
 
-    width: Math.min(placedRoom >= 0 ? placedRoom : widthRoom, naturalWidth)
+    // A sub-menu's margins leave it the room where it is placed, so `widthRoom` is that room too.
+    width: Math.min(widthRoom, naturalWidth)
     delegate: PlainMenuItem { }
 
     background: Rectangle {
@@ -105,10 +104,7 @@ Menu {
     }
     onWidthChanged: place()
     onHeightChanged: place()
-    onClosed: {
-        anchored = false
-        placedRoom = -1
-    }
+    onClosed: anchored = false
 
     /// The item of another menu that opens this one as its sub-menu; none for a menu of its own.
     readonly property Item opener: parent && parent.subMenu === menu ? parent : null
@@ -148,7 +144,6 @@ Menu {
             else
                 bottomMargin = window.height - item.y
         }
-        placedRoom = side === "right" ? roomRight : side === "left" ? roomLeft : window.width
     }
 
     onAboutToShow: {

@@ -20,7 +20,7 @@ Item {
     readonly property string selectedName: view.selectedName || ""
     readonly property string selectedAgent: view.selectedAgent || ""
     /// The list itself has the keyboard, not a control inside it.
-    readonly property bool hasKeyboard: listView.activeFocus && Window.activeFocusItem === listView
+    readonly property bool hasKeyboard: listFocus.hasKeyboard
 
     function agentIndex(label) {
         return label === "" ? -1 : panel.agentRows.indexOf(label)

@@ -11,6 +11,8 @@ Item {
 
     property Item list
     readonly property Item focused: list && list.Window.window ? list.Window.window.activeFocusItem : null
+    /// The list itself has the keyboard, not a control inside it.
+    readonly property bool hasKeyboard: !!list && list.activeFocus && focused === list
     /// The control inside the list that has or last had the keyboard.
     property Item inner: null
 

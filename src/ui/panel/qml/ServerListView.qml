@@ -17,7 +17,7 @@ Item {
     readonly property bool isEmpty: !panel || panel.serverRows.count === 0
     readonly property string selectedName: view.selectedName || ""
     /// The list itself has the keyboard, not a control inside it.
-    readonly property bool hasKeyboard: listView.activeFocus && Window.activeFocusItem === listView
+    readonly property bool hasKeyboard: listFocus.hasKeyboard
 
     // The index of the first server row of that exact name, or -1.
     function rowIndex(name) {

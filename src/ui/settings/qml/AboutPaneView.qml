@@ -23,16 +23,9 @@ Flickable {
         width: 360
         spacing: 10
 
-        Image {
-            objectName: "appIcon"
+        AppIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 88
-            height: 88
-            // The launcher's icon, drawn at the size shown (and the screen's scale), never scaled.
-            sourceSize: Qt.size(88, 88)
-            source: "app-icon.svg"
-            smooth: true
-            Accessible.ignored: true
+            side: 88
         }
         SettingsText {
             objectName: "productName"
