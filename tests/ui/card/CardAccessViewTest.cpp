@@ -16,7 +16,6 @@
 
 #include <QAccessible>
 #include <QTest>
-#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -671,10 +670,9 @@ TEST(CardAccessView, ThePreviewIsADialogOfItsQuestionAndAWriteIsSaidWithTheKeybo
   // Space on the exact change is heard opening it.
   kit.item("exactChange")->forceActiveFocus(Qt::TabFocusReason);
   press(kit, Qt::Key_Space);
+  // Named by its title, which says "Hide the exact change" once it is open.
   ASSERT_TRUE(ViewHarness::waitFor([&] {
-    return std::any_of(
-        listening.statesChanged().begin(), listening.statesChanged().end(),
-        [](const QString& change) { return change.startsWith(QStringLiteral("expanded 1 43|")); });
+    return listening.statesChanged().contains(QStringLiteral("expanded 1 43|Hide the exact change"));
   })) << listening.statesChanged().join(QLatin1Char('\n')).toStdString();
 
   // Return on the confirm button: while the files are written no control of the preview is read
@@ -735,8 +733,9 @@ TEST(CardAccessView, TheAskWindowSaysAWrittenSwitchAndGoesOnToTheNextAsk) {
   kit.press(Qt::Key_Space);
   ASSERT_TRUE(kit.f.state->pendingSwitch());
   const std::string said = SwitchSheet::doneText(*kit.f.state->pendingSwitch(), 1);
-  QQuickItem* confirm =
-      kit.window->window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("confirmButton"));
+  QQuickItem* confirm = test::findAccessible(
+      kit.window->window()->contentItem(), QAccessible::Button,
+      QString::fromStdString(SwitchSheet::confirmTitle(*kit.f.state->pendingSwitch(), 1)));
   ASSERT_NE(confirm, nullptr);
   confirm->forceActiveFocus(Qt::TabFocusReason);
   kit.press(Qt::Key_Return);

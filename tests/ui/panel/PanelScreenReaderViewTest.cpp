@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTest>
-#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -338,13 +337,9 @@ TEST(PanelScreenReaderView, AnAgentAndItsServersFoldAreHeardExpandingAndCollapsi
   EXPECT_TRUE(heard(fold).state.collapsed);
   fold->forceActiveFocus(Qt::TabFocusReason);
   QTest::keyClick(&view->window(), Qt::Key_Space);
-  ASSERT_TRUE(ViewHarness::waitFor([&] {
-    return std::any_of(listening.statesChanged().begin(), listening.statesChanged().end(),
-                       [](const QString& change) {
-                         return change.startsWith(QStringLiteral("expanded 1 43|")) &&
-                                change.contains(QStringLiteral("Show less"));
-                       });
-  })) << listening.statesChanged().join(QLatin1Char('\n')).toStdString();
+  // The fold is named by its title, which says "Show less" once it is open.
+  EXPECT_TRUE(hears(QStringLiteral("expanded 1 43|Show less")))
+      << listening.statesChanged().join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(heard(fold).state.expanded);
 }
 

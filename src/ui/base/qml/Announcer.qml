@@ -7,7 +7,7 @@ import QtQuick
 Item {
     id: announcer
 
-    /// What was said last.
+    /// What is being said; empty once it has hidden again.
     property string text
 
     width: 1
@@ -15,7 +15,9 @@ Item {
     visible: false
     Accessible.role: Accessible.Notification
     Accessible.name: text
-    Accessible.ignored: !visible
+    // Out of the tree while it has nothing to say. (Not while it is hidden: an ignored item tells
+    // nothing as it shows, and its ignored state would follow its visibility only after that.)
+    Accessible.ignored: text === ""
 
     /// Says `words` now, also when they are the words said last.
     function say(words) {
@@ -31,6 +33,9 @@ Item {
     Timer {
         id: shown
         interval: 8000
-        onTriggered: announcer.visible = false
+        onTriggered: {
+            announcer.visible = false
+            announcer.text = ""
+        }
     }
 }

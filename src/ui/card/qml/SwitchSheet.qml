@@ -18,6 +18,7 @@ Column {
     // what it promises (or, with nothing to change, why) as its description.
     Accessible.role: Accessible.Dialog
     Accessible.name: fields.title || ""
+    Accessible.ignored: !visible
     Accessible.description: [fields.hasAsk ? (fields.askedLine || "") + " " + (fields.askReason || "") : "",
                              fields.reassurance || (fields.notes || []).join(" ")]
                             .filter(part => part !== "").join(". ")
