@@ -20,7 +20,8 @@ Item {
     /// The line the window shows under the panel (that no tray is available), or none.
     property string windowNote: ""
 
-    // At each opening the keyboard goes to the list of the tab shown, and a screen reader is told
+    // At each opening the keyboard goes to the list of the tab shown (unless the search field has
+    // it), and a screen reader is told
     // what the panel's notes and the window's line say, once the window has the keyboard: the
     // desktop reads nothing of a window but its name and the control that has the keyboard.
     readonly property string usageNoteWords: "The call counts beside servers come from your agents' chat history on this computer, read only here. To stop it, turn Usage counts off in Settings > General."
@@ -44,7 +45,9 @@ Item {
         announcer.say(words.join(" "))
     }
     Component.onCompleted: {
-        takeKeyboardToList(true)
+        // An open search field keeps the keyboard it took as it showed.
+        if (!view.isSearchOpen)
+            takeKeyboardToList(true)
         Qt.callLater(greet)
     }
     Connections {
