@@ -10,13 +10,13 @@ using Globals = Expected<std::vector<std::string>, std::string>;
 const Globals kAnswers = std::vector<std::string>{"wl_compositor", "wl_seat"};
 const Globals kSilent = Unexpected(std::string("the compositor did not answer in time"));
 
-/// A desktop's environment: the variables a case names, nothing else.
+/// A desktop's environment: the variables a case names, nothing else (each starts empty).
 struct Variables {
-  std::string platform;
-  std::string sessionType;
-  std::string display;
-  std::string waylandDisplay;
-  std::string waylandSocket;
+  std::string platform{};
+  std::string sessionType{};
+  std::string display{};
+  std::string waylandDisplay{};
+  std::string waylandSocket{};
   std::string runtimeDir = "/run/user/1000";
 };
 
