@@ -1,10 +1,16 @@
 #include "probe/StdioProbe.h"
 
+#include "platform/FileIO.h"
+#include "platform/MonotonicClock.h"
+#include "platform/ScopeGuard.h"
 #include "support/ManualExecutor.h"
 #include "support/ProbeTestServices.h"
 #include "support/RunnerTestKit.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -29,6 +35,22 @@ struct ProbeKit : test::BasicRunnerKit<test::ProbeTestServices> {
     EXPECT_EQ(services.live.count(), 0u);
   }
 };
+
+// Deadlines that run out only when the test says so.
+class SteppedClock final : public MonotonicClock {
+public:
+  Duration now() const override { return Duration(m_now.load()); }
+  void step(Duration by) { m_now += by.count(); }
+
+private:
+  std::atomic<Duration::rep> m_now{0};
+};
+
+// The lines of a file that fixtures append to; none when it does not exist yet.
+std::size_t linesIn(const std::string& path) {
+  const auto text = FileIO::readRegularFile(path);
+  return text ? static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) : 0;
+}
 
 std::vector<std::string> toolNames(const ProbeResult& result) {
   std::vector<std::string> names;
@@ -105,9 +127,23 @@ TEST(StdioProbe, FailsToStartWithoutAChild) {
 
 TEST(StdioProbe, RetriesOnceAfterTimeoutAndReportsTheTimeOut) {
   ProbeKit kit;
-  const auto started = Clock::now();
-  const auto result = kit.probeFixture("silent.sh", {}, 200ms);
-  EXPECT_GE(Clock::now() - started, 400ms) << "two attempts";
+  // Each attempt runs out of time only once its server has said what the reason quotes, however
+  // slowly a busy machine starts the shell: the deadlines are measured on a clock that the test
+  // moves on when the fixture has written its line.
+  const std::string said = (kit.home.path() / "said").string();
+  SteppedClock clock;
+  const StdioProbe::Services services{kit.services.processes, clock};
+  auto probing = std::async(std::launch::async, [&] {
+    return StdioProbe::probe(test::ProbeTestServices::server(test::fixtureServer("silent.sh"), {said}), true,
+                             200ms, services);
+  });
+  const ScopeGuard release([&] { clock.step(std::chrono::hours(1)); }); // a failed wait ends the probe
+  for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+    ASSERT_TRUE(test::waitUntil([&] { return linesIn(said) == attempt; })) << "attempt " << attempt;
+    clock.step(200ms);
+  }
+  const ProbeResult result = probing.get();
+  EXPECT_EQ(linesIn(said), 2u) << "two attempts";
   EXPECT_EQ(result.state, HealthState::broken);
   EXPECT_EQ(result.failureReason, "Timed out after 0.2s \u2014 Waiting for an access token...");
   EXPECT_TRUE(result.transientFailure);
