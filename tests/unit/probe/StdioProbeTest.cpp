@@ -49,8 +49,8 @@ struct ProbeKit : test::BasicRunnerKit<test::ProbeTestServices> {
   // slowly a busy machine runs it. With no attempt to run out, no deadline passes at all.
   ProbeResult probeSaying(const std::string& name,
                           std::vector<std::string> args,
-                          const std::string& said,
                           std::chrono::milliseconds timeout,
+                          const std::string& said,
                           std::size_t attemptsThatRunOut) {
     SteppedClock clock;
     const StdioProbe::Services stepped{services.processes, clock};
