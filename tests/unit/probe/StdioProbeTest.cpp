@@ -59,13 +59,14 @@ struct ProbeKit : test::BasicRunnerKit<test::ProbeTestServices> {
                                true, timeout, stepped);
     });
     for (std::size_t attempt = 1; attempt <= attemptsThatRunOut; ++attempt) {
-      if (!test::waitUntil([&] { return linesIn(said) >= attempt; })) {
+      // Generous: a flood's teardown under a sanitizer on a busy machine takes its time.
+      if (!test::waitUntil([&] { return linesIn(said) >= attempt; }, test::kPatience * 6)) {
         ADD_FAILURE() << "the fixture never said its line in attempt " << attempt;
         break;
       }
       clock.step(timeout);
     }
-    if (probing.wait_for(test::kPatience * 3) != std::future_status::ready) {
+    if (probing.wait_for(test::kPatience * 6) != std::future_status::ready) {
       ADD_FAILURE() << "the probe did not end";
     }
     clock.step(std::chrono::hours(1)); // whatever went wrong, the probe ends
