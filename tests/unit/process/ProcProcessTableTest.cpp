@@ -129,19 +129,22 @@ TEST(ProcProcessTable, AnEmptyGroupHasNoMembers) {
 
 TEST(ProcProcessTable, ListsWhatStartedAfterAMark) {
   ProcProcessTable table;
-  const LaunchMark mark = table.launchMark();
-  ASSERT_TRUE(mark.known);
-  Spawned sleeper({"/bin/sleep", "30"});
-  const auto since = table.processesSince(mark);
-  const auto has = [&](pid_t pid) {
-    return std::any_of(since.begin(), since.end(), [pid](const ProcessEntry& e) { return e.pid == pid; });
+  const auto has = [](const std::vector<ProcessEntry>& entries, pid_t pid) {
+    return std::any_of(entries.begin(), entries.end(), [pid](const ProcessEntry& e) { return e.pid == pid; });
   };
-  EXPECT_TRUE(has(sleeper.child.pid()));
-  EXPECT_FALSE(has(::getpid())) << "older processes are left out when the pids only grew";
-  EXPECT_TRUE(has(sleeper.child.pid()));
-  const auto everything = table.processesSince(LaunchMark{});
-  EXPECT_TRUE(std::any_of(everything.begin(), everything.end(),
-                          [](const ProcessEntry& e) { return e.pid == ::getpid(); }));
+  // Where the pid counter comes round between the mark and the listing (a short pid range on a
+  // busy machine), every process is listed, as it must be; a few tries see a window without that.
+  bool olderLeftOut = false;
+  for (int attempt = 0; attempt < 20 && !olderLeftOut; ++attempt) {
+    const LaunchMark mark = table.launchMark();
+    ASSERT_TRUE(mark.known);
+    Spawned sleeper({"/bin/sleep", "30"});
+    const auto since = table.processesSince(mark);
+    EXPECT_TRUE(has(since, sleeper.child.pid())) << "what started after the mark is always listed";
+    olderLeftOut = !has(since, ::getpid());
+  }
+  EXPECT_TRUE(olderLeftOut) << "older processes are left out when the pids only grew";
+  EXPECT_TRUE(has(table.processesSince(LaunchMark{}), ::getpid()));
 }
 
 TEST(ProcProcessTable, TrustsGrowingPidsOnlyWhenTheCounterCannotHaveComeRound) {
