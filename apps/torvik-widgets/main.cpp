@@ -2,6 +2,7 @@
 #include "model/AppGroup.h"
 #include "platform/CommandLineOptions.h"
 #include "platform/Paths.h"
+#include "ui/base/DisplayReach.h"
 #include "ui/base/QtText.h"
 #include "ui/base/UiSetup.h"
 #include "ui/base/WaylandInput.h"
@@ -27,11 +28,6 @@ Q_IMPORT_QML_PLUGIN(Torvik_WidgetsPlugin)
 namespace {
 
 using namespace torvik;
-
-bool hasDisplay() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
 
 std::optional<std::filesystem::path> containerOf(const Paths& paths, bool demo) {
   return demo ? AppGroup::demoContainerURL(paths) : AppGroup::containerURL(paths);
@@ -86,9 +82,10 @@ int main(int argc, char** argv) {
   if (command.action == WidgetsCommand::Action::render) {
     // Pictures need no desktop, and look the same on every machine.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  } else if (!hasDisplay()) {
-    std::fputs("torvik-widgets: no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n", stderr);
-    return 2;
+  } else if (const auto problem = DisplayReach::problemBeforeStart(argc, argv)) {
+    // Said here rather than by Qt, which aborts the process where no display opens.
+    std::fprintf(stderr, "torvik-widgets: %s\n", problem->c_str());
+    return 1;
   }
   // A few small, still pictures: the software renderer draws them in a fraction of a frame and
   // costs no graphics memory.

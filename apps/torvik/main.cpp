@@ -4,6 +4,7 @@
 #include "platform/ProcessHeap.h"
 #include "ui/app/TorvikApp.h"
 #include "ui/app/TorvikCommandLine.h"
+#include "ui/base/DisplayReach.h"
 #include "ui/base/UiSetup.h"
 #include "ui/base/WaylandInput.h"
 #include "ui/desktop/InstanceLock.h"
@@ -41,9 +42,10 @@ torvik::TextMap environment() {
   return variables;
 }
 
-bool hasDisplay() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+/// One line for whoever started torvik, at once even where standard output is a pipe.
+void say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
 }
 
 } // namespace
@@ -69,11 +71,11 @@ int main(int argc, char** argv) {
   torvik::ProcessHeap::configure();
   // A server that closes its end of a pipe must not end the application.
   std::signal(SIGPIPE, SIG_IGN);
-  if (!hasDisplay()) {
-    std::fputs("torvik: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); torvik is a desktop "
-               "application.\n",
-               stderr);
-    return 2;
+  // Qt aborts the process where no display opens, with words about reinstalling it: say which
+  // display could not be opened instead.
+  if (const auto problem = torvik::DisplayReach::problemBeforeStart(argc, argv)) {
+    std::fprintf(stderr, "torvik: %s\n", problem->c_str());
+    return 1;
   }
   torvik::WaylandInput::chooseBeforeStart();
   // Qt Quick's software renderer: it redraws only what changed (a turning mark is a few pixels, not
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
   using Handover = torvik::SingleInstance::Handover;
   switch (instance.claim(demo ? Handover::none : Handover::openPanel)) {
   case torvik::SingleInstance::Outcome::forwarded:
+    say("torvik is already running: its panel is open.");
     return 0;
   case torvik::SingleInstance::Outcome::held:
     std::fputs("torvik: torvik is already running in this session; quit it to start the demo.\n", stderr);
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
       bus,
       std::move(grabber),
   });
+  shell.onShown = say;
   termination.setChildStopper(shell.childStopper());
   instance.onOpenPanel = [&shell] { shell.openPanel(); };
   QObject::connect(&termination, &torvik::TerminationSignals::quitRequested, &shell,

@@ -212,6 +212,13 @@ struct SwitchSheetView {
   std::optional<std::string> error;
   std::optional<std::string> backupLine;
 
+  /// Said once the plan, ticked as shown, is written: "Hide get-env in everything: done."; empty
+  /// for a plan without changes.
+  std::string doneText;
+  /// The card's switch the plan flips, by its spoken name ("get-env switch") or, for the switch of
+  /// every agent, its object name ("everywhereSwitch"); empty when the plan flips no one switch.
+  std::string switchKey;
+
   std::string dismissTitle;  ///< "Cancel" or "Close"
   bool dismissActive = true; ///< inert while the switch is written
   std::optional<std::string> confirmTitle;

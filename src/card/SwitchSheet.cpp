@@ -82,6 +82,37 @@ std::string confirmTitle(const SwitchPlan& plan, std::size_t ticked) {
   return verb + " in " + Numbers::text(static_cast<uint64_t>(ticked)) + " agent" + (ticked == 1 ? "" : "s");
 }
 
+std::string doneText(const SwitchPlan& plan, std::size_t ticked) {
+  std::string question = plan.title();
+  if (question.ends_with("?")) {
+    question.pop_back();
+  }
+  std::string text = question + ": done";
+  if (plan.tools && ticked < plan.changes.size()) {
+    text += " in " + Numbers::text(static_cast<uint64_t>(ticked)) + " agent" + (ticked == 1 ? "" : "s");
+  }
+  return text + ".";
+}
+
+namespace {
+
+/// The switch of the card that a plan flips, when it is one: a tool's, or every agent's.
+std::string switchKey(const PanelState& state, const SwitchPlan& plan) {
+  if (plan.tools) {
+    const auto& tools = *plan.tools;
+    if (tools.hide.size() + tools.show.size() != 1) {
+      return {};
+    }
+    return (tools.hide.empty() ? tools.show.front() : tools.hide.front()) + " switch";
+  }
+  if (!plan.filter && !state.pendingSwitchIDs()) {
+    return "everywhereSwitch";
+  }
+  return {};
+}
+
+} // namespace
+
 SwitchSheetView view(const PanelState& state, const SwitchPlan& plan, const std::string& home) {
   SwitchSheetView sheet;
   if (const auto ask = state.pendingAsk()) {
@@ -122,6 +153,8 @@ SwitchSheetView view(const PanelState& state, const SwitchPlan& plan, const std:
     const std::size_t ticked = tickedCount(plan, state.untickedPaths());
     sheet.confirmTitle = confirmTitle(plan, ticked);
     sheet.confirmEnabled = ticked > 0 && !state.isApplyingSwitch();
+    sheet.doneText = doneText(plan, ticked);
+    sheet.switchKey = switchKey(state, plan);
   }
   return sheet;
 }

@@ -33,5 +33,9 @@ bool perform(PanelState& state, const SwitchSheetView& shown, Command command, c
 /// "Use the Filter", … and "Hide in 2 agents" once a tool edit leaves files out.
 std::string confirmTitle(const SwitchPlan& plan, std::size_t ticked);
 
+/// What is said once `plan` is written with `ticked` of its files: its question as done, "Hide
+/// get-env in everything: done." and "…: done in 2 agents." once a tool edit leaves files out.
+std::string doneText(const SwitchPlan& plan, std::size_t ticked);
+
 } // namespace SwitchSheet
 } // namespace torvik

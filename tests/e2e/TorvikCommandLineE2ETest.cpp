@@ -4,12 +4,16 @@
 
 #include "TorvikMcpHarness.h"
 #include "model/AppGroup.h"
+#include "platform/UniqueFd.h"
 #include "support/TempHome.h"
 #include "support/TorvikProcess.h"
 #include "support/WaitUntil.h"
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 namespace torvik::torvik_command_line_e2e_test {
@@ -44,6 +48,54 @@ TEST(TorvikCommandLineE2E, AnswersHelpVersionAndUnknownOptionsWithoutStarting) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     test::TempHome home;
     e2e::expectAnswer(kApp, c, environmentIn(home));
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the home was written to";
+  }
+}
+
+// Where no display opens, torvik says which one before Qt starts, which would abort it with words
+// about reinstalling it. The environment of a session whose display is gone: no platform chosen
+// by hand, and a runtime folder of its own, where a compositor listens that never answers.
+TEST(TorvikCommandLineE2E, SaysWhichDisplayCannotBeOpenedInsteadOfStarting) {
+  test::TempHome runtime;
+  const std::filesystem::path silent = runtime.path() / "wayland-silent";
+  const UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(silent.native().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, silent.c_str());
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener.get(), 4), 0);
+
+  const std::string gone = runtime.path().string() + "/wayland-gone";
+  const struct {
+    std::optional<std::string> display;
+    std::optional<std::string> waylandDisplay;
+    std::string said;
+  } cases[] = {
+      {":999", std::nullopt, "torvik: cannot open the display :999\n"},
+      {std::nullopt, "wayland-gone",
+       "torvik: cannot open the Wayland display wayland-gone (cannot reach the compositor at " + gone +
+           ": No such file or directory)\n"},
+      {":999", "wayland-silent",
+       "torvik: cannot open the Wayland display wayland-silent (the compositor did not answer in time) or "
+       "the display :999\n"},
+      {std::nullopt, std::nullopt, "torvik: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    test::TempHome home;
+    auto environment = environmentIn(home);
+    environment.erase("QT_QPA_PLATFORM");
+    environment.erase("XDG_SESSION_TYPE");
+    environment.erase("WAYLAND_SOCKET");
+    environment["XDG_RUNTIME_DIR"] = runtime.path().string();
+    if (c.display) {
+      environment["DISPLAY"] = *c.display;
+    }
+    if (c.waylandDisplay) {
+      environment["WAYLAND_DISPLAY"] = *c.waylandDisplay;
+    }
+    e2e::expectAnswer(kApp, {{}, 1, "", c.said}, environment);
     EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the home was written to";
   }
 }

@@ -65,5 +65,28 @@ TEST(TorvikWidgetsBinary, AnswersHelpVersionAndUnknownOptionsWithoutADisplay) {
   }
 }
 
+// Where no display opens, it says which one instead of letting Qt abort it.
+TEST(TorvikWidgetsBinary, SaysWhichDisplayCannotBeOpenedInsteadOfStarting) {
+  const struct {
+    std::optional<std::string> display;
+    std::string said;
+  } cases[] = {
+      {":999", "torvik-widgets: cannot open the display :999\n"},
+      {std::nullopt, "torvik-widgets: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    test::TempHome home;
+    e2e::expectAnswer(TORVIK_WIDGETS_PATH, {{"--gallery"}, 1, "", c.said},
+                      e2e::environmentWith({{"HOME", home.path().string()},
+                                            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
+                                            {"DISPLAY", c.display},
+                                            {"WAYLAND_DISPLAY", std::nullopt},
+                                            {"XDG_SESSION_TYPE", std::nullopt},
+                                            {"QT_QPA_PLATFORM", std::nullopt}}));
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the home was written to";
+  }
+}
+
 } // namespace
 } // namespace torvik::torvik_widgets_binary_test

@@ -119,6 +119,18 @@ QString TorvikApp::noTrayNote(bool shortcutWorks) {
              : QStringLiteral("No tray is available on this desktop: start torvik again to open it.");
 }
 
+std::string TorvikApp::shownLine(bool inTray) {
+  return inTray ? "torvik is running in the tray."
+                : "torvik is running in its panel: this desktop has no tray.";
+}
+
+void TorvikApp::announceShown(bool inTray) {
+  if (!m_announced && onShown) {
+    m_announced = true;
+    onShown(shownLine(inTray));
+  }
+}
+
 TorvikApp::TorvikApp(Launch launch)
     : m_launch(std::move(launch)), m_mode(modeFor(m_launch.arguments, m_launch.environment)),
       m_shell(m_system, m_launcher, m_table),
@@ -472,6 +484,8 @@ void TorvikApp::buildShell() {
     m_tray->onClicked = [this](const std::optional<QRect>& geometry) { m_panelWindow->toggle(geometry); };
     updateIcon();
     m_tray->show();
+    // Once the loop runs: whoever started torvik has set `onShown` by then.
+    QTimer::singleShot(0, this, [this] { announceShown(true); });
   } else {
     // Never a silent, invisible application: open the panel once and say why, and how to open it
     // again as long as that holds.
@@ -511,6 +525,7 @@ void TorvikApp::openPanelOnceChecking() {
       *opened = true;
       m_monitor->changed().disconnect(m_openWhenChecking);
       openPanel();
+      announceShown(false);
     }
   };
   m_openWhenChecking = m_monitor->changed().connect([this, open](MonitorField field) {

@@ -149,6 +149,12 @@ public:
   /// shortcut while one is held, else by starting torvik again.
   static QString noTrayNote(bool shortcutWorks);
 
+  /// Called once torvik has shown itself, with the line that says where: in the tray, or in its
+  /// panel where the desktop has no tray. Whoever started torvik (a terminal) learns that it is up.
+  std::function<void(const std::string& line)> onShown;
+  /// That line.
+  static std::string shownLine(bool inTray);
+
 private:
   void seedPreferences();
   void wirePublication();
@@ -166,6 +172,8 @@ private:
   void updateIcon();
   void scheduleIconUpdate();
   void onCycleFinished();
+  /// Tells `onShown` where torvik is, the first time only.
+  void announceShown(bool inTray);
   std::set<std::string, std::less<>> knownServerNames();
   AppMenuActions menuActions();
 
@@ -237,6 +245,7 @@ private:
   std::unique_ptr<AskWindowController> m_askWindow;
   Signal<std::string>::Connection m_preferencesFollowed = 0;
   Signal<MonitorField>::Connection m_openWhenChecking = 0;
+  bool m_announced = false;
   OncePerTurn m_iconUpdate{m_loop, [this] { updateIcon(); }}; ///< the tray icon drawn once per turn
   OwnerGuard m_owner; ///< last: deferred work of a gone application is dropped
 };

@@ -1,5 +1,7 @@
 #include "ui/base/AccessibleEventFilter.h"
 
+#include "ui/base/AtSpiStateEvents.h"
+
 #include <QAccessible>
 #include <QQuickItem>
 
@@ -23,6 +25,8 @@ void filter(QAccessibleEvent* event) {
   QAccessible::installUpdateHandler(nullptr);
   QAccessible::updateAccessibility(event);
   QAccessible::installUpdateHandler(&filter);
+  // What Qt's bridge leaves out of the event goes after it.
+  AtSpiStateEvents::sendDropped(*event);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/base/FocusChain.h"
 
+#include "ui/base/AccessibleElementInterface.h"
+
 #include <QQuickItem>
 
 namespace torvik {
@@ -35,6 +37,28 @@ QQuickItem* walk(QQuickItem* at, const QQuickItem* item, bool& passed, QQuickIte
   return nullptr;
 }
 
+/// Whether the control is called `key`: its spoken name, read without making an accessible of
+/// an item that has none, or its object name.
+bool isCalled(const QQuickItem& item, const QString& key) {
+  const QObject* attached = AccessibleElementInterface::accessibleAttached(&item);
+  return item.objectName() == key || (attached != nullptr && attached->property("name").toString() == key);
+}
+
+QQuickItem* findNamed(QQuickItem* at, const QString& key) {
+  for (QQuickItem* child : at->childItems()) {
+    if (!child->isVisible()) {
+      continue;
+    }
+    if (isControl(*child) && isCalled(*child, key)) {
+      return child;
+    }
+    if (QQuickItem* found = findNamed(child, key)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
 } // namespace
 
 FocusChain::FocusChain(QObject* parent) : QObject(parent) {}
@@ -47,6 +71,10 @@ QQuickItem* FocusChain::controlAfter(QQuickItem* item, QQuickItem* area) {
   QQuickItem* first = nullptr;
   QQuickItem* found = walk(area, item, passed, first);
   return found != nullptr ? found : first;
+}
+
+QQuickItem* FocusChain::controlNamed(QQuickItem* area, const QString& key) {
+  return area != nullptr && !key.isEmpty() ? findNamed(area, key) : nullptr;
 }
 
 } // namespace torvik

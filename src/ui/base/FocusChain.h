@@ -22,6 +22,9 @@ public:
   /// or disabled, as a control that has just gone is, or `area` itself for the first control; one
   /// no longer inside `area` gives the first control.
   Q_INVOKABLE static QQuickItem* controlAfter(QQuickItem* item, QQuickItem* area);
+  /// The first control inside `area` in the order Tab walks whose accessible name (as its QML
+  /// sets it) or object name is `key`; null when none is, or `key` is empty.
+  Q_INVOKABLE static QQuickItem* controlNamed(QQuickItem* area, const QString& key);
 };
 
 } // namespace torvik

@@ -1,6 +1,7 @@
 #include "ui/base/WaylandInput.h"
 
 #include "platform/WaylandRegistry.h"
+#include "ui/base/DisplayReach.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -12,14 +13,14 @@ namespace {
 // The compositor answers a round trip at once; one that hangs must not hold the start for long.
 constexpr std::chrono::milliseconds kAnswerDeadline{2000};
 
-/// Whether Qt will start on its Wayland platform: the first platform QT_QPA_PLATFORM names, else
-/// the session's type, as Qt itself picks it.
+/// Whether Qt will try its Wayland platform first, as Qt itself orders them.
 bool startsOnWayland(const Environment& environment) {
-  if (!environment.qpaPlatform.empty()) {
-    const std::string first = environment.qpaPlatform.substr(0, environment.qpaPlatform.find(';'));
-    return first.rfind("wayland", 0) == 0;
-  }
-  return environment.sessionType == "wayland";
+  DisplayReach::Environment qt;
+  qt.platform = environment.qpaPlatform;
+  qt.sessionType = environment.sessionType;
+  qt.waylandDisplay = environment.waylandDisplay;
+  const std::vector<std::string> order = DisplayReach::platforms(qt);
+  return !order.empty() && order.front().starts_with("wayland");
 }
 
 std::string variable(const char* name) {

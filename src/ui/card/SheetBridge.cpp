@@ -36,6 +36,16 @@ void SheetBridge::setSheet(const std::optional<SwitchSheetView>& sheet, RowFill 
       skipped.append(CardMaps::skippedRow(row));
     }
   }
+  if (m_awaitingWrite && !sheet) {
+    // The confirmed plan left with no error: it was written.
+    m_awaitingWrite = false;
+    Q_EMIT written(m_doneText, m_switchKey);
+  } else if (sheet) {
+    // A write that failed shows its error, and the plan stays to be confirmed again.
+    m_awaitingWrite = m_awaitingWrite && !(sheet->error && sheet->dismissActive);
+    m_doneText = QString::fromStdString(sheet->doneText);
+    m_switchKey = QString::fromStdString(sheet->switchKey);
+  }
   m_changes->replace(CardMaps::keyed(std::move(changes)), fill);
   m_skipped->replace(CardMaps::keyed(std::move(skipped)), fill);
   QVariantMap view = sheet ? CardMaps::sheet(*sheet) : QVariantMap();
@@ -51,7 +61,13 @@ bool SheetBridge::perform(const QString& command, const QString& argument) {
   const std::string name = command.toStdString();
   for (const auto& [known, value] : kSheetCommands) {
     if (known == name) {
-      return m_perform && m_perform(value, argument.toStdString());
+      const bool done = m_perform && m_perform(value, argument.toStdString());
+      if (value == SwitchSheet::Command::confirm && done) {
+        m_awaitingWrite = true;
+      } else if (value == SwitchSheet::Command::dismiss && done) {
+        m_awaitingWrite = false;
+      }
+      return done;
     }
   }
   return false;

@@ -49,9 +49,18 @@ public:
 
 Q_SIGNALS:
   void viewChanged();
+  /// The plan confirmed here was written and its preview is gone: `text` says so ("Hide get-env
+  /// in everything: done."), and `switchKey` names the card's switch it flipped, by its spoken
+  /// name or its object name; empty for none.
+  void written(const QString& text, const QString& switchKey);
 
 private:
   Perform m_perform;
+  /// A plan was confirmed here, and its write has not ended yet.
+  bool m_awaitingWrite = false;
+  /// What the preview drawn last says once written.
+  QString m_doneText;
+  QString m_switchKey;
   QVariantMap m_view;
   bool m_shown = false;
   std::unique_ptr<KeyedListModel> m_changes;

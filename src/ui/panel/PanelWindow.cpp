@@ -237,6 +237,10 @@ void PanelWindow::layoutNote() {
   m_window->setMinimumSize(size);
   m_window->setMaximumSize(size);
   m_window->resize(size);
+  if (m_content) {
+    // The view says the line too when the panel opens: a screen reader reads no text by itself.
+    m_content->setProperty("windowNote", m_note);
+  }
   QQmlEngine* engine = m_content ? qmlEngine(m_content) : nullptr;
   if (m_note.isEmpty() || !engine) {
     return;

@@ -64,6 +64,7 @@ public:
   std::function<bool(const QKeyEvent&)> onUnhandledKey;
 
   /// A line shown at the foot of the panel (for example that no tray is available); empty for none.
+  /// The view gets it too, as its `windowNote` property, and says it when the panel opens.
   void setNote(const QString& note);
   QString note() const { return m_note; }
 

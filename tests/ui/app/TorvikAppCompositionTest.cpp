@@ -220,6 +220,23 @@ TEST(TorvikAppComposition, WithoutATrayTheNoteOnlyOffersTheShortcutWhileItIsHeld
   EXPECT_EQ(app->panelWindow().note(), TorvikApp::noTrayNote(true));
 }
 
+// Where no tray is, the panel opens by itself, and whoever started torvik learns so once, from the
+// line it gets then: a panel opened again later says nothing more.
+TEST(TorvikAppComposition, SaysOnceWhereItIsWhenItsPanelOpensWithoutATray) {
+  TempHome home;
+  auto app = makeApp(home, {"torvik", "--demo"});
+  ASSERT_FALSE(app->trayIcon()) << "the offscreen platform has no tray";
+  std::vector<std::string> said;
+  app->onShown = [&](const std::string& line) { said.push_back(line); };
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return app->panelWindow().isShown(); }));
+  EXPECT_EQ(said, std::vector<std::string>{TorvikApp::shownLine(false)});
+  app->togglePanel();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !app->panelWindow().isShown(); }));
+  app->openPanel();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return app->panelWindow().isShown(); }));
+  EXPECT_EQ(said.size(), 1U);
+}
+
 // An agent asks to turn a server off, the server is then removed from its config, and the user
 // says yes: the yes is planned against the engine now, which has no entry left to change, so the
 // ask is done at once. Only the user's no reads as no.

@@ -4,6 +4,7 @@
 // keyboard goes when the preview comes and goes, and the focus ring of every control that takes it.
 #include "card/CardViewKit.h"
 #include "card/DetailCard.h"
+#include "card/SwitchSheet.h"
 #include "model/AppPreferences.h"
 #include "model/NormalizedName.h"
 #include "model/UsageDay.h"
@@ -193,6 +194,17 @@ void brokenGithub(CardViewKit& kit) {
   };
 }
 
+/// "github" in Claude Code and Codex with two tools, none hidden, whose tool edits plan a change
+/// in each agent's file.
+void githubInTwoAgents(CardViewKit& kit) {
+  kit.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
+                                .source("Code", HealthState::healthy)
+                                .source("Codex", HealthState::healthy)
+                                .tools({"search_code", "create_issue"})};
+  kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {}}, {"id:Codex:github", {}}};
+  plansToolsInTwoFiles(kit.f, "the tool");
+}
+
 CardView modelOf(CardViewKit& kit) {
   const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
   return DetailCard::view(*kit.f.state, *kit.f.state->selectedGroup(), kit.presenter->card().folds(),
@@ -297,12 +309,7 @@ TEST(CardAccessView, TheSwitchPreviewReadsItsTextsAndGoesByKeyboardInOrder) {
     // The preview and the card's details take each other down, while a screen reader listens.
     test::ScreenReaderListener listening;
     CardViewKit kit(scheme);
-    kit.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
-                                  .source("Code", HealthState::healthy)
-                                  .source("Codex", HealthState::healthy)
-                                  .tools({"search_code", "create_issue"})};
-    kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {}}, {"id:Codex:github", {}}};
-    plansToolsInTwoFiles(kit.f, "the tool");
+    githubInTwoAgents(kit);
     kit.open("github");
     QQuickWindow& window = kit.view().window();
     activate(window);
@@ -584,7 +591,7 @@ TEST(CardAccessView, TheAskWindowReadsItsDeadlineAndHasAScrollBarOnlyWhenItScrol
   few.show();
   QQuickWindow& window = *few.window->window();
   expectRows(window, {
-                         {QAccessible::Grouping, QStringLiteral("Claude Code asks to turn docs off")},
+                         {QAccessible::Dialog, QStringLiteral("Claude Code asks to turn docs off")},
                          {QAccessible::StaticText, QStringLiteral("Claude Code asks to turn docs off")},
                          {QAccessible::StaticText, QStringLiteral("\u201Cit floods my context\u201D")},
                          {QAccessible::StaticText,
@@ -612,6 +619,135 @@ TEST(CardAccessView, TheAskWindowReadsItsDeadlineAndHasAScrollBarOnlyWhenItScrol
   const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
   EXPECT_GE(box.top(), 0);
   EXPECT_LE(box.bottom(), scrolled.height()) << "the last ask was scrolled into view";
+}
+
+// --- the preview and the ask as a screen reader meets them, and what became of a confirmed switch --
+
+/// Whether a dialog of that name holds the accessible, as a screen reader says it on the way in.
+bool insideDialog(QAccessibleInterface* accessible, const QString& name) {
+  for (QAccessibleInterface* at = accessible != nullptr ? accessible->parent() : nullptr; at != nullptr;
+       at = at->parent()) {
+    if (at->role() == QAccessible::Dialog && at->text(QAccessible::Name) == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(CardAccessView, ThePreviewIsADialogOfItsQuestionAndAWriteIsSaidWithTheKeyboardBackOnItsSwitch) {
+  test::ScreenReaderListener listening;
+  CardViewKit kit;
+  githubInTwoAgents(kit);
+  kit.f.asks.waiting = {agentAsk("B", "github", AgentAsk::Action::hideTool, kit.f.now)};
+  kit.open("github");
+  QQuickWindow& window = kit.view().window();
+  activate(window);
+
+  // The ask: a dialog of its question, whose buttons say what they answer.
+  const QString asked = QStringLiteral("Claude Code asks to hide search_code");
+  expectRows(window,
+             {{QAccessible::Dialog, asked, Expect::nothing,
+               QStringLiteral("\u201Cit floods my context\u201D, Asked just now \u00B7 ends in 24 h if "
+                              "you don't answer")},
+              {QAccessible::Button, QStringLiteral("Yes"), Expect::nothing,
+               asked + QStringLiteral(". See what changes first: nothing is written until you confirm")},
+              {QAccessible::Button, QStringLiteral("No"), Expect::nothing,
+               asked + QStringLiteral(". Nothing changes; the agent reads that you said no")}});
+
+  // Space on a tool's switch: the keyboard goes into a dialog called by the preview's question.
+  QQuickItem* toolSwitch = kit.item("toolRow:create_issue")->childItems().last();
+  ASSERT_EQ(toolSwitch->objectName(), QStringLiteral("toolSwitch"));
+  toolSwitch->forceActiveFocus(Qt::TabFocusReason);
+  press(kit, Qt::Key_Space);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return focusIn(window).name == "changeTick"; }))
+      << focusIn(window).name;
+  const SwitchSheetView sheet = *modelOf(kit).sheet;
+  const QString question = QString::fromStdString(sheet.title);
+  expectRows(window, {{QAccessible::Dialog, question, Expect::nothing,
+                       QString::fromStdString(sheet.reassurance.value_or(""))}});
+  EXPECT_TRUE(insideDialog(QAccessible::queryAccessibleInterface(window.activeFocusItem()), question));
+
+  // Space on the exact change is heard opening it.
+  kit.item("exactChange")->forceActiveFocus(Qt::TabFocusReason);
+  press(kit, Qt::Key_Space);
+  // Named by its title, which says "Hide the exact change" once it is open.
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    return listening.statesChanged().contains(QStringLiteral("expanded 1 43|Hide the exact change"));
+  })) << listening.statesChanged().join(QLatin1Char('\n')).toStdString();
+
+  // Return on the confirm button: while the files are written no control of the preview is read
+  // out; once written, that is said and the keyboard is back on the switch.
+  kit.item("confirmButton")->forceActiveFocus(Qt::TabFocusReason);
+  press(kit, Qt::Key_Return);
+  ASSERT_EQ(kit.f.engine.writes.size(), 1u);
+  const qsizetype heardBefore = listening.focusAnnounced().size();
+  kit.f.engine.writes[0].second(SwitchWriter::Outcome{{"/home/u/.claude/settings.json"}, std::nullopt});
+  kit.settle();
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return listening.announced().contains(QStringLiteral("Hide create_issue in github: done."));
+  })) << listening.announced().join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return window.activeFocusItem() == toolSwitch; }))
+      << focusIn(window).name;
+  const QString switchSpoken = test::roleAndName(*QAccessible::queryAccessibleInterface(toolSwitch));
+  for (const QString& focus : listening.focusAnnounced().mid(heardBefore)) {
+    EXPECT_EQ(focus, switchSpoken);
+  }
+
+  // A write that fails says why, and the preview stays.
+  kit.item("askYes")->forceActiveFocus(Qt::TabFocusReason);
+  press(kit, Qt::Key_Space);
+  ASSERT_TRUE(kit.f.state->pendingSwitch());
+  kit.item("confirmButton")->forceActiveFocus(Qt::TabFocusReason);
+  press(kit, Qt::Key_Return);
+  ASSERT_EQ(kit.f.engine.writes.size(), 2u);
+  kit.f.engine.writes[1].second(
+      SwitchWriter::Outcome{{}, SwitchWriter::WriteError::fileChanged("/home/u/.codex/config.toml")});
+  kit.settle();
+  ASSERT_TRUE(kit.f.state->switchError());
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return listening.announced().contains(QString::fromStdString(*kit.f.state->switchError()));
+  })) << listening.announced().join(QLatin1Char('\n')).toStdString();
+
+  // Confirmed again and written: the ask is done, its Yes is gone, and the keyboard goes to the
+  // switch of the tool it asked about.
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return focusIn(window).name != "(nothing)"; }));
+  kit.item("confirmButton")->forceActiveFocus(Qt::TabFocusReason);
+  press(kit, Qt::Key_Return);
+  ASSERT_EQ(kit.f.engine.writes.size(), 3u);
+  kit.f.engine.writes[2].second(SwitchWriter::Outcome{{"/home/u/.claude/settings.json"}, std::nullopt});
+  kit.settle();
+  EXPECT_EQ(kit.f.asks.done, std::vector<std::string>{"B"});
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return listening.announced().contains(QStringLiteral("Hide search_code in github: done."));
+  })) << listening.announced().join(QLatin1Char('\n')).toStdString();
+  QQuickItem* askedSwitch = kit.item("toolRow:search_code")->childItems().last();
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return window.activeFocusItem() == askedSwitch; }))
+      << focusIn(window).name;
+}
+
+TEST(CardAccessView, TheAskWindowSaysAWrittenSwitchAndGoesOnToTheNextAsk) {
+  test::ScreenReaderListener listening;
+  AskWindowKit kit(2);
+  kit.show();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.focus().name == "askYes"; })) << kit.focus().name;
+  kit.press(Qt::Key_Space);
+  ASSERT_TRUE(kit.f.state->pendingSwitch());
+  const std::string said = SwitchSheet::doneText(*kit.f.state->pendingSwitch(), 1);
+  QQuickItem* confirm = test::findAccessible(
+      kit.window->window()->contentItem(), QAccessible::Button,
+      QString::fromStdString(SwitchSheet::confirmTitle(*kit.f.state->pendingSwitch(), 1)));
+  ASSERT_NE(confirm, nullptr);
+  confirm->forceActiveFocus(Qt::TabFocusReason);
+  kit.press(Qt::Key_Return);
+  ASSERT_EQ(kit.f.engine.writes.size(), 1u);
+  kit.f.engine.writes[0].second(SwitchWriter::Outcome{{"/cfg/github.json"}, std::nullopt});
+  kit.settle();
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return listening.announced().contains(QString::fromStdString(said));
+  })) << said
+      << " in " << listening.announced().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return kit.focus().name == "askYes"; })) << kit.focus().name;
+  EXPECT_EQ(kit.f.state->pendingSwitch(), std::nullopt);
 }
 
 } // namespace

@@ -8,10 +8,14 @@
 //   torvik-a11y actions <name>       the names of the actions the first shown accessible so named
 //                                    offers, one a line
 //   torvik-a11y states <name>        which of "checked", "selected", "focused" and "enabled" the
-//                                    first shown accessible so named is, one a line
+//                                    first shown accessible so named is, one a line, and for a
+//                                    fold "expanded" or "collapsed"
 //   torvik-a11y value <name>         the value of the first shown accessible so named: "current
 //                                    minimum maximum step"
 //   torvik-a11y set-value <name> <v> sets that value, as a screen reader's slider keys do
+//   torvik-a11y describe <name>      the first shown accessible so named and each accessible
+//                                    around it, nearest first, one a line: role, name, description
+//                                    (a screen reader says the dialog a control is in as it enters)
 //   torvik-a11y focused              every accessible of torvik that says it has the keyboard, one a
 //                                    line: role, name, screen box, shown or hidden
 //   torvik-a11y listen [<log>]       listens as a screen reader does from its start until it is
@@ -111,6 +115,8 @@ QRect extents(QDBusConnection& bus, const Ref& ref) {
 
 // Bits of the first word of an accessible's states.
 constexpr uint kChecked = 1u << 4;
+constexpr uint kExpandable = 1u << 9;
+constexpr uint kExpanded = 1u << 10;
 constexpr uint kEnabled = 1u << 8;
 constexpr uint kFocused = 1u << 12;
 constexpr uint kSelected = 1u << 23;
@@ -154,6 +160,50 @@ bool walk(QDBusConnection& bus,
     }
   }
   return false;
+}
+
+// --- what a screen reader says of an element: its description and what holds it ---------------
+
+QString property(QDBusConnection& bus, const Ref& ref, const QString& key) {
+  const QDBusMessage reply = call(bus, ref, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                  QStringLiteral("Get"), {kAccessible, key});
+  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+             ? reply.arguments().at(0).value<QDBusVariant>().variant().toString()
+             : QString();
+}
+
+/// The accessible that holds `ref`; none at the application, or when it cannot be read.
+std::optional<Ref> parentOf(QDBusConnection& bus, const Ref& ref) {
+  const QDBusMessage reply = call(bus, ref, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                  QStringLiteral("Get"), {kAccessible, QStringLiteral("Parent")});
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    return std::nullopt;
+  }
+  const QDBusArgument parent = reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+  QString service;
+  QDBusObjectPath path;
+  parent.beginStructure();
+  parent >> service >> path;
+  parent.endStructure();
+  if (service.isEmpty() || path.path() == QStringLiteral("/org/a11y/atspi/null") || path.path() == ref.path) {
+    return std::nullopt;
+  }
+  return Ref{service, path.path()};
+}
+
+/// Writes the accessible and those around it, up to the application: "role|name|description".
+void describe(QDBusConnection& bus, const Ref& found) {
+  std::optional<Ref> at = found;
+  for (int depth = 0; at && depth < 64; ++depth) {
+    QString line = role(bus, *at) + QLatin1Char('|') + name(bus, *at) + QLatin1Char('|') +
+                   property(bus, *at, QStringLiteral("Description"));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::printf("%s\n", qPrintable(line));
+    if (role(bus, *at) == QStringLiteral("application")) {
+      break;
+    }
+    at = parentOf(bus, *at);
+  }
 }
 
 /// The events a screen reader registers for when it starts, and how each one comes and is logged.
@@ -273,7 +323,7 @@ int main(int argc, char** argv) {
   if (args.size() < 2 || (args[1] != QStringLiteral("dump") && args[1] != QStringLiteral("focused") &&
                           args[1] != QStringLiteral("listen") && args.size() < 3)) {
     std::fputs("usage: torvik-a11y dump | focused | where <name> | press <name> | actions <name> | "
-               "states <name> | value <name> | set-value <name> <value> | listen [<log>]\n",
+               "states <name> | describe <name> | value <name> | set-value <name> <value> | listen [<log>]\n",
                stderr);
     return 2;
   }
@@ -352,6 +402,10 @@ int main(int argc, char** argv) {
     std::printf("%d %d\n", box.center().x(), box.center().y());
     return 0;
   }
+  if (command == QStringLiteral("describe")) {
+    describe(bus, *found);
+    return 0;
+  }
   if (command == QStringLiteral("press")) {
     const QDBusMessage reply = call(bus, *found, QStringLiteral("org.a11y.atspi.Action"),
                                     QStringLiteral("DoAction"), {QVariant::fromValue(0)});
@@ -388,6 +442,10 @@ int main(int argc, char** argv) {
     }
     if ((word & kEnabled) != 0) {
       std::puts("enabled");
+    }
+    // A fold's: whether it opens, and whether it is open.
+    if ((word & kExpandable) != 0) {
+      std::puts((word & kExpanded) != 0 ? "expanded" : "collapsed");
     }
     return 0;
   }

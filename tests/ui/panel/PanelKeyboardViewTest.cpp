@@ -79,20 +79,18 @@ bool tabTo(ViewHarness& view, const QString& name) {
 
 TEST(PanelKeyboardView, TabWalksTheControlsInReadingOrderEachWithTheRing) {
   // The demo's fold of turned-off servers lies below what the list has built; it is reached once
-  // the list shows it.
-  const QStringList order = {QStringLiteral("tabs"),
-                             QStringLiteral("serverList"),
-                             QStringLiteral("usageTurnOff"),
-                             QStringLiteral("usageOK"),
-                             QStringLiteral("welcomeOK"),
-                             QStringLiteral("statusElement"),
-                             QStringLiteral("attentionToggle"),
-                             QStringLiteral("searchButton"),
-                             QStringLiteral("checkButton"),
-                             QStringLiteral("appMenuButton")};
+  // the list shows it. The panel opens with the keyboard on the list, without its ring: the walk
+  // starts after it.
+  const QStringList order = {
+      QStringLiteral("usageTurnOff"),  QStringLiteral("usageOK"),         QStringLiteral("welcomeOK"),
+      QStringLiteral("statusElement"), QStringLiteral("attentionToggle"), QStringLiteral("searchButton"),
+      QStringLiteral("checkButton"),   QStringLiteral("appMenuButton"),   QStringLiteral("tabs"),
+      QStringLiteral("serverList")};
   for (const ColorScheme scheme : kSchemes) {
     DemoPanel demo;
     auto view = panelWithNotes(demo, scheme);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == QStringLiteral("serverList"); }))
+        << focusedName(*view).toStdString();
     // Nothing shows a ring before the keyboard walks.
     EXPECT_TRUE(shownRings(view->window().contentItem()).isEmpty());
     QStringList walked;

@@ -289,5 +289,148 @@ TEST(PanelScreenReaderView, TheRowTheArrowsSelectIsHeardTakingTheFocus) {
   }
 }
 
+// --- what a screen reader hears as folds open and the panel opens ---------------------------------
+
+TEST(PanelScreenReaderView, AnAgentAndItsServersFoldAreHeardExpandingAndCollapsing) {
+  // Right and Left on an agent, a screen reader's press on its header, and Space on its servers'
+  // fold: each is heard as the fold's expanded state changing, and an open agent as selected.
+  std::vector<ServerGroup> groups;
+  for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf"}) {
+    groups.push_back(group(name, HealthState::healthy, 2, "Goose"));
+  }
+  groups.push_back(group("stripe", HealthState::healthy, 2, "Cursor"));
+  ScreenReaderListener listening;
+  DemoPanel demo(groups);
+  demo.base().tab = "agents";
+  demo.publish();
+  auto view = panelHarness(demo, ColorScheme::Light);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view->window()));
+  QQuickItem* cursor = part(*view, QStringLiteral("agentRow:Cursor"), QStringLiteral("agentHeader"));
+  QQuickItem* goose = part(*view, QStringLiteral("agentRow:Goose"), QStringLiteral("agentHeader"));
+  ASSERT_NE(cursor, nullptr);
+  ASSERT_NE(goose, nullptr);
+  const Heard closed = heard(cursor);
+  EXPECT_TRUE(closed.state.expandable && closed.state.collapsed && !closed.state.expanded);
+  const auto hears = [&](const QString& change) {
+    return ViewHarness::waitFor([&] { return listening.statesChanged().contains(change); });
+  };
+  const QString cursorSpoken = roleAndName(*accessibleOf(cursor));
+
+  QTest::keyClick(&view->window(), Qt::Key_Right);
+  EXPECT_TRUE(hears(QStringLiteral("expanded 1 ") + cursorSpoken))
+      << listening.statesChanged().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(hears(QStringLiteral("selected 1 ") + cursorSpoken));
+  const Heard open = heard(cursor);
+  EXPECT_TRUE(open.state.expandable && open.state.expanded && !open.state.collapsed && open.state.selected);
+  QTest::keyClick(&view->window(), Qt::Key_Left);
+  EXPECT_TRUE(hears(QStringLiteral("expanded 0 ") + cursorSpoken))
+      << listening.statesChanged().join(QLatin1Char('\n')).toStdString();
+
+  // A screen reader's press opens Goose, whose seven servers fold after five.
+  ASSERT_TRUE(doAccessibleAction(goose));
+  EXPECT_TRUE(hears(QStringLiteral("expanded 1 ") + roleAndName(*accessibleOf(goose))));
+  QQuickItem* fold = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    fold = view->find(QStringLiteral("serverFold"));
+    return fold != nullptr && fold->isVisible();
+  }));
+  EXPECT_TRUE(heard(fold).state.collapsed);
+  fold->forceActiveFocus(Qt::TabFocusReason);
+  QTest::keyClick(&view->window(), Qt::Key_Space);
+  // The fold is named by its title, which says "Show less" once it is open.
+  EXPECT_TRUE(hears(QStringLiteral("expanded 1 43|Show less")))
+      << listening.statesChanged().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(heard(fold).state.expanded);
+}
+
+TEST(PanelScreenReaderView, OpeningThePanelGivesTheListTheKeyboardAndSaysItsNotes) {
+  // The panel opens with the keyboard on the list of its tab, and a screen reader is told what
+  // its notes and the window's line say; the notes' links say what they do.
+  const QString noTray =
+      QStringLiteral("No tray is available on this desktop: press the shortcut to open torvik.");
+  struct Case {
+    const char* name;
+    std::string tab;
+    bool welcome;
+    bool usageNote;
+    QString windowNote;
+    const char* list;
+    std::vector<const char*> said; ///< parts of what is said, in order; none: nothing is said
+  };
+  const Case cases[] = {
+      {"no notes", "agents", false, false, {}, "agentList", {}},
+      {"the servers tab", "servers", false, false, {}, "serverList", {}},
+      {"the first run's notes",
+       "agents",
+       true,
+       true,
+       {},
+       "agentList",
+       {"The call counts beside servers come from your agents' chat history", "torvik checks the MCP servers",
+        "It lives in the tray"}},
+      {"no tray",
+       "agents",
+       true,
+       false,
+       noTray,
+       "agentList",
+       {"torvik checks the MCP servers", "This desktop has no tray",
+        "No tray is available on this desktop: press "
+        "the shortcut to open torvik."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenReaderListener listening;
+    DemoPanel demo;
+    demo.base().tab = c.tab;
+    demo.base().showsWelcome = c.welcome;
+    demo.base().showsUsageNote = c.usageNote;
+    demo.bridge().setHasTray(c.windowNote.isEmpty());
+    demo.publish();
+    auto view =
+        panelHarness(demo, ColorScheme::Light, QStringLiteral("windowNote: \"%1\"").arg(c.windowNote));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view->window()));
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      return view->window().activeFocusItem() != nullptr &&
+             view->window().activeFocusItem()->objectName() == QLatin1String(c.list);
+    }));
+    EXPECT_TRUE(
+        listening.focusAnnounced().contains(roleAndName(*accessibleOf(view->window().activeFocusItem()))))
+        << listening.focusAnnounced().join(QLatin1Char('\n')).toStdString();
+    if (c.said.empty()) {
+      QTest::qWait(50);
+      EXPECT_EQ(listening.announced(), QStringList());
+      continue;
+    }
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return listening.announced().size() == 1; }))
+        << listening.announced().join(QLatin1Char('\n')).toStdString();
+    const QString said = listening.announced().first();
+    qsizetype at = 0;
+    for (const char* piece : c.said) {
+      const qsizetype found = said.indexOf(QString::fromUtf8(piece), at);
+      EXPECT_GE(found, at) << piece << " in " << said.toStdString();
+      at = std::max(found, at);
+    }
+    EXPECT_FALSE(said.contains(QLatin1Char('\n')));
+  }
+  // What the notes' links do.
+  DemoPanel notes;
+  notes.base().showsWelcome = true;
+  notes.base().showsUsageNote = true;
+  notes.publish();
+  auto view = panelHarness(notes, ColorScheme::Light);
+  const std::pair<const char*, const char*> links[] = {
+      {"welcomeOK", "Hide this welcome"},
+      {"usageTurnOff", "Turn usage counts off and hide this note"},
+      {"usageOK", "Keep usage counts on and hide this note"},
+  };
+  for (const auto& [link, description] : links) {
+    SCOPED_TRACE(link);
+    const Heard h = heard(view->item(QString::fromLatin1(link)));
+    EXPECT_EQ(h.role, QAccessible::Link);
+    EXPECT_EQ(h.description, QString::fromLatin1(description));
+  }
+}
+
 } // namespace
 } // namespace torvik::test::panel_screen_reader_view_test

@@ -108,6 +108,28 @@ void ScreenReaderListener::read(QAccessibleEvent& event) {
   if (focusGained) {
     m_focus.append(roleAndName(*accessible));
   }
+  readStateAndNotice(event, *accessible);
+}
+
+void ScreenReaderListener::readStateAndNotice(QAccessibleEvent& event, QAccessibleInterface& accessible) {
+  if (event.type() == QAccessible::ObjectShow && accessible.role() == QAccessible::Notification) {
+    m_announced.append(accessible.text(QAccessible::Name));
+  }
+  if (event.type() != QAccessible::StateChanged) {
+    return;
+  }
+  const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent&>(event).changedStates();
+  const QAccessible::State now = accessible.state();
+  const auto note = [&](const char* state, bool on) {
+    m_states.append(QString::fromLatin1(state) + (on ? QStringLiteral(" 1 ") : QStringLiteral(" 0 ")) +
+                    roleAndName(accessible));
+  };
+  if ((changed.expanded || changed.collapsed) && now.expandable) {
+    note("expanded", now.expanded);
+  }
+  if (changed.selected) {
+    note("selected", now.selected);
+  }
 }
 
 QAccessibleInterface* accessibleOf(QQuickItem* item) {

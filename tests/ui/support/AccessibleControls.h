@@ -30,12 +30,21 @@ public:
   /// change to focused), oldest first.
   QStringList focusAnnounced() const { return m_focus; }
 
+  /// Each change of a fold's or a row's state heard, oldest first, as the desktop's bridge sends
+  /// it: "expanded 1 " or "selected 0 " followed by the element's "role|name".
+  QStringList statesChanged() const { return m_states; }
+  /// The names of the notifications shown, oldest first: what the application said to the reader.
+  QStringList announced() const { return m_announced; }
+
 private:
   static void hear(QAccessibleEvent* event);
   void read(QAccessibleEvent& event);
+  void readStateAndNotice(QAccessibleEvent& event, QAccessibleInterface& accessible);
 
   int m_heard = 0;
   QStringList m_focus;
+  QStringList m_states;
+  QStringList m_announced;
 };
 
 /// "role|name" of an accessible, as `ScreenReaderListener::focusAnnounced` and a screen reader say

@@ -104,6 +104,56 @@ TEST_F(SwitchSheetTest, ConfirmTitleByPlanKind) {
   }
 }
 
+TEST_F(SwitchSheetTest, WhatIsSaidOnceWrittenAndTheSwitchItFlips) {
+  // Said once written: the question as done, with the agents a tool edit's ticks kept; and the
+  // card's switch the keyboard goes back to, when the plan flips one.
+  struct Case {
+    const char* name;
+    std::optional<ToolEdit> tools;
+    std::optional<bool> filter;
+    bool oneDeclaration;
+    std::size_t unticked;
+    std::string said;
+    std::string switchKey;
+  };
+  const std::vector<Case> cases = {
+      {"one tool hidden", ToolEdit{{"search"}, {}}, std::nullopt, false, 0, "Hide search in github: done.",
+       "search switch"},
+      {"one tool shown, a file left out", ToolEdit{{}, {"search"}}, std::nullopt, false, 1,
+       "Show search of github again: done in 1 agent.", "search switch"},
+      {"two tools", ToolEdit{{"a", "b"}, {}}, std::nullopt, false, 0, "Hide 2 tools in github: done.", ""},
+      {"everywhere off", std::nullopt, std::nullopt, false, 0, "Turn off github everywhere: done.",
+       "everywhereSwitch"},
+      {"one agent's declaration", std::nullopt, std::nullopt, true, 0, "Turn off github everywhere: done.",
+       ""},
+      {"the filter", std::nullopt, true, false, 0,
+       "Let torvik filter github for Claude Code and Cursor: done.", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwitchPlan plan = toolPlan();
+    plan.changes.resize(2);
+    plan.tools = c.tools;
+    plan.filter = c.filter;
+    auto& state = pending(plan);
+    if (c.oneDeclaration) {
+      f.engine.groupList[0].sources[0].canSwitch = true;
+      state.askSwitch("github", f.engine.groupList[0].sources[0], false);
+    }
+    if (c.unticked > 0) {
+      state.toggleTick(plan.changes.back().path);
+    }
+    const auto view = sheet();
+    EXPECT_EQ(view.doneText, c.said);
+    EXPECT_EQ(view.switchKey, c.switchKey);
+  }
+  // A plan with nothing to write says nothing.
+  SwitchPlan nothing;
+  nothing.server = "github";
+  pending(nothing);
+  EXPECT_EQ(sheet().doneText, "");
+}
+
 TEST_F(SwitchSheetTest, TicksLeaveFilesOutOfAToolEditOnly) {
   auto& state = pending(toolPlan());
   auto view = sheet();

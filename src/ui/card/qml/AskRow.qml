@@ -12,9 +12,11 @@ Item {
 
     implicitHeight: column.implicitHeight + 20
 
-    // One element holding its texts and buttons, called what the agent asks.
-    Accessible.role: Accessible.Grouping
+    // One element holding its texts and buttons: a dialog called by what the agent asks, its reason
+    // and deadline read as its description. Each button says what it answers too.
+    Accessible.role: Accessible.Dialog
     Accessible.name: fields.title || ""
+    Accessible.description: [fields.reason || "", fields.when || ""].filter(part => part !== "").join(", ")
 
     Rectangle {
         anchors.fill: parent
@@ -73,6 +75,7 @@ Item {
                 objectName: "askYes"
                 title: "Yes"
                 help: "See what changes first: nothing is written until you confirm"
+                Accessible.description: (row.fields.title || "") + ". " + help
                 theme: row.theme
                 onClicked: row.answered(true)
             }
@@ -80,6 +83,7 @@ Item {
                 objectName: "askNo"
                 title: "No"
                 help: "Nothing changes; the agent reads that you said no"
+                Accessible.description: (row.fields.title || "") + ". " + help
                 theme: row.theme
                 onClicked: row.answered(false)
             }

@@ -113,5 +113,11 @@ Item {
         flickable: scroller
         mode: root.sheetShown ? "sheet" : "asks"
         homeMode: "asks"
+        holding: root.sheetShown && !!root.bridge && !!root.bridge.sheet && !root.bridge.sheet.view.dismissActive
+    }
+    SheetAnnouncer {
+        objectName: "askAnnouncer"
+        bridge: root.bridge ? root.bridge.sheet : null
+        keeper: keeper
     }
 }

@@ -133,10 +133,18 @@ Item {
         theme: host.theme
     }
     FocusKeeper {
+        id: keeper
         area: host
         flickable: scroller
         mode: host.mode
         homeMode: "details"
+        // While the switch is written, nothing of the preview that is about to go is read out.
+        holding: host.sheetShown && !!host.card && !!host.card.sheet && !host.card.sheet.view.dismissActive
+    }
+    SheetAnnouncer {
+        objectName: "cardAnnouncer"
+        bridge: host.card ? host.card.sheet : null
+        keeper: keeper
     }
     // A new mode slides in: the details from the leading edge, the comparison and the preview from
     // the trailing one, with a fade. The first mode simply shows.

@@ -6,7 +6,8 @@ import Torvik.Ui
 // keyboard is in `area`: a control that leaves the view with the focus (hidden, disabled, or its
 // row gone) hands it to the next control, or to the first one when it is gone; a new `mode` (the
 // switch preview coming or going) gives it to the first control of what shows now, and back in
-// `homeMode` to the control that had it there (the switch that asked for the preview); a menu of
+// `homeMode` to the control that had it there (the switch that asked for the preview), or to the
+// switch a written plan flipped (`returnTo`); while a switch is written it waits; a menu of
 // the view gives it back to the control it opened from. (Qt leaves the keyboard on a control that
 // is hidden, where its keys would go on doing what is no longer seen.) A focused control the
 // scroll area hides is scrolled into view. The keyboard taken elsewhere on purpose is left there.
@@ -21,6 +22,12 @@ Item {
     property string mode
     /// The mode whose focused control is given the keyboard again when it shows again.
     property string homeMode
+    /// While true (a switch is being written), a control that leaves takes the keyboard with it:
+    /// nothing that is about to go is read out meanwhile. It is handed on once this ends.
+    property bool holding: false
+    /// Back in `homeMode`, the control that takes the keyboard before the one that had it there:
+    /// the shown control of this spoken or object name (the switch a written plan flipped).
+    property string preferred: ""
 
     /// The keyboard is in `area`, or in a menu opened from it, or it just fell out of it.
     property bool keyboardInside: false
@@ -59,8 +66,25 @@ Item {
         if (first)
             first.forceActiveFocus(Qt.TabFocusReason)
     }
+    /// Hands the keyboard to the control of that name once `homeMode` shows again, when the
+    /// keyboard is in `area`.
+    function returnTo(key) {
+        if (!keyboardInside)
+            return
+        preferred = key
+        Qt.callLater(keeper.recover)
+    }
     function recover() {
-        if (!keyboardInside || usable(focused) || inMenu)
+        if (holding || !keyboardInside || inMenu)
+            return
+        const wanted = mode === homeMode && preferred !== "" ? FocusChain.controlNamed(area, preferred) : null
+        if (mode === homeMode)
+            preferred = ""
+        if (wanted) {
+            wanted.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        if (usable(focused))
             return
         let target = null
         if (mode === homeMode && usable(lastAtHome))
@@ -129,6 +153,7 @@ Item {
         recover()
     }
     onModeChanged: if (keyboardInside) Qt.callLater(keeper.recover)
+    onHoldingChanged: if (!holding && keyboardInside) Qt.callLater(keeper.recover)
     Connections {
         target: keeper.isInside(keeper.focused) ? keeper.focused : null
         function onVisibleChanged() {

@@ -14,6 +14,14 @@ Column {
     readonly property bool hasChanges: (bridge ? bridge.changes.count : 0) > 0
 
     spacing: 10
+    // A screen reader meets it as a dialog called by its question, and reads who asked for it and
+    // what it promises (or, with nothing to change, why) as its description.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: fields.title || ""
+    Accessible.ignored: !visible
+    Accessible.description: [fields.hasAsk ? (fields.askedLine || "") + " " + (fields.askReason || "") : "",
+                             fields.reassurance || (fields.notes || []).join(" ")]
+                            .filter(part => part !== "").join(". ")
 
     Item {
         objectName: "askHeader"

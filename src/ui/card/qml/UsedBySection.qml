@@ -61,7 +61,7 @@ Column {
             theme: section.theme
         }
     }
-    Item {
+    AccessibleElement {
         id: more
         objectName: "moreSources"
         visible: (section.fields.folded || 0) > 0
@@ -70,7 +70,10 @@ Column {
         Accessible.role: Accessible.Button
         Accessible.name: section.fields.moreSpoken || ""
         Accessible.ignored: !visible && Accessible.name === ""
-        Accessible.onPressAction: section.card.toggleFold("allSources")
+        // A fold that only opens: heard collapsed while the rest of the agents are folded away.
+        expandable: true
+        actionNames: ["Press"]
+        onActionTriggered: section.card.toggleFold("allSources")
         activeFocusOnTab: visible
         Keys.onSpacePressed: event => more.press(event)
         Keys.onReturnPressed: event => more.press(event)

@@ -120,7 +120,10 @@ Item {
         Accessible.description: row.fields.hasServers
                                 ? (row.fields.countsHelp || "").split("\n").filter(part => part !== "").join(", ")
                                 : (row.fields.countsText || "")
+        // Open, it is heard selected and expanded; Right, Left and Return fold it as a click does.
         Accessible.selected: row.isOpen
+        expandable: true
+        expanded: row.isOpen
         current: !!row.fields.isSelected && row.listHasKeyboard
         actionNames: ["Press"]
         onActionTriggered: row.panel.perform("toggleAgent", row.fields.label)

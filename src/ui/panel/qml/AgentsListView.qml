@@ -95,8 +95,9 @@ Item {
         list: listView
     }
     /// Gives the list itself the keyboard, where the arrow keys and Return act on its selection.
-    function takeKeyboard() {
-        listFocus.take()
+    /// Gives the list the keyboard; `quietly` as the panel opens, without a focus ring.
+    function takeKeyboard(quietly) {
+        listFocus.take(quietly)
     }
     Connections {
         target: list.Window.window
@@ -201,6 +202,7 @@ Item {
     // Inside the list's edges: the panel's parts around it clip what lies outside.
     FocusRing {
         target: listView
+        visible: listView.activeFocus && listView.visible && !listFocus.quiet
         spread: -2
         x: listView.x - spread
         y: listView.y - spread

@@ -31,13 +31,20 @@ Item {
             at.focus = false
         inner = null
     }
-    /// Gives the list itself the keyboard.
-    function take() {
+    /// The list took the keyboard as the panel opened, not by a key: it draws no focus ring until a
+    /// key brings the keyboard to it again or the keyboard goes elsewhere.
+    property bool quiet: false
+
+    /// Gives the list itself the keyboard; `quietly` as the panel opens.
+    function take(quietly) {
         forget()
+        quiet = !!quietly
         list.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     onFocusedChanged: {
+        if (focused && focused !== list)
+            quiet = false
         if (focused && focused !== list && inside(focused))
             inner = focused
         else if (focused !== list)

@@ -9,6 +9,9 @@ Item {
     id: root
 
     property var panel
+    /// The line the window shows under the panel, which the panel's opening says too; set by the
+    /// window.
+    property string windowNote: ""
     readonly property bool shown: Window.window ? Window.window.visible : false
     // The theme the tree was made for; set once, not bound, so a change can be noticed.
     property string builtTheme
@@ -122,6 +125,7 @@ Item {
         focus: true
         sourceComponent: PanelContent {
             panel: root.panel
+            windowNote: root.windowNote
         }
     }
 }

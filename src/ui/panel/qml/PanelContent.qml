@@ -17,14 +17,56 @@ Item {
 
     // Set for 1.6 seconds after copying problems.
     property string copiedNote: ""
+    /// The line the window shows under the panel (that no tray is available), or none.
+    property string windowNote: ""
 
-    /// Gives the keyboard to the list of the tab shown, which the arrow keys act on.
-    function takeKeyboardToList() {
+    // At each opening the keyboard goes to the list of the tab shown (unless the search field has
+    // it), and a screen reader is told
+    // what the panel's notes and the window's line say, once the window has the keyboard: the
+    // desktop reads nothing of a window but its name and the control that has the keyboard.
+    readonly property string usageNoteWords: "The call counts beside servers come from your agents' chat history on this computer, read only here. To stop it, turn Usage counts off in Settings > General."
+    readonly property string welcomeWords: "torvik checks the MCP servers your agents use. A red diamond is broken, an amber ring needs a look. Click the row to see why and what to do.\n"
+                                           + (!panel || panel.hasTray
+                                              ? "It lives in the tray: click its icon to open this panel; right-click it, or use the gear below, for Settings and Quit."
+                                              : "This desktop has no tray: the line at the bottom says how to open this panel again; use the gear below for Settings and Quit.")
+    property bool greeted: false
+    function greet() {
+        const window = content.Window.window
+        if (greeted || !window || !window.active)
+            return
+        greeted = true
+        const words = []
+        if (view.showsUsageNote)
+            words.push(usageNoteWords)
+        if (view.showsWelcome)
+            words.push(welcomeWords.replace("\n", " "))
+        if (windowNote !== "")
+            words.push(windowNote)
+        announcer.say(words.join(" "))
+    }
+    Component.onCompleted: {
+        // An open search field keeps the keyboard it took as it showed.
+        if (!view.isSearchOpen)
+            takeKeyboardToList(true)
+        Qt.callLater(greet)
+    }
+    Connections {
+        target: content.Window.window
+        function onActiveChanged() { content.greet() }
+    }
+    Announcer {
+        id: announcer
+        objectName: "panelAnnouncer"
+    }
+
+    /// Gives the keyboard to the list of the tab shown, which the arrow keys act on; `quietly` as
+    /// the panel opens, without a focus ring until a key moves it.
+    function takeKeyboardToList(quietly) {
         if (isAgents) {
             if (agentList.item)
-                agentList.item.takeKeyboard()
+                agentList.item.takeKeyboard(quietly)
         } else {
-            serverList.takeKeyboard()
+            serverList.takeKeyboard(quietly)
         }
     }
 
@@ -171,7 +213,7 @@ Item {
                     SpokenLabel {
                         objectName: "usageNoteText"
                         width: parent.width
-                        text: "The call counts beside servers come from your agents' chat history on this computer, read only here. To stop it, turn Usage counts off in Settings > General."
+                        text: content.usageNoteWords
                         font: Theme.caption
                         color: content.theme.textPrimary
                         wrapMode: Text.Wrap
@@ -182,12 +224,14 @@ Item {
                         LinkButton {
                             objectName: "usageTurnOff"
                             title: "Turn Off"
+                            Accessible.description: "Turn usage counts off and hide this note"
                             theme: content.theme
                             onClicked: content.panel.perform("usageNoteTurnOff")
                         }
                         LinkButton {
                             objectName: "usageOK"
                             title: "OK"
+                            Accessible.description: "Keep usage counts on and hide this note"
                             theme: content.theme
                             onClicked: content.panel.perform("usageNoteOK")
                         }
@@ -209,10 +253,7 @@ Item {
                         objectName: "welcomeText"
                         width: parent.width - welcomeOK.width - 8
                         // Without a tray the note under the footer says how to open the panel again.
-                        text: "torvik checks the MCP servers your agents use. A red diamond is broken, an amber ring needs a look. Click the row to see why and what to do.\n"
-                              + (!content.panel || content.panel.hasTray
-                                 ? "It lives in the tray: click its icon to open this panel; right-click it, or use the gear below, for Settings and Quit."
-                                 : "This desktop has no tray: the line at the bottom says how to open this panel again; use the gear below for Settings and Quit.")
+                        text: content.welcomeWords
                         font: Theme.caption
                         color: content.theme.textPrimary
                         wrapMode: Text.Wrap
@@ -225,6 +266,7 @@ Item {
                         anchors.right: parent.right
                         anchors.top: parent.top
                         title: "OK"
+                        Accessible.description: "Hide this welcome"
                         theme: content.theme
                         onClicked: content.panel.perform("welcomeOK")
                     }

@@ -42,10 +42,17 @@ TEST(WaylandInput, ComposeStandsInOnlyWhereQtWouldMeetACompositorWithoutASeat) {
       {"X11 named first", [](auto& e) { e.qpaPlatform = "xcb;wayland"; }, kHeadless, std::nullopt, false},
       {"the offscreen platform", [](auto& e) { e.qpaPlatform = "offscreen"; }, kHeadless, std::nullopt,
        false},
-      {"an X11 session",
+      {"a Wayland display named in an X11 session, which Qt still tries first",
        [](auto& e) {
          e.qpaPlatform.clear();
          e.sessionType = "x11";
+       },
+       kHeadless, "compose", true},
+      {"an X11 session without a Wayland display",
+       [](auto& e) {
+         e.qpaPlatform.clear();
+         e.sessionType = "x11";
+         e.waylandDisplay.clear();
        },
        kHeadless, std::nullopt, false},
       {"a module the user chose", [](auto& e) { e.imModule = "ibus"; }, kHeadless, std::nullopt, false},

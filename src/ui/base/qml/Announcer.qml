@@ -1,0 +1,41 @@
+import QtQuick
+
+// Says a short text to a screen reader once, whatever has the keyboard: a notification that shows
+// with the text as its name, which a screen reader speaks as it shows, and hides again a few
+// seconds later. Nothing is drawn. (Qt 6.4 has no announcement of its own.) A window that is not
+// shown says nothing.
+Item {
+    id: announcer
+
+    /// What is being said; empty once it has hidden again.
+    property string text
+
+    width: 1
+    height: 1
+    visible: false
+    Accessible.role: Accessible.Notification
+    Accessible.name: text
+    // Out of the tree while it has nothing to say. (Not while it is hidden: an ignored item tells
+    // nothing as it shows, and its ignored state would follow its visibility only after that.)
+    Accessible.ignored: text === ""
+
+    /// Says `words` now, also when they are the words said last.
+    function say(words) {
+        const window = announcer.Window.window
+        if (!words || !window || !window.visible)
+            return
+        visible = false
+        text = words
+        visible = true
+        shown.restart()
+    }
+
+    Timer {
+        id: shown
+        interval: 8000
+        onTriggered: {
+            announcer.visible = false
+            announcer.text = ""
+        }
+    }
+}
