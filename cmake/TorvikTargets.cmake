@@ -19,6 +19,7 @@ function(torvik_add_layer folder)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC torvik_options ${ARG_DEPS})
+    target_link_libraries(${target} PRIVATE torvik_fuzz_coverage)
   else()
     # A layer with headers only (or nothing yet) still takes part in the link graph.
     add_library(${target} INTERFACE)
@@ -97,9 +98,28 @@ function(torvik_add_unit_tests layer)
   target_link_libraries(${target} PRIVATE torvik_${layer} torvik_test_support ${ARG_DEPS}
     GTest::gtest GTest::gmock GTest::gtest_main)
   add_dependencies(torvik_unit_tests ${target})
-  gtest_discover_tests(${target}
-    PROPERTIES LABELS unit ENVIRONMENT "TORVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 60)
+  torvik_unit_test_processes(${target})
+endfunction()
+
+# torvik_unit_test_processes(<target>)
+# Registers a unit test executable with CTest, labelled "unit". By default each test is a test of
+# its own, run in a process of its own. With TORVIK_TEST_SHARDS set to N, the executable's tests
+# run as N tests instead, each a share of them in one process (GoogleTest's sharding): a
+# sanitizer's start costs most of a second, more than most unit tests take.
+function(torvik_unit_test_processes target)
+  set(environment "TORVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(NOT TORVIK_TEST_SHARDS)
+    gtest_discover_tests(${target} PROPERTIES LABELS unit ENVIRONMENT "${environment}"
+      DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  math(EXPR last "${TORVIK_TEST_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(name ${target}_shard_${index})
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES LABELS unit ENVIRONMENT
+      "${environment};GTEST_TOTAL_SHARDS=${TORVIK_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # torvik_add_fuzz_target(<name> SOURCE <file> DEPS <targets>...)
