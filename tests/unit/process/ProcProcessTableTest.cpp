@@ -132,16 +132,19 @@ TEST(ProcProcessTable, ListsWhatStartedAfterAMark) {
   const auto has = [](const std::vector<ProcessEntry>& entries, pid_t pid) {
     return std::any_of(entries.begin(), entries.end(), [pid](const ProcessEntry& e) { return e.pid == pid; });
   };
-  // Where the pid counter comes round between the mark and the listing (a short pid range on a
-  // busy machine), every process is listed, as it must be; a few tries see a window without that.
+  // A process started just before the mark has a lower pid than every later one, unless the pid
+  // counter comes round in between (a short pid range on a busy machine), when every process is
+  // listed, as it must be; a few tries see a window without that. (This test's own process may
+  // be older than the last time round and have a higher pid than the mark's.)
   bool olderLeftOut = false;
   for (int attempt = 0; attempt < 20 && !olderLeftOut; ++attempt) {
+    Spawned before({"/bin/sleep", "30"});
     const LaunchMark mark = table.launchMark();
     ASSERT_TRUE(mark.known);
     Spawned sleeper({"/bin/sleep", "30"});
     const auto since = table.processesSince(mark);
     EXPECT_TRUE(has(since, sleeper.child.pid())) << "what started after the mark is always listed";
-    olderLeftOut = !has(since, ::getpid());
+    olderLeftOut = !has(since, before.child.pid());
   }
   EXPECT_TRUE(olderLeftOut) << "older processes are left out when the pids only grew";
   EXPECT_TRUE(has(table.processesSince(LaunchMark{}), ::getpid()));
