@@ -355,22 +355,29 @@ YAMLEntry::make(std::string_view text, std::string_view section, std::string_vie
   located.name = std::string(entry);
   located.line = found->line;
   located.indent = found->indent;
+  // A tab anywhere in the entry's block refuses it, as it does the enabled switch: were only the
+  // first line below the entry looked at, taking that line out (an emptied `tools:`) would make
+  // the entry one the editors no longer take back.
   for (std::size_t i = found->line + 1; i < located.view.size(); ++i) {
     const std::string& line = located.view[i];
     if (!YAMLSwitch::isContentLine(line)) {
       continue;
     }
-    if (line.find('\t') != std::string::npos) {
-      return std::nullopt;
-    }
     const std::size_t indent = YAMLBlock::indent(line);
     if (indent <= located.indent) {
       break;
     }
-    located.childIndent = indent;
-    return located;
+    if (line.find('\t') != std::string::npos) {
+      return std::nullopt;
+    }
+    if (located.childIndent == 0) {
+      located.childIndent = indent;
+    }
   }
-  return std::nullopt; // nothing below the entry
+  if (located.childIndent == 0) {
+    return std::nullopt; // nothing below the entry
+  }
+  return located;
 }
 
 std::optional<YAMLEntry::ToolsField> YAMLEntry::toolsField() const {

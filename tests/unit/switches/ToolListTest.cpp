@@ -140,7 +140,9 @@ TEST(YAMLEntry, LocatesTheEntryAndItsChildIndentation) {
   EXPECT_EQ(found->indent, 2u);
   EXPECT_EQ(found->childIndent, 6u);
   for (const char* text : {"mcp_servers:\n  docs: {command: x}\n", "mcp_servers:\n\tdocs:\n    cmd: x\n",
-                           "mcp_servers:\n  docs:\n    cmd:\tx\n", "mcp_servers:\n  other:\n    x: 1\n"}) {
+                           "mcp_servers:\n  docs:\n    cmd:\tx\n", "mcp_servers:\n  other:\n    x: 1\n",
+                           // A tab further down the entry refuses it too, as the enabled switch does.
+                           "mcp_servers:\n  docs:\n    tools:\n      exclude: [a]\n    \"-\tenabled\": yes\n"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(YAMLEntry::make(text, "mcp_servers", "docs"));
   }
