@@ -5,6 +5,7 @@
 // says what may differ), which never refuses what the first one wrote.
 #include "FuzzEdits.h"
 #include "formats/MCPServersTOML.h"
+#include "support/EditResult.h"
 #include "support/SwitchRoundTrip.h"
 #include "switches/StrictTOML.h"
 #include "switches/TOMLList.h"
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const bool enabled : {false, true}) {
       if (const auto result = TOMLSwitch::setEnabled(enabled, name, text)) {
         fuzz::expectAtMostOneLineChanged(text, *result);
-        if (TOMLSwitch::setEnabled(enabled, name, *result) != *result) {
+        if (test::accepted(TOMLSwitch::setEnabled(enabled, name, *result)) != *result) {
           fuzz::fail();
         }
         if (strict && *result != text && !StrictTOML::switchedServer(text, *result, name, enabled)) {

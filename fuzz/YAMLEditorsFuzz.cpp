@@ -5,6 +5,7 @@
 // (support/SwitchRoundTrip.h says what may differ), which never refuses what the first one wrote.
 #include "FuzzEdits.h"
 #include "formats/YAMLBlock.h"
+#include "support/EditResult.h"
 #include "support/SwitchRoundTrip.h"
 #include "switches/StrictYAML.h"
 #include "switches/ToolSwitch.h"
@@ -85,7 +86,7 @@ void editLists(std::string_view text, bool strict, const std::string& section, c
     if (const auto excluded = entry->settingExclude(items)) {
       expectWithinEntry(*entry, *excluded);
       const auto again = YAMLEntry::make(*excluded, section, name);
-      const auto tools = again ? again->toolsField() : std::nullopt;
+      const auto tools = again ? test::accepted(again->toolsField()) : std::nullopt;
       if (!tools ||
           (items.empty() ? tools->exclude.has_value() : !tools->exclude || tools->exclude->items != items)) {
         fuzz::fail();
@@ -96,7 +97,7 @@ void editLists(std::string_view text, bool strict, const std::string& section, c
     if (const auto listed = entry->settingFlowList("available_tools", items)) {
       expectWithinEntry(*entry, *listed);
       const auto again = YAMLEntry::make(*listed, section, name);
-      const auto field = again ? again->flowListField("available_tools") : std::nullopt;
+      const auto field = again ? test::accepted(again->flowListField("available_tools")) : std::nullopt;
       if (!field || (field->items.value_or(std::vector<std::string>{}) != items)) {
         fuzz::fail();
       }
@@ -137,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const bool enabled : {false, true}) {
         if (const auto result = YAMLSwitch::setEnabled(enabled, name, section, text)) {
           fuzz::expectAtMostOneLineChanged(text, *result);
-          if (!entry || YAMLSwitch::setEnabled(enabled, name, section, *result) != *result) {
+          if (!entry || test::accepted(YAMLSwitch::setEnabled(enabled, name, section, *result)) != *result) {
             fuzz::fail();
           }
           expectWithinEntry(*entry, *result);
