@@ -1,8 +1,9 @@
 // Fuzzes the TOML enabled switch and the TOML list editor: an edit changes one line (or appends
 // a table), a repeated edit changes nothing more, and a written list reads back as written. And
 // whatever they write from a file a strict TOML reader (toml++) reads, that reader reads too, with
-// only the switched value changed. Every switch is undone by its opposite (support/SwitchRoundTrip.h
-// says what may differ), which never refuses what the first one wrote.
+// only the switched value changed. And torvik refuses rather than strands: a switch its planner
+// offers is undone by an opposite the planner offers too, which gives the text back
+// (support/SwitchRoundTrip.h says what may differ).
 #include "FuzzEdits.h"
 #include "formats/MCPServersTOML.h"
 #include "support/EditResult.h"

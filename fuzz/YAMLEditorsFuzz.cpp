@@ -1,8 +1,9 @@
 // Fuzzes the YAML enabled switch and the YAML list editors: an edit changes only lines of the
 // entry's own block, a repeated edit changes nothing more, and a written list reads back. And
 // whatever they write from a file a strict YAML reader (libyaml, a key twice refused) reads, that
-// reader reads too, with only the switched value changed. Every switch is undone by its opposite
-// (support/SwitchRoundTrip.h says what may differ), which never refuses what the first one wrote.
+// reader reads too, with only the switched value changed. And torvik refuses rather than strands:
+// a switch its planner offers is undone by an opposite the planner offers too, which gives the
+// text back (support/SwitchRoundTrip.h says what may differ).
 #include "FuzzEdits.h"
 #include "formats/YAMLBlock.h"
 #include "support/EditResult.h"

@@ -208,12 +208,15 @@ std::optional<EditRefusal> toolStep(const std::optional<std::string>& before,
   }
   const std::vector<std::string> tools = readAgainst(allTools, hide, show);
   const std::optional<Names> was = ToolSwitch::hidden(start, mechanism, server, tools);
-  const std::optional<Names> now = ToolSwitch::hidden(std::string(after), mechanism, server, tools);
-  if (!was || !now) {
+  if (!was) {
     return notUndone(start, after, server);
   }
-  const Names hidBy = namesWithout(*now, *was);
-  const Names shownBy = namesWithout(*was, *now);
+  // The step hid what was asked and not hidden yet, and showed what was asked and hidden (a name
+  // asked both ways is shown); its own check read them so in `after`.
+  const Names hidBy = namesWithout(namesWithout(hide, show), *was);
+  Names shownBy;
+  std::set_intersection(show.begin(), show.end(), was->begin(), was->end(),
+                        std::inserter(shownBy, shownBy.end()));
   // The opposite shows what the step hid and hides what it showed again.
   const ToolSwitch::Edit back =
       ToolSwitch::edited(std::string(after), mechanism, server, shownBy, hidBy, allTools);

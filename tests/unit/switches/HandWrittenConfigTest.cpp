@@ -228,6 +228,10 @@ const std::vector<Case>& cases() {
       {"Hermes, the tools list in braces", "Hermes", ".hermes/config.yaml",
        "mcp_servers:\n  docs:\n    command: npx\n    tools: {exclude: [a]}\n", Ask::hide,
        cannot("It found a mapping written in braces at `tools`, line 4.")},
+      {"Cursor, a server written twice", "Cursor", ".cursor/mcp.json",
+       "{\n  \"mcpServers\": {\n    \"docs\": {\"command\": \"npx\"},\n    \"docs\": {\"command\": "
+       "\"uvx\"}\n  }\n}\n",
+       Ask::off, cannot("It found a key written a second time at `docs`, line 4.")},
       {"OpenCode, a server written twice", "OpenCode", ".config/opencode/opencode.json",
        "{\n  \"mcp\": {\n    \"servers\": {\n      \"docs\": {\"command\": [\"npx\"]},\n      \"docs\": "
        "{\"command\": [\"uvx\"]}\n    }\n  }\n}\n",

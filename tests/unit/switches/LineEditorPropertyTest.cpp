@@ -1,7 +1,8 @@
 // Random edits of random TOML and YAML configs laid out as agents and their users write them,
 // checked against Python's tomllib and PyYAML: every result parses and only the edited key
-// changes. Tool names include every kind of character a server may use. And every switch is
-// undone by its opposite (support/SwitchRoundTrip.h says what may differ).
+// changes. Tool names include every kind of character a server may use. And every switch the
+// planners offer is undone by an opposite they offer too (support/SwitchRoundTrip.h says what may
+// differ).
 #include "FormatOracle.h"
 #include "support/EditResult.h"
 #include "support/SwitchRoundTrip.h"
