@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace torvik {
 
@@ -58,5 +60,17 @@ struct EditRefusal {
 
 /// The refusal of that kind at the key on the line given from 0 (as the editors count lines).
 EditRefusal refusalAt(EditRefusal::Kind kind, std::string_view key, std::size_t lineIndex);
+
+/// Why an edit was not made (a layer's own `Kind`), with what the editor or the check met and
+/// where, when it can say. It compares equal to its kind, so callers test it as they test the kind.
+template <class Kind> struct EditFailure {
+  Kind kind{};
+  std::optional<EditRefusal> refusal;
+
+  EditFailure(Kind why = Kind{}, std::optional<EditRefusal> met = std::nullopt)
+      : kind(why), refusal(std::move(met)) {}
+  bool operator==(Kind other) const { return kind == other; }
+  bool operator==(const EditFailure&) const = default;
+};
 
 } // namespace torvik

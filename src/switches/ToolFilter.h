@@ -16,21 +16,16 @@
 /// rewrite of the entry's `command` and `args` (every other byte of the file kept).
 namespace torvik::ToolFilter {
 
+/// Why an entry could not be rewritten.
+enum class FilterErrorKind : std::uint8_t {
+  cannotEdit, ///< the entry is not there in the expected shape, or the text cannot be edited
+  failedCheck ///< the edited text changed more than the entry's command and arguments
+};
+
 /// Why an entry could not be rewritten, with what was met and where, when that can be said.
-struct FilterError {
-  enum class Kind : std::uint8_t {
-    cannotEdit, ///< the entry is not there in the expected shape, or the text cannot be edited
-    failedCheck ///< the edited text changed more than the entry's command and arguments
-  };
-  using enum Kind;
-
-  Kind kind = cannotEdit;
-  std::optional<EditRefusal> refusal;
-
-  FilterError(Kind why = cannotEdit, std::optional<EditRefusal> met = std::nullopt)
-      : kind(why), refusal(std::move(met)) {}
-  bool operator==(Kind other) const { return kind == other; }
-  bool operator==(const FilterError&) const = default;
+struct FilterError : EditFailure<FilterErrorKind> {
+  using enum FilterErrorKind;
+  using EditFailure::EditFailure;
 };
 
 /// The new text, or why there is none.

@@ -31,24 +31,19 @@ namespace ToolSwitch {
 
 using Names = std::set<std::string>;
 
+/// Why an edit was not made.
+enum class ToolErrorKind : std::uint8_t {
+  cannotEdit,     ///< the file can't be read or changed safely in this mechanism
+  failedCheck,    ///< an edit was produced but did not pass the check
+  olderOpenCode,  ///< OpenCode's file uses the older layout, which has no setting for single tools
+  unreadSettings, ///< Claude Code's settings have comments or trailing commas, so it ignores them
+  unreadField     ///< a field of Claude Code's settings makes it ignore the file (`ignoredField`)
+};
+
 /// Why an edit was not made, with what the editor or the check met and where, when it can say.
-struct ToolError {
-  enum class Kind : std::uint8_t {
-    cannotEdit,     ///< the file can't be read or changed safely in this mechanism
-    failedCheck,    ///< an edit was produced but did not pass the check
-    olderOpenCode,  ///< OpenCode's file uses the older layout, which has no setting for single tools
-    unreadSettings, ///< Claude Code's settings have comments or trailing commas, so it ignores them
-    unreadField     ///< a field of Claude Code's settings makes it ignore the file (`ignoredField`)
-  };
-  using enum Kind;
-
-  Kind kind = cannotEdit;
-  std::optional<EditRefusal> refusal;
-
-  ToolError(Kind why = cannotEdit, std::optional<EditRefusal> met = std::nullopt)
-      : kind(why), refusal(std::move(met)) {}
-  bool operator==(Kind other) const { return kind == other; }
-  bool operator==(const ToolError&) const = default;
+struct ToolError : EditFailure<ToolErrorKind> {
+  using enum ToolErrorKind;
+  using EditFailure::EditFailure;
 };
 
 /// The new text, or why there is none.
