@@ -7,6 +7,7 @@
 #include "model/HideFileText.h"
 #include "platform/Paths.h"
 #include "switches/ParkedStoreWrite.h"
+#include "switches/SwitchUndo.h"
 #include "switches/ToolFilter.h"
 
 namespace torvik::FilterPlanner {
@@ -74,7 +75,11 @@ void setUpEntry(const Context& context,
                             FilterCommandLine::wrappedArguments(hideFile, found->command, found->arguments));
   }
   if (!edited) {
-    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label));
+    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label, edited.error().refusal));
+    return;
+  }
+  if (const auto refusal = SwitchUndo::filterStep(*text, *edited, key, config.name, true)) {
+    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label, refusal));
     return;
   }
   if (*edited != *text) {
@@ -145,7 +150,11 @@ void removeEntry(const Context& context,
   }
   ToolFilter::Edit edited = ToolFilter::unwrapped(*text, key, config.name);
   if (!edited) {
-    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label));
+    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label, edited.error().refusal));
+    return;
+  }
+  if (const auto refusal = SwitchUndo::filterStep(*text, *edited, key, config.name, false)) {
+    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label, refusal));
     return;
   }
   if (*edited != *text) {

@@ -2,6 +2,7 @@
 
 #include "discovery/ServerSwitch.h"
 #include "platform/Expected.h"
+#include "switches/EditRefusal.h"
 #include "switches/JSONSpanEditor.h"
 
 #include <optional>
@@ -17,8 +18,8 @@ namespace torvik::ServerSwitch {
 /// Why an edit was not made.
 struct SwitchError {
   enum class Kind : unsigned char {
-    cannotEdit,     ///< the text does not have the shape the edit needs
-    failedCheck,    ///< the edited text did not verify
+    cannotEdit,     ///< the text does not have the shape the edit needs (`refusal` may say why)
+    failedCheck,    ///< the edited text did not verify (`refusal` may say why)
     spanEditor,     ///< the span editor refused a step (`editor` says why)
     unreadSettings, ///< Claude Code's settings have comments or trailing commas, so it ignores them
     unreadField,    ///< a field of Claude Code's settings is not of the shape it reads (`field`)
@@ -27,14 +28,20 @@ struct SwitchError {
   Kind kind = Kind::cannotEdit;
   JSONSpanEditor::EditError editor;
   UnreadField field;
+  std::optional<EditRefusal> refusal; ///< what the editor or the check met, and where
 
-  static SwitchError cannotEdit() { return {Kind::cannotEdit, {}, {}}; }
-  static SwitchError failedCheck() { return {Kind::failedCheck, {}, {}}; }
-  static SwitchError unreadSettings() { return {Kind::unreadSettings, {}, {}}; }
-  static SwitchError unreadField(UnreadField field) { return {Kind::unreadField, {}, std::move(field)}; }
-  static SwitchError unreadList(std::string list) { return {Kind::unreadList, {}, {std::move(list), {}}}; }
+  static SwitchError cannotEdit() { return {Kind::cannotEdit, {}, {}, {}}; }
+  static SwitchError refused(EditRefusal refusal) { return {Kind::cannotEdit, {}, {}, std::move(refusal)}; }
+  static SwitchError failedCheck(std::optional<EditRefusal> refusal = std::nullopt) {
+    return {Kind::failedCheck, {}, {}, std::move(refusal)};
+  }
+  static SwitchError unreadSettings() { return {Kind::unreadSettings, {}, {}, {}}; }
+  static SwitchError unreadField(UnreadField field) { return {Kind::unreadField, {}, std::move(field), {}}; }
+  static SwitchError unreadList(std::string list) {
+    return {Kind::unreadList, {}, {std::move(list), {}}, {}};
+  }
   static SwitchError spanEditor(JSONSpanEditor::EditError error) {
-    return {Kind::spanEditor, std::move(error), {}};
+    return {Kind::spanEditor, std::move(error), {}, {}};
   }
   bool operator==(const SwitchError&) const = default;
 };

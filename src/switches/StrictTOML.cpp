@@ -126,6 +126,25 @@ bool reads(std::string_view text) {
   return parsed(text).has_value();
 }
 
+std::optional<EditRefusal> refusal(std::string_view text) {
+  try {
+    (void)toml::parse(text);
+    return std::nullopt;
+  } catch (const toml::parse_error& error) {
+    const std::size_t line = error.source().begin.line;
+    // The reader names a key it will not take twice in quotes: "cannot redefine existing … 'x'".
+    const std::string_view description = error.description();
+    const std::size_t redefine = description.find("redefine");
+    const std::size_t open = redefine != std::string_view::npos ? description.find('\'', redefine) : redefine;
+    const std::size_t close = open != std::string_view::npos ? description.find('\'', open + 1) : open;
+    if (close != std::string_view::npos) {
+      return EditRefusal{EditRefusal::Kind::duplicateKey,
+                         std::string(description.substr(open + 1, close - open - 1)), line};
+    }
+    return EditRefusal{EditRefusal::Kind::notTOML, {}, line};
+  }
+}
+
 bool switchedServer(std::string_view before, std::string_view after, std::string_view server, bool turnOn) {
   std::optional<toml::table> old = parsed(before);
   std::optional<toml::table> now = parsed(after);

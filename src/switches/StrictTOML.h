@@ -1,5 +1,7 @@
 #pragma once
 
+#include "switches/EditRefusal.h"
+
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +17,10 @@ namespace torvik::StrictTOML {
 
 /// True when the text reads as TOML 1.0.
 bool reads(std::string_view text);
+
+/// Why the text does not read as TOML 1.0 (a key written twice, named, or where the reader
+/// stops), with the line; nothing when it reads.
+std::optional<EditRefusal> refusal(std::string_view text);
 
 /// True when both texts read and `after` is `before` with only the `enabled` of the server's
 /// table `[mcp_servers.<server>]` changed: false to turn it off, true or absent to turn it on.

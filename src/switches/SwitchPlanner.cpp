@@ -3,9 +3,11 @@
 #include "discovery/ParkedStore.h"
 #include "discovery/ServerSwitch.h"
 #include "model/AgentBadge.h"
+#include "switches/CheckRefusal.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/ServerSwitchCheck.h"
 #include "switches/ServerSwitchEdits.h"
+#include "switches/SwitchUndo.h"
 #include "switches/TOMLSwitch.h"
 #include "switches/YAMLSwitch.h"
 
@@ -42,6 +44,11 @@ struct FileResult {
 
 Unexpected<SwitchError> cannotEdit() {
   return Unexpected(SwitchError::cannotEdit());
+}
+
+/// The refusal of a step whose file is missing or could not be read.
+Unexpected<SwitchError> unreadFile() {
+  return Unexpected(SwitchError::refused({EditRefusal::Kind::unreadFile, {}, 0}));
 }
 
 void appendOnce(std::vector<std::string>& list, const std::string& value) {
@@ -100,6 +107,14 @@ SwitchMechanism effectiveMechanism(const Step& step,
     return step.mechanism;
   }
   return SwitchMechanism::park(step.mechanism.key());
+}
+
+/// A line editor's text, or its refusal.
+Edit lineEdit(Expected<std::string, EditRefusal> edited) {
+  if (!edited) {
+    return Unexpected(SwitchError::refused(std::move(edited).error()));
+  }
+  return std::move(*edited);
 }
 
 Edit passed(JSONSpanEditor::Edited edited) {
@@ -203,23 +218,29 @@ Edit applyStep(const std::optional<std::string>& text,
   case Kind::claudeDeny:
     return ServerSwitch::claudeDeny(text.value_or("{}\n"), step.name, turnOn);
   case Kind::openCode:
-    return text ? ServerSwitch::openCode(*text, step.name, turnOn) : cannotEdit();
+    return text ? ServerSwitch::openCode(*text, step.name, turnOn) : unreadFile();
   case Kind::jsonDisabled:
-    return text ? ServerSwitch::jsonDisabled(*text, step.name, turnOn) : cannotEdit();
+    return text ? ServerSwitch::jsonDisabled(*text, step.name, turnOn) : unreadFile();
   case Kind::park:
-    return text ? ServerSwitch::park(*text, step.name, turnOn, mechanism.key()) : cannotEdit();
-  case Kind::toml: {
-    std::optional<std::string> edited =
-        text ? TOMLSwitch::setEnabled(turnOn, step.name, *text) : std::nullopt;
-    return edited ? Edit(std::move(*edited)) : cannotEdit();
-  }
-  case Kind::yaml: {
-    std::optional<std::string> edited =
-        text ? YAMLSwitch::setEnabled(turnOn, step.name, mechanism.section(), *text) : std::nullopt;
-    return edited ? Edit(std::move(*edited)) : cannotEdit();
-  }
+    return text ? ServerSwitch::park(*text, step.name, turnOn, mechanism.key()) : unreadFile();
+  case Kind::toml:
+    return text ? lineEdit(TOMLSwitch::setEnabled(turnOn, step.name, *text)) : unreadFile();
+  case Kind::yaml:
+    return text ? lineEdit(YAMLSwitch::setEnabled(turnOn, step.name, mechanism.section(), *text))
+                : unreadFile();
   }
   return cannotEdit();
+}
+
+CheckRefusal::Format entryFormat(const SwitchMechanism& mechanism) {
+  switch (mechanism.kind()) {
+  case Kind::toml:
+    return CheckRefusal::Format::toml;
+  case Kind::yaml:
+    return CheckRefusal::Format::yaml;
+  default:
+    return CheckRefusal::Format::json;
+  }
 }
 
 /// Runs the file's steps one after another on the text; the first failure ends it.
@@ -254,7 +275,13 @@ Expected<FileResult, SwitchError> planFile(const TargetFile& file,
           !ServerSwitch::claudeReadsSwitched(*edited, step.name, turnOn)) {
         return Unexpected(SwitchError::unreadList("deniedMcpServers"));
       }
-      return Unexpected(SwitchError::failedCheck());
+      return Unexpected(
+          SwitchError::failedCheck(CheckRefusal::of(current.value_or(""), *edited, entryFormat(mechanism))));
+    }
+    // Every step is undone by its opposite: what it cannot give back is not written.
+    if (std::optional<EditRefusal> refusal =
+            SwitchUndo::serverStep(current.value_or(""), *edited, mechanism, step.name, turnOn)) {
+      return Unexpected(SwitchError::refused(std::move(*refusal)));
     }
     current = std::move(*edited);
   }
@@ -304,7 +331,7 @@ problemLine(const SwitchError& error, const std::string& label, const std::strin
   case SwitchError::Kind::unreadList:
     return unreadListProblem(label, error.field.name, server, turnOn);
   default:
-    return cannotChangeProblem(label);
+    return cannotChangeProblem(label, error.refusal);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "discovery/SwitchMechanism.h"
 #include "model/ServerConfig.h"
 #include "model/SwitchPlan.h"
+#include "switches/EditRefusal.h"
 
 #include <filesystem>
 #include <functional>
@@ -54,8 +55,10 @@ std::vector<std::string> plainDiff(const std::optional<std::string>& before, std
 /// missing, unreadable or not UTF-8.
 std::optional<std::string> readText(const std::string& path);
 
-/// The problem line of a file left alone, naming the agent by its display label.
-std::string cannotChangeProblem(std::string_view displayLabel);
+/// The problem line of a file left alone, naming the agent by its display label, and then what
+/// the editor or the check met and where, when it says.
+std::string cannotChangeProblem(std::string_view displayLabel,
+                                const std::optional<EditRefusal>& refusal = std::nullopt);
 
 /// The problem line of Claude Code's settings file left alone because Claude Code ignores it: it
 /// has comments or trailing commas, so a deny rule there would change nothing.

@@ -105,8 +105,13 @@ std::optional<std::string> readText(const std::string& path) {
   return std::move(*bytes);
 }
 
-std::string cannotChangeProblem(std::string_view displayLabel) {
-  return std::string(displayLabel) + ": torvik can't change its file safely, so it is left alone.";
+std::string cannotChangeProblem(std::string_view displayLabel, const std::optional<EditRefusal>& refusal) {
+  std::string line =
+      std::string(displayLabel) + ": torvik can't change its file safely, so it is left alone.";
+  if (refusal) {
+    line += " " + refusal->sentence();
+  }
+  return line;
 }
 
 std::string unreadSettingsProblem(std::string_view displayLabel) {
@@ -116,8 +121,10 @@ std::string unreadSettingsProblem(std::string_view displayLabel) {
 }
 
 std::string unreadFieldProblem(std::string_view displayLabel, const ServerSwitch::UnreadField& field) {
-  return std::string(displayLabel) + ": its settings file has a " + field.name + " that is not " +
-         field.expected + ", which Claude Code does not read, so it is left alone.";
+  const bool vowel = !field.name.empty() &&
+                     std::string_view("aeiouAEIOU").find(field.name.front()) != std::string_view::npos;
+  return std::string(displayLabel) + ": its settings file has " + (vowel ? "an `" : "a `") + field.name +
+         "` value that is not " + field.expected + ", which Claude Code does not read, so it is left alone.";
 }
 
 std::string unreadListProblem(std::string_view displayLabel,

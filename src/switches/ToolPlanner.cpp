@@ -3,6 +3,7 @@
 #include "discovery/ServerSwitch.h"
 #include "model/AgentBadge.h"
 #include "platform/Json.h"
+#include "switches/SwitchUndo.h"
 
 #include <algorithm>
 
@@ -68,7 +69,7 @@ problemLine(ToolSwitch::ToolError error, const std::string& label, const std::op
       return SwitchPlanner::unreadFieldProblem(label, *field);
     }
   }
-  return SwitchPlanner::cannotChangeProblem(label);
+  return SwitchPlanner::cannotChangeProblem(label, error.refusal);
 }
 
 } // namespace
@@ -124,6 +125,12 @@ SwitchPlan plan(const std::string& server,
           ToolSwitch::edited(text, step.mechanism, step.name, hideSet, showSet, step.tools);
       if (!edited) {
         failure = edited.error();
+        break;
+      }
+      // Every step is undone by its opposite: what it cannot give back is not written.
+      if (std::optional<EditRefusal> refusal =
+              SwitchUndo::toolStep(text, *edited, step.mechanism, step.name, hideSet, showSet, step.tools)) {
+        failure = ToolSwitch::ToolError(ToolSwitch::ToolError::cannotEdit, std::move(refusal));
         break;
       }
       text = std::move(*edited);

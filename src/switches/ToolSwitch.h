@@ -2,6 +2,7 @@
 
 #include "formats/YAMLBlock.h"
 #include "platform/Expected.h"
+#include "switches/EditRefusal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,12 +32,18 @@ namespace ToolSwitch {
 using Names = std::set<std::string>;
 
 /// Why an edit was not made.
-enum class ToolError : std::uint8_t {
+enum class ToolErrorKind : std::uint8_t {
   cannotEdit,     ///< the file can't be read or changed safely in this mechanism
   failedCheck,    ///< an edit was produced but did not pass the check
   olderOpenCode,  ///< OpenCode's file uses the older layout, which has no setting for single tools
   unreadSettings, ///< Claude Code's settings have comments or trailing commas, so it ignores them
   unreadField     ///< a field of Claude Code's settings makes it ignore the file (`ignoredField`)
+};
+
+/// Why an edit was not made, with what the editor or the check met and where, when it can say.
+struct ToolError : EditFailure<ToolErrorKind> {
+  using enum ToolErrorKind;
+  using EditFailure::EditFailure;
 };
 
 /// The new text, or why there is none.

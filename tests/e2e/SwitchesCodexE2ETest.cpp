@@ -3,6 +3,7 @@
 // tool names, awkward characters included; and the plans work on a config Codex wrote itself.
 #include "discovery/ConfigDiscovery.h"
 #include "platform/Json.h"
+#include "support/EditResult.h"
 #include "support/TempHome.h"
 #include "switches/SwitchPlanner.h"
 #include "switches/SwitchWriter.h"
@@ -77,16 +78,16 @@ TEST_F(CodexConfig, TurnsServersOffAndOnAsCodexReadsThem) {
   const json docsBefore = codexGet("my docs");
   ASSERT_EQ(codexGet("github").value("enabled", false), true);
 
-  apply(TOMLSwitch::setEnabled(false, "github", home.read(".codex/config.toml")));
+  apply(test::accepted(TOMLSwitch::setEnabled(false, "github", home.read(".codex/config.toml"))));
   json github = codexGet("github");
   EXPECT_EQ(github.value("enabled", true), false);
   EXPECT_EQ(github["transport"]["env"], (json{{"ENABLED", "false"}, {"GITHUB_TOKEN", "ghp_example"}}));
   EXPECT_EQ(codexGet("my docs"), docsBefore);
 
-  apply(TOMLSwitch::setEnabled(false, "my docs", home.read(".codex/config.toml")));
+  apply(test::accepted(TOMLSwitch::setEnabled(false, "my docs", home.read(".codex/config.toml"))));
   EXPECT_EQ(codexGet("my docs").value("enabled", true), false);
 
-  apply(TOMLSwitch::setEnabled(true, "github", home.read(".codex/config.toml")));
+  apply(test::accepted(TOMLSwitch::setEnabled(true, "github", home.read(".codex/config.toml"))));
   EXPECT_EQ(codexGet("github").value("enabled", false), true);
 }
 
@@ -95,10 +96,11 @@ TEST_F(CodexConfig, HiddenToolNamesReachCodexExactly) {
   const std::vector<std::string> names{"create_issue", "q\"uote", "back\\slash", "tab\there",
                                        "line\nfeed",   "del\x7F", "caf\xC3\xA9", "\xF0\x9F\x98\x80"};
   const std::vector<std::string> table{"mcp_servers", "github"};
-  apply(TOMLList::set(names, home.read(".codex/config.toml"), table, "disabled_tools", false));
+  apply(
+      test::accepted(TOMLList::set(names, home.read(".codex/config.toml"), table, "disabled_tools", false)));
   EXPECT_EQ(codexGet("github")["disabled_tools"], json(names));
 
-  apply(TOMLList::set({}, home.read(".codex/config.toml"), table, "disabled_tools", false));
+  apply(test::accepted(TOMLList::set({}, home.read(".codex/config.toml"), table, "disabled_tools", false)));
   EXPECT_TRUE(codexGet("github")["disabled_tools"].is_null());
 }
 

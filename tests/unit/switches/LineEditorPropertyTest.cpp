@@ -1,8 +1,10 @@
 // Random edits of random TOML and YAML configs laid out as agents and their users write them,
 // checked against Python's tomllib and PyYAML: every result parses and only the edited key
-// changes. Tool names include every kind of character a server may use. And every switch is
-// undone by its opposite (support/SwitchRoundTrip.h says what may differ).
+// changes. Tool names include every kind of character a server may use. And every switch the
+// planners offer is undone by an opposite they offer too (support/SwitchRoundTrip.h says what may
+// differ).
 #include "FormatOracle.h"
+#include "support/EditResult.h"
 #include "support/SwitchRoundTrip.h"
 #include "switches/TOMLList.h"
 #include "switches/TOMLSwitch.h"
@@ -225,16 +227,16 @@ TEST(LineEditorProperty, RandomTOMLEditsChangeOnlyTheEditedKey) {
     case 0: {
       const bool enabled = random.chance(0.5);
       edit.update({{"op", "enabled"}, {"enabled", enabled}});
-      after = TOMLSwitch::setEnabled(enabled, name, before);
+      after = test::accepted(TOMLSwitch::setEnabled(enabled, name, before));
       break;
     }
     case 1:
       edit["op"] = "disabledTools";
-      after = TOMLList::set(items, before, {"mcp_servers", name}, "disabled_tools", false);
+      after = test::accepted(TOMLList::set(items, before, {"mcp_servers", name}, "disabled_tools", false));
       break;
     default:
       edit["op"] = "disabledMcpTools";
-      after = TOMLList::set(items, before, {"disabled_mcp_tools"}, name, true);
+      after = test::accepted(TOMLList::set(items, before, {"disabled_mcp_tools"}, name, true));
       declared = true;
     }
     ASSERT_EQ(after.has_value(), declared) << before << "\n" << edit.dump();
@@ -257,22 +259,22 @@ TEST(LineEditorProperty, RandomYAMLEditsChangeOnlyTheEditedKey) {
     const std::vector<std::string> items = random.toolNames();
     nlohmann::json edit = {
         {"section", section}, {"entry", name}, {"items", items}, {"key", "available_tools"}};
-    const std::optional<YAMLEntry> entry = YAMLEntry::make(before, section, name);
+    const std::optional<YAMLEntry> entry = test::accepted(YAMLEntry::make(before, section, name));
     std::optional<std::string> after;
     switch (random.pick(3)) {
     case 0: {
       const bool enabled = random.chance(0.5);
       edit.update({{"op", "enabled"}, {"enabled", enabled}});
-      after = YAMLSwitch::setEnabled(enabled, name, section, before);
+      after = test::accepted(YAMLSwitch::setEnabled(enabled, name, section, before));
       break;
     }
     case 1:
       edit["op"] = "exclude";
-      after = entry ? entry->settingExclude(items) : std::nullopt;
+      after = entry ? test::accepted(entry->settingExclude(items)) : std::nullopt;
       break;
     default:
       edit["op"] = "flowList";
-      after = entry ? entry->settingFlowList("available_tools", items) : std::nullopt;
+      after = entry ? test::accepted(entry->settingFlowList("available_tools", items)) : std::nullopt;
     }
     ASSERT_EQ(after.has_value(), entry.has_value()) << before << "\n" << edit.dump();
     if (after) {
@@ -361,7 +363,7 @@ TEST(LineEditorProperty, RandomYAMLSwitchesAreUndoneByTheirOpposites) {
     const std::string section = random.chance(0.5) ? "mcp_servers" : "extensions";
     const std::string before = yamlDocument(random, section, random.chance(0.3) ? "\r\n" : "\n");
     const std::string name = random.pickOf(kServers);
-    const bool declared = YAMLEntry::make(before, section, name).has_value();
+    const bool declared = test::accepted(YAMLEntry::make(before, section, name)).has_value();
     if (random.chance(0.5)) {
       const bool first = random.chance(0.5);
       const test::RoundTrip trip = test::yamlEnabledRoundTrip(before, section, name, first);

@@ -179,9 +179,11 @@ TEST_F(SwitchPlannerTest, AgentsWithoutASwitchAreSkippedOnceEachAndFailuresArePr
                                   config("reg:Hermes:github", "github", "Hermes", "/missing.yaml")},
                                  false);
   EXPECT_EQ(result.skipped, (std::vector<std::string>{"Cursor", "Continue"}));
-  EXPECT_EQ(result.problems,
-            (std::vector<std::string>{"OpenCode: torvik can't change its file safely, so it is left alone.",
-                                      "Hermes: torvik can't change its file safely, so it is left alone."}));
+  EXPECT_EQ(result.problems, (std::vector<std::string>{
+                                 "OpenCode: torvik can't change its file safely, so it is left alone. It "
+                                 "found text that does not read as JSON.",
+                                 "Hermes: torvik can't change its file safely, so it is left alone. It "
+                                 "could not read the file."}));
   EXPECT_TRUE(result.changes.empty());
 }
 
@@ -207,9 +209,12 @@ TEST_F(SwitchPlannerTest, AConfigFileGoneSinceDiscoveryIsAProblemForEveryKindOfS
     const SwitchPlan result = plan(
         {config(std::string("reg:") + c.agent + ":github", "github", c.agent, path, c.turnOn)}, c.turnOn);
     EXPECT_TRUE(result.changes.empty());
+    // The refusal says why, where the step knows it: the file could not be read.
+    const std::string why = std::string(c.agent) == "Cursor" ? "" : " It could not read the file.";
     EXPECT_EQ(result.problems, std::vector<std::string>{AgentBadge::displayLabel(c.agent) +
                                                         ": torvik can't change its file safely, so it is "
-                                                        "left alone."});
+                                                        "left alone." +
+                                                        why});
   }
 }
 

@@ -120,7 +120,8 @@ TEST_F(ToolPlannerTest, FailingFilesBecomeProblemsAndTheRestIsStillPlanned) {
   EXPECT_EQ(result.problems, (std::vector<std::string>{
                                  "OpenCode: its file uses the older layout, which has no setting for hiding "
                                  "single tools, so it is left alone.",
-                                 "Hermes: torvik can't change its file safely, so it is left alone."}));
+                                 "Hermes: torvik can't change its file safely, so it is left alone. It could "
+                                 "not read the file."}));
   ASSERT_EQ(result.changes.size(), 1u);
   EXPECT_EQ(result.changes[0].path, "/grok.toml");
   EXPECT_FALSE(result.turnOn); // hide and show both given: counts as hiding

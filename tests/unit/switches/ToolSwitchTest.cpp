@@ -19,7 +19,8 @@ std::string edit(const std::optional<std::string>& text,
                  const Names& show = {},
                  const std::vector<std::string>& tools = kTools) {
   const ToolSwitch::Edit result = ToolSwitch::edited(text, mechanism, "github", hide, show, tools);
-  EXPECT_TRUE(result.has_value()) << (result ? 0 : static_cast<int>(result.error()));
+  EXPECT_TRUE(result.has_value()) << (result ? std::string()
+                                             : result.error().refusal.value_or(EditRefusal{}).sentence());
   return result ? *result : std::string();
 }
 
@@ -30,7 +31,7 @@ ToolError failure(const std::optional<std::string>& text,
                   const std::vector<std::string>& tools = kTools) {
   const ToolSwitch::Edit result = ToolSwitch::edited(text, mechanism, "github", hide, show, tools);
   EXPECT_FALSE(result.has_value()) << *result;
-  return result ? ToolError::cannotEdit : result.error();
+  return result ? ToolError(ToolError::cannotEdit) : result.error();
 }
 
 std::optional<Names> hidden(const std::optional<std::string>& text, ToolMechanism mechanism) {
@@ -218,7 +219,7 @@ TEST(ToolSwitchDeny, RuleListsOfAnotherShapeAreLeftAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(failure(c.text, c.mechanism, {"search"}), c.error);
+    EXPECT_EQ(failure(c.text, c.mechanism, {"search"}).kind, c.error.kind);
   }
 }
 
