@@ -16,6 +16,18 @@ struct Place {
   bool operator==(const Place&) const = default;
 };
 
+/// The lines a parked entry stood on besides its value, so that it goes back byte for byte.
+struct Lines {
+  /// From the start of its first line up to its value: the blank and comment lines just above it,
+  /// its indentation, its key and the colon, as written.
+  std::string lead;
+  /// After its value up to the end of the line it ends on, line break included: a comment there,
+  /// without the comma that parted it from the member after it.
+  std::string trail;
+
+  bool operator==(const Lines&) const = default;
+};
+
 } // namespace ParkedStore
 
 /// A change to the parked store that belongs to one file edit.
@@ -26,6 +38,8 @@ struct ParkedEdit {
   /// Present: store this exact entry text (it leaves the config); absent: remove it from the store.
   std::optional<std::string> raw;
   ParkedStore::Place place;
+  /// The lines it stood on, when it stood on lines of its own (stored with it).
+  std::optional<ParkedStore::Lines> lines = std::nullopt;
 
   bool operator==(const ParkedEdit&) const = default;
 };

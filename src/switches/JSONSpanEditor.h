@@ -76,6 +76,37 @@ removeMember(std::string_view text, const Path& objectPath, std::string_view key
 Expected<Removal, EditError>
 removeMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
 
+/// A member cut out together with the lines it stood on.
+struct LineCut {
+  std::string text;      ///< the text without it
+  std::string lead;      ///< its first line up to its value: blank and comment lines above it, its key
+  std::string valueText; ///< its value exactly as written
+  std::string trail;     ///< the rest of its last line after the comma that parted it from the next one
+};
+
+/// Removes the first member with the key together with the lines it stands on: from the line
+/// after the previous member's (or after the object's opening line), so the blank and comment
+/// lines just above it go with it, to the end of the line its value ends on, so a comment after it
+/// goes too. Its comma goes with it; a last member takes the comma of the member before it. The
+/// cut can be put back between the same neighbours, in any order with other such cuts, by
+/// `putMemberLines`. Nothing when the member does not stand on lines of its own, or its comma, or
+/// that of the member before a last one, is not written right after its value.
+std::optional<LineCut>
+cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
+
+/// Puts lines cut by `cutMemberLines` back (`lead`, `valueText` and `trail` as cut): before the
+/// member `before`, which `after` must directly follow when given (or which must be the first
+/// member), at the start of its lines; without `before`, after the member `after`, which must be
+/// the last one (or into an object without members when both are absent), and that member gets
+/// the comma it lost. Nothing when that place does not begin a line of its own.
+Edited putMemberLines(std::string_view text,
+                      const Path& objectPath,
+                      std::string_view lead,
+                      std::string_view valueText,
+                      std::string_view trail,
+                      const std::optional<std::string>& after,
+                      const std::optional<std::string>& before);
+
 /// Replaces the value of the first member with the key, or inserts the member when it is absent.
 Edited
 setMember(std::string_view text, const Path& objectPath, std::string_view key, std::string_view valueText);

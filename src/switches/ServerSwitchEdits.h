@@ -22,11 +22,13 @@ struct SwitchError {
     spanEditor,     ///< the span editor refused a step (`editor` says why)
     unreadSettings, ///< Claude Code's settings have comments or trailing commas, so it ignores them
     unreadField,    ///< a field of Claude Code's settings is not of the shape it reads (`field`)
-    unreadList      ///< after the edit, the list (`field.name`) would not read the server as asked
+    unreadList,     ///< after the edit, the list (`field.name`) would not read the server as asked
+    refused         ///< the switch would not hold as asked; `reason` says why
   };
   Kind kind = Kind::cannotEdit;
   JSONSpanEditor::EditError editor;
   UnreadField field;
+  std::string reason{}; ///< of `refused`: the words that follow the agent's name in the problem line
 
   static SwitchError cannotEdit() { return {Kind::cannotEdit, {}, {}}; }
   static SwitchError failedCheck() { return {Kind::failedCheck, {}, {}}; }
@@ -36,6 +38,7 @@ struct SwitchError {
   static SwitchError spanEditor(JSONSpanEditor::EditError error) {
     return {Kind::spanEditor, std::move(error), {}};
   }
+  static SwitchError refused(std::string why) { return {Kind::refused, {}, {}, std::move(why)}; }
   bool operator==(const SwitchError&) const = default;
 };
 

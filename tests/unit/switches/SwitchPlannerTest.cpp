@@ -86,7 +86,8 @@ TEST_F(SwitchPlannerTest, OneEntryIsSwitchedOncePerFileAndANameInOtherCaseIsASec
   EXPECT_EQ(result.changes[0].parked[0],
             (ParkedEdit{"Cursor", "/c.json", "github", "{\"command\": \"a\"}", {std::nullopt, "GitHub"}}));
   EXPECT_EQ(result.changes[0].parked[1].name, "GitHub");
-  EXPECT_EQ(result.changes[0].parked[1].place, (ParkedStore::Place{std::nullopt, std::nullopt}));
+  // Its place counts "github", parked a step before it.
+  EXPECT_EQ(result.changes[0].parked[1].place, (ParkedStore::Place{"github", std::nullopt}));
   EXPECT_EQ(result.changes[0].diff, (std::vector<std::string>{"- \"mcpServers\": { \"github\": {\u2026} }",
                                                               "+ torvik/parked/cursor.json: \"github\""}));
   EXPECT_EQ(result.changes[0].what,
@@ -237,8 +238,8 @@ TEST_F(SwitchPlannerTest, AStoredEntryGoesBackEvenWhenItsServersObjectIsGoneButN
 }
 
 TEST_F(SwitchPlannerTest, TheTitleCountsTheAgentsOfAllChanges) {
-  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {}}}";
-  files.texts["/w.json"] = "{\"mcpServers\": {\"github\": {}}}";
+  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
+  files.texts["/w.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
   const SwitchPlan both = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json"),
                                 config("reg:Windsurf:github", "github", "Windsurf", "/w.json")},
                                false);
@@ -249,7 +250,7 @@ TEST_F(SwitchPlannerTest, TheTitleCountsTheAgentsOfAllChanges) {
 }
 
 TEST_F(SwitchPlannerTest, TheWhenPhraseFollowsWhetherTheAgentsAppRuns) {
-  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {}}}";
+  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
   const auto cursorRuns = [](std::string_view agent) { return agent == "Cursor"; };
   EXPECT_EQ(
       plan({config("reg:Cursor:github", "github", "Cursor", "/c.json")}, false, cursorRuns).changes[0].when,

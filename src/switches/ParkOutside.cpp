@@ -1,0 +1,342 @@
+#include "switches/ParkOutside.h"
+
+#include "discovery/JSONConfigShape.h"
+#include "discovery/ParkedEntries.h"
+#include "discovery/ServerSwitch.h"
+#include "switches/JSONSpanEditor.h"
+#include "switches/ServerSwitchCheck.h"
+
+#include <algorithm>
+
+namespace torvik::ParkOutside {
+
+namespace {
+
+using ServerSwitch::SwitchError;
+
+/// Where a parked entry goes among the names placed so far: before the neighbour it had after it,
+/// else after the one it had before it; nothing while neither is placed.
+std::optional<std::size_t> slotFor(const std::vector<std::string>& names, const ParkedStore::Place& place) {
+  const auto find = [&names](const std::optional<std::string>& key) -> std::optional<std::size_t> {
+    const auto at = key ? std::find(names.begin(), names.end(), *key) : names.end();
+    return at == names.end() ? std::nullopt : std::optional(static_cast<std::size_t>(at - names.begin()));
+  };
+  if (const std::optional<std::size_t> next = find(place.before)) {
+    return *next;
+  }
+  if (const std::optional<std::size_t> previous = find(place.after)) {
+    return *previous + 1;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> keysOf(const JSONSpan& object) {
+  std::vector<std::string> keys;
+  keys.reserve(object.members.size());
+  for (const JSONSpan::Member& member : object.members) {
+    keys.push_back(member.key);
+  }
+  return keys;
+}
+
+/// The file's members next to the entry among `names` (which holds the entry), skipping the
+/// parked ones: the place the entry goes back to in the file as it is now.
+ParkedStore::Place inFile(const std::vector<std::string>& names,
+                          const std::vector<std::string>& fileKeys,
+                          const std::string& name) {
+  const auto inText = [&fileKeys](const std::string& key) {
+    return std::find(fileKeys.begin(), fileKeys.end(), key) != fileKeys.end();
+  };
+  const auto at = std::find(names.begin(), names.end(), name);
+  ParkedStore::Place place;
+  for (auto it = at; it != names.begin();) {
+    if (inText(*--it)) {
+      place.after = *it;
+      break;
+    }
+  }
+  for (auto it = at == names.end() ? at : std::next(at); it != names.end(); ++it) {
+    if (inText(*it)) {
+      place.before = *it;
+      break;
+    }
+  }
+  return place;
+}
+
+bool holdsComment(const ParkedStore::Lines& lines) {
+  for (const std::string* part : {&lines.lead, &lines.trail}) {
+    if (part->find("//") != std::string::npos || part->find("/*") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string recordWords(const std::string& storePath) {
+  return "torvik's record of the servers it turned off there, " + storePath + ",";
+}
+
+constexpr const char* kOffNote =
+    "Turning it on again puts it back, but the comments and spacing around it may "
+    "not come back exactly as they are.";
+constexpr const char* kOnNote =
+    "The comments that stood beside it do not come back: the lines around it changed "
+    "since it was turned off.";
+
+} // namespace
+
+std::vector<std::string> order(const std::vector<std::string>& fileKeys, const Parked& parked) {
+  std::vector<std::string> names;
+  for (const std::string& key : fileKeys) {
+    if (std::find(names.begin(), names.end(), key) == names.end()) {
+      names.push_back(key);
+    }
+  }
+  std::vector<std::string> pending;
+  for (const auto& [name, entry] : parked) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      pending.push_back(name);
+    }
+  }
+  // Each pass places the entries whose neighbours are placed; one parked next to another that is
+  // parked too waits for it.
+  for (bool placed = true; placed && !pending.empty();) {
+    placed = false;
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (const std::optional<std::size_t> slot = slotFor(names, parked.at(*it).place)) {
+        names.insert(names.begin() + static_cast<std::ptrdiff_t>(*slot), *it);
+        it = pending.erase(it);
+        placed = true;
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const std::string& name : pending) {
+    if (!parked.at(name).place.after) {
+      names.insert(names.begin(), name);
+    } else {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+Expected<Cut, SwitchError>
+off(std::string_view text, const std::string& key, const std::string& name, const Parked& parked) {
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  const JSONSpan* servers = root ? root->value({key}) : nullptr;
+  const JSONSpan* entry = root ? root->value({key, name}) : nullptr;
+  if (servers == nullptr || !servers->isObject() || entry == nullptr || !entry->isObject()) {
+    return Unexpected(SwitchError::cannotEdit());
+  }
+  const std::vector<std::string> keys = keysOf(*servers);
+  if (std::count(keys.begin(), keys.end(), name) > 1) {
+    // The agent's reader keeps one of the two, and which one is not torvik's to guess.
+    return Unexpected(SwitchError::refused("its file declares " + name + " more than once under \"" + key +
+                                           "\", so it is left alone."));
+  }
+  // Its neighbours count the parked entries, so that servers turned on again in another order
+  // than they went off still come back in the order they stood.
+  const std::vector<std::string> names = order(keys, parked);
+  const auto at = std::find(names.begin(), names.end(), name);
+  ParkedStore::Place place;
+  if (at != names.begin()) {
+    place.after = *std::prev(at);
+  }
+  if (std::next(at) != names.end()) {
+    place.before = *std::next(at);
+  }
+  if (std::optional<JSONSpanEditor::LineCut> cut = JSONSpanEditor::cutMemberLines(text, *root, {key}, name)) {
+    return Cut{std::move(cut->text),
+               {std::move(cut->valueText), std::move(place),
+                ParkedStore::Lines{std::move(cut->lead), std::move(cut->trail)}}};
+  }
+  auto removal = JSONSpanEditor::removeMember(text, *root, {key}, name);
+  if (!removal) {
+    return Unexpected(SwitchError::spanEditor(std::move(removal).error()));
+  }
+  return Cut{std::move(removal->text), {std::move(removal->valueText), std::move(place)}};
+}
+
+Expected<Put, SwitchError> on(std::string_view text,
+                              const std::string& key,
+                              const std::string& name,
+                              const ParkedStore::Entry& entry,
+                              const Parked& parked) {
+  const std::optional<nlohmann::json> value = ServerSwitch::jsonObject(entry.raw);
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  if (!value || !value->is_object() || !root || !root->isObject()) {
+    return Unexpected(SwitchError::cannotEdit());
+  }
+  const auto checked = [&](JSONSpanEditor::Edited edited, bool linesBack) -> Expected<Put, SwitchError> {
+    if (!edited) {
+      return Unexpected(SwitchError::spanEditor(std::move(edited).error()));
+    }
+    if (!ServerSwitch::verify(text, *edited, SwitchMechanism::parkOutside(key), name, true, entry.raw)) {
+      return Unexpected(SwitchError::failedCheck());
+    }
+    return Put{std::move(*edited), linesBack};
+  };
+  const JSONSpan::Member* servers = root->member(key);
+  if (servers == nullptr) {
+    const std::string object = "{" + JSONSpanEditor::quoted(name) + ": " + entry.raw + "}";
+    return checked(JSONSpanEditor::insertMember(text, {}, key, object), false);
+  }
+  if (!servers->value.isObject()) {
+    return Unexpected(SwitchError::cannotEdit());
+  }
+  const std::vector<std::string> keys = keysOf(servers->value);
+  Parked all = parked;
+  all[name] = entry;
+  const ParkedStore::Place place = inFile(order(keys, all), keys, name);
+  if (entry.lines) {
+    Expected<Put, SwitchError> put =
+        checked(JSONSpanEditor::putMemberLines(text, {key}, entry.lines->lead, entry.raw, entry.lines->trail,
+                                               place.after, place.before),
+                true);
+    if (put) {
+      return put;
+    }
+    // Lines the file no longer fits (or a store edited by hand) still leave the entry itself.
+  }
+  return checked(JSONSpanEditor::insertMember(text, {key}, name, entry.raw, place.after, place.before),
+                 false);
+}
+
+bool readsAs(std::string_view text,
+             const std::string& key,
+             const std::string& name,
+             const std::map<std::string, std::string>& parked,
+             bool turnOn) {
+  const std::optional<DiscoveredEntry> counted =
+      ParkedEntries::counted(JSONConfigShape::parse(text, true), parked, key, name);
+  if (!counted) {
+    return false;
+  }
+  const auto marker = counted->entry.find(std::string(offMarkerKey));
+  const bool off = marker != counted->entry.end() && *marker == true;
+  return off != turnOn;
+}
+
+PlannedStore::PlannedStore(std::string agent, std::string configPath, const std::filesystem::path& directory)
+    : m_agent(std::move(agent)), m_storePath(ParkedStore::storePath(m_agent, directory).string()) {
+  ParkedStore::ReadResult contents = ParkedStore::read(m_agent, directory);
+  if (!contents) {
+    m_readable = false;
+  } else if (ParkedStore::recordsFile(*contents, configPath, directory)) {
+    m_entries = std::move(contents->servers);
+  } else if (!contents->servers.empty()) {
+    m_otherFile = contents->file;
+  }
+}
+
+std::map<std::string, std::string> PlannedStore::raws() const {
+  std::map<std::string, std::string> raw;
+  for (const auto& [name, entry] : m_entries) {
+    raw.emplace(name, entry.raw);
+  }
+  return raw;
+}
+
+std::optional<SwitchError> PlannedStore::cannotStore() const {
+  if (const std::optional<SwitchError> why = unreadable()) {
+    return why;
+  }
+  if (m_otherFile) {
+    return SwitchError::refused(recordWords(m_storePath) + " holds servers turned off in " + *m_otherFile +
+                                ", so its file is left alone.");
+  }
+  return std::nullopt;
+}
+
+std::optional<SwitchError> PlannedStore::unreadable() const {
+  if (m_readable) {
+    return std::nullopt;
+  }
+  return SwitchError::refused(recordWords(m_storePath) + " cannot be read, so its file is left alone.");
+}
+
+Expected<Planned, SwitchError> planOff(std::string_view text,
+                                       const std::string& agent,
+                                       const std::string& path,
+                                       const std::string& key,
+                                       const std::string& name,
+                                       PlannedStore& store) {
+  if (std::optional<SwitchError> why = store.cannotStore()) {
+    return Unexpected(std::move(*why));
+  }
+  Expected<Cut, SwitchError> cut = off(text, key, name, store.entries());
+  if (!cut) {
+    return Unexpected(std::move(cut).error());
+  }
+  store.store(name, cut->entry);
+  if (!readsAs(cut->text, key, name, store.raws(), false)) {
+    return Unexpected(SwitchError::refused("its file would still read " + name +
+                                           " as on after this change, so it is left alone."));
+  }
+  Expected<std::optional<std::string>, SwitchError> note = undone(text, cut->text, key, name, store);
+  if (!note) {
+    return Unexpected(std::move(note).error());
+  }
+  ParkedStore::Entry& entry = cut->entry;
+  return Planned{std::move(cut->text),
+                 {agent, path, name, std::move(entry.raw), std::move(entry.place), std::move(entry.lines)},
+                 std::move(*note),
+                 std::nullopt};
+}
+
+Expected<Planned, SwitchError> planOn(std::string_view text,
+                                      const std::string& agent,
+                                      const std::string& path,
+                                      const std::string& key,
+                                      const std::string& name,
+                                      PlannedStore& store) {
+  const auto stored = store.entries().find(name);
+  if (stored == store.entries().end()) {
+    return Unexpected(store.unreadable().value_or(SwitchError::cannotEdit()));
+  }
+  const ParkedStore::Entry entry = stored->second;
+  store.takeOut(name);
+  Expected<Put, SwitchError> put = on(text, key, name, entry, store.entries());
+  if (!put) {
+    return Unexpected(std::move(put).error());
+  }
+  if (!readsAs(put->text, key, name, store.raws(), true)) {
+    return Unexpected(SwitchError::refused("its file would not read " + name +
+                                           " as on after this change, so it is left alone."));
+  }
+  std::optional<std::string> note;
+  if (!put->linesBack && entry.lines && holdsComment(*entry.lines)) {
+    note = kOnNote;
+  }
+  return Planned{std::move(put->text), {agent, path, name, std::nullopt, {}}, std::move(note), entry.raw};
+}
+
+Expected<std::optional<std::string>, SwitchError> undone(std::string_view before,
+                                                         std::string_view off,
+                                                         const std::string& key,
+                                                         const std::string& name,
+                                                         const PlannedStore& store) {
+  const SwitchError cannot = SwitchError::refused(
+      "torvik could not put " + name + " back from its record afterwards, so its file is left alone.");
+  Parked others = store.entries();
+  const auto stored = others.find(name);
+  if (stored == others.end()) {
+    return Unexpected(cannot);
+  }
+  const ParkedStore::Entry entry = std::move(stored->second);
+  others.erase(stored);
+  const Expected<Put, SwitchError> put = on(off, key, name, entry, others);
+  std::map<std::string, std::string> raws;
+  for (const auto& [other, kept] : others) {
+    raws.emplace(other, kept.raw);
+  }
+  if (!put || !readsAs(put->text, key, name, raws, true)) {
+    return Unexpected(cannot);
+  }
+  return put->text == before ? std::optional<std::string>() : std::optional<std::string>(kOffNote);
+}
+
+} // namespace torvik::ParkOutside
