@@ -2,10 +2,12 @@
 // texts whole must show that the new one means the old one with exactly that edit made. The input
 // is an old text, or an old text and a new one after a 0x01 byte; without a new text the span
 // editor makes it, and a byte of the input may then spoil it. The old text is also switched off
-// and on again by each JSON server switch, which must give it back.
+// and on again by each JSON server switch, which must give it back; several servers parked
+// outside the file come back in an order the input picks (support/ParkedRoundTrip.h).
 #include "FuzzEdits.h"
 #include "platform/Json.h"
 #include "support/JSONMeaning.h"
+#include "support/ParkedRoundTrip.h"
 #include "switches/JSONEditCheck.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/ServerSwitchCheck.h"
@@ -129,10 +131,16 @@ std::optional<std::string> offAndOn(const std::string& text, const SwitchMechani
 ///   the one "off" added stays with it;
 /// - an entry parked inside its own file comes back as the last of its servers, so only its
 ///   place and the layout around it may differ, and an empty "_torvik_disabled" goes with it.
-void switchesBack(const std::string& text) {
+void switchesBack(const std::string& text, unsigned choice) {
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   if (!root || !root->isObject()) {
     return;
+  }
+  for (const std::string key : {"mcpServers", "servers"}) {
+    const std::vector<std::string> servers = test::switchableServers(text, key, 4);
+    if (!servers.empty() && !test::parkedRoundTrip(text, key, servers, choice).fault.empty()) {
+      fuzz::fail();
+    }
   }
   if (!ServerSwitch::deniedNames(text).contains("docs")) {
     if (const std::optional<std::string> back = offAndOn(text, SwitchMechanism::claudeDeny())) {
@@ -191,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::size_t split = input.find('\x01');
   const std::string_view before = input.substr(0, split);
-  switchesBack(std::string(before));
+  switchesBack(std::string(before), choice);
   const std::optional<MemberEdit> edit = chosenEdit(before, choice);
   if (!edit) {
     return 0;

@@ -28,7 +28,15 @@ std::optional<Lines> lines(const json& member) {
   if (!lead || !trail) {
     return std::nullopt;
   }
-  return Lines{std::move(*lead), std::move(*trail)};
+  std::optional<Gap> gap;
+  if (const auto stored = member.find("gap"); stored != member.end() && stored->is_object()) {
+    std::optional<std::string> text = optionalText(*stored, "text");
+    if (!text) {
+      return std::nullopt; // half a record: the entry goes back without it
+    }
+    gap = Gap{std::move(*text), optionalText(*stored, "after"), optionalText(*stored, "before")};
+  }
+  return Lines{std::move(*lead), std::move(*trail), std::move(gap)};
 }
 
 bool endsWith(std::string_view text, std::string_view end) {

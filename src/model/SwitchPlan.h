@@ -16,14 +16,28 @@ struct Place {
   bool operator==(const Place&) const = default;
 };
 
-/// The lines a parked entry stood on besides its value, so that it goes back byte for byte.
+/// What cutting an entry that did not stand on lines of its own left between its neighbours in
+/// the file: it goes back only where exactly this stands between the same two.
+struct Gap {
+  std::string text;
+  std::optional<std::string> after;  ///< the member before it then; absent: the opening brace
+  std::optional<std::string> before; ///< the member after it then; absent: the closing brace
+
+  bool operator==(const Gap&) const = default;
+};
+
+/// What stood around a parked entry's value in its file, so that it goes back byte for byte.
 struct Lines {
-  /// From the start of its first line up to its value: the blank and comment lines just above it,
-  /// its indentation, its key and the colon, as written.
+  /// What stood before its value: the blank and comment lines just above it, its indentation, its
+  /// key and the colon, as written.
   std::string lead;
-  /// After its value up to the end of the line it ends on, line break included: a comment there,
-  /// without the comma that parted it from the member after it.
+  /// What stood after its value: the rest of the line it ends on, line break included, without
+  /// the comma that parted it from the member after it.
   std::string trail;
+  /// Absent when it stood on lines of its own. Else what cutting it left between its neighbours;
+  /// `lead` then runs from the end of the member before it (or the opening brace) and `trail` up
+  /// to the member after it (or the closing brace).
+  std::optional<Gap> gap = std::nullopt;
 
   bool operator==(const Lines&) const = default;
 };

@@ -76,12 +76,18 @@ removeMember(std::string_view text, const Path& objectPath, std::string_view key
 Expected<Removal, EditError>
 removeMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
 
-/// A member cut out together with the lines it stood on.
-struct LineCut {
+/// A member cut out with what stood around it, so that it can be put back byte for byte.
+struct MemberCut {
   std::string text;      ///< the text without it
-  std::string lead;      ///< its first line up to its value: blank and comment lines above it, its key
+  std::string lead;      ///< what stood before its value: blank and comment lines above it, its key
   std::string valueText; ///< its value exactly as written
-  std::string trail;     ///< the rest of its last line after the comma that parted it from the next one
+  std::string trail;     ///< what stood after its value
+  /// Absent when it was cut along its lines (`cutMemberLines`); else what the cut left between
+  /// its neighbours, `lead` then running from the member before it (or the opening brace) and
+  /// `trail` up to the member after it (or the closing brace).
+  std::optional<std::string> left = std::nullopt;
+
+  bool operator==(const MemberCut&) const = default;
 };
 
 /// Removes the first member with the key together with the lines it stands on: from the line
@@ -91,8 +97,14 @@ struct LineCut {
 /// cut can be put back between the same neighbours, in any order with other such cuts, by
 /// `putMemberLines`. Nothing when the member does not stand on lines of its own, or its comma, or
 /// that of the member before a last one, is not written right after its value.
-std::optional<LineCut>
+std::optional<MemberCut>
 cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
+
+/// Removes the first member with the key: along its lines where `cutMemberLines` can, else as
+/// `removeMember` does, keeping what stood between its neighbours (`left`) for
+/// `putMemberBetween`.
+Expected<MemberCut, EditError>
+cutMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
 
 /// Puts lines cut by `cutMemberLines` back (`lead`, `valueText` and `trail` as cut): before the
 /// member `before`, which `after` must directly follow when given (or which must be the first
@@ -106,6 +118,18 @@ Edited putMemberLines(std::string_view text,
                       std::string_view trail,
                       const std::optional<std::string>& after,
                       const std::optional<std::string>& before);
+
+/// Puts a member cut with `left` back (`lead`, `valueText` and `trail` as cut): between the
+/// members `after` and `before` (absent: the object's start or end), which must be neighbours,
+/// where exactly `left` stands between them. Nothing anywhere else.
+Edited putMemberBetween(std::string_view text,
+                        const Path& objectPath,
+                        std::string_view lead,
+                        std::string_view valueText,
+                        std::string_view trail,
+                        std::string_view left,
+                        const std::optional<std::string>& after,
+                        const std::optional<std::string>& before);
 
 /// Replaces the value of the first member with the key, or inserts the member when it is absent.
 Edited

@@ -63,9 +63,23 @@ std::optional<std::size_t> indexOf(const std::vector<JSONSpan::Member>& members,
   return std::nullopt;
 }
 
+/// The bytes of the stretch between the neighbours of the member numbered `index` of the object,
+/// were it there: from the end of the member before (or just inside the opening brace) to the key
+/// of the member numbered `next` (or the closing brace).
+std::pair<std::size_t, std::size_t> stretch(std::string_view text,
+                                            const JSONSpan& object,
+                                            std::optional<std::size_t> previous,
+                                            std::optional<std::size_t> next) {
+  const auto& members = object.members;
+  const std::vector<std::size_t> at =
+      detail::byteOffsets(text, {object.start, object.end, previous ? members[*previous].value.end : 0,
+                                 next ? members[*next].keyStart : 0});
+  return {previous ? at[2] : at[0] + 1, next ? at[3] : at[1] - 1};
+}
+
 } // namespace
 
-std::optional<LineCut>
+std::optional<MemberCut>
 cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key) {
   const JSONSpan* object = root.value(objectPath);
   if (object == nullptr || !object->isObject()) {
@@ -109,10 +123,68 @@ cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPa
     }
     splices.push_back({previousEnd, previousEnd + 1, {}});
   }
-  return LineCut{detail::applySplices(text, std::move(splices)),
-                 std::string(text.substr(*leadStart, valueStart - *leadStart)),
-                 std::string(text.substr(valueStart, valueEnd - valueStart)),
-                 std::string(text.substr(trailStart, *trailEnd - trailStart))};
+  return MemberCut{detail::applySplices(text, std::move(splices)),
+                   std::string(text.substr(*leadStart, valueStart - *leadStart)),
+                   std::string(text.substr(valueStart, valueEnd - valueStart)),
+                   std::string(text.substr(trailStart, *trailEnd - trailStart))};
+}
+
+Expected<MemberCut, EditError>
+cutMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key) {
+  if (std::optional<MemberCut> lines = cutMemberLines(text, root, objectPath, key)) {
+    return std::move(*lines);
+  }
+  auto removal = removeMember(text, root, objectPath, key);
+  if (!removal) {
+    return Unexpected(std::move(removal).error());
+  }
+  // The removal changes the text only between the member's neighbours.
+  const JSONSpan& object = *root.value(objectPath);
+  const std::size_t index = *indexOf(object.members, key);
+  const auto [from, to] =
+      stretch(text, object, index > 0 ? std::optional(index - 1) : std::nullopt,
+              index + 1 < object.members.size() ? std::optional(index + 1) : std::nullopt);
+  const std::vector<std::size_t> value =
+      detail::byteOffsets(text, {object.members[index].value.start, object.members[index].value.end});
+  const std::size_t removed = text.size() - removal->text.size();
+  MemberCut cut{{},
+                std::string(text.substr(from, value[0] - from)),
+                std::move(removal->valueText),
+                std::string(text.substr(value[1], to - value[1])),
+                removal->text.substr(from, to - removed - from)};
+  cut.text = std::move(removal->text);
+  return cut;
+}
+
+Edited putMemberBetween(std::string_view text,
+                        const Path& objectPath,
+                        std::string_view lead,
+                        std::string_view valueText,
+                        std::string_view trail,
+                        std::string_view left,
+                        const std::optional<std::string>& after,
+                        const std::optional<std::string>& before) {
+  const std::optional<JSONSpan> root = parse(text);
+  const auto object = detail::container(root, objectPath, JSONSpan::Kind::object);
+  if (!object) {
+    return Unexpected(object.error());
+  }
+  const auto& members = (*object)->members;
+  const std::optional<std::size_t> previous = after ? indexOf(members, *after) : std::nullopt;
+  const std::optional<std::size_t> next = before ? indexOf(members, *before) : std::nullopt;
+  const bool neighbours = previous ? (next ? *next == *previous + 1 : *previous + 1 == members.size())
+                                   : (next ? *next == 0 : members.empty());
+  if ((after && !previous) || (before && !next) || !neighbours) {
+    return Unexpected(EditError::missing(detail::dotted(objectPath)));
+  }
+  const auto [from, to] = stretch(text, **object, previous, next);
+  if (text.substr(from, to - from) != left) {
+    return Unexpected(EditError::missing(detail::dotted(objectPath)));
+  }
+  std::string member(lead);
+  member += valueText;
+  member += trail;
+  return detail::applySplices(text, {{from, to, std::move(member)}});
 }
 
 Edited putMemberLines(std::string_view text,

@@ -80,6 +80,10 @@ std::string recordWords(const std::string& storePath) {
 constexpr const char* kOffNote =
     "Turning it on again puts it back, but the comments and spacing around it may "
     "not come back exactly as they are.";
+constexpr const char* kOffPlaceNote =
+    "Turning it on again puts it back, but not in the same place among the servers.";
+constexpr const char* kOnSpacingNote =
+    "It goes back with the spacing torvik writes: the lines around it changed since it was turned off.";
 constexpr const char* kOnNote =
     "The comments that stood beside it do not come back: the lines around it changed "
     "since it was turned off.";
@@ -148,16 +152,20 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
   if (std::next(at) != names.end()) {
     place.before = *std::next(at);
   }
-  if (std::optional<JSONSpanEditor::LineCut> cut = JSONSpanEditor::cutMemberLines(text, *root, {key}, name)) {
-    return Cut{std::move(cut->text),
-               {std::move(cut->valueText), std::move(place),
-                ParkedStore::Lines{std::move(cut->lead), std::move(cut->trail)}}};
+  Expected<JSONSpanEditor::MemberCut, JSONSpanEditor::EditError> cut =
+      JSONSpanEditor::cutMember(text, *root, {key}, name);
+  if (!cut) {
+    return Unexpected(SwitchError::spanEditor(std::move(cut).error()));
   }
-  auto removal = JSONSpanEditor::removeMember(text, *root, {key}, name);
-  if (!removal) {
-    return Unexpected(SwitchError::spanEditor(std::move(removal).error()));
+  ParkedStore::Lines lines{std::move(cut->lead), std::move(cut->trail)};
+  if (cut->left) {
+    // Its neighbours in the file as it is, parked ones not counted: the cut is undone only there.
+    const auto index = static_cast<std::size_t>(std::find(keys.begin(), keys.end(), name) - keys.begin());
+    lines.gap =
+        ParkedStore::Gap{std::move(*cut->left), index > 0 ? std::optional(keys[index - 1]) : std::nullopt,
+                         index + 1 < keys.size() ? std::optional(keys[index + 1]) : std::nullopt};
   }
-  return Cut{std::move(removal->text), {std::move(removal->valueText), std::move(place)}};
+  return Cut{std::move(cut->text), {std::move(cut->valueText), std::move(place), std::move(lines)}};
 }
 
 Expected<Put, SwitchError> on(std::string_view text,
@@ -191,10 +199,13 @@ Expected<Put, SwitchError> on(std::string_view text,
   Parked all = parked;
   all[name] = entry;
   const ParkedStore::Place place = inFile(order(keys, all), keys, name);
-  if (entry.lines) {
+  if (const std::optional<ParkedStore::Lines>& lines = entry.lines) {
+    const std::optional<ParkedStore::Gap>& gap = lines->gap;
     Expected<Put, SwitchError> put =
-        checked(JSONSpanEditor::putMemberLines(text, {key}, entry.lines->lead, entry.raw, entry.lines->trail,
-                                               place.after, place.before),
+        checked(gap ? JSONSpanEditor::putMemberBetween(text, {key}, lines->lead, entry.raw, lines->trail,
+                                                       gap->text, gap->after, gap->before)
+                    : JSONSpanEditor::putMemberLines(text, {key}, lines->lead, entry.raw, lines->trail,
+                                                     place.after, place.before),
                 true);
     if (put) {
       return put;
@@ -220,9 +231,11 @@ bool readsAs(std::string_view text,
   return off != turnOn;
 }
 
-PlannedStore::PlannedStore(std::string agent, std::string configPath, const std::filesystem::path& directory)
-    : m_agent(std::move(agent)), m_storePath(ParkedStore::storePath(m_agent, directory).string()) {
-  ParkedStore::ReadResult contents = ParkedStore::read(m_agent, directory);
+PlannedStore::PlannedStore(const std::string& agent,
+                           const std::string& configPath,
+                           const std::filesystem::path& directory)
+    : m_storePath(ParkedStore::storePath(agent, directory).string()) {
+  ParkedStore::ReadResult contents = ParkedStore::read(agent, directory);
   if (!contents) {
     m_readable = false;
   } else if (ParkedStore::recordsFile(*contents, configPath, directory)) {
@@ -231,6 +244,9 @@ PlannedStore::PlannedStore(std::string agent, std::string configPath, const std:
     m_otherFile = contents->file;
   }
 }
+
+PlannedStore::PlannedStore(std::string storePath, Parked entries)
+    : m_storePath(std::move(storePath)), m_entries(std::move(entries)) {}
 
 std::map<std::string, std::string> PlannedStore::raws() const {
   std::map<std::string, std::string> raw;
@@ -308,8 +324,8 @@ Expected<Planned, SwitchError> planOn(std::string_view text,
                                            " as on after this change, so it is left alone."));
   }
   std::optional<std::string> note;
-  if (!put->linesBack && entry.lines && holdsComment(*entry.lines)) {
-    note = kOnNote;
+  if (!put->linesBack && entry.lines) {
+    note = holdsComment(*entry.lines) ? kOnNote : kOnSpacingNote;
   }
   return Planned{std::move(put->text), {agent, path, name, std::nullopt, {}}, std::move(note), entry.raw};
 }
@@ -336,7 +352,11 @@ Expected<std::optional<std::string>, SwitchError> undone(std::string_view before
   if (!put || !readsAs(put->text, key, name, raws, true)) {
     return Unexpected(cannot);
   }
-  return put->text == before ? std::optional<std::string>() : std::optional<std::string>(kOffNote);
+  if (put->text == before) {
+    return std::optional<std::string>();
+  }
+  const auto keys = [&key](std::string_view text) { return JSONSpanEditor::memberKeys(text, {key}); };
+  return std::optional<std::string>(keys(put->text) == keys(before) ? kOffNote : kOffPlaceNote);
 }
 
 } // namespace torvik::ParkOutside

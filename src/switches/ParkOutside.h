@@ -70,7 +70,11 @@ bool readsAs(std::string_view text,
 /// file will be read with.
 class PlannedStore {
 public:
-  PlannedStore(std::string agent, std::string configPath, const std::filesystem::path& directory);
+  PlannedStore(const std::string& agent,
+               const std::string& configPath,
+               const std::filesystem::path& directory);
+  /// A store whose entries for the config file were read elsewhere (`storePath` names it).
+  PlannedStore(std::string storePath, Parked entries);
 
   /// The entries kept for the config file, as the plan has left them so far.
   const Parked& entries() const { return m_entries; }
@@ -86,7 +90,6 @@ public:
   void takeOut(const std::string& name) { m_entries.erase(name); }
 
 private:
-  std::string m_agent;
   std::string m_storePath;
   bool m_readable = true;
   std::optional<std::string> m_otherFile; ///< the config file whose entries the store holds

@@ -28,6 +28,16 @@ json document(const Contents& contents) {
     if (entry.lines) {
       member["lead"] = entry.lines->lead;
       member["trail"] = entry.lines->trail;
+      if (const std::optional<Gap>& gap = entry.lines->gap) {
+        json stored{{"text", gap->text}};
+        if (gap->after) {
+          stored["after"] = *gap->after;
+        }
+        if (gap->before) {
+          stored["before"] = *gap->before;
+        }
+        member["gap"] = std::move(stored);
+      }
     }
     servers[name] = std::move(member);
   }

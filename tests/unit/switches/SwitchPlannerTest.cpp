@@ -83,8 +83,15 @@ TEST_F(SwitchPlannerTest, OneEntryIsSwitchedOncePerFileAndANameInOtherCaseIsASec
   ASSERT_EQ(result.changes.size(), 1u);
   EXPECT_EQ(result.changes[0].after, "{\"mcpServers\": {}}");
   ASSERT_EQ(result.changes[0].parked.size(), 2u);
-  EXPECT_EQ(result.changes[0].parked[0],
-            (ParkedEdit{"Cursor", "/c.json", "github", "{\"command\": \"a\"}", {std::nullopt, "GitHub"}}));
+  // What stood around it on its line is kept with it, to go back where exactly that is left.
+  EXPECT_EQ(
+      result.changes[0].parked[0],
+      (ParkedEdit{"Cursor",
+                  "/c.json",
+                  "github",
+                  "{\"command\": \"a\"}",
+                  {std::nullopt, "GitHub"},
+                  ParkedStore::Lines{"\"github\": ", ", ", ParkedStore::Gap{"", std::nullopt, "GitHub"}}}));
   EXPECT_EQ(result.changes[0].parked[1].name, "GitHub");
   // Its place counts "github", parked a step before it.
   EXPECT_EQ(result.changes[0].parked[1].place, (ParkedStore::Place{"github", std::nullopt}));
