@@ -163,6 +163,29 @@ TEST_F(SwitchPlannerTest, TurningOnPutsTheStoredEntryBackNextToItsNeighbours) {
                                                               "+ \"mcpServers\": { \"github\": {\u2026} }"}));
 }
 
+TEST_F(SwitchPlannerTest, WhatWillNotComeBackEndsTheChangesSentenceAndARefusalSaysWhy) {
+  files.texts["/c.json"] =
+      "{\"mcpServers\": {\"a\": {\"command\": \"a\"}, \"github\": {\"command\": \"x\"}, \"a\": {}}}";
+  const SwitchPlan noted = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json")}, false);
+  ASSERT_EQ(noted.changes.size(), 1u);
+  EXPECT_EQ(noted.changes[0].what,
+            SwitchPlanner::what(SwitchMechanism::parkOutside("mcpServers"), false) +
+                " Turning it on again puts it back, but not in the same place among the "
+                "servers.");
+
+  ParkedStore::Contents elsewhere;
+  elsewhere.file = "/other.json";
+  elsewhere.servers["x"] = {"{}", {}};
+  ASSERT_TRUE(ParkedStore::save(elsewhere, "Cursor", parked));
+  const SwitchPlan refused = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json")}, false);
+  EXPECT_TRUE(refused.changes.empty());
+  EXPECT_EQ(refused.problems,
+            std::vector<std::string>{"Cursor: torvik's record of the servers it turned off there, " +
+                                     (parked / "cursor.json").string() +
+                                     ", holds servers turned off in /other.json, so its file is "
+                                     "left alone."});
+}
+
 TEST_F(SwitchPlannerTest, AMissingSettingsFileIsCreatedFromAnEmptyObject) {
   const SwitchPlan off = plan({config("reg:Code:github", "github", "Code", "/h/.claude.json")}, false);
   ASSERT_EQ(off.changes.size(), 1u);
