@@ -7,6 +7,7 @@
 #include "switches/ServerSwitchCheck.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace torvik::ParkOutside {
 
@@ -44,9 +45,8 @@ std::vector<std::string> keysOf(const JSONSpan& object) {
 ParkedStore::Place inFile(const std::vector<std::string>& names,
                           const std::vector<std::string>& fileKeys,
                           const std::string& name) {
-  const auto inText = [&fileKeys](const std::string& key) {
-    return std::find(fileKeys.begin(), fileKeys.end(), key) != fileKeys.end();
-  };
+  const std::unordered_set<std::string> present(fileKeys.begin(), fileKeys.end());
+  const auto inText = [&present](const std::string& key) { return present.contains(key); };
   const auto at = std::find(names.begin(), names.end(), name);
   ParkedStore::Place place;
   for (auto it = at; it != names.begin();) {
@@ -62,6 +62,17 @@ ParkedStore::Place inFile(const std::vector<std::string>& names,
     }
   }
   return place;
+}
+
+/// The first top-level object that declares the server as an object, if one does.
+std::optional<std::string> keyHolding(const JSONSpan& root, const std::string& name) {
+  for (const JSONSpan::Member& member : root.members) {
+    const JSONSpan::Member* declared = member.value.member(name);
+    if (declared != nullptr && declared->value.isObject()) {
+      return member.key;
+    }
+  }
+  return std::nullopt;
 }
 
 bool holdsComment(const ParkedStore::Lines& lines) {
@@ -91,15 +102,18 @@ constexpr const char* kOnNote =
 } // namespace
 
 std::vector<std::string> order(const std::vector<std::string>& fileKeys, const Parked& parked) {
+  // A config may hold thousands of servers and only a few parked ones.
+  std::unordered_set<std::string> seen;
   std::vector<std::string> names;
+  names.reserve(fileKeys.size() + parked.size());
   for (const std::string& key : fileKeys) {
-    if (std::find(names.begin(), names.end(), key) == names.end()) {
+    if (seen.insert(key).second) {
       names.push_back(key);
     }
   }
   std::vector<std::string> pending;
   for (const auto& [name, entry] : parked) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
+    if (!seen.contains(name)) {
       pending.push_back(name);
     }
   }
@@ -133,6 +147,10 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
   const JSONSpan* servers = root ? root->value({key}) : nullptr;
   const JSONSpan* entry = root ? root->value({key, name}) : nullptr;
   if (servers == nullptr || !servers->isObject() || entry == nullptr || !entry->isObject()) {
+    if (const std::optional<std::string> elsewhere = root ? keyHolding(*root, name) : std::nullopt) {
+      return Unexpected(SwitchError::refused("its file declares " + name + " under \"" + *elsewhere +
+                                             "\" rather than \"" + key + "\", so it is left alone."));
+    }
     return Unexpected(SwitchError::cannotEdit());
   }
   const std::vector<std::string> keys = keysOf(*servers);
@@ -224,7 +242,9 @@ bool readsAs(std::string_view text,
   const std::optional<DiscoveredEntry> counted =
       ParkedEntries::counted(JSONConfigShape::parse(text, true), parked, key, name);
   if (!counted) {
-    return false;
+    // Discovery skips a file none of whose servers has a command or an address: an entry put
+    // back alone without one is not listed, but neither is it off.
+    return turnOn;
   }
   const auto marker = counted->entry.find(std::string(offMarkerKey));
   const bool off = marker != counted->entry.end() && *marker == true;

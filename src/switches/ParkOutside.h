@@ -58,7 +58,8 @@ Expected<Put, ServerSwitch::SwitchError> on(std::string_view text,
                                             const Parked& parked);
 
 /// True when discovery reads the server `name` as on (`turnOn`) or off in the text, with the given
-/// parked entries (name to raw text) beside it (`ParkedEntries`).
+/// parked entries (name to raw text) beside it (`ParkedEntries`). A server it does not list at all
+/// reads as on (a file whose servers have no command or address is not listed), never as off.
 bool readsAs(std::string_view text,
              const std::string& key,
              const std::string& name,

@@ -1,12 +1,13 @@
 #pragma once
 
 // Servers of an agent whose file has no "off" flag, turned off one after another and on again in
-// any order, come back as they were: byte for byte where no plan's preview said otherwise, and
-// where one did (the comments or spacing around an entry may not come back), with the same
-// meaning and the servers in the same order. Every plan passes the checks the planner
-// runs (`ServerSwitch::verify`, and within the steps the reading as discovery will and the
-// planned "on" of each "off"); a plan may be refused, but a server once off always comes back.
-// Shared by the JSON switch fuzz target and the planner's property test.
+// any order, come back as they were: byte for byte where every entry stood on lines of its own
+// among servers of distinct names, or where no plan's preview said otherwise; where one did (the
+// comments or spacing around an entry may not come back), with the same meaning and the servers in
+// the same order, unless two servers share a name (then an entry's place is not one place). Every plan passes
+// the checks the planner runs (`ServerSwitch::verify`, and within the steps the reading as discovery will and
+// the planned "on" of each "off"); a plan may be refused, but a server once off always comes back. Shared by
+// the JSON switch fuzz target and the planner's property test.
 
 #include "support/JSONMeaning.h"
 #include "switches/JSONSpanEditor.h"
@@ -25,7 +26,8 @@ struct ParkedTrip {
   std::vector<std::string> parked; ///< the servers turned off, in that order
   std::vector<std::string> back;   ///< the order they came back in
   bool noted = false;              ///< a plan's preview said what would not come back as it was
-  std::string text;                ///< the text in the end
+  bool lined = true; ///< every entry turned off was cut along lines of its own, among distinct names
+  std::string text;  ///< the text in the end
   std::string fault;
 };
 
@@ -65,6 +67,7 @@ inline ParkedTrip parkedRoundTrip(const std::string& text,
       continue;
     }
     trip.noted = trip.noted || off->note.has_value();
+    trip.lined = trip.lined && off->edit.lines && !off->edit.lines->gap;
     trip.text = std::move(off->text);
     trip.parked.push_back(name);
   }
@@ -84,7 +87,12 @@ inline ParkedTrip parkedRoundTrip(const std::string& text,
     trip.text = std::move(on->text);
     trip.back.push_back(name);
   }
-  if (trip.text == text) {
+  const std::optional<std::vector<std::string>> keys = JSONSpanEditor::memberKeys(text, {key});
+  std::vector<std::string> distinct = keys.value_or(std::vector<std::string>{});
+  std::sort(distinct.begin(), distinct.end());
+  const bool unique = std::adjacent_find(distinct.begin(), distinct.end()) == distinct.end();
+  trip.lined = trip.lined && unique;
+  if (trip.text == text && !(trip.lined && trip.noted)) {
     return trip;
   }
   std::string orders = "turned off:";
@@ -95,10 +103,15 @@ inline ParkedTrip parkedRoundTrip(const std::string& text,
   for (const std::string& name : trip.back) {
     orders += " " + name;
   }
-  if (!trip.noted) {
+  if (trip.lined) {
+    trip.fault = "entries on lines of their own came back " +
+                 std::string(trip.text == text ? "byte for byte, but a preview said they would not"
+                                               : "not byte for byte") +
+                 " (" + orders + "):\n" + trip.text;
+  } else if (!trip.noted) {
     trip.fault = "the servers came back, but not byte for byte, and no preview said so (" + orders + "):\n" +
                  trip.text;
-  } else if (jsonMeaning(trip.text) != jsonMeaning(text)) {
+  } else if (unique && jsonMeaning(trip.text) != jsonMeaning(text)) {
     trip.fault =
         "the servers came back meaning something else, or in another order (" + orders + "):\n" + trip.text;
   }

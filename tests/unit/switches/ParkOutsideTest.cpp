@@ -80,6 +80,9 @@ TEST_F(ParkOutsidePlans, RefusalsSayWhy) {
        nlohmann::json{{"file", "/elsewhere/mcp.json"}, {"servers", {{"x", {{"raw", "{}"}}}}}}.dump(), text,
        "torvik's record of the servers it turned off there, " + store +
            ", holds servers turned off in /elsewhere/mcp.json, so its file is left alone."},
+      {"a name under a key the agent does not read", std::nullopt,
+       "{\"mcpServers\": {}, \"servers\": {\"docs\": {\"command\": \"x\"}}}",
+       "its file declares docs under \"servers\" rather than \"mcpServers\", so it is left alone."},
       {"a name declared twice", std::nullopt,
        "{\"mcpServers\": {\"docs\": {\"command\": \"x\"}, \"docs\": {\"command\": \"y\"}}}",
        "its file declares docs more than once under \"mcpServers\", so it is left alone."},
