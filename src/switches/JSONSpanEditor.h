@@ -118,11 +118,30 @@ Edited putMemberLines(std::string_view text,
                       std::string_view trail,
                       const std::optional<std::string>& after,
                       const std::optional<std::string>& before);
+/// The same, over the span tree `parse` made of `text`.
+Edited putMemberLines(std::string_view text,
+                      const JSONSpan& root,
+                      const Path& objectPath,
+                      std::string_view lead,
+                      std::string_view valueText,
+                      std::string_view trail,
+                      const std::optional<std::string>& after,
+                      const std::optional<std::string>& before);
 
 /// Puts a member cut with `left` back (`lead`, `valueText` and `trail` as cut): between the
 /// members `after` and `before` (absent: the object's start or end), which must be neighbours,
 /// where exactly `left` stands between them. Nothing anywhere else.
 Edited putMemberBetween(std::string_view text,
+                        const Path& objectPath,
+                        std::string_view lead,
+                        std::string_view valueText,
+                        std::string_view trail,
+                        std::string_view left,
+                        const std::optional<std::string>& after,
+                        const std::optional<std::string>& before);
+/// The same, over the span tree `parse` made of `text`.
+Edited putMemberBetween(std::string_view text,
+                        const JSONSpan& root,
                         const Path& objectPath,
                         std::string_view lead,
                         std::string_view valueText,

@@ -165,6 +165,21 @@ Edited putMemberBetween(std::string_view text,
                         const std::optional<std::string>& after,
                         const std::optional<std::string>& before) {
   const std::optional<JSONSpan> root = parse(text);
+  if (!root) {
+    return Unexpected(EditError::notJSON());
+  }
+  return putMemberBetween(text, *root, objectPath, lead, valueText, trail, left, after, before);
+}
+
+Edited putMemberBetween(std::string_view text,
+                        const JSONSpan& root,
+                        const Path& objectPath,
+                        std::string_view lead,
+                        std::string_view valueText,
+                        std::string_view trail,
+                        std::string_view left,
+                        const std::optional<std::string>& after,
+                        const std::optional<std::string>& before) {
   const auto object = detail::container(root, objectPath, JSONSpan::Kind::object);
   if (!object) {
     return Unexpected(object.error());
@@ -195,6 +210,20 @@ Edited putMemberLines(std::string_view text,
                       const std::optional<std::string>& after,
                       const std::optional<std::string>& before) {
   const std::optional<JSONSpan> root = parse(text);
+  if (!root) {
+    return Unexpected(EditError::notJSON());
+  }
+  return putMemberLines(text, *root, objectPath, lead, valueText, trail, after, before);
+}
+
+Edited putMemberLines(std::string_view text,
+                      const JSONSpan& root,
+                      const Path& objectPath,
+                      std::string_view lead,
+                      std::string_view valueText,
+                      std::string_view trail,
+                      const std::optional<std::string>& after,
+                      const std::optional<std::string>& before) {
   const auto object = detail::container(root, objectPath, JSONSpan::Kind::object);
   if (!object) {
     return Unexpected(object.error());

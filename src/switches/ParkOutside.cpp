@@ -7,6 +7,7 @@
 #include "switches/ServerSwitchCheck.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 namespace torvik::ParkOutside {
@@ -183,24 +184,32 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
         ParkedStore::Gap{std::move(*cut->left), index > 0 ? std::optional(keys[index - 1]) : std::nullopt,
                          index + 1 < keys.size() ? std::optional(keys[index + 1]) : std::nullopt};
   }
-  return Cut{std::move(cut->text), {std::move(cut->valueText), std::move(place), std::move(lines)}};
+  const bool keyOnce =
+      std::count_if(root->members.begin(), root->members.end(),
+                    [&key](const JSONSpan::Member& member) { return member.key == key; }) == 1;
+  return Cut{std::move(cut->text), {std::move(cut->valueText), std::move(place), std::move(lines)}, keyOnce};
 }
 
-Expected<Put, SwitchError> on(std::string_view text,
-                              const std::string& key,
-                              const std::string& name,
-                              const ParkedStore::Entry& entry,
-                              const Parked& parked) {
+namespace {
+
+/// The text with the entry put back: by its lines where they fit and `accept` takes the result,
+/// else as a member written next to its neighbours, again only when `accept` takes it.
+Expected<Put, SwitchError> putBack(std::string_view text,
+                                   const std::string& key,
+                                   const std::string& name,
+                                   const ParkedStore::Entry& entry,
+                                   const Parked& parked,
+                                   const std::function<bool(std::string_view)>& accept) {
   const std::optional<nlohmann::json> value = ServerSwitch::jsonObject(entry.raw);
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   if (!value || !value->is_object() || !root || !root->isObject()) {
     return Unexpected(SwitchError::cannotEdit());
   }
-  const auto checked = [&](JSONSpanEditor::Edited edited, bool linesBack) -> Expected<Put, SwitchError> {
+  const auto taken = [&accept](JSONSpanEditor::Edited edited, bool linesBack) -> Expected<Put, SwitchError> {
     if (!edited) {
       return Unexpected(SwitchError::spanEditor(std::move(edited).error()));
     }
-    if (!ServerSwitch::verify(text, *edited, SwitchMechanism::parkOutside(key), name, true, entry.raw)) {
+    if (!accept(*edited)) {
       return Unexpected(SwitchError::failedCheck());
     }
     return Put{std::move(*edited), linesBack};
@@ -208,7 +217,7 @@ Expected<Put, SwitchError> on(std::string_view text,
   const JSONSpan::Member* servers = root->member(key);
   if (servers == nullptr) {
     const std::string object = "{" + JSONSpanEditor::quoted(name) + ": " + entry.raw + "}";
-    return checked(JSONSpanEditor::insertMember(text, {}, key, object), false);
+    return taken(JSONSpanEditor::insertMember(text, {}, key, object), false);
   }
   if (!servers->value.isObject()) {
     return Unexpected(SwitchError::cannotEdit());
@@ -220,18 +229,29 @@ Expected<Put, SwitchError> on(std::string_view text,
   if (const std::optional<ParkedStore::Lines>& lines = entry.lines) {
     const std::optional<ParkedStore::Gap>& gap = lines->gap;
     Expected<Put, SwitchError> put =
-        checked(gap ? JSONSpanEditor::putMemberBetween(text, {key}, lines->lead, entry.raw, lines->trail,
-                                                       gap->text, gap->after, gap->before)
-                    : JSONSpanEditor::putMemberLines(text, {key}, lines->lead, entry.raw, lines->trail,
-                                                     place.after, place.before),
-                true);
+        taken(gap ? JSONSpanEditor::putMemberBetween(text, *root, {key}, lines->lead, entry.raw, lines->trail,
+                                                     gap->text, gap->after, gap->before)
+                  : JSONSpanEditor::putMemberLines(text, *root, {key}, lines->lead, entry.raw, lines->trail,
+                                                   place.after, place.before),
+              true);
     if (put) {
       return put;
     }
     // Lines the file no longer fits (or a store edited by hand) still leave the entry itself.
   }
-  return checked(JSONSpanEditor::insertMember(text, {key}, name, entry.raw, place.after, place.before),
-                 false);
+  return taken(JSONSpanEditor::insertMember(text, {key}, name, entry.raw, place.after, place.before), false);
+}
+
+} // namespace
+
+Expected<Put, SwitchError> on(std::string_view text,
+                              const std::string& key,
+                              const std::string& name,
+                              const ParkedStore::Entry& entry,
+                              const Parked& parked) {
+  return putBack(text, key, name, entry, parked, [&](std::string_view edited) {
+    return ServerSwitch::verify(text, edited, SwitchMechanism::parkOutside(key), name, true, entry.raw);
+  });
 }
 
 bool readsAs(std::string_view text,
@@ -249,6 +269,25 @@ bool readsAs(std::string_view text,
   const auto marker = counted->entry.find(std::string(offMarkerKey));
   const bool off = marker != counted->entry.end() && *marker == true;
   return off != turnOn;
+}
+
+bool readsOnAgain(std::string_view text,
+                  const std::string& key,
+                  const std::string& name,
+                  const std::string& raw,
+                  const std::map<std::string, std::string>& parked) {
+  // The check of the edit read the text with discovery's own reader and found the entry under
+  // its key, where it counts before any other declaration: its own flags decide, so it is read
+  // alone. Only one without a command or address is listed or not as the rest of the file has
+  // one, and then the whole text is read.
+  const std::string alone =
+      "{" + JSONSpanEditor::quoted(key) + ": {" + JSONSpanEditor::quoted(name) + ": " + raw + "}}";
+  const std::optional<std::vector<DiscoveredEntry>> entries = JSONConfigShape::parse(alone, true);
+  if (!entries || entries->size() != 1) {
+    return readsAs(text, key, name, parked, true);
+  }
+  const auto marker = entries->front().entry.find(std::string(offMarkerKey));
+  return marker == entries->front().entry.end() || *marker != true;
 }
 
 PlannedStore::PlannedStore(const std::string& agent,
@@ -308,7 +347,9 @@ Expected<Planned, SwitchError> planOff(std::string_view text,
     return Unexpected(std::move(cut).error());
   }
   store.store(name, cut->entry);
-  if (!readsAs(cut->text, key, name, store.raws(), false)) {
+  // Once its key is declared once and holds the name no more, discovery lists the parked entry,
+  // which counts before any declaration under another key; the file is read whole only else.
+  if (!cut->keyOnce && !readsAs(cut->text, key, name, store.raws(), false)) {
     return Unexpected(SwitchError::refused("its file would still read " + name +
                                            " as on after this change, so it is left alone."));
   }
@@ -339,7 +380,7 @@ Expected<Planned, SwitchError> planOn(std::string_view text,
   if (!put) {
     return Unexpected(std::move(put).error());
   }
-  if (!readsAs(put->text, key, name, store.raws(), true)) {
+  if (!readsOnAgain(put->text, key, name, entry.raw, store.raws())) {
     return Unexpected(SwitchError::refused("its file would not read " + name +
                                            " as on after this change, so it is left alone."));
   }
@@ -364,12 +405,17 @@ Expected<std::optional<std::string>, SwitchError> undone(std::string_view before
   }
   const ParkedStore::Entry entry = std::move(stored->second);
   others.erase(stored);
+  // Usually the bytes come back as they were, which needs no further check: the text before was
+  // a file that held the entry.
+  if (putBack(off, key, name, entry, others, [&before](std::string_view back) { return back == before; })) {
+    return std::optional<std::string>();
+  }
   const Expected<Put, SwitchError> put = on(off, key, name, entry, others);
   std::map<std::string, std::string> raws;
   for (const auto& [other, kept] : others) {
     raws.emplace(other, kept.raw);
   }
-  if (!put || !readsAs(put->text, key, name, raws, true)) {
+  if (!put || !readsOnAgain(put->text, key, name, entry.raw, raws)) {
     return Unexpected(cannot);
   }
   if (put->text == before) {

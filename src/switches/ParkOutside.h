@@ -33,6 +33,7 @@ std::vector<std::string> order(const std::vector<std::string>& fileKeys, const P
 struct Cut {
   std::string text;
   ParkedStore::Entry entry;
+  bool keyOnce = false; ///< the file declares the servers object once
 };
 
 /// Cuts the entry `name` out of the servers object `key`: with its own lines where it stands on
@@ -65,6 +66,15 @@ bool readsAs(std::string_view text,
              const std::string& name,
              const std::map<std::string, std::string>& parked,
              bool turnOn);
+
+/// True when discovery reads the entry put back into the servers object `key` (its text `raw`,
+/// where the check of the edit found it) as on: by its own flags, or, for an entry without a
+/// command or address, as `readsAs` reads the whole text.
+bool readsOnAgain(std::string_view text,
+                  const std::string& key,
+                  const std::string& name,
+                  const std::string& raw,
+                  const std::map<std::string, std::string>& parked);
 
 /// An agent's parked store as one plan sees it: read once, then changed step by step as the
 /// switch writer will change it, so that each later step and every check see the store that the
