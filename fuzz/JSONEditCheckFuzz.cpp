@@ -3,10 +3,13 @@
 // is an old text, or an old text and a new one after a 0x01 byte; without a new text the span
 // editor makes it, and a byte of the input may then spoil it. The old text is also switched off
 // and on again (and on and off) by each JSON server switch as torvik plans it: either the first
-// switch is refused, or the opposite one is offered too and gives the text back.
+// switch is refused, or the opposite one is offered too and gives the text back. Several servers
+// parked outside the file (or outside the whole input, read as a file) come back in an order the
+// input picks (support/ParkedRoundTrip.h).
 #include "FuzzEdits.h"
 #include "platform/Json.h"
 #include "support/JSONMeaning.h"
+#include "support/ParkedRoundTrip.h"
 #include "switches/JSONEditCheck.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/ServerSwitchCheck.h"
@@ -142,11 +145,23 @@ std::optional<std::string> offAndOn(const std::string& text, const SwitchMechani
 ///   the one "off" added stays with it;
 /// - an entry parked inside its own file comes back as the last of its servers, so only its
 ///   place and the layout around it may differ, and an empty "_torvik_disabled" goes with it.
-void switchesBack(const std::string& text) {
+/// Up to four servers of the text parked outside it and put back in the order `choice` picks
+/// (support/ParkedRoundTrip.h).
+void parkedBack(const std::string& text, unsigned choice) {
+  for (const std::string key : {"mcpServers", "servers"}) {
+    const std::vector<std::string> servers = test::switchableServers(text, key, 4);
+    if (!servers.empty() && !test::parkedRoundTrip(text, key, servers, choice).fault.empty()) {
+      fuzz::fail();
+    }
+  }
+}
+
+void switchesBack(const std::string& text, unsigned choice) {
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   if (!root || !root->isObject()) {
     return;
   }
+  parkedBack(text, choice);
   if (!ServerSwitch::deniedNames(text).contains("docs")) {
     if (const std::optional<std::string> back = offAndOn(text, SwitchMechanism::claudeDeny())) {
       const JSONSpan::Member* list = root->member("deniedMcpServers");
@@ -221,8 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::size_t split = input.find('\x01');
   const std::string_view before = input.substr(0, split);
-  switchesBack(std::string(before));
+  switchesBack(std::string(before), choice);
   switchesOnAndBack(std::string(before));
+  // The whole input too, so that a config file as it stands (a seed) is parked as it is.
+  parkedBack(std::string(reinterpret_cast<const char*>(data), size), data[size - 1]);
   const std::optional<MemberEdit> edit = chosenEdit(before, choice);
   if (!edit) {
     return 0;

@@ -14,33 +14,6 @@ Unexpected<SwitchError> cannotEdit() {
   return Unexpected(SwitchError::cannotEdit());
 }
 
-/// Why there is no object at the path to edit: the text does not read as JSON with an object at
-/// the top, a key on the way is not there, or its value is no object (named, with its line).
-Unexpected<SwitchError>
-noObjectAt(std::string_view text, const std::optional<JSONSpan>& root, const Path& path) {
-  using RefusalKind = EditRefusal::Kind;
-  if (!root) {
-    return Unexpected(SwitchError::refused({RefusalKind::notJSON, {}, 0}));
-  }
-  if (!root->isObject()) {
-    return Unexpected(SwitchError::refused({RefusalKind::notObject, {}, 0}));
-  }
-  const JSONSpan* object = &*root;
-  for (const std::string& key : path) {
-    const JSONSpan::Member* member = object->member(key);
-    if (member == nullptr) {
-      return Unexpected(SwitchError::refused({RefusalKind::notFound, key, 0}));
-    }
-    if (!member->value.isObject()) {
-      const std::size_t byte = JSONSpanEditor::detail::byteOffsets(text, {member->keyStart}).front();
-      return Unexpected(
-          SwitchError::refused(refusalAt(RefusalKind::notObject, key, ConfigLines::lineAt(text, byte))));
-    }
-    object = &member->value;
-  }
-  return cannotEdit();
-}
-
 /// Passes a span editor result on, its error wrapped.
 Edit passed(JSONSpanEditor::Edited edited) {
   if (!edited) {
@@ -75,6 +48,31 @@ Edit setFlag(std::string_view text, const Path& entry, std::string_view key, boo
 }
 
 } // namespace
+
+Unexpected<SwitchError>
+noObjectAt(std::string_view text, const std::optional<JSONSpan>& root, const Path& path) {
+  using RefusalKind = EditRefusal::Kind;
+  if (!root) {
+    return Unexpected(SwitchError::refused({RefusalKind::notJSON, {}, 0}));
+  }
+  if (!root->isObject()) {
+    return Unexpected(SwitchError::refused({RefusalKind::notObject, {}, 0}));
+  }
+  const JSONSpan* object = &*root;
+  for (const std::string& key : path) {
+    const JSONSpan::Member* member = object->member(key);
+    if (member == nullptr) {
+      return Unexpected(SwitchError::refused({RefusalKind::notFound, key, 0}));
+    }
+    if (!member->value.isObject()) {
+      const std::size_t byte = JSONSpanEditor::detail::byteOffsets(text, {member->keyStart}).front();
+      return Unexpected(
+          SwitchError::refused(refusalAt(RefusalKind::notObject, key, ConfigLines::lineAt(text, byte))));
+    }
+    object = &member->value;
+  }
+  return Unexpected(SwitchError::cannotEdit());
+}
 
 std::optional<std::string> entryText(std::string_view text, std::string_view server, std::string_view key) {
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <yaml.h>
 
 namespace torvik::StrictYAML::detail {

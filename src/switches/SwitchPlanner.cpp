@@ -5,6 +5,7 @@
 #include "model/AgentBadge.h"
 #include "switches/CheckRefusal.h"
 #include "switches/JSONSpanEditor.h"
+#include "switches/ParkOutside.h"
 #include "switches/ServerSwitchCheck.h"
 #include "switches/ServerSwitchEdits.h"
 #include "switches/SwitchUndo.h"
@@ -38,6 +39,7 @@ struct TargetFile {
 struct FileResult {
   std::string text;
   std::vector<ParkedEdit> parked;
+  std::vector<std::string> notes; ///< what will not come back as it is, for the preview
   SwitchMechanism firstMechanism = SwitchMechanism::toml(); ///< the first step's effective one
   bool created = false; ///< the file is missing and the steps made a text for it
 };
@@ -117,89 +119,39 @@ Edit lineEdit(Expected<std::string, EditRefusal> edited) {
   return std::move(*edited);
 }
 
-Edit passed(JSONSpanEditor::Edited edited) {
-  if (!edited) {
-    return Unexpected(SwitchError::spanEditor(std::move(edited).error()));
-  }
-  return std::move(*edited);
-}
+/// The stores of the agents whose entries a file's steps park or put back, each read once.
+using PlannedStores = std::map<std::string, ParkOutside::PlannedStore>;
 
-/// Cuts the entry out of the file; the parked edit keeps its exact text and its neighbours. The
-/// file is parsed once for all three: a config may be megabytes of other settings.
-Edit parkOutsideOff(const std::optional<std::string>& text,
-                    const Step& step,
-                    const std::string& path,
-                    std::vector<ParkedEdit>& parked) {
-  const std::string& key = step.mechanism.key();
+/// Moves the entry out to the agent's parked store or back from it; the parked edit, the entry put
+/// back and what the preview must say go with the file's result.
+Edit parkOutside(const std::optional<std::string>& text,
+                 const Step& step,
+                 bool turnOn,
+                 const std::string& path,
+                 const std::filesystem::path& parkedDirectory,
+                 PlannedStores& stores,
+                 FileResult& result,
+                 std::optional<std::string>& storedText) {
   if (!text) {
     return cannotEdit();
   }
-  const std::optional<JSONSpan> root = JSONSpanEditor::parse(*text);
-  const JSONSpan* servers = root ? root->value({key}) : nullptr;
-  const JSONSpan* entry = root ? root->value({key, step.name}) : nullptr;
-  if (servers == nullptr || !servers->isObject() || entry == nullptr || !entry->isObject()) {
-    return cannotEdit();
+  auto store = stores.find(step.agent);
+  if (store == stores.end()) {
+    store = stores.emplace(step.agent, ParkOutside::PlannedStore(step.agent, path, parkedDirectory)).first;
   }
-  auto removal = JSONSpanEditor::removeMember(*text, *root, {key}, step.name);
-  if (!removal) {
-    return Unexpected(SwitchError::spanEditor(std::move(removal).error()));
-  }
-  // The removed value is the entry exactly as written; its neighbours are the members around the
-  // first one of its name, which is the one removed.
-  ParkedStore::Place place;
-  const auto& members = servers->members;
-  const auto at = std::find_if(members.begin(), members.end(),
-                               [&step](const JSONSpan::Member& member) { return member.key == step.name; });
-  if (at != members.begin()) {
-    place.after = std::prev(at)->key;
-  }
-  if (at != members.end() && std::next(at) != members.end()) {
-    place.before = std::next(at)->key;
-  }
-  parked.push_back({step.agent, path, step.name, std::move(removal->valueText), std::move(place)});
-  return std::move(removal->text);
-}
-
-/// Puts the stored entry back next to its recorded neighbours.
-Edit parkOutsideOn(const std::optional<std::string>& text,
-                   const Step& step,
-                   const std::string& path,
-                   const std::filesystem::path& parkedDirectory,
-                   std::vector<ParkedEdit>& parked,
-                   std::optional<std::string>& storedText) {
   const std::string& key = step.mechanism.key();
-  parked.push_back({step.agent, path, step.name, std::nullopt, {}});
-  if (!text) {
-    return cannotEdit();
+  Expected<ParkOutside::Planned, SwitchError> planned =
+      turnOn ? ParkOutside::planOn(*text, step.agent, path, key, step.name, store->second)
+             : ParkOutside::planOff(*text, step.agent, path, key, step.name, store->second);
+  if (!planned) {
+    return Unexpected(std::move(planned).error());
   }
-  const std::map<std::string, std::string> stored = ParkedStore::entries(step.agent, path, parkedDirectory);
-  const auto entry = stored.find(step.name);
-  if (entry == stored.end()) {
-    return cannotEdit();
+  result.parked.push_back(std::move(planned->edit));
+  if (planned->note) {
+    appendOnce(result.notes, *planned->note);
   }
-  const std::optional<nlohmann::json> value = ServerSwitch::jsonObject(entry->second);
-  const std::optional<JSONSpan> root = JSONSpanEditor::parse(*text);
-  if (!value || !value->is_object() || !root || !root->isObject()) {
-    return cannotEdit();
-  }
-  storedText = entry->second;
-  ParkedStore::Place place;
-  if (const ParkedStore::ReadResult store = ParkedStore::read(step.agent, parkedDirectory);
-      store && store->file == path) {
-    if (const auto found = store->servers.find(step.name); found != store->servers.end()) {
-      place = found->second.place;
-    }
-  }
-  const JSONSpan::Member* servers = root->member(key);
-  if (servers == nullptr) {
-    const std::string object = "{" + JSONSpanEditor::quoted(step.name) + ": " + entry->second + "}";
-    return passed(JSONSpanEditor::insertMember(*text, {}, key, object));
-  }
-  if (!servers->value.isObject()) {
-    return cannotEdit();
-  }
-  return passed(
-      JSONSpanEditor::insertMember(*text, {key}, step.name, entry->second, place.after, place.before));
+  storedText = std::move(planned->restored);
+  return std::move(planned->text);
 }
 
 /// Applies one step by its effective mechanism, without the check.
@@ -209,12 +161,12 @@ Edit applyStep(const std::optional<std::string>& text,
                bool turnOn,
                const std::string& path,
                const std::filesystem::path& parkedDirectory,
-               std::vector<ParkedEdit>& parked,
+               PlannedStores& stores,
+               FileResult& result,
                std::optional<std::string>& storedText) {
   switch (mechanism.kind()) {
   case Kind::parkOutside:
-    return turnOn ? parkOutsideOn(text, step, path, parkedDirectory, parked, storedText)
-                  : parkOutsideOff(text, step, path, parked);
+    return parkOutside(text, step, turnOn, path, parkedDirectory, stores, result, storedText);
   case Kind::claudeDeny:
     return ServerSwitch::claudeDeny(text.value_or("{}\n"), step.name, turnOn);
   case Kind::openCode:
@@ -249,6 +201,7 @@ Expected<FileResult, SwitchError> planFile(const TargetFile& file,
                                            bool turnOn,
                                            const std::filesystem::path& parkedDirectory) {
   FileResult result;
+  PlannedStores stores;
   std::optional<std::string> current = before;
   for (std::size_t i = 0; i < file.steps.size(); ++i) {
     const Step& step = file.steps[i];
@@ -266,7 +219,7 @@ Expected<FileResult, SwitchError> planFile(const TargetFile& file,
     }
     std::optional<std::string> storedText;
     Edit edited =
-        applyStep(current, step, mechanism, turnOn, file.path, parkedDirectory, result.parked, storedText);
+        applyStep(current, step, mechanism, turnOn, file.path, parkedDirectory, stores, result, storedText);
     if (!edited) {
       return Unexpected(std::move(edited).error());
     }
@@ -330,6 +283,8 @@ problemLine(const SwitchError& error, const std::string& label, const std::strin
     return unreadFieldProblem(label, error.field);
   case SwitchError::Kind::unreadList:
     return unreadListProblem(label, error.field.name, server, turnOn);
+  case SwitchError::Kind::refused:
+    return label + ": " + error.reason;
   default:
     return cannotChangeProblem(label, error.refusal);
   }
@@ -363,6 +318,9 @@ SwitchPlan plan(const std::string& server,
     change.agents = {label};
     change.path = file.path;
     change.what = what(result->firstMechanism, turnOn);
+    for (const std::string& note : result->notes) {
+      change.what += " " + note;
+    }
     change.when = when(first.agent, turnOn ? "On" : "Off", running && running(first.agent));
     change.diff = changeDiff(file, *result, before, turnOn);
     // The texts may be megabytes: moved into the change, not copied.

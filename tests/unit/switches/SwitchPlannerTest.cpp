@@ -83,10 +83,18 @@ TEST_F(SwitchPlannerTest, OneEntryIsSwitchedOncePerFileAndANameInOtherCaseIsASec
   ASSERT_EQ(result.changes.size(), 1u);
   EXPECT_EQ(result.changes[0].after, "{\"mcpServers\": {}}");
   ASSERT_EQ(result.changes[0].parked.size(), 2u);
-  EXPECT_EQ(result.changes[0].parked[0],
-            (ParkedEdit{"Cursor", "/c.json", "github", "{\"command\": \"a\"}", {std::nullopt, "GitHub"}}));
+  // What stood around it on its line is kept with it, to go back where exactly that is left.
+  EXPECT_EQ(
+      result.changes[0].parked[0],
+      (ParkedEdit{"Cursor",
+                  "/c.json",
+                  "github",
+                  "{\"command\": \"a\"}",
+                  {std::nullopt, "GitHub"},
+                  ParkedStore::Lines{"\"github\": ", ", ", ParkedStore::Gap{"", std::nullopt, "GitHub"}}}));
   EXPECT_EQ(result.changes[0].parked[1].name, "GitHub");
-  EXPECT_EQ(result.changes[0].parked[1].place, (ParkedStore::Place{std::nullopt, std::nullopt}));
+  // Its place counts "github", parked a step before it.
+  EXPECT_EQ(result.changes[0].parked[1].place, (ParkedStore::Place{"github", std::nullopt}));
   EXPECT_EQ(result.changes[0].diff, (std::vector<std::string>{"- \"mcpServers\": { \"github\": {\u2026} }",
                                                               "+ torvik/parked/cursor.json: \"github\""}));
   EXPECT_EQ(result.changes[0].what,
@@ -136,7 +144,8 @@ TEST_F(SwitchPlannerTest, AnEntryThatIsNeitherStoredNorParkedInTheFileIsAProblem
   const SwitchPlan result = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json", true)}, true);
   EXPECT_TRUE(result.changes.empty());
   EXPECT_EQ(result.problems,
-            std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is left alone."});
+            std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is "
+                                     "left alone. It found no entry it can edit at `github`."});
 }
 
 TEST_F(SwitchPlannerTest, TurningOnPutsTheStoredEntryBackNextToItsNeighbours) {
@@ -153,6 +162,29 @@ TEST_F(SwitchPlannerTest, TurningOnPutsTheStoredEntryBackNextToItsNeighbours) {
             (std::vector<ParkedEdit>{{"Cursor", "/c.json", "github", std::nullopt, {}}}));
   EXPECT_EQ(result.changes[0].diff, (std::vector<std::string>{"- torvik/parked/cursor.json: \"github\"",
                                                               "+ \"mcpServers\": { \"github\": {\u2026} }"}));
+}
+
+TEST_F(SwitchPlannerTest, WhatWillNotComeBackEndsTheChangesSentenceAndARefusalSaysWhy) {
+  files.texts["/c.json"] =
+      "{\"mcpServers\": {\"a\": {\"command\": \"a\"}, \"github\": {\"command\": \"x\"}, \"a\": {}}}";
+  const SwitchPlan noted = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json")}, false);
+  ASSERT_EQ(noted.changes.size(), 1u);
+  EXPECT_EQ(noted.changes[0].what,
+            SwitchPlanner::what(SwitchMechanism::parkOutside("mcpServers"), false) +
+                " Turning it on again puts it back, but not in the same place among the "
+                "servers.");
+
+  ParkedStore::Contents elsewhere;
+  elsewhere.file = "/other.json";
+  elsewhere.servers["x"] = {"{}", {}};
+  ASSERT_TRUE(ParkedStore::save(elsewhere, "Cursor", parked));
+  const SwitchPlan refused = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json")}, false);
+  EXPECT_TRUE(refused.changes.empty());
+  EXPECT_EQ(refused.problems,
+            std::vector<std::string>{"Cursor: torvik's record of the servers it turned off there, " +
+                                     (parked / "cursor.json").string() +
+                                     ", holds servers turned off in /other.json, so its file is "
+                                     "left alone."});
 }
 
 TEST_F(SwitchPlannerTest, AMissingSettingsFileIsCreatedFromAnEmptyObject) {
@@ -231,19 +263,24 @@ TEST_F(SwitchPlannerTest, AStoredEntryGoesBackEvenWhenItsServersObjectIsGoneButN
   EXPECT_EQ(recreated.changes[0].after,
             "{\"theme\": \"dark\", \"mcpServers\": {\"github\": {\"command\": \"x\"}}}");
 
-  for (const char* text : {"{\"mcpServers\": [\"github\"]}", "[1]", "not json"}) {
+  const std::vector<std::pair<const char*, const char*>> refusals = {
+      {"{\"mcpServers\": [\"github\"]}", "It found a value that is not an object at `mcpServers`, line 1."},
+      {"[1]", "It found a value that is not an object."},
+      {"not json", "It found text that does not read as JSON."}};
+  for (const auto& [text, why] : refusals) {
     SCOPED_TRACE(text);
     files.texts["/c.json"] = text;
     const SwitchPlan refused = plan(off, true);
     EXPECT_TRUE(refused.changes.empty());
     EXPECT_EQ(refused.problems,
-              std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is left alone."});
+              std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is left alone. " +
+                                       std::string(why)});
   }
 }
 
 TEST_F(SwitchPlannerTest, TheTitleCountsTheAgentsOfAllChanges) {
-  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {}}}";
-  files.texts["/w.json"] = "{\"mcpServers\": {\"github\": {}}}";
+  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
+  files.texts["/w.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
   const SwitchPlan both = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json"),
                                 config("reg:Windsurf:github", "github", "Windsurf", "/w.json")},
                                false);
@@ -254,7 +291,7 @@ TEST_F(SwitchPlannerTest, TheTitleCountsTheAgentsOfAllChanges) {
 }
 
 TEST_F(SwitchPlannerTest, TheWhenPhraseFollowsWhetherTheAgentsAppRuns) {
-  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {}}}";
+  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
   const auto cursorRuns = [](std::string_view agent) { return agent == "Cursor"; };
   EXPECT_EQ(
       plan({config("reg:Cursor:github", "github", "Cursor", "/c.json")}, false, cursorRuns).changes[0].when,
