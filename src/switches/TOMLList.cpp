@@ -150,11 +150,33 @@ std::optional<Found> find(std::string_view text,
 
 namespace {
 
+/// Whether a list set to no items keeps its key.
+enum class Empty : bool { takesTheKeyOut, keepsTheKey };
+
 std::optional<std::string> edited(const std::vector<std::string>& items,
                                   std::string_view text,
                                   const std::vector<std::string>& table,
                                   std::string_view key,
-                                  bool tableMayBeMissing);
+                                  bool tableMayBeMissing,
+                                  Empty empty);
+
+std::optional<std::string> checkedEdit(const std::vector<std::string>& items,
+                                       std::string_view text,
+                                       const std::vector<std::string>& table,
+                                       std::string_view key,
+                                       bool tableMayBeMissing,
+                                       Empty empty) {
+  std::optional<std::string> result = edited(items, text, table, key, tableMayBeMissing, empty);
+  // Read the result back: a layout the line scan misjudged (brackets it miscounted, a name our
+  // reader takes apart differently) must not be written with the list in some other place.
+  if (result) {
+    const std::optional<Found> written = find(*result, table, key, tableMayBeMissing);
+    if (!written || written->items != items || (empty == Empty::keepsTheKey && !written->line)) {
+      return std::nullopt;
+    }
+  }
+  return result;
+}
 
 } // namespace
 
@@ -163,16 +185,14 @@ std::optional<std::string> set(const std::vector<std::string>& items,
                                const std::vector<std::string>& table,
                                std::string_view key,
                                bool tableMayBeMissing) {
-  std::optional<std::string> result = edited(items, text, table, key, tableMayBeMissing);
-  // Read the result back: a layout the line scan misjudged (brackets it miscounted, a name our
-  // reader takes apart differently) must not be written with the list in some other place.
-  if (result) {
-    const std::optional<Found> written = find(*result, table, key, tableMayBeMissing);
-    if (!written || written->items != items) {
-      return std::nullopt;
-    }
-  }
-  return result;
+  return checkedEdit(items, text, table, key, tableMayBeMissing, Empty::takesTheKeyOut);
+}
+
+std::optional<std::string> setKeepingEmpty(const std::vector<std::string>& items,
+                                           std::string_view text,
+                                           const std::vector<std::string>& table,
+                                           std::string_view key) {
+  return checkedEdit(items, text, table, key, false, Empty::keepsTheKey);
 }
 
 namespace {
@@ -181,7 +201,8 @@ std::optional<std::string> edited(const std::vector<std::string>& items,
                                   std::string_view text,
                                   const std::vector<std::string>& table,
                                   std::string_view key,
-                                  bool tableMayBeMissing) {
+                                  bool tableMayBeMissing,
+                                  Empty empty) {
   const std::optional<Found> found = find(text, table, key, tableMayBeMissing);
   if (!found) {
     return std::nullopt;
@@ -191,7 +212,7 @@ std::optional<std::string> edited(const std::vector<std::string>& items,
   std::vector<std::string> lines = ConfigLines::split(text);
   if (found->line) {
     const std::size_t at = *found->line;
-    if (items.empty()) {
+    if (items.empty() && empty == Empty::takesTheKeyOut) {
       ConfigLines::erase(lines, at);
       return ConfigLines::join(lines);
     }
@@ -203,7 +224,7 @@ std::optional<std::string> edited(const std::vector<std::string>& items,
                 std::string(ConfigLines::carriageReturn(old));
     return ConfigLines::join(lines);
   }
-  if (items.empty()) {
+  if (items.empty() && empty == Empty::takesTheKeyOut) {
     return std::string(text);
   }
   if (found->lastLine) {

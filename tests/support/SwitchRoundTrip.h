@@ -16,7 +16,8 @@
 //   not have never appears, except that Grok's `[disabled_mcp_tools]` table, added at the end to
 //   hold the list, stays there empty, and Goose keeps the `available_tools: []` that showing the
 //   last tool leaves (every tool available). Goose's list names the tools that stay available:
-//   the ones shown again return at its end, in the server's order.
+//   the ones shown again return at its end, in the server's order; so do the ones shown again on
+//   a Codex `enabled_tools` list (the only tools Codex shows), which stays even when emptied.
 //
 // And torvik never refuses a file it wrote itself: where the first switch passed its checks, the
 // second one passes them too. Shared by the editors' fuzz targets and their property tests.
@@ -256,6 +257,28 @@ inline std::vector<std::string> gooseAvailableAgain(const std::string& text,
   return everyTool ? std::vector<std::string>{} : available;
 }
 
+/// Codex's allow list after `names` (all on it) were hidden and shown again: the others keep
+/// their order and the shown ones come back at the end, in the server's order. Nothing when the
+/// server's table has no allow list.
+inline std::optional<std::string> codexAllowedAgain(const std::string& text,
+                                                    const std::string& server,
+                                                    const ToolSwitch::Names& names,
+                                                    const std::vector<std::string>& allTools) {
+  const std::optional<ToolSwitch::CodexLists> lists = ToolSwitch::codexLists(text, server);
+  if (!lists || !lists->enabled) {
+    return std::nullopt;
+  }
+  std::vector<std::string> allowed;
+  for (const std::string& name : *lists->enabled) {
+    if (!names.contains(name)) {
+      allowed.push_back(name);
+    }
+  }
+  const std::vector<std::string> shown = ToolSwitch::ordered(names, allTools);
+  allowed.insert(allowed.end(), shown.begin(), shown.end());
+  return TOMLList::setKeepingEmpty(allowed, text, {"mcp_servers", server}, "enabled_tools");
+}
+
 /// `names` hidden and shown again through the mechanism's edit. Nothing is tried (`there` stays
 /// empty) when one of the names is hidden already: showing it would then change the text.
 inline RoundTrip toolsRoundTrip(const std::string& text,
@@ -288,6 +311,9 @@ inline RoundTrip toolsRoundTrip(const std::string& text,
   }
   if (*trip.back == text || trip.back == listLeftBehind(text, mechanism, server) ||
       emptyToolsTakenOut(text, *trip.back, mechanism, server)) {
+    return trip;
+  }
+  if (mechanism == ToolMechanism::codex && trip.back == codexAllowedAgain(text, server, names, allTools)) {
     return trip;
   }
   // Otherwise the list was there, and comes back as its editor writes it.
