@@ -40,4 +40,20 @@ bool setList(std::string_view before,
              const std::set<std::string>& wasListed,
              const std::set<std::string>& listed);
 
+/// The tools Codex hides of the server's table: of `allTools` those its `enabled_tools`, where
+/// there is one, leaves out (an empty one leaves out all), and those its `disabled_tools` names.
+/// Nothing when the text does not read or a list is no array of strings.
+std::optional<std::set<std::string>>
+codexHidden(std::string_view text, std::string_view server, const std::vector<std::string>& allTools);
+
+/// True when both texts read, Codex hides `wasHidden` of the server before and `nowHidden` after
+/// (as `codexHidden` reads them), the table has an `enabled_tools` in both or in neither, and
+/// nothing but the two lists differs.
+bool setCodexTools(std::string_view before,
+                   std::string_view after,
+                   std::string_view server,
+                   const std::vector<std::string>& allTools,
+                   const std::set<std::string>& wasHidden,
+                   const std::set<std::string>& nowHidden);
+
 } // namespace torvik::StrictTOML

@@ -26,7 +26,8 @@
 /// - Tools hidden and shown again: the list is written as its editor writes any (one line, in
 ///   the server's order); a list left empty goes, and with it a Hermes `tools:` that held
 ///   nothing else; Grok's `[disabled_mcp_tools]` table, added to hold the list, and Goose's
-///   `available_tools: []` stay; Goose's shown tools return at the end of its list; an empty
+///   `available_tools: []` stay; Goose's shown tools, and those Codex's `enabled_tools` allowed,
+///   return at the end of that list (written as its editor writes it); an empty
 ///   deny list goes, with a `permissions` it alone was in. Tools shown and hidden again come back
 ///   in the list as its editor writes it, where the editor adds a list when showing took it out.
 /// - The tool filter: the entry's `args` come back on one line, as the JSON writer writes them,

@@ -124,6 +124,32 @@ std::vector<std::string> gooseAvailableAgain(const std::string& text,
   return everyTool ? std::vector<std::string>{} : available;
 }
 
+/// Codex's entry with an allow list, after `names` (all on it) were taken off it and put back: the
+/// others keep their order and the shown ones come back at its end in the server's order, as
+/// `codexEdit` writes them. Nothing for an entry without an allow list.
+std::optional<std::string> codexAllowedAgain(const std::string& text,
+                                             std::string_view server,
+                                             const Names& names,
+                                             const std::vector<std::string>& allTools) {
+  const auto lists = ToolSwitch::codexLists(text, server);
+  if (!lists || !lists->enabled) {
+    return std::nullopt;
+  }
+  std::vector<std::string> allowed;
+  for (const std::string& name : *lists->enabled) {
+    if (!names.contains(name)) {
+      allowed.push_back(name);
+    }
+  }
+  for (const std::string& name : ToolSwitch::ordered(names, allTools)) {
+    if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
+      allowed.push_back(name);
+    }
+  }
+  return valueOf(
+      TOMLList::setKeepingEmpty(allowed, text, {"mcp_servers", std::string(server)}, "enabled_tools"));
+}
+
 /// The text without an empty deny list the rules went into: Claude Code's `permissions.deny`
 /// (and a `permissions` that held nothing else), OpenCode's `permissions`.
 std::optional<std::string> emptiedRulesTakenOut(const std::string& text, ToolMechanism mechanism) {
@@ -186,6 +212,11 @@ bool shownAgain(const std::string& before,
   case ToolMechanism::goose:
     return back ==
            listWritten(before, mechanism, server, gooseAvailableAgain(before, server, names, allTools));
+  case ToolMechanism::codex:
+    if (const std::optional<std::string> allowed = codexAllowedAgain(before, server, names, allTools)) {
+      return back == *allowed;
+    }
+    return back == listWritten(before, mechanism, server, ToolSwitch::ordered(wasHidden, allTools));
   default:
     // The list was there, and comes back as its editor writes it.
     return back == listWritten(before, mechanism, server, ToolSwitch::ordered(wasHidden, allTools));

@@ -168,11 +168,33 @@ Expected<Found, EditRefusal> find(std::string_view text,
 
 namespace {
 
+/// Whether a list set to no items keeps its key.
+enum class Empty : bool { takesTheKeyOut, keepsTheKey };
+
 Expected<std::string, EditRefusal> edited(const std::vector<std::string>& items,
                                           std::string_view text,
                                           const std::vector<std::string>& table,
                                           std::string_view key,
-                                          bool tableMayBeMissing);
+                                          bool tableMayBeMissing,
+                                          Empty empty);
+
+Expected<std::string, EditRefusal> checkedEdit(const std::vector<std::string>& items,
+                                               std::string_view text,
+                                               const std::vector<std::string>& table,
+                                               std::string_view key,
+                                               bool tableMayBeMissing,
+                                               Empty empty) {
+  Expected<std::string, EditRefusal> result = edited(items, text, table, key, tableMayBeMissing, empty);
+  // Read the result back: a layout the line scan misjudged (brackets it miscounted, a name our
+  // reader takes apart differently) must not be written with the list in some other place.
+  if (result) {
+    const Expected<Found, EditRefusal> written = find(*result, table, key, tableMayBeMissing);
+    if (!written || written->items != items || (empty == Empty::keepsTheKey && !written->line)) {
+      return Unexpected(EditRefusal{EditRefusal::Kind::readsDifferently, std::string(key), 0});
+    }
+  }
+  return result;
+}
 
 } // namespace
 
@@ -181,16 +203,14 @@ Expected<std::string, EditRefusal> set(const std::vector<std::string>& items,
                                        const std::vector<std::string>& table,
                                        std::string_view key,
                                        bool tableMayBeMissing) {
-  Expected<std::string, EditRefusal> result = edited(items, text, table, key, tableMayBeMissing);
-  // Read the result back: a layout the line scan misjudged (brackets it miscounted, a name our
-  // reader takes apart differently) must not be written with the list in some other place.
-  if (result) {
-    const Expected<Found, EditRefusal> written = find(*result, table, key, tableMayBeMissing);
-    if (!written || written->items != items) {
-      return Unexpected(EditRefusal{EditRefusal::Kind::readsDifferently, std::string(key), 0});
-    }
-  }
-  return result;
+  return checkedEdit(items, text, table, key, tableMayBeMissing, Empty::takesTheKeyOut);
+}
+
+Expected<std::string, EditRefusal> setKeepingEmpty(const std::vector<std::string>& items,
+                                                   std::string_view text,
+                                                   const std::vector<std::string>& table,
+                                                   std::string_view key) {
+  return checkedEdit(items, text, table, key, false, Empty::keepsTheKey);
 }
 
 namespace {
@@ -199,7 +219,8 @@ Expected<std::string, EditRefusal> edited(const std::vector<std::string>& items,
                                           std::string_view text,
                                           const std::vector<std::string>& table,
                                           std::string_view key,
-                                          bool tableMayBeMissing) {
+                                          bool tableMayBeMissing,
+                                          Empty empty) {
   const Expected<Found, EditRefusal> found = find(text, table, key, tableMayBeMissing);
   if (!found) {
     return Unexpected(found.error());
@@ -209,7 +230,7 @@ Expected<std::string, EditRefusal> edited(const std::vector<std::string>& items,
   std::vector<std::string> lines = ConfigLines::split(text);
   if (found->line) {
     const std::size_t at = *found->line;
-    if (items.empty()) {
+    if (items.empty() && empty == Empty::takesTheKeyOut) {
       ConfigLines::erase(lines, at);
       return ConfigLines::join(lines);
     }
@@ -221,7 +242,7 @@ Expected<std::string, EditRefusal> edited(const std::vector<std::string>& items,
                 std::string(ConfigLines::carriageReturn(old));
     return ConfigLines::join(lines);
   }
-  if (items.empty()) {
+  if (items.empty() && empty == Empty::takesTheKeyOut) {
     return std::string(text);
   }
   if (found->lastLine) {

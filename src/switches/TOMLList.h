@@ -44,6 +44,14 @@ Expected<std::string, EditRefusal> set(const std::vector<std::string>& items,
                                        std::string_view key,
                                        bool tableMayBeMissing);
 
+/// As `set`, but no items write the key with an empty array rather than take its line out: for
+/// a list whose absence means something else than its emptiness (an allow list, which allows
+/// nothing when empty and everything when missing).
+Expected<std::string, EditRefusal> setKeepingEmpty(const std::vector<std::string>& items,
+                                                   std::string_view text,
+                                                   const std::vector<std::string>& table,
+                                                   std::string_view key);
+
 /// True when the text may stand as a bare key: ASCII letters, digits, "-" and "_", not empty.
 bool isBare(std::string_view text);
 

@@ -72,6 +72,14 @@ problemLine(ToolSwitch::ToolError error, const std::string& label, const std::op
   return SwitchPlanner::cannotChangeProblem(label, error.refusal);
 }
 
+/// The line on what happens where the agent lists the tools it may use.
+std::string mayUse(std::string_view agent, bool hiding, std::string_view server) {
+  const std::string list = " the list of tools " + std::string(agent) + " may use.";
+  return hiding ? "Leaves" + list + " A tool " + std::string(server) + " adds later stays hidden in " +
+                      std::string(agent) + " until you show it."
+                : "Back on" + list;
+}
+
 } // namespace
 
 SwitchPlan plan(const std::string& server,
@@ -148,7 +156,12 @@ SwitchPlan plan(const std::string& server,
     change.path = file.path;
     change.before = before;
     change.after = text.value_or("");
-    change.what = what(first.mechanism, hiding, server);
+    // Where Codex's entry keeps an allow list, hiding and showing go through it.
+    const bool allowList = first.mechanism == ToolMechanism::codex && before && [&] {
+      const auto lists = ToolSwitch::codexLists(*before, first.name);
+      return lists && lists->enabled.has_value();
+    }();
+    change.what = allowList ? mayUse("Codex", hiding, server) : what(first.mechanism, hiding, server);
     change.when = when(first.agent, hiding, filtered);
     change.diff = SwitchPlanner::plainDiff(before, change.after);
     change.ownFile = filtered; // the hide file is torvik's own: no backup
@@ -190,9 +203,7 @@ std::string what(ToolMechanism mechanism, bool hiding, std::string_view server) 
   case ToolMechanism::hermes:
     return hiding ? "Goes on the server's hidden-tools list." : "Comes off the server's hidden-tools list.";
   case ToolMechanism::goose:
-    return hiding ? "Leaves the list of tools Goose may use. A tool " + std::string(server) +
-                        " adds later stays hidden in Goose until you show it."
-                  : "Back on the list of tools Goose may use.";
+    return mayUse("Goose", hiding, server);
   case ToolMechanism::openCode:
     return hiding ? "Goes in OpenCode's permissions as a deny rule."
                   : "Its deny rule leaves OpenCode's permissions.";

@@ -47,18 +47,6 @@ Names allBut(const std::vector<std::string>& tools, const std::vector<std::strin
   return rest;
 }
 
-std::vector<std::string> codexTable(const std::string& server) {
-  return {"mcp_servers", server};
-}
-
-Expected<TOMLList::Found, EditRefusal>
-tomlList(std::string_view text, ToolMechanism mechanism, std::string_view server) {
-  if (mechanism == ToolMechanism::codex) {
-    return TOMLList::find(text, codexTable(std::string(server)), "disabled_tools", false);
-  }
-  return TOMLList::find(text, {"disabled_mcp_tools"}, server, true);
-}
-
 /// A refusal passed on.
 template <class T> Unexpected<EditRefusal> refusalOf(const Expected<T, EditRefusal>& failed) {
   return Unexpected(failed.error());
@@ -180,12 +168,13 @@ Expected<std::string, EditRefusal> newText(std::string_view text,
                                            ToolMechanism mechanism,
                                            std::string_view server,
                                            const Names& wanted,
+                                           const Names& hide,
                                            const Names& show,
                                            const std::vector<std::string>& allTools) {
   const std::vector<std::string> wantedList = ordered(wanted, allTools);
   switch (mechanism) {
   case ToolMechanism::codex:
-    return TOMLList::set(wantedList, text, codexTable(std::string(server)), "disabled_tools", false);
+    return codexEdit(text, server, hide, show, wanted, allTools);
   case ToolMechanism::grok:
     return TOMLList::set(wantedList, text, {"disabled_mcp_tools"}, server, true);
   case ToolMechanism::hermes: {
@@ -236,8 +225,9 @@ Expected<Names, EditRefusal> hiddenOrWhy(const std::optional<std::string>& text,
     return std::move(*denied);
   }
   case ToolMechanism::codex:
+    return codexHidden(*text, server, allTools);
   case ToolMechanism::grok: {
-    const auto found = tomlList(*text, mechanism, server);
+    const auto found = TOMLList::find(*text, {"disabled_mcp_tools"}, server, true);
     if (!found) {
       return refusalOf(found);
     }
@@ -282,8 +272,7 @@ bool strictlySet(std::string_view before,
   }
   switch (mechanism) {
   case ToolMechanism::codex:
-    return StrictTOML::setList(before, after, {"mcp_servers", std::string(server), "disabled_tools"}, *was,
-                               wanted);
+    return StrictTOML::setCodexTools(before, after, server, allTools, *was, wanted);
   case ToolMechanism::grok:
     return StrictTOML::setList(before, after, {"disabled_mcp_tools", std::string(server)}, *was, wanted);
   case ToolMechanism::hermes:
@@ -376,7 +365,8 @@ Edit edited(const std::optional<std::string>& text,
     }
     after = std::move(*made);
   } else {
-    Expected<std::string, EditRefusal> made = newText(current, mechanism, server, wanted, show, allTools);
+    Expected<std::string, EditRefusal> made =
+        newText(current, mechanism, server, wanted, hide, show, allTools);
     if (!made) {
       return Unexpected(ToolError(ToolError::cannotEdit, made.error()));
     }
@@ -408,6 +398,12 @@ bool verify(std::string_view before,
   const std::size_t unended = !before.empty() && before.back() != '\n' ? 1 : 0;
   switch (mechanism) {
   case ToolMechanism::codex:
+    if (const auto lists = codexLists(before, server); lists && lists->enabled) {
+      // Both lists may change: one line each, with the lines between them kept.
+      return changesFewLines(before, after, 2 + unended, 2 + unended) &&
+             strictlySet(before, after, mechanism, server, wanted, allTools);
+    }
+    [[fallthrough]];
   case ToolMechanism::grok:
     return changedLines(before, after, 1 + unended, 4 + unended) &&
            strictlySet(before, after, mechanism, server, wanted, allTools);

@@ -7,9 +7,12 @@
 // - The server switch rewrites the one `enabled` line of the entry as it writes any (the word,
 //   one space after the separator, two before a kept comment). Where there was none, "off" added
 //   `enabled = false` under the table's header (TOML) or `enabled: false` under the entry (YAML),
-//   and "on" sets that line to true rather than taking it out again.
+//   and "on" sets that line to true rather than taking it out again: an entry says "on" either
+//   way, and an "on" that removes lines would have to guess which ones the user wrote.
 // - The tool hiding rewrites the entry's list as its editor writes any list; a list left empty
-//   goes, Grok's added table and Goose's `available_tools: []` stay (`SwitchUndo::shownAgain`).
+//   goes, Grok's added table and Goose's `available_tools: []` stay; Goose's shown tools, and
+//   those shown again on a Codex `enabled_tools` list (which stays even when emptied), return at
+//   the end of that list (`SwitchUndo::shownAgain`).
 //
 // Both switches go through torvik's planners, which refuse a switch whose opposite would not give
 // the text back: so torvik refuses rather than strands. The first plan may refuse the text; once

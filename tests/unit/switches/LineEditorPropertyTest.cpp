@@ -93,8 +93,13 @@ std::string tomlValueOverLines(Random& random, const std::string& key, const std
   }
 }
 
-/// `declared` gets the servers given a table of their own.
-std::string tomlDocument(Random& random, const std::string& br, std::set<std::string>& declared) {
+/// The servers a generated TOML document declares, and those with an allow list of tools.
+struct Declared {
+  std::set<std::string> servers;
+  std::set<std::string> allowing; ///< `enabled_tools = ["search", "a"]`
+};
+
+std::string tomlDocument(Random& random, const std::string& br, Declared& declared) {
   std::string text = random.chance(0.1) ? "\xEF\xBB\xBF" : "";
   if (random.chance(0.5)) {
     text += random.pickOf<std::string>({"", "      "}) + "# agent settings" + br;
@@ -104,7 +109,7 @@ std::string tomlDocument(Random& random, const std::string& br, std::set<std::st
     if (random.chance(0.3)) {
       continue;
     }
-    declared.insert(server);
+    declared.servers.insert(server);
     const std::string dot = random.chance(0.2) ? " . " : ".";
     text +=
         br + "[mcp_servers" + dot + tomlName(server) + "]" + (random.chance(0.3) ? "  # a server" : "") + br;
@@ -127,6 +132,11 @@ std::string tomlDocument(Random& random, const std::string& br, std::set<std::st
     }
     if (random.chance(0.4)) {
       text += tomlKey(random, "disabled_tools") + " = [\"a\", 'b']  # hidden" + br;
+    }
+    if (random.chance(0.25)) {
+      declared.allowing.insert(server);
+      text += tomlKey(random, "enabled_tools") + " = [\"search\", 'a']" +
+              (random.chance(0.3) ? "  # only" : "") + br;
     }
     if (random.chance(0.2)) {
       text += tomlValueOverLines(random, "last_note", br);
@@ -216,10 +226,10 @@ TEST(LineEditorProperty, RandomTOMLEditsChangeOnlyTheEditedKey) {
   nlohmann::json cases = nlohmann::json::array();
   while (cases.size() < 600) {
     const std::string br = random.chance(0.3) ? "\r\n" : "\n";
-    std::set<std::string> servers;
-    const std::string before = tomlDocument(random, br, servers);
+    Declared declaredServers;
+    const std::string before = tomlDocument(random, br, declaredServers);
     const std::string name = random.pickOf(kServers);
-    bool declared = servers.contains(name);
+    bool declared = declaredServers.servers.contains(name);
     const std::vector<std::string> items = random.toolNames();
     nlohmann::json edit = {{"name", name}, {"items", items}};
     std::optional<std::string> after;
@@ -329,13 +339,13 @@ TEST(LineEditorProperty, RandomTOMLSwitchesAreUndoneByTheirOpposites) {
   nlohmann::json cases = nlohmann::json::array();
   for (int i = 0; i < 300; ++i) {
     const std::string br = random.chance(0.3) ? "\r\n" : "\n";
-    std::set<std::string> servers;
-    const std::string before = tomlDocument(random, br, servers);
+    Declared declared;
+    const std::string before = tomlDocument(random, br, declared);
     const std::string name = random.pickOf(kServers);
     if (random.chance(0.5)) {
       const bool first = random.chance(0.5);
       const test::RoundTrip trip = test::tomlEnabledRoundTrip(before, name, first);
-      EXPECT_EQ(trip.there.has_value(), servers.contains(name)) << before;
+      EXPECT_EQ(trip.there.has_value(), declared.servers.contains(name)) << before;
       EXPECT_EQ(trip.fault, "") << shown(before, trip);
       if (trip.back) {
         addLegs(cases, "toml", trip, before, {{"name", name}, {"items", nlohmann::json::array()}}, first);
@@ -343,10 +353,13 @@ TEST(LineEditorProperty, RandomTOMLSwitchesAreUndoneByTheirOpposites) {
       continue;
     }
     const ToolMechanism mechanism = random.chance(0.5) ? ToolMechanism::codex : ToolMechanism::grok;
-    const std::vector<std::string> names = namesToHide(random);
+    // An allow list hides every other tool already: what there is to hide is on it.
+    const bool allowList = mechanism == ToolMechanism::codex && declared.allowing.contains(name);
+    const std::vector<std::string> names =
+        allowList || random.chance(0.1) ? std::vector<std::string>{"search"} : namesToHide(random);
     const test::RoundTrip trip =
         test::toolsRoundTrip(before, mechanism, name, {names.begin(), names.end()}, allToolsWith(names));
-    EXPECT_EQ(trip.there.has_value(), mechanism == ToolMechanism::grok || servers.contains(name))
+    EXPECT_EQ(trip.there.has_value(), mechanism == ToolMechanism::grok || declared.servers.contains(name))
         << before << "\n"
         << name << " hiding " << nlohmann::json(names).dump();
     EXPECT_EQ(trip.fault, "") << shown(before, trip);

@@ -31,6 +31,19 @@ TEST(TOMLList, FindsAndRewritesTheKeysLine) {
             "[mcp_servers.docs]\r\nx = [\"a\"]\r\n");
 }
 
+TEST(TOMLList, KeepsAnEmptiedListWhereAsked) {
+  // An allow list that allows nothing is not a missing one: its key stays, with no items.
+  const std::string text = "[mcp_servers.docs]\nenabled_tools = [\"a\"]  # only\ncommand = \"x\"\n";
+  EXPECT_EQ(test::accepted(TOMLList::setKeepingEmpty({}, text, kDocs, "enabled_tools")),
+            "[mcp_servers.docs]\nenabled_tools = []  # only\ncommand = \"x\"\n");
+  EXPECT_EQ(test::accepted(TOMLList::setKeepingEmpty({"a", "b"}, text, kDocs, "enabled_tools")),
+            test::accepted(TOMLList::set({"a", "b"}, text, kDocs, "enabled_tools", false)));
+  EXPECT_EQ(test::accepted(TOMLList::setKeepingEmpty({}, "[mcp_servers.docs]\n", kDocs, "enabled_tools")),
+            "[mcp_servers.docs]\nenabled_tools = []\n");
+  EXPECT_EQ(test::accepted(TOMLList::setKeepingEmpty({}, "[mcp_servers.other]\n", kDocs, "enabled_tools")),
+            std::nullopt);
+}
+
 TEST(TOMLList, AddsTheKeyAfterTheTablesLastLine) {
   const std::string text = "[mcp_servers.docs]\nargs = [\n  \"-y\",\n]\n\n# next\n[mcp_servers.other]\n";
   EXPECT_EQ(test::accepted(TOMLList::set({"a"}, text, kDocs, "disabled_tools", false)),
