@@ -5,6 +5,7 @@
 #include "model/AgentBadge.h"
 #include "model/FilterCommandLine.h"
 #include "model/HideFileText.h"
+#include "model/SecretMaskConfig.h"
 #include "platform/Paths.h"
 #include "switches/ParkedStoreWrite.h"
 #include "switches/SwitchUndo.h"
@@ -47,7 +48,7 @@ SwitchChange fileChange(const Context& context,
                     : server + "'s entry starts " + server + " itself again, as it did before the filter.";
   const bool running = context.running && context.running(config.source.label);
   change.when = SwitchPlanner::when(config.source.label, context.setUp ? "Filtered" : "Unfiltered", running);
-  change.diff = SwitchPlanner::plainDiff(change.before, change.after);
+  change.diff = SwitchPlanner::plainDiff(change.before, change.after, SecretMask::knownSecrets(config));
   change.emptiesHideFile = std::move(emptiesHideFile);
   return change;
 }

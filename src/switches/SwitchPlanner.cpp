@@ -3,6 +3,7 @@
 #include "discovery/ParkedStore.h"
 #include "discovery/ServerSwitch.h"
 #include "model/AgentBadge.h"
+#include "model/SecretMaskConfig.h"
 #include "switches/CheckRefusal.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/ParkOutside.h"
@@ -258,7 +259,8 @@ std::string entryLine(std::string_view key, const std::string& name) {
 std::vector<std::string> changeDiff(const TargetFile& file,
                                     const FileResult& result,
                                     const std::optional<std::string>& before,
-                                    bool turnOn) {
+                                    bool turnOn,
+                                    const std::vector<std::string>& known) {
   const Step& first = file.steps.front();
   const SwitchMechanism& mechanism = result.firstMechanism;
   if (mechanism.kind() == Kind::parkOutside) {
@@ -270,7 +272,7 @@ std::vector<std::string> changeDiff(const TargetFile& file,
     return moveDiff(entryLine(mechanism.key(), first.name), entryLine(ServerSwitch::kParkedKey, first.name),
                     turnOn);
   }
-  return plainDiff(before, result.text);
+  return plainDiff(before, result.text, known);
 }
 
 /// The problem line of a file whose steps failed.
@@ -302,6 +304,8 @@ SwitchPlan plan(const std::string& server,
   SwitchPlan plan;
   plan.server = server;
   plan.turnOn = turnOn;
+  // The preview shows lines of the entries' files: their secrets are masked there as everywhere.
+  const std::vector<std::string> known = SecretMask::knownSecrets(configs);
   for (const TargetFile& file : gather(configs, turnOn, claudeSettingsPath, plan.skipped)) {
     const Step& first = file.steps.front();
     const std::string label = AgentBadge::displayLabel(first.agent);
@@ -322,7 +326,7 @@ SwitchPlan plan(const std::string& server,
       change.what += " " + note;
     }
     change.when = when(first.agent, turnOn ? "On" : "Off", running && running(first.agent));
-    change.diff = changeDiff(file, *result, before, turnOn);
+    change.diff = changeDiff(file, *result, before, turnOn, known);
     // The texts may be megabytes: moved into the change, not copied.
     change.before = std::move(before);
     change.after = std::move(result->text);

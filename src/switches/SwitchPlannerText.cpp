@@ -74,7 +74,9 @@ bool isRunning(std::string_view agent, const std::vector<std::string>& executabl
   });
 }
 
-std::vector<std::string> plainDiff(const std::optional<std::string>& before, std::string_view after) {
+std::vector<std::string> plainDiff(const std::optional<std::string>& before,
+                                   std::string_view after,
+                                   const std::vector<std::string>& known) {
   const std::string_view old = before ? std::string_view(*before) : std::string_view();
   const std::vector<std::string> oldLines = ConfigLines::split(old);
   const std::vector<std::string> newLines = ConfigLines::split(after);
@@ -85,7 +87,7 @@ std::vector<std::string> plainDiff(const std::optional<std::string>& before, std
       // Any Unicode white space counts, so a line of no-break or ideographic spaces shows nothing.
       const std::string line = Unicode::trimmed(from[i]);
       if (!line.empty()) {
-        lines.push_back(sign + SecretMask::scrub(line));
+        lines.push_back(sign + SecretMask::scrub(line, known));
       }
     }
   };

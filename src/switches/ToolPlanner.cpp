@@ -2,6 +2,7 @@
 
 #include "discovery/ServerSwitch.h"
 #include "model/AgentBadge.h"
+#include "model/SecretMaskConfig.h"
 #include "platform/Json.h"
 #include "switches/SwitchUndo.h"
 
@@ -122,6 +123,8 @@ SwitchPlan plan(const std::string& server,
   plan.turnOn = !hiding;
   plan.skipped = hiding ? std::move(skipped) : std::vector<std::string>{};
   plan.tools = ToolEdit{hide, show};
+  // The preview shows lines of the entries' files: their secrets are masked there as everywhere.
+  const std::vector<std::string> known = SecretMask::knownSecrets(configs);
   for (const TargetFile& file : files) {
     const Step& first = file.steps.front();
     const std::string label = AgentBadge::displayLabel(first.agent);
@@ -163,7 +166,7 @@ SwitchPlan plan(const std::string& server,
     }();
     change.what = allowList ? mayUse("Codex", hiding, server) : what(first.mechanism, hiding, server);
     change.when = when(first.agent, hiding, filtered);
-    change.diff = SwitchPlanner::plainDiff(before, change.after);
+    change.diff = SwitchPlanner::plainDiff(before, change.after, known);
     change.ownFile = filtered; // the hide file is torvik's own: no backup
     plan.changes.push_back(std::move(change));
   }

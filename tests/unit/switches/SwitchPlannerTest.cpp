@@ -341,14 +341,14 @@ TEST(SwitchPlannerPlainDiff, ShowsTheChangedLinesTrimmedMaskedAndAtMostTen) {
   }
   before += "}\n";
   after += "}\n";
-  const std::vector<std::string> lines = SwitchPlanner::plainDiff(before, after);
+  const std::vector<std::string> lines = SwitchPlanner::plainDiff(before, after, {});
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines.front(), "- \"old0\": 1,");
   EXPECT_EQ(lines.back(), "+ \"new3\": 2,");
 
   const std::vector<std::string> masked = SwitchPlanner::plainDiff(
       std::string("{\n  \"env\": {}\n}\n"),
-      "{\n  \"env\": {\n\n     \n    \"API_KEY\": \"sk-abcdef0123456789abcdef\"\n  }\n}\n");
+      "{\n  \"env\": {\n\n     \n    \"API_KEY\": \"sk-abcdef0123456789abcdef\"\n  }\n}\n", {});
   ASSERT_EQ(masked.size(), 4u);
   EXPECT_EQ(masked[0], "- \"env\": {}");
   EXPECT_EQ(masked[1], "+ \"env\": {");
@@ -356,8 +356,8 @@ TEST(SwitchPlannerPlainDiff, ShowsTheChangedLinesTrimmedMaskedAndAtMostTen) {
   EXPECT_NE(masked[2].find("\u2022\u2022\u2022\u2022"), std::string::npos) << masked[2];
   EXPECT_EQ(masked[3], "+ }");
 
-  EXPECT_EQ(SwitchPlanner::plainDiff(std::nullopt, "{}\n"), std::vector<std::string>{"+ {}"});
-  EXPECT_TRUE(SwitchPlanner::plainDiff(std::string("a\n"), "a\n").empty());
+  EXPECT_EQ(SwitchPlanner::plainDiff(std::nullopt, "{}\n", {}), std::vector<std::string>{"+ {}"});
+  EXPECT_TRUE(SwitchPlanner::plainDiff(std::string("a\n"), "a\n", {}).empty());
 }
 
 TEST(SwitchPlannerPlainDiff, TrimsAndDropsUnicodeWhiteSpaceLikeBlanks) {
@@ -376,7 +376,7 @@ TEST(SwitchPlannerPlainDiff, TrimsAndDropsUnicodeWhiteSpaceLikeBlanks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(SwitchPlanner::plainDiff(std::string("{\n}\n"), "{\n" + c.added + "\n}\n"), c.lines);
+    EXPECT_EQ(SwitchPlanner::plainDiff(std::string("{\n}\n"), "{\n" + c.added + "\n}\n", {}), c.lines);
   }
 }
 
