@@ -134,7 +134,7 @@ Edit parkOutside(const std::optional<std::string>& text,
                  FileResult& result,
                  std::optional<std::string>& storedText) {
   if (!text) {
-    return cannotEdit();
+    return unreadFile();
   }
   auto store = stores.find(step.agent);
   if (store == stores.end()) {

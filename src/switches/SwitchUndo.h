@@ -23,6 +23,8 @@
 ///   torvik writes it.
 /// - An entry parked inside its file comes back as the last one of its object, and the object
 ///   that keeps parked entries is written anew at the end where turning on took it out.
+/// - An entry parked outside its file is checked where it is parked (`ParkOutside`): "off" by its
+///   planned "on", whose differences the preview names; "on" by cutting the entry out again.
 /// - Tools hidden and shown again: the list is written as its editor writes any (one line, in
 ///   the server's order); a list left empty goes, and with it a Hermes `tools:` that held
 ///   nothing else; Grok's `[disabled_mcp_tools]` table, added to hold the list, and Goose's

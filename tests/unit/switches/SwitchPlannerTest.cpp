@@ -241,8 +241,8 @@ TEST_F(SwitchPlannerTest, AConfigFileGoneSinceDiscoveryIsAProblemForEveryKindOfS
     const SwitchPlan result = plan(
         {config(std::string("reg:") + c.agent + ":github", "github", c.agent, path, c.turnOn)}, c.turnOn);
     EXPECT_TRUE(result.changes.empty());
-    // The refusal says why, where the step knows it: the file could not be read.
-    const std::string why = std::string(c.agent) == "Cursor" ? "" : " It could not read the file.";
+    // The refusal says why: the file could not be read.
+    const std::string why = " It could not read the file.";
     EXPECT_EQ(result.problems, std::vector<std::string>{AgentBadge::displayLabel(c.agent) +
                                                         ": torvik can't change its file safely, so it is "
                                                         "left alone." +
