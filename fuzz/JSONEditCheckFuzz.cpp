@@ -2,14 +2,19 @@
 // texts whole must show that the new one means the old one with exactly that edit made. The input
 // is an old text, or an old text and a new one after a 0x01 byte; without a new text the span
 // editor makes it, and a byte of the input may then spoil it. The old text is also switched off
-// and on again by each JSON server switch, which must give it back.
+// and on again (and on and off) by each JSON server switch as torvik plans it: either the first
+// switch is refused, or the opposite one is offered too and gives the text back. Several servers
+// parked outside the file (or outside the whole input, read as a file) come back in an order the
+// input picks (support/ParkedRoundTrip.h).
 #include "FuzzEdits.h"
 #include "platform/Json.h"
 #include "support/JSONMeaning.h"
+#include "support/ParkedRoundTrip.h"
 #include "switches/JSONEditCheck.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/ServerSwitchCheck.h"
 #include "switches/ServerSwitchEdits.h"
+#include "switches/SwitchUndo.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -93,11 +98,17 @@ std::optional<std::string> withMember(const std::string& text,
   return edited ? std::optional(std::move(*edited)) : std::nullopt;
 }
 
-/// The text once the server is switched off and on again by the mechanism; nothing when "off" is
-/// refused or left it as it was (then there is nothing to undo). A checked "off" must be undone by
-/// a checked "on".
-std::optional<std::string> offAndOn(const std::string& text, const SwitchMechanism& mechanism) {
+/// The text once the server is switched by the mechanism to `first` and back again; nothing when
+/// the first switch is refused (by its edit, its check or its opposite, as the planner refuses it)
+/// or left the text as it was (then there is nothing to undo). A switch the planner offers must be
+/// undone by an opposite it offers too: torvik refuses rather than strands.
+std::optional<std::string>
+switchedBack(const std::string& text, const SwitchMechanism& mechanism, bool first) {
   using Edit = ServerSwitch::Edit;
+  const auto planned = [&](const std::string& from, const Edit& to, bool turnOn) {
+    return to && ServerSwitch::verify(from, *to, mechanism, "docs", turnOn, std::nullopt) &&
+           !SwitchUndo::serverStep(from, *to, mechanism, "docs", turnOn);
+  };
   const auto edit = [&](const std::string& from, bool turnOn) -> Edit {
     switch (mechanism.kind()) {
     case SwitchMechanism::Kind::claudeDeny:
@@ -110,30 +121,47 @@ std::optional<std::string> offAndOn(const std::string& text, const SwitchMechani
       return ServerSwitch::park(from, "docs", turnOn);
     }
   };
-  const Edit off = edit(text, false);
-  if (!off || *off == text || !ServerSwitch::verify(text, *off, mechanism, "docs", false, std::nullopt)) {
+  const Edit there = edit(text, first);
+  if (!there || *there == text || !planned(text, there, first)) {
     return std::nullopt;
   }
-  const Edit on = edit(*off, true);
-  if (!on || !ServerSwitch::verify(*off, *on, mechanism, "docs", true, std::nullopt)) {
+  const Edit back = edit(*there, !first);
+  if (!planned(*there, back, !first)) {
     fuzz::fail();
   }
-  return *on;
+  return *back;
+}
+
+std::optional<std::string> offAndOn(const std::string& text, const SwitchMechanism& mechanism) {
+  return switchedBack(text, mechanism, false);
 }
 
 /// Every JSON server switch undoes itself: "off" then "on" gives back the text's bytes, with these
-/// documented differences, each a value "on" writes where "off" found none to restore:
+/// documented differences, each a value "on" writes where "off" found none to restore (and "on"
+/// then "off" gives them back likewise, see `switchesOnAndBack`):
 /// - Claude Code's deny list: one that "off" created, or found empty, stays behind as `[]`;
 /// - Cline's entry: a "disabled" that "off" added stays, as `false`, and an odd one reads `false`;
 /// - OpenCode's entry: each flag reads its "on" value (`"enabled": true`, `"disabled": false`), and
 ///   the one "off" added stays with it;
 /// - an entry parked inside its own file comes back as the last of its servers, so only its
 ///   place and the layout around it may differ, and an empty "_torvik_disabled" goes with it.
-void switchesBack(const std::string& text) {
+/// Up to four servers of the text parked outside it and put back in the order `choice` picks
+/// (support/ParkedRoundTrip.h).
+void parkedBack(const std::string& text, unsigned choice) {
+  for (const std::string key : {"mcpServers", "servers"}) {
+    const std::vector<std::string> servers = test::switchableServers(text, key, 4);
+    if (!servers.empty() && !test::parkedRoundTrip(text, key, servers, choice).fault.empty()) {
+      fuzz::fail();
+    }
+  }
+}
+
+void switchesBack(const std::string& text, unsigned choice) {
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   if (!root || !root->isObject()) {
     return;
   }
+  parkedBack(text, choice);
   if (!ServerSwitch::deniedNames(text).contains("docs")) {
     if (const std::optional<std::string> back = offAndOn(text, SwitchMechanism::claudeDeny())) {
       const JSONSpan::Member* list = root->member("deniedMcpServers");
@@ -181,6 +209,23 @@ void switchesBack(const std::string& text) {
   }
 }
 
+/// "On" then "off" again: Cline's "disabled" comes back saying true; Claude Code's deny list names
+/// the same servers, the server once, at the list's end.
+void switchesOnAndBack(const std::string& text) {
+  if (const std::optional<std::string> back = switchedBack(text, SwitchMechanism::jsonDisabled(), true)) {
+    if (*back != withMember(text, {"mcpServers", "docs"}, "disabled", "true")) {
+      fuzz::fail();
+    }
+  }
+  if (ServerSwitch::deniedNames(text).contains("docs")) {
+    if (const std::optional<std::string> back = switchedBack(text, SwitchMechanism::claudeDeny(), true)) {
+      if (ServerSwitch::deniedNames(*back) != ServerSwitch::deniedNames(text)) {
+        fuzz::fail();
+      }
+    }
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -191,7 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::size_t split = input.find('\x01');
   const std::string_view before = input.substr(0, split);
-  switchesBack(std::string(before));
+  switchesBack(std::string(before), choice);
+  switchesOnAndBack(std::string(before));
+  // The whole input too, so that a config file as it stands (a seed) is parked as it is.
+  parkedBack(std::string(reinterpret_cast<const char*>(data), size), data[size - 1]);
   const std::optional<MemberEdit> edit = chosenEdit(before, choice);
   if (!edit) {
     return 0;

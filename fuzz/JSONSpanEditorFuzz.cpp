@@ -1,6 +1,7 @@
 // Fuzzes the JSON span editor: every edit it makes of any accepted text changes nothing outside
 // the edited object or array, keeps the text acceptable, and makes the change it was asked for;
-// and each edit is undone by its opposite, as switching a server off and on again relies on.
+// and each edit is undone by its opposite, as switching a server off and on again relies on: a
+// member cut with what stood around it goes back between its neighbours byte for byte.
 #include "FuzzEdits.h"
 #include "support/JSONMeaning.h"
 #include "support/JSONUndo.h"
@@ -44,6 +45,30 @@ std::string_view slice(std::string_view text, const JSONSpan& span) {
 void expectNoFault(const std::string& fault) {
   if (!fault.empty()) {
     fuzz::fail();
+  }
+}
+
+/// A member cut out with what stood around it comes back between the same neighbours as it was.
+void cutAndPutBack(std::string_view text, const JSONSpan& root, const JSONSpan& object, const Path& path) {
+  if (!test::keysAreUnique(object)) {
+    return;
+  }
+  const auto& members = object.members;
+  for (std::size_t i = 0; i < members.size() && i < 4; ++i) {
+    const auto cut = JSONSpanEditor::cutMember(text, root, path, members[i].key);
+    if (!cut || cut->valueText != slice(text, members[i].value)) {
+      fuzz::fail();
+    }
+    const std::optional<std::string> after = i > 0 ? std::optional(members[i - 1].key) : std::nullopt;
+    const std::optional<std::string> before =
+        i + 1 < members.size() ? std::optional(members[i + 1].key) : std::nullopt;
+    const auto back = cut->left ? JSONSpanEditor::putMemberBetween(cut->text, path, cut->lead, cut->valueText,
+                                                                   cut->trail, *cut->left, after, before)
+                                : JSONSpanEditor::putMemberLines(cut->text, path, cut->lead, cut->valueText,
+                                                                 cut->trail, after, before);
+    if (!back || *back != text) {
+      fuzz::fail();
+    }
   }
 }
 
@@ -106,7 +131,7 @@ void editArray(std::string_view text, const JSONSpan& array, const Path& path) {
   }
 }
 
-void visit(std::string_view text, const JSONSpan& span, Path& path, int& budget) {
+void visit(std::string_view text, const JSONSpan& root, const JSONSpan& span, Path& path, int& budget) {
   if (--budget < 0) {
     return;
   }
@@ -118,10 +143,11 @@ void visit(std::string_view text, const JSONSpan& span, Path& path, int& budget)
     return;
   }
   editObject(text, span, path);
+  cutAndPutBack(text, root, span, path);
   for (const auto& member : span.members) {
     if (span.member(member.key) == &member) {
       path.push_back(member.key);
-      visit(text, member.value, path, budget);
+      visit(text, root, member.value, path, budget);
       path.pop_back();
     }
   }
@@ -137,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Path path;
   int budget = 12;
-  visit(text, *root, path, budget);
+  visit(text, *root, *root, path, budget);
   (void)JSONSpanEditor::indentUnit(text);
   (void)JSONSpanEditor::lineIndent(text, size / 2);
   (void)JSONSpanEditor::leadingWhitespace(text, size / 2);

@@ -1,10 +1,12 @@
 // Fuzzes the TOML enabled switch and the TOML list editor: an edit changes one line (or appends
 // a table), a repeated edit changes nothing more, and a written list reads back as written. And
 // whatever they write from a file a strict TOML reader (toml++) reads, that reader reads too, with
-// only the switched value changed. Every switch is undone by its opposite (support/SwitchRoundTrip.h
-// says what may differ), which never refuses what the first one wrote.
+// only the switched value changed. And torvik refuses rather than strands: a switch its planner
+// offers is undone by an opposite the planner offers too, which gives the text back
+// (support/SwitchRoundTrip.h says what may differ).
 #include "FuzzEdits.h"
 #include "formats/MCPServersTOML.h"
+#include "support/EditResult.h"
 #include "support/SwitchRoundTrip.h"
 #include "switches/StrictTOML.h"
 #include "switches/TOMLList.h"
@@ -87,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const bool enabled : {false, true}) {
       if (const auto result = TOMLSwitch::setEnabled(enabled, name, text)) {
         fuzz::expectAtMostOneLineChanged(text, *result);
-        if (TOMLSwitch::setEnabled(enabled, name, *result) != *result) {
+        if (test::accepted(TOMLSwitch::setEnabled(enabled, name, *result)) != *result) {
           fuzz::fail();
         }
         if (strict && *result != text && !StrictTOML::switchedServer(text, *result, name, enabled)) {

@@ -1,10 +1,12 @@
 // Fuzzes the YAML enabled switch and the YAML list editors: an edit changes only lines of the
 // entry's own block, a repeated edit changes nothing more, and a written list reads back. And
 // whatever they write from a file a strict YAML reader (libyaml, a key twice refused) reads, that
-// reader reads too, with only the switched value changed. Every switch is undone by its opposite
-// (support/SwitchRoundTrip.h says what may differ), which never refuses what the first one wrote.
+// reader reads too, with only the switched value changed. And torvik refuses rather than strands:
+// a switch its planner offers is undone by an opposite the planner offers too, which gives the
+// text back (support/SwitchRoundTrip.h says what may differ).
 #include "FuzzEdits.h"
 #include "formats/YAMLBlock.h"
+#include "support/EditResult.h"
 #include "support/SwitchRoundTrip.h"
 #include "switches/StrictYAML.h"
 #include "switches/ToolSwitch.h"
@@ -85,7 +87,7 @@ void editLists(std::string_view text, bool strict, const std::string& section, c
     if (const auto excluded = entry->settingExclude(items)) {
       expectWithinEntry(*entry, *excluded);
       const auto again = YAMLEntry::make(*excluded, section, name);
-      const auto tools = again ? again->toolsField() : std::nullopt;
+      const auto tools = again ? test::accepted(again->toolsField()) : std::nullopt;
       if (!tools ||
           (items.empty() ? tools->exclude.has_value() : !tools->exclude || tools->exclude->items != items)) {
         fuzz::fail();
@@ -96,7 +98,7 @@ void editLists(std::string_view text, bool strict, const std::string& section, c
     if (const auto listed = entry->settingFlowList("available_tools", items)) {
       expectWithinEntry(*entry, *listed);
       const auto again = YAMLEntry::make(*listed, section, name);
-      const auto field = again ? again->flowListField("available_tools") : std::nullopt;
+      const auto field = again ? test::accepted(again->flowListField("available_tools")) : std::nullopt;
       if (!field || (field->items.value_or(std::vector<std::string>{}) != items)) {
         fuzz::fail();
       }
@@ -137,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const bool enabled : {false, true}) {
         if (const auto result = YAMLSwitch::setEnabled(enabled, name, section, text)) {
           fuzz::expectAtMostOneLineChanged(text, *result);
-          if (!entry || YAMLSwitch::setEnabled(enabled, name, section, *result) != *result) {
+          if (!entry || test::accepted(YAMLSwitch::setEnabled(enabled, name, section, *result)) != *result) {
             fuzz::fail();
           }
           expectWithinEntry(*entry, *result);

@@ -3,6 +3,7 @@
 #include "discovery/ClaudeProjectApproval.h"
 #include "discovery/ConfigDiscoveryInternal.h"
 #include "discovery/ConfigScanner.h"
+#include "discovery/ParkedEntries.h"
 #include "discovery/ParkedStore.h"
 #include "discovery/ParsedFileCache.h"
 #include "discovery/ServerSwitch.h"
@@ -58,32 +59,20 @@ std::string idPrefix(std::string_view scheme, const std::string& where, const Di
   return prefix;
 }
 
-// Entries the application parked outside the agent's file when the user turned them off.
-std::vector<DiscoveredEntry> parkedEntries(const KnownAgent& agent,
-                                           const std::vector<DiscoveredEntry>& fileEntries,
-                                           const std::filesystem::path& parkedDirectory) {
-  std::vector<DiscoveredEntry> parked;
+// The entries of a catalogue file, with those the application parked outside it when the user
+// turned them off. For an agent whose switch parks them, the agent's own key decides which
+// declaration of a name counts (ParkedEntries); the file gave nothing when `file` is empty.
+std::vector<DiscoveredEntry> withParked(const KnownAgent& agent,
+                                        const ConfigShape::Entries& file,
+                                        const std::optional<std::filesystem::path>& parkedDirectory) {
   const std::optional<SwitchMechanism> mechanism = ServerSwitch::mechanism(agent.label, "reg:", false);
   if (!mechanism || mechanism->kind() != SwitchMechanism::Kind::parkOutside) {
-    return parked;
+    return file.value_or(std::vector<DiscoveredEntry>{});
   }
-  std::set<std::string> inFile;
-  for (const DiscoveredEntry& entry : fileEntries) {
-    inFile.insert(entry.name);
-  }
-  // The store's map is already in plain text order of the names.
-  for (const auto& [name, raw] : ParkedStore::entries(agent.label, agent.path, parkedDirectory)) {
-    if (inFile.contains(name)) {
-      continue;
-    }
-    std::optional<nlohmann::json> object = ServerSwitch::jsonObject(raw);
-    if (!object || !object->is_object()) {
-      continue;
-    }
-    (*object)[std::string(offMarkerKey)] = true;
-    parked.push_back({name, std::move(*object), std::nullopt});
-  }
-  return parked;
+  const std::map<std::string, std::string> parked =
+      parkedDirectory ? ParkedStore::entries(agent.label, agent.path, *parkedDirectory)
+                      : std::map<std::string, std::string>{};
+  return ParkedEntries::merged(file, parked, mechanism->key());
 }
 
 void append(std::vector<ServerConfig>& configs,
@@ -156,18 +145,11 @@ std::vector<ServerConfig> discover(const Inputs& inputs, ParsedFileCache& cache)
   for (const KnownAgent& agent : inputs.registry) {
     const ConfigShape::Entries fileEntries = cache.value<std::vector<DiscoveredEntry>>(
         agent.path, "registry", [&] { return readCatalogueFile(agent); });
-    std::vector<DiscoveredEntry> parked;
-    if (inputs.parkedDirectory) {
-      parked =
-          parkedEntries(agent, fileEntries.value_or(std::vector<DiscoveredEntry>{}), *inputs.parkedDirectory);
-    }
-    if (!fileEntries && parked.empty()) {
+    std::vector<DiscoveredEntry> entries = withParked(agent, fileEntries, inputs.parkedDirectory);
+    if (!fileEntries && entries.empty()) {
       continue; // not remembered: the scan may still report the same file
     }
-    std::vector<DiscoveredEntry> entries =
-        droppingStaleProjects(fileEntries.value_or(std::vector<DiscoveredEntry>{}), folderExists);
-    entries.insert(entries.end(), std::make_move_iterator(parked.begin()),
-                   std::make_move_iterator(parked.end()));
+    entries = droppingStaleProjects(std::move(entries), folderExists);
     filesRead.insert(resolvedPath(agent.path));
     append(configs, entries, "reg:", ServerSource{agent.label, agent.path}, inputs.filterDirectory);
   }

@@ -52,7 +52,8 @@ void normalize(RawEntry& entry) {
   }
 }
 
-std::vector<DiscoveredEntry> extract(const json& servers, const std::optional<std::string>& projectPath) {
+std::vector<DiscoveredEntry>
+extract(const json& servers, const std::optional<std::string>& projectPath, const std::string& key) {
   std::vector<DiscoveredEntry> entries;
   for (const auto& [name, value] : servers.items()) {
     if (!value.is_object()) {
@@ -65,7 +66,7 @@ std::vector<DiscoveredEntry> extract(const json& servers, const std::optional<st
       entry[std::string(offMarkerKey)] = true;
     }
     normalize(entry);
-    entries.push_back({name, std::move(entry), projectPath});
+    entries.push_back({name, std::move(entry), projectPath, key});
   }
   return entries;
 }
@@ -90,7 +91,7 @@ void appendProjects(std::vector<DiscoveredEntry>& entries, const json& projects)
         disabledNames.insert(name.get<std::string>());
       }
     }
-    for (DiscoveredEntry& entry : extract(*servers, folder)) {
+    for (DiscoveredEntry& entry : extract(*servers, folder, "projects")) {
       if (!disabledNames.contains(entry.name)) {
         entries.push_back(std::move(entry));
       }
@@ -111,10 +112,10 @@ std::optional<std::vector<DiscoveredEntry>> parse(std::string_view text, bool ge
   }
   std::vector<DiscoveredEntry> entries;
   if (const json* servers = objectMember(*root, "mcpServers")) {
-    append(entries, extract(*servers, std::nullopt));
+    append(entries, extract(*servers, std::nullopt, "mcpServers"));
   }
   if (const json* parked = objectMember(*root, "_torvik_disabled")) {
-    for (DiscoveredEntry& entry : extract(*parked, std::nullopt)) {
+    for (DiscoveredEntry& entry : extract(*parked, std::nullopt, "_torvik_disabled")) {
       entry.entry[std::string(offMarkerKey)] = true;
       entries.push_back(std::move(entry));
     }
@@ -124,11 +125,11 @@ std::optional<std::vector<DiscoveredEntry>> parse(std::string_view text, bool ge
   }
   if (genericKeys) {
     if (const json* servers = objectMember(*root, "servers")) {
-      append(entries, extract(*servers, std::nullopt));
+      append(entries, extract(*servers, std::nullopt, "servers"));
     }
     if (const json* mcp = objectMember(*root, "mcp")) {
       const json* nested = mcp->empty() ? nullptr : objectMember(*mcp, "servers");
-      append(entries, extract(nested ? *nested : *mcp, std::nullopt));
+      append(entries, extract(nested ? *nested : *mcp, std::nullopt, nested ? "mcp.servers" : "mcp"));
     }
   }
   for (const DiscoveredEntry& entry : entries) {

@@ -12,7 +12,8 @@ namespace torvik::JSONConfigShape {
 /// The servers of a JSON config: "mcpServers", the "_torvik_disabled" off store (switched off),
 /// the per-project servers under "projects", and, with `genericKeys`, "servers" and "mcp".
 /// Nothing when the text is no JSON object or no server in it has an endpoint; otherwise every
-/// server, those without an endpoint included.
+/// server, those without an endpoint included, each with the key of the object that declares it
+/// ("mcp.servers" for servers nested under "mcp").
 std::optional<std::vector<DiscoveredEntry>> parse(std::string_view text, bool genericKeys);
 
 } // namespace torvik::JSONConfigShape

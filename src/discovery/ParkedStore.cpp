@@ -2,6 +2,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/Json.h"
+#include "platform/Paths.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -18,6 +19,28 @@ std::optional<std::string> optionalText(const json& object, const char* key) {
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? std::optional<std::string>(it->get<std::string>())
                                                : std::nullopt;
+}
+
+/// The entry's lines, when both halves are there as texts.
+std::optional<Lines> lines(const json& member) {
+  std::optional<std::string> lead = optionalText(member, "lead");
+  std::optional<std::string> trail = optionalText(member, "trail");
+  if (!lead || !trail) {
+    return std::nullopt;
+  }
+  std::optional<Gap> gap;
+  if (const auto stored = member.find("gap"); stored != member.end() && stored->is_object()) {
+    std::optional<std::string> text = optionalText(*stored, "text");
+    if (!text) {
+      return std::nullopt; // half a record: the entry goes back without it
+    }
+    gap = Gap{std::move(*text), optionalText(*stored, "after"), optionalText(*stored, "before")};
+  }
+  return Lines{std::move(*lead), std::move(*trail), std::move(gap)};
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
 } // namespace
@@ -42,8 +65,12 @@ std::string fileName(std::string_view agent) {
   return name + ".json";
 }
 
+std::filesystem::path storePath(std::string_view agent, const std::filesystem::path& directory) {
+  return directory / fileName(agent);
+}
+
 ReadResult read(std::string_view agent, const std::filesystem::path& directory) {
-  const std::filesystem::path path = directory / fileName(agent);
+  const std::filesystem::path path = storePath(agent, directory);
   struct stat info {};
   // Followed through links: a store linked elsewhere and not made there yet is no store yet.
   if (::stat(path.c_str(), &info) != 0) {
@@ -62,6 +89,7 @@ ReadResult read(std::string_view agent, const std::filesystem::path& directory) 
   }
   Contents contents;
   contents.file = optionalText(*root, "file").value_or("");
+  contents.fileInHome = optionalText(*root, "fileInHome");
   const auto servers = root->find("servers");
   if (servers != root->end() && servers->is_object()) {
     for (const auto& [name, member] : servers->items()) {
@@ -73,17 +101,60 @@ ReadResult read(std::string_view agent, const std::filesystem::path& directory) 
         continue; // malformed members are skipped and dropped by the next save
       }
       contents.servers.emplace(
-          name, Entry{std::move(*raw), Place{optionalText(member, "after"), optionalText(member, "before")}});
+          name, Entry{std::move(*raw), Place{optionalText(member, "after"), optionalText(member, "before")},
+                      lines(member)});
     }
   }
   return contents;
+}
+
+std::optional<std::filesystem::path> homeOf(const std::filesystem::path& directory) {
+  const std::filesystem::path folder = directory.lexically_normal();
+  // The parked folder is four levels below the home: .local/share/torvik/parked.
+  std::filesystem::path home = folder;
+  for (int level = 0; level < 4; ++level) {
+    home = home.parent_path();
+  }
+  if (home.empty() || Paths(home).parkedDir().lexically_normal() != folder) {
+    return std::nullopt;
+  }
+  return home;
+}
+
+std::optional<std::string> pathInHome(std::string_view configPath, const std::filesystem::path& directory) {
+  const std::optional<std::filesystem::path> home = homeOf(directory);
+  if (!home) {
+    return std::nullopt;
+  }
+  const std::filesystem::path relative =
+      std::filesystem::path(configPath).lexically_normal().lexically_relative(*home);
+  if (relative.empty() || relative == "." || *relative.begin() == "..") {
+    return std::nullopt;
+  }
+  return relative.string();
+}
+
+bool recordsFile(const Contents& contents,
+                 std::string_view configPath,
+                 const std::filesystem::path& directory) {
+  if (contents.file == configPath) {
+    return true;
+  }
+  const std::optional<std::string> inHome = pathInHome(configPath, directory);
+  if (!inHome) {
+    return false;
+  }
+  if (contents.fileInHome) {
+    return *contents.fileInHome == *inHome;
+  }
+  return endsWith(contents.file, "/" + *inHome);
 }
 
 std::map<std::string, std::string>
 entries(std::string_view agent, std::string_view configPath, const std::filesystem::path& directory) {
   const ReadResult contents = read(agent, directory);
   std::map<std::string, std::string> raw;
-  if (!contents || contents->file != configPath) {
+  if (!contents || !recordsFile(*contents, configPath, directory)) {
     return raw;
   }
   for (const auto& [name, entry] : contents->servers) {

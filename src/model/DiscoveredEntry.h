@@ -38,6 +38,9 @@ struct DiscoveredEntry {
   std::string name;                       ///< the server's key in the file
   RawEntry entry = RawEntry::object();    ///< the entry as the file wrote it, plus marker keys
   std::optional<std::string> projectPath; ///< project folder of a per-project entry of a user file
+  /// The JSON object of the file that declares it ("mcpServers", "servers", "_torvik_disabled",
+  /// …); empty for the other formats.
+  std::string serversKey{};
 
   /// True when the entry has a non-empty text under "command", "url" or "serverUrl".
   /// A command given as a list does not count.

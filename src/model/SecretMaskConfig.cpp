@@ -36,6 +36,14 @@ std::vector<std::string> knownSecrets(const ServerConfig& config) {
   return known;
 }
 
+std::vector<std::string> knownSecrets(const std::vector<ServerConfig>& configs) {
+  std::vector<std::string> known;
+  for (const ServerConfig& config : configs) {
+    appendNew(known, knownSecrets(config));
+  }
+  return known;
+}
+
 std::string launchText(const ServerConfig& config, const std::vector<std::string>& known) {
   if (config.transport == TransportKind::stdio) {
     return commandLine(config.command, config.args, known);

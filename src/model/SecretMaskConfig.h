@@ -14,6 +14,8 @@ namespace torvik::SecretMask {
 /// every other value that its launch text (`launchText`) masks. Every text the entry gives rise
 /// to (failure reasons, server output, status, copies) is masked with them.
 std::vector<std::string> knownSecrets(const ServerConfig& config);
+/// The secret values of several configs (the entries of one server in several files), each once.
+std::vector<std::string> knownSecrets(const std::vector<ServerConfig>& configs);
 /// What a config launches, masked with the known values: its command line (stdio) or its URL
 /// (http, sse; empty when it has none).
 std::string launchText(const ServerConfig& config, const std::vector<std::string>& known);

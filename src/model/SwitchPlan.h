@@ -16,6 +16,32 @@ struct Place {
   bool operator==(const Place&) const = default;
 };
 
+/// What cutting an entry that did not stand on lines of its own left between its neighbours in
+/// the file: it goes back only where exactly this stands between the same two.
+struct Gap {
+  std::string text;
+  std::optional<std::string> after;  ///< the member before it then; absent: the opening brace
+  std::optional<std::string> before; ///< the member after it then; absent: the closing brace
+
+  bool operator==(const Gap&) const = default;
+};
+
+/// What stood around a parked entry's value in its file, so that it goes back byte for byte.
+struct Lines {
+  /// What stood before its value: the blank and comment lines just above it, its indentation, its
+  /// key and the colon, as written.
+  std::string lead;
+  /// What stood after its value: the rest of the line it ends on, line break included, without
+  /// the comma that parted it from the member after it.
+  std::string trail;
+  /// Absent when it stood on lines of its own. Else what cutting it left between its neighbours;
+  /// `lead` then runs from the end of the member before it (or the opening brace) and `trail` up
+  /// to the member after it (or the closing brace).
+  std::optional<Gap> gap = std::nullopt;
+
+  bool operator==(const Lines&) const = default;
+};
+
 } // namespace ParkedStore
 
 /// A change to the parked store that belongs to one file edit.
@@ -26,6 +52,8 @@ struct ParkedEdit {
   /// Present: store this exact entry text (it leaves the config); absent: remove it from the store.
   std::optional<std::string> raw;
   ParkedStore::Place place;
+  /// The lines it stood on, when it stood on lines of its own (stored with it).
+  std::optional<ParkedStore::Lines> lines = std::nullopt;
 
   bool operator==(const ParkedEdit&) const = default;
 };

@@ -29,12 +29,21 @@ std::vector<std::string_view> views(std::string_view text) {
 }
 
 bool carriageReturnsEndLines(std::string_view text) {
+  return !loneCarriageReturnLine(text);
+}
+
+std::optional<std::size_t> loneCarriageReturnLine(std::string_view text) {
   for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
     if (i + 1 == text.size() || text[i + 1] != '\n') {
-      return false;
+      return lineAt(text, i);
     }
   }
-  return true;
+  return std::nullopt;
+}
+
+std::size_t lineAt(std::string_view text, std::size_t offset) {
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  return static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
 }
 
 std::string join(const std::vector<std::string>& lines) {

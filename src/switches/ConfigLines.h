@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ std::vector<std::string_view> views(std::string_view text);
 /// True when every carriage return of the text ends a line, right before its line feed. A lone
 /// one is no line break to these editors, and TOML allows it nowhere; YAML reads it as a break.
 bool carriageReturnsEndLines(std::string_view text);
+
+/// The line (from 0) of the first carriage return that ends no line; nothing when there is none.
+std::optional<std::size_t> loneCarriageReturnLine(std::string_view text);
+
+/// The line (from 0) the byte at the offset stands on.
+std::size_t lineAt(std::string_view text, std::size_t offset);
 
 /// The lines joined with line feeds.
 std::string join(const std::vector<std::string>& lines);

@@ -5,8 +5,10 @@
 #include "model/AgentBadge.h"
 #include "model/FilterCommandLine.h"
 #include "model/HideFileText.h"
+#include "model/SecretMaskConfig.h"
 #include "platform/Paths.h"
 #include "switches/ParkedStoreWrite.h"
+#include "switches/SwitchUndo.h"
 #include "switches/ToolFilter.h"
 
 namespace torvik::FilterPlanner {
@@ -46,7 +48,7 @@ SwitchChange fileChange(const Context& context,
                     : server + "'s entry starts " + server + " itself again, as it did before the filter.";
   const bool running = context.running && context.running(config.source.label);
   change.when = SwitchPlanner::when(config.source.label, context.setUp ? "Filtered" : "Unfiltered", running);
-  change.diff = SwitchPlanner::plainDiff(change.before, change.after);
+  change.diff = SwitchPlanner::plainDiff(change.before, change.after, SecretMask::knownSecrets(config));
   change.emptiesHideFile = std::move(emptiesHideFile);
   return change;
 }
@@ -74,7 +76,11 @@ void setUpEntry(const Context& context,
                             FilterCommandLine::wrappedArguments(hideFile, found->command, found->arguments));
   }
   if (!edited) {
-    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label));
+    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label, edited.error().refusal));
+    return;
+  }
+  if (const auto refusal = SwitchUndo::filterStep(*text, *edited, key, config.name, true)) {
+    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label, refusal));
     return;
   }
   if (*edited != *text) {
@@ -145,7 +151,11 @@ void removeEntry(const Context& context,
   }
   ToolFilter::Edit edited = ToolFilter::unwrapped(*text, key, config.name);
   if (!edited) {
-    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label));
+    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label, edited.error().refusal));
+    return;
+  }
+  if (const auto refusal = SwitchUndo::filterStep(*text, *edited, key, config.name, false)) {
+    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label, refusal));
     return;
   }
   if (*edited != *text) {

@@ -72,7 +72,11 @@ container(const std::optional<JSONSpan>& root, const Path& path, JSONSpan::Kind 
   if (!root) {
     return Unexpected(EditError::notJSON());
   }
-  const JSONSpan* found = root->value(path);
+  return container(*root, path, kind);
+}
+
+Expected<const JSONSpan*, EditError> container(const JSONSpan& root, const Path& path, JSONSpan::Kind kind) {
+  const JSONSpan* found = root.value(path);
   if (found == nullptr || found->kind != kind) {
     return Unexpected(EditError::missing(dotted(path)));
   }

@@ -76,6 +76,80 @@ removeMember(std::string_view text, const Path& objectPath, std::string_view key
 Expected<Removal, EditError>
 removeMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
 
+/// A member cut out with what stood around it, so that it can be put back byte for byte.
+struct MemberCut {
+  std::string text;      ///< the text without it
+  std::string lead;      ///< what stood before its value: blank and comment lines above it, its key
+  std::string valueText; ///< its value exactly as written
+  std::string trail;     ///< what stood after its value
+  /// Absent when it was cut along its lines (`cutMemberLines`); else what the cut left between
+  /// its neighbours, `lead` then running from the member before it (or the opening brace) and
+  /// `trail` up to the member after it (or the closing brace).
+  std::optional<std::string> left = std::nullopt;
+
+  bool operator==(const MemberCut&) const = default;
+};
+
+/// Removes the first member with the key together with the lines it stands on: from the line
+/// after the previous member's (or after the object's opening line), so the blank and comment
+/// lines just above it go with it, to the end of the line its value ends on, so a comment after it
+/// goes too. Its comma goes with it; a last member takes the comma of the member before it. The
+/// cut can be put back between the same neighbours, in any order with other such cuts, by
+/// `putMemberLines`. Nothing when the member does not stand on lines of its own, or its comma, or
+/// that of the member before a last one, is not written right after its value.
+std::optional<MemberCut>
+cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
+
+/// Removes the first member with the key: along its lines where `cutMemberLines` can, else as
+/// `removeMember` does, keeping what stood between its neighbours (`left`) for
+/// `putMemberBetween`.
+Expected<MemberCut, EditError>
+cutMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
+
+/// Puts lines cut by `cutMemberLines` back (`lead`, `valueText` and `trail` as cut): before the
+/// member `before`, which `after` must directly follow when given (or which must be the first
+/// member), at the start of its lines; without `before`, after the member `after`, which must be
+/// the last one (or into an object without members when both are absent), and that member gets
+/// the comma it lost. Nothing when that place does not begin a line of its own.
+Edited putMemberLines(std::string_view text,
+                      const Path& objectPath,
+                      std::string_view lead,
+                      std::string_view valueText,
+                      std::string_view trail,
+                      const std::optional<std::string>& after,
+                      const std::optional<std::string>& before);
+/// The same, over the span tree `parse` made of `text`.
+Edited putMemberLines(std::string_view text,
+                      const JSONSpan& root,
+                      const Path& objectPath,
+                      std::string_view lead,
+                      std::string_view valueText,
+                      std::string_view trail,
+                      const std::optional<std::string>& after,
+                      const std::optional<std::string>& before);
+
+/// Puts a member cut with `left` back (`lead`, `valueText` and `trail` as cut): between the
+/// members `after` and `before` (absent: the object's start or end), which must be neighbours,
+/// where exactly `left` stands between them. Nothing anywhere else.
+Edited putMemberBetween(std::string_view text,
+                        const Path& objectPath,
+                        std::string_view lead,
+                        std::string_view valueText,
+                        std::string_view trail,
+                        std::string_view left,
+                        const std::optional<std::string>& after,
+                        const std::optional<std::string>& before);
+/// The same, over the span tree `parse` made of `text`.
+Edited putMemberBetween(std::string_view text,
+                        const JSONSpan& root,
+                        const Path& objectPath,
+                        std::string_view lead,
+                        std::string_view valueText,
+                        std::string_view trail,
+                        std::string_view left,
+                        const std::optional<std::string>& after,
+                        const std::optional<std::string>& before);
+
 /// Replaces the value of the first member with the key, or inserts the member when it is absent.
 Edited
 setMember(std::string_view text, const Path& objectPath, std::string_view key, std::string_view valueText);

@@ -19,6 +19,8 @@ std::string memberText(std::string_view key, std::string_view valueText);
 /// dotted path) when the path leads elsewhere.
 Expected<const JSONSpan*, EditError>
 container(const std::optional<JSONSpan>& root, const Path& path, JSONSpan::Kind kind);
+/// The same in a parsed tree: `missing` (the dotted path) when the path leads elsewhere.
+Expected<const JSONSpan*, EditError> container(const JSONSpan& root, const Path& path, JSONSpan::Kind kind);
 
 /// The text with the member added after `member` (on its own line when `member` begins one).
 std::string insertAfter(std::string_view text, const JSONSpan::Member& member, std::string_view memberText);

@@ -25,9 +25,27 @@ json document(const Contents& contents) {
     if (entry.place.before) {
       member["before"] = *entry.place.before;
     }
+    if (entry.lines) {
+      member["lead"] = entry.lines->lead;
+      member["trail"] = entry.lines->trail;
+      if (const std::optional<Gap>& gap = entry.lines->gap) {
+        json stored{{"text", gap->text}};
+        if (gap->after) {
+          stored["after"] = *gap->after;
+        }
+        if (gap->before) {
+          stored["before"] = *gap->before;
+        }
+        member["gap"] = std::move(stored);
+      }
+    }
     servers[name] = std::move(member);
   }
-  return json{{"file", contents.file}, {"servers", std::move(servers)}};
+  json stored{{"file", contents.file}, {"servers", std::move(servers)}};
+  if (contents.fileInHome) {
+    stored["fileInHome"] = *contents.fileInHome;
+  }
+  return stored;
 }
 
 /// The store's contents, or nothing when it cannot be read.
@@ -56,17 +74,18 @@ add(const ParkedEdit& edit, const std::filesystem::path& directory, const Switch
   if (!contents) {
     return Unexpected(AddError{AddError::Kind::unreadable, {}});
   }
-  if (contents->file != edit.configPath) {
-    if (!contents->servers.empty()) {
-      return Unexpected(AddError{AddError::Kind::otherFile, contents->file});
-    }
-    contents->file = edit.configPath;
+  if (!contents->servers.empty() && !recordsFile(*contents, edit.configPath, directory)) {
+    return Unexpected(AddError{AddError::Kind::otherFile, contents->file});
   }
+  // The file is named as it is named now, also where the store named it before the home folder
+  // moved; the older readers compare the full path.
+  contents->file = edit.configPath;
+  contents->fileInHome = pathInHome(edit.configPath, directory);
   std::optional<Entry> replaced;
   if (const auto it = contents->servers.find(edit.name); it != contents->servers.end()) {
     replaced = it->second;
   }
-  contents->servers[edit.name] = Entry{edit.raw.value_or(""), edit.place};
+  contents->servers[edit.name] = Entry{edit.raw.value_or(""), edit.place, edit.lines};
   if (!save(*contents, edit.agent, directory, hook)) {
     return Unexpected(AddError{AddError::Kind::notSaved, {}});
   }

@@ -36,9 +36,10 @@ struct AddError {
                         const std::filesystem::path& directory,
                         const SwitchWriter::StepHook& hook = {});
 
-/// Adds the edit's entry (its raw text and place) under its name, recording the edit's config
-/// path in a store that holds no entries. Gives the entry it replaced, if one of that name was
-/// there, so that the addition can be undone exactly.
+/// Adds the edit's entry (its raw text, place and lines) under its name, in a store that holds no
+/// entries or the entries of the edit's config file (`recordsFile`), and records that file's path
+/// as the edit names it and relative to the home folder. Gives the entry it replaced, if one of
+/// that name was there, so that the addition can be undone exactly.
 Expected<std::optional<Entry>, AddError>
 add(const ParkedEdit& edit, const std::filesystem::path& directory, const SwitchWriter::StepHook& hook = {});
 

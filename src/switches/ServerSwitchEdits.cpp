@@ -1,6 +1,7 @@
 #include "switches/ServerSwitchEdits.h"
 
 #include "platform/Json.h"
+#include "switches/ConfigLines.h"
 #include "switches/JSONSpanText.h"
 
 namespace torvik::ServerSwitch {
@@ -47,6 +48,31 @@ Edit setFlag(std::string_view text, const Path& entry, std::string_view key, boo
 }
 
 } // namespace
+
+Unexpected<SwitchError>
+noObjectAt(std::string_view text, const std::optional<JSONSpan>& root, const Path& path) {
+  using RefusalKind = EditRefusal::Kind;
+  if (!root) {
+    return Unexpected(SwitchError::refused({RefusalKind::notJSON, {}, 0}));
+  }
+  if (!root->isObject()) {
+    return Unexpected(SwitchError::refused({RefusalKind::notObject, {}, 0}));
+  }
+  const JSONSpan* object = &*root;
+  for (const std::string& key : path) {
+    const JSONSpan::Member* member = object->member(key);
+    if (member == nullptr) {
+      return Unexpected(SwitchError::refused({RefusalKind::notFound, key, 0}));
+    }
+    if (!member->value.isObject()) {
+      const std::size_t byte = JSONSpanEditor::detail::byteOffsets(text, {member->keyStart}).front();
+      return Unexpected(
+          SwitchError::refused(refusalAt(RefusalKind::notObject, key, ConfigLines::lineAt(text, byte))));
+    }
+    object = &member->value;
+  }
+  return Unexpected(SwitchError::cannotEdit());
+}
 
 std::optional<std::string> entryText(std::string_view text, std::string_view server, std::string_view key) {
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
@@ -150,11 +176,13 @@ Edit claudeDeny(std::string_view text, std::string_view server, bool turnOn) {
 Edit openCode(std::string_view text, std::string_view server, bool turnOn) {
   const std::optional<JSONSpan> root = objectRoot(text);
   if (!root) {
-    return cannotEdit();
+    return noObjectAt(text, JSONSpanEditor::parse(text), {});
   }
   const std::optional<Path> path = openCodePath(text, server);
   if (!path) {
-    return cannotEdit();
+    const bool newer = root->value({"mcp", "servers"}) != nullptr;
+    return noObjectAt(text, root,
+                      newer ? Path{"mcp", "servers", std::string(server)} : Path{"mcp", std::string(server)});
   }
   const JSONSpan* entry = root->value(*path);
   const bool hasEnabled = entry->member("enabled") != nullptr;
@@ -182,14 +210,11 @@ Edit openCode(std::string_view text, std::string_view server, bool turnOn) {
 }
 
 Edit jsonDisabled(std::string_view text, std::string_view server, bool turnOn) {
-  const std::optional<JSONSpan> root = objectRoot(text);
-  if (!root) {
-    return cannotEdit();
-  }
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   const Path path{"mcpServers", std::string(server)};
-  const JSONSpan* entry = root->value(path);
+  const JSONSpan* entry = root && root->isObject() ? root->value(path) : nullptr;
   if (entry == nullptr || !entry->isObject()) {
-    return cannotEdit();
+    return noObjectAt(text, root, path);
   }
   if (entry->member("disabled") == nullptr && turnOn) {
     return std::string(text);
@@ -200,18 +225,15 @@ Edit jsonDisabled(std::string_view text, std::string_view server, bool turnOn) {
 Edit park(std::string_view text, std::string_view server, bool turnOn, std::string_view key) {
   const std::string source(turnOn ? kParkedKey : key);
   const std::string target(turnOn ? key : kParkedKey);
-  const std::optional<JSONSpan> root = objectRoot(text);
-  if (!root) {
-    return cannotEdit();
-  }
-  const JSONSpan::Member* from = root->member(source);
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  const JSONSpan::Member* from = root && root->isObject() ? root->member(source) : nullptr;
   const JSONSpan::Member* moved = from != nullptr ? from->value.member(server) : nullptr;
   if (moved == nullptr) {
-    return cannotEdit();
+    return noObjectAt(text, root, {source, std::string(server)});
   }
   const JSONSpan::Member* to = root->member(target);
   if (to != nullptr && !to->value.isObject()) {
-    return cannotEdit();
+    return noObjectAt(text, root, {target});
   }
   const std::optional<std::string> rootIndent = keyIndent(text, root->members.front());
   const std::optional<std::string> memberIndent = keyIndent(text, *moved);

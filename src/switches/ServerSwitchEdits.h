@@ -2,6 +2,7 @@
 
 #include "discovery/ServerSwitch.h"
 #include "platform/Expected.h"
+#include "switches/EditRefusal.h"
 #include "switches/JSONSpanEditor.h"
 
 #include <optional>
@@ -17,30 +18,49 @@ namespace torvik::ServerSwitch {
 /// Why an edit was not made.
 struct SwitchError {
   enum class Kind : unsigned char {
-    cannotEdit,     ///< the text does not have the shape the edit needs
-    failedCheck,    ///< the edited text did not verify
+    cannotEdit,     ///< the text does not have the shape the edit needs (`refusal` may say why)
+    failedCheck,    ///< the edited text did not verify (`refusal` may say why)
     spanEditor,     ///< the span editor refused a step (`editor` says why)
     unreadSettings, ///< Claude Code's settings have comments or trailing commas, so it ignores them
     unreadField,    ///< a field of Claude Code's settings is not of the shape it reads (`field`)
-    unreadList      ///< after the edit, the list (`field.name`) would not read the server as asked
+    unreadList,     ///< after the edit, the list (`field.name`) would not read the server as asked
+    refused         ///< the switch would not hold as asked; `reason` says why
   };
   Kind kind = Kind::cannotEdit;
   JSONSpanEditor::EditError editor;
   UnreadField field;
+  std::optional<EditRefusal> refusal; ///< what the editor or the check met, and where
+  std::string reason; ///< of `refused`: the words that follow the agent's name in the problem line
 
-  static SwitchError cannotEdit() { return {Kind::cannotEdit, {}, {}}; }
-  static SwitchError failedCheck() { return {Kind::failedCheck, {}, {}}; }
-  static SwitchError unreadSettings() { return {Kind::unreadSettings, {}, {}}; }
-  static SwitchError unreadField(UnreadField field) { return {Kind::unreadField, {}, std::move(field)}; }
-  static SwitchError unreadList(std::string list) { return {Kind::unreadList, {}, {std::move(list), {}}}; }
-  static SwitchError spanEditor(JSONSpanEditor::EditError error) {
-    return {Kind::spanEditor, std::move(error), {}};
+  static SwitchError cannotEdit() { return {Kind::cannotEdit, {}, {}, {}, {}}; }
+  static SwitchError refused(EditRefusal refusal) {
+    return {Kind::cannotEdit, {}, {}, std::move(refusal), {}};
   }
+  static SwitchError failedCheck(std::optional<EditRefusal> refusal = std::nullopt) {
+    return {Kind::failedCheck, {}, {}, std::move(refusal), {}};
+  }
+  static SwitchError unreadSettings() { return {Kind::unreadSettings, {}, {}, {}, {}}; }
+  static SwitchError unreadField(UnreadField field) {
+    return {Kind::unreadField, {}, std::move(field), {}, {}};
+  }
+  static SwitchError unreadList(std::string list) {
+    return {Kind::unreadList, {}, {std::move(list), {}}, {}, {}};
+  }
+  static SwitchError spanEditor(JSONSpanEditor::EditError error) {
+    return {Kind::spanEditor, std::move(error), {}, {}, {}};
+  }
+  static SwitchError refusedFor(std::string why) { return {Kind::refused, {}, {}, {}, std::move(why)}; }
   bool operator==(const SwitchError&) const = default;
 };
 
 /// The new text, or why there is none.
 using Edit = Expected<std::string, SwitchError>;
+
+/// Why there is no object at `path` to edit in `text` (`root` its parse): the text does not read
+/// as JSON with an object at the top, a key on the way is not there, or its value is no object
+/// (named, with its line).
+Unexpected<SwitchError>
+noObjectAt(std::string_view text, const std::optional<JSONSpan>& root, const JSONSpanEditor::Path& path);
 
 /// The exact source text of the object at [key][server], comments and layout inside it kept;
 /// nothing when the text does not parse or the value is not an object.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <toml++/toml.h>
+#include <utility>
 
 namespace torvik::StrictTOML {
 
@@ -120,10 +121,52 @@ void takeOut(toml::table& root, const std::vector<std::string>& path) {
   }
 }
 
+/// Codex's hidden tools of the table at `table` (see `codexHidden`), and whether it has an
+/// allow list; nothing when a list is no array of strings.
+std::optional<std::pair<std::set<std::string>, bool>> codexHiddenIn(
+    toml::table& root, const std::vector<std::string>& table, const std::vector<std::string>& allTools) {
+  std::vector<std::string> enabledPath = table;
+  enabledPath.push_back("enabled_tools");
+  std::vector<std::string> disabledPath = table;
+  disabledPath.push_back("disabled_tools");
+  const std::optional<std::set<std::string>> enabled = listIn(root, enabledPath);
+  std::optional<std::set<std::string>> hidden = listIn(root, disabledPath);
+  if (!enabled || !hidden) {
+    return std::nullopt;
+  }
+  const toml::table* server = tableAt(root, table, table.size());
+  const bool allowList = server != nullptr && server->contains("enabled_tools");
+  for (const std::string& tool : allTools) {
+    if (allowList && !enabled->contains(tool)) {
+      hidden->insert(tool);
+    }
+  }
+  return std::pair(std::move(*hidden), allowList);
+}
+
 } // namespace
 
 bool reads(std::string_view text) {
   return parsed(text).has_value();
+}
+
+std::optional<EditRefusal> refusal(std::string_view text) {
+  try {
+    (void)toml::parse(text);
+    return std::nullopt;
+  } catch (const toml::parse_error& error) {
+    const std::size_t line = error.source().begin.line;
+    // The reader names a key it will not take twice in quotes: "cannot redefine existing … 'x'".
+    const std::string_view description = error.description();
+    const std::size_t redefine = description.find("redefine");
+    const std::size_t open = redefine != std::string_view::npos ? description.find('\'', redefine) : redefine;
+    const std::size_t close = open != std::string_view::npos ? description.find('\'', open + 1) : open;
+    if (close != std::string_view::npos) {
+      return EditRefusal{EditRefusal::Kind::duplicateKey,
+                         std::string(description.substr(open + 1, close - open - 1)), line};
+    }
+    return EditRefusal{EditRefusal::Kind::notTOML, {}, line};
+  }
 }
 
 bool switchedServer(std::string_view before, std::string_view after, std::string_view server, bool turnOn) {
@@ -164,6 +207,37 @@ bool setList(std::string_view before,
   }
   takeOut(*old, path);
   takeOut(*now, path);
+  return same(*old, *now);
+}
+
+std::optional<std::set<std::string>>
+codexHidden(std::string_view text, std::string_view server, const std::vector<std::string>& allTools) {
+  std::optional<toml::table> root = parsed(text);
+  const auto found =
+      root ? codexHiddenIn(*root, {"mcp_servers", std::string(server)}, allTools) : std::nullopt;
+  return found ? std::optional(found->first) : std::nullopt;
+}
+
+bool setCodexTools(std::string_view before,
+                   std::string_view after,
+                   std::string_view server,
+                   const std::vector<std::string>& allTools,
+                   const std::set<std::string>& wasHidden,
+                   const std::set<std::string>& nowHidden) {
+  std::optional<toml::table> old = parsed(before);
+  std::optional<toml::table> now = parsed(after);
+  const std::vector<std::string> table{"mcp_servers", std::string(server)};
+  const auto was = old ? codexHiddenIn(*old, table, allTools) : std::nullopt;
+  const auto is = now ? codexHiddenIn(*now, table, allTools) : std::nullopt;
+  if (!was || !is || was->first != wasHidden || is->first != nowHidden || was->second != is->second) {
+    return false;
+  }
+  for (const char* key : {"enabled_tools", "disabled_tools"}) {
+    std::vector<std::string> path = table;
+    path.emplace_back(key);
+    takeOut(*old, path);
+    takeOut(*now, path);
+  }
   return same(*old, *now);
 }
 

@@ -101,13 +101,21 @@ bool reads(std::string_view text) {
   return detail::parse(text).has_value();
 }
 
+std::optional<EditRefusal> refusal(std::string_view text) {
+  Expected<Node, EditRefusal> root = detail::parse(text);
+  if (root) {
+    return std::nullopt;
+  }
+  return std::move(root).error();
+}
+
 bool switchedEntry(std::string_view before,
                    std::string_view after,
                    std::string_view section,
                    std::string_view entry,
                    bool turnOn) {
-  std::optional<Node> old = detail::parse(before);
-  std::optional<Node> now = detail::parse(after);
+  Expected<Node, EditRefusal> old = detail::parse(before);
+  Expected<Node, EditRefusal> now = detail::parse(after);
   Node* oldEntry = old ? entryOf(*old, section, entry) : nullptr;
   Node* newEntry = now ? entryOf(*now, section, entry) : nullptr;
   if (oldEntry == nullptr || newEntry == nullptr) {
@@ -129,7 +137,7 @@ std::optional<std::set<std::string>> hidden(std::string_view text,
                                             std::string_view section,
                                             std::string_view entry,
                                             const std::vector<std::string>& allTools) {
-  std::optional<Node> root = detail::parse(text);
+  Expected<Node, EditRefusal> root = detail::parse(text);
   const Node* found = root ? entryOf(*root, section, entry) : nullptr;
   return found != nullptr ? hiddenIn(*found, list, allTools) : std::nullopt;
 }
@@ -142,8 +150,8 @@ bool setTools(std::string_view before,
               const std::vector<std::string>& allTools,
               const std::set<std::string>& wasHidden,
               const std::set<std::string>& nowHidden) {
-  std::optional<Node> old = detail::parse(before);
-  std::optional<Node> now = detail::parse(after);
+  Expected<Node, EditRefusal> old = detail::parse(before);
+  Expected<Node, EditRefusal> now = detail::parse(after);
   Node* oldEntry = old ? entryOf(*old, section, entry) : nullptr;
   Node* newEntry = now ? entryOf(*now, section, entry) : nullptr;
   if (oldEntry == nullptr || newEntry == nullptr || hiddenIn(*oldEntry, list, allTools) != wasHidden ||

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "switches/EditRefusal.h"
+
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -17,6 +19,10 @@ namespace torvik::StrictYAML {
 
 /// True when the text reads as one YAML document without a key written twice in a mapping.
 bool reads(std::string_view text);
+
+/// Why the text does not read so (a key written twice, a second document, what libyaml refuses),
+/// with the line; nothing when it reads.
+std::optional<EditRefusal> refusal(std::string_view text);
 
 /// True when both texts read and `after` is `before` with only the `enabled` of the entry
 /// (section → entry, a mapping) changed: false to turn it off, true or absent to turn it on.

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <yaml.h>
 
 namespace torvik::StrictYAML::detail {
@@ -44,13 +45,16 @@ std::size_t count(const Node& node) {
   return total;
 }
 
+using RefusalKind = EditRefusal::Kind;
+
 class Builder {
 public:
-  /// Takes one event; false when the text is refused.
+  /// Takes one event; false when the text is refused (`refusal` says why).
   bool take(const yaml_event_t& event) {
+    m_line = event.start_mark.line;
     switch (event.type) {
     case YAML_DOCUMENT_START_EVENT:
-      return ++m_documents == 1;
+      return ++m_documents == 1 || refuse(RefusalKind::severalDocuments, {});
     case YAML_SCALAR_EVENT: {
       Node node;
       node.text.assign(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
@@ -59,12 +63,15 @@ public:
       return place(std::move(node), text(event.data.scalar.anchor));
     }
     case YAML_ALIAS_EVENT: {
-      const auto found = m_anchors.find(text(event.data.alias.anchor));
+      const std::string anchor = text(event.data.alias.anchor);
+      const auto found = m_anchors.find(anchor);
       if (found == m_anchors.end()) {
-        return false; // an alias of a node not read to its end yet: a loop
+        return refuse(RefusalKind::anchorOrAlias,
+                      anchor); // an alias of a node not read to its end yet: a loop
       }
       m_nodes += count(found->second);
-      return m_nodes <= kMaxNodes && place(Node(found->second), {});
+      return (m_nodes <= kMaxNodes || refuse(RefusalKind::anchorOrAlias, anchor)) &&
+             place(Node(found->second), {});
     }
     case YAML_SEQUENCE_START_EVENT:
       return open(Node::Kind::sequence, event.data.sequence_start.tag, event.data.sequence_start.anchor);
@@ -81,15 +88,23 @@ public:
     }
   }
 
-  std::optional<Node> document() && {
+  Node document() && {
     // An empty stream is a document that holds nothing: a null.
-    return m_root ? std::move(m_root) : std::optional<Node>(Node{});
+    return m_root ? std::move(*m_root) : Node{};
   }
 
+  /// Why the last event was refused.
+  const EditRefusal& refusal() const { return m_refusal; }
+
 private:
+  bool refuse(RefusalKind kind, std::string_view key) {
+    m_refusal = refusalAt(kind, key, m_line);
+    return false;
+  }
+
   bool open(Node::Kind kind, const yaml_char_t* tag, const yaml_char_t* anchor) {
     if (m_open.size() >= kMaxDepth) {
-      return false;
+      return refuse(RefusalKind::layout, {});
     }
     Open container;
     container.node.kind = kind;
@@ -101,12 +116,12 @@ private:
 
   bool place(Node node, const std::string& anchor) {
     if (++m_nodes > kMaxNodes) {
-      return false;
+      return refuse(RefusalKind::layout, {});
     }
     if (!anchor.empty()) {
       m_nodes += count(node); // the copy kept for the aliases
       if (m_nodes > kMaxNodes) {
-        return false;
+        return refuse(RefusalKind::anchorOrAlias, anchor);
       }
       m_anchors.insert_or_assign(anchor, node);
     }
@@ -122,8 +137,11 @@ private:
     if (!parent.key) {
       // A key must be a scalar, and one key of a mapping is one key in whatever style it is
       // written: readers that resolve "enabled" and enabled alike must not see it twice.
-      if (node.kind != Node::Kind::scalar || !parent.keys.insert(node.text).second) {
-        return false;
+      if (node.kind != Node::Kind::scalar) {
+        return refuse(RefusalKind::explicitKey, {});
+      }
+      if (!parent.keys.insert(node.text).second) {
+        return refuse(RefusalKind::duplicateKey, node.text);
       }
       parent.key = std::move(node);
       return true;
@@ -138,6 +156,8 @@ private:
   std::optional<Node> m_root;
   std::size_t m_documents = 0;
   std::size_t m_nodes = 0;
+  std::size_t m_line = 0; ///< the line the event being taken starts on, from 0
+  EditRefusal m_refusal;
 };
 
 bool isIn(std::string_view word, std::initializer_list<std::string_view> words) {
@@ -211,10 +231,10 @@ bool operator==(const Node::Pair& a, const Node::Pair& b) {
   return a.key == b.key && a.value == b.value;
 }
 
-std::optional<Node> parse(std::string_view text) {
+Expected<Node, EditRefusal> parse(std::string_view text) {
   yaml_parser_t parser;
   if (yaml_parser_initialize(&parser) == 0) {
-    return std::nullopt;
+    return Unexpected(EditRefusal{RefusalKind::notYAML, {}, 0});
   }
   const std::unique_ptr<yaml_parser_t, void (*)(yaml_parser_t*)> owner(&parser, yaml_parser_delete);
   // libyaml takes no null pointer, not even for an empty text.
@@ -225,13 +245,13 @@ std::optional<Node> parse(std::string_view text) {
   while (true) {
     yaml_event_t event;
     if (yaml_parser_parse(&parser, &event) == 0) {
-      return std::nullopt;
+      return Unexpected(refusalAt(RefusalKind::notYAML, {}, parser.problem_mark.line));
     }
     const bool taken = builder.take(event);
     const bool end = event.type == YAML_STREAM_END_EVENT;
     yaml_event_delete(&event);
     if (!taken) {
-      return std::nullopt;
+      return Unexpected(builder.refusal());
     }
     if (end) {
       return std::move(builder).document();

@@ -2,6 +2,9 @@
 
 // The document tree the strict YAML check reads with libyaml, shared by its source files only.
 
+#include "platform/Expected.h"
+#include "switches/EditRefusal.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,9 +45,9 @@ struct Node::Pair {
 bool operator==(const Node& a, const Node& b);
 bool operator==(const Node::Pair& a, const Node::Pair& b);
 
-/// The one document of the text; nothing when it does not read (libyaml refuses it, or it holds
-/// more than one document, a key written twice in one mapping, a key that is no scalar, or more
-/// nesting or alias copies than a config has).
-std::optional<Node> parse(std::string_view text);
+/// The one document of the text; refused, with where, when it does not read (libyaml refuses it,
+/// or it holds more than one document, a key written twice in one mapping, a key that is no
+/// scalar, or more nesting or alias copies than a config has).
+Expected<Node, EditRefusal> parse(std::string_view text);
 
 } // namespace torvik::StrictYAML::detail

@@ -3,9 +3,13 @@
 #include "discovery/ParkedStore.h"
 #include "discovery/ServerSwitch.h"
 #include "model/AgentBadge.h"
+#include "model/SecretMaskConfig.h"
+#include "switches/CheckRefusal.h"
 #include "switches/JSONSpanEditor.h"
+#include "switches/ParkOutside.h"
 #include "switches/ServerSwitchCheck.h"
 #include "switches/ServerSwitchEdits.h"
+#include "switches/SwitchUndo.h"
 #include "switches/TOMLSwitch.h"
 #include "switches/YAMLSwitch.h"
 
@@ -36,12 +40,18 @@ struct TargetFile {
 struct FileResult {
   std::string text;
   std::vector<ParkedEdit> parked;
+  std::vector<std::string> notes; ///< what will not come back as it is, for the preview
   SwitchMechanism firstMechanism = SwitchMechanism::toml(); ///< the first step's effective one
   bool created = false; ///< the file is missing and the steps made a text for it
 };
 
 Unexpected<SwitchError> cannotEdit() {
   return Unexpected(SwitchError::cannotEdit());
+}
+
+/// The refusal of a step whose file is missing or could not be read.
+Unexpected<SwitchError> unreadFile() {
+  return Unexpected(SwitchError::refused({EditRefusal::Kind::unreadFile, {}, 0}));
 }
 
 void appendOnce(std::vector<std::string>& list, const std::string& value) {
@@ -102,89 +112,47 @@ SwitchMechanism effectiveMechanism(const Step& step,
   return SwitchMechanism::park(step.mechanism.key());
 }
 
-Edit passed(JSONSpanEditor::Edited edited) {
+/// A line editor's text, or its refusal.
+Edit lineEdit(Expected<std::string, EditRefusal> edited) {
   if (!edited) {
-    return Unexpected(SwitchError::spanEditor(std::move(edited).error()));
+    return Unexpected(SwitchError::refused(std::move(edited).error()));
   }
   return std::move(*edited);
 }
 
-/// Cuts the entry out of the file; the parked edit keeps its exact text and its neighbours. The
-/// file is parsed once for all three: a config may be megabytes of other settings.
-Edit parkOutsideOff(const std::optional<std::string>& text,
-                    const Step& step,
-                    const std::string& path,
-                    std::vector<ParkedEdit>& parked) {
-  const std::string& key = step.mechanism.key();
-  if (!text) {
-    return cannotEdit();
-  }
-  const std::optional<JSONSpan> root = JSONSpanEditor::parse(*text);
-  const JSONSpan* servers = root ? root->value({key}) : nullptr;
-  const JSONSpan* entry = root ? root->value({key, step.name}) : nullptr;
-  if (servers == nullptr || !servers->isObject() || entry == nullptr || !entry->isObject()) {
-    return cannotEdit();
-  }
-  auto removal = JSONSpanEditor::removeMember(*text, *root, {key}, step.name);
-  if (!removal) {
-    return Unexpected(SwitchError::spanEditor(std::move(removal).error()));
-  }
-  // The removed value is the entry exactly as written; its neighbours are the members around the
-  // first one of its name, which is the one removed.
-  ParkedStore::Place place;
-  const auto& members = servers->members;
-  const auto at = std::find_if(members.begin(), members.end(),
-                               [&step](const JSONSpan::Member& member) { return member.key == step.name; });
-  if (at != members.begin()) {
-    place.after = std::prev(at)->key;
-  }
-  if (at != members.end() && std::next(at) != members.end()) {
-    place.before = std::next(at)->key;
-  }
-  parked.push_back({step.agent, path, step.name, std::move(removal->valueText), std::move(place)});
-  return std::move(removal->text);
-}
+/// The stores of the agents whose entries a file's steps park or put back, each read once.
+using PlannedStores = std::map<std::string, ParkOutside::PlannedStore>;
 
-/// Puts the stored entry back next to its recorded neighbours.
-Edit parkOutsideOn(const std::optional<std::string>& text,
-                   const Step& step,
-                   const std::string& path,
-                   const std::filesystem::path& parkedDirectory,
-                   std::vector<ParkedEdit>& parked,
-                   std::optional<std::string>& storedText) {
-  const std::string& key = step.mechanism.key();
-  parked.push_back({step.agent, path, step.name, std::nullopt, {}});
+/// Moves the entry out to the agent's parked store or back from it; the parked edit, the entry put
+/// back and what the preview must say go with the file's result.
+Edit parkOutside(const std::optional<std::string>& text,
+                 const Step& step,
+                 bool turnOn,
+                 const std::string& path,
+                 const std::filesystem::path& parkedDirectory,
+                 PlannedStores& stores,
+                 FileResult& result,
+                 std::optional<std::string>& storedText) {
   if (!text) {
-    return cannotEdit();
+    return unreadFile();
   }
-  const std::map<std::string, std::string> stored = ParkedStore::entries(step.agent, path, parkedDirectory);
-  const auto entry = stored.find(step.name);
-  if (entry == stored.end()) {
-    return cannotEdit();
+  auto store = stores.find(step.agent);
+  if (store == stores.end()) {
+    store = stores.emplace(step.agent, ParkOutside::PlannedStore(step.agent, path, parkedDirectory)).first;
   }
-  const std::optional<nlohmann::json> value = ServerSwitch::jsonObject(entry->second);
-  const std::optional<JSONSpan> root = JSONSpanEditor::parse(*text);
-  if (!value || !value->is_object() || !root || !root->isObject()) {
-    return cannotEdit();
+  const std::string& key = step.mechanism.key();
+  Expected<ParkOutside::Planned, SwitchError> planned =
+      turnOn ? ParkOutside::planOn(*text, step.agent, path, key, step.name, store->second)
+             : ParkOutside::planOff(*text, step.agent, path, key, step.name, store->second);
+  if (!planned) {
+    return Unexpected(std::move(planned).error());
   }
-  storedText = entry->second;
-  ParkedStore::Place place;
-  if (const ParkedStore::ReadResult store = ParkedStore::read(step.agent, parkedDirectory);
-      store && store->file == path) {
-    if (const auto found = store->servers.find(step.name); found != store->servers.end()) {
-      place = found->second.place;
-    }
+  result.parked.push_back(std::move(planned->edit));
+  if (planned->note) {
+    appendOnce(result.notes, *planned->note);
   }
-  const JSONSpan::Member* servers = root->member(key);
-  if (servers == nullptr) {
-    const std::string object = "{" + JSONSpanEditor::quoted(step.name) + ": " + entry->second + "}";
-    return passed(JSONSpanEditor::insertMember(*text, {}, key, object));
-  }
-  if (!servers->value.isObject()) {
-    return cannotEdit();
-  }
-  return passed(
-      JSONSpanEditor::insertMember(*text, {key}, step.name, entry->second, place.after, place.before));
+  storedText = std::move(planned->restored);
+  return std::move(planned->text);
 }
 
 /// Applies one step by its effective mechanism, without the check.
@@ -194,32 +162,38 @@ Edit applyStep(const std::optional<std::string>& text,
                bool turnOn,
                const std::string& path,
                const std::filesystem::path& parkedDirectory,
-               std::vector<ParkedEdit>& parked,
+               PlannedStores& stores,
+               FileResult& result,
                std::optional<std::string>& storedText) {
   switch (mechanism.kind()) {
   case Kind::parkOutside:
-    return turnOn ? parkOutsideOn(text, step, path, parkedDirectory, parked, storedText)
-                  : parkOutsideOff(text, step, path, parked);
+    return parkOutside(text, step, turnOn, path, parkedDirectory, stores, result, storedText);
   case Kind::claudeDeny:
     return ServerSwitch::claudeDeny(text.value_or("{}\n"), step.name, turnOn);
   case Kind::openCode:
-    return text ? ServerSwitch::openCode(*text, step.name, turnOn) : cannotEdit();
+    return text ? ServerSwitch::openCode(*text, step.name, turnOn) : unreadFile();
   case Kind::jsonDisabled:
-    return text ? ServerSwitch::jsonDisabled(*text, step.name, turnOn) : cannotEdit();
+    return text ? ServerSwitch::jsonDisabled(*text, step.name, turnOn) : unreadFile();
   case Kind::park:
-    return text ? ServerSwitch::park(*text, step.name, turnOn, mechanism.key()) : cannotEdit();
-  case Kind::toml: {
-    std::optional<std::string> edited =
-        text ? TOMLSwitch::setEnabled(turnOn, step.name, *text) : std::nullopt;
-    return edited ? Edit(std::move(*edited)) : cannotEdit();
-  }
-  case Kind::yaml: {
-    std::optional<std::string> edited =
-        text ? YAMLSwitch::setEnabled(turnOn, step.name, mechanism.section(), *text) : std::nullopt;
-    return edited ? Edit(std::move(*edited)) : cannotEdit();
-  }
+    return text ? ServerSwitch::park(*text, step.name, turnOn, mechanism.key()) : unreadFile();
+  case Kind::toml:
+    return text ? lineEdit(TOMLSwitch::setEnabled(turnOn, step.name, *text)) : unreadFile();
+  case Kind::yaml:
+    return text ? lineEdit(YAMLSwitch::setEnabled(turnOn, step.name, mechanism.section(), *text))
+                : unreadFile();
   }
   return cannotEdit();
+}
+
+CheckRefusal::Format entryFormat(const SwitchMechanism& mechanism) {
+  switch (mechanism.kind()) {
+  case Kind::toml:
+    return CheckRefusal::Format::toml;
+  case Kind::yaml:
+    return CheckRefusal::Format::yaml;
+  default:
+    return CheckRefusal::Format::json;
+  }
 }
 
 /// Runs the file's steps one after another on the text; the first failure ends it.
@@ -228,6 +202,7 @@ Expected<FileResult, SwitchError> planFile(const TargetFile& file,
                                            bool turnOn,
                                            const std::filesystem::path& parkedDirectory) {
   FileResult result;
+  PlannedStores stores;
   std::optional<std::string> current = before;
   for (std::size_t i = 0; i < file.steps.size(); ++i) {
     const Step& step = file.steps[i];
@@ -245,7 +220,7 @@ Expected<FileResult, SwitchError> planFile(const TargetFile& file,
     }
     std::optional<std::string> storedText;
     Edit edited =
-        applyStep(current, step, mechanism, turnOn, file.path, parkedDirectory, result.parked, storedText);
+        applyStep(current, step, mechanism, turnOn, file.path, parkedDirectory, stores, result, storedText);
     if (!edited) {
       return Unexpected(std::move(edited).error());
     }
@@ -254,7 +229,13 @@ Expected<FileResult, SwitchError> planFile(const TargetFile& file,
           !ServerSwitch::claudeReadsSwitched(*edited, step.name, turnOn)) {
         return Unexpected(SwitchError::unreadList("deniedMcpServers"));
       }
-      return Unexpected(SwitchError::failedCheck());
+      return Unexpected(
+          SwitchError::failedCheck(CheckRefusal::of(current.value_or(""), *edited, entryFormat(mechanism))));
+    }
+    // Every step is undone by its opposite: what it cannot give back is not written.
+    if (std::optional<EditRefusal> refusal =
+            SwitchUndo::serverStep(current.value_or(""), *edited, mechanism, step.name, turnOn)) {
+      return Unexpected(SwitchError::refused(std::move(*refusal)));
     }
     current = std::move(*edited);
   }
@@ -278,7 +259,8 @@ std::string entryLine(std::string_view key, const std::string& name) {
 std::vector<std::string> changeDiff(const TargetFile& file,
                                     const FileResult& result,
                                     const std::optional<std::string>& before,
-                                    bool turnOn) {
+                                    bool turnOn,
+                                    const std::vector<std::string>& known) {
   const Step& first = file.steps.front();
   const SwitchMechanism& mechanism = result.firstMechanism;
   if (mechanism.kind() == Kind::parkOutside) {
@@ -290,7 +272,7 @@ std::vector<std::string> changeDiff(const TargetFile& file,
     return moveDiff(entryLine(mechanism.key(), first.name), entryLine(ServerSwitch::kParkedKey, first.name),
                     turnOn);
   }
-  return plainDiff(before, result.text);
+  return plainDiff(before, result.text, known);
 }
 
 /// The problem line of a file whose steps failed.
@@ -303,8 +285,10 @@ problemLine(const SwitchError& error, const std::string& label, const std::strin
     return unreadFieldProblem(label, error.field);
   case SwitchError::Kind::unreadList:
     return unreadListProblem(label, error.field.name, server, turnOn);
+  case SwitchError::Kind::refused:
+    return label + ": " + error.reason;
   default:
-    return cannotChangeProblem(label);
+    return cannotChangeProblem(label, error.refusal);
   }
 }
 
@@ -320,6 +304,8 @@ SwitchPlan plan(const std::string& server,
   SwitchPlan plan;
   plan.server = server;
   plan.turnOn = turnOn;
+  // The preview shows lines of the entries' files: their secrets are masked there as everywhere.
+  const std::vector<std::string> known = SecretMask::knownSecrets(configs);
   for (const TargetFile& file : gather(configs, turnOn, claudeSettingsPath, plan.skipped)) {
     const Step& first = file.steps.front();
     const std::string label = AgentBadge::displayLabel(first.agent);
@@ -336,8 +322,11 @@ SwitchPlan plan(const std::string& server,
     change.agents = {label};
     change.path = file.path;
     change.what = what(result->firstMechanism, turnOn);
+    for (const std::string& note : result->notes) {
+      change.what += " " + note;
+    }
     change.when = when(first.agent, turnOn ? "On" : "Off", running && running(first.agent));
-    change.diff = changeDiff(file, *result, before, turnOn);
+    change.diff = changeDiff(file, *result, before, turnOn, known);
     // The texts may be megabytes: moved into the change, not copied.
     change.before = std::move(before);
     change.after = std::move(result->text);

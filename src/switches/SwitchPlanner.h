@@ -4,6 +4,7 @@
 #include "discovery/SwitchMechanism.h"
 #include "model/ServerConfig.h"
 #include "model/SwitchPlan.h"
+#include "switches/EditRefusal.h"
 
 #include <filesystem>
 #include <functional>
@@ -46,16 +47,21 @@ std::string when(std::string_view agent, std::string_view word, bool running);
 bool isRunning(std::string_view agent, const std::vector<std::string>& executables);
 
 /// The preview lines of an edit: the changed lines between the common leading and trailing runs,
-/// trimmed, blank ones dropped, secrets masked, removed ones ("- ") before added ones ("+ "), at
-/// most 10.
-std::vector<std::string> plainDiff(const std::optional<std::string>& before, std::string_view after);
+/// trimmed, blank ones dropped, removed ones ("- ") before added ones ("+ "), at most 10. Secrets
+/// are masked by their shape and wherever a `known` value (the secrets of the entries the edit is
+/// for, `SecretMask::knownSecrets`) stands, as every other text of those entries is.
+std::vector<std::string> plainDiff(const std::optional<std::string>& before,
+                                   std::string_view after,
+                                   const std::vector<std::string>& known);
 
 /// The plain file reader: the whole file as UTF-8 text, links followed; nothing when it is
 /// missing, unreadable or not UTF-8.
 std::optional<std::string> readText(const std::string& path);
 
-/// The problem line of a file left alone, naming the agent by its display label.
-std::string cannotChangeProblem(std::string_view displayLabel);
+/// The problem line of a file left alone, naming the agent by its display label, and then what
+/// the editor or the check met and where, when it says.
+std::string cannotChangeProblem(std::string_view displayLabel,
+                                const std::optional<EditRefusal>& refusal = std::nullopt);
 
 /// The problem line of Claude Code's settings file left alone because Claude Code ignores it: it
 /// has comments or trailing commas, so a deny rule there would change nothing.

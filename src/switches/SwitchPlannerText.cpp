@@ -74,7 +74,9 @@ bool isRunning(std::string_view agent, const std::vector<std::string>& executabl
   });
 }
 
-std::vector<std::string> plainDiff(const std::optional<std::string>& before, std::string_view after) {
+std::vector<std::string> plainDiff(const std::optional<std::string>& before,
+                                   std::string_view after,
+                                   const std::vector<std::string>& known) {
   const std::string_view old = before ? std::string_view(*before) : std::string_view();
   const std::vector<std::string> oldLines = ConfigLines::split(old);
   const std::vector<std::string> newLines = ConfigLines::split(after);
@@ -85,7 +87,7 @@ std::vector<std::string> plainDiff(const std::optional<std::string>& before, std
       // Any Unicode white space counts, so a line of no-break or ideographic spaces shows nothing.
       const std::string line = Unicode::trimmed(from[i]);
       if (!line.empty()) {
-        lines.push_back(sign + SecretMask::scrub(line));
+        lines.push_back(sign + SecretMask::scrub(line, known));
       }
     }
   };
@@ -105,8 +107,13 @@ std::optional<std::string> readText(const std::string& path) {
   return std::move(*bytes);
 }
 
-std::string cannotChangeProblem(std::string_view displayLabel) {
-  return std::string(displayLabel) + ": torvik can't change its file safely, so it is left alone.";
+std::string cannotChangeProblem(std::string_view displayLabel, const std::optional<EditRefusal>& refusal) {
+  std::string line =
+      std::string(displayLabel) + ": torvik can't change its file safely, so it is left alone.";
+  if (refusal) {
+    line += " " + refusal->sentence();
+  }
+  return line;
 }
 
 std::string unreadSettingsProblem(std::string_view displayLabel) {
@@ -116,8 +123,10 @@ std::string unreadSettingsProblem(std::string_view displayLabel) {
 }
 
 std::string unreadFieldProblem(std::string_view displayLabel, const ServerSwitch::UnreadField& field) {
-  return std::string(displayLabel) + ": its settings file has a " + field.name + " that is not " +
-         field.expected + ", which Claude Code does not read, so it is left alone.";
+  const bool vowel = !field.name.empty() &&
+                     std::string_view("aeiouAEIOU").find(field.name.front()) != std::string_view::npos;
+  return std::string(displayLabel) + ": its settings file has " + (vowel ? "an `" : "a `") + field.name +
+         "` value that is not " + field.expected + ", which Claude Code does not read, so it is left alone.";
 }
 
 std::string unreadListProblem(std::string_view displayLabel,

@@ -51,6 +51,15 @@ std::optional<WriteError> run(const SwitchChange& change,
     auto stored = ParkedStore::add(edit, parked, hook);
     if (!stored) {
       undo(added, parked);
+      const std::string store = ParkedStore::storePath(edit.agent, parked).string();
+      switch (stored.error().kind) {
+      case ParkedStore::AddError::Kind::unreadable:
+        return WriteError::storeUnreadable(change.path, store);
+      case ParkedStore::AddError::Kind::otherFile:
+        return WriteError::storeOfOtherFile(change.path, store, stored.error().path);
+      case ParkedStore::AddError::Kind::notSaved:
+        break;
+      }
       return WriteError::failed(change.path);
     }
     added.push_back({&edit, std::move(*stored)});
@@ -78,6 +87,12 @@ std::string errorReason(const WriteError& error) {
   case WriteError::Kind::linkToMissingFolder:
     return " is a symbolic link into " + error.folder +
            ", a folder that does not exist, so it was not written. Nothing in it changed.";
+  case WriteError::Kind::storeUnreadable:
+    return " was not written: torvik's record of the servers it turned off there, " + error.store +
+           ", cannot be read. Nothing in it changed.";
+  case WriteError::Kind::storeOfOtherFile:
+    return " was not written: torvik's record of the servers it turned off there, " + error.store +
+           ", holds servers turned off in " + error.folder + ". Nothing in it changed.";
   case WriteError::Kind::failed:
     break;
   }

@@ -25,16 +25,25 @@ struct WriteError {
     failed,              ///< any other failure while handling the change
     linkLoop,            ///< the file's symbolic links lead round in a loop
     linkToMissingFolder, ///< the file's symbolic link leads into a folder that does not exist
+    storeUnreadable,     ///< the parked store that was to take an entry of the file cannot be read
+    storeOfOtherFile,    ///< that store holds the entries of another config file (`folder`)
   };
   Kind kind = Kind::failed;
   std::string path;
-  std::string folder; ///< the missing folder a link leads into (`linkToMissingFolder`)
+  std::string folder;  ///< the missing folder a link leads into; the other config file of a store
+  std::string store{}; ///< the parked store file of `storeUnreadable` and `storeOfOtherFile`
 
   static WriteError fileChanged(std::string path) { return {Kind::fileChanged, std::move(path), {}}; }
   static WriteError failed(std::string path) { return {Kind::failed, std::move(path), {}}; }
   static WriteError linkLoop(std::string path) { return {Kind::linkLoop, std::move(path), {}}; }
   static WriteError linkToMissingFolder(std::string path, std::string folder) {
     return {Kind::linkToMissingFolder, std::move(path), std::move(folder)};
+  }
+  static WriteError storeUnreadable(std::string path, std::string store) {
+    return {Kind::storeUnreadable, std::move(path), {}, std::move(store)};
+  }
+  static WriteError storeOfOtherFile(std::string path, std::string store, std::string recorded) {
+    return {Kind::storeOfOtherFile, std::move(path), std::move(recorded), std::move(store)};
   }
   bool operator==(const WriteError&) const = default;
 };

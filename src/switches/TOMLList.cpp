@@ -76,14 +76,18 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
-std::optional<Found> find(std::string_view text,
-                          const std::vector<std::string>& table,
-                          std::string_view key,
-                          bool tableMayBeMissing) {
+Expected<Found, EditRefusal> find(std::string_view text,
+                                  const std::vector<std::string>& table,
+                                  std::string_view key,
+                                  bool tableMayBeMissing) {
   using TOMLSyntax::LineKind;
-  if (!ConfigLines::carriageReturnsEndLines(text)) {
-    return std::nullopt; // a line break no TOML reader takes
+  using RefusalKind = EditRefusal::Kind;
+  if (const std::optional<std::size_t> lone = ConfigLines::loneCarriageReturnLine(text)) {
+    return Unexpected(refusalAt(RefusalKind::lineBreak, {}, *lone)); // a line break no TOML reader takes
   }
+  const auto refused = [&](RefusalKind kind, std::string_view at, std::size_t line) {
+    return Unexpected(refusalAt(kind, at, line));
+  };
   const std::vector<TOMLSyntax::Line> lines = TOMLSyntax::lines(text);
   Found found;
   bool inside = false;
@@ -100,19 +104,22 @@ std::optional<Found> find(std::string_view text,
     }
     if (line.kind == LineKind::header) {
       if (!line.key) {
-        return std::nullopt;
+        return refused(RefusalKind::layout, {}, i);
       }
       inRootTable = false;
       const auto& parts = *line.key;
       if (parts == table) {
-        if (found.header || line.arrayOfTables) {
-          return std::nullopt; // the table written twice, or as an array of tables
+        if (line.arrayOfTables) {
+          return refused(RefusalKind::arrayOfTables, parts.back(), i);
+        }
+        if (found.header) {
+          return refused(RefusalKind::duplicateKey, parts.back(), i); // the table written twice
         }
         inside = true;
         found.header = found.lastLine = i;
       } else if (parts.size() > table.size() && std::equal(table.begin(), table.end(), parts.begin()) &&
                  parts[table.size()] == key) {
-        return std::nullopt; // a sub-table named after the key
+        return refused(RefusalKind::notAList, key, i); // a sub-table named after the key
       } else {
         inside = false;
       }
@@ -129,69 +136,101 @@ std::optional<Found> find(std::string_view text,
     }
     const std::vector<std::string>& keyParts = *line.key;
     if (inRootTable && !table.empty() && keyParts.front() == table.front()) {
-      return std::nullopt; // the table given by dotted keys or inline at the top
+      // The table given by dotted keys or inline at the top.
+      return refused(keyParts.size() > 1 ? RefusalKind::dottedKey : RefusalKind::inlineTable,
+                     keyParts.front(), i);
     }
     if (!inside || keyParts.front() != key) {
       continue;
     }
     // The key, in any of its spellings: its value must be an array on this one line, and the
     // key neither written twice nor made a table by a dotted key.
-    if (keyParts.size() > 1 || found.line || !startsWith(line.value, "[") || line.continues) {
-      return std::nullopt;
+    if (keyParts.size() > 1) {
+      return refused(RefusalKind::dottedKey, key, i);
+    }
+    if (found.line) {
+      return refused(RefusalKind::duplicateKey, key, i);
+    }
+    if (!startsWith(line.value, "[")) {
+      return refused(RefusalKind::notAList, key, i);
+    }
+    if (line.continues) {
+      return refused(RefusalKind::listOverLines, key, i);
     }
     found.items = MCPServersTOML::parseInlineArray(line.value);
     found.line = i;
   }
   if (!found.header && !tableMayBeMissing) {
-    return std::nullopt;
+    return Unexpected(EditRefusal{RefusalKind::notFound, table.empty() ? std::string(key) : table.back(), 0});
   }
   return found;
 }
 
 namespace {
 
-std::optional<std::string> edited(const std::vector<std::string>& items,
-                                  std::string_view text,
-                                  const std::vector<std::string>& table,
-                                  std::string_view key,
-                                  bool tableMayBeMissing);
+/// Whether a list set to no items keeps its key.
+enum class Empty : bool { takesTheKeyOut, keepsTheKey };
 
-} // namespace
+Expected<std::string, EditRefusal> edited(const std::vector<std::string>& items,
+                                          std::string_view text,
+                                          const std::vector<std::string>& table,
+                                          std::string_view key,
+                                          bool tableMayBeMissing,
+                                          Empty empty);
 
-std::optional<std::string> set(const std::vector<std::string>& items,
-                               std::string_view text,
-                               const std::vector<std::string>& table,
-                               std::string_view key,
-                               bool tableMayBeMissing) {
-  std::optional<std::string> result = edited(items, text, table, key, tableMayBeMissing);
+Expected<std::string, EditRefusal> checkedEdit(const std::vector<std::string>& items,
+                                               std::string_view text,
+                                               const std::vector<std::string>& table,
+                                               std::string_view key,
+                                               bool tableMayBeMissing,
+                                               Empty empty) {
+  Expected<std::string, EditRefusal> result = edited(items, text, table, key, tableMayBeMissing, empty);
   // Read the result back: a layout the line scan misjudged (brackets it miscounted, a name our
   // reader takes apart differently) must not be written with the list in some other place.
   if (result) {
-    const std::optional<Found> written = find(*result, table, key, tableMayBeMissing);
-    if (!written || written->items != items) {
-      return std::nullopt;
+    const Expected<Found, EditRefusal> written = find(*result, table, key, tableMayBeMissing);
+    if (!written || written->items != items || (empty == Empty::keepsTheKey && !written->line)) {
+      return Unexpected(EditRefusal{EditRefusal::Kind::readsDifferently, std::string(key), 0});
     }
   }
   return result;
 }
 
+} // namespace
+
+Expected<std::string, EditRefusal> set(const std::vector<std::string>& items,
+                                       std::string_view text,
+                                       const std::vector<std::string>& table,
+                                       std::string_view key,
+                                       bool tableMayBeMissing) {
+  return checkedEdit(items, text, table, key, tableMayBeMissing, Empty::takesTheKeyOut);
+}
+
+Expected<std::string, EditRefusal> setKeepingEmpty(const std::vector<std::string>& items,
+                                                   std::string_view text,
+                                                   const std::vector<std::string>& table,
+                                                   std::string_view key) {
+  return checkedEdit(items, text, table, key, false, Empty::keepsTheKey);
+}
+
 namespace {
 
-std::optional<std::string> edited(const std::vector<std::string>& items,
-                                  std::string_view text,
-                                  const std::vector<std::string>& table,
-                                  std::string_view key,
-                                  bool tableMayBeMissing) {
-  const std::optional<Found> found = find(text, table, key, tableMayBeMissing);
+Expected<std::string, EditRefusal> edited(const std::vector<std::string>& items,
+                                          std::string_view text,
+                                          const std::vector<std::string>& table,
+                                          std::string_view key,
+                                          bool tableMayBeMissing,
+                                          Empty empty) {
+  const Expected<Found, EditRefusal> found = find(text, table, key, tableMayBeMissing);
   if (!found) {
-    return std::nullopt;
+    return Unexpected(found.error());
   }
   const bool crlf = text.find("\r\n") != std::string_view::npos;
   const std::string newLine = keyLine(key, items);
   std::vector<std::string> lines = ConfigLines::split(text);
   if (found->line) {
     const std::size_t at = *found->line;
-    if (items.empty()) {
+    if (items.empty() && empty == Empty::takesTheKeyOut) {
       ConfigLines::erase(lines, at);
       return ConfigLines::join(lines);
     }
@@ -203,7 +242,7 @@ std::optional<std::string> edited(const std::vector<std::string>& items,
                 std::string(ConfigLines::carriageReturn(old));
     return ConfigLines::join(lines);
   }
-  if (items.empty()) {
+  if (items.empty() && empty == Empty::takesTheKeyOut) {
     return std::string(text);
   }
   if (found->lastLine) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Expected.h"
+#include "switches/EditRefusal.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -8,7 +11,8 @@
 
 /// Finds and sets one array-of-strings key of one TOML table (such as `disabled_tools` in
 /// `[mcp_servers.<name>]`, or a server's key in `[disabled_mcp_tools]`), changing only the key's
-/// line. Refuses every layout it does not edit safely: the table given by dotted keys or inline,
+/// line. Refuses every layout it does not edit safely, saying what it met and where: the table
+/// given by dotted keys or inline,
 /// a table or key written twice, an array-of-tables header, a multi-line array as the value, a
 /// sub-table named after the key, or a carriage return that ends no line.
 namespace torvik::TOMLList {
@@ -24,20 +28,29 @@ struct Found {
 };
 
 /// The key's array in the table (given as its key parts). With `tableMayBeMissing`, a text
-/// without the table gives an empty result instead of nothing.
-std::optional<Found> find(std::string_view text,
-                          const std::vector<std::string>& table,
-                          std::string_view key,
-                          bool tableMayBeMissing);
+/// without the table gives an empty result instead of a refusal.
+Expected<Found, EditRefusal> find(std::string_view text,
+                                  const std::vector<std::string>& table,
+                                  std::string_view key,
+                                  bool tableMayBeMissing);
 
 /// The text with the key set to the items: its line rewritten (indentation and comment kept),
 /// deleted for no items, added after the table's last line, or appended with a new table when
-/// `tableMayBeMissing` allows it. Nothing when `find` gives nothing.
-std::optional<std::string> set(const std::vector<std::string>& items,
-                               std::string_view text,
-                               const std::vector<std::string>& table,
-                               std::string_view key,
-                               bool tableMayBeMissing);
+/// `tableMayBeMissing` allows it. Refused when `find` refuses, or when the result would not read
+/// back with these items.
+Expected<std::string, EditRefusal> set(const std::vector<std::string>& items,
+                                       std::string_view text,
+                                       const std::vector<std::string>& table,
+                                       std::string_view key,
+                                       bool tableMayBeMissing);
+
+/// As `set`, but no items write the key with an empty array rather than take its line out: for
+/// a list whose absence means something else than its emptiness (an allow list, which allows
+/// nothing when empty and everything when missing).
+Expected<std::string, EditRefusal> setKeepingEmpty(const std::vector<std::string>& items,
+                                                   std::string_view text,
+                                                   const std::vector<std::string>& table,
+                                                   std::string_view key);
 
 /// True when the text may stand as a bare key: ASCII letters, digits, "-" and "_", not empty.
 bool isBare(std::string_view text);

@@ -4,6 +4,7 @@
 #include "formats/TOMLSyntax.h"
 #include "switches/ConfigLines.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace torvik::TOMLSwitch {
@@ -17,12 +18,42 @@ struct Table {
   std::string enabledValue; ///< the value of the enabled line, trimmed, without its comment
 };
 
-/// The server's table, or nothing when it is not there or its `enabled` cannot be set on one
-/// line: a value of `enabled` that runs over lines, or a dotted key that makes `enabled` a table.
-std::optional<Table> scan(std::string_view text, std::string_view server) {
+/// Why the server has no `[mcp_servers.<server>]` table to edit: where else its entry is written
+/// (an array of tables, an inline table, dotted keys), or that it is not there.
+EditRefusal missingTable(const std::vector<TOMLSyntax::Line>& lines, std::string_view server) {
+  using RefusalKind = EditRefusal::Kind;
+  const std::vector<std::string> wanted{"mcp_servers", std::string(server)};
+  std::vector<std::string> table;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TOMLSyntax::Line& line = lines[i];
+    if (line.kind == TOMLSyntax::LineKind::header && line.key) {
+      table = *line.key;
+      if (line.arrayOfTables && table == wanted) {
+        return refusalAt(RefusalKind::arrayOfTables, server, i);
+      }
+      continue;
+    }
+    if (line.kind != TOMLSyntax::LineKind::keyValue || !line.key) {
+      continue;
+    }
+    std::vector<std::string> path = table;
+    path.insert(path.end(), line.key->begin(), line.key->end());
+    if (path.size() >= wanted.size() && std::equal(wanted.begin(), wanted.end(), path.begin())) {
+      return refusalAt(path.size() == wanted.size() ? RefusalKind::inlineTable : RefusalKind::dottedKey,
+                       server, i);
+    }
+  }
+  return EditRefusal{RefusalKind::notFound, std::string(server), 0};
+}
+
+/// The server's table, or why it cannot be edited: it is not there, or its `enabled` cannot be
+/// set on one line (a value of `enabled` that runs over lines, or a dotted key that makes
+/// `enabled` a table).
+Expected<Table, EditRefusal> scan(std::string_view text, std::string_view server) {
   using TOMLSyntax::LineKind;
-  if (!ConfigLines::carriageReturnsEndLines(text)) {
-    return std::nullopt; // a line break no TOML reader takes
+  using RefusalKind = EditRefusal::Kind;
+  if (const std::optional<std::size_t> lone = ConfigLines::loneCarriageReturnLine(text)) {
+    return Unexpected(refusalAt(RefusalKind::lineBreak, {}, *lone)); // a line break no TOML reader takes
   }
   const std::vector<std::string> wanted{"mcp_servers", std::string(server)};
   const std::vector<TOMLSyntax::Line> lines = TOMLSyntax::lines(text);
@@ -43,23 +74,29 @@ std::optional<Table> scan(std::string_view text, std::string_view server) {
     if (!table || line.kind != LineKind::keyValue || !line.key || line.key->front() != "enabled") {
       continue;
     }
-    if (line.key->size() > 1 || line.continues) {
-      return std::nullopt;
+    if (line.key->size() > 1) {
+      return Unexpected(refusalAt(RefusalKind::dottedKey, "enabled", i));
+    }
+    if (line.continues) {
+      return Unexpected(refusalAt(RefusalKind::valueOverLines, "enabled", i));
     }
     table->enabledLine = i;
     table->enabledValue = line.value;
   }
-  return table;
+  if (!table) {
+    return Unexpected(missingTable(lines, server));
+  }
+  return *table;
 }
 
 } // namespace
 
-std::optional<std::string> setEnabled(bool enabled, std::string_view server, std::string_view text) {
-  std::vector<std::string> lines = ConfigLines::split(text);
-  const std::optional<Table> table = scan(text, server);
+Expected<std::string, EditRefusal> setEnabled(bool enabled, std::string_view server, std::string_view text) {
+  const Expected<Table, EditRefusal> table = scan(text, server);
   if (!table) {
-    return std::nullopt;
+    return Unexpected(table.error());
   }
+  std::vector<std::string> lines = ConfigLines::split(text);
   const char* word = enabled ? "true" : "false";
   if (table->enabledLine) {
     lines[*table->enabledLine] =
@@ -74,9 +111,10 @@ std::optional<std::string> setEnabled(bool enabled, std::string_view server, std
   // Read the result back: a layout the line scan misjudged (brackets it miscounted) must not
   // be written with the switch in some other place.
   std::string result = ConfigLines::join(lines);
-  const std::optional<Table> written = scan(result, server);
+  const Expected<Table, EditRefusal> written = scan(result, server);
   if (!written || written->enabledValue != word) {
-    return std::nullopt;
+    return Unexpected(refusalAt(EditRefusal::Kind::readsDifferently, "enabled",
+                                table->enabledLine.value_or(table->header)));
   }
   return result;
 }

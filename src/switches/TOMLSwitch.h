@@ -1,6 +1,8 @@
 #pragma once
 
-#include <optional>
+#include "platform/Expected.h"
+#include "switches/EditRefusal.h"
+
 #include <string>
 #include <string_view>
 
@@ -10,8 +12,10 @@ namespace torvik::TOMLSwitch {
 
 /// The text with the server's `enabled` set: an existing `enabled = …` line gets the new word,
 /// else turning off adds "enabled = false" right under the table's header and turning on changes
-/// nothing. Nothing when the text has no `[mcp_servers.<server>]` header (the server is then an
-/// inline table, written with dotted keys, or not there), or a carriage return that ends no line.
-std::optional<std::string> setEnabled(bool enabled, std::string_view server, std::string_view text);
+/// nothing. Refused, with what was met and where, when the text has no `[mcp_servers.<server>]`
+/// header (the server is then an inline table, written with dotted keys, an array of tables, or
+/// not there), its `enabled` is a dotted key or runs over lines, or a carriage return ends no
+/// line.
+Expected<std::string, EditRefusal> setEnabled(bool enabled, std::string_view server, std::string_view text);
 
 } // namespace torvik::TOMLSwitch

@@ -7,6 +7,7 @@
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "process/CommandSearch.h"
+#include "switches/CheckRefusal.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/ServerSwitchEdits.h"
 
@@ -88,7 +89,8 @@ Edit setEntryMember(std::string_view text,
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   const JSONSpan* entry = root ? root->value(entryPath) : nullptr;
   if (entry == nullptr || !entry->isObject()) {
-    return Unexpected(FilterError::cannotEdit);
+    return Unexpected(
+        FilterError(FilterError::cannotEdit, EditRefusal{EditRefusal::Kind::notObject, entryPath.back(), 0}));
   }
   JSONSpanEditor::Edited edited = JSONSpanEditor::setMember(text, entryPath, member, valueText);
   if (!edited) {
@@ -158,21 +160,24 @@ hideFile(std::string_view agent, std::string_view server, const std::filesystem:
 Expected<Launch, FilterError> launch(std::string_view text, std::string_view key, std::string_view server) {
   std::optional<json> root = ServerSwitch::jsonObject(text);
   const json* entry = entryIn(root, key, server);
+  const auto refused = [](EditRefusal::Kind kind, std::string_view at) {
+    return Unexpected(FilterError(FilterError::cannotEdit, EditRefusal{kind, std::string(at), 0}));
+  };
   if (entry == nullptr) {
-    return Unexpected(FilterError::cannotEdit);
+    return refused(root ? EditRefusal::Kind::notObject : EditRefusal::Kind::notJSON, root ? server : "");
   }
   const auto command = entry->find("command");
   if (command == entry->end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
-    return Unexpected(FilterError::cannotEdit);
+    return refused(EditRefusal::Kind::layout, "command");
   }
   Launch found{command->get<std::string>(), {}};
   if (const auto args = entry->find("args"); args != entry->end()) {
     if (!args->is_array()) {
-      return Unexpected(FilterError::cannotEdit);
+      return refused(EditRefusal::Kind::notAList, "args");
     }
     for (const json& argument : *args) {
       if (!argument.is_string()) {
-        return Unexpected(FilterError::cannotEdit);
+        return refused(EditRefusal::Kind::notAList, "args");
       }
       found.arguments.push_back(argument.get<std::string>());
     }
@@ -195,7 +200,8 @@ Edit setting(std::string_view text,
     return withArguments;
   }
   if (!verify(text, *withArguments, key, server, command, arguments)) {
-    return Unexpected(FilterError::failedCheck);
+    return Unexpected(FilterError(FilterError::failedCheck,
+                                  CheckRefusal::of(text, *withArguments, CheckRefusal::Format::json)));
   }
   return withArguments;
 }

@@ -2,6 +2,7 @@
 
 #include "model/ServerConfig.h"
 #include "platform/Expected.h"
+#include "switches/EditRefusal.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -16,9 +17,15 @@
 namespace torvik::ToolFilter {
 
 /// Why an entry could not be rewritten.
-enum class FilterError : std::uint8_t {
+enum class FilterErrorKind : std::uint8_t {
   cannotEdit, ///< the entry is not there in the expected shape, or the text cannot be edited
   failedCheck ///< the edited text changed more than the entry's command and arguments
+};
+
+/// Why an entry could not be rewritten, with what was met and where, when that can be said.
+struct FilterError : EditFailure<FilterErrorKind> {
+  using enum FilterErrorKind;
+  using EditFailure::EditFailure;
 };
 
 /// The new text, or why there is none.

@@ -2,7 +2,9 @@
 
 #include "discovery/ServerSwitch.h"
 #include "model/AgentBadge.h"
+#include "model/SecretMaskConfig.h"
 #include "platform/Json.h"
+#include "switches/SwitchUndo.h"
 
 #include <algorithm>
 
@@ -68,7 +70,15 @@ problemLine(ToolSwitch::ToolError error, const std::string& label, const std::op
       return SwitchPlanner::unreadFieldProblem(label, *field);
     }
   }
-  return SwitchPlanner::cannotChangeProblem(label);
+  return SwitchPlanner::cannotChangeProblem(label, error.refusal);
+}
+
+/// The line on what happens where the agent lists the tools it may use.
+std::string mayUse(std::string_view agent, bool hiding, std::string_view server) {
+  const std::string list = " the list of tools " + std::string(agent) + " may use.";
+  return hiding ? "Leaves" + list + " A tool " + std::string(server) + " adds later stays hidden in " +
+                      std::string(agent) + " until you show it."
+                : "Back on" + list;
 }
 
 } // namespace
@@ -113,6 +123,8 @@ SwitchPlan plan(const std::string& server,
   plan.turnOn = !hiding;
   plan.skipped = hiding ? std::move(skipped) : std::vector<std::string>{};
   plan.tools = ToolEdit{hide, show};
+  // The preview shows lines of the entries' files: their secrets are masked there as everywhere.
+  const std::vector<std::string> known = SecretMask::knownSecrets(configs);
   for (const TargetFile& file : files) {
     const Step& first = file.steps.front();
     const std::string label = AgentBadge::displayLabel(first.agent);
@@ -124,6 +136,12 @@ SwitchPlan plan(const std::string& server,
           ToolSwitch::edited(text, step.mechanism, step.name, hideSet, showSet, step.tools);
       if (!edited) {
         failure = edited.error();
+        break;
+      }
+      // Every step is undone by its opposite: what it cannot give back is not written.
+      if (std::optional<EditRefusal> refusal =
+              SwitchUndo::toolStep(text, *edited, step.mechanism, step.name, hideSet, showSet, step.tools)) {
+        failure = ToolSwitch::ToolError(ToolSwitch::ToolError::cannotEdit, std::move(refusal));
         break;
       }
       text = std::move(*edited);
@@ -141,9 +159,14 @@ SwitchPlan plan(const std::string& server,
     change.path = file.path;
     change.before = before;
     change.after = text.value_or("");
-    change.what = what(first.mechanism, hiding, server);
+    // Where Codex's entry keeps an allow list, hiding and showing go through it.
+    const bool allowList = first.mechanism == ToolMechanism::codex && before && [&] {
+      const auto lists = ToolSwitch::codexLists(*before, first.name);
+      return lists && lists->enabled.has_value();
+    }();
+    change.what = allowList ? mayUse("Codex", hiding, server) : what(first.mechanism, hiding, server);
     change.when = when(first.agent, hiding, filtered);
-    change.diff = SwitchPlanner::plainDiff(before, change.after);
+    change.diff = SwitchPlanner::plainDiff(before, change.after, known);
     change.ownFile = filtered; // the hide file is torvik's own: no backup
     plan.changes.push_back(std::move(change));
   }
@@ -183,9 +206,7 @@ std::string what(ToolMechanism mechanism, bool hiding, std::string_view server) 
   case ToolMechanism::hermes:
     return hiding ? "Goes on the server's hidden-tools list." : "Comes off the server's hidden-tools list.";
   case ToolMechanism::goose:
-    return hiding ? "Leaves the list of tools Goose may use. A tool " + std::string(server) +
-                        " adds later stays hidden in Goose until you show it."
-                  : "Back on the list of tools Goose may use.";
+    return mayUse("Goose", hiding, server);
   case ToolMechanism::openCode:
     return hiding ? "Goes in OpenCode's permissions as a deny rule."
                   : "Its deny rule leaves OpenCode's permissions.";

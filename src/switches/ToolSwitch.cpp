@@ -2,6 +2,7 @@
 
 #include "discovery/ServerSwitch.h"
 #include "model/HideFileText.h"
+#include "switches/CheckRefusal.h"
 #include "switches/ConfigLines.h"
 #include "switches/StrictTOML.h"
 #include "switches/StrictYAML.h"
@@ -46,27 +47,23 @@ Names allBut(const std::vector<std::string>& tools, const std::vector<std::strin
   return rest;
 }
 
-std::vector<std::string> codexTable(const std::string& server) {
-  return {"mcp_servers", server};
+/// A refusal passed on.
+template <class T> Unexpected<EditRefusal> refusalOf(const Expected<T, EditRefusal>& failed) {
+  return Unexpected(failed.error());
 }
 
-std::optional<TOMLList::Found>
-tomlList(std::string_view text, ToolMechanism mechanism, std::string_view server) {
-  if (mechanism == ToolMechanism::codex) {
-    return TOMLList::find(text, codexTable(std::string(server)), "disabled_tools", false);
-  }
-  return TOMLList::find(text, {"disabled_mcp_tools"}, server, true);
-}
-
-std::optional<Names> hiddenInYAML(std::string_view text,
-                                  ToolMechanism mechanism,
-                                  std::string_view server,
-                                  const std::vector<std::string>& allTools) {
+Expected<Names, EditRefusal> hiddenInYAML(std::string_view text,
+                                          ToolMechanism mechanism,
+                                          std::string_view server,
+                                          const std::vector<std::string>& allTools) {
   if (mechanism == ToolMechanism::hermes) {
-    const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "mcp_servers", server);
-    const auto tools = entry ? entry->toolsField() : std::nullopt;
+    const auto entry = YAMLEntry::make(text, "mcp_servers", server);
+    if (!entry) {
+      return refusalOf(entry);
+    }
+    const auto tools = entry->toolsField();
     if (!tools) {
-      return std::nullopt;
+      return refusalOf(tools);
     }
     if (tools->include) {
       return allBut(allTools, *tools->include);
@@ -76,10 +73,13 @@ std::optional<Names> hiddenInYAML(std::string_view text,
     }
     return Names{};
   }
-  const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "extensions", server);
-  const auto available = entry ? entry->flowListField("available_tools") : std::nullopt;
+  const auto entry = YAMLEntry::make(text, "extensions", server);
+  if (!entry) {
+    return refusalOf(entry);
+  }
+  const auto available = entry->flowListField("available_tools");
   if (!available) {
-    return std::nullopt;
+    return refusalOf(available);
   }
   if (!available->items || available->items->empty()) {
     return Names{};
@@ -123,12 +123,12 @@ bool changesFewLines(std::string_view before,
 /// The block-item lines of the list the YAML mechanism edits, as the text before has it.
 std::size_t blockItemLines(std::string_view text, ToolMechanism mechanism, std::string_view server) {
   if (mechanism == ToolMechanism::hermes) {
-    const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "mcp_servers", server);
-    const auto tools = entry ? entry->toolsField() : std::nullopt;
+    const auto entry = YAMLEntry::make(text, "mcp_servers", server);
+    const auto tools = entry ? entry->toolsField() : refusalOf(entry);
     return tools && tools->exclude ? tools->exclude->itemLines.size() : 0;
   }
-  const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "extensions", server);
-  const auto available = entry ? entry->flowListField("available_tools") : std::nullopt;
+  const auto entry = YAMLEntry::make(text, "extensions", server);
+  const auto available = entry ? entry->flowListField("available_tools") : refusalOf(entry);
   return available ? available->itemLines.size() : 0;
 }
 
@@ -164,27 +164,34 @@ std::optional<std::vector<std::string>> gooseAvailable(const YAMLEntry::FlowList
   return available;
 }
 
-std::optional<std::string> newText(std::string_view text,
-                                   ToolMechanism mechanism,
-                                   std::string_view server,
-                                   const Names& wanted,
-                                   const Names& show,
-                                   const std::vector<std::string>& allTools) {
+Expected<std::string, EditRefusal> newText(std::string_view text,
+                                           ToolMechanism mechanism,
+                                           std::string_view server,
+                                           const Names& wanted,
+                                           const Names& hide,
+                                           const Names& show,
+                                           const std::vector<std::string>& allTools) {
   const std::vector<std::string> wantedList = ordered(wanted, allTools);
   switch (mechanism) {
   case ToolMechanism::codex:
-    return TOMLList::set(wantedList, text, codexTable(std::string(server)), "disabled_tools", false);
+    return codexEdit(text, server, hide, show, wanted, allTools);
   case ToolMechanism::grok:
     return TOMLList::set(wantedList, text, {"disabled_mcp_tools"}, server, true);
   case ToolMechanism::hermes: {
-    const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "mcp_servers", server);
-    return entry ? entry->settingExclude(wantedList) : std::nullopt;
+    const auto entry = YAMLEntry::make(text, "mcp_servers", server);
+    return entry ? entry->settingExclude(wantedList) : refusalOf(entry);
   }
   case ToolMechanism::goose: {
-    const std::optional<YAMLEntry> entry = YAMLEntry::make(text, "extensions", server);
-    const auto field = entry ? entry->flowListField("available_tools") : std::nullopt;
-    const auto available = field ? gooseAvailable(*field, wanted, show, allTools) : std::nullopt;
-    return available ? entry->settingFlowList("available_tools", *available) : std::nullopt;
+    const auto entry = YAMLEntry::make(text, "extensions", server);
+    const auto field = entry ? entry->flowListField("available_tools") : refusalOf(entry);
+    if (!field) {
+      return refusalOf(field);
+    }
+    const auto available = gooseAvailable(*field, wanted, show, allTools);
+    if (!available) {
+      return Unexpected(EditRefusal{EditRefusal::Kind::layout, "available_tools", 0});
+    }
+    return entry->settingFlowList("available_tools", *available);
   }
   case ToolMechanism::filter:
     return HideFileText::fileText({wanted.begin(), wanted.end()});
@@ -192,7 +199,62 @@ std::optional<std::string> newText(std::string_view text,
   case ToolMechanism::openCode:
     break;
   }
-  return std::nullopt;
+  return Unexpected(EditRefusal{});
+}
+
+/// The tools the entry hides now, or why that can't be read. An absent text (a missing file) hides
+/// nothing for `claudeDeny` and `filter` and can't be read for the others.
+Expected<Names, EditRefusal> hiddenOrWhy(const std::optional<std::string>& text,
+                                         ToolMechanism mechanism,
+                                         std::string_view server,
+                                         const std::vector<std::string>& allTools) {
+  if (!text) {
+    if (mechanism == ToolMechanism::claudeDeny || mechanism == ToolMechanism::filter) {
+      return Names{};
+    }
+    return Unexpected(EditRefusal{EditRefusal::Kind::unreadFile, {}, 0});
+  }
+  switch (mechanism) {
+  case ToolMechanism::claudeDeny:
+  case ToolMechanism::openCode: {
+    std::optional<Names> denied = deniedTools(*text, mechanism, server, allTools);
+    if (!denied) {
+      return Unexpected(
+          CheckRefusal::jsonRefusal(*text).value_or(EditRefusal{EditRefusal::Kind::notObject, {}, 0}));
+    }
+    return std::move(*denied);
+  }
+  case ToolMechanism::codex:
+    return codexHidden(*text, server, allTools);
+  case ToolMechanism::grok: {
+    const auto found = TOMLList::find(*text, {"disabled_mcp_tools"}, server, true);
+    if (!found) {
+      return refusalOf(found);
+    }
+    return Names(found->items.begin(), found->items.end());
+  }
+  case ToolMechanism::hermes:
+  case ToolMechanism::goose:
+    return hiddenInYAML(*text, mechanism, server, allTools);
+  case ToolMechanism::filter: {
+    const auto names = HideFileText::parsedHidden(*text);
+    return names ? Names(names->begin(), names->end()) : Names{};
+  }
+  }
+  return Unexpected(EditRefusal{});
+}
+
+CheckRefusal::Format listFormat(ToolMechanism mechanism) {
+  switch (mechanism) {
+  case ToolMechanism::codex:
+  case ToolMechanism::grok:
+    return CheckRefusal::Format::toml;
+  case ToolMechanism::hermes:
+  case ToolMechanism::goose:
+    return CheckRefusal::Format::yaml;
+  default:
+    return CheckRefusal::Format::json;
+  }
 }
 
 /// What the agent's own reader sees: a strict reader must read both texts, find the tools hidden
@@ -210,8 +272,7 @@ bool strictlySet(std::string_view before,
   }
   switch (mechanism) {
   case ToolMechanism::codex:
-    return StrictTOML::setList(before, after, {"mcp_servers", std::string(server), "disabled_tools"}, *was,
-                               wanted);
+    return StrictTOML::setCodexTools(before, after, server, allTools, *was, wanted);
   case ToolMechanism::grok:
     return StrictTOML::setList(before, after, {"disabled_mcp_tools", std::string(server)}, *was, wanted);
   case ToolMechanism::hermes:
@@ -262,33 +323,8 @@ std::optional<Names> hidden(const std::optional<std::string>& text,
                             ToolMechanism mechanism,
                             std::string_view server,
                             const std::vector<std::string>& allTools) {
-  if (!text) {
-    if (mechanism == ToolMechanism::claudeDeny || mechanism == ToolMechanism::filter) {
-      return Names{};
-    }
-    return std::nullopt;
-  }
-  switch (mechanism) {
-  case ToolMechanism::claudeDeny:
-  case ToolMechanism::openCode:
-    return deniedTools(*text, mechanism, server, allTools);
-  case ToolMechanism::codex:
-  case ToolMechanism::grok: {
-    const std::optional<TOMLList::Found> found = tomlList(*text, mechanism, server);
-    if (!found) {
-      return std::nullopt;
-    }
-    return Names(found->items.begin(), found->items.end());
-  }
-  case ToolMechanism::hermes:
-  case ToolMechanism::goose:
-    return hiddenInYAML(*text, mechanism, server, allTools);
-  case ToolMechanism::filter: {
-    const auto names = HideFileText::parsedHidden(*text);
-    return names ? Names(names->begin(), names->end()) : Names{};
-  }
-  }
-  return std::nullopt;
+  Expected<Names, EditRefusal> names = hiddenOrWhy(text, mechanism, server, allTools);
+  return names ? std::optional<Names>(std::move(*names)) : std::nullopt;
 }
 
 Edit edited(const std::optional<std::string>& text,
@@ -304,15 +340,15 @@ Edit edited(const std::optional<std::string>& text,
     // Claude Code reads a missing or blank settings file as no settings.
     current = "{}\n";
   } else {
-    return Unexpected(ToolError::cannotEdit);
+    return Unexpected(ToolError(ToolError::cannotEdit, EditRefusal{EditRefusal::Kind::unreadFile, {}, 0}));
   }
   if (mechanism == ToolMechanism::openCode && isOlderOpenCode(current, server)) {
     return Unexpected(ToolError::olderOpenCode);
   }
   const std::vector<std::string> tools = universe(allTools, hide, show);
-  const std::optional<Names> now = hidden(current, mechanism, server, tools);
+  const Expected<Names, EditRefusal> now = hiddenOrWhy(current, mechanism, server, tools);
   if (!now) {
-    return Unexpected(ToolError::cannotEdit);
+    return Unexpected(ToolError(ToolError::cannotEdit, now.error()));
   }
   Names wanted = *now;
   wanted.insert(hide.begin(), hide.end());
@@ -329,14 +365,16 @@ Edit edited(const std::optional<std::string>& text,
     }
     after = std::move(*made);
   } else {
-    std::optional<std::string> made = newText(current, mechanism, server, wanted, show, allTools);
+    Expected<std::string, EditRefusal> made =
+        newText(current, mechanism, server, wanted, hide, show, allTools);
     if (!made) {
-      return Unexpected(ToolError::cannotEdit);
+      return Unexpected(ToolError(ToolError::cannotEdit, made.error()));
     }
     after = std::move(*made);
   }
   if (!verify(current, after, mechanism, server, wanted, tools)) {
-    return Unexpected(ToolError::failedCheck);
+    return Unexpected(
+        ToolError(ToolError::failedCheck, CheckRefusal::of(current, after, listFormat(mechanism))));
   }
   if (text && after == current) {
     return *text; // nothing changed: a blank file stays as it is
@@ -360,6 +398,12 @@ bool verify(std::string_view before,
   const std::size_t unended = !before.empty() && before.back() != '\n' ? 1 : 0;
   switch (mechanism) {
   case ToolMechanism::codex:
+    if (const auto lists = codexLists(before, server); lists && lists->enabled) {
+      // Both lists may change: one line each, with the lines between them kept.
+      return changesFewLines(before, after, 2 + unended, 2 + unended) &&
+             strictlySet(before, after, mechanism, server, wanted, allTools);
+    }
+    [[fallthrough]];
   case ToolMechanism::grok:
     return changedLines(before, after, 1 + unended, 4 + unended) &&
            strictlySet(before, after, mechanism, server, wanted, allTools);

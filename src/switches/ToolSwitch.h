@@ -2,6 +2,7 @@
 
 #include "formats/YAMLBlock.h"
 #include "platform/Expected.h"
+#include "switches/EditRefusal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace torvik {
 /// The way one config entry hides single tools.
 enum class ToolMechanism : std::uint8_t {
   claudeDeny, ///< one deny rule per tool in `permissions.deny` of Claude Code's settings
-  codex,      ///< `disabled_tools` in the server's `[mcp_servers.<server>]` table
+  codex,      ///< `enabled_tools` and `disabled_tools` in the server's `[mcp_servers.<server>]` table
   grok,       ///< a key named after the server in `[disabled_mcp_tools]`
   hermes,     ///< `tools: exclude:` under the server's entry in `mcp_servers`
   goose,      ///< `available_tools` under the server's entry in `extensions`: the tools kept
@@ -31,12 +32,18 @@ namespace ToolSwitch {
 using Names = std::set<std::string>;
 
 /// Why an edit was not made.
-enum class ToolError : std::uint8_t {
+enum class ToolErrorKind : std::uint8_t {
   cannotEdit,     ///< the file can't be read or changed safely in this mechanism
   failedCheck,    ///< an edit was produced but did not pass the check
   olderOpenCode,  ///< OpenCode's file uses the older layout, which has no setting for single tools
   unreadSettings, ///< Claude Code's settings have comments or trailing commas, so it ignores them
   unreadField     ///< a field of Claude Code's settings makes it ignore the file (`ignoredField`)
+};
+
+/// Why an edit was not made, with what the editor or the check met and where, when it can say.
+struct ToolError : EditFailure<ToolErrorKind> {
+  using enum ToolErrorKind;
+  using EditFailure::EditFailure;
 };
 
 /// The new text, or why there is none.
@@ -81,6 +88,32 @@ YAMLBlock::Node dropping(std::string_view field,
                          const YAMLBlock::Node& node,
                          std::string_view section,
                          std::string_view entry);
+
+// Codex's two tool lists (ToolSwitchCodex.cpp).
+
+/// The two lists of a server's table in Codex's config, as written.
+struct CodexLists {
+  std::optional<std::vector<std::string>> enabled; ///< the only tools shown; none without the key
+  std::vector<std::string> disabled;               ///< tools hidden even when allowed
+};
+
+/// The server's lists; refused when its table is missing or a list can't be read.
+Expected<CodexLists, EditRefusal> codexLists(std::string_view text, std::string_view server);
+
+/// The tools Codex hides: those of `allTools` that an `enabled_tools` list leaves out (all of
+/// them when it is empty), and those `disabled_tools` names. Refused when the lists can't be read.
+Expected<Names, EditRefusal>
+codexHidden(std::string_view text, std::string_view server, const std::vector<std::string>& allTools);
+
+/// Codex's config hiding `wanted`. Without an `enabled_tools` list `disabled_tools` becomes the
+/// wanted list; with one, `hide − show` leave the allow list and `show` go on it (at its end)
+/// and off `disabled_tools`. Refused when the lists can't be read or changed in place.
+Expected<std::string, EditRefusal> codexEdit(std::string_view text,
+                                             std::string_view server,
+                                             const Names& hide,
+                                             const Names& show,
+                                             const Names& wanted,
+                                             const std::vector<std::string>& allTools);
 
 // The deny rules of Claude Code and OpenCode (ToolSwitchDeny.cpp).
 

@@ -80,7 +80,8 @@ bool isOpenCodeRule(const json& element) {
 Expected<JSONSpan, ToolError> objectRoot(std::string_view text) {
   std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   if (!root || !root->isObject()) {
-    return Unexpected(ToolError::cannotEdit);
+    const EditRefusal::Kind kind = root ? EditRefusal::Kind::notObject : EditRefusal::Kind::notJSON;
+    return Unexpected(ToolError(ToolError::cannotEdit, EditRefusal{kind, {}, 0}));
   }
   return std::move(*root);
 }

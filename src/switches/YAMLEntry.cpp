@@ -13,6 +13,8 @@ namespace torvik {
 
 namespace {
 
+using RefusalKind = EditRefusal::Kind;
+
 /// A "key: value" line: the unquoted key before the first ":" and the trimmed value after it.
 struct KeyValue {
   std::string key;
@@ -36,9 +38,9 @@ struct Children {
   std::optional<std::size_t> level;
 };
 
-/// The lines at the first level below the parent line; nothing when a line falls between the
+/// The lines at the first level below the parent line; refused when a line falls between the
 /// parent's level and that first level (inconsistent indentation).
-std::optional<Children>
+Expected<Children, EditRefusal>
 children(const std::vector<std::string>& lines, std::size_t parent, std::size_t parentIndent) {
   Children found;
   for (std::size_t i = parent + 1; i < lines.size(); ++i) {
@@ -55,21 +57,21 @@ children(const std::vector<std::string>& lines, std::size_t parent, std::size_t 
     if (indent == *found.level) {
       found.lines.push_back(i);
     } else if (indent < *found.level) {
-      return std::nullopt;
+      return Unexpected(refusalAt(RefusalKind::indentation, {}, i));
     }
   }
   return found;
 }
 
-/// The child line with the key, if there is one; nothing at all when the key is written twice
-/// (readers disagree on which one counts, so neither is read or edited).
-std::optional<std::optional<std::size_t>>
+/// The child line with the key, if there is one; refused when the key is written twice (readers
+/// disagree on which one counts, so neither is read or edited).
+Expected<std::optional<std::size_t>, EditRefusal>
 childWithKey(const std::vector<std::string>& lines, const Children& kids, std::string_view key) {
   std::optional<std::size_t> found;
   for (const std::size_t i : kids.lines) {
     if (const auto pair = split(lines[i]); pair && pair->key == key) {
       if (found) {
-        return std::nullopt;
+        return Unexpected(refusalAt(RefusalKind::duplicateKey, key, i));
       }
       found = i;
     }
@@ -77,7 +79,6 @@ childWithKey(const std::vector<std::string>& lines, const Children& kids, std::s
   return found;
 }
 
-/// The `- item` lines below a key line with nothing after its colon.
 /// True when the value begun on the line goes on in the lines below it (a plain scalar's deeper
 /// lines, a quote or bracket left open): then the line alone does not hold it.
 bool continues(const YAMLEntry& entry, std::size_t line) {
@@ -89,9 +90,11 @@ bool continues(const YAMLEntry& entry, std::size_t line) {
   return false;
 }
 
-std::optional<YAMLEntry::FlowList> blockItems(const YAMLEntry& entry, std::size_t keyLine) {
+/// The `- item` lines below a key line with nothing after its colon.
+Expected<YAMLEntry::FlowList, EditRefusal> blockItems(const YAMLEntry& entry, std::size_t keyLine) {
   const std::vector<std::string>& lines = entry.view;
   const std::size_t keyIndent = YAMLBlock::indent(lines[keyLine]);
+  const std::string key = split(lines[keyLine])->key;
   YAMLEntry::FlowList list;
   std::vector<std::string> items;
   std::optional<std::size_t> level;
@@ -111,7 +114,7 @@ std::optional<YAMLEntry::FlowList> blockItems(const YAMLEntry& entry, std::size_
     } else if (indent < *level) {
       break;
     } else if (indent > *level) {
-      return std::nullopt; // a nested block
+      return Unexpected(refusalAt(RefusalKind::notAList, key, i)); // a nested block
     } else if (!isItem) {
       break;
     }
@@ -119,16 +122,16 @@ std::optional<YAMLEntry::FlowList> blockItems(const YAMLEntry& entry, std::size_
     const auto one = YAMLEntry::flowItems("[" + std::string(itemText) + "]");
     if (itemText.empty() || !one || one->size() != 1 || itemText.find(": ") != std::string_view::npos ||
         itemText.back() == ':') {
-      return std::nullopt; // a nested block, a mapping, or more than one item
+      return Unexpected(refusalAt(RefusalKind::notAList, key, i)); // a nested block, a mapping, or more
     }
     if (continues(entry, i)) {
-      return std::nullopt; // the item goes on in the lines below
+      return Unexpected(refusalAt(RefusalKind::valueOverLines, key, i)); // the item goes on below
     }
     items.push_back(one->front());
     list.itemLines.push_back(i);
   }
   if (items.empty()) {
-    return std::nullopt;
+    return Unexpected(refusalAt(RefusalKind::notAList, key, keyLine)); // nothing under the key
   }
   list.items = std::move(items);
   list.line = keyLine;
@@ -136,13 +139,16 @@ std::optional<YAMLEntry::FlowList> blockItems(const YAMLEntry& entry, std::size_
 }
 
 /// The list of a field line: a flow list on the line, or block items below it.
-std::optional<YAMLEntry::FlowList> list(const YAMLEntry& entry, std::size_t line) {
+Expected<YAMLEntry::FlowList, EditRefusal> list(const YAMLEntry& entry, std::size_t line) {
   const std::optional<KeyValue> pair = split(entry.view[line]);
   if (!pair) {
-    return std::nullopt;
+    return Unexpected(refusalAt(RefusalKind::notAKey, entry.name, line));
   }
   if (continues(entry, line)) {
-    return std::nullopt; // the value goes on in the lines below
+    // The value goes on in the lines below.
+    const bool listed = pair->value.starts_with('[');
+    return Unexpected(
+        refusalAt(listed ? RefusalKind::listOverLines : RefusalKind::valueOverLines, pair->key, line));
   }
   if (auto items = YAMLEntry::flowItems(pair->value)) {
     return YAMLEntry::FlowList{std::move(items), line, {}};
@@ -150,7 +156,10 @@ std::optional<YAMLEntry::FlowList> list(const YAMLEntry& entry, std::size_t line
   if (pair->value.empty()) {
     return blockItems(entry, line);
   }
-  return std::nullopt;
+  if (std::string_view("[&*!|>{").find(pair->value.front()) != std::string_view::npos) {
+    return Unexpected(YAMLSwitch::valueRefusal(pair->value, pair->key, line));
+  }
+  return Unexpected(refusalAt(RefusalKind::notAList, pair->key, line));
 }
 
 /// The `tools:` block of an entry, with what settingExclude needs besides its lists.
@@ -158,18 +167,19 @@ struct ToolsBlock {
   YAMLEntry::ToolsField field;
   std::optional<std::size_t> line;
   Children children;
-  bool listRepeated = false;     ///< `include` or `exclude` written more than once
-  bool onlyChildOfEntry = false; ///< the entry holds nothing but `tools:`
+  std::optional<EditRefusal> listRepeated; ///< `include` or `exclude` written more than once
+  std::optional<std::size_t> includeLine;  ///< the line of the `include` list read
+  bool onlyChildOfEntry = false;           ///< the entry holds nothing but `tools:`
 };
 
-std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
-  const std::optional<Children> kids = children(entry.view, entry.line, entry.indent);
+Expected<ToolsBlock, EditRefusal> toolsBlock(const YAMLEntry& entry) {
+  const Expected<Children, EditRefusal> kids = children(entry.view, entry.line, entry.indent);
   if (!kids) {
-    return std::nullopt;
+    return Unexpected(kids.error());
   }
   const auto tools = childWithKey(entry.view, *kids, "tools");
   if (!tools) {
-    return std::nullopt;
+    return Unexpected(tools.error());
   }
   ToolsBlock block;
   block.line = *tools;
@@ -177,12 +187,13 @@ std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
     return block;
   }
   block.onlyChildOfEntry = kids->lines.size() == 1;
-  if (!split(entry.view[*block.line])->value.empty()) {
-    return std::nullopt; // a value on the line that should open the block
+  if (const std::string value = split(entry.view[*block.line])->value; !value.empty()) {
+    // A value on the line that should open the block.
+    return Unexpected(YAMLSwitch::valueRefusal(value, "tools", *block.line));
   }
-  const std::optional<Children> toolsChildren = children(entry.view, *block.line, entry.childIndent);
+  const Expected<Children, EditRefusal> toolsChildren = children(entry.view, *block.line, entry.childIndent);
   if (!toolsChildren) {
-    return std::nullopt;
+    return Unexpected(toolsChildren.error());
   }
   block.children = *toolsChildren;
   for (const std::size_t i : block.children.lines) {
@@ -190,16 +201,20 @@ std::optional<ToolsBlock> toolsBlock(const YAMLEntry& entry) {
     if (!pair || (pair->key != "include" && pair->key != "exclude")) {
       continue;
     }
-    std::optional<YAMLEntry::FlowList> found = list(entry, i);
+    Expected<YAMLEntry::FlowList, EditRefusal> found = list(entry, i);
     if (!found) {
-      return std::nullopt;
+      return Unexpected(found.error());
     }
-    block.listRepeated |=
+    const bool repeated =
         pair->key == "include" ? block.field.include.has_value() : block.field.exclude.has_value();
+    if (repeated && !block.listRepeated) {
+      block.listRepeated = refusalAt(RefusalKind::duplicateKey, pair->key, i);
+    }
     if (pair->key == "include") {
       block.field.include = found->items;
+      block.includeLine = i;
     } else {
-      block.field.exclude = std::move(found);
+      block.field.exclude = std::move(*found);
     }
   }
   return block;
@@ -236,10 +251,17 @@ bool readsAsBefore(const YAMLEntry& entry, const std::string& edited) {
 }
 
 /// The text with the entry's `exclude` list set, before it is read back.
-std::optional<std::string> excludeSet(const YAMLEntry& entry, const std::vector<std::string>& names) {
-  const std::optional<ToolsBlock> block = toolsBlock(entry);
-  if (!block || block->field.include || block->listRepeated) {
-    return std::nullopt; // an include list cannot be combined with hiding by exclusion
+Expected<std::string, EditRefusal> excludeSet(const YAMLEntry& entry, const std::vector<std::string>& names) {
+  const Expected<ToolsBlock, EditRefusal> block = toolsBlock(entry);
+  if (!block) {
+    return Unexpected(block.error());
+  }
+  if (block->listRepeated) {
+    return Unexpected(*block->listRepeated);
+  }
+  if (block->field.include) {
+    // An include list cannot be combined with hiding by exclusion.
+    return Unexpected(refusalAt(RefusalKind::includeList, "include", *block->includeLine));
   }
   std::vector<std::string> out = entry.lines;
   const std::string_view lineEnd = ConfigLines::carriageReturn(entry.lines[entry.line]);
@@ -288,22 +310,23 @@ std::optional<std::string> excludeSet(const YAMLEntry& entry, const std::vector<
 }
 
 /// The text with the list under the key set, before it is read back.
-std::optional<std::string>
+Expected<std::string, EditRefusal>
 flowListSet(const YAMLEntry& entry, std::string_view key, const std::vector<std::string>& items) {
-  const std::optional<Children> kids = children(entry.view, entry.line, entry.indent);
+  const Expected<Children, EditRefusal> kids = children(entry.view, entry.line, entry.indent);
   if (!kids) {
-    return std::nullopt;
+    return Unexpected(kids.error());
   }
   const auto fieldLine = childWithKey(entry.view, *kids, key);
   if (!fieldLine) {
-    return std::nullopt;
+    return Unexpected(fieldLine.error());
   }
   std::optional<YAMLEntry::FlowList> field;
   if (*fieldLine) {
-    field = list(entry, **fieldLine);
-    if (!field) {
-      return std::nullopt;
+    Expected<YAMLEntry::FlowList, EditRefusal> read = list(entry, **fieldLine);
+    if (!read) {
+      return Unexpected(read.error());
     }
+    field = std::move(*read);
   }
   const std::string newLine = spaces(entry.childIndent) + std::string(key) + ": " + YAMLEntry::flow(items);
   std::vector<std::string> out = entry.lines;
@@ -321,86 +344,103 @@ flowListSet(const YAMLEntry& entry, std::string_view key, const std::vector<std:
 }
 
 /// The edited text, when the entry found again in it reads as the edit meant (`check`) and the
-/// lines around the edit read as they did; nothing otherwise. A layout the editor misjudged must
+/// lines around the edit read as they did; refused otherwise. A layout the editor misjudged must
 /// never reach the file as a different list, or with other lines read differently.
 template <class Check>
-std::optional<std::string>
-readingBack(const YAMLEntry& entry, std::optional<std::string> edited, const Check& check) {
-  if (!edited || !readsAsBefore(entry, *edited)) {
-    return std::nullopt;
+Expected<std::string, EditRefusal>
+readingBack(const YAMLEntry& entry, Expected<std::string, EditRefusal> edited, const Check& check) {
+  if (!edited) {
+    return edited;
   }
-  const std::optional<YAMLEntry> again = YAMLEntry::make(*edited, entry.section, entry.name);
-  if (!again || !check(*again)) {
-    return std::nullopt;
+  if (readsAsBefore(entry, *edited)) {
+    const Expected<YAMLEntry, EditRefusal> again = YAMLEntry::make(*edited, entry.section, entry.name);
+    if (again && check(*again)) {
+      return edited;
+    }
   }
-  return edited;
+  return Unexpected(refusalAt(RefusalKind::readsDifferently, entry.name, entry.line));
 }
 
 } // namespace
 
-std::optional<YAMLEntry>
+Expected<YAMLEntry, EditRefusal>
 YAMLEntry::make(std::string_view text, std::string_view section, std::string_view entry) {
-  if (!YAMLSwitch::breaksOnlyAtLineFeeds(text)) {
-    return std::nullopt;
+  if (std::optional<EditRefusal> refusal = YAMLSwitch::lineBreakRefusal(text)) {
+    return Unexpected(std::move(*refusal));
   }
   YAMLEntry located;
   located.lines = ConfigLines::split(text);
   located.inside = YAMLSwitch::insideValues(located.lines);
   located.view = YAMLSwitch::readable(located.lines);
-  const std::optional<YAMLSwitch::EntryLine> found = YAMLSwitch::findEntry(located.view, section, entry);
-  if (!found || !YAMLSwitch::holdsKeysOnly(located.view, found->line, found->indent)) {
-    return std::nullopt;
+  const Expected<YAMLSwitch::EntryLine, EditRefusal> found =
+      YAMLSwitch::findEntry(located.view, section, entry);
+  if (!found) {
+    return Unexpected(found.error());
+  }
+  if (std::optional<EditRefusal> refusal =
+          YAMLSwitch::keysOnlyRefusal(located.view, entry, found->line, found->indent)) {
+    return Unexpected(std::move(*refusal));
   }
   located.section = std::string(section);
   located.name = std::string(entry);
   located.line = found->line;
   located.indent = found->indent;
+  // A tab anywhere in the entry's block refuses it, as it does the enabled switch: were only the
+  // first line below the entry looked at, taking that line out (an emptied `tools:`) would make
+  // the entry one the editors no longer take back.
   for (std::size_t i = found->line + 1; i < located.view.size(); ++i) {
     const std::string& line = located.view[i];
     if (!YAMLSwitch::isContentLine(line)) {
       continue;
     }
-    if (line.find('\t') != std::string::npos) {
-      return std::nullopt;
-    }
     const std::size_t indent = YAMLBlock::indent(line);
     if (indent <= located.indent) {
       break;
     }
-    located.childIndent = indent;
-    return located;
+    if (line.find('\t') != std::string::npos) {
+      return Unexpected(refusalAt(RefusalKind::tab, {}, i));
+    }
+    if (located.childIndent == 0) {
+      located.childIndent = indent;
+    }
   }
-  return std::nullopt; // nothing below the entry
+  if (located.childIndent == 0) {
+    return Unexpected(refusalAt(RefusalKind::nothingUnder, entry, found->line));
+  }
+  return located;
 }
 
-std::optional<YAMLEntry::ToolsField> YAMLEntry::toolsField() const {
-  const std::optional<ToolsBlock> block = toolsBlock(*this);
-  return block ? std::optional<ToolsField>(block->field) : std::nullopt;
+Expected<YAMLEntry::ToolsField, EditRefusal> YAMLEntry::toolsField() const {
+  Expected<ToolsBlock, EditRefusal> block = toolsBlock(*this);
+  if (!block) {
+    return Unexpected(std::move(block).error());
+  }
+  return std::move(block->field);
 }
 
-std::optional<YAMLEntry::FlowList> YAMLEntry::flowListField(std::string_view key) const {
-  const std::optional<Children> kids = children(view, line, indent);
+Expected<YAMLEntry::FlowList, EditRefusal> YAMLEntry::flowListField(std::string_view key) const {
+  const Expected<Children, EditRefusal> kids = children(view, line, indent);
   if (!kids) {
-    return std::nullopt;
+    return Unexpected(kids.error());
   }
   const auto field = childWithKey(view, *kids, key);
   if (!field) {
-    return std::nullopt;
+    return Unexpected(field.error());
   }
   return *field ? list(*this, **field) : FlowList{};
 }
 
-std::optional<std::string> YAMLEntry::settingExclude(const std::vector<std::string>& names) const {
+Expected<std::string, EditRefusal> YAMLEntry::settingExclude(const std::vector<std::string>& names) const {
   return readingBack(*this, excludeSet(*this, names), [&](const YAMLEntry& again) {
-    const std::optional<ToolsField> tools = again.toolsField();
+    const auto tools = again.toolsField();
     return tools && (names.empty() ? !tools->exclude : tools->exclude && tools->exclude->items == names);
   });
 }
 
-std::optional<std::string> YAMLEntry::settingFlowList(std::string_view key,
-                                                      const std::vector<std::string>& items) const {
+Expected<std::string, EditRefusal> YAMLEntry::settingFlowList(std::string_view key,
+                                                              const std::vector<std::string>& items) const {
   return readingBack(*this, flowListSet(*this, key, items), [&](const YAMLEntry& again) {
-    const std::optional<FlowList> field = again.flowListField(key);
+    const auto field = again.flowListField(key);
     return field && field->items.value_or(std::vector<std::string>()) == items;
   });
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Expected.h"
+#include "switches/EditRefusal.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,8 +14,9 @@ namespace torvik {
 /// One entry under a top-level section of an agent's YAML config, located line by line, and the
 /// reading and rewriting of list fields below it (a `tools:` block with `include` / `exclude`, or
 /// a list such as `available_tools`). Only the lines of the list change; comments elsewhere stay.
-/// Every layout it does not handle gives nothing: tabs in the entry, inconsistent indentation, a
-/// value on a line that should open a block, nested or mapping items, unterminated quotes.
+/// Every layout it does not handle is refused, with what it met and where: tabs in the entry,
+/// inconsistent indentation, a value on a line that should open a block, nested or mapping items,
+/// unterminated quotes.
 struct YAMLEntry {
   /// One list-valued field.
   struct FlowList {
@@ -41,28 +45,28 @@ struct YAMLEntry {
   std::size_t childIndent = 0;    ///< the indentation of the first content line below it
 
   /// The entry `entry:` at the first level under the top-level `section:`, with something
-  /// indented below it; nothing otherwise.
-  static std::optional<YAMLEntry>
+  /// indented below it; refused otherwise.
+  static Expected<YAMLEntry, EditRefusal>
   make(std::string_view text, std::string_view section, std::string_view entry);
 
   /// The `include` items and the `exclude` list of the entry's `tools:` block (both absent when
-  /// there is none); nothing when the block cannot be read.
-  std::optional<ToolsField> toolsField() const;
+  /// there is none); refused when the block cannot be read.
+  Expected<ToolsField, EditRefusal> toolsField() const;
 
-  /// The list under the key (a field with no items when the key is not there); nothing when it
+  /// The list under the key (a field with no items when the key is not there); refused when it
   /// cannot be read.
-  std::optional<FlowList> flowListField(std::string_view key) const;
+  Expected<FlowList, EditRefusal> flowListField(std::string_view key) const;
 
   /// The text with the `tools:` block's `exclude` list set to the names (removed, with an empty
-  /// `tools:`, for none). Nothing when an `include` list is there, the block cannot be read, or
+  /// `tools:`, for none). Refused when an `include` list is there, the block cannot be read, or
   /// the entry in the new text would not read back with exactly these names.
-  std::optional<std::string> settingExclude(const std::vector<std::string>& names) const;
+  Expected<std::string, EditRefusal> settingExclude(const std::vector<std::string>& names) const;
 
   /// The text with the list under the key set to the items as one flow-list line (a block list
-  /// becomes one line; comments on its item lines go). Nothing when the list cannot be read or
+  /// becomes one line; comments on its item lines go). Refused when the list cannot be read or
   /// the entry in the new text would not read back with exactly these items.
-  std::optional<std::string> settingFlowList(std::string_view key,
-                                             const std::vector<std::string>& items) const;
+  Expected<std::string, EditRefusal> settingFlowList(std::string_view key,
+                                                     const std::vector<std::string>& items) const;
 
   /// The items of a one-line flow list (`[a, "b c", 'd']`); nothing for anything else, nested
   /// collections or an unterminated quote. Double-quoted items have their escapes decoded and

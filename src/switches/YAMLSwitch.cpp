@@ -4,6 +4,8 @@
 #include "platform/Text.h"
 #include "switches/ConfigLines.h"
 
+#include <algorithm>
+
 namespace torvik::YAMLSwitch {
 
 namespace {
@@ -174,13 +176,14 @@ bool isPlainScalar(std::string_view value) {
   return true;
 }
 
-/// True when the `enabled:` line holds its whole value, one the switch may replace by a word: a
-/// plain scalar that does not go on in the lines below, or nothing at all (a null) with no block
-/// below it.
-bool holdsOneWord(const std::vector<std::string>& lines,
-                  const std::vector<bool>& inside,
-                  const std::vector<std::string>& view,
-                  std::size_t line) {
+/// Nothing when the `enabled:` line holds its whole value, one the switch may replace by a word:
+/// a plain scalar that does not go on in the lines below, or nothing at all (a null) with no
+/// block below it. Else the refusal that says what the value is.
+std::optional<EditRefusal> oneWordRefusal(const std::vector<std::string>& lines,
+                                          const std::vector<bool>& inside,
+                                          const std::vector<std::string>& view,
+                                          std::size_t line) {
+  using RefusalKind = EditRefusal::Kind;
   const std::string stripped = stripComment(ConfigLines::body(view[line]));
   const std::string_view text = Text::trimBlanks(stripped);
   const std::string_view value = Text::trimBlanks(text.substr(*keyColon(text) + 1));
@@ -192,18 +195,32 @@ bool holdsOneWord(const std::vector<std::string>& lines,
       }
       const std::string_view next = Text::trimBlanks(ConfigLines::body(view[i]));
       const bool item = next.front() == '-' && (next.size() == 1 || isSpaceOrTab(next[1]));
-      return YAMLBlock::indent(view[i]) < indent || (YAMLBlock::indent(view[i]) == indent && !item);
+      if (YAMLBlock::indent(view[i]) < indent || (YAMLBlock::indent(view[i]) == indent && !item)) {
+        return std::nullopt;
+      }
+      return refusalAt(RefusalKind::valueOnNextLine, "enabled", line);
     }
-    return true;
+    return std::nullopt;
   }
   if (!isPlainScalar(value)) {
-    return false;
+    return valueRefusal(value, "enabled", line);
   }
   std::size_t next = line + 1;
   while (next < lines.size() && Text::trimBlanks(ConfigLines::body(lines[next])).empty()) {
     ++next;
   }
-  return next == lines.size() || !inside[next]; // else its value runs on over lines
+  if (next == lines.size() || !inside[next]) {
+    return std::nullopt;
+  }
+  return refusalAt(RefusalKind::valueOverLines, "enabled", line); // its value runs on over lines
+}
+
+/// The value after the key's colon of a line, without its comment, trimmed.
+std::string valueOf(std::string_view line) {
+  const std::string stripped = stripComment(ConfigLines::body(line));
+  const std::string_view text = Text::trimBlanks(stripped);
+  const std::optional<std::size_t> colon = keyColon(text);
+  return colon ? std::string(Text::trimBlanks(text.substr(*colon + 1))) : std::string();
 }
 
 } // namespace
@@ -235,16 +252,44 @@ std::string stripComment(std::string_view line) {
   return std::string(line);
 }
 
-bool breaksOnlyAtLineFeeds(std::string_view text) {
-  if (!ConfigLines::carriageReturnsEndLines(text)) {
-    return false;
-  }
+std::optional<EditRefusal> lineBreakRefusal(std::string_view text) {
+  std::optional<std::size_t> line = ConfigLines::loneCarriageReturnLine(text);
   for (const std::string_view other : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
-    if (text.find(other) != std::string_view::npos) {
-      return false;
+    if (const std::size_t at = text.find(other); at != std::string_view::npos) {
+      line = std::min(line.value_or(at), ConfigLines::lineAt(text, at));
     }
   }
-  return true;
+  if (!line) {
+    return std::nullopt;
+  }
+  return refusalAt(EditRefusal::Kind::lineBreak, {}, *line);
+}
+
+EditRefusal valueRefusal(std::string_view value, std::string_view key, std::size_t lineIndex) {
+  using RefusalKind = EditRefusal::Kind;
+  RefusalKind kind = RefusalKind::notOneWord;
+  switch (value.empty() ? '\0' : value.front()) {
+  case '{':
+    kind = RefusalKind::flowMapping;
+    break;
+  case '[':
+    kind = RefusalKind::flowList;
+    break;
+  case '&':
+  case '*':
+    kind = RefusalKind::anchorOrAlias;
+    break;
+  case '!':
+    kind = RefusalKind::tag;
+    break;
+  case '|':
+  case '>':
+    kind = RefusalKind::valueOverLines;
+    break;
+  default:
+    break;
+  }
+  return refusalAt(kind, key, lineIndex);
 }
 
 bool isContentLine(std::string_view line) {
@@ -302,7 +347,11 @@ std::optional<std::string> lineKey(std::string_view line) {
   return unquote(trimmed.substr(0, *colon));
 }
 
-bool holdsKeysOnly(const std::vector<std::string>& lines, std::size_t entryLine, std::size_t entryIndent) {
+std::optional<EditRefusal> keysOnlyRefusal(const std::vector<std::string>& lines,
+                                           std::string_view entry,
+                                           std::size_t entryLine,
+                                           std::size_t entryIndent) {
+  using RefusalKind = EditRefusal::Kind;
   std::optional<std::size_t> childLevel;
   bool listMayFollow = false; // the last key at the child level opened a block
   for (std::size_t i = entryLine + 1; i < lines.size(); ++i) {
@@ -324,26 +373,40 @@ bool holdsKeysOnly(const std::vector<std::string>& lines, std::size_t entryLine,
     const auto indicator = [&](char c) { return text.front() == c && (text.size() == 1 || text[1] == ' '); };
     if (indicator('-')) {
       if (!listMayFollow) {
-        return false;
+        return refusalAt(RefusalKind::listItem, entry, i);
       }
       continue;
     }
     // A key written as `? key`, a flow collection, or a node behind an anchor, alias or tag.
-    if (indicator('?') || indicator(':') ||
-        std::string_view("{[&*!|>%@`").find(text.front()) != std::string_view::npos || !lineKey(lines[i])) {
-      return false;
+    if (indicator('?') || indicator(':')) {
+      return refusalAt(RefusalKind::explicitKey, entry, i);
+    }
+    if (std::string_view("{[&*!|>").find(text.front()) != std::string_view::npos) {
+      return valueRefusal(text, entry, i);
+    }
+    if (std::string_view("%@`").find(text.front()) != std::string_view::npos || !lineKey(lines[i])) {
+      return refusalAt(RefusalKind::notAKey, entry, i);
     }
     listMayFollow = blockKey(lines[i]).has_value();
   }
-  return true;
+  return std::nullopt;
 }
 
-std::optional<EntryLine>
+Expected<EntryLine, EditRefusal>
 findEntry(const std::vector<std::string>& lines, std::string_view section, std::string_view entry) {
+  using RefusalKind = EditRefusal::Kind;
+  const auto topLevel = [&](std::size_t i) {
+    return isContentLine(lines[i]) && YAMLBlock::indent(lines[i]) == 0;
+  };
   std::size_t i = 0;
-  while (i < lines.size() &&
-         !(isContentLine(lines[i]) && YAMLBlock::indent(lines[i]) == 0 && blockKey(lines[i]) == section)) {
+  while (i < lines.size() && !(topLevel(i) && blockKey(lines[i]) == section)) {
+    if (topLevel(i) && lineKey(lines[i]) == section) {
+      return Unexpected(valueRefusal(valueOf(lines[i]), section, i)); // the section on its own line
+    }
     ++i;
+  }
+  if (i == lines.size()) {
+    return Unexpected(EditRefusal{RefusalKind::notFound, std::string(entry), 0});
   }
   const std::size_t sectionLine = i;
   std::optional<EntryLine> found;
@@ -357,39 +420,48 @@ findEntry(const std::vector<std::string>& lines, std::string_view section, std::
       break; // the section has ended
     }
     if (!found && hasTab(lines[i])) {
-      return std::nullopt;
+      return Unexpected(refusalAt(RefusalKind::tab, {}, i));
     }
     if (!entryLevel) {
       entryLevel = indent;
     }
     if (indent == *entryLevel && lineKey(lines[i]) == entry) {
-      if (found || blockKey(lines[i]) != entry) {
-        return std::nullopt; // the entry written twice, or not as a block
+      if (found) {
+        return Unexpected(refusalAt(RefusalKind::duplicateKey, entry, i));
+      }
+      if (blockKey(lines[i]) != entry) {
+        return Unexpected(valueRefusal(valueOf(lines[i]), entry, i)); // not written as a block
       }
       found = EntryLine{i, indent};
     }
   }
+  if (!found) {
+    return Unexpected(EditRefusal{RefusalKind::notFound, std::string(entry), 0});
+  }
   // A key written twice is read differently by different YAML readers (most take the last one,
   // some refuse the file); the edit would change the one the agent ignores.
-  for (std::size_t j = sectionLine + 1; found && j < lines.size(); ++j) {
-    if (isContentLine(lines[j]) && YAMLBlock::indent(lines[j]) == 0 && lineKey(lines[j]) == section) {
-      return std::nullopt;
+  for (std::size_t j = sectionLine + 1; j < lines.size(); ++j) {
+    if (topLevel(j) && lineKey(lines[j]) == section) {
+      return Unexpected(refusalAt(RefusalKind::duplicateKey, section, j));
     }
   }
-  return found;
+  return *found;
 }
 
-std::optional<std::string>
+Expected<std::string, EditRefusal>
 setEnabled(bool enabled, std::string_view entry, std::string_view section, std::string_view text) {
-  if (!breaksOnlyAtLineFeeds(text)) {
-    return std::nullopt;
+  if (std::optional<EditRefusal> refusal = lineBreakRefusal(text)) {
+    return Unexpected(std::move(*refusal));
   }
   std::vector<std::string> lines = ConfigLines::split(text);
   const std::vector<bool> inside = insideValues(lines);
   const std::vector<std::string> view = blanked(lines, inside);
-  const std::optional<EntryLine> found = findEntry(view, section, entry);
-  if (!found || !holdsKeysOnly(view, found->line, found->indent)) {
-    return std::nullopt;
+  const Expected<EntryLine, EditRefusal> found = findEntry(view, section, entry);
+  if (!found) {
+    return Unexpected(found.error());
+  }
+  if (std::optional<EditRefusal> refusal = keysOnlyRefusal(view, entry, found->line, found->indent)) {
+    return Unexpected(std::move(*refusal));
   }
   std::optional<std::size_t> childLevel;
   std::optional<std::size_t> enabledLine;
@@ -398,7 +470,7 @@ setEnabled(bool enabled, std::string_view entry, std::string_view section, std::
       continue;
     }
     if (hasTab(view[i])) {
-      return std::nullopt;
+      return Unexpected(refusalAt(EditRefusal::Kind::tab, {}, i));
     }
     const std::size_t indent = YAMLBlock::indent(view[i]);
     if (indent <= found->indent) {
@@ -413,12 +485,14 @@ setEnabled(bool enabled, std::string_view entry, std::string_view section, std::
     }
   }
   if (!childLevel) {
-    return std::nullopt; // nothing under the entry: a flow map on its line, or no entry at all
+    // Nothing under the entry: a flow map on its line, or no entry at all.
+    return Unexpected(refusalAt(EditRefusal::Kind::nothingUnder, entry, found->line));
   }
   // A value the switch cannot read as one word on its line is not its to rewrite: replacing it
   // would turn the lines around it into something else.
-  if (enabledLine && !holdsOneWord(lines, inside, view, *enabledLine)) {
-    return std::nullopt;
+  if (std::optional<EditRefusal> refusal =
+          enabledLine ? oneWordRefusal(lines, inside, view, *enabledLine) : std::nullopt) {
+    return Unexpected(std::move(*refusal));
   }
   if (enabledLine) {
     lines[*enabledLine] =

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Expected.h"
+#include "switches/EditRefusal.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -20,17 +23,24 @@ std::string stripComment(std::string_view line);
 
 /// The text with the entry's `enabled:` set: an existing `enabled:` line at the entry's first
 /// child level gets the new word, else turning off adds "enabled: false" right under the entry
-/// line and turning on changes nothing. Nothing when there is no top-level `section:` line, no
-/// `entry:` block line at the section's first level, a tab in the lines walked, nothing indented
-/// under the entry (a flow map on the entry's own line), or an `enabled:` value that is not one
-/// plain word on its line (nor empty with no block below it). A byte order mark stays.
-std::optional<std::string>
+/// line and turning on changes nothing. Refused, with what was met and where, when there is no
+/// top-level `section:` line, no `entry:` block line at the section's first level, a tab in the
+/// lines walked, nothing indented under the entry (a flow map on the entry's own line), or an
+/// `enabled:` value that is not one plain word on its line (nor empty with no block below it). A
+/// byte order mark stays.
+Expected<std::string, EditRefusal>
 setEnabled(bool enabled, std::string_view entry, std::string_view section, std::string_view text);
 
-/// True when the text breaks lines only at line feeds (with or without a carriage return before
-/// them). YAML also breaks them at a lone carriage return, U+0085, U+2028 and U+2029, which the
-/// line editors would read inside one line: they leave such a text alone.
-bool breaksOnlyAtLineFeeds(std::string_view text);
+/// The refusal of a text that breaks a line other than at a line feed (with or without a carriage
+/// return before it), naming that line; nothing when it breaks lines only there. YAML also breaks
+/// lines at a lone carriage return, U+0085, U+2028 and U+2029, which the line editors would read
+/// inside one line: they leave such a text alone.
+std::optional<EditRefusal> lineBreakRefusal(std::string_view text);
+
+/// The refusal of a value written on a key's line where the editors want a block below the key or
+/// one plain word: what it starts with says what it is (a mapping in braces, a list in brackets,
+/// an anchor or alias, a tag, a block scalar); anything else is no plain word.
+EditRefusal valueRefusal(std::string_view value, std::string_view key, std::size_t lineIndex);
 
 /// A line that holds more than blanks and is no comment line.
 bool isContentLine(std::string_view line);
@@ -62,12 +72,15 @@ std::optional<std::size_t> keyColon(std::string_view text);
 /// The unquoted key before the key's ":" of a line (`keyColon`), with or without a value after it.
 std::optional<std::string> lineKey(std::string_view line);
 
-/// True when the lines under the entry line (in lines as `readable` gives them), at the first
+/// Nothing when the lines under the entry line (in lines as `readable` gives them), at the first
 /// level below it, are all keys of one mapping: each a `key:` line, or a `- item` line of a list
-/// whose key line stands at that same level just before. An entry that is a list, a flow
-/// collection, or uses `? key` lines, anchors, aliases or tags there, is no mapping a line editor
-/// may add a key to.
-bool holdsKeysOnly(const std::vector<std::string>& lines, std::size_t entryLine, std::size_t entryIndent);
+/// whose key line stands at that same level just before. Else the refusal of the first line that
+/// is not: an entry that is a list, a flow collection, or uses `? key` lines, anchors, aliases or
+/// tags there, is no mapping a line editor may add a key to.
+std::optional<EditRefusal> keysOnlyRefusal(const std::vector<std::string>& lines,
+                                           std::string_view entry,
+                                           std::size_t entryLine,
+                                           std::size_t entryIndent);
 
 /// Where an entry stands: its line and its indentation.
 struct EntryLine {
@@ -76,9 +89,10 @@ struct EntryLine {
 };
 
 /// The entry line of `entry` at the first level under the top-level `section:` line, in lines
-/// as `readable` gives them; nothing when either is missing, a content line on the way holds a
-/// tab, or the section or the entry is written twice (readers disagree on which one counts).
-std::optional<EntryLine>
+/// as `readable` gives them; refused when either is missing or written with its value on its own
+/// line, a content line on the way holds a tab, or the section or the entry is written twice
+/// (readers disagree on which one counts).
+Expected<EntryLine, EditRefusal>
 findEntry(const std::vector<std::string>& lines, std::string_view section, std::string_view entry);
 
 } // namespace torvik::YAMLSwitch

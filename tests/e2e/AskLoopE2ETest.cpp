@@ -283,8 +283,9 @@ TEST(AskLoopE2E, AYesIsDoneOrWaitsAndOnlyANoReadsAsNo) {
   ASSERT_TRUE(std::holds_alternative<AskAnswers::Planned>(planned));
   const SwitchPlan& plan = std::get<AskAnswers::Planned>(planned).plan;
   EXPECT_TRUE(plan.changes.empty());
-  EXPECT_EQ(plan.problems, std::vector<std::string>{
-                               "Claude Code: torvik can't change its file safely, so it is left alone."});
+  EXPECT_EQ(plan.problems,
+            std::vector<std::string>{"Claude Code: torvik can't change its file safely, so it is "
+                                     "left alone. It found a value that is not an object."});
   answers.no(declined);
   EXPECT_EQ(app.home.read(".claude/settings.json"), "[]\n");
   EXPECT_EQ(app.home.read(".claude.json"), claude.dump(2));

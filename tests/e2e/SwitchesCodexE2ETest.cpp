@@ -1,8 +1,11 @@
 // The TOML switches against the real Codex command-line tool: after torvik's writer changed
 // ~/.codex/config.toml, Codex's own reader sees exactly the intended server state and hidden
-// tool names, awkward characters included; and the plans work on a config Codex wrote itself.
+// tool names, awkward characters included; the plans work on a config Codex wrote itself; and
+// the tools torvik reads as hidden are the ones Codex leaves out of a running server's list.
+#include "TorvikMcpHarness.h"
 #include "discovery/ConfigDiscovery.h"
 #include "platform/Json.h"
+#include "support/EditResult.h"
 #include "support/TempHome.h"
 #include "switches/SwitchPlanner.h"
 #include "switches/SwitchWriter.h"
@@ -14,6 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace torvik::switches_codex_e2e_test {
 namespace {
@@ -77,16 +82,16 @@ TEST_F(CodexConfig, TurnsServersOffAndOnAsCodexReadsThem) {
   const json docsBefore = codexGet("my docs");
   ASSERT_EQ(codexGet("github").value("enabled", false), true);
 
-  apply(TOMLSwitch::setEnabled(false, "github", home.read(".codex/config.toml")));
+  apply(test::accepted(TOMLSwitch::setEnabled(false, "github", home.read(".codex/config.toml"))));
   json github = codexGet("github");
   EXPECT_EQ(github.value("enabled", true), false);
   EXPECT_EQ(github["transport"]["env"], (json{{"ENABLED", "false"}, {"GITHUB_TOKEN", "ghp_example"}}));
   EXPECT_EQ(codexGet("my docs"), docsBefore);
 
-  apply(TOMLSwitch::setEnabled(false, "my docs", home.read(".codex/config.toml")));
+  apply(test::accepted(TOMLSwitch::setEnabled(false, "my docs", home.read(".codex/config.toml"))));
   EXPECT_EQ(codexGet("my docs").value("enabled", true), false);
 
-  apply(TOMLSwitch::setEnabled(true, "github", home.read(".codex/config.toml")));
+  apply(test::accepted(TOMLSwitch::setEnabled(true, "github", home.read(".codex/config.toml"))));
   EXPECT_EQ(codexGet("github").value("enabled", false), true);
 }
 
@@ -95,10 +100,11 @@ TEST_F(CodexConfig, HiddenToolNamesReachCodexExactly) {
   const std::vector<std::string> names{"create_issue", "q\"uote", "back\\slash", "tab\there",
                                        "line\nfeed",   "del\x7F", "caf\xC3\xA9", "\xF0\x9F\x98\x80"};
   const std::vector<std::string> table{"mcp_servers", "github"};
-  apply(TOMLList::set(names, home.read(".codex/config.toml"), table, "disabled_tools", false));
+  apply(
+      test::accepted(TOMLList::set(names, home.read(".codex/config.toml"), table, "disabled_tools", false)));
   EXPECT_EQ(codexGet("github")["disabled_tools"], json(names));
 
-  apply(TOMLList::set({}, home.read(".codex/config.toml"), table, "disabled_tools", false));
+  apply(test::accepted(TOMLList::set({}, home.read(".codex/config.toml"), table, "disabled_tools", false)));
   EXPECT_TRUE(codexGet("github")["disabled_tools"].is_null());
 }
 
@@ -210,6 +216,117 @@ TEST_F(CodexWrittenConfig, AQuotedKeyAndAHeaderInsideAStringSwitchAsCodexReadsTh
   github = codexGet(home, "github");
   EXPECT_EQ(github["disabled_tools"], json({"search"})) << home.read(".codex/config.toml");
   EXPECT_EQ(github["transport"]["env"], env);
+}
+
+/// The tools Codex shows of each server, as its app server lists them: it starts every server of
+/// the config and applies the server's tool lists to what the server reports.
+std::map<std::string, std::set<std::string>> codexShownTools(const test::TempHome& home) {
+  e2e::TestProcess codex({kCodex.string(), "app-server"},
+                         e2e::environmentWith({{"HOME", home.path().string()},
+                                               {"CODEX_HOME", (home.path() / ".codex").string()}}));
+  const json requests[] = {
+      {{"jsonrpc", "2.0"},
+       {"id", 1},
+       {"method", "initialize"},
+       {"params", {{"clientInfo", {{"name", "torvik-e2e"}, {"version", "1"}}}}}},
+      {{"jsonrpc", "2.0"}, {"method", "initialized"}},
+      {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "mcpServerStatus/list"}, {"params", json::object()}}};
+  for (const json& request : requests) {
+    EXPECT_TRUE(codex.write(request.dump() + "\n"));
+  }
+  std::map<std::string, std::set<std::string>> shown;
+  // Codex answers once it has started every server: a while on a busy machine.
+  while (const std::optional<std::string> line = codex.readLine(std::chrono::minutes(3))) {
+    const std::optional<json> message = Json::parse(*line);
+    if (!message || !message->is_object() || message->value("id", 0) != 2) {
+      continue;
+    }
+    for (const json& server : message->at("result").at("data")) {
+      const json& tools = server.at("tools");
+      EXPECT_TRUE(tools.is_object()) << server.dump();
+      std::set<std::string>& names = shown[server.at("name").get<std::string>()];
+      for (const auto& [name, tool] : tools.items()) {
+        names.insert(name);
+      }
+    }
+    break;
+  }
+  EXPECT_FALSE(shown.empty()) << codex.errors();
+  codex.closeInput();
+  EXPECT_TRUE(codex.wait(std::chrono::minutes(1)));
+  return shown;
+}
+
+/// Codex's entries as discovery reads them now, by name.
+std::map<std::string, ServerConfig> codexEntries(const test::TempHome& home) {
+  ParsedFileCache cache;
+  std::map<std::string, ServerConfig> found;
+  for (ServerConfig& entry : ConfigDiscovery::discover(home.paths(), cache)) {
+    if (entry.source.label == "Codex") {
+      found.emplace(entry.name, std::move(entry));
+    }
+  }
+  return found;
+}
+
+TEST(CodexToolLists, TorvikHidesAndShowsTheToolsCodexLeavesOut) {
+  ASSERT_TRUE(fs::exists(kCodex)) << "npm ci in tests/e2e (scripts/install-deps) installs the Codex CLI";
+  test::TempHome home;
+  const std::string launch = "command = \"" + e2e::node() + "\"\nargs = [\"" +
+                             (e2e::nodeModules() / ".bin/mcp-server-everything").string() +
+                             "\", \"stdio\"]\n";
+  home.write(".codex/config.toml",
+             "[mcp_servers.all]\n" + launch + "\n[mcp_servers.docs]\n" + launch +
+                 "enabled_tools = [\"echo\", \"get-sum\"]  # only these\n\n[mcp_servers.both]\n" + launch +
+                 "enabled_tools = [\"echo\", \"get-sum\"]\ndisabled_tools = [\"get-sum\", \"get-env\"]\n\n"
+                 "[mcp_servers.none]\n" +
+                 launch + "enabled_tools = []\n");
+  const std::string settings = (home.path() / ".claude/settings.json").string();
+
+  // What torvik reads as hidden is what Codex leaves out of the tools the server reports.
+  const auto expectTorvikReadsAsCodex = [&](const std::map<std::string, std::set<std::string>>& shown) {
+    const std::set<std::string>& reported = shown.at("all");
+    const std::vector<std::string> allTools(reported.begin(), reported.end());
+    for (const auto& [name, entry] : codexEntries(home)) {
+      SCOPED_TRACE(name);
+      std::set<std::string> left;
+      std::set_difference(reported.begin(), reported.end(), shown.at(name).begin(), shown.at(name).end(),
+                          std::inserter(left, left.end()));
+      EXPECT_EQ(ToolPlanner::hiddenTools({entry}, allTools, {}, settings, SwitchPlanner::readText),
+                (ToolPlanner::HiddenByConfig{{entry.id, left}}));
+    }
+    return allTools;
+  };
+  std::map<std::string, std::set<std::string>> shown = codexShownTools(home);
+  ASSERT_TRUE(shown.contains("all") && shown.at("all").contains("get-env")) << home.read("codex-errors.txt");
+  EXPECT_EQ(shown.at("docs"), (std::set<std::string>{"echo", "get-sum"}));
+  EXPECT_EQ(shown.at("both"), std::set<std::string>{"echo"});
+  EXPECT_EQ(shown.at("none"), std::set<std::string>{});
+  const std::vector<std::string> allTools = expectTorvikReadsAsCodex(shown);
+
+  struct Switch {
+    std::string server;
+    std::vector<std::string> hide;
+    std::vector<std::string> show;
+  };
+  for (const Switch& change : {Switch{"docs", {"echo"}, {"get-env"}}, Switch{"both", {}, {"get-sum"}},
+                               Switch{"none", {}, {"echo"}}}) {
+    const SwitchPlan plan =
+        ToolPlanner::plan(change.server, {codexEntries(home).at(change.server)}, change.hide, change.show,
+                          allTools, {}, settings, SwitchPlanner::readText);
+    ASSERT_TRUE(plan.problems.empty()) << plan.problems.front();
+    ASSERT_EQ(plan.changes.size(), 1u) << change.server;
+    const auto paths = home.paths();
+    EXPECT_FALSE(
+        SwitchWriter::apply(plan, paths.backupsDir(), paths.parkedDir(), std::chrono::system_clock::now())
+            .error);
+  }
+  shown = codexShownTools(home);
+  EXPECT_EQ(shown.at("docs"), (std::set<std::string>{"get-sum", "get-env"}))
+      << home.read(".codex/config.toml");
+  EXPECT_EQ(shown.at("both"), (std::set<std::string>{"echo", "get-sum"}));
+  EXPECT_EQ(shown.at("none"), std::set<std::string>{"echo"});
+  expectTorvikReadsAsCodex(shown);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "discovery/ConfigDiscovery.h"
 
 #include "discovery/ConfigVariables.h"
+#include "discovery/ParkedStore.h"
 #include "support/TempHome.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ const std::vector<std::string> kExpected = {
     "stdio | shared-blocked [] | env{} | - | headers{} | off",
     "reg:Kimi Code:global:Blocked | Blocked | Kimi Code | ~/.kimi-code/mcp.json | - | stdio | kimi-blocked "
     "[] | env{} | - | headers{} |",
-    "reg:VS Code:global:both | both | VS Code | ~/.config/Code/User/mcp.json | - | stdio | from-mcpServers "
+    "reg:VS Code:global:both | both | VS Code | ~/.config/Code/User/mcp.json | - | stdio | from-servers "
     "[] | env{} | - | headers{} |",
     "reg:Cline:global:cline-srv | cline-srv | Cline | "
     "~/.config/Code/User/globalStorage/tavrenholtz.claude-dev/settings/cline_mcp_settings.json | - | stdio | "
@@ -372,20 +373,81 @@ TEST(ConfigDiscovery, ClaudeSettingsCountOnlyWhenClaudeCodeReadsThem) {
   }
 }
 
-TEST(ConfigDiscovery, OneNameTwiceInOneFileKeepsTheFirstDeclaration) {
-  ParsedFileCache cache;
-  test::TempHome home;
-  home.write("a/mcp.json", R"({
-    "mcpServers": {"x": {"command": "live"}},
-    "_torvik_disabled": {"x": {"command": "parked"}},
-    "servers": {"x": {"command": "generic"}},
-    "mcp": {"servers": {"x": {"command": "nested"}}}
-  })");
-  const auto configs = ConfigDiscovery::discover(
-      inputsFor(home, {{"VS Code", (home.path() / "a/mcp.json").string(), ConfigShape::json}}), cache);
-  ASSERT_EQ(configs.size(), 1u);
-  EXPECT_EQ(configs[0].command, "live");
-  EXPECT_FALSE(configs[0].turnedOff);
+TEST(ConfigDiscovery, OneNameTwiceInOneFileCountsWhereItsAgentReadsIt) {
+  // An agent whose switch parks entries reads one key ("mcpServers", or "servers" for VS Code):
+  // the declaration there counts. For the others the first declaration in the reader's order wins:
+  // the live table before the in-file off store, the specific keys before the generic ones.
+  struct Case {
+    const char* label;
+    const char* command;
+    bool off;
+  };
+  for (const Case& c : std::vector<Case>{{"Cursor", "live", false},
+                                         {"Claude Desktop", "live", false},
+                                         {"VS Code", "generic", false},
+                                         {"Kimi Code", "live", false}}) {
+    SCOPED_TRACE(c.label);
+    ParsedFileCache cache;
+    test::TempHome home;
+    home.write("a/mcp.json", R"({
+      "mcpServers": {"x": {"command": "live"}},
+      "_torvik_disabled": {"x": {"command": "parked"}},
+      "servers": {"x": {"command": "generic"}},
+      "mcp": {"servers": {"x": {"command": "nested"}}}
+    })");
+    const auto configs = ConfigDiscovery::discover(
+        inputsFor(home, {{c.label, (home.path() / "a/mcp.json").string(), ConfigShape::json}}), cache);
+    ASSERT_EQ(configs.size(), 1u);
+    EXPECT_EQ(configs[0].command, c.command);
+    EXPECT_EQ(configs[0].turnedOff, c.off);
+  }
+}
+
+TEST(ConfigDiscovery, AServerParkedFromTheKeyItsAgentReadsIsOffWhateverOtherKeysHold) {
+  // A name the agent's own key lacks counts from the parked store first, then from the in-file
+  // off store, and only then from a key the agent does not read.
+  struct Case {
+    const char* label;
+    const char* file;
+    bool parked;
+    const char* command;
+    bool off;
+  };
+  const char* both = R"({"mcpServers": {"docs": {"command": "from-mcpServers"}},
+                         "servers": {"docs": {"command": "from-servers"}}})";
+  const char* copies = R"({"mcpServers": {"other": {"command": "o"}},
+                           "_torvik_disabled": {"docs": {"command": "in-file"}},
+                           "servers": {"docs": {"command": "from-servers"}}})";
+  for (const Case& c : std::vector<Case>{
+           {"Cursor", both, false, "from-mcpServers", false},
+           {"VS Code", both, false, "from-servers", false},
+           {"Cursor", R"({"servers": {"docs": {"command": "from-servers"}}})", true, "stored", true},
+           {"VS Code", R"({"mcpServers": {"docs": {"command": "from-mcpServers"}}})", true, "stored", true},
+           {"Cursor", copies, true, "stored", true},
+           {"Cursor", copies, false, "in-file", true},
+           {"Cursor", R"({"servers": {"docs": {"command": "from-servers"}}})", false, "from-servers", false},
+       }) {
+    SCOPED_TRACE(std::string(c.label) + (c.parked ? " parked: " : ": ") + c.file);
+    ParsedFileCache cache;
+    test::TempHome home;
+    const std::string path = home.write("a/mcp.json", c.file).string();
+    if (c.parked) {
+      home.write(
+          ".local/share/torvik/parked/" + ParkedStore::fileName(c.label),
+          nlohmann::json{{"file", path}, {"servers", {{"docs", {{"raw", R"({"command": "stored"})"}}}}}}
+              .dump());
+    }
+    std::vector<ServerConfig> docs;
+    for (ServerConfig& config :
+         ConfigDiscovery::discover(inputsFor(home, {{c.label, path, ConfigShape::json}}), cache)) {
+      if (config.name == "docs") {
+        docs.push_back(std::move(config));
+      }
+    }
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].command, c.command);
+    EXPECT_EQ(docs[0].turnedOff, c.off);
+  }
 }
 
 TEST(ConfigDiscovery, StaleProjectsAreDroppedByTheFolderTestGiven) {

@@ -130,6 +130,24 @@ TEST(JSONConfigShape, GenericKeysOnlyWhenAsked) {
   EXPECT_EQ(read(R"({"mcp": {"servers": 1, "a": {"command": "x"}}})").count("a"), 1u);
 }
 
+TEST(JSONConfigShape, EachServerNamesTheObjectThatDeclaresIt) {
+  const auto entries = JSONConfigShape::parse(R"({"mcpServers": {"a": {"command": "x"}},
+    "_torvik_disabled": {"b": {"command": "x"}}, "projects": {"/p": {"mcpServers": {"c": {"command": "x"}}}},
+    "servers": {"d": {"command": "x"}}, "mcp": {"servers": {"e": {"command": "x"}}}})",
+                                              true);
+  ASSERT_TRUE(entries);
+  std::vector<std::pair<std::string, std::string>> keys;
+  for (const DiscoveredEntry& entry : *entries) {
+    keys.emplace_back(entry.name, entry.serversKey);
+  }
+  EXPECT_EQ(keys, (std::vector<std::pair<std::string, std::string>>{{"a", "mcpServers"},
+                                                                    {"b", "_torvik_disabled"},
+                                                                    {"c", "projects"},
+                                                                    {"d", "servers"},
+                                                                    {"e", "mcp.servers"}}));
+  EXPECT_EQ(read(R"({"mcp": {"f": {"command": "x"}}})").at("f").serversKey, "mcp");
+}
+
 TEST(JSONConfigShape, ReadsEditorFilesWithCommentsAndTrailingCommas) {
   const auto vscode = read(test::fixture("formats/vscode-mcp.jsonc"));
   ASSERT_EQ(vscode.size(), 2u);

@@ -1,5 +1,6 @@
 #include "discovery/ParkedStore.h"
 
+#include "platform/Json.h"
 #include "support/TempHome.h"
 
 #include <filesystem>
@@ -76,6 +77,66 @@ TEST_F(ParkedStoreFiles, UnreadableStoresFailReadButGiveNoEntries) {
   const auto folder = ParkedStore::read("Cursor", dir());
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error(), ParkedStore::StoreError::unreadable());
+}
+
+TEST_F(ParkedStoreFiles, ReadsTheLinesAnEntryStoodOnWhenTheyAreWhole) {
+  store("Cursor", R"({"file": "/c.json", "servers": {
+    "lined": {"raw": "{}", "lead": "  \"lined\": ", "trail": " // c\n"},
+    "gap": {"raw": "{}", "lead": ", \"gap\": ", "trail": "", "gap": {"text": "", "after": "a"}},
+    "half": {"raw": "{}", "lead": "  "},
+    "halfGap": {"raw": "{}", "lead": "", "trail": "", "gap": {"after": "a"}}
+  }})");
+  const auto result = ParkedStore::read("Cursor", dir());
+  ASSERT_TRUE(result);
+  const auto& servers = result->servers;
+  EXPECT_EQ(servers.at("lined").lines, (ParkedStore::Lines{"  \"lined\": ", " // c\n"}));
+  EXPECT_EQ(servers.at("gap").lines,
+            (ParkedStore::Lines{", \"gap\": ", "", ParkedStore::Gap{"", "a", std::nullopt}}));
+  // Half a record is no record: such an entry goes back as an older torvik put it back.
+  EXPECT_EQ(servers.at("half").lines, std::nullopt);
+  EXPECT_EQ(servers.at("halfGap").lines, std::nullopt);
+  EXPECT_EQ(servers.at("half").raw, "{}");
+}
+
+TEST_F(ParkedStoreFiles, AStoreBelongsToItsFileAlsoAfterTheHomeFolderMoved) {
+  const std::string config = (home.path() / ".cursor/mcp.json").string();
+  struct Case {
+    const char* name;
+    nlohmann::json recorded;
+    bool belongs;
+  };
+  const std::vector<Case> cases = {
+      {"the same path", {{"file", config}}, true},
+      {"another home, the same path in it",
+       {{"file", "/home/old/.cursor/mcp.json"}, {"fileInHome", ".cursor/mcp.json"}},
+       true},
+      {"another home, recorded before the path in it was", {{"file", "/home/old/.cursor/mcp.json"}}, true},
+      {"another home, another path in it",
+       {{"file", "/home/old/.cursor/mcp.json"}, {"fileInHome", "project/.cursor/mcp.json"}},
+       false},
+      {"another file, recorded before the path in the home was",
+       {{"file", "/home/old/project/mcp.json"}},
+       false},
+      {"a name that only ends alike", {{"file", "/home/old/x.cursor/mcp.json"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json text = c.recorded;
+    text["servers"] = {{"a", {{"raw", "{}"}}}};
+    store("Cursor", text.dump());
+    const auto contents = ParkedStore::read("Cursor", dir());
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(ParkedStore::recordsFile(*contents, config, dir()), c.belongs);
+    EXPECT_EQ(ParkedStore::entries("Cursor", config, dir()).size(), c.belongs ? 1u : 0u);
+  }
+  // The home is known only where the parked folder lies where torvik keeps it.
+  EXPECT_EQ(ParkedStore::homeOf(dir()), home.path());
+  EXPECT_EQ(ParkedStore::homeOf(home.path() / "parked"), std::nullopt);
+  EXPECT_EQ(ParkedStore::pathInHome(config, dir()), ".cursor/mcp.json");
+  EXPECT_EQ(ParkedStore::pathInHome("/elsewhere/mcp.json", dir()), std::nullopt);
+  EXPECT_EQ(ParkedStore::pathInHome(config, home.path() / "parked"), std::nullopt);
+  ParkedStore::Contents moved{"/home/old/.cursor/mcp.json", {}};
+  EXPECT_FALSE(ParkedStore::recordsFile(moved, config, home.path() / "parked"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The enabled-line switches of TOML and YAML configs.
 #include "formats/MCPServersTOML.h"
+#include "support/EditResult.h"
 #include "support/TempHome.h"
 #include "switches/ConfigLines.h"
 #include "switches/TOMLSwitch.h"
@@ -115,22 +116,22 @@ TEST(TOMLSwitch, SetsTheEnabledLineOfTheServersTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(TOMLSwitch::setEnabled(c.enabled, "docs", c.text), c.expected);
+    EXPECT_EQ(test::accepted(TOMLSwitch::setEnabled(c.enabled, "docs", c.text)), c.expected);
   }
-  EXPECT_EQ(TOMLSwitch::setEnabled(false, "my server", "[mcp_servers.\"my server\"]\n"),
+  EXPECT_EQ(test::accepted(TOMLSwitch::setEnabled(false, "my server", "[mcp_servers.\"my server\"]\n")),
             "[mcp_servers.\"my server\"]\nenabled = false\n");
 }
 
 TEST(TOMLSwitch, EditsCodexConfigOnlyOnTheSwitchedLine) {
   const std::string text = test::fixture("formats/codex-config.toml");
-  const auto off = TOMLSwitch::setEnabled(false, "github", text);
+  const auto off = test::accepted(TOMLSwitch::setEnabled(false, "github", text));
   ASSERT_TRUE(off);
   const std::string header = "[mcp_servers.github]\n";
   const std::size_t at = text.find(header) + header.size();
   EXPECT_EQ(*off, text.substr(0, at) + "enabled = false\n" + text.substr(at));
   EXPECT_TRUE(MCPServersTOML::servers(*off, true).at("github").contains(offMarkerKey));
 
-  const auto on = TOMLSwitch::setEnabled(true, "sentry tools", text);
+  const auto on = test::accepted(TOMLSwitch::setEnabled(true, "sentry tools", text));
   ASSERT_TRUE(on);
   std::string expected = text;
   expected.replace(expected.find("enabled = false"), 15, "enabled = true");
@@ -223,7 +224,7 @@ TEST(YAMLSwitch, SetsTheEnabledLineOfTheEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(YAMLSwitch::setEnabled(c.enabled, "docs", "extensions", c.text), c.expected);
+    EXPECT_EQ(test::accepted(YAMLSwitch::setEnabled(c.enabled, "docs", "extensions", c.text)), c.expected);
   }
 }
 
@@ -249,7 +250,7 @@ TEST(YAMLSwitch, EditsGooseAndHermesConfigsOnlyOnTheSwitchedLine) {
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + c.entry);
     const std::string text = test::fixture(c.fixture);
-    const auto result = YAMLSwitch::setEnabled(c.enabled, c.entry, c.section, text);
+    const auto result = test::accepted(YAMLSwitch::setEnabled(c.enabled, c.entry, c.section, text));
     ASSERT_TRUE(result);
     std::string expected = text;
     const std::size_t at = expected.find(c.oldLine);

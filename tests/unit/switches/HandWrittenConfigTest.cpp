@@ -32,13 +32,17 @@ struct Case {
 };
 
 const std::string kClaudeUser = R"({"mcpServers": {"docs": {"command": "npx"}}})";
-const std::string kCannot = ": torvik can't change its file safely, so it is left alone.";
+/// The refusal of a file torvik cannot change safely, with what it met and where.
+std::string cannot(const std::string& met) {
+  return ": torvik can't change its file safely, so it is left alone. " + met;
+}
 const std::string kIgnored =
     "Claude Code: its settings file has comments or trailing commas, which Claude Code does not read, so it "
     "is left alone.";
 
 std::string kUnread(const std::string& field, const std::string& expected) {
-  return ": its settings file has a " + field + " that is not " + expected +
+  const std::string article = field.front() == 'e' ? "an" : "a";
+  return ": its settings file has " + article + " `" + field + "` value that is not " + expected +
          ", which Claude Code does not read, so it is left alone.";
 }
 
@@ -119,7 +123,11 @@ const std::vector<Case>& cases() {
        {}},
       // A file its agent cannot read stays as it is.
       {"Codex, a key already written twice", "Codex", ".codex/config.toml",
-       "[mcp_servers.docs]\ncommand = \"npx\"\nenabled = true\nenabled = true\n", Ask::off, kCannot},
+       "[mcp_servers.docs]\ncommand = \"npx\"\nenabled = true\nenabled = true\n", Ask::off,
+       cannot("It found a key written a second time at `enabled`, line 4.")},
+      {"Codex, a tool list over lines", "Codex", ".codex/config.toml",
+       "[mcp_servers.docs]\ncommand = \"npx\"\ndisabled_tools = [\n  \"a\",\n]\n", Ask::hide,
+       cannot("It found a list over several lines at `disabled_tools`, line 3.")},
       // A quoted YAML key is the same key as the plain one.
       {"Goose, a double-quoted enabled key",
        "Goose",
@@ -202,7 +210,32 @@ const std::vector<Case>& cases() {
       // Tags and quotes written twice are read as YAML reads them; an entry behind an anchor,
       // which an alias elsewhere may share, is left alone.
       {"Goose, the entry behind an anchor", "Goose", ".config/goose/config.yaml",
-       "extensions:\n  docs: &docs\n    type: stdio\n    cmd: npx\n    enabled: true\n", Ask::off, kCannot},
+       "extensions:\n  docs: &docs\n    type: stdio\n    cmd: npx\n    enabled: true\n", Ask::off,
+       cannot("It found an anchor or alias at `docs`, line 2.")},
+      // Every refusal says what torvik met and where, so the user knows what to change.
+      {"Hermes, a tagged enabled value", "Hermes", ".hermes/config.yaml",
+       "mcp_servers:\n  docs:\n    command: npx\n    enabled: !!bool true\n", Ask::off,
+       cannot("It found a tag at `enabled`, line 4.")},
+      {"Goose, an enabled value on the next line", "Goose", ".config/goose/config.yaml",
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n    enabled:\n      true\n", Ask::off,
+       cannot("It found a value on the line below its key at `enabled`, line 5.")},
+      {"Goose, a key written twice in the entry", "Goose", ".config/goose/config.yaml",
+       "extensions:\n  docs:\n    type: stdio\n    cmd: npx\n    cmd: uvx\n", Ask::off,
+       cannot("It found a key written a second time at `cmd`, line 5.")},
+      {"Hermes, a second document", "Hermes", ".hermes/config.yaml",
+       "mcp_servers:\n  docs:\n    command: npx\n---\nother: 1\n", Ask::off,
+       cannot("It found a second document on line 4.")},
+      {"Hermes, the tools list in braces", "Hermes", ".hermes/config.yaml",
+       "mcp_servers:\n  docs:\n    command: npx\n    tools: {exclude: [a]}\n", Ask::hide,
+       cannot("It found a mapping written in braces at `tools`, line 4.")},
+      {"Cursor, a server written twice", "Cursor", ".cursor/mcp.json",
+       "{\n  \"mcpServers\": {\n    \"docs\": {\"command\": \"npx\"},\n    \"docs\": {\"command\": "
+       "\"uvx\"}\n  }\n}\n",
+       Ask::off, cannot("It found a key written a second time at `docs`, line 4.")},
+      {"OpenCode, a server written twice", "OpenCode", ".config/opencode/opencode.json",
+       "{\n  \"mcp\": {\n    \"servers\": {\n      \"docs\": {\"command\": [\"npx\"]},\n      \"docs\": "
+       "{\"command\": [\"uvx\"]}\n    }\n  }\n}\n",
+       Ask::off, cannot("It found a key written a second time at `docs`, line 5.")},
       {"Hermes, an enabled line inside a tagged string",
        "Hermes",
        ".hermes/config.yaml",
@@ -216,10 +249,11 @@ const std::vector<Case>& cases() {
        Ask::off,
        {}},
       {"Goose, an entry written as a flow mapping", "Goose", ".config/goose/config.yaml",
-       "extensions:\n  docs: {type: stdio, cmd: npx}\n", Ask::off, kCannot},
+       "extensions:\n  docs: {type: stdio, cmd: npx}\n", Ask::off,
+       cannot("It found a mapping written in braces at `docs`, line 2.")},
       {"Hermes, a flow list over lines", "Hermes", ".hermes/config.yaml",
        "mcp_servers:\n  docs:\n    command: npx\n    tools:\n      exclude: [a,\n        b]\n", Ask::hide,
-       kCannot},
+       cannot("It found a list over several lines at `exclude`, line 5.")},
       // Claude Code ignores a settings file that is not strict JSON: a deny rule there does nothing.
       {"Claude Code, settings with comments", "Code", ".claude/settings.json",
        "{\n  // mine\n  \"deniedMcpServers\": [{\"serverName\": \"docs\"}]\n}\n", Ask::off, kIgnored},

@@ -1,5 +1,6 @@
 #include "switches/JSONSpanEditor.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -217,6 +218,129 @@ TEST(JSONSpanEditor, RemovalNeverPullsABraceOrMemberIntoALineComment) {
       {"brace after a lone carriage return", "{\"a\": 1, // note\n\"b\": 2, \r}", "{\"a\": 1 // note\n, \r}"},
   };
   expectRemovalsOfB(cases);
+}
+
+/// The text an edit made, or nothing when it was refused.
+std::optional<std::string> textOf(const JSONSpanEditor::Edited& edited) {
+  return edited ? std::optional(*edited) : std::nullopt;
+}
+
+TEST(JSONSpanEditor, CutsAMemberWithTheLinesItStandsOnAndPutsThemBack) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string key;
+    std::optional<std::string> without; ///< nothing: the member does not stand on lines of its own
+    std::string lead;
+    std::string trail;
+  };
+  const std::string servers = "{\n  \"s\": {\n    \"a\": {\"c\": 1}, // a\n\n    // docs, token in env\n"
+                              "    \"docs\": {\n      \"c\": 2 // inside\n    }, // after docs\n"
+                              "    /* z */\n    \"z\": {\"c\": 3} // last\n    // end\n  }\n}\n";
+  const std::vector<Case> cases = {
+      {"between two, with the blank and comment lines above it and the comment after it", servers, "docs",
+       "{\n  \"s\": {\n    \"a\": {\"c\": 1}, // a\n    /* z */\n    \"z\": {\"c\": 3} // last\n    // end\n "
+       " }\n}\n",
+       "\n    // docs, token in env\n    \"docs\": ", " // after docs\n"},
+      {"the first, after the object's opening line", servers, "a",
+       "{\n  \"s\": {\n\n    // docs, token in env\n    \"docs\": {\n      \"c\": 2 // inside\n    }, // "
+       "after "
+       "docs\n    /* z */\n    \"z\": {\"c\": 3} // last\n    // end\n  }\n}\n",
+       "    \"a\": ", " // a\n"},
+      {"the last, taking the comma of the one before", servers, "z",
+       "{\n  \"s\": {\n    \"a\": {\"c\": 1}, // a\n\n    // docs, token in env\n    \"docs\": {\n      "
+       "\"c\": 2 "
+       "// inside\n    } // after docs\n    // end\n  }\n}\n",
+       "    /* z */\n    \"z\": ", " // last\n"},
+      {"carriage returns", "{\r\n\t\"a\": 1,\r\n\t\"b\": 2\r\n}", "b", "{\r\n\t\"a\": 1\r\n}",
+       "\t\"b\": ", "\r\n"},
+      {"the only one", "{\"s\": {\n  \"a\": 1 // one\n}}", "a", "{\"s\": {\n}}", "  \"a\": ", " // one\n"},
+      {"on one line", R"({"a": 1, "b": 2})", "b", std::nullopt, "", ""},
+      {"sharing its line", "{\n  \"a\": 1, \"b\": 2\n}", "b", std::nullopt, "", ""},
+      {"a comma apart from its value", "{\n  \"a\": 1 ,\n  \"b\": 2\n}", "a", std::nullopt, "", ""},
+      {"a last one after a comma apart", "{\n  \"a\": 1 ,\n  \"b\": 2\n}", "b", std::nullopt, "", ""},
+      {"a trailing comma", "{\n  \"a\": 1,\n  \"b\": 2,\n}", "b", std::nullopt, "", ""},
+      {"the closing brace on its line", "{\n  \"a\": 1,\n  \"b\": 2}", "b", std::nullopt, "", ""},
+      {"a comma leading the line", "{\n  \"a\": 1\n  , \"b\": 2\n}", "b", std::nullopt, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<JSONSpan> root = JSONSpanEditor::parse(c.text);
+    ASSERT_TRUE(root);
+    const Path path = c.text.find("\"s\"") != std::string::npos ? Path{"s"} : Path{};
+    const std::optional<JSONSpanEditor::MemberCut> cut =
+        JSONSpanEditor::cutMemberLines(c.text, *root, path, c.key);
+    ASSERT_EQ(cut.has_value(), c.without.has_value());
+    if (!cut) {
+      continue;
+    }
+    EXPECT_EQ(cut->text, *c.without);
+    EXPECT_EQ(cut->lead, c.lead);
+    EXPECT_EQ(cut->trail, c.trail);
+    const std::vector<std::string> keys = *JSONSpanEditor::memberKeys(c.text, path);
+    const auto at = std::find(keys.begin(), keys.end(), c.key);
+    const std::optional<std::string> after =
+        at == keys.begin() ? std::nullopt : std::optional(*std::prev(at));
+    const std::optional<std::string> before =
+        std::next(at) == keys.end() ? std::nullopt : std::optional(*std::next(at));
+    EXPECT_EQ(textOf(JSONSpanEditor::putMemberLines(cut->text, path, cut->lead, cut->valueText, cut->trail,
+                                                    after, before)),
+              std::optional<std::string>(c.text));
+  }
+}
+
+TEST(JSONSpanEditor, LinesGoBackOnlyAtTheStartOfALineBetweenNeighbours) {
+  const std::string text = "{\n  \"a\": 1,\n  \"b\": 2\n}";
+  const auto put = [&](std::string_view into, std::optional<std::string> after,
+                       std::optional<std::string> before) {
+    return JSONSpanEditor::putMemberLines(into, {}, "  \"x\": ", "0", "\n", after, before);
+  };
+  EXPECT_EQ(textOf(put(text, std::nullopt, "a")),
+            std::optional<std::string>("{\n  \"x\": 0,\n  \"a\": 1,\n  \"b\": 2\n}"));
+  EXPECT_EQ(textOf(put(text, "b", std::nullopt)),
+            std::optional<std::string>("{\n  \"a\": 1,\n  \"b\": 2,\n  \"x\": 0\n}"));
+  EXPECT_EQ(textOf(put("{\n}", std::nullopt, std::nullopt)), std::optional<std::string>("{\n  \"x\": 0\n}"));
+  // Neighbours that are not neighbours, a last member that is not last, a place inside a line.
+  for (const auto& [after, before] :
+       std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
+           {"b", "a"}, {std::nullopt, "b"}, {"a", std::nullopt}, {"q", "b"}}) {
+    EXPECT_FALSE(put(text, after, before));
+  }
+  EXPECT_FALSE(put(R"({"a": 1, "b": 2})", "a", "b"));
+  EXPECT_FALSE(put("{}", std::nullopt, std::nullopt));
+}
+
+TEST(JSONSpanEditor, AMemberNotOnLinesOfItsOwnGoesBackOnlyWhereWhatItLeftStands) {
+  const std::string text = R"({"a": 1,"b": 2 , "c": 3})";
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  ASSERT_TRUE(root);
+  const auto cut = JSONSpanEditor::cutMember(text, *root, {}, "b");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->text, R"({"a": 1 , "c": 3})");
+  EXPECT_EQ(cut->lead, R"(,"b": )");
+  EXPECT_EQ(cut->trail, " , ");
+  EXPECT_EQ(cut->left, " , ");
+  EXPECT_EQ(textOf(JSONSpanEditor::putMemberBetween(cut->text, {}, cut->lead, cut->valueText, cut->trail,
+                                                    *cut->left, "a", "c")),
+            std::optional<std::string>(text));
+  // Another stretch between the two, or two that are no longer neighbours: not there.
+  EXPECT_FALSE(JSONSpanEditor::putMemberBetween(R"({"a": 1, "c": 3})", {}, cut->lead, cut->valueText,
+                                                cut->trail, *cut->left, "a", "c"));
+  EXPECT_FALSE(JSONSpanEditor::putMemberBetween(R"({"a": 1, "x": 0, "c": 3})", {}, cut->lead, cut->valueText,
+                                                cut->trail, *cut->left, "a", "c"));
+
+  const std::string alone = "{\"s\": {\"only\": {\"c\": 1}}}\n";
+  const auto only = JSONSpanEditor::cutMember(alone, *JSONSpanEditor::parse(alone), {"s"}, "only");
+  ASSERT_TRUE(only);
+  EXPECT_EQ(only->text, "{\"s\": {}}\n");
+  EXPECT_EQ(textOf(JSONSpanEditor::putMemberBetween(only->text, {"s"}, only->lead, only->valueText,
+                                                    only->trail, *only->left, std::nullopt, std::nullopt)),
+            std::optional<std::string>(alone));
+  // Cut along its lines where it stands on them: nothing is left to match.
+  const std::string lined = "{\n  \"a\": 1\n}";
+  const auto line = JSONSpanEditor::cutMember(lined, *JSONSpanEditor::parse(lined), {}, "a");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->left, std::nullopt);
 }
 
 TEST(JSONSpanEditor, SetsValuesAndEditsArrays) {

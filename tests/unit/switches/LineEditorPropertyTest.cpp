@@ -1,8 +1,10 @@
 // Random edits of random TOML and YAML configs laid out as agents and their users write them,
 // checked against Python's tomllib and PyYAML: every result parses and only the edited key
-// changes. Tool names include every kind of character a server may use. And every switch is
-// undone by its opposite (support/SwitchRoundTrip.h says what may differ).
+// changes. Tool names include every kind of character a server may use. And every switch the
+// planners offer is undone by an opposite they offer too (support/SwitchRoundTrip.h says what may
+// differ).
 #include "FormatOracle.h"
+#include "support/EditResult.h"
 #include "support/SwitchRoundTrip.h"
 #include "switches/TOMLList.h"
 #include "switches/TOMLSwitch.h"
@@ -91,8 +93,13 @@ std::string tomlValueOverLines(Random& random, const std::string& key, const std
   }
 }
 
-/// `declared` gets the servers given a table of their own.
-std::string tomlDocument(Random& random, const std::string& br, std::set<std::string>& declared) {
+/// The servers a generated TOML document declares, and those with an allow list of tools.
+struct Declared {
+  std::set<std::string> servers;
+  std::set<std::string> allowing; ///< `enabled_tools = ["search", "a"]`
+};
+
+std::string tomlDocument(Random& random, const std::string& br, Declared& declared) {
   std::string text = random.chance(0.1) ? "\xEF\xBB\xBF" : "";
   if (random.chance(0.5)) {
     text += random.pickOf<std::string>({"", "      "}) + "# agent settings" + br;
@@ -102,7 +109,7 @@ std::string tomlDocument(Random& random, const std::string& br, std::set<std::st
     if (random.chance(0.3)) {
       continue;
     }
-    declared.insert(server);
+    declared.servers.insert(server);
     const std::string dot = random.chance(0.2) ? " . " : ".";
     text +=
         br + "[mcp_servers" + dot + tomlName(server) + "]" + (random.chance(0.3) ? "  # a server" : "") + br;
@@ -125,6 +132,11 @@ std::string tomlDocument(Random& random, const std::string& br, std::set<std::st
     }
     if (random.chance(0.4)) {
       text += tomlKey(random, "disabled_tools") + " = [\"a\", 'b']  # hidden" + br;
+    }
+    if (random.chance(0.25)) {
+      declared.allowing.insert(server);
+      text += tomlKey(random, "enabled_tools") + " = [\"search\", 'a']" +
+              (random.chance(0.3) ? "  # only" : "") + br;
     }
     if (random.chance(0.2)) {
       text += tomlValueOverLines(random, "last_note", br);
@@ -214,10 +226,10 @@ TEST(LineEditorProperty, RandomTOMLEditsChangeOnlyTheEditedKey) {
   nlohmann::json cases = nlohmann::json::array();
   while (cases.size() < 600) {
     const std::string br = random.chance(0.3) ? "\r\n" : "\n";
-    std::set<std::string> servers;
-    const std::string before = tomlDocument(random, br, servers);
+    Declared declaredServers;
+    const std::string before = tomlDocument(random, br, declaredServers);
     const std::string name = random.pickOf(kServers);
-    bool declared = servers.contains(name);
+    bool declared = declaredServers.servers.contains(name);
     const std::vector<std::string> items = random.toolNames();
     nlohmann::json edit = {{"name", name}, {"items", items}};
     std::optional<std::string> after;
@@ -225,16 +237,16 @@ TEST(LineEditorProperty, RandomTOMLEditsChangeOnlyTheEditedKey) {
     case 0: {
       const bool enabled = random.chance(0.5);
       edit.update({{"op", "enabled"}, {"enabled", enabled}});
-      after = TOMLSwitch::setEnabled(enabled, name, before);
+      after = test::accepted(TOMLSwitch::setEnabled(enabled, name, before));
       break;
     }
     case 1:
       edit["op"] = "disabledTools";
-      after = TOMLList::set(items, before, {"mcp_servers", name}, "disabled_tools", false);
+      after = test::accepted(TOMLList::set(items, before, {"mcp_servers", name}, "disabled_tools", false));
       break;
     default:
       edit["op"] = "disabledMcpTools";
-      after = TOMLList::set(items, before, {"disabled_mcp_tools"}, name, true);
+      after = test::accepted(TOMLList::set(items, before, {"disabled_mcp_tools"}, name, true));
       declared = true;
     }
     ASSERT_EQ(after.has_value(), declared) << before << "\n" << edit.dump();
@@ -257,22 +269,22 @@ TEST(LineEditorProperty, RandomYAMLEditsChangeOnlyTheEditedKey) {
     const std::vector<std::string> items = random.toolNames();
     nlohmann::json edit = {
         {"section", section}, {"entry", name}, {"items", items}, {"key", "available_tools"}};
-    const std::optional<YAMLEntry> entry = YAMLEntry::make(before, section, name);
+    const std::optional<YAMLEntry> entry = test::accepted(YAMLEntry::make(before, section, name));
     std::optional<std::string> after;
     switch (random.pick(3)) {
     case 0: {
       const bool enabled = random.chance(0.5);
       edit.update({{"op", "enabled"}, {"enabled", enabled}});
-      after = YAMLSwitch::setEnabled(enabled, name, section, before);
+      after = test::accepted(YAMLSwitch::setEnabled(enabled, name, section, before));
       break;
     }
     case 1:
       edit["op"] = "exclude";
-      after = entry ? entry->settingExclude(items) : std::nullopt;
+      after = entry ? test::accepted(entry->settingExclude(items)) : std::nullopt;
       break;
     default:
       edit["op"] = "flowList";
-      after = entry ? entry->settingFlowList("available_tools", items) : std::nullopt;
+      after = entry ? test::accepted(entry->settingFlowList("available_tools", items)) : std::nullopt;
     }
     ASSERT_EQ(after.has_value(), entry.has_value()) << before << "\n" << edit.dump();
     if (after) {
@@ -327,13 +339,13 @@ TEST(LineEditorProperty, RandomTOMLSwitchesAreUndoneByTheirOpposites) {
   nlohmann::json cases = nlohmann::json::array();
   for (int i = 0; i < 300; ++i) {
     const std::string br = random.chance(0.3) ? "\r\n" : "\n";
-    std::set<std::string> servers;
-    const std::string before = tomlDocument(random, br, servers);
+    Declared declared;
+    const std::string before = tomlDocument(random, br, declared);
     const std::string name = random.pickOf(kServers);
     if (random.chance(0.5)) {
       const bool first = random.chance(0.5);
       const test::RoundTrip trip = test::tomlEnabledRoundTrip(before, name, first);
-      EXPECT_EQ(trip.there.has_value(), servers.contains(name)) << before;
+      EXPECT_EQ(trip.there.has_value(), declared.servers.contains(name)) << before;
       EXPECT_EQ(trip.fault, "") << shown(before, trip);
       if (trip.back) {
         addLegs(cases, "toml", trip, before, {{"name", name}, {"items", nlohmann::json::array()}}, first);
@@ -341,10 +353,13 @@ TEST(LineEditorProperty, RandomTOMLSwitchesAreUndoneByTheirOpposites) {
       continue;
     }
     const ToolMechanism mechanism = random.chance(0.5) ? ToolMechanism::codex : ToolMechanism::grok;
-    const std::vector<std::string> names = namesToHide(random);
+    // An allow list hides every other tool already: what there is to hide is on it.
+    const bool allowList = mechanism == ToolMechanism::codex && declared.allowing.contains(name);
+    const std::vector<std::string> names =
+        allowList || random.chance(0.1) ? std::vector<std::string>{"search"} : namesToHide(random);
     const test::RoundTrip trip =
         test::toolsRoundTrip(before, mechanism, name, {names.begin(), names.end()}, allToolsWith(names));
-    EXPECT_EQ(trip.there.has_value(), mechanism == ToolMechanism::grok || servers.contains(name))
+    EXPECT_EQ(trip.there.has_value(), mechanism == ToolMechanism::grok || declared.servers.contains(name))
         << before << "\n"
         << name << " hiding " << nlohmann::json(names).dump();
     EXPECT_EQ(trip.fault, "") << shown(before, trip);
@@ -361,7 +376,7 @@ TEST(LineEditorProperty, RandomYAMLSwitchesAreUndoneByTheirOpposites) {
     const std::string section = random.chance(0.5) ? "mcp_servers" : "extensions";
     const std::string before = yamlDocument(random, section, random.chance(0.3) ? "\r\n" : "\n");
     const std::string name = random.pickOf(kServers);
-    const bool declared = YAMLEntry::make(before, section, name).has_value();
+    const bool declared = test::accepted(YAMLEntry::make(before, section, name)).has_value();
     if (random.chance(0.5)) {
       const bool first = random.chance(0.5);
       const test::RoundTrip trip = test::yamlEnabledRoundTrip(before, section, name, first);

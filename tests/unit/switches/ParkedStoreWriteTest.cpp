@@ -80,6 +80,44 @@ TEST_F(ParkedStoreWrite, AddsEntriesOfOneConfigFileAtATime) {
   EXPECT_EQ(contents().file, "/b/mcp.json");
 }
 
+TEST_F(ParkedStoreWrite, SavesTheLinesAnEntryStoodOnAndThePathOfItsFileInTheHome) {
+  const ParkedStore::Lines lined{"\n    // docs\n    \"docs\": ", " // ours\n"};
+  const ParkedStore::Lines gap{", \"a\": ", "", ParkedStore::Gap{"", "z", std::nullopt}};
+  const std::string config = (home.path() / ".cursor/mcp.json").string();
+  ASSERT_TRUE(ParkedStore::add({"Cursor", config, "docs", "{}", {"a", "b"}, lined}, dir));
+  ASSERT_TRUE(ParkedStore::add({"Cursor", config, "a", "{}", {"z", std::nullopt}, gap}, dir));
+  const Contents saved = contents();
+  EXPECT_EQ(saved.file, config);
+  EXPECT_EQ(saved.fileInHome, ".cursor/mcp.json");
+  EXPECT_EQ(saved.servers.at("docs").lines, lined);
+  EXPECT_EQ(saved.servers.at("a").lines, gap);
+  // Written where older readers look, and their own keys beside it.
+  const auto written = Json::parse(file());
+  ASSERT_TRUE(written);
+  EXPECT_EQ((*written)["file"], config);
+  EXPECT_EQ((*written)["servers"]["a"]["gap"], (nlohmann::json{{"text", ""}, {"after", "z"}}));
+
+  // The filter's rewrite of one entry's text keeps its lines.
+  const auto rewritten = ParkedStore::text("docs", "{\"command\": \"y\"}", file());
+  ASSERT_TRUE(rewritten);
+  home.write(".local/share/torvik/parked/cursor.json", *rewritten);
+  EXPECT_EQ(contents().servers.at("docs").lines, lined);
+}
+
+TEST_F(ParkedStoreWrite, AnEntryOfTheSameFileInAMovedHomeJoinsTheOthersUnderItsPathNow) {
+  const ParkedStore::Contents before{"/home/old/.cursor/mcp.json", {{"docs", Entry{"{}", {}}}}};
+  ASSERT_TRUE(ParkedStore::save(before, "Cursor", dir));
+  const std::string config = (home.path() / ".cursor/mcp.json").string();
+  ASSERT_TRUE(ParkedStore::add({"Cursor", config, "other", "{}", {}}, dir));
+  EXPECT_EQ(contents(), (Contents{config,
+                                  {{"docs", Entry{"{}", {}}}, {"other", Entry{"{}", {}}}},
+                                  std::optional<std::string>(".cursor/mcp.json")}));
+  const auto refused =
+      ParkedStore::add({"Cursor", (home.path() / "p/.cursor/mcp.json").string(), "x", "{}", {}}, dir);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), (AddError{AddError::Kind::otherFile, config}));
+}
+
 TEST_F(ParkedStoreWrite, UnreadableStoresRefuseAdditionsAndStayAsTheyAre) {
   home.write(".local/share/torvik/parked/cursor.json", "[]");
   const auto refused = ParkedStore::add(ParkedEdit{"Cursor", "/a", "x", "{}", {}}, dir);

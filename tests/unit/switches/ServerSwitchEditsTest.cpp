@@ -115,7 +115,11 @@ TEST(ServerSwitchOpenCode, FlipsOrAddsTheFlagItsLayoutReads) {
       off, SwitchMechanism::openCode(), false);
   const std::string withoutFlags = "{\"mcp\": {\"github\": {\"command\": \"x\"}}}";
   EXPECT_EQ(edited(ServerSwitch::openCode(withoutFlags, "github", true)), withoutFlags);
-  EXPECT_EQ(ServerSwitch::openCode("{\"mcp\": {}}", "github", false).error(), SwitchError::cannotEdit());
+  // A refusal names what is missing or of another shape, and where.
+  EXPECT_EQ(ServerSwitch::openCode("{\"mcp\": {}}", "github", false).error(),
+            SwitchError::refused({EditRefusal::Kind::notFound, "github", 0}));
+  EXPECT_EQ(ServerSwitch::openCode("{\n  \"mcp\": {\n    \"servers\": []\n  }\n}", "github", false).error(),
+            SwitchError::refused({EditRefusal::Kind::notObject, "servers", 3}));
 }
 
 TEST(ServerSwitchJsonDisabled, SetsClinesDisabledMember) {
@@ -129,7 +133,9 @@ TEST(ServerSwitchJsonDisabled, SetsClinesDisabledMember) {
   const std::string on = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
   EXPECT_EQ(edited(ServerSwitch::jsonDisabled(on, "github", true)), on);
   EXPECT_EQ(ServerSwitch::jsonDisabled("{\"mcpServers\": {\"github\": 1}}", "github", false).error(),
-            SwitchError::cannotEdit());
+            SwitchError::refused({EditRefusal::Kind::notObject, "github", 1}));
+  EXPECT_EQ(ServerSwitch::jsonDisabled("{\"mcpServers\": ", "github", false).error(),
+            SwitchError::refused({EditRefusal::Kind::notJSON, {}, 0}));
 }
 
 TEST(ServerSwitchPark, TurningOnTheLastParkedEntryMovesItBackAndDropsTheEmptyStore) {
@@ -180,10 +186,10 @@ TEST(ServerSwitchPark, BringsAVSCodeEntryBackUnderServers) {
 
 TEST(ServerSwitchPark, RefusesWithoutTheEntryOrWithATargetThatIsNoObject) {
   EXPECT_EQ(ServerSwitch::park("{\"_torvik_disabled\": {}}", "github", true).error(),
-            SwitchError::cannotEdit());
+            SwitchError::refused({EditRefusal::Kind::notFound, "github", 0}));
   EXPECT_EQ(ServerSwitch::park("{\"_torvik_disabled\": {\"github\": {}}, \"mcpServers\": []}", "github", true)
                 .error(),
-            SwitchError::cannotEdit());
+            SwitchError::refused({EditRefusal::Kind::notObject, "mcpServers", 1}));
 }
 
 TEST(ServerSwitchCheck, RefusesAnEditThatDoesMoreOrLessThanTheSwitch) {

@@ -83,10 +83,18 @@ TEST_F(SwitchPlannerTest, OneEntryIsSwitchedOncePerFileAndANameInOtherCaseIsASec
   ASSERT_EQ(result.changes.size(), 1u);
   EXPECT_EQ(result.changes[0].after, "{\"mcpServers\": {}}");
   ASSERT_EQ(result.changes[0].parked.size(), 2u);
-  EXPECT_EQ(result.changes[0].parked[0],
-            (ParkedEdit{"Cursor", "/c.json", "github", "{\"command\": \"a\"}", {std::nullopt, "GitHub"}}));
+  // What stood around it on its line is kept with it, to go back where exactly that is left.
+  EXPECT_EQ(
+      result.changes[0].parked[0],
+      (ParkedEdit{"Cursor",
+                  "/c.json",
+                  "github",
+                  "{\"command\": \"a\"}",
+                  {std::nullopt, "GitHub"},
+                  ParkedStore::Lines{"\"github\": ", ", ", ParkedStore::Gap{"", std::nullopt, "GitHub"}}}));
   EXPECT_EQ(result.changes[0].parked[1].name, "GitHub");
-  EXPECT_EQ(result.changes[0].parked[1].place, (ParkedStore::Place{std::nullopt, std::nullopt}));
+  // Its place counts "github", parked a step before it.
+  EXPECT_EQ(result.changes[0].parked[1].place, (ParkedStore::Place{"github", std::nullopt}));
   EXPECT_EQ(result.changes[0].diff, (std::vector<std::string>{"- \"mcpServers\": { \"github\": {\u2026} }",
                                                               "+ torvik/parked/cursor.json: \"github\""}));
   EXPECT_EQ(result.changes[0].what,
@@ -136,7 +144,8 @@ TEST_F(SwitchPlannerTest, AnEntryThatIsNeitherStoredNorParkedInTheFileIsAProblem
   const SwitchPlan result = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json", true)}, true);
   EXPECT_TRUE(result.changes.empty());
   EXPECT_EQ(result.problems,
-            std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is left alone."});
+            std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is "
+                                     "left alone. It found no entry it can edit at `github`."});
 }
 
 TEST_F(SwitchPlannerTest, TurningOnPutsTheStoredEntryBackNextToItsNeighbours) {
@@ -153,6 +162,29 @@ TEST_F(SwitchPlannerTest, TurningOnPutsTheStoredEntryBackNextToItsNeighbours) {
             (std::vector<ParkedEdit>{{"Cursor", "/c.json", "github", std::nullopt, {}}}));
   EXPECT_EQ(result.changes[0].diff, (std::vector<std::string>{"- torvik/parked/cursor.json: \"github\"",
                                                               "+ \"mcpServers\": { \"github\": {\u2026} }"}));
+}
+
+TEST_F(SwitchPlannerTest, WhatWillNotComeBackEndsTheChangesSentenceAndARefusalSaysWhy) {
+  files.texts["/c.json"] =
+      "{\"mcpServers\": {\"a\": {\"command\": \"a\"}, \"github\": {\"command\": \"x\"}, \"a\": {}}}";
+  const SwitchPlan noted = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json")}, false);
+  ASSERT_EQ(noted.changes.size(), 1u);
+  EXPECT_EQ(noted.changes[0].what,
+            SwitchPlanner::what(SwitchMechanism::parkOutside("mcpServers"), false) +
+                " Turning it on again puts it back, but not in the same place among the "
+                "servers.");
+
+  ParkedStore::Contents elsewhere;
+  elsewhere.file = "/other.json";
+  elsewhere.servers["x"] = {"{}", {}};
+  ASSERT_TRUE(ParkedStore::save(elsewhere, "Cursor", parked));
+  const SwitchPlan refused = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json")}, false);
+  EXPECT_TRUE(refused.changes.empty());
+  EXPECT_EQ(refused.problems,
+            std::vector<std::string>{"Cursor: torvik's record of the servers it turned off there, " +
+                                     (parked / "cursor.json").string() +
+                                     ", holds servers turned off in /other.json, so its file is "
+                                     "left alone."});
 }
 
 TEST_F(SwitchPlannerTest, AMissingSettingsFileIsCreatedFromAnEmptyObject) {
@@ -179,9 +211,11 @@ TEST_F(SwitchPlannerTest, AgentsWithoutASwitchAreSkippedOnceEachAndFailuresArePr
                                   config("reg:Hermes:github", "github", "Hermes", "/missing.yaml")},
                                  false);
   EXPECT_EQ(result.skipped, (std::vector<std::string>{"Cursor", "Continue"}));
-  EXPECT_EQ(result.problems,
-            (std::vector<std::string>{"OpenCode: torvik can't change its file safely, so it is left alone.",
-                                      "Hermes: torvik can't change its file safely, so it is left alone."}));
+  EXPECT_EQ(result.problems, (std::vector<std::string>{
+                                 "OpenCode: torvik can't change its file safely, so it is left alone. It "
+                                 "found text that does not read as JSON.",
+                                 "Hermes: torvik can't change its file safely, so it is left alone. It "
+                                 "could not read the file."}));
   EXPECT_TRUE(result.changes.empty());
 }
 
@@ -207,9 +241,12 @@ TEST_F(SwitchPlannerTest, AConfigFileGoneSinceDiscoveryIsAProblemForEveryKindOfS
     const SwitchPlan result = plan(
         {config(std::string("reg:") + c.agent + ":github", "github", c.agent, path, c.turnOn)}, c.turnOn);
     EXPECT_TRUE(result.changes.empty());
+    // The refusal says why: the file could not be read.
+    const std::string why = " It could not read the file.";
     EXPECT_EQ(result.problems, std::vector<std::string>{AgentBadge::displayLabel(c.agent) +
                                                         ": torvik can't change its file safely, so it is "
-                                                        "left alone."});
+                                                        "left alone." +
+                                                        why});
   }
 }
 
@@ -226,19 +263,24 @@ TEST_F(SwitchPlannerTest, AStoredEntryGoesBackEvenWhenItsServersObjectIsGoneButN
   EXPECT_EQ(recreated.changes[0].after,
             "{\"theme\": \"dark\", \"mcpServers\": {\"github\": {\"command\": \"x\"}}}");
 
-  for (const char* text : {"{\"mcpServers\": [\"github\"]}", "[1]", "not json"}) {
+  const std::vector<std::pair<const char*, const char*>> refusals = {
+      {"{\"mcpServers\": [\"github\"]}", "It found a value that is not an object at `mcpServers`, line 1."},
+      {"[1]", "It found a value that is not an object."},
+      {"not json", "It found text that does not read as JSON."}};
+  for (const auto& [text, why] : refusals) {
     SCOPED_TRACE(text);
     files.texts["/c.json"] = text;
     const SwitchPlan refused = plan(off, true);
     EXPECT_TRUE(refused.changes.empty());
     EXPECT_EQ(refused.problems,
-              std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is left alone."});
+              std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is left alone. " +
+                                       std::string(why)});
   }
 }
 
 TEST_F(SwitchPlannerTest, TheTitleCountsTheAgentsOfAllChanges) {
-  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {}}}";
-  files.texts["/w.json"] = "{\"mcpServers\": {\"github\": {}}}";
+  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
+  files.texts["/w.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
   const SwitchPlan both = plan({config("reg:Cursor:github", "github", "Cursor", "/c.json"),
                                 config("reg:Windsurf:github", "github", "Windsurf", "/w.json")},
                                false);
@@ -249,7 +291,7 @@ TEST_F(SwitchPlannerTest, TheTitleCountsTheAgentsOfAllChanges) {
 }
 
 TEST_F(SwitchPlannerTest, TheWhenPhraseFollowsWhetherTheAgentsAppRuns) {
-  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {}}}";
+  files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
   const auto cursorRuns = [](std::string_view agent) { return agent == "Cursor"; };
   EXPECT_EQ(
       plan({config("reg:Cursor:github", "github", "Cursor", "/c.json")}, false, cursorRuns).changes[0].when,
@@ -299,14 +341,14 @@ TEST(SwitchPlannerPlainDiff, ShowsTheChangedLinesTrimmedMaskedAndAtMostTen) {
   }
   before += "}\n";
   after += "}\n";
-  const std::vector<std::string> lines = SwitchPlanner::plainDiff(before, after);
+  const std::vector<std::string> lines = SwitchPlanner::plainDiff(before, after, {});
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines.front(), "- \"old0\": 1,");
   EXPECT_EQ(lines.back(), "+ \"new3\": 2,");
 
   const std::vector<std::string> masked = SwitchPlanner::plainDiff(
       std::string("{\n  \"env\": {}\n}\n"),
-      "{\n  \"env\": {\n\n     \n    \"API_KEY\": \"sk-abcdef0123456789abcdef\"\n  }\n}\n");
+      "{\n  \"env\": {\n\n     \n    \"API_KEY\": \"sk-abcdef0123456789abcdef\"\n  }\n}\n", {});
   ASSERT_EQ(masked.size(), 4u);
   EXPECT_EQ(masked[0], "- \"env\": {}");
   EXPECT_EQ(masked[1], "+ \"env\": {");
@@ -314,8 +356,8 @@ TEST(SwitchPlannerPlainDiff, ShowsTheChangedLinesTrimmedMaskedAndAtMostTen) {
   EXPECT_NE(masked[2].find("\u2022\u2022\u2022\u2022"), std::string::npos) << masked[2];
   EXPECT_EQ(masked[3], "+ }");
 
-  EXPECT_EQ(SwitchPlanner::plainDiff(std::nullopt, "{}\n"), std::vector<std::string>{"+ {}"});
-  EXPECT_TRUE(SwitchPlanner::plainDiff(std::string("a\n"), "a\n").empty());
+  EXPECT_EQ(SwitchPlanner::plainDiff(std::nullopt, "{}\n", {}), std::vector<std::string>{"+ {}"});
+  EXPECT_TRUE(SwitchPlanner::plainDiff(std::string("a\n"), "a\n", {}).empty());
 }
 
 TEST(SwitchPlannerPlainDiff, TrimsAndDropsUnicodeWhiteSpaceLikeBlanks) {
@@ -334,7 +376,7 @@ TEST(SwitchPlannerPlainDiff, TrimsAndDropsUnicodeWhiteSpaceLikeBlanks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(SwitchPlanner::plainDiff(std::string("{\n}\n"), "{\n" + c.added + "\n}\n"), c.lines);
+    EXPECT_EQ(SwitchPlanner::plainDiff(std::string("{\n}\n"), "{\n" + c.added + "\n}\n", {}), c.lines);
   }
 }
 

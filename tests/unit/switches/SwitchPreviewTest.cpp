@@ -1,6 +1,8 @@
 // The preview lines each kind of plan shows: exactly the lines the edit changes, with every secret
 // in them masked, while the text that will be written keeps the secret as the agent wrote it.
 #include "RegisteredEntry.h"
+#include "discovery/ConfigDiscovery.h"
+#include "masking/SecretMask.h"
 #include "support/TempHome.h"
 #include "switches/FilterPlanner.h"
 #include "switches/SwitchPlanner.h"
@@ -90,6 +92,56 @@ TEST(SwitchPreview, ShowsTheChangedLinesWithSecretsMaskedAndWritesThemUnmasked) 
     }
     EXPECT_EQ(change.before, c.text);
     EXPECT_NE(change.after.find(c.secret), std::string::npos) << change.after;
+  }
+}
+
+TEST(SwitchPreview, MasksEveryValueTheEntryKeepsSecretWhateverItsShape) {
+  // Values no pattern takes for secrets: only the entry's own known secrets mask them.
+  const std::vector<std::string> secrets = {"hunter2pass", "abcdef9", "kval123", "envvalue42", "hdrvalue77"};
+  test::TempHome home;
+  const std::string relative = ".config/Code/User/globalStorage/tavrenholtz.claude-dev/"
+                               "settings/cline_mcp_settings.json";
+  home.write(relative, test::fixture("switches/cline-secrets-in-args-env-and-a-header.json"));
+  ParsedFileCache cache;
+  const std::vector<ServerConfig> configs = ConfigDiscovery::discover(home.paths(), cache);
+  const auto entry = [&configs](const std::string& name) {
+    std::vector<ServerConfig> found;
+    std::copy_if(configs.begin(), configs.end(), std::back_inserter(found),
+                 [&name](const ServerConfig& config) { return config.name == name; });
+    return found;
+  };
+  ASSERT_EQ(entry("docs").size(), 1u);
+  ASSERT_EQ(entry("search").size(), 1u);
+  const std::filesystem::path parked = home.paths().parkedDir();
+  const std::string settings = (home.path() / ".claude/settings.json").string();
+  const std::vector<std::pair<const char*, SwitchPlan>> plans = {
+      {"turning off the entry with secret arguments and env",
+       SwitchPlanner::plan("docs", entry("docs"), false, settings, {}, parked, SwitchPlanner::readText)},
+      {"turning off the entry with a secret header",
+       SwitchPlanner::plan("search", entry("search"), false, settings, {}, parked, SwitchPlanner::readText)},
+      {"putting the filter in front of the entry with secret arguments",
+       FilterPlanner::plan(
+           "docs", entry("docs"), true, kHelper, "/d/filter", parked, [](const std::string&) { return true; },
+           {}, SwitchPlanner::readText)},
+  };
+  for (const auto& [name, plan] : plans) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(plan.problems.empty()) << plan.problems.front();
+    ASSERT_EQ(plan.changes.size(), 1u);
+    const SwitchChange& change = plan.changes[0];
+    ASSERT_FALSE(change.diff.empty());
+    bool masked = false;
+    for (const std::string& line : change.diff) {
+      masked = masked || line.find(SecretMask::dots) != std::string::npos;
+      for (const std::string& secret : secrets) {
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+      }
+    }
+    EXPECT_TRUE(masked);
+    // The file written keeps every value as the user wrote it.
+    for (const std::string& secret : {std::string("hunter2pass"), std::string("hdrvalue77")}) {
+      EXPECT_NE(change.after.find(secret), std::string::npos) << change.after;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "discovery/ConfigDiscovery.h"
 #include "discovery/ParkedStore.h"
 #include "model/HideFileText.h"
+#include "platform/Json.h"
 #include "support/TempHome.h"
 #include "switches/FilterPlanner.h"
 #include "switches/SwitchPlanner.h"
@@ -196,6 +197,47 @@ protected:
 
   std::string settings() const { return (home->path() / ".claude/settings.json").string(); }
 
+  /// The configs of the server that discovery finds for the agent now.
+  std::vector<ServerConfig> discoveredNamed(const std::string& name, const std::string& label) {
+    ParsedFileCache cache;
+    ConfigDiscovery::Inputs inputs;
+    inputs.registry = AgentRegistry::known(home->paths());
+    inputs.knownScanFiles = std::vector<std::string>{};
+    inputs.parkedDirectory = home->paths().parkedDir();
+    inputs.filterDirectory = home->paths().filterDir();
+    inputs.home = home->path();
+    std::vector<ServerConfig> found;
+    for (ServerConfig& config : ConfigDiscovery::discover(inputs, cache)) {
+      if (config.name == name && config.source.label == label) {
+        found.push_back(std::move(config));
+      }
+    }
+    return found;
+  }
+
+  SwitchPlan plan(const std::string& name, const std::string& label, bool turnOn) {
+    return SwitchPlanner::plan(name, discoveredNamed(name, label), turnOn, settings(), {},
+                               home->paths().parkedDir(), SwitchPlanner::readText);
+  }
+
+  /// Switches the server of the agent and checks that discovery then reads it as asked, with the
+  /// command given (the declaration that counts).
+  void switchAndRead(const std::string& name,
+                     const std::string& label,
+                     bool turnOn,
+                     const std::optional<std::string>& command) {
+    const SwitchPlan planned = plan(name, label, turnOn);
+    ASSERT_NO_FATAL_FAILURE(apply(planned));
+    for (const SwitchChange& change : planned.changes) {
+      EXPECT_EQ(change.what, SwitchPlanner::what(SwitchMechanism::parkOutside("x"), turnOn))
+          << "the preview said something will not come back";
+    }
+    const std::vector<ServerConfig> now = discoveredNamed(name, label);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].turnedOff, !turnOn);
+    EXPECT_EQ(now[0].command, command);
+  }
+
   std::optional<test::TempHome> home;
   std::map<std::string, std::string> originals;
 };
@@ -359,6 +401,146 @@ TEST_F(SwitchRoundTripTest, TheFilterPutInFrontAndTakenAwayLeavesTheFileAsItWas)
   // Taking the filter away leaves an entry that had no arguments with an empty list; this one had
   // its own, so the file is exactly as it was.
   expectOriginalBytes();
+}
+
+// Comments above an entry and after it on its lines go with it and come back with it, and
+// servers turned on again in another order than they went off come back where they stood.
+TEST_F(SwitchRoundTripTest, ServersTurnedOffAndOnInAnyOrderComeBackWithTheirCommentsWhereTheyStood) {
+  struct Case {
+    const char* label;
+    const char* relative;
+    const char* fixture;
+    std::vector<std::string> off;
+    std::vector<std::string> on;
+  };
+  const std::vector<Case> cases = {
+      {"Cursor",
+       ".cursor/mcp.json",
+       "switches/parked-servers-with-comments.jsonc",
+       {"docs", "github", "last"},
+       {"last", "docs", "github"}},
+      {"Cursor",
+       ".cursor/mcp.json",
+       "switches/parked-servers-with-comments.jsonc",
+       {"github", "docs", "last"},
+       {"docs", "last", "github"}},
+      {"Cursor",
+       ".cursor/mcp.json",
+       "switches/parked-servers-with-comments.jsonc",
+       {"last", "github", "docs"},
+       {"github", "docs", "last"}},
+      {"VS Code",
+       ".config/Code/User/mcp.json",
+       "switches/parked-vscode-crlf.json",
+       {"a", "docs", "z"},
+       {"z", "a", "docs"}},
+      {"VS Code",
+       ".config/Code/User/mcp.json",
+       "switches/parked-vscode-crlf.json",
+       {"docs", "z", "a"},
+       {"a", "docs", "z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " off " + ::testing::PrintToString(c.off) + " on " +
+                 ::testing::PrintToString(c.on));
+    fresh();
+    const std::string text = test::fixture(c.fixture);
+    home->write(c.relative, text);
+    std::map<std::string, std::optional<std::string>> commands;
+    for (const std::string& name : c.off) {
+      commands[name] = discoveredNamed(name, c.label).at(0).command;
+      ASSERT_NO_FATAL_FAILURE(switchAndRead(name, c.label, false, commands[name]));
+    }
+    for (const std::string& name : c.on) {
+      ASSERT_NO_FATAL_FAILURE(switchAndRead(name, c.label, true, commands[name]));
+    }
+    EXPECT_EQ(home->read(c.relative), text);
+  }
+}
+
+// A name under both keys, as a snippet pasted from another agent leaves it: discovery and the
+// switch take the member the agent reads, and turning it on again gives the file back.
+TEST_F(SwitchRoundTripTest, AServerDeclaredUnderBothKeysIsSwitchedWhereItsAgentReadsIt) {
+  const std::string both =
+      "{\"mcpServers\": {\"docs\": {\"command\": \"from-mcpServers\"}}, \"servers\": {\"docs\": "
+      "{\"command\": \"from-servers\"}}}";
+  struct Case {
+    const char* label;
+    const char* relative;
+    const char* command;
+  };
+  for (const Case& c : std::vector<Case>{{"Cursor", ".cursor/mcp.json", "from-mcpServers"},
+                                         {"VS Code", ".config/Code/User/mcp.json", "from-servers"}}) {
+    SCOPED_TRACE(c.label);
+    fresh();
+    home->write(c.relative, both);
+    const std::vector<ServerConfig> on = discoveredNamed("docs", c.label);
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0].command, c.command);
+    ASSERT_NO_FATAL_FAILURE(switchAndRead("docs", c.label, false, c.command));
+    ASSERT_NO_FATAL_FAILURE(switchAndRead("docs", c.label, true, c.command));
+    EXPECT_EQ(home->read(c.relative), both);
+    EXPECT_TRUE(plan("docs", c.label, true).changes.empty());
+  }
+}
+
+// A moved or renamed home folder: the parked entries name the old path, and still belong to the
+// same file, found by its path inside the home; in stores written before that was recorded too.
+TEST_F(SwitchRoundTripTest, ParkedServersFollowTheirFileWhenTheHomeFolderMoves) {
+  const std::string text = test::fixture("switches/parked-servers-with-comments.jsonc");
+  const std::string relative = ".cursor/mcp.json";
+  const std::string storeFile = ".local/share/torvik/parked/cursor.json";
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "a store that records the path in the home" : "a store that does not");
+    fresh();
+    home->write(relative, text);
+    ASSERT_NO_FATAL_FAILURE(switchAndRead("docs", "Cursor", false, "npx"));
+    nlohmann::json store = nlohmann::json::parse(home->read(storeFile));
+    if (!recorded) {
+      store.erase("fileInHome");
+    }
+    const std::string without = home->read(relative);
+    const std::string oldPath = (home->path() / relative).string();
+
+    fresh(); // the same files in a home folder of another name
+    home->write(relative, without);
+    home->write(storeFile, store.dump(2));
+    const std::string newPath = (home->path() / relative).string();
+    ASSERT_NE(oldPath, newPath);
+    const std::vector<ServerConfig> parked = discoveredNamed("docs", "Cursor");
+    ASSERT_EQ(parked.size(), 1u);
+    EXPECT_TRUE(parked[0].turnedOff);
+
+    ASSERT_NO_FATAL_FAILURE(switchAndRead("github", "Cursor", false, "npx"));
+    const ParkedStore::ReadResult moved = ParkedStore::read("Cursor", home->paths().parkedDir());
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->file, newPath);
+    EXPECT_EQ(moved->fileInHome, relative);
+    ASSERT_NO_FATAL_FAILURE(switchAndRead("docs", "Cursor", true, "npx"));
+    ASSERT_NO_FATAL_FAILURE(switchAndRead("github", "Cursor", true, "npx"));
+    EXPECT_EQ(home->read(relative), text);
+  }
+}
+
+// A store that cannot be read is named in the refusal of a switch that needs it, and stays as it
+// is; the switches that need no store go on.
+TEST_F(SwitchRoundTripTest, AStoreThatCannotBeReadIsNamedAndBlocksOnlyTheSwitchesThatNeedIt) {
+  home->write(".cursor/mcp.json", "{\"mcpServers\": {\"docs\": {\"command\": \"npx\"}},\n"
+                                  " \"_torvik_disabled\": {\"old\": {\"command\": \"old\"}}}\n");
+  home->write(".codeium/windsurf/mcp_config.json", "{\"mcpServers\": {\"docs\": {\"command\": \"npx\"}}}\n");
+  const fs::path store = home->write(".local/share/torvik/parked/cursor.json", "{\"file\": ");
+
+  const SwitchPlan off = plan("docs", "Cursor", false);
+  EXPECT_TRUE(off.changes.empty());
+  EXPECT_EQ(off.problems,
+            std::vector<std::string>{"Cursor: torvik's record of the servers it turned off there, " +
+                                     store.string() + ", cannot be read, so its file is left alone."});
+  ASSERT_NO_FATAL_FAILURE(switchAndRead("docs", "Windsurf", false, "npx"));
+  ASSERT_NO_FATAL_FAILURE(apply(plan("old", "Cursor", true)));
+  const std::vector<ServerConfig> old = discoveredNamed("old", "Cursor");
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_FALSE(old[0].turnedOff);
+  EXPECT_EQ(home->read(fs::relative(store, home->path()).string()), "{\"file\": ");
 }
 
 } // namespace

@@ -366,6 +366,14 @@ TEST(SwitchWriterText, ErrorsNameTheFirstAgentOfTheFailedChange) {
             "VS Code's file changed while this was open, so it was not written. Look again and confirm.");
   EXPECT_EQ(SwitchWriter::errorText(WriteError::failed("/a.json"), plan),
             "Cursor's file could not be written. Nothing in it changed.");
+  EXPECT_EQ(SwitchWriter::errorText(WriteError::storeUnreadable("/a.json", "/p/cursor.json"), plan),
+            "Cursor's file was not written: torvik's record of the servers it turned off there, "
+            "/p/cursor.json, cannot be read. Nothing in it changed.");
+  EXPECT_EQ(
+      SwitchWriter::errorText(WriteError::storeOfOtherFile("/a.json", "/p/cursor.json", "/old/mcp.json"),
+                              plan),
+      "Cursor's file was not written: torvik's record of the servers it turned off there, /p/cursor.json, "
+      "holds servers turned off in /old/mcp.json. Nothing in it changed.");
 }
 
 TEST_F(SwitchWriterTest, APartlyWrittenPlanSaysWhichFilesChangedAndWhichDidNot) {
@@ -499,6 +507,25 @@ TEST_F(SwitchWriterTest, ClearsOldTemporaryFilesBesideTheParkedStoreAndTheHideFi
   EXPECT_EQ(names(hide.parent_path()), std::vector<std::string>{"cursor--docs.json"});
 }
 
+TEST_F(SwitchWriterTest, AStoreThatCannotBeReadFailsOnlyTheChangesThatParkAndNamesTheStore) {
+  const fs::path file = home.write(".cursor/mcp.json", "text");
+  const fs::path store = home.write(".local/share/torvik/parked/cursor.json", "{\"file\": ");
+  SwitchPlan park;
+  park.changes = {change(file, "text", "new")};
+  park.changes[0].parked = {parkedEdit(file, "docs", "{}")};
+  EXPECT_EQ(SwitchWriter::apply(park, backups, parked, now),
+            (Outcome{{}, WriteError::storeUnreadable(file.string(), store.string())}));
+  EXPECT_EQ(contents(file), "text");
+  EXPECT_EQ(contents(store), "{\"file\": "); // never replaced: what it holds may still be read by hand
+
+  // An entry going back needs nothing from the store: the file is written.
+  SwitchPlan back;
+  back.changes = {change(file, "text", "with docs")};
+  back.changes[0].parked = {{"Cursor", file.string(), "docs", std::nullopt, {}}};
+  EXPECT_EQ(SwitchWriter::apply(back, backups, parked, now), (Outcome{{file.string()}, std::nullopt}));
+  EXPECT_EQ(contents(file), "with docs");
+}
+
 TEST_F(SwitchWriterTest, AStoreOfAnotherFileFailsTheChangeBeforeAnythingIsWritten) {
   const fs::path file = home.write(".cursor/mcp.json", "text");
   const fs::path other = home.write("project/.cursor/mcp.json", "other");
@@ -511,7 +538,9 @@ TEST_F(SwitchWriterTest, AStoreOfAnotherFileFailsTheChangeBeforeAnythingIsWritte
   plan.changes = {change(file, "text", "new")};
   plan.changes[0].parked = {parkedEdit(file, "docs", "{}")};
   EXPECT_EQ(SwitchWriter::apply(plan, backups, parked, now),
-            (Outcome{{}, WriteError::failed(file.string())}));
+            (Outcome{{},
+                     WriteError::storeOfOtherFile(file.string(), (parked / "cursor.json").string(),
+                                                  other.string())}));
   EXPECT_EQ(contents(file), "text");
   EXPECT_EQ(ParkedStore::entries("Cursor", other.string(), parked).size(), 1u);
 }

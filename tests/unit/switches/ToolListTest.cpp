@@ -1,5 +1,6 @@
 // The tool-list editors of TOML and YAML configs.
 #include "formats/YAMLBlock.h"
+#include "support/EditResult.h"
 #include "support/TempHome.h"
 #include "switches/TOMLList.h"
 #include "switches/YAMLEntry.h"
@@ -19,33 +20,48 @@ const std::vector<std::string> kDocs{"mcp_servers", "docs"};
 TEST(TOMLList, FindsAndRewritesTheKeysLine) {
   const std::string text =
       "[mcp_servers.docs]\n  disabled_tools = [\"a\", \"b\"]  # hidden\ncommand = \"x\"\n";
-  const auto found = TOMLList::find(text, kDocs, "disabled_tools", false);
+  const auto found = test::accepted(TOMLList::find(text, kDocs, "disabled_tools", false));
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, (TOMLList::Found{{"a", "b"}, 1, 0, 2}));
-  EXPECT_EQ(TOMLList::set({"a", "c"}, text, kDocs, "disabled_tools", false),
+  EXPECT_EQ(test::accepted(TOMLList::set({"a", "c"}, text, kDocs, "disabled_tools", false)),
             "[mcp_servers.docs]\n  disabled_tools = [\"a\", \"c\"]  # hidden\ncommand = \"x\"\n");
-  EXPECT_EQ(TOMLList::set({}, text, kDocs, "disabled_tools", false), "[mcp_servers.docs]\ncommand = \"x\"\n");
-  EXPECT_EQ(TOMLList::set({"a"}, "[mcp_servers.docs]\r\nx = [\"y\"]\r\n", kDocs, "x", false),
+  EXPECT_EQ(test::accepted(TOMLList::set({}, text, kDocs, "disabled_tools", false)),
+            "[mcp_servers.docs]\ncommand = \"x\"\n");
+  EXPECT_EQ(test::accepted(TOMLList::set({"a"}, "[mcp_servers.docs]\r\nx = [\"y\"]\r\n", kDocs, "x", false)),
             "[mcp_servers.docs]\r\nx = [\"a\"]\r\n");
+}
+
+TEST(TOMLList, KeepsAnEmptiedListWhereAsked) {
+  // An allow list that allows nothing is not a missing one: its key stays, with no items.
+  const std::string text = "[mcp_servers.docs]\nenabled_tools = [\"a\"]  # only\ncommand = \"x\"\n";
+  EXPECT_EQ(test::accepted(TOMLList::setKeepingEmpty({}, text, kDocs, "enabled_tools")),
+            "[mcp_servers.docs]\nenabled_tools = []  # only\ncommand = \"x\"\n");
+  EXPECT_EQ(test::accepted(TOMLList::setKeepingEmpty({"a", "b"}, text, kDocs, "enabled_tools")),
+            test::accepted(TOMLList::set({"a", "b"}, text, kDocs, "enabled_tools", false)));
+  EXPECT_EQ(test::accepted(TOMLList::setKeepingEmpty({}, "[mcp_servers.docs]\n", kDocs, "enabled_tools")),
+            "[mcp_servers.docs]\nenabled_tools = []\n");
+  EXPECT_EQ(test::accepted(TOMLList::setKeepingEmpty({}, "[mcp_servers.other]\n", kDocs, "enabled_tools")),
+            std::nullopt);
 }
 
 TEST(TOMLList, AddsTheKeyAfterTheTablesLastLine) {
   const std::string text = "[mcp_servers.docs]\nargs = [\n  \"-y\",\n]\n\n# next\n[mcp_servers.other]\n";
-  EXPECT_EQ(TOMLList::set({"a"}, text, kDocs, "disabled_tools", false),
+  EXPECT_EQ(test::accepted(TOMLList::set({"a"}, text, kDocs, "disabled_tools", false)),
             "[mcp_servers.docs]\nargs = [\n  \"-y\",\n]\ndisabled_tools = [\"a\"]\n\n# "
             "next\n[mcp_servers.other]\n");
-  EXPECT_EQ(TOMLList::set({}, text, kDocs, "disabled_tools", false), text);
-  EXPECT_EQ(TOMLList::set({"a"}, "[mcp_servers.docs]\r\n", kDocs, "k", false),
+  EXPECT_EQ(test::accepted(TOMLList::set({}, text, kDocs, "disabled_tools", false)), text);
+  EXPECT_EQ(test::accepted(TOMLList::set({"a"}, "[mcp_servers.docs]\r\n", kDocs, "k", false)),
             "[mcp_servers.docs]\r\nk = [\"a\"]\r\n");
-  EXPECT_EQ(TOMLList::set({"a"}, "[mcp_servers.docs]", kDocs, "k", false), "[mcp_servers.docs]\nk = [\"a\"]");
+  EXPECT_EQ(test::accepted(TOMLList::set({"a"}, "[mcp_servers.docs]", kDocs, "k", false)),
+            "[mcp_servers.docs]\nk = [\"a\"]");
   // A CRLF text that ends without a line break still does, with no carriage return on its own.
   const std::string unended = "[mcp_servers.docs]\r\ncommand = \"npx\"";
   const std::string listed = unended + "\ndisabled_tools = [\"a\"]";
-  EXPECT_EQ(TOMLList::set({"a"}, unended, kDocs, "disabled_tools", false), listed);
-  EXPECT_EQ(TOMLList::set({}, listed, kDocs, "disabled_tools", false), unended);
-  EXPECT_EQ(
-      TOMLList::set({}, "[mcp_servers.docs]\r\ndisabled_tools = [\"a\"]", kDocs, "disabled_tools", false),
-      "[mcp_servers.docs]");
+  EXPECT_EQ(test::accepted(TOMLList::set({"a"}, unended, kDocs, "disabled_tools", false)), listed);
+  EXPECT_EQ(test::accepted(TOMLList::set({}, listed, kDocs, "disabled_tools", false)), unended);
+  EXPECT_EQ(test::accepted(TOMLList::set({}, "[mcp_servers.docs]\r\ndisabled_tools = [\"a\"]", kDocs,
+                                         "disabled_tools", false)),
+            "[mcp_servers.docs]");
 }
 
 TEST(TOMLList, AppendsAMissingTableWhenAllowed) {
@@ -67,11 +83,11 @@ TEST(TOMLList, AppendsAMissingTableWhenAllowed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(TOMLList::find(c.text, table, c.key, true), TOMLList::Found{});
-    EXPECT_EQ(TOMLList::set({"x"}, c.text, table, c.key, true), c.expected);
+    EXPECT_EQ(test::accepted(TOMLList::find(c.text, table, c.key, true)), TOMLList::Found{});
+    EXPECT_EQ(test::accepted(TOMLList::set({"x"}, c.text, table, c.key, true)), c.expected);
   }
-  EXPECT_EQ(TOMLList::find("a = 1\n", kDocs, "k", false), std::nullopt);
-  EXPECT_EQ(TOMLList::set({"x"}, "[\"my table\"]\n", {"my table", "x y"}, "k", true),
+  EXPECT_EQ(test::accepted(TOMLList::find("a = 1\n", kDocs, "k", false)), std::nullopt);
+  EXPECT_EQ(test::accepted(TOMLList::set({"x"}, "[\"my table\"]\n", {"my table", "x y"}, "k", true)),
             "[\"my table\"]\n\n[\"my table\".\"x y\"]\nk = [\"x\"]\n");
 }
 
@@ -90,12 +106,12 @@ TEST(TOMLList, RefusesLayoutsItCannotEditSafely) {
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(TOMLList::find(text, kDocs, "disabled_tools", false), std::nullopt);
-    EXPECT_EQ(TOMLList::set({"z"}, text, kDocs, "disabled_tools", false), std::nullopt);
+    EXPECT_EQ(test::accepted(TOMLList::find(text, kDocs, "disabled_tools", false)), std::nullopt);
+    EXPECT_EQ(test::accepted(TOMLList::set({"z"}, text, kDocs, "disabled_tools", false)), std::nullopt);
   }
   // Brackets the line scan cannot follow: the key would land where it does not read back.
-  EXPECT_EQ(TOMLList::set({"z"}, "[mcp_servers.docs]\nargs = [\n  \"a\",\n][x = 1\n[other]\n", kDocs,
-                          "disabled_tools", false),
+  EXPECT_EQ(test::accepted(TOMLList::set({"z"}, "[mcp_servers.docs]\nargs = [\n  \"a\",\n][x = 1\n[other]\n",
+                                         kDocs, "disabled_tools", false)),
             std::nullopt);
 }
 
@@ -110,39 +126,45 @@ TEST(TOMLList, EscapesEveryCharacterABasicStringMayNotHold) {
   EXPECT_EQ(TOMLList::quoted("caf\xC3\xA9 \xC2\x85"), "\"caf\xC3\xA9 \xC2\x85\"");
   // What is written reads back as the same names.
   const Items names{"line\nfeed", "tab\there", "del\x7F", "quote\"back\\slash", "caf\xC3\xA9"};
-  const auto text = TOMLList::set(names, "[mcp_servers.docs]\n", kDocs, "disabled_tools", false);
+  const auto text =
+      test::accepted(TOMLList::set(names, "[mcp_servers.docs]\n", kDocs, "disabled_tools", false));
   ASSERT_TRUE(text);
-  EXPECT_EQ(TOMLList::find(*text, kDocs, "disabled_tools", false)->items, names);
+  EXPECT_EQ(test::accepted(TOMLList::find(*text, kDocs, "disabled_tools", false))->items, names);
 }
 
 TEST(TOMLList, EditsCodexConfigOnlyOnTheKeysLine) {
   const std::string text = test::fixture("formats/codex-config.toml");
-  const auto result =
-      TOMLList::set({"create_issue"}, text, {"mcp_servers", "github"}, "disabled_tools", false);
+  const auto result = test::accepted(
+      TOMLList::set({"create_issue"}, text, {"mcp_servers", "github"}, "disabled_tools", false));
   ASSERT_TRUE(result);
   const std::string anchor = "startup_timeout_sec = 20\n";
   const std::size_t at = text.find(anchor) + anchor.size();
   EXPECT_EQ(*result, text.substr(0, at) + "disabled_tools = [\"create_issue\"]\n" + text.substr(at));
-  EXPECT_EQ(TOMLList::find(*result, {"mcp_servers", "github"}, "disabled_tools", false)->items,
-            Items{"create_issue"});
+  EXPECT_EQ(
+      test::accepted(TOMLList::find(*result, {"mcp_servers", "github"}, "disabled_tools", false))->items,
+      Items{"create_issue"});
 }
 
 YAMLEntry entry(const std::string& text, const char* section = "mcp_servers", const char* name = "docs") {
-  const auto found = YAMLEntry::make(text, section, name);
+  const auto found = test::accepted(YAMLEntry::make(text, section, name));
   EXPECT_TRUE(found) << text;
   return found.value_or(YAMLEntry{});
 }
 
 TEST(YAMLEntry, LocatesTheEntryAndItsChildIndentation) {
-  const auto found = YAMLEntry::make("mcp_servers:\n  docs:\n      cmd: x\n", "mcp_servers", "docs");
+  const auto found =
+      test::accepted(YAMLEntry::make("mcp_servers:\n  docs:\n      cmd: x\n", "mcp_servers", "docs"));
   ASSERT_TRUE(found);
   EXPECT_EQ(found->line, 1u);
   EXPECT_EQ(found->indent, 2u);
   EXPECT_EQ(found->childIndent, 6u);
-  for (const char* text : {"mcp_servers:\n  docs: {command: x}\n", "mcp_servers:\n\tdocs:\n    cmd: x\n",
-                           "mcp_servers:\n  docs:\n    cmd:\tx\n", "mcp_servers:\n  other:\n    x: 1\n"}) {
+  for (const char* text :
+       {"mcp_servers:\n  docs: {command: x}\n", "mcp_servers:\n\tdocs:\n    cmd: x\n",
+        "mcp_servers:\n  docs:\n    cmd:\tx\n", "mcp_servers:\n  other:\n    x: 1\n",
+        // A tab further down the entry refuses it too, as the enabled switch does.
+        "mcp_servers:\n  docs:\n    tools:\n      exclude: [a]\n    \"-\tenabled\": yes\n"}) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(YAMLEntry::make(text, "mcp_servers", "docs"));
+    EXPECT_FALSE(test::accepted(YAMLEntry::make(text, "mcp_servers", "docs")));
   }
 }
 
@@ -175,13 +197,14 @@ TEST(YAMLEntry, ReadsToolsBlocksAndListFields) {
   const std::string text = "mcp_servers:\n  docs:\n    cmd: x\n    tools:\n      include: [a, b]\n"
                            "      exclude:\n      - c\n      - \"d e\"  # why\n    available_tools: [x]\n";
   const YAMLEntry docs = entry(text);
-  const auto tools = docs.toolsField();
+  const auto tools = test::accepted(docs.toolsField());
   ASSERT_TRUE(tools);
   EXPECT_EQ(tools->include, (Items{"a", "b"}));
   EXPECT_EQ(tools->exclude, (YAMLEntry::FlowList{Items{"c", "d e"}, 5, {6, 7}}));
-  EXPECT_EQ(docs.flowListField("available_tools"), (YAMLEntry::FlowList{Items{"x"}, 8, {}}));
-  EXPECT_EQ(docs.flowListField("missing"), YAMLEntry::FlowList{});
-  EXPECT_EQ(entry("mcp_servers:\n  docs:\n    cmd: x\n").toolsField(), YAMLEntry::ToolsField{});
+  EXPECT_EQ(test::accepted(docs.flowListField("available_tools")), (YAMLEntry::FlowList{Items{"x"}, 8, {}}));
+  EXPECT_EQ(test::accepted(docs.flowListField("missing")), YAMLEntry::FlowList{});
+  EXPECT_EQ(test::accepted(entry("mcp_servers:\n  docs:\n    cmd: x\n").toolsField()),
+            YAMLEntry::ToolsField{});
 
   const std::vector<std::pair<const char*, std::string>> unreadable = {
       {"value on the tools line", "mcp_servers:\n  docs:\n    tools: x\n"},
@@ -193,7 +216,7 @@ TEST(YAMLEntry, ReadsToolsBlocksAndListFields) {
   };
   for (const auto& [name, bad] : unreadable) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(entry(bad).toolsField(), std::nullopt);
+    EXPECT_EQ(test::accepted(entry(bad).toolsField()), std::nullopt);
   }
 }
 
@@ -280,7 +303,7 @@ TEST(YAMLEntry, SetsTheExcludeList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(entry(c.text).settingExclude(c.names), c.expected);
+    EXPECT_EQ(test::accepted(entry(c.text).settingExclude(c.names)), c.expected);
   }
 }
 
@@ -294,37 +317,39 @@ TEST(YAMLEntry, RefusesKeysWrittenTwice) {
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(YAMLEntry::make(text, "mcp_servers", "docs"));
-    EXPECT_EQ(YAMLSwitch::setEnabled(false, "docs", "mcp_servers", text), std::nullopt);
+    EXPECT_FALSE(test::accepted(YAMLEntry::make(text, "mcp_servers", "docs")));
+    EXPECT_EQ(test::accepted(YAMLSwitch::setEnabled(false, "docs", "mcp_servers", text)), std::nullopt);
   }
   const YAMLEntry tools =
       entry("mcp_servers:\n  docs:\n    tools:\n      exclude: [a]\n    tools:\n      exclude: [b]\n");
-  EXPECT_EQ(tools.toolsField(), std::nullopt);
-  EXPECT_EQ(tools.settingExclude({}), std::nullopt);
+  EXPECT_EQ(test::accepted(tools.toolsField()), std::nullopt);
+  EXPECT_EQ(test::accepted(tools.settingExclude({})), std::nullopt);
   const YAMLEntry excludes =
       entry("mcp_servers:\n  docs:\n    tools:\n      exclude: [a]\n      exclude: [b]\n");
-  EXPECT_EQ(excludes.toolsField()->exclude->items, Items{"b"}); // read as the later one
-  EXPECT_EQ(excludes.settingExclude({}), std::nullopt);
+  EXPECT_EQ(test::accepted(excludes.toolsField())->exclude->items, Items{"b"}); // read as the later one
+  EXPECT_EQ(test::accepted(excludes.settingExclude({})), std::nullopt);
   const YAMLEntry lists =
       entry("extensions:\n  docs:\n    available_tools: [a]\n    available_tools: [b]\n", "extensions");
-  EXPECT_EQ(lists.flowListField("available_tools"), std::nullopt);
-  EXPECT_EQ(lists.settingFlowList("available_tools", {"c"}), std::nullopt);
+  EXPECT_EQ(test::accepted(lists.flowListField("available_tools")), std::nullopt);
+  EXPECT_EQ(test::accepted(lists.settingFlowList("available_tools", {"c"})), std::nullopt);
 }
 
 TEST(YAMLEntry, SetsAFlowListField) {
   const std::string base = "extensions:\n  docs:\n    cmd: x\n";
-  EXPECT_EQ(entry(base, "extensions").settingFlowList("available_tools", {"a", "b"}),
+  EXPECT_EQ(test::accepted(entry(base, "extensions").settingFlowList("available_tools", {"a", "b"})),
             "extensions:\n  docs:\n    available_tools: [a, b]\n    cmd: x\n");
-  EXPECT_EQ(entry(base, "extensions").settingFlowList("available_tools", {}), base);
-  EXPECT_EQ(entry("extensions:\n  docs:\n    available_tools:  # k\n    - a  # one\n    - c\n    cmd: x\n",
-                  "extensions")
-                .settingFlowList("available_tools", {"a", "b"}),
-            "extensions:\n  docs:\n    available_tools: [a, b]  # k\n    cmd: x\n");
-  EXPECT_EQ(entry("extensions:\n  docs:\n    available_tools: [a]\n", "extensions")
-                .settingFlowList("available_tools", {}),
+  EXPECT_EQ(test::accepted(entry(base, "extensions").settingFlowList("available_tools", {})), base);
+  EXPECT_EQ(
+      test::accepted(
+          entry("extensions:\n  docs:\n    available_tools:  # k\n    - a  # one\n    - c\n    cmd: x\n",
+                "extensions")
+              .settingFlowList("available_tools", {"a", "b"})),
+      "extensions:\n  docs:\n    available_tools: [a, b]  # k\n    cmd: x\n");
+  EXPECT_EQ(test::accepted(entry("extensions:\n  docs:\n    available_tools: [a]\n", "extensions")
+                               .settingFlowList("available_tools", {})),
             "extensions:\n  docs:\n    available_tools: []\n");
-  EXPECT_EQ(entry("extensions:\n  docs:\n    available_tools: a\n", "extensions")
-                .settingFlowList("available_tools", {"b"}),
+  EXPECT_EQ(test::accepted(entry("extensions:\n  docs:\n    available_tools: a\n", "extensions")
+                               .settingFlowList("available_tools", {"b"})),
             std::nullopt);
 }
 
@@ -333,22 +358,23 @@ TEST(YAMLEntry, WritesOnlyListsThatReadBackAsWritten) {
   const Items quoted{"q\"uote", "back\\slash", "#x"};
   const YAMLEntry goose =
       entry("extensions:\n  docs:\n    cmd: x\n    available_tools: # never\n      - a\n", "extensions");
-  const auto listed = goose.settingFlowList("available_tools", quoted);
+  const auto listed = test::accepted(goose.settingFlowList("available_tools", quoted));
   ASSERT_TRUE(listed);
   EXPECT_EQ(*listed, "extensions:\n  docs:\n    cmd: x\n"
                      "    available_tools: [\"q\\\"uote\", \"back\\\\slash\", \"#x\"]  # never\n");
-  EXPECT_EQ(entry(*listed, "extensions").flowListField("available_tools")->items, quoted);
+  EXPECT_EQ(test::accepted(entry(*listed, "extensions").flowListField("available_tools"))->items, quoted);
 
   const YAMLEntry hermes =
       entry("mcp_servers:\n  docs:\n    cmd: x\n    tools:\n      exclude: [a]  # why\n");
-  const auto excluded = hermes.settingExclude(quoted);
+  const auto excluded = test::accepted(hermes.settingExclude(quoted));
   ASSERT_TRUE(excluded);
-  EXPECT_EQ(entry(*excluded).toolsField()->exclude->items, quoted);
+  EXPECT_EQ(test::accepted(entry(*excluded).toolsField())->exclude->items, quoted);
 }
 
 TEST(YAMLEntry, EditsHermesAndGooseConfigsOnlyOnTheListLines) {
   const std::string hermes = test::fixture("formats/hermes-config.yaml");
-  const auto hidden = entry(hermes, "mcp_servers", "filesystem").settingExclude({"write_file"});
+  const auto hidden =
+      test::accepted(entry(hermes, "mcp_servers", "filesystem").settingExclude({"write_file"}));
   ASSERT_TRUE(hidden);
   std::string expected = hermes;
   const std::string anchor = "  filesystem:\n";
@@ -360,7 +386,8 @@ TEST(YAMLEntry, EditsHermesAndGooseConfigsOnlyOnTheListLines) {
             YAMLBlock::Node::sequence({YAMLBlock::Node::scalar("write_file")}));
 
   const std::string goose = test::fixture("formats/goose-config.yaml");
-  const auto listed = entry(goose, "extensions", "github").settingFlowList("available_tools", {"search"});
+  const auto listed =
+      test::accepted(entry(goose, "extensions", "github").settingFlowList("available_tools", {"search"}));
   ASSERT_TRUE(listed);
   expected = goose;
   const std::string githubLine = "  github:\n";

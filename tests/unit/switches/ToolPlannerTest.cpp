@@ -110,6 +110,23 @@ TEST_F(ToolPlannerTest, GooseStartsFromTheEntrysOwnToolsAndFallsBackToTheGroups)
             "extensions:\n  github:\n    available_tools: [create_issue]\n    cmd: npx\n");
 }
 
+TEST_F(ToolPlannerTest, CodexWithAnAllowListShowsAToolByAllowingIt) {
+  files["/codex.toml"] = "[mcp_servers.github]\nenabled_tools = [\"search\"]\n";
+  const ServerConfig codex = config("reg:Codex:github", "github", "Codex", "/codex.toml");
+  EXPECT_EQ(ToolPlanner::hiddenTools({codex}, kTools, {}, kSettings, reader()),
+            (ToolPlanner::HiddenByConfig{{codex.id, {"create_issue"}}}));
+  const SwitchPlan showing = plan({codex}, {}, {"create_issue"});
+  ASSERT_EQ(showing.changes.size(), 1u);
+  EXPECT_EQ(showing.changes[0].after,
+            "[mcp_servers.github]\nenabled_tools = [\"search\", \"create_issue\"]\n");
+  EXPECT_EQ(showing.changes[0].what, "Back on the list of tools Codex may use.");
+  const SwitchPlan hiding = plan({codex}, {"search"});
+  ASSERT_EQ(hiding.changes.size(), 1u);
+  EXPECT_EQ(hiding.changes[0].after, "[mcp_servers.github]\nenabled_tools = []\n");
+  EXPECT_EQ(hiding.changes[0].what, "Leaves the list of tools Codex may use. A tool GitHub adds later stays "
+                                    "hidden in Codex until you show it.");
+}
+
 TEST_F(ToolPlannerTest, FailingFilesBecomeProblemsAndTheRestIsStillPlanned) {
   files["/oc.json"] = "{\"mcp\": {\"github\": {}}}";
   files["/grok.toml"] = "[mcp_servers.github]\n";
@@ -120,7 +137,8 @@ TEST_F(ToolPlannerTest, FailingFilesBecomeProblemsAndTheRestIsStillPlanned) {
   EXPECT_EQ(result.problems, (std::vector<std::string>{
                                  "OpenCode: its file uses the older layout, which has no setting for hiding "
                                  "single tools, so it is left alone.",
-                                 "Hermes: torvik can't change its file safely, so it is left alone."}));
+                                 "Hermes: torvik can't change its file safely, so it is left alone. It could "
+                                 "not read the file."}));
   ASSERT_EQ(result.changes.size(), 1u);
   EXPECT_EQ(result.changes[0].path, "/grok.toml");
   EXPECT_FALSE(result.turnOn); // hide and show both given: counts as hiding

@@ -19,7 +19,8 @@ std::string edit(const std::optional<std::string>& text,
                  const Names& show = {},
                  const std::vector<std::string>& tools = kTools) {
   const ToolSwitch::Edit result = ToolSwitch::edited(text, mechanism, "github", hide, show, tools);
-  EXPECT_TRUE(result.has_value()) << (result ? 0 : static_cast<int>(result.error()));
+  EXPECT_TRUE(result.has_value()) << (result ? std::string()
+                                             : result.error().refusal.value_or(EditRefusal{}).sentence());
   return result ? *result : std::string();
 }
 
@@ -30,7 +31,7 @@ ToolError failure(const std::optional<std::string>& text,
                   const std::vector<std::string>& tools = kTools) {
   const ToolSwitch::Edit result = ToolSwitch::edited(text, mechanism, "github", hide, show, tools);
   EXPECT_FALSE(result.has_value()) << *result;
-  return result ? ToolError::cannotEdit : result.error();
+  return result ? ToolError(ToolError::cannotEdit) : result.error();
 }
 
 std::optional<Names> hidden(const std::optional<std::string>& text, ToolMechanism mechanism) {
@@ -91,6 +92,83 @@ TEST(ToolSwitchEdit, TOMLListsChangeOneLine) {
   const std::string unended = "[mcp_servers.github]\r\ncommand = \"npx\"";
   EXPECT_EQ(edit(unended, ToolMechanism::grok, {"search"}),
             unended + "\r\n\r\n[disabled_mcp_tools]\r\ngithub = [\"search\"]\r\n");
+}
+
+TEST(ToolSwitchEdit, CodexReadsAnAllowListAsItsOnlyToolsAndEditsIt) {
+  const std::string head = "[mcp_servers.github]\ncommand = \"npx\"\n";
+  const std::string next = "\n[mcp_servers.other]\nenabled_tools = [\"search\"]\n";
+  struct Case {
+    const char* name;
+    std::string lists; ///< the lines of the server's table after `command`
+    Names hide;
+    Names show;
+    std::optional<Names> hiddenBefore;
+    std::string after; ///< the lines after the edit; "" for no change
+  };
+  const std::vector<Case> cases = {
+      {"a tool left out of the allow list is shown by adding it at the end",
+       "enabled_tools = [\"delete_repo\", \"search\"]  # only these\n",
+       {},
+       {"create_issue"},
+       Names{"create_issue"},
+       "enabled_tools = [\"delete_repo\", \"search\", \"create_issue\"]  # only these\n"},
+      {"a tool is hidden by taking it off the allow list", "enabled_tools = [\"search\", \"create_issue\"]\n",
+       Names{"search"}, Names{}, Names{"delete_repo"}, "enabled_tools = [\"create_issue\"]\n"},
+      {"the last allowed tool leaves an empty allow list, which still hides everything",
+       "enabled_tools = [\"search\"]\n",
+       {"search"},
+       {},
+       Names{"create_issue", "delete_repo"},
+       "enabled_tools = []\n"},
+      {"an empty allow list hides every tool",
+       "enabled_tools = []\n",
+       {},
+       {"search"},
+       Names(kTools.begin(), kTools.end()),
+       "enabled_tools = [\"search\"]\n"},
+      {"a tool on both lists is shown by taking it off the deny list",
+       "enabled_tools = [\"search\", \"create_issue\"]\nargs = []\ndisabled_tools = [\"create_issue\", "
+       "\"x\"]\n",
+       {},
+       {"create_issue"},
+       Names{"create_issue", "delete_repo", "x"},
+       "enabled_tools = [\"search\", \"create_issue\"]\nargs = []\ndisabled_tools = [\"x\"]\n"},
+      {"a denied tool the allow list leaves out goes on the one and off the other",
+       "disabled_tools = [\"delete_repo\"]\nenabled_tools = [\"search\"]\n",
+       {},
+       {"delete_repo"},
+       Names{"create_issue", "delete_repo"},
+       "enabled_tools = [\"search\", \"delete_repo\"]\n"},
+      {"hiding a tool the allow list leaves out changes nothing",
+       "enabled_tools = [\"search\"]\n",
+       {"delete_repo", "unlisted"},
+       {},
+       Names{"create_issue", "delete_repo"},
+       ""},
+      {"hiding and showing at once",
+       "enabled_tools = [\"search\", \"create_issue\"]\n",
+       {"search"},
+       {"delete_repo", "unlisted"},
+       Names{"delete_repo"},
+       "enabled_tools = [\"create_issue\", \"delete_repo\", \"unlisted\"]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = head + c.lists + next;
+    EXPECT_EQ(hidden(text, ToolMechanism::codex), c.hiddenBefore);
+    const std::string after = edit(text, ToolMechanism::codex, c.hide, c.show);
+    EXPECT_EQ(after, c.after.empty() ? text : head + c.after + next);
+    Names wanted = *c.hiddenBefore;
+    wanted.insert(c.hide.begin(), c.hide.end());
+    std::erase_if(wanted, [&](const std::string& name) { return c.show.contains(name); });
+    std::erase_if(wanted, [&](const std::string& name) { return name == "unlisted"; });
+    EXPECT_EQ(hidden(after, ToolMechanism::codex), wanted);
+  }
+  // An allow list torvik cannot read leaves the hidden tools unknown, and the entry unedited.
+  const std::string overLines = head + "enabled_tools = [\n  \"search\",\n]\n";
+  EXPECT_EQ(hidden(overLines, ToolMechanism::codex), std::nullopt);
+  EXPECT_EQ(failure(overLines, ToolMechanism::codex, {}, {"create_issue"}), ToolError::cannotEdit);
+  EXPECT_EQ(hidden(head + "enabled_tools = \"search\"\n", ToolMechanism::codex), std::nullopt);
 }
 
 TEST(ToolSwitchEdit, HermesKeepsAnExcludeListUnderTools) {
@@ -218,7 +296,7 @@ TEST(ToolSwitchDeny, RuleListsOfAnotherShapeAreLeftAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(failure(c.text, c.mechanism, {"search"}), c.error);
+    EXPECT_EQ(failure(c.text, c.mechanism, {"search"}).kind, c.error.kind);
   }
 }
 

@@ -1,0 +1,67 @@
+#include "switches/CheckRefusal.h"
+
+#include "switches/ConfigLines.h"
+#include "switches/JSONSpanEditor.h"
+#include "switches/JSONSpanText.h"
+#include "switches/StrictTOML.h"
+#include "switches/StrictYAML.h"
+
+#include <set>
+
+namespace torvik::CheckRefusal {
+
+namespace {
+
+std::optional<EditRefusal> strictRefusal(std::string_view text, Format format) {
+  switch (format) {
+  case Format::json:
+    return jsonRefusal(text);
+  case Format::toml:
+    return StrictTOML::refusal(text);
+  case Format::yaml:
+    return StrictYAML::refusal(text);
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+EditRefusal of(std::string_view before, std::string_view after, Format format) {
+  if (std::optional<EditRefusal> refusal = strictRefusal(before, format)) {
+    return *refusal;
+  }
+  EditRefusal refusal{EditRefusal::Kind::readsDifferently, {}, 0};
+  if (std::optional<EditRefusal> broken = strictRefusal(after, format)) {
+    refusal.line = broken->line;
+  }
+  return refusal;
+}
+
+std::optional<EditRefusal> jsonRefusal(std::string_view text) {
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  if (!root) {
+    return EditRefusal{EditRefusal::Kind::notJSON, {}, 0};
+  }
+  // Depth first on a stack of its own: a text may nest deeper than the call stack would take.
+  std::vector<const JSONSpan*> open{&*root};
+  while (!open.empty()) {
+    const JSONSpan* span = open.back();
+    open.pop_back();
+    std::set<std::string_view> keys;
+    for (const JSONSpan::Member& member : span->members) {
+      if (!keys.insert(member.key).second) {
+        const std::size_t byte = JSONSpanEditor::detail::byteOffsets(text, {member.keyStart}).front();
+        return refusalAt(EditRefusal::Kind::duplicateKey, member.key, ConfigLines::lineAt(text, byte));
+      }
+    }
+    for (auto member = span->members.rbegin(); member != span->members.rend(); ++member) {
+      open.push_back(&member->value);
+    }
+    for (auto element = span->elements.rbegin(); element != span->elements.rend(); ++element) {
+      open.push_back(&*element);
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace torvik::CheckRefusal

@@ -1,0 +1,472 @@
+#include "switches/ParkOutside.h"
+
+#include "discovery/JSONConfigShape.h"
+#include "discovery/ParkedEntries.h"
+#include "discovery/ServerSwitch.h"
+#include "switches/ConfigLines.h"
+#include "switches/JSONSpanEditor.h"
+#include "switches/JSONSpanText.h"
+#include "switches/ServerSwitchCheck.h"
+#include "switches/SwitchUndo.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_set>
+
+namespace torvik::ParkOutside {
+
+namespace {
+
+using ServerSwitch::SwitchError;
+
+/// Where a parked entry goes among the names placed so far: before the neighbour it had after it,
+/// else after the one it had before it; nothing while neither is placed.
+std::optional<std::size_t> slotFor(const std::vector<std::string>& names, const ParkedStore::Place& place) {
+  const auto find = [&names](const std::optional<std::string>& key) -> std::optional<std::size_t> {
+    const auto at = key ? std::find(names.begin(), names.end(), *key) : names.end();
+    return at == names.end() ? std::nullopt : std::optional(static_cast<std::size_t>(at - names.begin()));
+  };
+  if (const std::optional<std::size_t> next = find(place.before)) {
+    return *next;
+  }
+  if (const std::optional<std::size_t> previous = find(place.after)) {
+    return *previous + 1;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> keysOf(const JSONSpan& object) {
+  std::vector<std::string> keys;
+  keys.reserve(object.members.size());
+  for (const JSONSpan::Member& member : object.members) {
+    keys.push_back(member.key);
+  }
+  return keys;
+}
+
+/// The file's members next to the entry among `names` (which holds the entry), skipping the
+/// parked ones: the place the entry goes back to in the file as it is now.
+ParkedStore::Place inFile(const std::vector<std::string>& names,
+                          const std::vector<std::string>& fileKeys,
+                          const std::string& name) {
+  const std::unordered_set<std::string> present(fileKeys.begin(), fileKeys.end());
+  const auto inText = [&present](const std::string& key) { return present.contains(key); };
+  const auto at = std::find(names.begin(), names.end(), name);
+  ParkedStore::Place place;
+  for (auto it = at; it != names.begin();) {
+    if (inText(*--it)) {
+      place.after = *it;
+      break;
+    }
+  }
+  for (auto it = at == names.end() ? at : std::next(at); it != names.end(); ++it) {
+    if (inText(*it)) {
+      place.before = *it;
+      break;
+    }
+  }
+  return place;
+}
+
+/// The refusal of an object that declares the name twice, at the line of the second declaration.
+EditRefusal secondDeclaration(std::string_view text, const JSONSpan& servers, const std::string& name) {
+  const auto first = std::find_if(servers.members.begin(), servers.members.end(),
+                                  [&name](const JSONSpan::Member& member) { return member.key == name; });
+  const auto second = std::find_if(std::next(first), servers.members.end(),
+                                   [&name](const JSONSpan::Member& member) { return member.key == name; });
+  const std::size_t byte = JSONSpanEditor::detail::byteOffsets(text, {second->keyStart}).front();
+  return refusalAt(EditRefusal::Kind::duplicateKey, name, ConfigLines::lineAt(text, byte));
+}
+
+/// The first top-level object that declares the server as an object, if one does.
+std::optional<std::string> keyHolding(const JSONSpan& root, const std::string& name) {
+  for (const JSONSpan::Member& member : root.members) {
+    const JSONSpan::Member* declared = member.value.member(name);
+    if (declared != nullptr && declared->value.isObject()) {
+      return member.key;
+    }
+  }
+  return std::nullopt;
+}
+
+bool holdsComment(const ParkedStore::Lines& lines) {
+  for (const std::string* part : {&lines.lead, &lines.trail}) {
+    if (part->find("//") != std::string::npos || part->find("/*") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string recordWords(const std::string& storePath) {
+  return "torvik's record of the servers it turned off there, " + storePath + ",";
+}
+
+constexpr const char* kOffNote =
+    "Turning it on again puts it back, but the comments and spacing around it may "
+    "not come back exactly as they are.";
+constexpr const char* kOffPlaceNote =
+    "Turning it on again puts it back, but not in the same place among the servers.";
+constexpr const char* kOnSpacingNote =
+    "It goes back with the spacing torvik writes: the lines around it changed since it was turned off.";
+constexpr const char* kOnNote =
+    "The comments that stood beside it do not come back: the lines around it changed "
+    "since it was turned off.";
+
+/// True when cutting the entry put back out of `after` again gives `before` and the entry's text:
+/// byte for byte, or, where the entry went back as a member written next to its neighbours, with
+/// the same meaning (only the layout torvik wrote around it differs).
+bool offAgain(std::string_view before,
+              std::string_view after,
+              const std::string& key,
+              const std::string& name,
+              const std::string& raw,
+              const Parked& parked) {
+  const Expected<Cut, SwitchError> again = off(after, key, name, parked);
+  if (!again || again->entry.raw != raw) {
+    return false;
+  }
+  if (again->text == before) {
+    return true;
+  }
+  std::optional<nlohmann::json> was = ServerSwitch::jsonObject(before);
+  if (was && was->is_object() && !was->contains(key)) {
+    // The servers object that turning on wrote anew stays, empty.
+    (*was)[key] = nlohmann::json::object();
+  }
+  return was && was == ServerSwitch::jsonObject(again->text);
+}
+
+} // namespace
+
+std::vector<std::string> order(const std::vector<std::string>& fileKeys, const Parked& parked) {
+  // A config may hold thousands of servers and only a few parked ones.
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> names;
+  names.reserve(fileKeys.size() + parked.size());
+  for (const std::string& key : fileKeys) {
+    if (seen.insert(key).second) {
+      names.push_back(key);
+    }
+  }
+  std::vector<std::string> pending;
+  for (const auto& [name, entry] : parked) {
+    if (!seen.contains(name)) {
+      pending.push_back(name);
+    }
+  }
+  // Each pass places the entries whose neighbours are placed; one parked next to another that is
+  // parked too waits for it.
+  for (bool placed = true; placed && !pending.empty();) {
+    placed = false;
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (const std::optional<std::size_t> slot = slotFor(names, parked.at(*it).place)) {
+        names.insert(names.begin() + static_cast<std::ptrdiff_t>(*slot), *it);
+        it = pending.erase(it);
+        placed = true;
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const std::string& name : pending) {
+    if (!parked.at(name).place.after) {
+      names.insert(names.begin(), name);
+    } else {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+Expected<Cut, SwitchError>
+off(std::string_view text, const std::string& key, const std::string& name, const Parked& parked) {
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  const JSONSpan* servers = root ? root->value({key}) : nullptr;
+  const JSONSpan* entry = root ? root->value({key, name}) : nullptr;
+  if (servers == nullptr || !servers->isObject() || entry == nullptr || !entry->isObject()) {
+    if (const std::optional<std::string> elsewhere = root ? keyHolding(*root, name) : std::nullopt) {
+      return Unexpected(SwitchError::refusedFor("its file declares " + name + " under \"" + *elsewhere +
+                                                "\" rather than \"" + key + "\", so it is left alone."));
+    }
+    return ServerSwitch::noObjectAt(text, root, {key, name});
+  }
+  const std::vector<std::string> keys = keysOf(*servers);
+  if (std::count(keys.begin(), keys.end(), name) > 1) {
+    // The agent's reader keeps one of the two, and which one is not torvik's to guess.
+    return Unexpected(SwitchError::refused(secondDeclaration(text, *servers, name)));
+  }
+  // Its neighbours count the parked entries, so that servers turned on again in another order
+  // than they went off still come back in the order they stood.
+  const std::vector<std::string> names = order(keys, parked);
+  const auto at = std::find(names.begin(), names.end(), name);
+  ParkedStore::Place place;
+  if (at != names.begin()) {
+    place.after = *std::prev(at);
+  }
+  if (std::next(at) != names.end()) {
+    place.before = *std::next(at);
+  }
+  Expected<JSONSpanEditor::MemberCut, JSONSpanEditor::EditError> cut =
+      JSONSpanEditor::cutMember(text, *root, {key}, name);
+  if (!cut) {
+    return Unexpected(SwitchError::spanEditor(std::move(cut).error()));
+  }
+  ParkedStore::Lines lines{std::move(cut->lead), std::move(cut->trail)};
+  if (cut->left) {
+    // Its neighbours in the file as it is, parked ones not counted: the cut is undone only there.
+    const auto index = static_cast<std::size_t>(std::find(keys.begin(), keys.end(), name) - keys.begin());
+    lines.gap =
+        ParkedStore::Gap{std::move(*cut->left), index > 0 ? std::optional(keys[index - 1]) : std::nullopt,
+                         index + 1 < keys.size() ? std::optional(keys[index + 1]) : std::nullopt};
+  }
+  const bool keyOnce =
+      std::count_if(root->members.begin(), root->members.end(),
+                    [&key](const JSONSpan::Member& member) { return member.key == key; }) == 1;
+  return Cut{std::move(cut->text), {std::move(cut->valueText), std::move(place), std::move(lines)}, keyOnce};
+}
+
+namespace {
+
+/// The text with the entry put back: by its lines where they fit and `accept` takes the result,
+/// else as a member written next to its neighbours, again only when `accept` takes it.
+Expected<Put, SwitchError> putBack(std::string_view text,
+                                   const std::string& key,
+                                   const std::string& name,
+                                   const ParkedStore::Entry& entry,
+                                   const Parked& parked,
+                                   const std::function<bool(std::string_view)>& accept) {
+  const std::optional<nlohmann::json> value = ServerSwitch::jsonObject(entry.raw);
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  if (!value || !value->is_object()) {
+    return Unexpected(SwitchError::cannotEdit());
+  }
+  if (!root || !root->isObject()) {
+    return ServerSwitch::noObjectAt(text, root, {});
+  }
+  const auto taken = [&accept](JSONSpanEditor::Edited edited, bool linesBack) -> Expected<Put, SwitchError> {
+    if (!edited) {
+      return Unexpected(SwitchError::spanEditor(std::move(edited).error()));
+    }
+    if (!accept(*edited)) {
+      return Unexpected(SwitchError::failedCheck());
+    }
+    return Put{std::move(*edited), linesBack};
+  };
+  const JSONSpan::Member* servers = root->member(key);
+  if (servers == nullptr) {
+    const std::string object = "{" + JSONSpanEditor::quoted(name) + ": " + entry.raw + "}";
+    return taken(JSONSpanEditor::insertMember(text, {}, key, object), false);
+  }
+  if (!servers->value.isObject()) {
+    return ServerSwitch::noObjectAt(text, root, {key});
+  }
+  const std::vector<std::string> keys = keysOf(servers->value);
+  Parked all = parked;
+  all[name] = entry;
+  const ParkedStore::Place place = inFile(order(keys, all), keys, name);
+  if (const std::optional<ParkedStore::Lines>& lines = entry.lines) {
+    const std::optional<ParkedStore::Gap>& gap = lines->gap;
+    Expected<Put, SwitchError> put =
+        taken(gap ? JSONSpanEditor::putMemberBetween(text, *root, {key}, lines->lead, entry.raw, lines->trail,
+                                                     gap->text, gap->after, gap->before)
+                  : JSONSpanEditor::putMemberLines(text, *root, {key}, lines->lead, entry.raw, lines->trail,
+                                                   place.after, place.before),
+              true);
+    if (put) {
+      return put;
+    }
+    // Lines the file no longer fits (or a store edited by hand) still leave the entry itself.
+  }
+  return taken(JSONSpanEditor::insertMember(text, {key}, name, entry.raw, place.after, place.before), false);
+}
+
+} // namespace
+
+Expected<Put, SwitchError> on(std::string_view text,
+                              const std::string& key,
+                              const std::string& name,
+                              const ParkedStore::Entry& entry,
+                              const Parked& parked) {
+  return putBack(text, key, name, entry, parked, [&](std::string_view edited) {
+    return ServerSwitch::verify(text, edited, SwitchMechanism::parkOutside(key), name, true, entry.raw);
+  });
+}
+
+bool readsAs(std::string_view text,
+             const std::string& key,
+             const std::string& name,
+             const std::map<std::string, std::string>& parked,
+             bool turnOn) {
+  const std::optional<DiscoveredEntry> counted =
+      ParkedEntries::counted(JSONConfigShape::parse(text, true), parked, key, name);
+  if (!counted) {
+    // Discovery skips a file none of whose servers has a command or an address: an entry put
+    // back alone without one is not listed, but neither is it off.
+    return turnOn;
+  }
+  const auto marker = counted->entry.find(std::string(offMarkerKey));
+  const bool off = marker != counted->entry.end() && *marker == true;
+  return off != turnOn;
+}
+
+bool readsOnAgain(std::string_view text,
+                  const std::string& key,
+                  const std::string& name,
+                  const std::string& raw,
+                  const std::map<std::string, std::string>& parked) {
+  // The check of the edit read the text with discovery's own reader and found the entry under
+  // its key, where it counts before any other declaration: its own flags decide, so it is read
+  // alone. Only one without a command or address is listed or not as the rest of the file has
+  // one, and then the whole text is read.
+  const std::string alone =
+      "{" + JSONSpanEditor::quoted(key) + ": {" + JSONSpanEditor::quoted(name) + ": " + raw + "}}";
+  const std::optional<std::vector<DiscoveredEntry>> entries = JSONConfigShape::parse(alone, true);
+  if (!entries || entries->size() != 1) {
+    return readsAs(text, key, name, parked, true);
+  }
+  const auto marker = entries->front().entry.find(std::string(offMarkerKey));
+  return marker == entries->front().entry.end() || *marker != true;
+}
+
+PlannedStore::PlannedStore(const std::string& agent,
+                           const std::string& configPath,
+                           const std::filesystem::path& directory)
+    : m_storePath(ParkedStore::storePath(agent, directory).string()) {
+  ParkedStore::ReadResult contents = ParkedStore::read(agent, directory);
+  if (!contents) {
+    m_readable = false;
+  } else if (ParkedStore::recordsFile(*contents, configPath, directory)) {
+    m_entries = std::move(contents->servers);
+  } else if (!contents->servers.empty()) {
+    m_otherFile = contents->file;
+  }
+}
+
+PlannedStore::PlannedStore(std::string storePath, Parked entries)
+    : m_storePath(std::move(storePath)), m_entries(std::move(entries)) {}
+
+std::map<std::string, std::string> PlannedStore::raws() const {
+  std::map<std::string, std::string> raw;
+  for (const auto& [name, entry] : m_entries) {
+    raw.emplace(name, entry.raw);
+  }
+  return raw;
+}
+
+std::optional<SwitchError> PlannedStore::cannotStore() const {
+  if (const std::optional<SwitchError> why = unreadable()) {
+    return why;
+  }
+  if (m_otherFile) {
+    return SwitchError::refusedFor(recordWords(m_storePath) + " holds servers turned off in " + *m_otherFile +
+                                   ", so its file is left alone.");
+  }
+  return std::nullopt;
+}
+
+std::optional<SwitchError> PlannedStore::unreadable() const {
+  if (m_readable) {
+    return std::nullopt;
+  }
+  return SwitchError::refusedFor(recordWords(m_storePath) + " cannot be read, so its file is left alone.");
+}
+
+Expected<Planned, SwitchError> planOff(std::string_view text,
+                                       const std::string& agent,
+                                       const std::string& path,
+                                       const std::string& key,
+                                       const std::string& name,
+                                       PlannedStore& store) {
+  if (std::optional<SwitchError> why = store.cannotStore()) {
+    return Unexpected(std::move(*why));
+  }
+  Expected<Cut, SwitchError> cut = off(text, key, name, store.entries());
+  if (!cut) {
+    return Unexpected(std::move(cut).error());
+  }
+  store.store(name, cut->entry);
+  // Once its key is declared once and holds the name no more, discovery lists the parked entry,
+  // which counts before any declaration under another key; the file is read whole only else.
+  if (!cut->keyOnce && !readsAs(cut->text, key, name, store.raws(), false)) {
+    return Unexpected(SwitchError::refusedFor("its file would still read " + name +
+                                              " as on after this change, so it is left alone."));
+  }
+  Expected<std::optional<std::string>, SwitchError> note = undone(text, cut->text, key, name, store);
+  if (!note) {
+    return Unexpected(std::move(note).error());
+  }
+  ParkedStore::Entry& entry = cut->entry;
+  return Planned{std::move(cut->text),
+                 {agent, path, name, std::move(entry.raw), std::move(entry.place), std::move(entry.lines)},
+                 std::move(*note),
+                 std::nullopt};
+}
+
+Expected<Planned, SwitchError> planOn(std::string_view text,
+                                      const std::string& agent,
+                                      const std::string& path,
+                                      const std::string& key,
+                                      const std::string& name,
+                                      PlannedStore& store) {
+  const auto stored = store.entries().find(name);
+  if (stored == store.entries().end()) {
+    return Unexpected(
+        store.unreadable().value_or(SwitchError::refused({EditRefusal::Kind::notFound, name, 0})));
+  }
+  const ParkedStore::Entry entry = stored->second;
+  store.takeOut(name);
+  Expected<Put, SwitchError> put = on(text, key, name, entry, store.entries());
+  if (!put) {
+    return Unexpected(std::move(put).error());
+  }
+  if (!readsOnAgain(put->text, key, name, entry.raw, store.raws())) {
+    return Unexpected(SwitchError::refusedFor("its file would not read " + name +
+                                              " as on after this change, so it is left alone."));
+  }
+  // Turning it off again must give back the file as it is now, and the entry as the store keeps it.
+  if (!offAgain(text, put->text, key, name, entry.raw, store.entries())) {
+    return Unexpected(SwitchError::refused(SwitchUndo::notUndone(text, put->text, name)));
+  }
+  std::optional<std::string> note;
+  if (!put->linesBack && entry.lines) {
+    note = holdsComment(*entry.lines) ? kOnNote : kOnSpacingNote;
+  }
+  return Planned{std::move(put->text), {agent, path, name, std::nullopt, {}}, std::move(note), entry.raw};
+}
+
+Expected<std::optional<std::string>, SwitchError> undone(std::string_view before,
+                                                         std::string_view off,
+                                                         const std::string& key,
+                                                         const std::string& name,
+                                                         const PlannedStore& store) {
+  const SwitchError cannot = SwitchError::refusedFor(
+      "torvik could not put " + name + " back from its record afterwards, so its file is left alone.");
+  Parked others = store.entries();
+  const auto stored = others.find(name);
+  if (stored == others.end()) {
+    return Unexpected(cannot);
+  }
+  const ParkedStore::Entry entry = std::move(stored->second);
+  others.erase(stored);
+  // Usually the bytes come back as they were, which needs no further check: the text before was
+  // a file that held the entry.
+  if (putBack(off, key, name, entry, others, [&before](std::string_view back) { return back == before; })) {
+    return std::optional<std::string>();
+  }
+  const Expected<Put, SwitchError> put = on(off, key, name, entry, others);
+  std::map<std::string, std::string> raws;
+  for (const auto& [other, kept] : others) {
+    raws.emplace(other, kept.raw);
+  }
+  if (!put || !readsOnAgain(put->text, key, name, entry.raw, raws)) {
+    return Unexpected(cannot);
+  }
+  if (put->text == before) {
+    return std::optional<std::string>();
+  }
+  const auto keys = [&key](std::string_view text) { return JSONSpanEditor::memberKeys(text, {key}); };
+  return std::optional<std::string>(keys(put->text) == keys(before) ? kOffNote : kOffPlaceNote);
+}
+
+} // namespace torvik::ParkOutside

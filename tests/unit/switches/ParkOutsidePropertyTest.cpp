@@ -1,0 +1,141 @@
+// Random server files of the agents without an "off" flag, as people write them (comments above
+// and after entries, blank lines, one-line and spread-out entries, CRLF, tabs, trailing commas, a
+// byte-order mark): several servers turned off and on again in a random order come back as
+// support/ParkedRoundTrip.h says, and byte for byte wherever each entry stands on lines of its own.
+#include "FormatOracle.h"
+#include "support/ParkedRoundTrip.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace torvik::park_outside_property_test {
+namespace {
+
+/// Renders one random servers file.
+class ServersFileMaker {
+public:
+  explicit ServersFileMaker(std::mt19937& random) : m_random(random) {}
+
+  /// The file, and whether every entry stands on lines of its own with its comma right after it.
+  std::pair<std::string, bool> file(const std::string& key) {
+    m_lined = true;
+    m_break = chance(0.3) ? "\r\n" : "\n";
+    m_unit = chance(0.2) ? "\t" : chance(0.5) ? "  " : "    ";
+    const bool compact = chance(0.15);
+    std::string text = chance(0.1) ? "\xEF\xBB\xBF" : "";
+    if (chance(0.3)) {
+      text += "// my servers" + m_break;
+    }
+    if (compact) {
+      m_lined = false;
+      text += "{\"" + key + "\": {" + compactServers() + "}}";
+    } else {
+      text += "{" + m_break;
+      if (chance(0.4)) {
+        text += m_unit + "\"theme\": \"dark\"," + m_break;
+      }
+      text += m_unit + "\"" + key + "\": {" + (chance(0.2) ? " // servers" : "") + m_break;
+      text += servers(m_unit + m_unit);
+      text += m_unit + "}" + (chance(0.3) ? "," + m_break + m_unit + "\"inputs\": []" : "") + m_break + "}";
+    }
+    if (chance(0.7)) {
+      text += m_break;
+    }
+    return {text, m_lined};
+  }
+
+  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_random) < p; }
+  unsigned number() { return std::uniform_int_distribution<unsigned>(0, 1u << 30)(m_random); }
+
+private:
+  std::string name(int i) {
+    // One name written with an escape now and then: the line it stood on comes back as written.
+    if (i == 1 && chance(0.2)) {
+      return "\"d\\u006fcs\"";
+    }
+    return "\"s" + std::to_string(i) + "\"";
+  }
+
+  std::string value(const std::string& indent) {
+    if (chance(0.5)) {
+      return "{\"command\": \"npx\", \"args\": [\"-y\", \"x\"]}";
+    }
+    return "{" + m_break + indent + m_unit + "\"command\": \"uvx\"," + (chance(0.3) ? " // the runner" : "") +
+           m_break + indent + m_unit + "\"env\": {\"TOKEN\": \"t\"}" + m_break + indent + "}";
+  }
+
+  std::string servers(const std::string& indent) {
+    const int count = 1 + std::uniform_int_distribution<int>(0, 4)(m_random);
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      const bool last = i + 1 == count;
+      if (chance(0.2)) {
+        text += m_break; // a blank line
+      }
+      if (chance(0.4)) {
+        text += indent +
+                (chance(0.7) ? "// server " + std::to_string(i) + ", token in env" : "/* server */") +
+                m_break;
+      }
+      text += indent + name(i) + ": " + value(indent);
+      if (!last) {
+        if (chance(0.1)) {
+          m_lined = false; // a comma apart from its value
+          text += " ,";
+        } else {
+          text += ",";
+        }
+      } else if (chance(0.15)) {
+        m_lined = false; // a trailing comma
+        text += ",";
+      }
+      if (chance(0.3)) {
+        text += " // after " + std::to_string(i);
+      }
+      text += m_break;
+    }
+    if (chance(0.15)) {
+      text += indent + "// the end" + m_break;
+    }
+    return text;
+  }
+
+  std::string compactServers() {
+    const int count = 1 + std::uniform_int_distribution<int>(0, 3)(m_random);
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      text += (i > 0 ? ", " : "") + name(i) + ": {\"command\": \"x" + std::to_string(i) + "\"}";
+    }
+    return text;
+  }
+
+  std::mt19937& m_random;
+  std::string m_break;
+  std::string m_unit;
+  bool m_lined = true;
+};
+
+TEST(ParkOutsideProperty, ServersTurnedOffAndOnInAnyOrderComeBackAsTheyStood) {
+  const std::uint32_t seed = test::propertySeed();
+  SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
+  ServersFileMaker maker(random);
+  for (int round = 0; round < 400; ++round) {
+    const std::string key = maker.chance(0.3) ? "servers" : "mcpServers";
+    const auto [text, lined] = maker.file(key);
+    SCOPED_TRACE(text);
+    std::vector<std::string> servers = test::switchableServers(text, key, 5);
+    ASSERT_FALSE(servers.empty());
+    if (maker.chance(0.5)) {
+      std::shuffle(servers.begin(), servers.end(), random);
+    }
+    const test::ParkedTrip trip = test::parkedRoundTrip(text, key, servers, maker.number());
+    EXPECT_EQ(trip.fault, "");
+    EXPECT_EQ(trip.parked.size(), servers.size()) << "a plan was refused";
+    // Every layout the maker calls lined must be cut along its lines.
+    EXPECT_TRUE(!lined || trip.lined);
+  }
+}
+
+} // namespace
+} // namespace torvik::park_outside_property_test

@@ -1,0 +1,169 @@
+// The switch of the agents without an "off" flag: the order the servers stood in, the plans'
+// refusals and what their previews say will not come back.
+#include "switches/ParkOutside.h"
+
+#include "support/TempHome.h"
+#include "switches/ParkedStoreWrite.h"
+
+#include <gtest/gtest.h>
+
+namespace torvik::park_outside_test {
+namespace {
+
+using ParkedStore::Place;
+
+ParkedStore::Entry at(std::optional<std::string> after, std::optional<std::string> before) {
+  return {"{}", Place{std::move(after), std::move(before)}};
+}
+
+TEST(ParkOutside, TheOrderCountsParkedServersBetweenTheirNeighboursThroughOtherParkedOnes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> file;
+    ParkOutside::Parked parked;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"between its neighbours", {"a", "c"}, {{"b", at("a", "c")}}, {"a", "b", "c"}},
+      {"first and last",
+       {"b"},
+       {{"a", at(std::nullopt, "b")}, {"c", at("b", std::nullopt)}},
+       {"a", "b", "c"}},
+      {"next to one that is parked too",
+       {"d"},
+       {{"a", at(std::nullopt, "b")}, {"b", at("a", "c")}, {"c", at("b", "d")}},
+       {"a", "b", "c", "d"}},
+      {"a neighbour moved away: the one after it decides",
+       {"c", "a"},
+       {{"b", at("a", "c")}},
+       {"b", "c", "a"}},
+      {"only the one before is left", {"a", "z"}, {{"b", at("a", "gone")}}, {"a", "b", "z"}},
+      {"both gone: first goes first, others last",
+       {"m"},
+       {{"f", at(std::nullopt, "gone")}, {"l", at("gone", std::nullopt)}},
+       {"f", "m", "l"}},
+      {"a name the file holds twice counts once", {"a", "b", "a"}, {}, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParkOutside::order(c.file, c.parked), c.expected);
+  }
+}
+
+class ParkOutsidePlans : public ::testing::Test {
+protected:
+  test::TempHome home;
+  std::filesystem::path parked = home.paths().parkedDir();
+  std::string path = (home.path() / ".cursor/mcp.json").string();
+
+  Expected<ParkOutside::Planned, ServerSwitch::SwitchError> off(const std::string& text,
+                                                                const std::string& name = "docs") {
+    ParkOutside::PlannedStore store("Cursor", path, parked);
+    return ParkOutside::planOff(text, "Cursor", path, "mcpServers", name, store);
+  }
+};
+
+TEST_F(ParkOutsidePlans, RefusalsSayWhy) {
+  const std::string store = (parked / "cursor.json").string();
+  const std::string text = "{\"mcpServers\": {\"docs\": {\"command\": \"x\"}}}";
+  const auto refusedFor = [](std::string why) {
+    return ServerSwitch::SwitchError::refusedFor(std::move(why));
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::string> storeText;
+    std::string text;
+    ServerSwitch::SwitchError expected;
+  };
+  const std::vector<Case> cases = {
+      {"a store that is not JSON", "{\"file\": ", text,
+       refusedFor("torvik's record of the servers it turned off there, " + store +
+                  ", cannot be read, so its file is left alone.")},
+      {"a store of another file",
+       nlohmann::json{{"file", "/elsewhere/mcp.json"}, {"servers", {{"x", {{"raw", "{}"}}}}}}.dump(), text,
+       refusedFor("torvik's record of the servers it turned off there, " + store +
+                  ", holds servers turned off in /elsewhere/mcp.json, so its file is left alone.")},
+      {"a name under a key the agent does not read", std::nullopt,
+       "{\"mcpServers\": {}, \"servers\": {\"docs\": {\"command\": \"x\"}}}",
+       refusedFor(
+           "its file declares docs under \"servers\" rather than \"mcpServers\", so it is left alone.")},
+      {"a name declared twice", std::nullopt,
+       "{\"mcpServers\": {\"docs\": {\"command\": \"x\"}, \"docs\": {\"command\": \"y\"}}}",
+       ServerSwitch::SwitchError::refused({EditRefusal::Kind::duplicateKey, "docs", 1})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(store);
+    if (c.storeText) {
+      home.write(".local/share/torvik/parked/cursor.json", *c.storeText);
+    }
+    const auto planned = off(c.text);
+    ASSERT_FALSE(planned);
+    EXPECT_EQ(planned.error(), c.expected);
+  }
+}
+
+TEST_F(ParkOutsidePlans, ThePreviewOfOffSaysWhatTurningOnWouldNotGiveBack) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> note;
+  };
+  const std::vector<Case> cases = {
+      {"on lines of its own, comments and all",
+       "{\n  \"mcpServers\": {\n    // docs\n    \"docs\": {\"command\": "
+       "\"x\"}, // ours\n    \"a\": {\"command\": \"a\"}\n  }\n}\n",
+       std::nullopt},
+      {"on one line with others",
+       "{\"mcpServers\": {\"a\": {\"command\": \"a\"},\"docs\": {\"command\": \"x\"}}}", std::nullopt},
+      {"a comment beside it on a shared line",
+       "{\"mcpServers\": {\"a\": {\"command\": \"a\"}, /* c */ \"docs\": {}}}", std::nullopt},
+      {"a neighbour's name written twice",
+       "{\"mcpServers\": {\"a\": {\"command\": \"a\"}, \"docs\": {\"command\": \"x\"}, \"a\": {}}}",
+       "Turning it on again puts it back, but not in the same place among the servers."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto planned = off(c.text);
+    ASSERT_TRUE(planned) << planned.error().reason;
+    EXPECT_EQ(planned->note, c.note);
+  }
+}
+
+TEST_F(ParkOutsidePlans, TurningOnSaysWhatDoesNotComeBackAndRefusesAnEntryThatWouldReadOff) {
+  const auto on = [&](const std::string& text, const ParkedStore::Entry& entry) {
+    ParkedStore::Contents contents;
+    contents.file = path;
+    contents.servers["docs"] = entry;
+    EXPECT_TRUE(ParkedStore::save(contents, "Cursor", parked));
+    ParkOutside::PlannedStore store("Cursor", path, parked);
+    return ParkOutside::planOn(text, "Cursor", path, "mcpServers", "docs", store);
+  };
+  const std::string changed = "{\n  \"mcpServers\": {\"a\": {\"command\": \"a\"}}\n}\n";
+  const ParkedStore::Lines commented{"    // docs\n    \"docs\": ", " // ours\n"};
+  const auto lost = on(changed, {"{\"command\": \"x\"}", Place{"a", std::nullopt}, commented});
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(lost->text,
+            "{\n  \"mcpServers\": {\"a\": {\"command\": \"a\"}, \"docs\": {\"command\": \"x\"}}\n}\n");
+  EXPECT_EQ(lost->note,
+            "The comments that stood beside it do not come back: the lines around it changed since "
+            "it was turned off.");
+  const auto spaced =
+      on(changed, {"{\"command\": \"x\"}", Place{"a", std::nullopt}, ParkedStore::Lines{"  ", "\n"}});
+  ASSERT_TRUE(spaced);
+  EXPECT_EQ(
+      spaced->note,
+      "It goes back with the spacing torvik writes: the lines around it changed since it was turned off.");
+  // Stored by an older torvik, with no lines: nothing to say.
+  const auto plain = on(changed, {"{\"command\": \"x\"}", Place{"a", std::nullopt}});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->note, std::nullopt);
+
+  const auto off = on(changed, {"{\"command\": \"x\", \"disabled\": true}", Place{"a", std::nullopt}});
+  ASSERT_FALSE(off);
+  EXPECT_EQ(off.error(), ServerSwitch::SwitchError::refusedFor(
+                             "its file would not read docs as on after this change, so it is left alone."));
+}
+
+} // namespace
+} // namespace torvik::park_outside_test
