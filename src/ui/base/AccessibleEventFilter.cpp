@@ -10,10 +10,9 @@ namespace {
 // Qt keeps one handler of accessibility events for the process, on the thread of the views.
 Receiver g_receiver = nullptr;
 
-void filter(QAccessibleEvent* event) {
-  if (event == nullptr || !passes(*event)) {
-    return;
-  }
+void filter(QAccessibleEvent* event);
+
+void deliver(QAccessibleEvent* event) {
   if (g_receiver != nullptr) {
     g_receiver(event);
     return;
@@ -23,6 +22,24 @@ void filter(QAccessibleEvent* event) {
   QAccessible::installUpdateHandler(nullptr);
   QAccessible::updateAccessibility(event);
   QAccessible::installUpdateHandler(&filter);
+}
+
+void filter(QAccessibleEvent* event) {
+  if (event == nullptr || !passes(*event)) {
+    return;
+  }
+  deliver(event);
+  // Qt's AT-SPI bridge tells a screen reader of a state change only when it is of the checked,
+  // focused, enabled or active state: a change of selection (a tab chosen, a row selected) is
+  // told as the selection event, which it sends as the element's selected state.
+  if (event->type() == QAccessible::StateChanged &&
+      static_cast<const QAccessibleStateChangeEvent*>(event)->changedStates().selected) {
+    if (QAccessibleInterface* accessible = event->accessibleInterface();
+        accessible != nullptr && accessible->isValid()) {
+      QAccessibleEvent selection(accessible, QAccessible::Selection);
+      deliver(&selection);
+    }
+  }
 }
 
 } // namespace

@@ -49,4 +49,11 @@ QQuickItem* FocusChain::controlAfter(QQuickItem* item, QQuickItem* area) {
   return found != nullptr ? found : first;
 }
 
+void FocusChain::placeBefore(QQuickItem* item, QQuickItem* next) {
+  if (item != nullptr && next != nullptr && item != next && item->parentItem() != nullptr &&
+      item->parentItem() == next->parentItem()) {
+    item->stackBefore(next);
+  }
+}
+
 } // namespace torvik

@@ -22,6 +22,10 @@ public:
   /// or disabled, as a control that has just gone is, or `area` itself for the first control; one
   /// no longer inside `area` gives the first control.
   Q_INVOKABLE static QQuickItem* controlAfter(QQuickItem* item, QQuickItem* area);
+  /// Puts `item` just before its sibling `next` among their parent's children, which is where Tab
+  /// walks it (and where it is drawn, under `next`): for a view whose items are made out of order.
+  /// Nothing when the two are not siblings.
+  Q_INVOKABLE static void placeBefore(QQuickItem* item, QQuickItem* next);
 };
 
 } // namespace torvik

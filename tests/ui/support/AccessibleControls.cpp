@@ -108,6 +108,37 @@ void ScreenReaderListener::read(QAccessibleEvent& event) {
   if (focusGained) {
     m_focus.append(roleAndName(*accessible));
   }
+  tell(event, *accessible);
+}
+
+void ScreenReaderListener::tell(QAccessibleEvent& event, QAccessibleInterface& accessible) {
+  const QString source = roleAndName(accessible);
+  switch (event.type()) {
+  case QAccessible::Focus:
+    m_told.append(QStringLiteral("focus ") + source);
+    break;
+  case QAccessible::Selection:
+  case QAccessible::SelectionAdd:
+  case QAccessible::SelectionRemove:
+    m_told.append(QStringLiteral("selected ") + source + QStringLiteral(" = ") +
+                  QString::number(accessible.state().selected ? 1 : 0));
+    break;
+  case QAccessible::DescriptionChanged:
+    m_told.append(QStringLiteral("description ") + source + QStringLiteral(" = ") +
+                  accessible.text(QAccessible::Description));
+    break;
+  case QAccessible::NameChanged:
+    m_told.append(QStringLiteral("name ") + source);
+    break;
+  case QAccessible::ValueChanged: {
+    QAccessibleValueInterface* value = accessible.valueInterface();
+    m_told.append(QStringLiteral("value ") + source + QStringLiteral(" = ") +
+                  (value != nullptr ? value->currentValue().toString() : QString()));
+    break;
+  }
+  default:
+    break;
+  }
 }
 
 QAccessibleInterface* accessibleOf(QQuickItem* item) {

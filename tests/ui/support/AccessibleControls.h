@@ -29,13 +29,20 @@ public:
   /// "role|name" of each accessible announced as taking the keyboard (a focus event, or a state
   /// change to focused), oldest first.
   QStringList focusAnnounced() const { return m_focus; }
+  /// What a screen reader is told and says of it, oldest first, one entry an event:
+  /// "focus role|name", "selected role|name = 1" (a selection change: the element's selected state
+  /// after it), "description role|name = text", "name role|name" and "value role|name = value".
+  /// Other events are left out.
+  QStringList told() const { return m_told; }
 
 private:
   static void hear(QAccessibleEvent* event);
   void read(QAccessibleEvent& event);
+  void tell(QAccessibleEvent& event, QAccessibleInterface& accessible);
 
   int m_heard = 0;
   QStringList m_focus;
+  QStringList m_told;
 };
 
 /// "role|name" of an accessible, as `ScreenReaderListener::focusAnnounced` and a screen reader say
