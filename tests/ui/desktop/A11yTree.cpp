@@ -21,8 +21,9 @@
 //   torvik-a11y listen [<log>]       listens as a screen reader does from its start until it is
 //                                    stopped: turns the session's screen reader on, registers with
 //                                    the registry for the events a screen reader takes, and asks
-//                                    each focus and state change's accessible its role and name;
-//                                    writes them to <log>, one a line: event, detail, role|name
+//                                    each focus, state and property change's accessible its role
+//                                    and name; writes them to <log>, one a line: event, detail,
+//                                    role|name, and for a new description or value " = " and it
 //   A name ending in "*" matches every name that starts with what comes before it. "<role>|<name>"
 //   names only an accessible of that role, as the dump writes it ("page tab|General").
 // Exits with 1 when torvik or the accessible is not found, 2 on a usage error. TORVIK_A11Y_APP names
@@ -218,8 +219,32 @@ const ScreenReaderEvent kScreenReaderEvents[] = {
     {"object:state-changed:", "org.a11y.atspi.Event.Object", "StateChanged", true, true},
     {"object:children-changed:", "org.a11y.atspi.Event.Object", "ChildrenChanged", true, false},
     {"focus:", "org.a11y.atspi.Event.Focus", "Focus", false, true},
-    {"object:property-change:", "org.a11y.atspi.Event.Object", "PropertyChange", true, false},
+    {"object:property-change:", "org.a11y.atspi.Event.Object", "PropertyChange", true, true},
 };
+
+/// What a property change made the accessible say, as a screen reader reads it when the change
+/// comes: " = " and its new description or value; nothing for another property.
+QString changedTo(QDBusConnection& bus, const Ref& ref, const QString& property) {
+  QString interface;
+  QString name;
+  if (property == QStringLiteral("accessible-description")) {
+    interface = kAccessible;
+    name = QStringLiteral("Description");
+  } else if (property == QStringLiteral("accessible-value")) {
+    interface = QStringLiteral("org.a11y.atspi.Value");
+    name = QStringLiteral("CurrentValue");
+  } else {
+    return {};
+  }
+  const QDBusMessage reply = call(bus, ref, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                  QStringLiteral("Get"), {interface, name});
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    return {};
+  }
+  const QVariant value = reply.arguments().at(0).value<QDBusVariant>().variant();
+  return QStringLiteral(" = ") +
+         (value.typeId() == QMetaType::Double ? QString::number(value.toDouble()) : value.toString());
+}
 
 /// Hears the events of every application on the accessibility bus, as a screen reader does, and
 /// asks the accessible of each focus and state change its role and name, as a screen reader does
@@ -262,6 +287,9 @@ public Q_SLOTS:
     if (kind->saysItsSource) {
       const Ref ref{message.service(), message.path()};
       source = role(m_bus, ref) + QLatin1Char('|') + name(m_bus, ref);
+      if (message.member() == QLatin1String("PropertyChange")) {
+        source += changedTo(m_bus, ref, arguments.value(0).toString());
+      }
       source.replace(QLatin1Char('\n'), QLatin1Char(' '));
     } else {
       source = message.path();

@@ -35,6 +35,10 @@ Item {
         restoreMode: Binding.RestoreNone
     }
 
+    /// The agent's header or one of its servers became the selected row: what a screen reader
+    /// says of it.
+    signal spokeSelection(string spoken)
+
     objectName: "agentRow:" + (fields.label || "")
     implicitHeight: header.height + openFraction * openHeight
     height: implicitHeight
@@ -127,6 +131,9 @@ Item {
         current: !!row.fields.isSelected && row.listHasKeyboard
         actionNames: ["Press"]
         onActionTriggered: row.panel.perform("toggleAgent", row.fields.label)
+        readonly property string spokenWhenSelected: row.fields.isSelected ? header.Accessible.name : ""
+        onSpokenWhenSelectedChanged: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
+        Component.onCompleted: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
 
         Rectangle {
             anchors.fill: parent
@@ -239,12 +246,16 @@ Item {
                 // The open agent's servers: a closing row no longer lists them.
                 model: row.isOpen && row.panel ? row.panel.openAgentRows : null
                 delegate: AgentServerRow {
+                    id: serverRow
                     required property var model
+                    readonly property string spokenWhenSelected: model.isSelected ? serverRow.Accessible.name : ""
                     width: parent ? parent.width : 0
                     fields: model
                     current: !!model.isSelected && row.listHasKeyboard
                     panel: row.panel
                     theme: row.theme
+                    onSpokenWhenSelectedChanged: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
+                    Component.onCompleted: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
                 }
             }
             ShowMoreRow {

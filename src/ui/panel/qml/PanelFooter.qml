@@ -27,6 +27,13 @@ Rectangle {
     readonly property var attentionTint: view.worstRank === 0 ? theme.statusBroken
                                         : (view.worstRank === 1 || view.worstRank === 2) ? theme.statusDegraded : null
 
+    /// "Undo hide" has the keyboard.
+    readonly property bool undoHasKeyboard: undoHide.activeFocus
+    function focusUndoHide() {
+        if (undoHide.visible)
+            undoHide.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     objectName: "footer"
     height: 30
     color: theme.chromeFill
@@ -38,6 +45,7 @@ Rectangle {
         spacing: 4
 
         FooterTextButton {
+            id: undoHide
             objectName: "undoHide"
             visible: (footer.view.undoHideName || "") !== ""
             title: "Undo hide"
@@ -157,7 +165,9 @@ Rectangle {
             id: appMenuButton
             objectName: "appMenuButton"
             systemImage: "gearshape"
-            title: "Settings, updates and Quit"
+            // No updater on this desktop (the package manager updates torvik): the menu holds
+            // settings and quit.
+            title: "Settings and Quit"
             theme: footer.theme
             onClicked: appMenu.show()
         }
