@@ -49,6 +49,23 @@ std::vector<ServerConfig> midWriteSurvivors(const std::vector<ServerConfig>& pre
   return survivors;
 }
 
+std::optional<Date>
+holdEnd(const std::vector<ServerConfig>& survivors, Date now, const ModifiedDate& modified) {
+  std::optional<Date> end;
+  std::unordered_set<std::string> seen;
+  for (const auto& config : survivors) {
+    if (!seen.insert(config.source.path).second) {
+      continue;
+    }
+    const std::optional<Date> date = modified ? modified(config.source.path) : std::nullopt;
+    const Date fileEnd = date ? *date + kMidWriteWindow : now;
+    if (!end || fileEnd < *end) {
+      end = fileEnd;
+    }
+  }
+  return end;
+}
+
 std::set<std::string> stillAllowed(const std::set<std::string>& paths,
                                    const std::map<std::string, std::string>& prints,
                                    const std::map<std::string, std::string>& now) {

@@ -19,6 +19,10 @@ namespace torvik::ConfigIntake {
 /// A file modified more recently than this may be half written.
 inline constexpr std::chrono::seconds kMidWriteWindow{10};
 
+/// The wait for the end of a hold is at least this long, and looks again after at most the other.
+inline constexpr std::chrono::milliseconds kShortestHoldWait{100};
+inline constexpr std::chrono::milliseconds kLongestHoldWait{60'000};
+
 /// A path's modification date, or nothing when its attributes cannot be read.
 using ModifiedDate = std::function<std::optional<Date>(const std::string& path)>;
 
@@ -33,6 +37,12 @@ std::vector<ServerConfig> midWriteSurvivors(const std::vector<ServerConfig>& pre
                                             const std::vector<ServerConfig>& found,
                                             Date now,
                                             const ModifiedDate& modified);
+
+/// When the files that `survivors` were kept for stop counting as being written: the earliest of
+/// their modification dates plus 10 s; `now` for a file whose date cannot be read any more.
+/// Nothing when nothing was kept. The intake at that time lets their entries go.
+std::optional<Date>
+holdEnd(const std::vector<ServerConfig>& survivors, Date now, const ModifiedDate& modified);
 
 /// The allowed paths whose approval still holds: no fingerprint recorded at all or for the path,
 /// or the recorded one equals the current one.

@@ -316,6 +316,12 @@ private:
   void take(ConfigList configs, std::stop_token stop, Done done);
   void finishTake(const ConfigList& configs);
   void updateWatchedFiles();
+  /// Reads the watched files again (the agents' files and the allowed scanned ones, without the
+  /// yul agent) and takes them in.
+  void rereadWatchedFiles(std::stop_token stop, Done done);
+  /// Reads the files again, in the check slot, when the hold of entries kept for a file being
+  /// written ends; nothing held: no read. Replaces the wait of an earlier intake.
+  void scheduleHoldEnd(std::optional<Date> end);
 
   // Desktop apps (HealthMonitorHostApps.cpp).
   CheckProbe checkProbe() const;
@@ -401,6 +407,7 @@ private:
   std::vector<std::string> m_knownScanFiles;
   bool m_hasStarted = false;
   std::vector<std::string> m_watchedFiles;
+  std::optional<Loop::TimerId> m_holdTimer; ///< reads the files again when a hold ends
 
   ProbeSlot m_slot;
   std::unique_ptr<HostAppWatch> m_launchWatch; ///< made once some group may wait for an app

@@ -9,6 +9,8 @@
 #include "model/AppPreferences.h"
 #include "model/NormalizedName.h"
 
+#include <algorithm>
+
 namespace torvik {
 
 namespace Keys = AppPreferences::Keys;
@@ -51,6 +53,7 @@ void HealthMonitor::take(ConfigList found, std::stop_token stop, Done done) {
   ConfigList configs = std::move(found);
   const ConfigList survivors = ConfigIntake::midWriteSurvivors(previous, configs, now(), modified);
   configs.insert(configs.end(), survivors.begin(), survivors.end());
+  scheduleHoldEnd(ConfigIntake::holdEnd(survivors, now(), modified));
 
   UserDefaults& store = *m_defaults;
   if (m_seedsScanFiles) {
@@ -146,36 +149,63 @@ void HealthMonitor::configFilesChanged(Done done) {
     runInSlot(
         false,
         [this](std::stop_token stop, Done ended) {
-          auto check = [this, stop, ended = std::move(ended)]() mutable {
+          rereadWatchedFiles(stop, [this, stop, ended = std::move(ended)]() mutable {
             runProbeCycle(false, true, stop, std::move(ended));
-          };
-          if (!m_ops.readWatchedFiles) {
-            reloadConfigs(false, stop, std::move(check));
-            return;
-          }
-          // The yul agent is not asked again here: its entries stay as they were.
-          ConfigList kept;
-          for (const auto& snapshot : m_servers) {
-            if (snapshot.config.source.label == "yul") {
-              kept.push_back(snapshot.config);
-            }
-          }
-          inBackground(
-              [read = m_ops.readWatchedFiles, files = m_knownScanFiles, stop](std::stop_token) {
-                return read(files, stop);
-              },
-              [this, kept = std::move(kept), stop, check = std::move(check)](ConfigList fresh) mutable {
-                fresh.insert(fresh.end(), kept.begin(), kept.end());
-                // Like every reload: the change may only hide or show tools, and the check that
-                // follows runs (and reads them) only when an entry is new.
-                take(std::move(fresh), stop, [this, check = std::move(check)]() mutable {
-                  refreshHiddenTools();
-                  check();
-                });
-              });
+          });
         },
         std::move(finish));
   });
+}
+
+void HealthMonitor::rereadWatchedFiles(std::stop_token stop, Done done) {
+  if (!m_ops.readWatchedFiles) {
+    reloadConfigs(false, stop, std::move(done));
+    return;
+  }
+  // The yul agent is not asked again here: its entries stay as they were.
+  ConfigList kept;
+  for (const auto& snapshot : m_servers) {
+    if (snapshot.config.source.label == "yul") {
+      kept.push_back(snapshot.config);
+    }
+  }
+  inBackground([read = m_ops.readWatchedFiles, files = m_knownScanFiles,
+                stop](std::stop_token) { return read(files, stop); },
+               [this, kept = std::move(kept), stop, done = std::move(done)](ConfigList fresh) mutable {
+                 fresh.insert(fresh.end(), kept.begin(), kept.end());
+                 // Like every reload: the change may only hide or show tools, and a check that follows
+                 // runs (and reads them) only when an entry is new.
+                 take(std::move(fresh), stop, [this, done = std::move(done)] {
+                   refreshHiddenTools();
+                   done();
+                 });
+               });
+}
+
+void HealthMonitor::scheduleHoldEnd(std::optional<Date> end) {
+  if (m_holdTimer) {
+    m_loop.cancel(*m_holdTimer);
+    m_holdTimer.reset();
+  }
+  if (!end || m_stopped) {
+    return;
+  }
+  // The files are read again when the hold ends, so a file left half written loses its servers
+  // then, not at the next check. Never sooner than a moment, so a wall clock that disagrees
+  // with the loop's cannot make this spin, nor later than a while: a later intake that still
+  // finds the files being written waits again.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*end - now());
+  const auto delay = std::clamp<std::chrono::milliseconds>(left, ConfigIntake::kShortestHoldWait,
+                                                           ConfigIntake::kLongestHoldWait);
+  m_holdTimer = m_loop.after(
+      delay, guarded([this] {
+        m_holdTimer.reset();
+        m_slot.awaitFree([this](bool) {
+          runInSlot(false,
+                    [this](std::stop_token stop, Done ended) { rereadWatchedFiles(stop, std::move(ended)); },
+                    {});
+        });
+      }));
 }
 
 bool HealthMonitor::allowScanFiles(std::string_view groupName) {

@@ -142,6 +142,7 @@ void HealthMonitor::stop() {
   if (m_timerRunning || m_tickTimer.isWaiting()) {
     restartTimer(); // with m_stopped set: ends the loop and starts none
   }
+  scheduleHoldEnd(std::nullopt); // no more reads when a hold ends
   if (const Task& running = m_slot.current()) {
     running->cancel();
   }

@@ -2,6 +2,7 @@
 
 #include "discovery/ConfigVariables.h"
 #include "masking/SecretMask.h"
+#include "model/SecretMaskConfig.h"
 
 namespace torvik::ProbeServer {
 
@@ -60,12 +61,9 @@ probe(const ServerConfig& config, bool fetchTools, const Services& services, std
     }
   }
   if (result.failureReason) {
-    std::vector<std::string> known = SecretMask::knownSecrets(ready.env, ready.headers);
-    if (ready.url) {
-      const auto fromURL = SecretMask::urlSecrets(*ready.url);
-      known.insert(known.end(), fromURL.begin(), fromURL.end());
-    }
-    result.failureReason = SecretMask::scrub(*result.failureReason, known);
+    // Masked with what the entry holds once its variables are filled in: the server may quote
+    // any of it, the arguments it was started with included.
+    result.failureReason = SecretMask::scrub(*result.failureReason, SecretMask::knownSecrets(ready));
   }
   return result;
 }

@@ -96,8 +96,8 @@ ServerGroup assembleGroup(const std::string& key,
   std::vector<Name> names;
   std::vector<HealthState> states;
   std::vector<Differs::Entry> compared;
-  const ServerSnapshot* healthyWithTools = nullptr;
-  const ServerSnapshot* longestTools = nullptr;
+  const Member* healthyWithTools = nullptr;
+  const Member* longestTools = nullptr;
   bool declaredByClaudeCode = false;
 
   for (const auto& member : members) {
@@ -111,10 +111,10 @@ ServerGroup assembleGroup(const std::string& key,
       group.sourceLabels.push_back(facts.label);
     }
     if (!healthyWithTools && snapshot.state == HealthState::healthy) {
-      healthyWithTools = &snapshot;
+      healthyWithTools = &member;
     }
-    if (!longestTools || snapshot.tools.size() > longestTools->tools.size()) {
-      longestTools = &snapshot;
+    if (!longestTools || snapshot.tools.size() > longestTools->snapshot->tools.size()) {
+      longestTools = &member;
     }
     const std::string reason = !snapshot.failureReason ? std::string()
                                : member.remembered     ? memo.scrubbed(config, facts, *snapshot.failureReason)
@@ -134,9 +134,14 @@ ServerGroup assembleGroup(const std::string& key,
 
   group.name = representativeName(names);
   group.state = aggregateState(states);
-  const ServerSnapshot* toolSource = healthyWithTools ? healthyWithTools : longestTools;
-  if (toolSource) {
-    group.tools = toolSource->tools;
+  if (const Member* toolSource = healthyWithTools ? healthyWithTools : longestTools) {
+    group.tools = toolSource->snapshot->tools;
+    // The descriptions are the server's own words, which may quote what its entry keeps secret.
+    if (const auto& known = toolSource->facts->known; !known.empty()) {
+      for (MCPToolInfo& tool : group.tools) {
+        tool.description = SecretMask::maskKnown(tool.description, known);
+      }
+    }
   }
   group.variantCount = static_cast<int64_t>(members.size());
 

@@ -38,21 +38,40 @@ struct Proxy {
   LockedHandle* output = nullptr;
   sigset_t stopSignals{};
 
+  // How far the process is on its way out.
+  enum class Ending {
+    none,
+    inputEnded, // the agent's input ended and the child is given its time: a signal still decides
+    decided,    // one of the three ways out has taken charge
+  };
+
   std::mutex lock;
   std::condition_variable changed;
-  bool ending = false;     // one of the three ways out has taken charge
+  Ending ending = Ending::none;
   bool childEnded = false; // seen by the watcher
   std::optional<Termination> childEnd;
   bool readerDone = false; // the server's last output reached the agent
 
   // The first of end of input, the child's end and a signal to get here decides how the process
-  // ends; the others stand aside.
-  bool claimEnding() {
+  // ends; the others stand aside. The end of input only decides once the child has had its time,
+  // so a signal that comes with it, or while the child is given its time, still wins: it was
+  // sent before the proxy had any reason to end. `overInput` takes charge during that time too.
+  bool claimEnding(bool overInput) {
     std::lock_guard guard(lock);
-    if (ending) {
+    if (ending == Ending::decided || (ending == Ending::inputEnded && !overInput)) {
       return false;
     }
-    ending = true;
+    ending = Ending::decided;
+    return true;
+  }
+
+  // The agent's input ended first: the end of input waits for the child, and decides after that.
+  bool claimInputEnd() {
+    std::lock_guard guard(lock);
+    if (ending != Ending::none) {
+      return false;
+    }
+    ending = Ending::inputEnded;
     return true;
   }
 
@@ -158,8 +177,8 @@ void* watchChild(void* argument) {
     proxy.childEnd = proxy.child.termination(); // nothing when it cannot be read: not a normal exit
   }
   proxy.changed.notify_all();
-  if (!proxy.claimEnding()) {
-    return nullptr;
+  if (!proxy.claimEnding(false)) {
+    return nullptr; // decided already, or the end of input, which waits for this, decides
   }
   proxy.waitFor(2000ms, [&proxy] { return proxy.readerDone; });
   endProcess(statusOf(proxy.childEnd));
@@ -173,7 +192,7 @@ void* takeSignals(void* argument) {
     if (::sigwait(&proxy.stopSignals, &signal) != 0) {
       continue;
     }
-    if (proxy.claimEnding()) {
+    if (proxy.claimEnding(true)) {
       stopGroup(proxy.pid);
       endProcess(128 + signal);
     }
@@ -194,11 +213,15 @@ bool startThread(void* (*body)(void*), Proxy& proxy, std::size_t stackSize) {
 }
 
 [[noreturn]] void endOfInput(Proxy& proxy) {
-  if (!proxy.claimEnding()) {
+  if (!proxy.claimInputEnd()) {
     standAside(proxy);
   }
   proxy.childInput.close(); // the server sees the end of its input; an error changes nothing
-  if (!proxy.waitFor(3000ms, [&proxy] { return proxy.childEnded; })) {
+  const bool exited = proxy.waitFor(3000ms, [&proxy] { return proxy.childEnded; });
+  if (!proxy.claimEnding(true)) {
+    standAside(proxy); // a signal came meanwhile and ends the process
+  }
+  if (!exited) {
     stopGroup(proxy.pid);
   }
   proxy.waitFor(1000ms, [&proxy] { return proxy.readerDone; });

@@ -1,9 +1,9 @@
 #include "masking/SecretMask.h"
 
+#include "masking/SecretMaskHidden.h"
 #include "masking/SecretMaskPatterns.h"
 #include "masking/SecretMaskTokens.h"
 #include "platform/Regex.h"
-#include "platform/URLComponents.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -13,15 +13,24 @@ namespace torvik::SecretMask {
 
 namespace {
 
-using detail::characterCount;
-using detail::isMixedWord;
+using detail::Hidden;
+using detail::hide;
+using detail::holds;
 using detail::isUsableKnownValue;
+using detail::maskKnownValues;
+using detail::usableLongestFirst;
 
 constexpr std::array<std::string_view, 14> kSecretWords = {
     "key",    "token",      "secret", "password", "passwd",  "pwd",       "auth",
     "bearer", "credential", "cookie", "session",  "private", "signature", "access"};
 
 constexpr std::array<std::string_view, 3> kHeaderFlags = {"header", "headers", "h"};
+
+// Quoted output is cut to a length and ends in an ellipsis there. A known value that the cut
+// split is no longer found whole, so a beginning of one (three characters or more) that stands
+// right before an ellipsis is masked too.
+constexpr std::string_view kEllipsis = "\u2026";
+constexpr std::size_t kShortestCutSecret = 3;
 
 // The text rebuilt from its unmatched stretches and each match's replacement.
 template <typename Replace>
@@ -39,10 +48,6 @@ std::string rebuilt(const std::string& text, const std::vector<Regex::Match>& ma
   }
   out.append(text, copied, std::string::npos);
   return out;
-}
-
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
 }
 
 std::string_view trimmedOf(std::string_view text, char c) {
@@ -66,114 +71,46 @@ std::string_view trimmedBlanks(std::string_view text) {
   return text;
 }
 
-// The usable known values, longest first; equal lengths keep their given order.
-std::vector<std::string> usableLongestFirst(const std::vector<std::string>& known) {
-  std::vector<std::pair<std::size_t, std::string>> sized;
-  for (const auto& value : known) {
-    if (isUsableKnownValue(value)) {
-      sized.emplace_back(characterCount(value), value);
-    }
-  }
-  std::stable_sort(sized.begin(), sized.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<std::string> values;
-  values.reserve(sized.size());
-  for (auto& entry : sized) {
-    values.push_back(std::move(entry.second));
-  }
-  return values;
-}
-
-// Every non-overlapping occurrence, left to right, on the text as it was before this value.
-std::string replaceEvery(const std::string& text, std::string_view value) {
-  std::size_t at = text.find(value);
-  if (at == std::string::npos) {
-    return text;
-  }
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  while (at != std::string::npos) {
-    out.append(text, copied, at - copied);
-    out += dots;
-    copied = at + value.size();
-    at = text.find(value, copied);
-  }
-  out.append(text, copied, std::string::npos);
-  return out;
-}
-
-std::string maskKnownValues(std::string text, const std::vector<std::string>& usable) {
-  for (const auto& value : usable) {
-    text = replaceEvery(text, value);
-  }
-  return text;
-}
-
 std::string_view slice(std::string_view text, const Regex::Range& range) {
   return text.substr(range.begin, range.size());
 }
 
-// A path segment that reads as a credential, or that holds a known secret.
-bool isSecretSegment(std::string_view segment, const std::vector<std::string>& usableKnown) {
-  if (looksLikeToken(segment)) {
-    return true;
-  }
-  const std::size_t count = characterCount(segment);
-  if (count >= 10 && isMixedWord(segment)) {
-    return true;
-  }
-  if (count >= 16) {
-    std::string letters;
-    for (char c : segment) {
-      if (c != '-' && c != '_') {
-        letters += c;
+bool isBlankByte(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Where the longest beginning of a usable value starts that ends at `end` and is not the whole
+// value, looking back no further than `from`; nothing when none is long enough.
+std::optional<std::size_t> cutValueStart(std::string_view text,
+                                         std::size_t from,
+                                         std::size_t end,
+                                         const std::vector<std::string>& usable) {
+  for (std::size_t start = from; start + kShortestCutSecret <= end; ++start) {
+    const std::string_view piece = text.substr(start, end - start);
+    for (const auto& value : usable) {
+      if (value.size() > piece.size() && std::string_view(value).starts_with(piece)) {
+        return start;
       }
     }
-    if (characterCount(letters) >= 12 && isMixedWord(letters)) {
-      return true;
-    }
   }
-  return std::any_of(usableKnown.begin(), usableKnown.end(),
-                     [&](const std::string& value) { return contains(segment, value); });
+  return std::nullopt;
 }
 
-// Judged as written and as it reads once decoded, so a percent-escaped secret is still caught.
-bool isSecretSegmentInAnyForm(std::string_view segment, const std::vector<std::string>& usableKnown) {
-  if (isSecretSegment(segment, usableKnown)) {
-    return true;
+std::string maskCutKnownValues(std::string text, const std::vector<std::string>& usable) {
+  if (usable.empty()) {
+    return text;
   }
-  const auto decoded = percentDecoded(segment);
-  return decoded && *decoded != segment && isSecretSegment(*decoded, usableKnown);
-}
-
-std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
-  while (true) {
-    const auto at = text.find(separator);
-    pieces.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) {
-      return pieces;
+  for (std::size_t at = text.find(kEllipsis); at != std::string::npos; at = text.find(kEllipsis, at + 1)) {
+    std::size_t wordStart = at;
+    while (wordStart > 0 && !isBlankByte(text[wordStart - 1])) {
+      --wordStart;
     }
-    text.remove_prefix(at + 1);
-  }
-}
-
-std::string maskedPath(std::string_view path, const std::vector<std::string>& usableKnown) {
-  std::string out;
-  bool first = true;
-  for (std::string_view segment : splitKeepingEmpty(path, '/')) {
-    if (!first) {
-      out += '/';
-    }
-    first = false;
-    if (isSecretSegmentInAnyForm(segment, usableKnown)) {
-      out += dots;
-    } else {
-      out += segment;
+    if (const auto start = cutValueStart(text, wordStart, at, usable)) {
+      text.replace(*start, at - *start, dots);
+      at = *start + dots.size();
     }
   }
-  return out;
+  return text;
 }
 
 bool namePassesAssignmentStep(std::string_view name) {
@@ -192,219 +129,123 @@ bool namePassesAssignmentStep(std::string_view name) {
   return true;
 }
 
-// The decoded form first, then the text as written when it differs; only usable ones.
-void addCandidate(std::vector<std::string>& out, std::string_view written) {
-  const auto decoded = percentDecoded(written);
-  if (decoded && isUsableKnownValue(*decoded)) {
-    out.push_back(*decoded);
-  }
-  if ((!decoded || *decoded != written) && isUsableKnownValue(written)) {
-    out.emplace_back(written);
-  }
-}
-
-// A URL the parser refuses because its authority cannot be read (a port that is a variable, an
-// unclosed bracket): the reader still sees its user information, so that is masked all the same,
-// and what follows the authority is judged as any URL's path, query and fragment are. Scheme,
-// host and port stay as written.
-std::string maskUnreadableURL(std::string_view text, const std::vector<std::string>& known) {
-  const auto marker = text.find("://");
-  if (marker == std::string_view::npos) {
-    return std::string(text);
-  }
-  const std::size_t authorityBegin = marker + 3;
-  const std::size_t authorityEnd = std::min(text.find_first_of("/?#", authorityBegin), text.size());
-  const std::string_view authority = text.substr(authorityBegin, authorityEnd - authorityBegin);
-  std::string out(text.substr(0, authorityBegin));
-  std::string_view hostAndPort = authority;
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-    const std::string_view userInfo = authority.substr(0, at);
-    const auto colon = userInfo.find(':');
-    if (!userInfo.substr(0, colon).empty()) {
-      out += dots;
-    }
-    if (colon != std::string_view::npos) {
-      out += ":" + std::string(dots);
-    }
-    out += "@";
-    hostAndPort = authority.substr(at + 1);
-  }
-  out += hostAndPort;
-  const std::string_view rest = text.substr(authorityEnd);
-  if (rest.empty()) {
-    return out;
-  }
-  // The rest behind an authority the parser reads, which is then taken off again.
-  const std::string standIn = std::string(text.substr(0, authorityBegin)) + "host";
-  const std::string withStandIn = standIn + std::string(rest);
-  const auto parts = URLComponents::parse(withStandIn);
-  const std::string masked = parts && parts->scheme ? url(withStandIn, known) : std::string();
-  out += masked.starts_with(standIn) ? masked.substr(standIn.size()) : std::string(dots);
-  return out;
-}
-
-bool isControlByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
-
-bool isSchemeByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '.' ||
-         c == '-';
-}
-
-// Where the first URL of a stretch of a URL match begins. The stretch holds nothing that ends a
-// match, so the URL runs to its end: it begins at the first letter of the scheme characters
-// right before a "://" that something follows.
-std::optional<std::size_t> firstURLStart(std::string_view stretch) {
-  for (auto marker = stretch.find("://"); marker != std::string_view::npos && marker + 3 < stretch.size();
-       marker = stretch.find("://", marker + 1)) {
-    std::size_t start = marker;
-    while (start > 0 && isSchemeByte(stretch[start - 1])) {
-      --start;
-    }
-    while (start < marker && !((stretch[start] >= 'a' && stretch[start] <= 'z') ||
-                               (stretch[start] >= 'A' && stretch[start] <= 'Z'))) {
-      ++start;
-    }
-    if (start < marker) {
-      return start;
-    }
-  }
-  return std::nullopt;
-}
-
-// One match of the URL pattern, masked. A control character cannot stand in a URL (a program's
-// output often puts a colour code right after one), so the URL ends before it and what follows
-// is free text again, in which a further URL runs to the end of the match.
-std::string maskURLMatch(std::string_view candidate, const std::vector<std::string>& known) {
-  std::string out;
-  while (true) {
-    const auto control = std::find_if(candidate.begin(), candidate.end(), isControlByte);
-    const std::string_view head = candidate.substr(0, static_cast<std::size_t>(control - candidate.begin()));
-    const auto parts = URLComponents::parse(head);
-    out += parts && parts->scheme ? url(head, known) : maskUnreadableURL(head, known);
-    if (control == candidate.end()) {
-      return out;
-    }
-    const std::string_view rest = candidate.substr(head.size());
-    const auto next = firstURLStart(rest);
-    if (!next) {
-      return out + std::string(rest);
-    }
-    out += rest.substr(0, *next);
-    candidate = rest.substr(*next);
-  }
-}
-
 } // namespace
 
-std::string scrub(std::string_view text, const std::vector<std::string>& known) {
-  std::string current = maskKnownValues(std::string(text), usableLongestFirst(known));
+namespace detail {
 
-  current = rebuilt(current, detail::authSchemeMatches(current), [&](const Regex::Match& match) {
+std::string scrubbed(std::string_view text, const std::vector<std::string>& known, Hidden* hidden) {
+  std::string current = maskKnown(text, known);
+
+  current = rebuilt(current, authSchemeMatches(current), [&](const Regex::Match& match) {
     // The scheme word as written (the match up to its first white space), then the mask.
-    return std::string(slice(current, *match.groups[0])) + " " + std::string(dots);
+    const Regex::Range& scheme = *match.groups[0];
+    hide(hidden, Unicode::trimmed(slice(current, {scheme.end, match.whole.end})));
+    return std::string(slice(current, scheme)) + " " + std::string(dots);
   });
 
-  current = rebuilt(current, detail::secretPairMatches(current), [&](const Regex::Match& match) {
+  current = rebuilt(current, secretPairMatches(current), [&](const Regex::Match& match) {
     const std::string_view whole = slice(current, match.whole);
-    const auto separator = detail::patterns().pairSeparator.find(whole);
+    const auto separator = patterns().pairSeparator.find(whole);
     const std::size_t keep = separator ? separator->whole.end : whole.size();
+    hide(hidden, whole.substr(keep));
     return std::string(whole.substr(0, keep)) + std::string(dots);
   });
 
-  current = rebuilt(current, detail::urlMatches(current), [&](const Regex::Match& match) {
-    return maskURLMatch(slice(current, match.whole), known);
+  current = rebuilt(current, urlMatches(current), [&](const Regex::Match& match) {
+    return maskedURLMatch(slice(current, match.whole), known, hidden);
   });
 
-  return rebuilt(current, detail::tokenLikeMatches(current), [&](const Regex::Match& match) {
+  return rebuilt(current, tokenLikeMatches(current), [&](const Regex::Match& match) {
     const std::string_view word = slice(current, match.whole);
-    return looksLikeToken(word) ? std::string(dots) : std::string(word);
+    if (!looksLikeToken(word)) {
+      return std::string(word);
+    }
+    hide(hidden, word);
+    return std::string(dots);
   });
 }
 
-std::string url(std::string_view text, const std::vector<std::string>& known) {
-  auto parts = URLComponents::parse(text);
-  if (!parts || !parts->scheme) {
-    return scrub(text, known);
-  }
-  const std::vector<std::string> usable = usableLongestFirst(known);
-  if (parts->password) {
-    parts->password = std::string(dots);
-  }
-  if (parts->user && !parts->user->empty()) {
-    parts->user = std::string(dots);
-  }
-  if (auto items = parts->queryItems(); !items.empty()) {
-    for (auto& item : items) {
-      if (item.value) {
-        item.value = std::string(dots);
-      }
-    }
-    parts->setQueryItems(items);
-  }
-  if (!parts->path.empty()) {
-    parts->path = maskedPath(parts->path, usable);
-  }
-  if (parts->fragment && !parts->fragment->empty()) {
-    parts->fragment = std::string(dots);
-  }
-  const std::string rebuilt = parts->text();
-  const auto decoded = percentDecoded(rebuilt);
-  // Decoding can spell out a known secret that was escaped in a part that is otherwise kept
-  // (the host, a query name), so the known values are masked once more in the final text.
-  return maskKnownValues(decoded ? *decoded : rebuilt, usable);
+} // namespace detail
+
+std::string scrub(std::string_view text, const std::vector<std::string>& known) {
+  return detail::scrubbed(text, known, nullptr);
 }
 
-std::string maskHeaderLine(std::string_view line) {
-  if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    const std::string name = Unicode::trimmed(line.substr(0, colon));
-    if (!name.empty()) {
-      return name + ": " + std::string(dots);
-    }
-  }
-  return std::string(dots);
+std::string maskKnown(std::string_view text, const std::vector<std::string>& known) {
+  const std::vector<std::string> usable = usableLongestFirst(known);
+  return maskCutKnownValues(maskKnownValues(std::string(text), usable), usable);
 }
 
 namespace {
 
+// A header line's value: trimmed, and its last word apart, as a header's known values are.
+void hideHeaderValue(Hidden* hidden, std::string_view value) {
+  if (hidden == nullptr) {
+    return;
+  }
+  hidden->add(value);
+  const auto pieces = detail::splitKeepingEmpty(value, ' ');
+  const auto last =
+      std::find_if(pieces.rbegin(), pieces.rend(), [](std::string_view piece) { return !piece.empty(); });
+  if (last != pieces.rend()) {
+    hidden->add(*last);
+  }
+}
+
+std::string maskedHeaderLine(std::string_view line, Hidden* hidden) {
+  if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    const std::string name = Unicode::trimmed(line.substr(0, colon));
+    if (!name.empty()) {
+      hideHeaderValue(hidden, Unicode::trimmed(line.substr(colon + 1)));
+      return name + ": " + std::string(dots);
+    }
+  }
+  hideHeaderValue(hidden, line);
+  return std::string(dots);
+}
+
+// The whole of a value that a rule masks by where it stands.
+std::string hiddenWhole(std::string_view value, Hidden* hidden) {
+  hide(hidden, value);
+  return std::string(dots);
+}
+
 std::string maskArgumentByShape(std::string_view argument,
                                 const std::optional<std::string>& after,
-                                const std::vector<std::string>& known) {
+                                const std::vector<std::string>& known,
+                                Hidden* hidden) {
   // The value of a flag given as the argument before it.
-  if (after && after->starts_with("-") && !contains(*after, "=") && !argument.starts_with("-")) {
+  if (after && after->starts_with("-") && !holds(*after, "=") && !argument.starts_with("-")) {
     const std::string_view flag = trimmedOf(*after, '-');
     const std::string lowerFlag = detail::lowercased(flag);
     if (std::find(kHeaderFlags.begin(), kHeaderFlags.end(), lowerFlag) != kHeaderFlags.end()) {
-      return maskHeaderLine(argument);
+      return maskedHeaderLine(argument, hidden);
     }
     if (isSecretName(flag) || flag == "k") {
-      return std::string(dots);
+      return hiddenWhole(argument, hidden);
     }
   }
 
-  if (!argument.starts_with("-") || !contains(argument, "=")) {
+  if (!argument.starts_with("-") || !holds(argument, "=")) {
     const auto eq = argument.find('=');
     if (!argument.starts_with("-") && eq != std::string_view::npos && eq > 0) {
       const std::string_view name = argument.substr(0, eq);
       if (namePassesAssignmentStep(name) && isSecretName(name)) {
-        return std::string(name) + "=" + std::string(dots);
+        return std::string(name) + "=" + hiddenWhole(argument.substr(eq + 1), hidden);
       }
     }
-    if (const auto colon = argument.find(':');
-        colon != std::string_view::npos && !contains(argument, "://")) {
+    if (const auto colon = argument.find(':'); colon != std::string_view::npos && !holds(argument, "://")) {
       if (isSecretName(argument.substr(0, colon))) {
-        return maskHeaderLine(argument);
+        return maskedHeaderLine(argument, hidden);
       }
     }
-    if (contains(argument, "://")) {
-      return url(argument, known);
+    if (holds(argument, "://")) {
+      return detail::maskedURL(argument, known, hidden);
     }
     if (looksLikeToken(argument)) {
-      return std::string(dots);
+      return hiddenWhole(argument, hidden);
     }
-    return scrub(argument, known);
+    return detail::scrubbed(argument, known, hidden);
   }
 
   // A flag with its value: "--name=value".
@@ -413,32 +254,32 @@ std::string maskArgumentByShape(std::string_view argument,
   const std::string_view value = argument.substr(eq + 1);
   std::string masked;
   if (isSecretName(name)) {
-    masked = std::string(dots);
+    masked = hiddenWhole(value, hidden);
   } else if (detail::lowercased(trimmedOf(name, '-')).starts_with("header")) {
-    masked = maskHeaderLine(value);
-  } else if (contains(value, "://")) {
-    masked = url(value, known);
+    masked = maskedHeaderLine(value, hidden);
+  } else if (holds(value, "://")) {
+    masked = detail::maskedURL(value, known, hidden);
   } else if (looksLikeToken(value)) {
-    masked = std::string(dots);
+    masked = hiddenWhole(value, hidden);
   } else {
-    masked = scrub(value, known);
+    masked = detail::scrubbed(value, known, hidden);
   }
   return std::string(name) + "=" + masked;
 }
 
-} // namespace
-
-std::string maskArgument(std::string_view argument,
-                         const std::optional<std::string>& after,
-                         const std::vector<std::string>& known) {
+std::string maskedArgument(std::string_view argument,
+                           const std::optional<std::string>& after,
+                           const std::vector<std::string>& known,
+                           Hidden* hidden) {
   // The rules above keep names (of flags, variables, headers) and judge a "--name=value" value
   // alone, so a known secret that spans the "=" or sits in a name would survive them.
-  return maskKnownValues(maskArgumentByShape(argument, after, known), usableLongestFirst(known));
+  return maskKnownValues(maskArgumentByShape(argument, after, known, hidden), usableLongestFirst(known));
 }
 
-std::string commandLine(const std::optional<std::string>& command,
-                        const std::vector<std::string>& args,
-                        const std::vector<std::string>& known) {
+std::string maskedCommandLine(const std::optional<std::string>& command,
+                              const std::vector<std::string>& args,
+                              const std::vector<std::string>& known,
+                              Hidden* hidden) {
   std::string out;
   bool first = true;
   const auto append = [&](const std::string& part) {
@@ -449,13 +290,40 @@ std::string commandLine(const std::optional<std::string>& command,
     out += part;
   };
   if (command && !command->empty()) {
-    append(scrub(*command, known));
+    append(detail::scrubbed(*command, known, hidden));
   }
   for (std::size_t i = 0; i < args.size(); ++i) {
-    append(maskArgument(args[i], i == 0 ? std::nullopt : std::optional<std::string>(args[i - 1]), known));
+    append(maskedArgument(args[i], i == 0 ? std::nullopt : std::optional<std::string>(args[i - 1]), known,
+                          hidden));
   }
   // A known value with a space in it can span two arguments.
   return maskKnownValues(std::move(out), usableLongestFirst(known));
+}
+
+} // namespace
+
+std::string maskHeaderLine(std::string_view line) {
+  return maskedHeaderLine(line, nullptr);
+}
+
+std::string maskArgument(std::string_view argument,
+                         const std::optional<std::string>& after,
+                         const std::vector<std::string>& known) {
+  return maskedArgument(argument, after, known, nullptr);
+}
+
+std::string commandLine(const std::optional<std::string>& command,
+                        const std::vector<std::string>& args,
+                        const std::vector<std::string>& known) {
+  return maskedCommandLine(command, args, known, nullptr);
+}
+
+std::vector<std::string> hiddenInCommandLine(const std::optional<std::string>& command,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<std::string>& known) {
+  Hidden hidden;
+  maskedCommandLine(command, args, known, &hidden);
+  return hidden.take();
 }
 
 std::vector<std::string> knownSecrets(const TextMap& env, const TextMap& headers) {
@@ -465,7 +333,7 @@ std::vector<std::string> knownSecrets(const TextMap& env, const TextMap& headers
     if (!isUsableKnownValue(value)) {
       continue;
     }
-    if (contains(value, "://")) {
+    if (holds(value, "://")) {
       for (auto& part : urlSecrets(value)) {
         found.push_back(std::move(part));
       }
@@ -480,7 +348,7 @@ std::vector<std::string> knownSecrets(const TextMap& env, const TextMap& headers
       found.emplace_back(value);
     }
     std::string_view last;
-    for (std::string_view piece : splitKeepingEmpty(value, ' ')) {
+    for (std::string_view piece : detail::splitKeepingEmpty(value, ' ')) {
       if (!piece.empty()) {
         last = piece;
       }
@@ -492,35 +360,10 @@ std::vector<std::string> knownSecrets(const TextMap& env, const TextMap& headers
   return found;
 }
 
-std::vector<std::string> urlSecrets(std::string_view text) {
-  std::vector<std::string> found;
-  const auto parts = URLComponents::parse(text);
-  if (!parts || !parts->scheme) {
-    return found;
-  }
-  if (parts->user) {
-    addCandidate(found, *parts->user);
-  }
-  if (parts->password) {
-    addCandidate(found, *parts->password);
-  }
-  for (const auto& item : parts->queryItems()) {
-    if (item.value) {
-      addCandidate(found, *item.value);
-    }
-  }
-  for (std::string_view segment : splitKeepingEmpty(parts->path, '/')) {
-    if (!segment.empty() && isSecretSegmentInAnyForm(segment, {})) {
-      addCandidate(found, segment);
-    }
-  }
-  return found;
-}
-
 bool isSecretName(std::string_view name) {
   const std::string lower = detail::lowercased(name);
   return std::any_of(kSecretWords.begin(), kSecretWords.end(),
-                     [&](std::string_view word) { return contains(lower, word); });
+                     [&](std::string_view word) { return holds(lower, word); });
 }
 
 } // namespace torvik::SecretMask

@@ -14,6 +14,9 @@ inline constexpr std::string_view dots = "\u2022\u2022\u2022\u2022";
 
 /// Masks known values and every secret shape in a free text.
 std::string scrub(std::string_view text, const std::vector<std::string>& known = {});
+/// Masks only the known values (and their beginnings cut short at an ellipsis): for text that is
+/// masked by shape where it is shown.
+std::string maskKnown(std::string_view text, const std::vector<std::string>& known);
 /// Masks user, password, query values, fragment and secret-looking path segments of a URL.
 std::string url(std::string_view text, const std::vector<std::string>& known = {});
 /// Masks one command-line argument, judged together with the argument before it.
@@ -26,6 +29,14 @@ std::string commandLine(const std::optional<std::string>& command,
                         const std::vector<std::string>& known = {});
 /// A header line with its whole value masked.
 std::string maskHeaderLine(std::string_view line);
+/// The values that `commandLine` masks, as the command and arguments hold them (URL parts also
+/// decoded): what a server that prints its own command line shows. Only values usable as known
+/// secrets, each once.
+std::vector<std::string> hiddenInCommandLine(const std::optional<std::string>& command,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<std::string>& known = {});
+/// The values that `url` masks, in the same way.
+std::vector<std::string> hiddenInURL(std::string_view url, const std::vector<std::string>& known = {});
 /// The secret values found in a server's environment and headers.
 std::vector<std::string> knownSecrets(const TextMap& env, const TextMap& headers);
 /// The secret parts of a URL.

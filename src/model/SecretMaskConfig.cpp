@@ -3,7 +3,21 @@
 #include "masking/SecretMask.h"
 #include "model/ServerConfig.h"
 
+#include <algorithm>
+
 namespace torvik::SecretMask {
+
+namespace {
+
+void appendNew(std::vector<std::string>& known, std::vector<std::string> more) {
+  for (auto& value : more) {
+    if (std::find(known.begin(), known.end(), value) == known.end()) {
+      known.push_back(std::move(value));
+    }
+  }
+}
+
+} // namespace
 
 std::vector<std::string> knownSecrets(const ServerConfig& config) {
   std::vector<std::string> known = knownSecrets(config.env, config.headers);
@@ -11,6 +25,13 @@ std::vector<std::string> knownSecrets(const ServerConfig& config) {
     auto fromURL = urlSecrets(*config.url);
     known.insert(known.end(), std::make_move_iterator(fromURL.begin()),
                  std::make_move_iterator(fromURL.end()));
+  }
+  // Whatever the launch text hides is known too: a server that prints the arguments or the URL
+  // it was given must show them masked as that text does, in its failure reasons and everywhere.
+  if (config.transport == TransportKind::stdio) {
+    appendNew(known, hiddenInCommandLine(config.command, config.args, known));
+  } else if (config.url) {
+    appendNew(known, hiddenInURL(*config.url, known));
   }
   return known;
 }

@@ -56,7 +56,7 @@ ProbeOutcome<json> readResponse(ProcessRunner& runner,
     auto message = runner.readMessage(left, stop);
     if (!message) {
       if (message.error().isTimeout()) {
-        return Unexpected(outOfTime());
+        continue; // the deadline is the probe clock's, which is asked again
       }
       return Unexpected(message.error());
     }

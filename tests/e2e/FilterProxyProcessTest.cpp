@@ -256,5 +256,33 @@ TEST_F(FilterProxyProcess, ASignalStopsTheChildsGroupAndSetsTheStatus) {
   }
 }
 
+TEST_F(FilterProxyProcess, ASignalThatComesWithTheEndOfInputStillDecides) {
+  // An agent that quits often closes the pipe and signals in the same instant, and the proxy may
+  // see either first. The child ignores the end of its input, so had the end of input decided,
+  // the child's status (5) would come after its 3 s.
+  struct Case {
+    int signal;
+    int status;
+  };
+  constexpr int kRuns = 12;
+  for (const Case c : {Case{SIGTERM, 143}, Case{SIGINT, 130}, Case{SIGHUP, 129}}) {
+    for (int run = 0; run < kRuns; ++run) {
+      SCOPED_TRACE(::testing::Message() << "signal " << c.signal << ", run " << run);
+      auto process = proxy({"sh", server("exits-on-sigterm.sh")});
+      ASSERT_EQ(process->readLine(), "ready");
+      if (run % 2 == 0) {
+        process->closeInput();
+        process->signal(c.signal);
+      } else {
+        process->signal(c.signal);
+        process->closeInput();
+      }
+      const auto ended = process->wait(30s);
+      ASSERT_TRUE(ended);
+      EXPECT_EQ(ended->exitCode, c.status);
+    }
+  }
+}
+
 } // namespace
 } // namespace torvik::filter_proxy_process_test

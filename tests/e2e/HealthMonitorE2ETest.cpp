@@ -2,19 +2,23 @@
 // login environment, on a real loop: the reference server, and the usual ways a server fails.
 
 #include "HTTPTestServer.h"
+#include "TorvikMcpHarness.h"
 #include "discovery/ConfigVariables.h"
 #include "engine/HealthMonitor.h"
 #include "engine/LiveOperations.h"
 #include "engine/PanelText.h"
 #include "engine/ProbeServer.h"
 #include "exchange/EngineStatus.h"
+#include "exchange/StatusWriter.h"
 #include "model/AppPreferences.h"
 #include "model/CardText.h"
 #include "model/NextStep.h"
 #include "model/ShortReason.h"
+#include "panel/ErrorExport.h"
 #include "panel/MonitorPanelEngine.h"
 #include "panel/PanelState.h"
 #include "panel/ServerReport.h"
+#include "platform/FileIO.h"
 #include "platform/MemoryDefaults.h"
 #include "platform/WorkerPool.h"
 #include "probe/CurlHTTPClient.h"
@@ -33,10 +37,16 @@ namespace torvik::health_monitor_e2e_test {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 const std::filesystem::path kNodeModules = TORVIK_E2E_NODE_MODULES;
+
+std::string readText(const std::filesystem::path& path) {
+  auto text = FileIO::readRegularFile(path);
+  return text ? std::move(*text) : std::string();
+}
 
 // The engine with everything real around it; the pool goes first, before what its jobs use.
 struct LiveEngine {
@@ -352,6 +362,69 @@ TEST(HealthMonitorE2E, AVariableThatIsNotSetIsNamedAndOneThatIsSetNeverShowsItsV
   EXPECT_THAT(rig.server("env-unset").failureReason.value_or(""),
               HasSubstr("refused ${TORVIK_E2E_NO_SECRET}"));
   EXPECT_THAT(PanelText::compactSummary(engine.groups(), false), HasSubstr("4 not checked"));
+}
+
+TEST(HealthMonitorE2E, WhatTheLaunchLineMasksIsMaskedInEverythingAServerThatEchoesItCausesToBeWritten) {
+  LiveEngine rig(ProbeServer::kStdioTimeout);
+  // Values that no shape gives away in free text: the launch line hides the arguments by their
+  // flags, and the environment hides its values whatever they are. The server quotes them all.
+  const std::vector<std::string> values = {"hunter2pass", "abcdef9", "kval123", "maple-harbor-63"};
+  const nlohmann::json cursor = {
+      {"mcpServers",
+       {{"echo",
+         {{"command", test::fixturePath("servers/echoes-its-arguments.sh").string()},
+          {"args", {"--api-key", "hunter2pass", "--client-secret", "abcdef9", "-k", "kval123"}},
+          {"env", {{"SERVICE_TOKEN", "maple-harbor-63"}}}}}}},
+  };
+  rig.home.write(".cursor/mcp.json", cursor.dump(2));
+  HealthMonitor& engine = rig.make();
+  engine.start();
+  ASSERT_TRUE(rig.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }));
+
+  const std::string D = "\u2022\u2022\u2022\u2022";
+  const ServerSnapshot& snapshot = rig.server("echo");
+  EXPECT_NE(snapshot.state, HealthState::healthy);
+  EXPECT_EQ(snapshot.failureReason, "Non-zero exit (2) \u2014 Error: refused --api-key " + D +
+                                        " --client-secret " + D + " -k " + D + " token in use: " + D);
+  const ServerGroup& group = rig.group("echo");
+  EXPECT_THAT(group.sources.at(0).target, EndsWith(" --api-key " + D + " --client-secret " + D + " -k " + D));
+
+  // What is written and copied: the status files, the card, the copies and the error report.
+  const EngineStatus::Sources sources = EngineStatus::sourcesOf(engine, rig.defaults.get(), 1, "1.0");
+  const TorvikStatus status = EngineStatus::snapshot(engine, sources, std::chrono::system_clock::now());
+  ASSERT_EQ(StatusWriter::write(status, rig.home.paths().dataDir()), std::nullopt);
+  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+  const auto entry = std::find_if(status.servers.begin(), status.servers.end(),
+                                  [](const TorvikStatus::Server& s) { return s.name == "echo"; });
+  ASSERT_NE(entry, status.servers.end());
+  std::string card = CardText::whyTitle(group);
+  for (const auto& line : CardText::whyLines(group)) {
+    card += "\n" + line;
+  }
+  // And what torvik-mcp tells an agent, read from those files by the official client.
+  const std::string answers =
+      e2e::runClient("tool-calls.mjs",
+                     {e2e::torvikMcp().string(),
+                      nlohmann::json::array({{{"name", "torvik_server"}, {"arguments", {{"name", "echo"}}}},
+                                             {{"name", "torvik_problems"}}})
+                          .dump()},
+                     e2e::environmentWith({{"HOME", rig.home.path().string()}}));
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"status.json", readText(rig.home.paths().statusFile())},
+      {"status.md", readText(rig.home.paths().statusMarkdownFile())},
+      {"card", card},
+      {"copied group", group.copyText()},
+      {"agent prompt", ServerReport::askAgentPrompt(*entry, {}, status.generated, *zone)},
+      {"error report", ErrorExport::markdown(status, status.generated, *zone)},
+      {"torvik-mcp", answers},
+  };
+  for (const auto& [name, text] : texts) {
+    SCOPED_TRACE(name);
+    for (const std::string& value : values) {
+      EXPECT_EQ(text.find(value), std::string::npos) << text;
+    }
+    EXPECT_THAT(text, HasSubstr("refused --api-key " + D)) << "the reason is there, masked";
+  }
 }
 
 } // namespace

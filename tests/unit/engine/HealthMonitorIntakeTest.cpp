@@ -81,6 +81,68 @@ TEST(HealthMonitorIntake, AHalfWrittenFileKeepsItsServersForTenSeconds) {
   EXPECT_TRUE(kit.engine->servers().empty()) << "nothing was written lately: everything goes";
 }
 
+TEST(HealthMonitorIntake, AFileLeftHalfWrittenIsReadAgainWhenItsHoldEnds) {
+  EngineKit kit;
+  kit.defaults->set(Keys::kProbeInterval, 0); // no timer of its own reads the files
+  kit.discovered = {entry("a", "", "Cursor", "/agents/cursor.json"), entry("b")};
+  kit.make();
+  kit.startAndSettle();
+  kit.discovered = {entry("b")};
+  kit.modifiedAt["/agents/cursor.json"] = kit.wallNow() - 3s;
+  kit.engine->reloadConfigs(true);
+  kit.settle();
+  ASSERT_NE(kit.snapshot("a"), nullptr);
+  const int reads = kit.discoveries;
+
+  kit.advance(6s); // 9 s after the write
+  EXPECT_NE(kit.snapshot("a"), nullptr);
+  EXPECT_EQ(kit.discoveries, reads);
+  kit.advance(1s); // 10 s: the hold ends, and the file is read again
+  EXPECT_EQ(kit.snapshot("a"), nullptr) << "gone without waiting for the next check";
+  EXPECT_EQ(kit.discoveries, reads + 1);
+  kit.advance(60s);
+  EXPECT_EQ(kit.discoveries, reads + 1) << "nothing is held any more";
+}
+
+TEST(HealthMonitorIntake, TheHoldFollowsTheFilesLatestWrite) {
+  EngineKit kit;
+  kit.defaults->set(Keys::kProbeInterval, 0);
+  const ServerConfig a = entry("a", "", "Cursor", "/agents/cursor.json");
+  kit.discovered = {a, entry("b")};
+  kit.make();
+  kit.startAndSettle();
+  kit.discovered = {entry("b")};
+  kit.modifiedAt["/agents/cursor.json"] = kit.wallNow();
+  kit.engine->reloadConfigs(true);
+  kit.settle();
+  const int reads = kit.discoveries;
+
+  kit.advance(5s);
+  kit.modifiedAt["/agents/cursor.json"] = kit.wallNow(); // written again, still broken
+  kit.advance(5s); // the first hold ends: read, and held again for what is left of the new one
+  EXPECT_EQ(kit.discoveries, reads + 1);
+  EXPECT_NE(kit.snapshot("a"), nullptr);
+  kit.advance(5s);
+  EXPECT_EQ(kit.snapshot("a"), nullptr);
+  EXPECT_EQ(kit.discoveries, reads + 2);
+
+  // A file that reads well again before its hold ends keeps its entries, and nothing waits.
+  kit.discovered = {a, entry("b")};
+  kit.engine->reloadConfigs(true);
+  kit.settle();
+  kit.discovered = {entry("b")};
+  kit.modifiedAt["/agents/cursor.json"] = kit.wallNow();
+  kit.engine->reloadConfigs(true);
+  kit.settle();
+  kit.discovered = {a, entry("b")};
+  kit.engine->reloadConfigs(true);
+  kit.settle();
+  const int fixed = kit.discoveries;
+  kit.advance(30s);
+  EXPECT_EQ(kit.discoveries, fixed);
+  EXPECT_NE(kit.snapshot("a"), nullptr);
+}
+
 TEST(HealthMonitorIntake, ScannedFilesWaitForTheUsersOK) {
   EngineKit kit;
   kit.discovered = {scanned("one", kFile), scanned("two", kFile),

@@ -192,5 +192,18 @@ TEST(ProbeServer, MasksTheEntrysSecretsInTheReason) {
   EXPECT_EQ(viaURL.failureReason->find("hunter2hunter2"), std::string::npos) << *viaURL.failureReason;
 }
 
+TEST(ProbeServer, MasksWhatTheLaunchLineHidesWhenTheServerEchoesItsArguments) {
+  // Values that no shape gives away in free text: the launch line hides them by their flags.
+  ProbeKit kit;
+  kit.environment = {{"TORVIK_KEY", "hunter2pass"}};
+  ServerConfig local = test::entry("local", "python");
+  local.args = {"server.py", "--api-key", "${TORVIK_KEY}", "--client-secret", "abcdef9", "-k", "kval123"};
+  kit.stdioResult = failed("Non-zero exit (2) \u2014 Error: refused --api-key hunter2pass "
+                           "--client-secret abcdef9 -k kval123");
+  EXPECT_EQ(kit.probe(local).failureReason,
+            "Non-zero exit (2) \u2014 Error: refused --api-key \u2022\u2022\u2022\u2022 --client-secret "
+            "\u2022\u2022\u2022\u2022 -k \u2022\u2022\u2022\u2022");
+}
+
 } // namespace
 } // namespace torvik::probe_server_test

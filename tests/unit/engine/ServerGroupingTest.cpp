@@ -191,6 +191,14 @@ TEST_F(ServerGroupingTest, ToolsComeFromTheFirstHealthyEntryElseTheLongestList) 
   EXPECT_EQ(only({a, b, healthy, c}).tools, healthy.tools);
 }
 
+TEST_F(ServerGroupingTest, ToolDescriptionsHideWhatTheirEntryKeepsSecret) {
+  auto echoing = snapshot(stdio("Code", "x", "python", {"server.py", "--api-key", "hunter2pass"}));
+  echoing.tools = {{"search", "Searches with the key hunter2pass"}, {"plain", "Lists files"}};
+  EXPECT_EQ(only({echoing}).tools,
+            (std::vector<MCPToolInfo>{{"search", "Searches with the key \u2022\u2022\u2022\u2022"},
+                                      {"plain", "Lists files"}}));
+}
+
 TEST_F(ServerGroupingTest, DatesSlowStartAndTheAppItNeeds) {
   auto early = snapshot(stdio("Code", "x", "npx"));
   early.lastChecked = at(100);

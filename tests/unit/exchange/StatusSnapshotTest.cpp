@@ -159,6 +159,25 @@ TEST(StatusSnapshot, MasksSecretsOfTheDeclarationInEveryServerText) {
   EXPECT_NE(source.failure->find("\u2022\u2022\u2022\u2022"), std::string::npos);
 }
 
+TEST(StatusSnapshot, MasksWhatTheLaunchLineHidesInTheServersOwnWords) {
+  // Values that no shape gives away in free text: the launch line hides them by their flags.
+  const std::string said = "Non-zero exit (2) \u2014 Error: refused --api-key hunter2pass -k kval123";
+  auto s = declared("Code", "alpha", HealthState::broken, said);
+  s.config.args = {"server.py", "--api-key", "hunter2pass", "-k", "kval123"};
+  const auto group = groupOf({s}, HealthState::broken);
+  const auto status = StatusSnapshot::build(inputsOf({s}, {group}));
+
+  const std::string text = status.encoded();
+  for (const char* value : {"hunter2pass", "kval123"}) {
+    EXPECT_EQ(text.find(value), std::string::npos) << text;
+  }
+  const auto& server = entry(status, "alpha");
+  EXPECT_EQ(server.sources.at(0).failure, "Non-zero exit (2) \u2014 Error: refused --api-key "
+                                          "\u2022\u2022\u2022\u2022 -k \u2022\u2022\u2022\u2022");
+  EXPECT_EQ(server.sources.at(0).target,
+            "npx server.py --api-key \u2022\u2022\u2022\u2022 -k \u2022\u2022\u2022\u2022");
+}
+
 TEST(StatusSnapshot, ServerTurnedOffInSomeAgentsNamesThemInsteadOfAReason) {
   const auto on = declared("Code", "alpha");
   const auto off = declared("Cursor", "alpha", HealthState::off);

@@ -223,5 +223,51 @@ TEST(SecretMaskProperty, CommandLineNeverShowsAKnownSecretInAValue) {
   }
 }
 
+// A server may print the arguments it was started with. Whatever value the launch line hides
+// must then be hidden in what the server says, with the values that line hid as the known ones.
+TEST(SecretMaskProperty, AValueTheCommandLineHidesStaysHiddenWhenTheServerEchoesIt) {
+  Draw draw(kSeed + 3);
+  int hiddenCases = 0;
+  for (int i = 0; i < kCases; ++i) {
+    const std::string s = secret(draw, true);
+    const std::string e = escapedForURL(draw, s);
+    const std::vector<std::string> args = draw.pick<std::vector<std::string>>({
+        {"--token", s},
+        {"--client-secret", s},
+        {"-k", s},
+        {"--api-key=" + s},
+        {"-H", "Authorization: Bearer " + s},
+        {"--header", "X-Custom: " + s},
+        {"API_KEY=" + s},
+        {"X-Api-Key:" + s},
+        {"--verbose", s},
+        {s},
+        {"--url=https://u:" + e + "@h/"},
+        {"https://h/sse?key=" + e},
+        {"https://h/x/" + e},
+        {"https://h/x#" + e},
+        {"--message=failed with " + s},
+    });
+    const std::string line = SecretMask::commandLine(std::string("npx"), args);
+    if (line.find(s) != std::string::npos || line.find(e) != std::string::npos) {
+      continue; // the launch line shows it: nothing to keep hidden
+    }
+    ++hiddenCases;
+    std::string said = filler(draw) + "Error: refused";
+    for (const auto& arg : args) {
+      said += " " + arg;
+    }
+    said += " " + filler(draw);
+    const std::string masked =
+        SecretMask::scrub(said, SecretMask::hiddenInCommandLine(std::string("npx"), args));
+    if (masked.find(s) != std::string::npos || masked.find(e) != std::string::npos) {
+      ADD_FAILURE() << "case " << i << "\n  secret: " << s << "\n  said:   " << said
+                    << "\n  masked: " << masked;
+      return;
+    }
+  }
+  EXPECT_GT(hiddenCases, kCases / 2) << "most cases hide the value";
+}
+
 } // namespace
 } // namespace torvik::secret_mask_property_test

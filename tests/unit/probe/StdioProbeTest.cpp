@@ -1,10 +1,15 @@
 #include "probe/StdioProbe.h"
 
+#include "platform/FileIO.h"
+#include "platform/MonotonicClock.h"
 #include "support/ManualExecutor.h"
 #include "support/ProbeTestServices.h"
 #include "support/RunnerTestKit.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -14,6 +19,22 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Deadlines that run out only when the test says so.
+class SteppedClock final : public MonotonicClock {
+public:
+  Duration now() const override { return Duration(m_now.load()); }
+  void step(Duration by) { m_now += by.count(); }
+
+private:
+  std::atomic<Duration::rep> m_now{0};
+};
+
+// The lines of a file that fixtures append to; none when it does not exist yet.
+std::size_t linesIn(const std::string& path) {
+  const auto text = FileIO::readRegularFile(path);
+  return text ? static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) : 0;
+}
+
 struct ProbeKit : test::BasicRunnerKit<test::ProbeTestServices> {
   ProbeResult probe(const ServerConfig& config, std::chrono::milliseconds timeout, bool fetchTools = true) {
     return StdioProbe::probe(config, fetchTools, timeout, services.probe);
@@ -22,6 +43,34 @@ struct ProbeKit : test::BasicRunnerKit<test::ProbeTestServices> {
                            std::vector<std::string> args = {},
                            std::chrono::milliseconds timeout = 5s) {
     return probe(test::ProbeTestServices::server(test::fixtureServer(name), std::move(args)), timeout);
+  }
+  // Probes a fixture whose deadlines run on a clock that stands still until the test moves it:
+  // attempt n runs out of time only once the fixture has added its n-th line to `said`, however
+  // slowly a busy machine runs it. With no attempt to run out, no deadline passes at all.
+  ProbeResult probeSaying(const std::string& name,
+                          std::vector<std::string> args,
+                          std::chrono::milliseconds timeout,
+                          const std::string& said,
+                          std::size_t attemptsThatRunOut) {
+    SteppedClock clock;
+    const StdioProbe::Services stepped{services.processes, clock};
+    auto probing = std::async(std::launch::async, [&] {
+      return StdioProbe::probe(test::ProbeTestServices::server(test::fixtureServer(name), std::move(args)),
+                               true, timeout, stepped);
+    });
+    for (std::size_t attempt = 1; attempt <= attemptsThatRunOut; ++attempt) {
+      // Generous: a flood's teardown under a sanitizer on a busy machine takes its time.
+      if (!test::waitUntil([&] { return linesIn(said) >= attempt; }, test::kPatience * 6)) {
+        ADD_FAILURE() << "the fixture never said its line in attempt " << attempt;
+        break;
+      }
+      clock.step(timeout);
+    }
+    if (probing.wait_for(test::kPatience * 6) != std::future_status::ready) {
+      ADD_FAILURE() << "the probe did not end";
+    }
+    clock.step(std::chrono::hours(1)); // whatever went wrong, the probe ends
+    return probing.get();
   }
   void expectNothingLeft() {
     EXPECT_TRUE(services.marker.survivors().empty());
@@ -105,9 +154,10 @@ TEST(StdioProbe, FailsToStartWithoutAChild) {
 
 TEST(StdioProbe, RetriesOnceAfterTimeoutAndReportsTheTimeOut) {
   ProbeKit kit;
-  const auto started = Clock::now();
-  const auto result = kit.probeFixture("silent.sh", {}, 200ms);
-  EXPECT_GE(Clock::now() - started, 400ms) << "two attempts";
+  // Each attempt runs out of time once the server has said what the reason quotes.
+  const std::string said = (kit.home.path() / "said").string();
+  const auto result = kit.probeSaying("silent.sh", {said}, 200ms, said, 2);
+  EXPECT_EQ(linesIn(said), 2u) << "two attempts";
   EXPECT_EQ(result.state, HealthState::broken);
   EXPECT_EQ(result.failureReason, "Timed out after 0.2s \u2014 Waiting for an access token...");
   EXPECT_TRUE(result.transientFailure);
@@ -116,23 +166,25 @@ TEST(StdioProbe, RetriesOnceAfterTimeoutAndReportsTheTimeOut) {
 
 TEST(StdioProbe, RetriesOnceAfterTimeoutAndReportsSlowStart) {
   ProbeKit kit;
+  // The first start runs out of time once it has begun to hang; the second has all the time it
+  // takes, however loaded the machine.
   const auto marker = (kit.home.path() / "first-start-done").string();
-  // Long enough for the second start to answer on a loaded machine.
-  const auto result = kit.probeFixture("slow-first-start.sh", {marker}, 2s);
+  const auto result = kit.probeSaying("slow-first-start.sh", {marker}, 2s, marker, 1);
   EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
   EXPECT_EQ(toolNames(result), (std::vector<std::string>{"echo", "add"}));
-  ASSERT_TRUE(result.slowStartSeconds);
-  EXPECT_GE(*result.slowStartSeconds, 2.0);
-  EXPECT_LT(*result.slowStartSeconds, 20.0) << "not the time the first start would hang";
+  EXPECT_EQ(result.slowStartSeconds, 2.0) << "the first attempt's time, not the time it would hang";
   kit.expectNothingLeft();
 }
 
 TEST(StdioProbe, AnErrorWithoutAReadableIdWinsOverTheTimeOut) {
   ProbeKit kit;
-  const auto result = kit.probeFixture("null-id-error.sh");
+  // The time runs out once the error has been written.
+  const std::string said = (kit.home.path() / "said").string();
+  const auto result = kit.probeSaying("null-id-error.sh", {said}, 5s, said, 1);
   EXPECT_EQ(result.state, HealthState::broken);
   EXPECT_EQ(result.failureReason, "Protocol error: Invalid request id");
   EXPECT_FALSE(result.transientFailure) << "no second attempt";
+  EXPECT_EQ(linesIn(said), 1u);
   kit.expectNothingLeft();
 }
 
@@ -147,11 +199,17 @@ TEST(StdioProbe, WithoutToolsSendsNoToolList) {
 }
 
 TEST(StdioProbe, NothingOfAStubbornTreeSurvives) {
-  for (const char* mode : {"answer", "silent"}) {
-    SCOPED_TRACE(mode);
+  struct Case {
+    const char* mode;
+    std::size_t attemptsThatRunOut; // silent: each once the whole tree is there
+    HealthState state;
+  };
+  for (const Case c : {Case{"answer", 0, HealthState::healthy}, Case{"silent", 2, HealthState::broken}}) {
+    SCOPED_TRACE(c.mode);
     ProbeKit kit;
-    const auto result = kit.probeFixture("stubborn-tree.sh", {mode}, 2s);
-    EXPECT_EQ(result.state, std::string(mode) == "answer" ? HealthState::healthy : HealthState::broken);
+    const std::string said = (kit.home.path() / "said").string();
+    const auto result = kit.probeSaying("stubborn-tree.sh", {c.mode, said}, 2s, said, c.attemptsThatRunOut);
+    EXPECT_EQ(result.state, c.state);
     kit.expectNothingLeft();
   }
 }
@@ -203,8 +261,9 @@ TEST(StdioProbe, AFloodingServerTimesOutWithItsLastWords) {
   for (const char* mode : {"noise", "json", "raw"}) {
     SCOPED_TRACE(mode);
     ProbeKit kit;
-    // Long enough for a loaded machine to start the flood before the limit.
-    const auto result = kit.probeFixture("floods.sh", {mode}, 2s);
+    // Each attempt runs out of time once the flood has begun.
+    const std::string said = (kit.home.path() / "said").string();
+    const auto result = kit.probeSaying("floods.sh", {mode, said}, 2s, said, 2);
     EXPECT_EQ(result.state, HealthState::broken);
     EXPECT_EQ(result.failureReason, "Timed out after 2s \u2014 stderr flood: something went wrong again "
                                     "and again stderr flood: something "

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Known values inside SecretMask, and the record of what a mask hid, from which the known values
+// of a whole server entry are made; not for use outside it.
+namespace torvik::SecretMask::detail {
+
+/// The values a mask replaced, collected when a caller asks what a text hides. Only values worth
+/// masking wherever they appear are kept (`isUsableKnownValue`), each once, in the order met.
+class Hidden {
+public:
+  /// A value as the text held it, trimmed of spaces and tabs; nothing that holds a mask already.
+  void add(std::string_view value);
+  /// A part of a URL: its decoded text, then the text as written when that differs.
+  void addURLPart(std::string_view written);
+  /// The values collected so far.
+  std::vector<std::string> take() { return std::move(m_values); }
+
+private:
+  std::vector<std::string> m_values;
+};
+
+/// Records a value when a caller collects them (`hidden` not null).
+inline void hide(Hidden* hidden, std::string_view value) {
+  if (hidden != nullptr) {
+    hidden->add(value);
+  }
+}
+
+/// The usable known values, longest first; equal lengths keep their given order.
+std::vector<std::string> usableLongestFirst(const std::vector<std::string>& known);
+/// Every occurrence of each value, in the given order, replaced by the mask.
+std::string maskKnownValues(std::string text, const std::vector<std::string>& usable);
+/// The pieces of a text between separators, empty ones kept.
+std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator);
+/// Whether a text holds a part.
+inline bool holds(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The masks themselves, each recording what it replaced into `hidden` when that is not null.
+
+/// `scrub` (SecretMask.cpp).
+std::string scrubbed(std::string_view text, const std::vector<std::string>& known, Hidden* hidden);
+/// `url` (SecretMaskURL.cpp).
+std::string maskedURL(std::string_view text, const std::vector<std::string>& known, Hidden* hidden);
+/// One match of the URL pattern in free text (SecretMaskURL.cpp).
+std::string maskedURLMatch(std::string_view candidate, const std::vector<std::string>& known, Hidden* hidden);
+
+} // namespace torvik::SecretMask::detail
