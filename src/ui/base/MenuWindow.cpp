@@ -53,8 +53,8 @@ void MenuWindow::showAt(QPointF corner) {
 void MenuWindow::exposeEvent(QExposeEvent* event) {
   QQuickWindow::exposeEvent(event);
   // Presses anywhere go to the menu while it is up, where the window system lets a window take
-  // them: on X11, once the window is on the screen. (On Wayland the compositor closes a popup
-  // itself.)
+  // them: on X11, once the window is on the screen. (On Wayland no client may: the menu closes as
+  // the keyboard goes to the window clicked.)
   if (isExposed() && !m_grabbing && QGuiApplication::platformName() == QStringLiteral("xcb")) {
     m_grabbing = true;
     setMouseGrabEnabled(true);
