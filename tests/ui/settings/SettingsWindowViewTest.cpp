@@ -14,6 +14,7 @@
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
 #include "ui/base/QtLoop.h"
+#include "ui/base/Theme.h"
 #include "ui/base/UiSetup.h"
 #include "ui/settings/QtSettingsWindow.h"
 #include "ui/settings/SettingsBridge.h"
@@ -1195,5 +1196,45 @@ TEST(SettingsWindowView, TheConnectPanesSpinnerIsDrawnAtItsSizeAndTurns) {
     rig.shot(QStringLiteral("settings-connect-reading"), scheme);
   }
 }
+
+// The settings window's tips are torvik's themed box, as every other tip, also where the window's
+// own palette is the desktop's (a theme that did not change leaves it so); the tabs, whose labels
+// say what they are, have no tip that says it again.
+TEST(SettingsWindowView, ItsTipsAreTheThemedBoxAndTheTabsHaveNone) {
+  for (const ColorScheme scheme : kSchemes) {
+    SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
+    SettingsRig rig(scheme);
+    rig.openOn(SettingsTab::general);
+    const auto tipNow = [&]() -> QQuickItem* {
+      for (QQuickItem* text : textItemsUnder(rig.qwindow()->contentItem())) {
+        if (text->objectName() == QStringLiteral("toolTipText") && text->isVisible()) {
+          return text;
+        }
+      }
+      return nullptr;
+    };
+    const auto rest = [&](QQuickItem* on) {
+      QTest::mouseMove(rig.qwindow(), on->mapToScene(QPointF(on->width() / 2, on->height() / 2)).toPoint());
+    };
+    rest(rig.item(QStringLiteral("tab:about")));
+    EXPECT_FALSE(ViewHarness::waitFor([&] { return tipNow() != nullptr; }, 1000)) << "a tab's tip";
+
+    rest(rig.item(QStringLiteral("shortcutSwitch")));
+    QQuickItem* tip = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return (tip = tipNow()) != nullptr; }));
+    QQuickItem* box = tip->parentItem();
+    while (box != nullptr && !box->inherits("QQuickPopupItem")) {
+      box = box->parentItem();
+    }
+    ASSERT_NE(box, nullptr);
+    auto* background = box->property("background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    const ThemeColors theme = Theme::colors(scheme, false);
+    EXPECT_EQ(background->property("color").value<QColor>().rgba(), theme.surface.rgba());
+    EXPECT_EQ(tip->property("color").value<QColor>().rgba(), theme.textPrimary.rgba());
+    rig.shot(QStringLiteral("settings-tip"), scheme);
+  }
+}
+
 } // namespace
 } // namespace torvik::test::settings_window_view_test

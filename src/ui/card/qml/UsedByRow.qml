@@ -179,11 +179,12 @@ AccessibleElement {
             menu = menuComponent.createObject(row)
         menu.popup()
     }
-    // Asked for from the keyboard: under the row's name, not where the pointer happens to be.
+    // Asked for from the keyboard: under the row's name, not where the pointer happens to be, its
+    // first item taking the keyboard.
     function openMenuBelow() {
         if (!menu)
             menu = menuComponent.createObject(row)
-        menu.popup(row, lines.x, row.height)
+        menu.openByKeys(row, lines.x, row.height)
     }
     Component {
         id: menuComponent

@@ -50,7 +50,8 @@ Item {
     // The header's menu, made afresh each time it opens. Its items are made under the content item
     // of the menu that holds them, where a menu places its items.
     function buildMenu() {
-        const menu = menuComponent.createObject(row, { objectName: "agentMenu" })
+        const menu = menuComponent.createObject(row, { objectName: "agentMenu",
+                                                       accessibleName: row.fields.displayName || "" })
         const add = (target, title, run) => target.addItem(itemComponent.createObject(target.contentItem, { text: title, run: run }))
         const separate = target => target.addItem(separatorComponent.createObject(target.contentItem))
         if (fields.canCopyProblems) {
@@ -81,8 +82,8 @@ Item {
     // The menu shown last lives until the next one replaces it or the row goes with it: a menu
     // destroyed as it closes would be destroyed twice when the row goes while it is open.
     property var shownMenu: null
-    /// Opens the header's menu, at (x, y) in the header where the pointer is; under the name
-    /// without one.
+    /// Opens the header's menu, at (x, y) in the header where the pointer is; under the name, its
+    /// first item taking the keyboard, without one.
     function openMenu(x, y) {
         const menu = buildMenu()
         if (menu.count === 0) {
@@ -92,7 +93,10 @@ Item {
         if (shownMenu)
             shownMenu.destroy()
         shownMenu = menu
-        menu.popupAt(header, x === undefined ? 38 : x, y === undefined ? header.height : y)
+        if (x === undefined)
+            menu.openByKeys(header, 38, header.height)
+        else
+            menu.popupAt(header, x, y)
     }
 
     Component { id: menuComponent; PlainMenu { } }

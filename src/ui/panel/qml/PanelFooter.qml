@@ -79,7 +79,7 @@ Rectangle {
                 Keys.onPressed: event => {
                     if (footer.opensMenu(event)) {
                         event.accepted = true
-                        statusMenu.popupAt(statusElement, 0, statusElement.height)
+                        statusMenu.openByKeys(statusElement, 0, statusElement.height)
                     }
                 }
 
@@ -109,6 +109,7 @@ Rectangle {
             PlainMenu {
                 id: statusMenu
                 objectName: "statusMenu"
+                accessibleName: status.text
                 // Whether there is anything to copy is asked when the menu opens, from the same
                 // report the item copies.
                 onAboutToShow: copyItem.enabled = footer.panel.perform("countProblems") > 0
@@ -180,6 +181,7 @@ Rectangle {
     PlainMenu {
         id: appMenu
         objectName: "appMenu"
+        accessibleName: "torvik"
 
         // The items of this opening.
         property var entries: []
@@ -204,10 +206,12 @@ Rectangle {
                                                  : appMenuItem.createObject(contentItem, { entry: entry }))
             }
             // At the pointer, with no item chosen, as a click opens it, growing away from the
-            // pointer; at the button's top left corner when it was pressed without the pointer (a
-            // key, or a screen reader's press).
-            const at = appMenuButton.isHovered ? appMenuButton.pointer : Qt.point(0, 0)
-            popupAt(appMenuButton, at.x, at.y)
+            // pointer; at the button's top left corner, its first item taking the keyboard, when it
+            // was pressed without the pointer (a key, or a screen reader's press).
+            if (appMenuButton.isHovered)
+                popupAt(appMenuButton, appMenuButton.pointer.x, appMenuButton.pointer.y)
+            else
+                openByKeys(appMenuButton, 0, 0)
         }
         function choose(id) {
             close()

@@ -48,6 +48,9 @@ Item {
         target: Appearance
         function onThemeChanged() { Appearance.apply() }
     }
+    // The window comes on screen in the theme's colours also when the theme is the one it was.
+    Component.onCompleted: Appearance.apply()
+
 
     PanelBackdrop {
         objectName: "backdrop"
