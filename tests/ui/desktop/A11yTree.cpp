@@ -221,6 +221,10 @@ const ScreenReaderEvent kScreenReaderEvents[] = {
     {"focus:", "org.a11y.atspi.Event.Focus", "Focus", false, true},
     {"object:property-change:", "org.a11y.atspi.Event.Object", "PropertyChange", true, true},
 };
+/// Events a screen reader registers for by their own names besides, which come as one of those
+/// above: Qt's bridge sends a new value only to a listener of a value change, not to one of every
+/// property change.
+const char* const kAlsoRegistered[] = {"object:property-change:accessible-value", "object:value-changed"};
 
 /// What a property change made the accessible say, as a screen reader reads it when the change
 /// comes: " = " and its new description or value; nothing for another property.
@@ -328,12 +332,18 @@ int listen(QDBusConnection& bus, const QStringList& args) {
   }
   // The applications hear of each listener from the registry and send those events from then on.
   const Ref registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry")};
+  QStringList registered;
   for (const ScreenReaderEvent& kind : kScreenReaderEvents) {
-    const QDBusMessage reply =
-        call(bus, registry, QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"),
-             {QString::fromLatin1(kind.registered), QStringList(), QString()});
+    registered.append(QString::fromLatin1(kind.registered));
+  }
+  for (const char* event : kAlsoRegistered) {
+    registered.append(QString::fromLatin1(event));
+  }
+  for (const QString& event : registered) {
+    const QDBusMessage reply = call(bus, registry, QStringLiteral("org.a11y.atspi.Registry"),
+                                    QStringLiteral("RegisterEvent"), {event, QStringList(), QString()});
     if (reply.type() != QDBusMessage::ReplyMessage) {
-      std::fprintf(stderr, "torvik-a11y: the registry refused %s: %s\n", kind.registered,
+      std::fprintf(stderr, "torvik-a11y: the registry refused %s: %s\n", qPrintable(event),
                    qPrintable(reply.errorMessage()));
       return 1;
     }
