@@ -2,6 +2,9 @@
 
 #include "model/AppPreferences.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace torvik {
 
 IntervalSlider::IntervalSlider(Loop& loop,
@@ -39,6 +42,49 @@ std::vector<std::string> IntervalSlider::labels() {
     all.push_back(label(interval));
   }
   return all;
+}
+
+ProbeInterval IntervalSlider::stopForMinutes(ProbeInterval from, double wanted) {
+  // The stops ordered by their minutes, manual (0) first.
+  std::vector<ProbeInterval> stops(ProbeInterval::kAllCases.begin(), ProbeInterval::kAllCases.end());
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](ProbeInterval a, ProbeInterval b) { return a.rawValue() < b.rawValue(); });
+  const double now = minutes(from);
+  if (std::isnan(wanted) || wanted == now) {
+    return from;
+  }
+  for (const ProbeInterval stop : stops) {
+    if (minutes(stop) == wanted) {
+      return stop;
+    }
+  }
+  const auto at = std::find(stops.begin(), stops.end(), from);
+  const bool up = wanted > now;
+  if ((up && at + 1 == stops.end()) || (!up && at == stops.begin())) {
+    return from;
+  }
+  const ProbeInterval next = up ? *(at + 1) : *(at - 1);
+  if (up ? wanted < minutes(next) : wanted > minutes(next)) {
+    return next;
+  }
+  // Past the next stop: the nearest one, the nearer to `from` on a tie.
+  ProbeInterval best = next;
+  for (const ProbeInterval stop : stops) {
+    const double distance = std::abs(minutes(stop) - wanted);
+    const double bestDistance = std::abs(minutes(best) - wanted);
+    if (distance < bestDistance ||
+        (distance == bestDistance && std::abs(minutes(stop) - now) < std::abs(minutes(best) - now))) {
+      best = stop;
+    }
+  }
+  return best;
+}
+
+void IntervalSlider::minutesRequested(double wanted) {
+  const ProbeInterval stop = stopForMinutes(shown(), wanted);
+  if (stop != shown()) {
+    moved(stop.position(), false);
+  }
 }
 
 ProbeInterval IntervalSlider::storedInterval() const {

@@ -36,6 +36,16 @@ public:
   /// The seven labels, in slider order.
   static std::vector<std::string> labels();
 
+  /// The minutes between checks at a stop, as assistive technology reads the slider's value: 0 for
+  /// manual.
+  static double minutes(ProbeInterval interval) { return interval.rawValue() / 60.0; }
+  /// The most minutes a stop has.
+  static constexpr double kMostMinutes = 240;
+  /// The stop that a value in minutes asks for, from the stop `from`: the stop of exactly those
+  /// minutes; else the next stop toward them, or the stop nearest to them when they lie past that
+  /// one. So assistive technology that steps the value by a minute still moves a stop.
+  static ProbeInterval stopForMinutes(ProbeInterval from, double minutes);
+
   /// Where the knob sits: the drag position while there is one, else the stored stop's.
   double position() const;
   /// The stop the value text and the caption show.
@@ -46,6 +56,9 @@ public:
   /// The slider's value changed to `position`; `pointerDown` when a drag or a pressed pointer
   /// moved it, false for the keyboard and assistive technology.
   void moved(double position, bool pointerDown);
+  /// Assistive technology asked for a value in minutes: the stop it asks for is stored at once,
+  /// as a keyboard change is.
+  void minutesRequested(double minutes);
   /// The user took hold of the knob (true) or let it go (false, which starts the glide).
   void editingChanged(bool editing);
   /// Ends a drag or glide without storing anything (the pane went away).

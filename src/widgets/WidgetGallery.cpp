@@ -2,6 +2,7 @@
 
 #include "widgets/WidgetScene.h"
 
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QVariantList>
 
@@ -38,6 +39,19 @@ WidgetGallery::WidgetGallery(QQmlEngine& engine,
 WidgetGallery::~WidgetGallery() {
   // The view reads the bridges until it is gone.
   delete m_view;
+}
+
+void WidgetGallery::keyPressEvent(QKeyEvent* event) {
+  QQuickWindow::keyPressEvent(event);
+  if (event->isAccepted()) {
+    return;
+  }
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if ((event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
+      event->matches(QKeySequence::Close)) {
+    event->accept();
+    close();
+  }
 }
 
 void WidgetGallery::setLook(WidgetScheme scheme) {

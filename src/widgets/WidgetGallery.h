@@ -12,7 +12,8 @@ class QQmlEngine;
 namespace torvik {
 
 /// The window to choose a widget from: every widget in each size it comes in, drawn from the
-/// sample snapshot, each with a button that places it.
+/// sample snapshot, each with a button that places it. Escape and Ctrl+W close it, as they close
+/// every other window of torvik.
 class WidgetGallery final : public QQuickWindow {
   Q_OBJECT
 
@@ -27,6 +28,9 @@ public:
 
   /// The sample of each widget in each of its sizes, in the bundle's order.
   static std::vector<std::unique_ptr<WidgetBridge>> sampleBridges();
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   std::vector<std::unique_ptr<WidgetBridge>> m_samples;

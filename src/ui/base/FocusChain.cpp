@@ -77,4 +77,11 @@ QQuickItem* FocusChain::controlNamed(QQuickItem* area, const QString& key) {
   return area != nullptr && !key.isEmpty() ? findNamed(area, key) : nullptr;
 }
 
+void FocusChain::placeBefore(QQuickItem* item, QQuickItem* next) {
+  if (item != nullptr && next != nullptr && item != next && item->parentItem() != nullptr &&
+      item->parentItem() == next->parentItem()) {
+    item->stackBefore(next);
+  }
+}
+
 } // namespace torvik

@@ -25,6 +25,10 @@ public:
   /// The first control inside `area` in the order Tab walks whose accessible name (as its QML
   /// sets it) or object name is `key`; null when none is, or `key` is empty.
   Q_INVOKABLE static QQuickItem* controlNamed(QQuickItem* area, const QString& key);
+  /// Puts `item` just before its sibling `next` among their parent's children, which is where Tab
+  /// walks it (and where it is drawn, under `next`): for a view whose items are made out of order.
+  /// Nothing when the two are not siblings.
+  Q_INVOKABLE static void placeBefore(QQuickItem* item, QQuickItem* next);
 };
 
 } // namespace torvik

@@ -181,6 +181,8 @@ QVariantMap SettingsBridge::generalMap() const {
           {QStringLiteral("usageCounting"), m_generalPane.usageCounting()},
           {QStringLiteral("sliderPosition"), m_generalPane.slider().position()},
           {QStringLiteral("intervalLabel"), text(IntervalSlider::label(m_generalPane.slider().shown()))},
+          {QStringLiteral("intervalMinutes"), IntervalSlider::minutes(m_generalPane.slider().shown())},
+          {QStringLiteral("intervalMostMinutes"), IntervalSlider::kMostMinutes},
           {QStringLiteral("intervalLabels"), labels},
           {QStringLiteral("launchAtLogin"), m_generalPane.launchAtLogin()},
           {QStringLiteral("hotKeyOn"), m_generalPane.hotKeyOn()},
@@ -347,6 +349,10 @@ void SettingsBridge::setUsageCounting(bool on) {
 
 void SettingsBridge::sliderMoved(double position, bool pointerDown) {
   m_generalPane.slider().moved(position, pointerDown);
+}
+
+void SettingsBridge::intervalMinutesRequested(double minutes) {
+  m_generalPane.slider().minutesRequested(minutes);
 }
 
 void SettingsBridge::sliderEditing(bool editing) {

@@ -95,6 +95,8 @@ public:
   Q_INVOKABLE void setTheme(const QString& theme);
   Q_INVOKABLE void setUsageCounting(bool on);
   Q_INVOKABLE void sliderMoved(double position, bool pointerDown);
+  /// Assistive technology set the interval slider's value, in minutes.
+  Q_INVOKABLE void intervalMinutesRequested(double minutes);
   Q_INVOKABLE void sliderEditing(bool editing);
   Q_INVOKABLE void setLaunchAtLogin(bool on);
   Q_INVOKABLE void setHotKeyOn(bool on);

@@ -17,7 +17,7 @@ AgentCell cellOf(const TorvikWidgetSnapshot::Agent& agent, WidgetFamily family) 
                                   cell.ring.counts.quiet);
   cell.ring.accessibilityLabel = WidgetRing::accessibilityLabel(cell.ring.counts);
   cell.countWords = WidgetTexts::countWords(agent);
-  const std::string problems = Numbers::text(agent.problemCount) + " need attention";
+  const std::string problems = WidgetTexts::needAttention(agent.problemCount);
   cell.accessibilityLabel = family == WidgetFamily::systemSmall
                                 ? agent.name + ", " + problems
                                 : agent.name + ", " + cell.countWords + " servers, " + problems;

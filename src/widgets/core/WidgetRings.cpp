@@ -3,6 +3,7 @@
 #include "platform/Numbers.h"
 #include "platform/Unicode.h"
 #include "widgets/core/SaturatingCount.h"
+#include "widgets/core/WidgetTexts.h"
 
 #include <algorithm>
 
@@ -26,7 +27,7 @@ namespace WidgetRing {
 
 std::string accessibilityLabel(const RingCounts& counts) {
   return Numbers::text(counts.fine) + " fine, " +
-         Numbers::text(SaturatingCount::add(counts.broken, counts.attention)) + " need attention";
+         WidgetTexts::needAttention(SaturatingCount::add(counts.broken, counts.attention));
 }
 
 } // namespace WidgetRing

@@ -36,7 +36,7 @@ struct RingLook {
 
 namespace WidgetRing {
 
-/// "44 fine, 2 need attention".
+/// "44 fine, 2 need attention"; "1 needs attention" for one.
 std::string accessibilityLabel(const RingCounts& counts);
 
 } // namespace WidgetRing

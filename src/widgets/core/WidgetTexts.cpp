@@ -33,6 +33,10 @@ std::string countWords(const TorvikWidgetSnapshot::Agent& agent) {
   return Numbers::text(on) + "/" + Numbers::text(agent.serverCount);
 }
 
+std::string needAttention(int64_t problems) {
+  return Numbers::text(problems) + (problems == 1 ? " needs attention" : " need attention");
+}
+
 std::string countedHeadline(const TorvikWidgetSnapshot& snapshot) {
   if (!snapshot.firstCheckDone) {
     return "Checking\u2026";

@@ -19,6 +19,8 @@ std::string serverCount(int64_t servers);
 std::string inUseLine(const TorvikWidgetSnapshot& snapshot);
 /// An agent's servers: "14", or "9/12" when 3 of 12 are turned off.
 std::string countWords(const TorvikWidgetSnapshot::Agent& agent);
+/// "1 needs attention", "2 need attention", "0 need attention".
+std::string needAttention(int64_t problems);
 /// "Checking…", "All fine", "1 needs you" or "3 need you".
 std::string countedHeadline(const TorvikWidgetSnapshot& snapshot);
 /// Under a ring that already shows the count: "Checking…", "All fine", "needs you", "need you".

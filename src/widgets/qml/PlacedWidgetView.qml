@@ -4,8 +4,10 @@ import Torvik.Ui
 
 // One widget as it sits on the desktop: a rounded backdrop of its own, the widget's content
 // inside the margin (faded when its snapshot is old), moved by dragging, with a menu to remove
-// it or to add another. The menu opens on a right click, the menu key or Shift+F10; a screen
-// reader finds the widget by its name, its texts inside it, and the menu's items as its actions.
+// it or to add another. The menu opens on a right click, at the pointer, or on the menu key or
+// Shift+F10, its first item taking the keyboard; it is a menu of its own above the desktop, as the
+// widget's window is smaller than it. A screen reader finds the widget by its name, its texts
+// inside it, and the menu's items as its actions.
 AccessibleElement {
     id: placed
 
@@ -26,7 +28,7 @@ AccessibleElement {
     actionNames: !interactive ? [] : ["ShowMenu", "Add Widgets\u2026"].concat(bridge.canRemove() ? ["Remove Widget"] : [])
     onActionTriggered: name => {
         if (name === "ShowMenu")
-            menu.popupAt(placed, 0, 0)
+            menu.openByKeys(placed, 0, 0)
         else if (name === "Remove Widget")
             placed.bridge.remove()
         else
@@ -35,7 +37,7 @@ AccessibleElement {
     Keys.onPressed: event => {
         if (interactive && (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))) {
             event.accepted = true
-            menu.popupAt(placed, 0, 0)
+            menu.openByKeys(placed, 0, 0)
         }
     }
 
@@ -107,7 +109,7 @@ AccessibleElement {
 
         onPressed: (mouse) => {
             if (mouse.button === Qt.RightButton) {
-                menu.popup()
+                menu.popupAt(handle, mouse.x, mouse.y)
                 return
             }
             const window = placed.Window.window
@@ -128,15 +130,18 @@ AccessibleElement {
     // The keys come back to the widget when its menu closes.
     Connections {
         target: menu
-        function onClosed() {
-            if (placed.interactive)
-                placed.forceActiveFocus()
+        function onMenuClosed() {
+            if (!placed.interactive)
+                return
+            placed.Window.window.requestActivate()
+            placed.forceActiveFocus()
         }
     }
 
-    PlainMenu {
+    DesktopMenu {
         id: menu
         objectName: "widgetMenu"
+        accessibleName: placed.bridge.displayName
         PlainMenuItem {
             text: "Remove Widget"
             enabled: placed.bridge.canRemove()

@@ -92,7 +92,7 @@ TEST(ScreenReaderView, EveryClickableControlOfThePanelAndTheCardTakesItsFirstAct
   EXPECT_EQ(unreachable(panel), "");
 
   // The footer's menu button opens the application's menu.
-  activate(panel, QAccessible::Button, QStringLiteral("Settings, updates and Quit"));
+  activate(panel, QAccessible::Button, QStringLiteral("Settings and Quit"));
   ASSERT_TRUE(ViewHarness::waitFor(
       [&] { return shownItem(panel.contentItem(), QStringLiteral("appMenu:settings")) != nullptr; }));
   EXPECT_EQ(unreachable(panel), "");

@@ -240,6 +240,7 @@ TEST(CardAccessView, AScreenReaderReadsTheCardsTextsRowsAndFoldsAsTheyShow) {
 
   // The used-by row is one element: its name, every line under it and its project note.
   ASSERT_TRUE(code->statusLine && code->toolNote);
+  ASSERT_FALSE(code->differs);
   const QString codeRow = QString::fromStdString(code->name + ", " + *code->statusLine + ", " +
                                                  *code->toolNote + ", " + *code->projectNote);
   std::vector<Row> rows = {
@@ -261,6 +262,15 @@ TEST(CardAccessView, AScreenReaderReadsTheCardsTextsRowsAndFoldsAsTheyShow) {
   expectRows(window, rows);
   EXPECT_EQ(countSpoken(window, QAccessible::StaticText, QString::fromStdString(code->name)), 0)
       << "the row's lines are read once, as the row";
+  // A row that shows the "differs" capsule says so last.
+  const auto differing = std::find_if(model.usedBy.rows.begin(), model.usedBy.rows.end(),
+                                      [](const CardUsedByRowView& row) { return row.differs; });
+  ASSERT_NE(differing, model.usedBy.rows.end());
+  QAccessibleInterface* differingRow = test::accessibleOf(
+      kit.item(QStringLiteral("usedByRow:") + QString::fromStdString(differing->configID)));
+  ASSERT_NE(differingRow, nullptr);
+  EXPECT_TRUE(differingRow->text(QAccessible::Name).endsWith(QStringLiteral(", differs")))
+      << differingRow->text(QAccessible::Name).toStdString();
   EXPECT_EQ(test::hiddenWithoutAName(window).join(QLatin1Char('\n')).toStdString(), "");
 
   // The tools block lies below the card's visible part, and is read once it is scrolled into view:

@@ -7,6 +7,7 @@
 #include "switches/ToolPlanner.h"
 #include "ui/base/Theme.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace torvik::switch_sheet_view_test {
@@ -219,6 +220,46 @@ TEST(SwitchSheetView, AFailedWriteShowsItsErrorOverTheFreshPlanAndNothingDismiss
   kit.click(kit.item("dismissButton"));
   EXPECT_FALSE(kit.f.state->pendingSwitch());
   EXPECT_FALSE(kit.shows("sheetError"));
+}
+
+// The sheet's tips: the exact change's row explains itself in torvik's themed box; the confirm
+// button, which says what it does and opens under the pointer that chose the switch, has none.
+TEST(SwitchSheetView, TheExactChangeRowHasTheThemedTipAndTheConfirmButtonNone) {
+  for (const ColorScheme scheme : test::kSchemes) {
+    SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
+    CardViewKit kit(scheme);
+    ServerGroup group = GroupBuilder("github", HealthState::healthy)
+                            .source("Cursor", HealthState::healthy)
+                            .source("Codex", HealthState::healthy);
+    group.sources[0].canSwitch = true;
+    group.sources[1].canSwitch = true;
+    kit.f.engine.groupList = {group};
+    kit.open("github");
+    kit.click(kit.find("everywhereSwitch"));
+    ASSERT_TRUE(kit.shows("cardSheet"));
+    QQuickWindow& window = kit.view().window();
+    const auto rest = [&](QQuickItem* on) {
+      QTest::mouseMove(&window, on->mapToScene(QPointF(on->width() / 2, on->height() / 2)).toPoint());
+    };
+    rest(kit.item("confirmButton"));
+    EXPECT_FALSE(
+        test::ViewHarness::waitFor([&] { return test::toolTipTextNow(kit.view()) != nullptr; }, 1000))
+        << "the confirm button's tip";
+
+    rest(kit.item("exactChange"));
+    QQuickItem* tip = test::shownToolTipText(kit.view());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->property("text").toString(), QStringLiteral("The lines that change, keys hidden"));
+    QQuickItem* box = tip->parentItem();
+    while (box != nullptr && !box->inherits("QQuickPopupItem")) {
+      box = box->parentItem();
+    }
+    ASSERT_NE(box, nullptr);
+    const ThemeColors theme = Theme::colors(scheme, false);
+    EXPECT_EQ(box->property("background").value<QQuickItem*>()->property("color").value<QColor>().rgba(),
+              theme.surface.rgba());
+    kit.view().saveShot(QStringLiteral("card-sheet-tip"));
+  }
 }
 
 } // namespace

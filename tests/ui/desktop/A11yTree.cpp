@@ -21,8 +21,9 @@
 //   torvik-a11y listen [<log>]       listens as a screen reader does from its start until it is
 //                                    stopped: turns the session's screen reader on, registers with
 //                                    the registry for the events a screen reader takes, and asks
-//                                    each focus and state change's accessible its role and name;
-//                                    writes them to <log>, one a line: event, detail, role|name
+//                                    each focus, state and property change's accessible its role
+//                                    and name; writes them to <log>, one a line: event, detail,
+//                                    role|name, and for a new description or value " = " and it
 //   A name ending in "*" matches every name that starts with what comes before it. "<role>|<name>"
 //   names only an accessible of that role, as the dump writes it ("page tab|General").
 // Exits with 1 when torvik or the accessible is not found, 2 on a usage error. TORVIK_A11Y_APP names
@@ -218,8 +219,36 @@ const ScreenReaderEvent kScreenReaderEvents[] = {
     {"object:state-changed:", "org.a11y.atspi.Event.Object", "StateChanged", true, true},
     {"object:children-changed:", "org.a11y.atspi.Event.Object", "ChildrenChanged", true, false},
     {"focus:", "org.a11y.atspi.Event.Focus", "Focus", false, true},
-    {"object:property-change:", "org.a11y.atspi.Event.Object", "PropertyChange", true, false},
+    {"object:property-change:", "org.a11y.atspi.Event.Object", "PropertyChange", true, true},
 };
+/// Events a screen reader registers for by their own names besides, which come as one of those
+/// above: Qt's bridge sends a new value only to a listener of a value change, not to one of every
+/// property change.
+const char* const kAlsoRegistered[] = {"object:property-change:accessible-value", "object:value-changed"};
+
+/// What a property change made the accessible say, as a screen reader reads it when the change
+/// comes: " = " and its new description or value; nothing for another property.
+QString changedTo(QDBusConnection& bus, const Ref& ref, const QString& property) {
+  QString interface;
+  QString name;
+  if (property == QStringLiteral("accessible-description")) {
+    interface = kAccessible;
+    name = QStringLiteral("Description");
+  } else if (property == QStringLiteral("accessible-value")) {
+    interface = QStringLiteral("org.a11y.atspi.Value");
+    name = QStringLiteral("CurrentValue");
+  } else {
+    return {};
+  }
+  const QDBusMessage reply = call(bus, ref, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                  QStringLiteral("Get"), {interface, name});
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    return {};
+  }
+  const QVariant value = reply.arguments().at(0).value<QDBusVariant>().variant();
+  return QStringLiteral(" = ") +
+         (value.typeId() == QMetaType::Double ? QString::number(value.toDouble()) : value.toString());
+}
 
 /// Hears the events of every application on the accessibility bus, as a screen reader does, and
 /// asks the accessible of each focus and state change its role and name, as a screen reader does
@@ -262,6 +291,9 @@ public Q_SLOTS:
     if (kind->saysItsSource) {
       const Ref ref{message.service(), message.path()};
       source = role(m_bus, ref) + QLatin1Char('|') + name(m_bus, ref);
+      if (message.member() == QLatin1String("PropertyChange")) {
+        source += changedTo(m_bus, ref, arguments.value(0).toString());
+      }
       source.replace(QLatin1Char('\n'), QLatin1Char(' '));
     } else {
       source = message.path();
@@ -300,12 +332,18 @@ int listen(QDBusConnection& bus, const QStringList& args) {
   }
   // The applications hear of each listener from the registry and send those events from then on.
   const Ref registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry")};
+  QStringList registered;
   for (const ScreenReaderEvent& kind : kScreenReaderEvents) {
-    const QDBusMessage reply =
-        call(bus, registry, QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"),
-             {QString::fromLatin1(kind.registered), QStringList(), QString()});
+    registered.append(QString::fromLatin1(kind.registered));
+  }
+  for (const char* event : kAlsoRegistered) {
+    registered.append(QString::fromLatin1(event));
+  }
+  for (const QString& event : registered) {
+    const QDBusMessage reply = call(bus, registry, QStringLiteral("org.a11y.atspi.Registry"),
+                                    QStringLiteral("RegisterEvent"), {event, QStringList(), QString()});
     if (reply.type() != QDBusMessage::ReplyMessage) {
-      std::fprintf(stderr, "torvik-a11y: the registry refused %s: %s\n", kind.registered,
+      std::fprintf(stderr, "torvik-a11y: the registry refused %s: %s\n", qPrintable(event),
                    qPrintable(reply.errorMessage()));
       return 1;
     }

@@ -184,5 +184,34 @@ TEST(OverviewTilesView, ALineShrinksAsDrawnBeforeItIsCut) {
   }
 }
 
+// A line that only just fits, shown once a check ends (also the first one at start): it shrinks as
+// a line set from the start does, and is not cut.
+TEST(OverviewTilesView, ALineShownAfterACheckFitsAsOneShownFromTheStart) {
+  for (const ColorScheme scheme : kSchemes) {
+    Overview o;
+    o.needYou = 5;
+    o.hasBroken = true;
+    o.needLine = QStringLiteral("4 broken \u00b7 1 sign-in");
+    o.checkingLine = QStringLiteral("Checking\u2026");
+    ViewHarness view(o.qml(), QSize(380, 82), scheme);
+    QQuickItem* tiles = view.subject();
+    QQuickItem* tile = view.item(QStringLiteral("needYouTile"));
+    auto* line = tile->findChild<QQuickItem*>(QStringLiteral("line"));
+    ASSERT_EQ(text(view, "needYouTile", "line"), QStringLiteral("Checking\u2026"));
+    EXPECT_FALSE(line->property("truncated").toBool());
+
+    tiles->setProperty("checkingLine", QString());
+    ASSERT_EQ(text(view, "needYouTile", "line"), o.needLine);
+    EXPECT_FALSE(line->property("truncated").toBool()) << "scale " << tile->property("lineScale").toReal();
+    EXPECT_LE(line->implicitWidth(), line->width());
+    view.saveShot(QStringLiteral("overview-after-check"));
+
+    // And the same line again after the next check.
+    tiles->setProperty("checkingLine", QStringLiteral("Checking 3 of 5"));
+    tiles->setProperty("checkingLine", QString());
+    EXPECT_FALSE(line->property("truncated").toBool());
+  }
+}
+
 } // namespace
 } // namespace torvik::test::overview_tiles_view_test

@@ -78,14 +78,14 @@ bool tabTo(ViewHarness& view, const QString& name) {
 }
 
 TEST(PanelKeyboardView, TabWalksTheControlsInReadingOrderEachWithTheRing) {
-  // The demo's fold of turned-off servers lies below what the list has built; it is reached once
-  // the list shows it. The panel opens with the keyboard on the list, without its ring: the walk
-  // starts after it.
+  // The panel opens with the keyboard on the list, without its ring: the walk starts after it.
+  // The demo's fold of turned-off servers lies below what the list has built, and Tab from the
+  // list scrolls it into view; the tab strip is reached at its selected tab.
   const QStringList order = {
-      QStringLiteral("usageTurnOff"),  QStringLiteral("usageOK"),         QStringLiteral("welcomeOK"),
-      QStringLiteral("statusElement"), QStringLiteral("attentionToggle"), QStringLiteral("searchButton"),
-      QStringLiteral("checkButton"),   QStringLiteral("appMenuButton"),   QStringLiteral("tabs"),
-      QStringLiteral("serverList")};
+      QStringLiteral("turnedOffFold"), QStringLiteral("usageTurnOff"),  QStringLiteral("usageOK"),
+      QStringLiteral("welcomeOK"),     QStringLiteral("statusElement"), QStringLiteral("attentionToggle"),
+      QStringLiteral("searchButton"),  QStringLiteral("checkButton"),   QStringLiteral("appMenuButton"),
+      QStringLiteral("segment0"),      QStringLiteral("serverList")};
   for (const ColorScheme scheme : kSchemes) {
     DemoPanel demo;
     auto view = panelWithNotes(demo, scheme);
@@ -126,9 +126,9 @@ std::vector<ServerGroup> shortList() {
 TEST(PanelKeyboardView, SpaceAndReturnPressTheControlThatHasTheKeyboardUntilTheArrowsMoveTheSelection) {
   // The arrows move the panel's selection from wherever the keyboard is and bring the keyboard to
   // the list, where Return is the panel's (it opens the selected row's card) and a screen reader
-  // hears the row; in the Agents tab the panel's Left and Right fold and unfold agents even from
-  // the tab strip. A control that goes once pressed (a note's link) hands the keyboard on to the
-  // next control, as Tab would.
+  // hears the row; on the tab strip Left and Right choose the tab on that side, in the Agents tab
+  // too, whose list's Left and Right fold and unfold agents. A control that goes once pressed (a
+  // note's link) hands the keyboard on to the next control, as Tab would.
   struct Case {
     const char* control; ///< Tab brings the keyboard there first
     std::vector<Qt::Key> keys;
@@ -139,8 +139,7 @@ TEST(PanelKeyboardView, SpaceAndReturnPressTheControlThatHasTheKeyboardUntilTheA
   };
   const QString returnKey = QStringLiteral("key:") + QString::number(Qt::Key_Return);
   const Case cases[] = {
-      {"tabs", {Qt::Key_Right}, "setTab:agents"},
-      {"tabs", {Qt::Key_Space}, "setTab:agents"},
+      {"segment0", {Qt::Key_Right}, "setTab:agents", "segment1"},
       {"turnedOffFold", {Qt::Key_Space}, "toggleTurnedOff:"},
       {"usageTurnOff", {Qt::Key_Return}, "usageNoteTurnOff:", "welcomeOK"},
       {"usageOK", {Qt::Key_Space}, "usageNoteOK:", "welcomeOK"},
@@ -148,10 +147,11 @@ TEST(PanelKeyboardView, SpaceAndReturnPressTheControlThatHasTheKeyboardUntilTheA
       {"attentionToggle", {Qt::Key_Space}, "pickFilter:problems"},
       {"searchButton", {Qt::Key_Return}, "openSearch:", "searchInput"},
       {"checkButton", {Qt::Key_Enter}, "checkAll:"},
-      {"tabs", {Qt::Key_Down, Qt::Key_Return}, "key:Return", "serverList"},
+      {"segment0", {Qt::Key_Down, Qt::Key_Return}, "key:Return", "serverList"},
       {"attentionToggle", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "key:Return", "serverList"},
-      {"tabs", {Qt::Key_Right}, "key:Right", "agentList", "agents"},
-      {"tabs", {Qt::Key_Right, Qt::Key_Left}, "key:Left", "agentList", "agents"},
+      {"segment1", {Qt::Key_Left}, "setTab:servers", "segment0", "agents"},
+      {"segment1", {Qt::Key_Down, Qt::Key_Right}, "key:Right", "agentList", "agents"},
+      {"segment1", {Qt::Key_Down, Qt::Key_Right, Qt::Key_Left}, "key:Left", "agentList", "agents"},
       {"pathLine:~/.claude.json",
        {Qt::Key_Down, Qt::Key_Return},
        "key:Return",
@@ -198,9 +198,9 @@ TEST(PanelKeyboardView, TabBringsTheKeyboardToTheListItselfAfterAControlInsideIt
   demo.base().expandedAgent = "Code";
   auto view = panelWithNotes(demo, ColorScheme::Light);
   ASSERT_TRUE(tabTo(*view, QStringLiteral("pathLine:~/.claude.json")));
-  ASSERT_TRUE(tabTo(*view, QStringLiteral("tabs")));
+  ASSERT_TRUE(tabTo(*view, QStringLiteral("segment1")));
   EXPECT_EQ(tab(*view).toStdString(), "agentList");
-  EXPECT_EQ(tab(*view, false).toStdString(), "tabs");
+  EXPECT_EQ(tab(*view, false).toStdString(), "segment1");
 }
 
 TEST(PanelKeyboardView, TheListKeepsItsArrowKeysAndControlTabTurnsTheTab) {

@@ -1,14 +1,16 @@
 // The panel's menus as a user meets them: the footer's application menu opens at the pointer and
 // grows away from it, a double click on its button chooses nothing, its key equivalents show and
-// work while it is open; the status line's tip stays off its menu; a sub-menu opens beside its menu
-// or below its item, never under the pointer that opened it, and goes by keyboard; the keys walk a
-// menu whose every item offers a screen reader its press first; a menu is as wide as its widest
-// item up to its room, and opaque in every look.
+// work while it is open; the status line's tip stays off its menu; a sub-menu opens beside its menu,
+// over none of its items, and goes by keyboard; a menu opened by a key gives its first item the
+// keyboard and is called by what it is for; the keys walk a menu whose every item offers a screen
+// reader its press first; a menu is as wide as its widest item up to its room, and opaque in every
+// look.
 #include "support/AccessibleControls.h"
 #include "support/PanelHarness.h"
 
 #include <QGuiApplication>
 #include <QQmlContext>
+#include <QScreen>
 #include <QStyleHints>
 #include <QTest>
 #include <algorithm>
@@ -200,15 +202,18 @@ TEST(PanelMenusView, TheKeysWalkTheAppMenuAndEachItemsFirstActionIsItsPress) {
     QQuickItem* focused = panel.view->window().activeFocusItem();
     return focused != nullptr ? focused->objectName() : QString();
   };
+  // Opened by a key, the menu's first item has the keyboard at once.
   const struct {
     Qt::Key key;
     const char* focused;
-  } steps[] = {{Qt::Key_Down, "appMenu:settings"},
+  } steps[] = {{Qt::Key_unknown, "appMenu:settings"},
                {Qt::Key_Down, "appMenu:whatsNew"},
                {Qt::Key_Down, "appMenu:quit"},
                {Qt::Key_Up, "appMenu:whatsNew"}};
   for (const auto& step : steps) {
-    QTest::keyClick(&panel.view->window(), step.key);
+    if (step.key != Qt::Key_unknown) {
+      QTest::keyClick(&panel.view->window(), step.key);
+    }
     ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedItem() == QString::fromLatin1(step.focused); }))
         << step.focused << " (focus on " << focusedItem().toStdString() << ")";
     QQuickItem* item = panel.view->window().activeFocusItem();
@@ -220,6 +225,80 @@ TEST(PanelMenusView, TheKeysWalkTheAppMenuAndEachItemsFirstActionIsItsPress) {
   QTest::keyClick(&panel.view->window(), Qt::Key_Return);
   EXPECT_TRUE(ViewHarness::waitFor([&] { return !panel.isOpen(); }));
   EXPECT_EQ(panel.chosen, QStringList{QStringLiteral("whatsNew")});
+}
+
+// A menu opened by a key (the menu key on a list's selected row, Return on the status line or the
+// menu button) gives its first item that can be chosen the keyboard at once, as the desktop's
+// menus do, and a screen reader hears the menu called by what it is for.
+TEST(PanelMenusView, AMenuOpenedByAKeyGivesItsFirstItemTheKeyboardAndIsCalledByWhatItIsFor) {
+  activateAccessibility();
+  const struct {
+    const char* name;
+    const char* tab;
+    const char* control; ///< the item that has the keyboard when the key is pressed
+    Qt::Key key;
+    const char* calledBy; ///< the menu's name; empty: the control's own
+  } cases[] = {
+      {"a server row's", "servers", "serverList", Qt::Key_Menu, "figma"},
+      {"an agent's", "agents", "agentList", Qt::Key_Menu, "Claude Code"},
+      {"the status line's", "servers", "statusElement", Qt::Key_Return, ""},
+      {"the application menu", "servers", "appMenuButton", Qt::Key_Return, "torvik"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoPanel demo;
+    demo.problemCount = 2;
+    demo.bridge().setAppMenu({[] {
+                                return QVariantList{
+                                    QVariantMap{{QStringLiteral("id"), QStringLiteral("settings")},
+                                                {QStringLiteral("title"), QStringLiteral("Settings\u2026")},
+                                                {QStringLiteral("enabled"), true}}};
+                              },
+                              [](const QString&) {}});
+    demo.base().tab = c.tab;
+    // The row the list's keys have reached.
+    if (demo.base().tab == "agents") {
+      demo.base().selectedAgent = "Code";
+    } else {
+      demo.base().selectedName = "figma";
+    }
+    demo.publish();
+    auto view = panelHarness(demo, ColorScheme::Light);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view->window()));
+    QQuickItem* control = view->item(QString::fromLatin1(c.control));
+    control->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&view->window(), c.key);
+
+    QQuickItem* focused = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      focused = view->window().activeFocusItem();
+      return focused != nullptr && focused->inherits("QQuickMenuItem");
+    })) << "the keyboard is at "
+        << (focused != nullptr ? focused->objectName().toStdString() : std::string("nothing"));
+    auto* menu = focused->property("menu").value<QObject*>();
+    ASSERT_NE(menu, nullptr);
+    QQuickItem* first = nullptr;
+    for (int i = 0; i < menu->property("count").toInt() && first == nullptr; ++i) {
+      QQuickItem* item = nullptr;
+      QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+      if (item != nullptr && item->inherits("QQuickMenuItem") && item->isEnabled() && item->height() > 0) {
+        first = item;
+      }
+    }
+    EXPECT_EQ(focused, first) << textOf(focused).toStdString();
+    EXPECT_TRUE(accessibleOf(focused)->state().focused);
+
+    QQuickItem* box = menu->property("contentItem").value<QQuickItem*>()->parentItem();
+    QAccessibleInterface* heard = accessibleOf(box);
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(heard->role(), QAccessible::PopupMenu);
+    const QString calledBy =
+        *c.calledBy != '\0' ? QString::fromUtf8(c.calledBy) : accessibleOf(control)->text(QAccessible::Name);
+    EXPECT_FALSE(calledBy.isEmpty());
+    EXPECT_EQ(heard->text(QAccessible::Name), calledBy);
+    QTest::keyClick(&view->window(), Qt::Key_Escape);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return !menu->property("visible").toBool(); }));
+  }
 }
 
 /// An agent whose two config files have long paths, on the Agents tab: a right click on its header
@@ -236,6 +315,9 @@ struct TwoFileAgent {
     demo.base().tab = "agents";
     demo.publish();
     view = panelHarness(demo, scheme);
+    // Under a tray at the top right: the panel at the screen's right edge.
+    const QRect screen = view->window().screen()->availableGeometry();
+    view->window().setPosition(screen.x() + screen.width() - view->window().width(), screen.y());
     EXPECT_TRUE(QTest::qWaitForWindowActive(&view->window()));
     row = view->item(QStringLiteral("agentRow:Cursor"));
     header = row != nullptr ? row->findChild<QQuickItem*>(QStringLiteral("agentHeader")) : nullptr;
@@ -291,16 +373,16 @@ struct TwoFileAgent {
   QQuickItem* header = nullptr;
 };
 
-TEST(PanelMenusView, ASubMenuOpensBesideItsItemOrBelowItAndTheClickOnTheItemChoosesNothing) {
+TEST(PanelMenusView, ASubMenuOpensBesideItsMenuOverNoneOfItsItemsAndTheClickOnTheItemChoosesNothing) {
   struct Case {
     const char* name;
     qreal at; ///< where on the header the right click is, from its left edge
   };
   const Case cases[] = {
-      {"at the left of the row: room on the right", 20},
-      {"where neither side has room", 90},
-      {"in the middle of the row: room on the left", 150},
-      {"at the right of the row: the menu grows left, room on its left", 330},
+      {"at the left of the row", 20},
+      {"a little further in", 90},
+      {"in the middle of the row", 150},
+      {"at the right of the row, where the menu grows left", 330},
   };
   for (const ColorScheme scheme : kSchemes) {
     for (const Case& c : cases) {
@@ -325,20 +407,23 @@ TEST(PanelMenusView, ASubMenuOpensBesideItsItemOrBelowItAndTheClickOnTheItemChoo
         EXPECT_TRUE(agent.demo.bridge().paths()->confirmOpen().isEmpty());
         ASSERT_TRUE(ViewHarness::waitFor([&] { return sub->property("opened").toBool(); }));
 
-        // Beside the menu where it has room, else below the item; never over the item, inside the
-        // window.
+        // Beside its menu, level with its item, inside the window, over none of the menu's items.
         const QRectF parentBox = TwoFileAgent::box(menu);
         const QRectF itemBox = TwoFileAgent::box(item);
         const QRectF subBox = TwoFileAgent::box(sub);
         const QRectF window(QPointF(0, 0), agent.view->window().size());
         EXPECT_TRUE(window.contains(subBox));
-        EXPECT_FALSE(subBox.intersects(itemBox.adjusted(1, 1, -1, -1)));
-        const qreal room = std::max(parentBox.left(), window.right() - parentBox.right());
-        if (room >= sub->property("minimumWidth").toReal()) {
-          EXPECT_TRUE(subBox.right() <= parentBox.left() + 1 || subBox.left() >= parentBox.right() - 1)
-              << "beside the menu";
-        } else {
-          EXPECT_GE(subBox.top(), itemBox.bottom() - 1) << "below the item";
+        EXPECT_TRUE(subBox.right() <= parentBox.left() + 1 || subBox.left() >= parentBox.right() - 1)
+            << "sub-menu " << subBox.x() << "+" << subBox.width() << ", menu " << parentBox.x() << "+"
+            << parentBox.width();
+        EXPECT_TRUE(subBox.top() < itemBox.bottom() && subBox.bottom() > itemBox.top());
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+          QQuickItem* other = nullptr;
+          QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, other), Q_ARG(int, i));
+          if (other != nullptr && other->isVisible() && other->height() > 0) {
+            EXPECT_FALSE(subBox.intersects(TwoFileAgent::box(other).adjusted(1, 1, -1, -1)))
+                << "over item " << i << ", " << textOf(other).toStdString();
+          }
         }
         agent.view->saveShot(QStringLiteral("agents-submenu-") + QString::fromLatin1(name).left(4) +
                              QLatin1Char('-') + QString::number(c.at));
@@ -363,21 +448,19 @@ TEST(PanelMenusView, AMenuIsAsWideAsItsWidestItemUpToItsRoomThenCutInTheMiddle) 
   ASSERT_TRUE(ViewHarness::waitFor([&] { return show->property("opened").toBool(); }));
   agent.view->saveShot(QStringLiteral("agents-menu-long-paths"));
 
-  QQuickItem* wideTitle = nullptr;
   QQuickItem* widerTitle = nullptr;
   for (QQuickItem* title : shownTitles(*agent.view)) {
-    if (textOf(title) == QStringLiteral("~/.work/projects/shop-frontend/.mcp.json")) {
-      wideTitle = title;
-    } else if (textOf(title).endsWith(QStringLiteral("settings/.mcp.json"))) {
+    if (textOf(title).endsWith(QStringLiteral("settings/.mcp.json"))) {
       widerTitle = title;
     }
   }
-  ASSERT_TRUE(wideTitle && widerTitle);
-  // With no room beside its menu, the sub-menu below its item is as wide as the window lets it be;
-  // the path that fits shows whole, the other is cut in the middle, which keeps its file name.
-  EXPECT_EQ(show->property("width").toReal(), agent.view->window().width());
-  EXPECT_FALSE(wideTitle->property("truncated").toBool());
-  EXPECT_GT(wideTitle->width(), 200);
+  ASSERT_TRUE(widerTitle);
+  // Paths wider than the panel: the menu makes the most room beside it, and the sub-menu there is
+  // as wide as that room; a path that does not fit is cut in the middle, which keeps its file name.
+  const QRectF parentBox = TwoFileAgent::box(menu);
+  const qreal room = std::max(parentBox.left(), agent.view->window().width() - parentBox.right());
+  EXPECT_DOUBLE_EQ(show->property("width").toReal(), room);
+  EXPECT_GE(room, agent.view->window().width() - parentBox.width() - 1);
   EXPECT_TRUE(widerTitle->property("truncated").toBool());
   EXPECT_EQ(widerTitle->property("elide").toInt(), Qt::ElideMiddle);
 

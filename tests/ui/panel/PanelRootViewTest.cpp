@@ -97,7 +97,7 @@ TEST(PanelRootView, ShortcutFocusesAnOpenFieldAgain) {
     input = view->find(QStringLiteral("searchInput"));
     return input != nullptr && input->hasActiveFocus();
   }));
-  view->item(QStringLiteral("tabs"))->forceActiveFocus();
+  view->item(QStringLiteral("segment0"))->forceActiveFocus();
   ASSERT_FALSE(input->hasActiveFocus());
   ++demo.base().searchFocusRequest;
   demo.publish();

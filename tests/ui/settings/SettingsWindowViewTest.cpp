@@ -14,6 +14,7 @@
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
 #include "ui/base/QtLoop.h"
+#include "ui/base/Theme.h"
 #include "ui/base/UiSetup.h"
 #include "ui/settings/QtSettingsWindow.h"
 #include "ui/settings/SettingsBridge.h"
@@ -493,21 +494,61 @@ TEST(SettingsWindowView, TheIntervalSlidersTicksSitUnderTheKnobAndItSaysTheStops
   element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
   EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 0);
 
-  // It offers its place among the stops as a value, which assistive technology reads and sets as
-  // the keys do: a value between stops goes at least one stop its way.
+  // Its value is the interval itself, in minutes, 0 for manual checks, which assistive technology
+  // reads and sets as the keys do: a value between stops goes at least one stop its way.
   QAccessibleValueInterface* value = element->valueInterface();
   ASSERT_NE(value, nullptr);
-  EXPECT_EQ(value->currentValue().toDouble(), 6.0);
+  EXPECT_EQ(value->currentValue().toDouble(), 0.0);
   EXPECT_EQ(value->minimumValue().toDouble(), 0.0);
-  EXPECT_EQ(value->maximumValue().toDouble(), 6.0);
+  EXPECT_EQ(value->maximumValue().toDouble(), 240.0);
   EXPECT_EQ(value->minimumStepSize().toDouble(), 1.0);
-  value->setCurrentValue(2.0);
+  value->setCurrentValue(15.0);
   EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 900);
-  EXPECT_TRUE(ViewHarness::waitFor([&] { return value->currentValue().toDouble() == 2.0; }));
-  value->setCurrentValue(2.4);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return value->currentValue().toDouble() == 15.0; }));
+  value->setCurrentValue(16.0);
   EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 1800);
   value->setCurrentValue(-5.0);
-  EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 60) << "kept within the stops";
+  EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 0) << "kept within the range";
+  value->setCurrentValue(100.0);
+  EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), 3600) << "the stop nearest";
+}
+
+// The keys move the interval and a screen reader hears each new interval as the value, and its
+// words as the description; Home and End go to the first and the last stop.
+TEST(SettingsWindowView, TheIntervalSliderTellsEachNewIntervalAsTheKeysMoveIt) {
+  ScreenReaderListener listening;
+  SettingsRig rig;
+  rig.openOn(SettingsTab::general);
+  ASSERT_TRUE(rig.focusOnTheStrip());
+  for (int press = 0; press < 3; ++press) {
+    rig.key(Qt::Key_Tab);
+  }
+  ASSERT_EQ(rig.focused()->objectName(), QStringLiteral("intervalControl"));
+  const QString slider = QString::number(QAccessible::Slider) + QStringLiteral("|Check servers");
+  struct Step {
+    Qt::Key key;
+    int64_t stored;
+    const char* minutes;
+    const char* words;
+  };
+  const Step steps[] = {{Qt::Key_Right, 1800, "30", "30 min"},
+                        {Qt::Key_End, 0, "0", "Manual"},
+                        {Qt::Key_Left, 14400, "240", "4 h"},
+                        {Qt::Key_Home, 60, "1", "1 min"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.words);
+    const qsizetype from = listening.told().size();
+    rig.key(step.key);
+    EXPECT_EQ(rig.store->integer(AppPreferences::Keys::kProbeInterval), step.stored);
+    const QStringList value = {
+        QStringLiteral("value ") + slider + QStringLiteral(" = ") + QString::fromLatin1(step.minutes),
+        QStringLiteral("description ") + slider + QStringLiteral(" = ") + QString::fromLatin1(step.words)};
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      const QStringList told = listening.told().mid(from);
+      return told.contains(value[0]) && told.contains(value[1]);
+    })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rig.focused()->objectName(), QStringLiteral("intervalControl"));
+  }
 }
 
 TEST(SettingsWindowView, TheConnectPaneReadsTheAgentsAgainWithSpinnersWhenShownAndWhenTorvikComesForward) {
@@ -1010,6 +1051,52 @@ TEST(SettingsWindowView, SpaceAndReturnPressTheFocusedControl) {
   }
 }
 
+// A config path's menu, opened from the keyboard and closed with Escape or by an item, gives the
+// keyboard back to the path it was opened from, where a screen reader hears it again; the next
+// Escape closes the window.
+TEST(SettingsWindowView, AMenuThatClosesGivesTheKeyboardBackToThePathThatOpenedIt) {
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "an item chosen" : "closed with Escape");
+    ScreenReaderListener listening;
+    SettingsRig rig;
+    rig.openOn(SettingsTab::agents);
+    ASSERT_TRUE(rig.focusOnTheStrip());
+    QQuickItem* path = nullptr;
+    for (int press = 0; press < 20 && path == nullptr; ++press) {
+      rig.key(Qt::Key_Tab);
+      QAccessibleInterface* accessible = accessibleOf(rig.focused());
+      if (accessible != nullptr && accessible->role() == QAccessible::Button &&
+          accessible->text(QAccessible::Name).contains(QLatin1Char('/'))) {
+        path = rig.focused();
+      }
+    }
+    ASSERT_NE(path, nullptr) << "Tab reaches no config path";
+    const QString spokenPath = roleAndName(*accessibleOf(path));
+    rig.key(Qt::Key_F10, Qt::ShiftModifier);
+    QQuickItem* copy = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      copy = rig.findIn(rig.qwindow()->contentItem(), QStringLiteral("menu:copyPath"));
+      return copy != nullptr && copy->isVisible();
+    }));
+    const qsizetype from = listening.focusAnnounced().size();
+    if (choose) {
+      ASSERT_TRUE(doAccessibleAction(copy));
+    } else {
+      rig.key(Qt::Key_Escape);
+    }
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return !copy->isVisible(); }));
+    EXPECT_EQ(rig.clipboard.texts.size(), choose ? 1u : 0u);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return rig.focused() == path; }))
+        << "the keyboard is at " << (rig.focused() ? rig.focused()->objectName().toStdString() : "none");
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return listening.focusAnnounced().mid(from).contains(spokenPath);
+    })) << listening.focusAnnounced().mid(from).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rig.qwindow()->isVisible());
+    rig.key(Qt::Key_Escape);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return !rig.qwindow()->isVisible(); }));
+  }
+}
+
 // Escape and Ctrl+W hide the window as its close button does; an open warning or recording takes
 // Escape first.
 TEST(SettingsWindowView, EscapeAndCtrlWHideTheWindowOnceNothingInsideTakesEscape) {
@@ -1109,5 +1196,45 @@ TEST(SettingsWindowView, TheConnectPanesSpinnerIsDrawnAtItsSizeAndTurns) {
     rig.shot(QStringLiteral("settings-connect-reading"), scheme);
   }
 }
+
+// The settings window's tips are torvik's themed box, as every other tip, also where the window's
+// own palette is the desktop's (a theme that did not change leaves it so); the tabs, whose labels
+// say what they are, have no tip that says it again.
+TEST(SettingsWindowView, ItsTipsAreTheThemedBoxAndTheTabsHaveNone) {
+  for (const ColorScheme scheme : kSchemes) {
+    SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
+    SettingsRig rig(scheme);
+    rig.openOn(SettingsTab::general);
+    const auto tipNow = [&]() -> QQuickItem* {
+      for (QQuickItem* text : textItemsUnder(rig.qwindow()->contentItem())) {
+        if (text->objectName() == QStringLiteral("toolTipText") && text->isVisible()) {
+          return text;
+        }
+      }
+      return nullptr;
+    };
+    const auto rest = [&](QQuickItem* on) {
+      QTest::mouseMove(rig.qwindow(), on->mapToScene(QPointF(on->width() / 2, on->height() / 2)).toPoint());
+    };
+    rest(rig.item(QStringLiteral("tab:about")));
+    EXPECT_FALSE(ViewHarness::waitFor([&] { return tipNow() != nullptr; }, 1000)) << "a tab's tip";
+
+    rest(rig.item(QStringLiteral("shortcutSwitch")));
+    QQuickItem* tip = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return (tip = tipNow()) != nullptr; }));
+    QQuickItem* box = tip->parentItem();
+    while (box != nullptr && !box->inherits("QQuickPopupItem")) {
+      box = box->parentItem();
+    }
+    ASSERT_NE(box, nullptr);
+    auto* background = box->property("background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    const ThemeColors theme = Theme::colors(scheme, false);
+    EXPECT_EQ(background->property("color").value<QColor>().rgba(), theme.surface.rgba());
+    EXPECT_EQ(tip->property("color").value<QColor>().rgba(), theme.textPrimary.rgba());
+    rig.shot(QStringLiteral("settings-tip"), scheme);
+  }
+}
+
 } // namespace
 } // namespace torvik::test::settings_window_view_test

@@ -108,27 +108,55 @@ void ScreenReaderListener::read(QAccessibleEvent& event) {
   if (focusGained) {
     m_focus.append(roleAndName(*accessible));
   }
-  readStateAndNotice(event, *accessible);
+  note(event, *accessible);
 }
 
-void ScreenReaderListener::readStateAndNotice(QAccessibleEvent& event, QAccessibleInterface& accessible) {
-  if (event.type() == QAccessible::ObjectShow && accessible.role() == QAccessible::Notification) {
-    m_announced.append(accessible.text(QAccessible::Name));
-  }
-  if (event.type() != QAccessible::StateChanged) {
-    return;
-  }
-  const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent&>(event).changedStates();
+void ScreenReaderListener::note(QAccessibleEvent& event, QAccessibleInterface& accessible) {
+  const QString source = roleAndName(accessible);
   const QAccessible::State now = accessible.state();
-  const auto note = [&](const char* state, bool on) {
+  const auto noteState = [&](const char* state, bool on) {
     m_states.append(QString::fromLatin1(state) + (on ? QStringLiteral(" 1 ") : QStringLiteral(" 0 ")) +
-                    roleAndName(accessible));
+                    source);
   };
-  if ((changed.expanded || changed.collapsed) && now.expandable) {
-    note("expanded", now.expanded);
+  switch (event.type()) {
+  case QAccessible::Focus:
+    m_told.append(QStringLiteral("focus ") + source);
+    break;
+  case QAccessible::StateChanged: {
+    const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent&>(event).changedStates();
+    if ((changed.expanded || changed.collapsed) && now.expandable) {
+      noteState("expanded", now.expanded);
+    }
+    if (changed.selected) {
+      noteState("selected", now.selected);
+    }
+    break;
   }
-  if (changed.selected) {
-    note("selected", now.selected);
+  case QAccessible::Selection:
+  case QAccessible::SelectionAdd:
+  case QAccessible::SelectionRemove:
+    noteState("selected", now.selected);
+    break;
+  case QAccessible::ObjectShow:
+    if (accessible.role() == QAccessible::Notification) {
+      m_announced.append(accessible.text(QAccessible::Name));
+    }
+    break;
+  case QAccessible::DescriptionChanged:
+    m_told.append(QStringLiteral("description ") + source + QStringLiteral(" = ") +
+                  accessible.text(QAccessible::Description));
+    break;
+  case QAccessible::NameChanged:
+    m_told.append(QStringLiteral("name ") + source);
+    break;
+  case QAccessible::ValueChanged: {
+    QAccessibleValueInterface* value = accessible.valueInterface();
+    m_told.append(QStringLiteral("value ") + source + QStringLiteral(" = ") +
+                  (value != nullptr ? value->currentValue().toString() : QString()));
+    break;
+  }
+  default:
+    break;
   }
 }
 

@@ -29,9 +29,15 @@ public:
   /// "role|name" of each accessible announced as taking the keyboard (a focus event, or a state
   /// change to focused), oldest first.
   QStringList focusAnnounced() const { return m_focus; }
+  /// What a screen reader is told and says of it, oldest first, one entry an event:
+  /// "focus role|name", "description role|name = text", "name role|name" and
+  /// "value role|name = value". State changes are in `statesChanged`, notifications in `announced`.
+  QStringList told() const { return m_told; }
 
   /// Each change of a fold's or a row's state heard, oldest first, as the desktop's bridge sends
-  /// it: "expanded 1 " or "selected 0 " followed by the element's "role|name".
+  /// it: "expanded 1 " or "selected 0 " followed by the element's "role|name". A selection event
+  /// is heard as the selected state it leaves, as the bridge sends it: a change sent both ways is
+  /// heard twice.
   QStringList statesChanged() const { return m_states; }
   /// The names of the notifications shown, oldest first: what the application said to the reader.
   QStringList announced() const { return m_announced; }
@@ -39,10 +45,11 @@ public:
 private:
   static void hear(QAccessibleEvent* event);
   void read(QAccessibleEvent& event);
-  void readStateAndNotice(QAccessibleEvent& event, QAccessibleInterface& accessible);
+  void note(QAccessibleEvent& event, QAccessibleInterface& accessible);
 
   int m_heard = 0;
   QStringList m_focus;
+  QStringList m_told;
   QStringList m_states;
   QStringList m_announced;
 };

@@ -272,6 +272,20 @@ int DemoPanel::perform(PanelAction action, const std::string& argument) {
   case PanelAction::welcomeOK:
     m_base.showsWelcome = false;
     break;
+  case PanelAction::hide:
+    // As the panel state hides: the row goes with its selection, and its undo is offered.
+    hidden.insert(argument);
+    m_base.undoHideName = argument;
+    if (m_base.selectedName == argument) {
+      m_base.selectedName.reset();
+    }
+    break;
+  case PanelAction::undoHide:
+    if (m_base.undoHideName) {
+      hidden.erase(*m_base.undoHideName);
+      m_base.undoHideName.reset();
+    }
+    break;
   case PanelAction::usageNoteOK:
   case PanelAction::usageNoteTurnOff:
     m_base.showsUsageNote = false;
@@ -315,7 +329,7 @@ PanelView DemoPanel::build() const {
   // Servers tab.
   std::vector<const ServerGroup*> needs, pins, rest, off;
   for (const auto& g : m_groups) {
-    if (!matches(g, query)) {
+    if (!matches(g, query) || hidden.contains(g.name)) {
       continue;
     }
     if (g.state == HealthState::off) {

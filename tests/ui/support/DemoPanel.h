@@ -37,6 +37,8 @@ public:
   std::set<std::string> expandedFold;
   std::vector<ClaudeConnector> connectors;
   bool showsTurnedOff = false;
+  /// The servers hidden from the panel, as "Hide this server" and "Undo hide" leave them.
+  std::set<std::string> hidden;
 
   /// Builds the rows from the groups and the state, and hands them to the bridge.
   void publish();

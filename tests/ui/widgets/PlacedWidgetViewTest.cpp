@@ -218,7 +218,7 @@ TEST(AgentsWidgetViews, EachMediumColumnIsOneElementForAScreenReader) {
     }
   });
   ASSERT_EQ(columnNames.size(), 5) << "every column is reached";
-  EXPECT_EQ(columnNames[0].toStdString(), "Claude Code, 14 servers, 1 need attention");
+  EXPECT_EQ(columnNames[0].toStdString(), "Claude Code, 14 servers, 1 needs attention");
   for (QQuickItem* column : columns) {
     EXPECT_TRUE(inside[column].isEmpty())
         << accessibleOf(column)->text(QAccessible::Name).toStdString() << " holds "
@@ -281,7 +281,7 @@ TEST(WidgetViews, AScreenReaderReadsEveryLineOfEachWidget) {
        WidgetKind::agents,
        WidgetFamily::systemSmall,
        nullptr,
-       {text("2 need you"), ring("Claude Code, 1 need attention"), ring("Cursor, 2 need attention"),
+       {text("2 need you"), ring("Claude Code, 1 needs attention"), ring("Cursor, 2 need attention"),
         ring("Goose, 0 need attention"), ring("Grok, 0 need attention")}},
       {"empty",
        WidgetKind::status,

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -93,9 +94,32 @@ TEST(WidgetsHost, WithoutPlacedWidgetsShowsTheGalleryAndPlacesFromIt) {
   EXPECT_TRUE(kit.host->windows()[0]->flags().testFlag(Qt::FramelessWindowHint));
 }
 
+/// A key press and its release, as the keyboard sends them to a window. (QTest's takes the
+/// application for a widgets one, which this one is not.)
+void sendKey(QWindow& window, Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, pressed, modifiers);
+  QKeyEvent release(QEvent::KeyRelease, pressed, modifiers);
+  QCoreApplication::sendEvent(&window, &press);
+  QCoreApplication::sendEvent(&window, &release);
+}
+
+/// Sets the double click's time for as long as it lives.
+struct DoubleClickTime {
+  explicit DoubleClickTime(int ms) { set(ms); }
+  ~DoubleClickTime() { set(m_was); }
+  void set(int ms) const { QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms); }
+  const int m_was = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+};
+
+/// A placed widget's menu: a window of its own.
+QQuickWindow* menuWindowOf(WidgetWindow& placed) {
+  return placed.view()->findChild<QQuickWindow*>(QStringLiteral("widgetMenu"));
+}
+
 // The gallery and a placed widget as a keyboard and a screen reader use them: each "Add Widget"
 // says which widget it adds and takes a screen reader's press; a placed widget's menu opens on the
-// menu key and Shift+F10, and the widget offers the menu and its items as its own actions.
+// menu key and Shift+F10, its first item taking the keyboard, and the widget offers the menu and its
+// items as its own actions.
 TEST(WidgetsHost, TheGalleryAndAPlacedWidgetTakeAScreenReadersActionsAndTheKeys) {
   activateAccessibility();
   HostKit kit;
@@ -152,39 +176,127 @@ TEST(WidgetsHost, TheGalleryAndAPlacedWidgetTakeAScreenReadersActionsAndTheKeys)
   EXPECT_EQ(actionsOf(widget), (QStringList{QStringLiteral("ShowMenu"), QStringLiteral("Add Widgets\u2026"),
                                             QStringLiteral("Remove Widget")}))
       << "the menu first: a plain press takes nothing away";
+  QQuickWindow* menu = menuWindowOf(placed);
+  ASSERT_NE(menu, nullptr);
   const auto menuShows = [&] {
-    return findAccessible(placed.contentItem(), QAccessible::MenuItem, QStringLiteral("Remove Widget")) !=
-           nullptr;
-  };
-  // A key press and its release, as the keyboard sends them to the widget's window. (QTest's
-  // takes the application for a widgets one, which this one is not.)
-  const auto key = [&](Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, pressed, modifiers);
-    QKeyEvent release(QEvent::KeyRelease, pressed, modifiers);
-    QCoreApplication::sendEvent(&placed, &press);
-    QCoreApplication::sendEvent(&placed, &release);
+    return menu->isVisible() && findAccessible(menu->contentItem(), QAccessible::MenuItem,
+                                               QStringLiteral("Remove Widget")) != nullptr;
   };
   const struct {
     const char* name;
     std::function<void()> open;
   } openings[] = {
-      {"the menu key", [&] { key(Qt::Key_Menu); }},
-      {"Shift+F10", [&] { key(Qt::Key_F10, Qt::ShiftModifier); }},
+      {"the menu key", [&] { sendKey(placed, Qt::Key_Menu); }},
+      {"Shift+F10", [&] { sendKey(placed, Qt::Key_F10, Qt::ShiftModifier); }},
       {"a screen reader", [&] { ASSERT_TRUE(doAccessibleAction(widget, QStringLiteral("ShowMenu"))); }},
   };
   for (const auto& opening : openings) {
     SCOPED_TRACE(opening.name);
     opening.open();
     ASSERT_TRUE(ViewHarness::waitFor(menuShows));
-    saveWindowShot(placed, QStringLiteral("widget-menu-by-keyboard"));
-    key(Qt::Key_Escape);
+    // Its first item has the keyboard, and a screen reader hears the menu called by its widget.
+    QQuickItem* focused = nullptr;
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      focused = menu->activeFocusItem();
+      return focused != nullptr && focused->property("text").toString() == QStringLiteral("Remove Widget");
+    }));
+    ASSERT_NE(focused, nullptr);
+    QQuickItem* box = focused->parentItem();
+    while (box != nullptr && !box->inherits("QQuickPopupItem")) {
+      box = box->parentItem();
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(accessibleOf(box)->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(accessibleOf(box)->text(QAccessible::Name), QStringLiteral("torvik Agents"));
+    saveWindowShot(*menu, QStringLiteral("widget-menu-by-keyboard"));
+    sendKey(*menu, Qt::Key_Escape);
     ASSERT_TRUE(ViewHarness::waitFor([&] { return !menuShows(); }));
+    // The keys come back to the widget.
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return widget->hasActiveFocus(); }));
   }
   ASSERT_TRUE(doAccessibleAction(widget, QStringLiteral("Add Widgets\u2026")));
   ASSERT_TRUE(kit.host->gallery());
   EXPECT_TRUE(ViewHarness::waitFor([&] { return kit.host->gallery()->isVisible(); }));
   ASSERT_TRUE(doAccessibleAction(widget, QStringLiteral("Remove Widget")));
   EXPECT_TRUE(ViewHarness::waitFor([&] { return kit.host->windows().empty(); }));
+}
+
+// A widget's menu is a menu of its own above the desktop: whole, with its border, on the screen
+// beside the pointer (to its left at the screen's right edge), however small the widget's window.
+// A press outside it closes it, save the second click of the opening double click; Escape and
+// Ctrl+W close the gallery, as they close every window of torvik.
+TEST(WidgetsHost, AWidgetsMenuIsAWindowOfItsOwnOnTheScreenAndTheGalleryClosesByKeys) {
+  HostKit kit;
+  kit.appWrites(1, kit.container);
+  kit.host->place(WidgetKind::status, WidgetFamily::systemSmall);
+  kit.host->start();
+  WidgetWindow& placed = *kit.host->windows().at(0);
+  const QRect screen = placed.screen()->availableGeometry();
+  placed.setPosition(screen.x() + screen.width() - placed.width(), screen.y() + 40);
+  QQuickWindow* menu = menuWindowOf(placed);
+  ASSERT_NE(menu, nullptr);
+
+  // However slow the machine, a press soon after the opening comes within a double click's time.
+  const DoubleClickTime doubleClick(60'000);
+  // A right click in the widget's right half.
+  const QPoint at(placed.width() - 24, 60);
+  const QPoint pointer = placed.mapToGlobal(at);
+  QTest::mouseClick(&placed, Qt::RightButton, Qt::NoModifier, at);
+  QQuickItem* background = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    const auto found = visibleItemsNamed(menu->contentItem(), QStringLiteral("menuBackground"));
+    background = found.isEmpty() ? nullptr : found.first();
+    return menu->isVisible() && background != nullptr && background->height() > 40;
+  }));
+  EXPECT_NE(menu, static_cast<QQuickWindow*>(&placed));
+  EXPECT_TRUE(menu->flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(menu->flags().testFlag(Qt::X11BypassWindowManagerHint));
+  EXPECT_EQ(menu->transientParent(), &placed);
+  const QRect frame = menu->geometry();
+  EXPECT_TRUE(screen.contains(frame))
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_FALSE(frame.contains(pointer)) << "no item under the pointer";
+  EXPECT_LE(frame.right(), pointer.x()) << "to the pointer's left at the screen's right edge";
+  EXPECT_GT(frame.left() + frame.width(), placed.x() + placed.width() / 2) << "beside the pointer";
+  // The whole menu is in its window, its border too.
+  const QRectF drawn = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()));
+  EXPECT_EQ(drawn.toAlignedRect(), QRect(QPoint(0, 0), menu->size()));
+  EXPECT_EQ(background->property("border").value<QObject*>()->property("width").toReal(), 1);
+  QCoreApplication::processEvents();
+  saveWindowShot(*menu, QStringLiteral("widget-menu-own-window"));
+
+  // The second click of a double click at the pointer keeps it; a later press elsewhere, which
+  // the window system hands the menu while it is up, closes it.
+  const auto pressAt = [&](QPoint onScreen) {
+    const QPointF local = menu->mapFromGlobal(onScreen);
+    QMouseEvent press(QEvent::MouseButtonPress, local, onScreen, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &press);
+  };
+  pressAt(pointer);
+  EXPECT_TRUE(menu->isVisible());
+  doubleClick.set(0);
+  pressAt(pointer);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return !menu->isVisible(); }));
+
+  // Its item adds widgets: the gallery, which Escape and Ctrl+W close.
+  for (const auto& close : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+                            std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+    QTest::mouseClick(&placed, Qt::RightButton, Qt::NoModifier, at);
+    QQuickItem* add = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      add = findAccessible(menu->contentItem(), QAccessible::MenuItem, QStringLiteral("Add Widgets\u2026"));
+      return menu->isVisible() && add != nullptr;
+    }));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                      add->mapToScene(QPointF(add->width() / 2, add->height() / 2)).toPoint());
+    ASSERT_TRUE(
+        ViewHarness::waitFor([&] { return kit.host->gallery() && kit.host->gallery()->isVisible(); }));
+    EXPECT_FALSE(menu->isVisible());
+    sendKey(*kit.host->gallery(), close.first, close.second);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return !kit.host->gallery()->isVisible(); }));
+    EXPECT_EQ(kit.host->windows().size(), 1u) << "the widget stays";
+  }
 }
 
 TEST(WidgetsHost, TheReloadSignalReadsTheFileAndRedrawsOnce) {

@@ -4,6 +4,7 @@
 
 #include "support/FakeLoop.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace torvik::interval_slider_test {
@@ -53,6 +54,43 @@ TEST(IntervalSlider, AKeyboardChangeMovesAtLeastOneStopAndStoresAtOnce) {
   EXPECT_EQ(rig.writes, (std::vector<int>{1800, 60})) << "a whole stop or more lands on the nearest";
   rig.slider.moved(0.0, false);
   EXPECT_EQ(rig.writes, (std::vector<int>{1800, 60})) << "the same stop is not written again";
+}
+
+TEST(IntervalSlider, AValueInMinutesAsksForItsStopAndMovesAtLeastOneStopItsWay) {
+  using P = ProbeInterval;
+  struct Case {
+    const char* name;
+    ProbeInterval from;
+    double minutes;
+    ProbeInterval stop;
+  };
+  const Case cases[] = {
+      {"a stop's own minutes", P::fifteenMinutes, 60, P::oneHour},
+      {"zero is manual", P::fifteenMinutes, 0, P::manual},
+      {"the same minutes stay", P::fifteenMinutes, 15, P::fifteenMinutes},
+      {"a minute up is the next stop", P::fifteenMinutes, 16, P::thirtyMinutes},
+      {"a minute down is the stop before", P::fifteenMinutes, 14, P::fiveMinutes},
+      {"past the next stop, the nearest", P::fifteenMinutes, 100, P::oneHour},
+      {"far past, the last", P::fifteenMinutes, 1000, P::fourHours},
+      {"below every stop, manual", P::oneMinute, -5, P::manual},
+      {"up from manual", P::manual, 0.5, P::oneMinute},
+      {"nothing above the last", P::fourHours, 300, P::fourHours},
+      {"not a number moves nothing", P::fiveMinutes, std::nan(""), P::fiveMinutes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IntervalSlider::stopForMinutes(c.from, c.minutes).rawValue(), c.stop.rawValue());
+  }
+  EXPECT_EQ(IntervalSlider::minutes(P::fourHours), IntervalSlider::kMostMinutes);
+  EXPECT_EQ(IntervalSlider::minutes(P::manual), 0);
+
+  SliderRig rig;
+  rig.stored = 900;
+  rig.slider.minutesRequested(16);
+  EXPECT_EQ(rig.writes, std::vector<int>{1800}) << "stored at once, as a key stores";
+  EXPECT_EQ(rig.loop.pendingTimers(), 0u) << "no glide";
+  rig.slider.minutesRequested(30);
+  EXPECT_EQ(rig.writes, std::vector<int>{1800}) << "the same stop is not written again";
 }
 
 TEST(IntervalSlider, ADragGlidesToTheNearestStopAndStoresAtTheEnd) {

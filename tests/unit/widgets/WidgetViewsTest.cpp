@@ -213,7 +213,7 @@ TEST(AgentsWidgetView, GallerySampleSmallAndMedium) {
   EXPECT_EQ(small.headline, "2 need you");
   ASSERT_EQ(small.agents.size(), 4u);
   EXPECT_EQ(small.agents[3].name, "Grok");
-  EXPECT_EQ(small.agents[0].accessibilityLabel, "Claude Code, 1 need attention");
+  EXPECT_EQ(small.agents[0].accessibilityLabel, "Claude Code, 1 needs attention");
   EXPECT_EQ(small.moreText, "") << "the small size has no footer";
 
   const auto medium =
@@ -228,7 +228,9 @@ TEST(AgentsWidgetView, GallerySampleSmallAndMedium) {
   EXPECT_EQ(medium.fillers, 0u);
   EXPECT_EQ(medium.moreText, "2 more agents, all fine \u00B7");
   EXPECT_EQ(medium.checkedAt, "checked 2 min ago");
+  EXPECT_EQ(medium.agents[0].accessibilityLabel, "Claude Code, 14 servers, 1 needs attention");
   EXPECT_EQ(medium.agents[2].accessibilityLabel, "Goose, 9/12 servers, 0 need attention");
+  EXPECT_EQ(medium.agents[0].ring.accessibilityLabel, "13 fine, 1 needs attention");
 }
 
 TEST(AgentsWidgetView, RowsShownFillersAndTheMoreLine) {

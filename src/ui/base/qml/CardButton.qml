@@ -3,9 +3,11 @@ import Torvik.Ui
 
 // torvik's own button, the card's and that of the windows beside it: its title, or its symbol
 // alone when `iconOnly`, on a rounded field with a thin stroke that lights up under the pointer.
-// Disabled, its text greys and clicks do nothing. Its tool tip is the help text, or the title; the
-// title is what it shows, `spoken` (the title when empty) what it is called. Tab reaches it while
-// it is enabled, and Space or Return presses it.
+// Disabled, its text greys and clicks do nothing. Its tool tip is the help text; without one, a
+// button that shows its symbol alone has its title as its tip, and one that shows its title has
+// none, as a tip that says again what the button says is only in the way. The title is what it
+// shows, `spoken` (the title when empty) what it is called. Tab reaches it while it is enabled,
+// and Space or Return presses it.
 Item {
     id: button
 
@@ -96,8 +98,8 @@ Item {
         onClicked: button.clicked()
     }
     PlainToolTip {
-        visible: area.containsMouse
-        text: button.help !== "" ? button.help : button.title
+        visible: area.containsMouse && text !== ""
+        text: button.help !== "" ? button.help : button.symbolOnly ? button.title : ""
     }
     FocusRing {
         theme: button.theme

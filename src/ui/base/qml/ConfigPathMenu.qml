@@ -3,9 +3,11 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // The menu of one config path: show it in the file manager, copy its full path and, when an
-// open title is given, a separator and the item that opens it after a warning.
+// open title is given, a separator and the item that opens it after a warning. A screen reader
+// calls it by the path.
 PlainMenu {
     id: menu
+    accessibleName: path
 
     property string path
     property string openTitle: ""

@@ -29,7 +29,7 @@ AccessibleElement {
                 || event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
             event.accepted = true
             if (!event.isAutoRepeat)
-                menu.popupAt(pathRow, 5, pathRow.height)
+                menu.openByKeys(pathRow, 5, pathRow.height)
         }
     }
 

@@ -47,6 +47,24 @@ Item {
         if (segment)
             segment.forceActiveFocus(Qt.TabFocusReason)
     }
+    /// Gives the keyboard to the selected segment.
+    function focusSelected() {
+        for (let i = 0; i < options.length; ++i) {
+            if (options[i].value === selection && segments.itemAt(i))
+                segments.itemAt(i).forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+    // A selection made from outside while a segment had the keyboard takes the keyboard with it:
+    // it would stay on a segment that is no longer the one Tab reaches.
+    onSelectionChanged: {
+        for (let i = 0; i < options.length; ++i) {
+            const segment = segments.itemAt(i)
+            if (takesFocus && segment && segment.activeFocus && options[i].value !== selection) {
+                focusSelected()
+                return
+            }
+        }
+    }
 
     implicitHeight: segmentHeight + 4
     height: implicitHeight

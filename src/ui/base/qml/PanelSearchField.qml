@@ -3,7 +3,9 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // The panel's search field: a magnifying glass, the text, and a clear button while there is any
-// text. Every keystroke goes to the panel; the panel's query comes back into the field.
+// text. Every keystroke goes to the panel; the panel's query comes back into the field. The arrows
+// select a result while the keyboard stays in the field: the selected result is the field's
+// description, which a screen reader says as it changes.
 Rectangle {
     id: field
 
@@ -12,6 +14,8 @@ Rectangle {
     property string placeholder
     property string query
     property int focusRequest: 0
+    /// What a screen reader says of the selected result; empty with none.
+    property string selectionSpoken
     readonly property alias input: input
 
     radius: 7
@@ -56,6 +60,7 @@ Rectangle {
         activeFocusOnTab: true
         Accessible.role: Accessible.EditableText
         Accessible.name: field.placeholder
+        Accessible.description: field.selectionSpoken
         onTextEdited: field.panel.perform("setQuery", text)
         // Copy with nothing selected in the field copies the selected server's report, as it
         // does anywhere else in the panel; with a selection the field copies its own text.

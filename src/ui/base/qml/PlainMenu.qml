@@ -7,16 +7,27 @@ import QtQuick.Controls
 // It is as wide as its widest item, up to the width of its window (a menu is drawn inside its
 // window), or as a sub-menu up to the room where it is placed; past that the titles are cut in the
 // middle, so that a path keeps its file name. Its background is opaque in every look. A sub-menu
-// opens beside its menu or below its item, never over that item. Opened at the pointer with
-// `popupAt`, its corner lies at the pointer and it grows away from it (up and to the left in a
-// window's bottom right corner), so no item lies under the pointer. A press where the opening click
-// was, within a double click's time of the opening (the second click of a double click), chooses
-// nothing.
+// opens beside its menu, on the side that has room for it (the left when the right has none), cut
+// to that room; it never lies over its menu's items. Opened at the pointer with `popupAt`, its
+// corner lies at the pointer and it grows away from it (up and to the left in a window's bottom
+// right corner), so no item lies under the pointer; a menu with sub-menus takes the side of the
+// pointer that leaves them the more room. Opened by a key with `openByKeys`, its first item takes
+// the keyboard. A press where the opening click was, within a double click's time of the opening
+// (the second click of a double click), chooses nothing.
 Menu {
     id: menu
 
     /// The narrowest a menu of short titles is drawn.
     property real minimumWidth: 140
+    /// What a screen reader calls the menu: what it is for, such as the name of the row it belongs
+    /// to; a sub-menu's title unless told otherwise.
+    property string accessibleName: title
+    // The element a screen reader meets for the menu is the box that holds its items.
+    Binding {
+        target: menu.contentItem ? menu.contentItem.parent : null
+        property: "Accessible.name"
+        value: menu.accessibleName
+    }
     /// The width its widest item asks for (a separator takes any width it is given). An item a
     /// menu leaves out while it has it is given no height.
     readonly property real widestItem: {
@@ -39,9 +50,22 @@ Menu {
         return total
     }
     readonly property Item host: parent && parent.Window ? parent.Window.contentItem : null
-    /// The widest the menu may be: its window's width, less the menu's margins.
-    readonly property real widthRoom: host ? host.width - Math.max(0, leftMargin) - Math.max(0, rightMargin)
-                                           : Infinity
+    /// The widest the menu may be: its window's width, less the menu's margins. A menu in a window
+    /// of its own is given the screen's.
+    property real widthRoom: host ? host.width - Math.max(0, leftMargin) - Math.max(0, rightMargin) : Infinity
+    /// The widest its sub-menus would be with room enough; 0 for a menu without sub-menus.
+    readonly property real subMenuWidth: {
+        let widest = 0
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item && item.height !== 0 && item.subMenu)
+                widest = Math.max(widest, item.subMenu.naturalWidth)
+        }
+        return widest
+    }
+    /// The narrowest a sub-menu is cut to beside its menu: a path still shows its file name. With
+    /// less room on either side it opens above or below its menu.
+    readonly property real leastBesideWidth: 100
     /// Where the click that opened the menu was, in the window's coordinates.
     property point openedAt: Qt.point(-1000, -1000)
     property bool placedAtPointer: false
@@ -94,10 +118,20 @@ Menu {
         const bottom = window.height - Math.max(0, bottomMargin)
         // One point past the pointer where the menu grows right or down, so that its first row
         // does not start under the pointer either.
-        let px = openedAt.x + 1 + w <= right ? openedAt.x + 1 : openedAt.x - w
+        const inside = at => Math.max(left, Math.min(at, right - w))
+        const growsRight = openedAt.x + 1 + w <= right
+        let px = inside(growsRight ? openedAt.x + 1 : openedAt.x - w)
         let py = openedAt.y + 1 + h <= bottom ? openedAt.y + 1 : openedAt.y - h
-        px = Math.max(left, Math.min(px, right - w))
         py = Math.max(top, Math.min(py, bottom - h))
+        if (subMenuWidth > 0) {
+            // Its sub-menus open beside it: the other side of the pointer where that leaves them
+            // more room and this one too little. Either way no item lies under the pointer, which
+            // the menu starts below (or ends above).
+            const besideRoom = at => Math.max(at - left, right - (at + w))
+            const other = inside(growsRight ? openedAt.x - w : openedAt.x + 1)
+            if (besideRoom(px) < subMenuWidth && besideRoom(other) > besideRoom(px))
+                px = other
+        }
         const placed = parent.mapFromItem(window, px, py)
         x = placed.x
         y = placed.y
@@ -109,12 +143,14 @@ Menu {
     /// The item of another menu that opens this one as its sub-menu; none for a menu of its own.
     readonly property Item opener: parent && parent.subMenu === menu ? parent : null
 
-    // A sub-menu lies beside its menu where there is room for it, otherwise below the item that
-    // opens it (above it where the window ends first), never over that item: the click that opened
-    // it, or the pointer resting there, is then on no item of it. Qt places a sub-menu itself,
-    // next to its item and then pushed inside the window's margins, and does so again whenever it
-    // moves or changes size; so the place is chosen here through the margins, which leave the
-    // sub-menu exactly that room.
+    // A sub-menu lies beside its menu: on the right where it fits there whole or the right has at
+    // least the room of the left, else on the left, cut to the room of its side. Only where neither
+    // side has `leastBesideWidth` does it open below the whole menu (above it where the window ends
+    // first). It never lies over its menu's items: the click that opened it, or the pointer resting
+    // there, is then on no item of it, and every other item of its menu stays in reach. Qt places a
+    // sub-menu itself, next to its item and then pushed inside the window's margins, and does so
+    // again whenever it moves or changes size; so the place is chosen here through the margins,
+    // which leave the sub-menu exactly that room.
     function placeBesideOpener() {
         const window = opener.Window.contentItem
         const parentMenu = opener.menu
@@ -122,28 +158,24 @@ Menu {
         if (!window || !frame)
             return
         const outer = frame.mapToItem(window, 0, 0)
-        const item = opener.mapToItem(window, 0, 0)
         const roomRight = window.width - (outer.x + frame.width)
         const roomLeft = outer.x
-        const wanted = naturalWidth
-        let side = ""
-        if (roomRight >= wanted || (roomRight >= minimumWidth && roomRight >= roomLeft))
-            side = "right"
-        else if (roomLeft >= minimumWidth)
-            side = "left"
-        leftMargin = side === "right" ? outer.x + frame.width : 0
-        rightMargin = side === "left" ? window.width - outer.x : 0
         topMargin = 0
         bottomMargin = 0
-        if (side === "") {
-            // Below the item, or above it when the window ends first.
-            const below = window.height - (item.y + opener.height)
-            const tall = itemsHeight() + topPadding + bottomPadding
-            if (below >= tall || below >= item.y)
-                topMargin = item.y + opener.height
-            else
-                bottomMargin = window.height - item.y
+        if (Math.max(roomLeft, roomRight) >= leastBesideWidth) {
+            const right = roomRight >= naturalWidth || roomRight >= roomLeft
+            leftMargin = right ? outer.x + frame.width : 0
+            rightMargin = right ? 0 : window.width - outer.x
+            return
         }
+        leftMargin = 0
+        rightMargin = 0
+        const below = window.height - (outer.y + frame.height)
+        const tall = itemsHeight() + topPadding + bottomPadding
+        if (below >= tall || below >= outer.y)
+            topMargin = outer.y + frame.height
+        else
+            bottomMargin = window.height - outer.y
     }
 
     onAboutToShow: {
@@ -155,6 +187,28 @@ Menu {
         }
         placedAtPointer = false
         guard.restart()
+    }
+
+    /// Opens the menu as a key (the menu key, Shift+F10, Return on its control) or a screen
+    /// reader's press asks for it: at (x, y) in `item`, placed as `popupAt` places it, with its
+    /// first item that can be chosen taking the keyboard, as the desktop's menus do.
+    function openByKeys(item, x, y) {
+        firstTakesKeys = true
+        popupAt(item, x, y)
+    }
+    property bool firstTakesKeys: false
+    onOpened: {
+        if (!firstTakesKeys)
+            return
+        firstTakesKeys = false
+        // The item the Down key would reach first: separators and disabled items are passed over.
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item && item.enabled && item.activeFocusOnTab && item.height !== 0) {
+                currentIndex = i
+                return
+            }
+        }
     }
 
     Timer {

@@ -4,8 +4,14 @@ import Torvik.Ui
 
 // The help text of an item, drawn as plain text after the pointer rests on it a moment. Declare
 // it inside the item it explains, its `visible` bound to that item's hover.
+//
+// Every tip is the same box in the theme's colours, whichever window it opens in: they are its
+// own, not its window's palette, which a window of the desktop's own colours (or one not yet given
+// the theme's) would draw as a pale yellow box.
 ToolTip {
     id: tip
+
+    readonly property themeColors theme: Theme.colors(Appearance.scheme, false)
 
     // An item that leaves its window under the pointer (a row removed by a click on its button)
     // still counts as hovered: its tip, waiting out its delay, would open in no window at all. So
@@ -25,6 +31,12 @@ ToolTip {
         text: tip.text
         font: tip.font
         wrapMode: Text.Wrap
-        color: tip.palette.toolTipText
+        color: tip.theme.textPrimary
+    }
+    // Never see-through: a tip is read over whatever lies under it.
+    background: Rectangle {
+        objectName: "toolTipBox"
+        color: tip.theme.surface
+        border.color: Qt.darker(tip.theme.background, 1.6)
     }
 }

@@ -3,10 +3,11 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // The right-click menu of one server: its items come from the row (`menu`, decided by the group
-// alone); choosing one runs it through the panel.
+// alone); choosing one runs it through the panel. A screen reader calls it by the server's name.
 PlainMenu {
     id: menu
     objectName: "serverMenu"
+    accessibleName: serverName
 
     property var items: []
     property string serverName

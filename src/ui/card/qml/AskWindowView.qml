@@ -18,6 +18,9 @@ Item {
     implicitWidth: 340
     implicitHeight: 420
 
+    // The window's controls (menus, scroll bars) take the theme's colours.
+    Component.onCompleted: Appearance.apply()
+
     /// Gives the keyboard to the first control (the window has just come forward).
     function focusFirstControl() {
         keeper.focusFirst()

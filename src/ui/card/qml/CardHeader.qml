@@ -18,7 +18,7 @@ Item {
     Accessible.name: fields.name || ""
     // No heading while no server is shown (the card's window, hidden, keeps its views).
     Accessible.ignored: Accessible.name === ""
-    Accessible.onPressAction: header.openMenu()
+    Accessible.onPressAction: header.openMenu(true)
 
     CardTones {
         id: tones
@@ -93,10 +93,15 @@ Item {
     }
     // Made when first asked for, then kept: it follows the server shown.
     property var menu: null
-    function openMenu() {
+    /// Opens the menu at the pointer; under the name, its first item taking the keyboard, when
+    /// `byKeys` (a screen reader's press).
+    function openMenu(byKeys) {
         if (!menu)
             menu = menuComponent.createObject(header)
-        menu.popup()
+        if (byKeys)
+            menu.openByKeys(titleRow, name.x, titleRow.height)
+        else
+            menu.popup()
     }
     Component {
         id: menuComponent

@@ -6,7 +6,7 @@ import Torvik.Ui
 // switch it off, then its switch and the "differs" capsule. A declaration with a config path is
 // highlighted under the pointer and offers the path's menu on a right click (or the menu key, once
 // Tab has reached it), and its three items to accessibility as the row's own actions. A screen
-// reader hears the row as one element: its name and every line under it.
+// reader hears the row as one element: its name, every line under it and its "differs" capsule.
 AccessibleElement {
     id: row
 
@@ -21,8 +21,8 @@ AccessibleElement {
     implicitHeight: Math.max(20, lines.implicitHeight) + 6
 
     Accessible.role: hasPath ? Accessible.Button : Accessible.Grouping
-    Accessible.name: [fields.name, fields.statusLine, fields.toolNote, fields.projectNote]
-                     .filter(line => !!line).join(", ")
+    Accessible.name: [fields.name, fields.statusLine, fields.toolNote, fields.projectNote,
+                      fields.differs ? "differs" : ""].filter(line => !!line).join(", ")
     activeFocusOnTab: hasPath
     Keys.onMenuPressed: event => {
         event.accepted = true
@@ -179,11 +179,12 @@ AccessibleElement {
             menu = menuComponent.createObject(row)
         menu.popup()
     }
-    // Asked for from the keyboard: under the row's name, not where the pointer happens to be.
+    // Asked for from the keyboard: under the row's name, not where the pointer happens to be, its
+    // first item taking the keyboard.
     function openMenuBelow() {
         if (!menu)
             menu = menuComponent.createObject(row)
-        menu.popup(row, lines.x, row.height)
+        menu.openByKeys(row, lines.x, row.height)
     }
     Component {
         id: menuComponent

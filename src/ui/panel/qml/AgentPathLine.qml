@@ -28,7 +28,7 @@ AccessibleElement {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
                 || event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
             event.accepted = true
-            menu.popupAt(line, 6, line.height)
+            menu.openByKeys(line, 6, line.height)
         }
     }
 

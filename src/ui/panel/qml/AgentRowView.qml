@@ -35,6 +35,10 @@ Item {
         restoreMode: Binding.RestoreNone
     }
 
+    /// The agent's header or one of its servers became the selected row: what a screen reader
+    /// says of it.
+    signal spokeSelection(string spoken)
+
     objectName: "agentRow:" + (fields.label || "")
     implicitHeight: header.height + openFraction * openHeight
     height: implicitHeight
@@ -46,7 +50,8 @@ Item {
     // The header's menu, made afresh each time it opens. Its items are made under the content item
     // of the menu that holds them, where a menu places its items.
     function buildMenu() {
-        const menu = menuComponent.createObject(row, { objectName: "agentMenu" })
+        const menu = menuComponent.createObject(row, { objectName: "agentMenu",
+                                                       accessibleName: row.fields.displayName || "" })
         const add = (target, title, run) => target.addItem(itemComponent.createObject(target.contentItem, { text: title, run: run }))
         const separate = target => target.addItem(separatorComponent.createObject(target.contentItem))
         if (fields.canCopyProblems) {
@@ -77,8 +82,8 @@ Item {
     // The menu shown last lives until the next one replaces it or the row goes with it: a menu
     // destroyed as it closes would be destroyed twice when the row goes while it is open.
     property var shownMenu: null
-    /// Opens the header's menu, at (x, y) in the header where the pointer is; under the name
-    /// without one.
+    /// Opens the header's menu, at (x, y) in the header where the pointer is; under the name, its
+    /// first item taking the keyboard, without one.
     function openMenu(x, y) {
         const menu = buildMenu()
         if (menu.count === 0) {
@@ -88,7 +93,10 @@ Item {
         if (shownMenu)
             shownMenu.destroy()
         shownMenu = menu
-        menu.popupAt(header, x === undefined ? 38 : x, y === undefined ? header.height : y)
+        if (x === undefined)
+            menu.openByKeys(header, 38, header.height)
+        else
+            menu.popupAt(header, x, y)
     }
 
     Component { id: menuComponent; PlainMenu { } }
@@ -127,6 +135,9 @@ Item {
         current: !!row.fields.isSelected && row.listHasKeyboard
         actionNames: ["Press"]
         onActionTriggered: row.panel.perform("toggleAgent", row.fields.label)
+        readonly property string spokenWhenSelected: row.fields.isSelected ? header.Accessible.name : ""
+        onSpokenWhenSelectedChanged: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
+        Component.onCompleted: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
 
         Rectangle {
             anchors.fill: parent
@@ -239,12 +250,16 @@ Item {
                 // The open agent's servers: a closing row no longer lists them.
                 model: row.isOpen && row.panel ? row.panel.openAgentRows : null
                 delegate: AgentServerRow {
+                    id: serverRow
                     required property var model
+                    readonly property string spokenWhenSelected: model.isSelected ? serverRow.Accessible.name : ""
                     width: parent ? parent.width : 0
                     fields: model
                     current: !!model.isSelected && row.listHasKeyboard
                     panel: row.panel
                     theme: row.theme
+                    onSpokenWhenSelectedChanged: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
+                    Component.onCompleted: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
                 }
             }
             ShowMoreRow {

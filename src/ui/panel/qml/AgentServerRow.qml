@@ -26,10 +26,14 @@ AccessibleElement {
     onActionTriggered: row.panel.perform("select", fields.name)
 
     /// Opens the server's menu, when it has one, at (x, y) in the row where the pointer is; under
-    /// the name without one.
+    /// the name, its first item taking the keyboard, without one.
     function openMenu(x, y) {
-        if (row.fields.hasMenu)
-            menu.popupAt(row, x === undefined ? 24 : x, y === undefined ? row.height : y)
+        if (!row.fields.hasMenu)
+            return
+        if (x === undefined)
+            menu.openByKeys(row, 24, row.height)
+        else
+            menu.popupAt(row, x, y)
     }
 
     Rectangle {

@@ -94,10 +94,32 @@ Item {
         id: listFocus
         list: listView
     }
-    /// Gives the list itself the keyboard, where the arrow keys and Return act on its selection.
-    /// Gives the list the keyboard; `quietly` as the panel opens, without a focus ring.
+    /// Gives the list itself the keyboard, where the arrow keys and Return act on its selection;
+    /// `quietly` as the panel opens, without a focus ring.
     function takeKeyboard(quietly) {
         listFocus.take(quietly)
+    }
+
+    /// What a screen reader says of the selected agent or server, as its row last said it.
+    property string spokenSelection: ""
+    readonly property bool hasSelection: selectedName !== "" || selectedAgent !== ""
+    onHasSelectionChanged: if (!hasSelection) spokenSelection = ""
+
+    // Tab walks the controls inside the list in the order they show: an agent's config paths
+    // before the account sections below the agents. The list adds its rows to the content after
+    // the sections and in the order it makes them, so each row takes its place among them when
+    // made: before the first row below it, else before the sections.
+    function placeInTabOrder(delegate) {
+        const siblings = listView.contentItem.children
+        let before = listView.footerItem
+        for (let i = 0; i < siblings.length; ++i) {
+            const other = siblings[i]
+            if (other !== delegate && other.rowIndex !== undefined && other.rowIndex > delegate.rowIndex) {
+                before = other
+                break
+            }
+        }
+        FocusChain.placeBefore(delegate, before)
     }
     Connections {
         target: list.Window.window
@@ -167,8 +189,12 @@ Item {
         }
 
         delegate: Column {
+            id: agentEntry
             required property var model
+            required property int index
+            readonly property int rowIndex: index
             width: ListView.view.width
+            Component.onCompleted: list.placeInTabOrder(agentEntry)
             Item {
                 visible: !!model.dividerAbove
                 width: parent.width
@@ -188,6 +214,7 @@ Item {
                 listHasKeyboard: list.hasKeyboard
                 panel: list.panel
                 theme: list.theme
+                onSpokeSelection: spoken => list.spokenSelection = spoken
             }
         }
         footer: Loader {
@@ -199,10 +226,11 @@ Item {
             }
         }
     }
-    // Inside the list's edges: the panel's parts around it clip what lies outside.
+    // Inside the list's edges: the panel's parts around it clip what lies outside. Only while the
+    // list itself has the keyboard, not a control inside it (which draws its own).
     FocusRing {
         target: listView
-        visible: listView.activeFocus && listView.visible && !listFocus.quiet
+        visible: list.hasKeyboard && listView.visible && !listFocus.quiet
         spread: -2
         x: listView.x - spread
         y: listView.y - spread

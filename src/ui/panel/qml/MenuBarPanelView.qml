@@ -32,19 +32,23 @@ Item {
 
     // Keys no control used go to the panel (selection, opening, copying, search), with whether a
     // text item has the focus (its caret keys and its own selection stay its own). Control-Tab
-    // turns to the other tab, as tab pages do. The arrows that move the selection bring the
-    // keyboard to the list, unless it is in a text: there Return opens the selected row's card,
-    // and a screen reader hears the row the arrows chose.
+    // turns to the other tab, as tab pages do, and the keyboard goes with it to the new page's
+    // list (the list it was in is gone with its page); it stays in the search field and on the
+    // tab strip. The arrows that move the selection bring the keyboard to the list, unless it is
+    // in a text: there Return opens the selected row's card, and a screen reader hears the row
+    // the arrows chose.
     Keys.onPressed: event => {
         if (!panel)
             return
+        const focused = Window.activeFocusItem
+        const inText = !!focused && focused.selectedText !== undefined
         if ((event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) && (event.modifiers & Qt.ControlModifier)) {
+            if (tree.item)
+                tree.item.keyboardAfterTabTurn = inText ? "" : tree.item.holdsTabStrip(focused) ? "tabs" : "list"
             panel.perform("setTab", panel.view.tab === "agents" ? "servers" : "agents")
             event.accepted = true
             return
         }
-        const focused = Window.activeFocusItem
-        const inText = !!focused && focused.selectedText !== undefined
         if (panel.handleKey(event.key, event.modifiers, event.text, inText,
                             inText && focused.selectedText.length > 0)) {
             event.accepted = true
@@ -55,41 +59,20 @@ Item {
         }
     }
 
-    // The items of the panel that had the keyboard focus, the latest last. A menu, a dialog or the
-    // search field that lets the focus go leaves it with the window itself, where no key reaches
-    // the panel: it comes back to the latest of these that is still shown.
-    property var focusTrail: []
-    readonly property Item focusNow: Window.activeFocusItem
-
-    function holds(item) {
-        for (let above = item; above; above = above.parent) {
-            if (above === root)
-                return true
-        }
-        return false
+    // A menu, a dialog or the search field that lets the keyboard go gives it back to the control
+    // of the panel that had it last, else to the tab shown.
+    FocusTrail {
+        id: focusTrail
+        area: root
+        onNothingShows: tree.forceActiveFocus()
     }
-    function restoreFocus() {
-        const now = Window.activeFocusItem
-        if (!shown || (now !== null && now !== Window.contentItem))
-            return
-        for (let i = focusTrail.length - 1; i >= 0; --i) {
-            const item = focusTrail[i]
-            if (item && item.visible && item.enabled && holds(item)) {
-                item.forceActiveFocus()
-                return
-            }
-        }
-        tree.forceActiveFocus()
-    }
-    onFocusNowChanged: {
-        const item = focusNow
-        if (item === Window.contentItem) {
-            Qt.callLater(restoreFocus)
-        } else if (item && item !== root && holds(item)) {
-            const trail = focusTrail.filter(kept => kept && kept !== item)
-            trail.push(item)
-            focusTrail = trail.slice(-8)
-        }
+    // A server hidden from the keyboard (its row's menu, opened in the list) hands the keyboard to
+    // "Undo hide" while it is offered, where a screen reader reads it; the list takes it back after.
+    readonly property string undoHideName: panel && panel.view ? panel.view.undoHideName || "" : ""
+    onUndoHideNameChanged: if (undoHideName !== "") Qt.callLater(offerUndoToKeyboard)
+    function offerUndoToKeyboard() {
+        if (undoHideName !== "" && tree.item && tree.item.holdsList(focusTrail.latest()))
+            tree.item.focusUndoHide()
     }
 
     FocusHandOn {

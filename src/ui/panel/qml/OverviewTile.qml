@@ -28,10 +28,13 @@ Item {
         return natural <= 0 ? 1 : Math.max(0.7, Math.min(1, contentWidth / natural))
     }
     // The line's scale: found by measuring the line at smaller sizes until it fits, as a text
-    // does not narrow in proportion to its size.
+    // does not narrow in proportion to its size. The measure is handed the line here, not bound to
+    // it: a binding may take the new line only after this handler ran, which would then measure
+    // the line before (a short "Checking…" leaving a longer line at full size, cut).
     property real lineScale: 1
     function fitLine() {
         let scale = 1
+        lineMeasure.text = tile.line
         lineMeasure.font = Theme.font(10.5)
         for (let step = 0; step < 25 && scale > 0.8 && lineMeasure.implicitWidth > contentWidth; ++step) {
             scale = Math.max(0.8, Math.min(scale - 0.01, scale * contentWidth / lineMeasure.implicitWidth))
@@ -67,7 +70,6 @@ Item {
     PlainLabel {
         id: lineMeasure
         visible: false
-        text: tile.line
         Accessible.ignored: true
     }
 

@@ -70,6 +70,48 @@ Item {
         }
     }
 
+    /// Where the keyboard goes once the tab has turned: "list", "tabs" or nowhere new ("").
+    property string keyboardAfterTabTurn: ""
+    function holdsTabStrip(item) {
+        for (let at = item; at; at = at.parent) {
+            if (at === tabControl)
+                return true
+        }
+        return false
+    }
+    // Looked at once the new page is made. A page without a list (its empty state) leaves the
+    // keyboard on the strip, where a screen reader hears the tab that was chosen.
+    function handOverAfterTabTurn() {
+        const where = keyboardAfterTabTurn
+        keyboardAfterTabTurn = ""
+        if (where === "list")
+            takeKeyboardToList()
+        const listHasIt = isAgents ? !!agentList.item && agentList.item.hasKeyboard : serverList.hasKeyboard
+        if (where === "tabs" || (where === "list" && !listHasIt))
+            tabControl.focusSelected()
+    }
+    onIsAgentsChanged: if (keyboardAfterTabTurn !== "") Qt.callLater(handOverAfterTabTurn)
+
+    /// Whether the item is a list or a control inside one.
+    function holdsList(item) {
+        for (let at = item; at; at = at.parent) {
+            if (at === listArea)
+                return true
+        }
+        return false
+    }
+    function focusUndoHide() {
+        footer.focusUndoHide()
+    }
+    // The offer of an undo ends (undone, or five seconds on): "Undo hide" goes, and the keyboard it
+    // had goes back to the list.
+    readonly property bool offersUndo: (view.undoHideName || "") !== ""
+    onOffersUndoChanged: if (!offersUndo && footer.undoHasKeyboard) takeKeyboardToList()
+
+    /// What a screen reader says of the row selected in the list shown.
+    readonly property string spokenSelection: isAgents ? (agentList.item ? agentList.item.spokenSelection : "")
+                                                       : serverList.spokenSelection
+
     function copyAllProblems() {
         const count = panel.perform("copyAllProblems")
         if (count < 1)
@@ -109,13 +151,12 @@ Item {
             height: 42
             // The control is 28 tall: the slot keeps its 42 points with 7 above and below.
             PanelTabControl {
+                id: tabControl
                 objectName: "tabs"
                 x: 12
                 y: 7
                 width: parent.width - 24
                 theme: content.theme
-                // In the Agents tab the arrows fold and unfold agents, wherever the keyboard is.
-                takesArrows: !content.isAgents
                 // Follows the panel's tab after a click has set it too.
                 Binding on tab {
                     value: content.view.tab || "servers"
@@ -140,6 +181,7 @@ Item {
                     placeholder: content.searchPlaceholder
                     query: content.view.query || ""
                     focusRequest: content.view.searchFocusRequest || 0
+                    selectionSpoken: content.spokenSelection
                 }
             }
         }
@@ -180,6 +222,7 @@ Item {
             clip: true
 
             Item {
+                id: listArea
                 objectName: "listArea"
                 width: parent.width
                 height: parent.height - usageNote.height - welcome.height
@@ -280,6 +323,7 @@ Item {
             color: content.theme.divider
         }
         PanelFooter {
+            id: footer
             width: parent.width
             panel: content.panel
             theme: content.theme

@@ -27,6 +27,13 @@ Rectangle {
     readonly property var attentionTint: view.worstRank === 0 ? theme.statusBroken
                                         : (view.worstRank === 1 || view.worstRank === 2) ? theme.statusDegraded : null
 
+    /// "Undo hide" has the keyboard.
+    readonly property bool undoHasKeyboard: undoHide.activeFocus
+    function focusUndoHide() {
+        if (undoHide.visible)
+            undoHide.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     objectName: "footer"
     height: 30
     color: theme.chromeFill
@@ -38,6 +45,7 @@ Rectangle {
         spacing: 4
 
         FooterTextButton {
+            id: undoHide
             objectName: "undoHide"
             visible: (footer.view.undoHideName || "") !== ""
             title: "Undo hide"
@@ -71,7 +79,7 @@ Rectangle {
                 Keys.onPressed: event => {
                     if (footer.opensMenu(event)) {
                         event.accepted = true
-                        statusMenu.popupAt(statusElement, 0, statusElement.height)
+                        statusMenu.openByKeys(statusElement, 0, statusElement.height)
                     }
                 }
 
@@ -101,6 +109,7 @@ Rectangle {
             PlainMenu {
                 id: statusMenu
                 objectName: "statusMenu"
+                accessibleName: status.text
                 // Whether there is anything to copy is asked when the menu opens, from the same
                 // report the item copies.
                 onAboutToShow: copyItem.enabled = footer.panel.perform("countProblems") > 0
@@ -157,7 +166,9 @@ Rectangle {
             id: appMenuButton
             objectName: "appMenuButton"
             systemImage: "gearshape"
-            title: "Settings, updates and Quit"
+            // No updater on this desktop (the package manager updates torvik): the menu holds
+            // settings and quit.
+            title: "Settings and Quit"
             theme: footer.theme
             onClicked: appMenu.show()
         }
@@ -170,6 +181,7 @@ Rectangle {
     PlainMenu {
         id: appMenu
         objectName: "appMenu"
+        accessibleName: "torvik"
 
         // The items of this opening.
         property var entries: []
@@ -194,10 +206,12 @@ Rectangle {
                                                  : appMenuItem.createObject(contentItem, { entry: entry }))
             }
             // At the pointer, with no item chosen, as a click opens it, growing away from the
-            // pointer; at the button's top left corner when it was pressed without the pointer (a
-            // key, or a screen reader's press).
-            const at = appMenuButton.isHovered ? appMenuButton.pointer : Qt.point(0, 0)
-            popupAt(appMenuButton, at.x, at.y)
+            // pointer; at the button's top left corner, its first item taking the keyboard, when it
+            // was pressed without the pointer (a key, or a screen reader's press).
+            if (appMenuButton.isHovered)
+                popupAt(appMenuButton, appMenuButton.pointer.x, appMenuButton.pointer.y)
+            else
+                openByKeys(appMenuButton, 0, 0)
         }
         function choose(id) {
             close()

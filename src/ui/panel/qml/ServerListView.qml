@@ -73,17 +73,86 @@ Item {
         id: listFocus
         list: listView
     }
-    /// Gives the list itself the keyboard, where the arrow keys and Return act on its selection.
-    /// Gives the list the keyboard; `quietly` as the panel opens, without a focus ring.
+    /// Gives the list itself the keyboard, where the arrow keys and Return act on its selection;
+    /// `quietly` as the panel opens, without a focus ring.
     function takeKeyboard(quietly) {
         listFocus.take(quietly)
+    }
+
+    /// What a screen reader says of the selected row, as its row last said it.
+    property string spokenSelection: ""
+
+    // The fold of turned-off servers, below the rows it may hide: the list builds it only once it
+    // comes into sight, so the keys that lead there (Tab from the list, Down from the row above
+    // it, Up from the row below it, End) scroll it into view and give it the keyboard.
+    function foldIndex() {
+        const rows = panel ? panel.serverRows : null
+        for (let i = 0; rows && i < rows.count; ++i) {
+            if (rows.get(i, "kind") === "fold")
+                return i
+        }
+        return -1
+    }
+    function foldEntry() {
+        const index = foldIndex()
+        return index >= 0 ? listView.itemAtIndex(index) : null
+    }
+    function takeFold() {
+        const index = foldIndex()
+        if (index < 0)
+            return false
+        // The last entry shows with the list's margin below it, where its ring is not cut.
+        if (index === panel.serverRows.count - 1)
+            listView.positionViewAtEnd()
+        else
+            listView.positionViewAtIndex(index, ListView.Contain)
+        const entry = listView.itemAtIndex(index)
+        if (!entry || !entry.item)
+            return false
+        entry.item.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+    /// Whether the keyboard is on the fold.
+    function foldHasKeyboard() {
+        const entry = foldEntry()
+        return !!entry && !!entry.item && entry.item.activeFocus
+    }
+    // The list's own keys, and the arrows on the fold, which step between it and the rows beside it
+    // as if it were one of them: the selection stays where it was until the arrows leave the fold
+    // for a row.
+    function foldKeys(event) {
+        const plain = !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier))
+        const fold = foldIndex()
+        if (fold < 0)
+            return false
+        const selected = selectedName === "" ? -1 : rowIndex(selectedName)
+        if (hasKeyboard) {
+            if ((event.key === Qt.Key_Tab && plain) || (event.key === Qt.Key_End && !(event.modifiers & Qt.ShiftModifier))
+                    || (plain && selected >= 0 && ((event.key === Qt.Key_Down && selected + 1 === fold)
+                                                   || (event.key === Qt.Key_Up && selected - 1 === fold))))
+                return takeFold()
+            return false
+        }
+        if (!foldHasKeyboard() || !plain || (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down))
+            return false
+        const rowsBelow = fold + 1 < panel.serverRows.count
+        const selectionBelow = selected > fold
+        if (event.key === Qt.Key_Up ? selectionBelow : (selected < fold && rowsBelow))
+            panel.handleKey(event.key, event.modifiers, event.text, false, false)
+        if (event.key === Qt.Key_Up || rowsBelow)
+            takeKeyboard()
+        return true
     }
     Connections {
         target: list.Window.window
         function onActiveFocusItemChanged() { list.revealFocused() }
     }
 
-    onSelectedNameChanged: reveal(true)
+    onSelectedNameChanged: {
+        if (selectedName === "")
+            spokenSelection = ""
+        reveal(true)
+    }
     onIsEmptyChanged: if (!isEmpty) Qt.callLater(reveal, false)
     Component.onCompleted: Qt.callLater(reveal, false)
 
@@ -117,6 +186,8 @@ Item {
             if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
                 event.accepted = true
                 list.openSelectedMenu()
+            } else if (list.foldKeys(event)) {
+                event.accepted = true
             }
         }
         Accessible.role: Accessible.List
@@ -166,6 +237,8 @@ Item {
                 id: foldComponent
                 TurnedOffFold {
                     width: entry.width
+                    // Back from the fold is the list itself, which Qt's own order passes over.
+                    Keys.onBacktabPressed: list.takeKeyboard()
                     fields: entry.row
                     panel: list.panel
                     theme: list.theme
@@ -174,19 +247,25 @@ Item {
             Component {
                 id: rowComponent
                 ServerRowView {
+                    id: serverRow
+                    // What the row says while it is the selected one.
+                    readonly property string spokenWhenSelected: entry.row.isSelected ? serverRow.Accessible.name : ""
                     width: entry.width
                     fields: entry.row
                     current: !!entry.row.isSelected && list.hasKeyboard
                     panel: list.panel
                     theme: list.theme
+                    onSpokenWhenSelectedChanged: if (spokenWhenSelected !== "") list.spokenSelection = spokenWhenSelected
+                    Component.onCompleted: if (spokenWhenSelected !== "") list.spokenSelection = spokenWhenSelected
                 }
             }
         }
     }
-    // Inside the list's edges: the panel's parts around it clip what lies outside.
+    // Inside the list's edges: the panel's parts around it clip what lies outside. Only while the
+    // list itself has the keyboard, not a control inside it (which draws its own).
     FocusRing {
         target: listView
-        visible: listView.activeFocus && listView.visible && !listFocus.quiet
+        visible: list.hasKeyboard && listView.visible && !listFocus.quiet
         spread: -2
         x: listView.x - spread
         y: listView.y - spread

@@ -30,9 +30,13 @@ AccessibleElement {
     actionNames: ["Press", "Check again"]
     onActionTriggered: name => row.panel.perform(name === "Check again" ? "checkAgain" : "select", fields.name)
 
-    /// Opens the row's menu, at (x, y) in the row where the pointer is; under the name without one.
+    /// Opens the row's menu, at (x, y) in the row where the pointer is; under the name, its first
+    /// item taking the keyboard, without one.
     function openMenu(x, y) {
-        menu.popupAt(row, x === undefined ? 28 : x, y === undefined ? row.height : y)
+        if (x === undefined)
+            menu.openByKeys(row, 28, row.height)
+        else
+            menu.popupAt(row, x, y)
     }
 
     Rectangle {

@@ -42,6 +42,13 @@ AccessibleElement {
         height: 1
         color: fold.theme.divider
     }
+    // The fold's, drawn around its button below the rule.
+    FocusRing {
+        target: fold
+        y: button.y - spread
+        height: button.height + 2 * spread
+        theme: fold.theme
+    }
     Rectangle {
         id: button
         objectName: "foldButton"
@@ -83,8 +90,6 @@ AccessibleElement {
             visible: area.containsMouse
             text: fold.fields.help || ""
         }
-        FocusRing {
-            theme: fold.theme
-        }
+
     }
 }

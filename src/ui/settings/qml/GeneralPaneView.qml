@@ -106,30 +106,37 @@ Flickable {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 190 + 10 + 56
                         height: 24
-                        // One element for assistive technology and the keyboard: its value is the
-                        // stop's label, not the stop's place, and it moves a stop at a time as the
-                        // arrow keys do.
+                        // One element for assistive technology and the keyboard: its value is
+                        // the interval itself, in minutes (0 for manual), its words the stop's
+                        // label, and it moves a stop at a time as the arrow keys do; Home and End
+                        // go to the first and the last stop.
                         AccessibleElement {
                             id: intervalControl
                             objectName: "intervalControl"
                             width: 190
                             height: 24
                             activeFocusOnTab: true
-                            Keys.onLeftPressed: pane.settings.sliderMoved(slider.value - 0.5, false)
-                            Keys.onRightPressed: pane.settings.sliderMoved(slider.value + 0.5, false)
+                            Keys.onPressed: event => {
+                                const to = event.key === Qt.Key_Left ? slider.value - 0.5
+                                         : event.key === Qt.Key_Right ? slider.value + 0.5
+                                         : event.key === Qt.Key_Home ? slider.from
+                                         : event.key === Qt.Key_End ? slider.to : NaN
+                                if (isNaN(to))
+                                    return
+                                event.accepted = true
+                                pane.settings.sliderMoved(to, false)
+                            }
                             Accessible.role: Accessible.Slider
                             Accessible.name: "Check servers"
                             valueText: pane.general.intervalLabel || ""
                             actionNames: ["Increase", "Decrease"]
                             onActionTriggered: name => pane.settings.sliderMoved(
                                                    slider.value + (name === "Increase" ? 0.5 : -0.5), false)
-                            // Its place among the stops, which assistive technology may set as the
-                            // keys do.
-                            currentValue: slider.value
-                            minimumValue: slider.from
-                            maximumValue: slider.to
+                            currentValue: pane.general.intervalMinutes !== undefined ? pane.general.intervalMinutes : 15
+                            minimumValue: 0
+                            maximumValue: pane.general.intervalMostMinutes || 240
                             minimumStep: 1
-                            onValueRequested: value => pane.settings.sliderMoved(value, false)
+                            onValueRequested: value => pane.settings.intervalMinutesRequested(value)
                             Slider {
                                 id: slider
                                 objectName: "interval"

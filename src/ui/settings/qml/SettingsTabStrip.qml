@@ -114,11 +114,6 @@ Rectangle {
                         visible: !tabButton.isSelected
                         onClicked: strip.settings.tab = tabButton.modelData.value
                     }
-                    HoverHandler { id: hover }
-                    PlainToolTip {
-                        visible: hover.hovered
-                        text: tabButton.modelData.title
-                    }
                     FocusRing {
                         theme: strip.theme
                         radius: 8

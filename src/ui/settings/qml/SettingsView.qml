@@ -7,7 +7,8 @@ import Torvik.Ui
 // scroll). It follows the appearance theme: a
 // theme chosen in the General tab shows here (and in the panel) at once. The keyboard focus
 // starts on the tab strip, and comes back to it whenever another tab is shown, as the pane that
-// held it is made anew; a control that goes with it (Reset, once pressed) hands it to the next.
+// held it is made anew; a control that goes with it (Reset, once pressed) hands it to the next,
+// and a menu that closes gives it back to the control that opened it.
 Item {
     id: root
 
@@ -26,6 +27,12 @@ Item {
     FocusHandOn {
         area: root
     }
+    // A menu (a config path's) or a dialog that lets the keyboard go gives it back to the control
+    // that opened it, as the panel does; else to the tab strip.
+    FocusTrail {
+        area: root
+        onNothingShows: root.focusTabStrip()
+    }
 
     width: 540
     height: parent ? parent.height : 692
@@ -41,6 +48,9 @@ Item {
         target: Appearance
         function onThemeChanged() { Appearance.apply() }
     }
+    // The window comes on screen in the theme's colours also when the theme is the one it was.
+    Component.onCompleted: Appearance.apply()
+
 
     PanelBackdrop {
         objectName: "backdrop"

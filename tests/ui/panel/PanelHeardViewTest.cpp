@@ -1,0 +1,323 @@
+// What a screen reader is told as the keyboard moves through the panel: the tab strip's page tabs
+// and a tab that turns, the result the arrows select while the keyboard stays in the search field,
+// the fold of turned-off servers reached by keys, a hide's "Undo hide", and an open agent's config
+// paths in the order and place they show.
+#include "support/AccessibleControls.h"
+#include "support/PanelHarness.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace torvik::test::panel_heard_view_test {
+namespace {
+
+/// "<kind> <role>|<name>", with " = <detail>" when one is given: an entry of
+/// `ScreenReaderListener::told`.
+QString said(const char* kind, QAccessible::Role role, const QString& name, const QString& detail = {}) {
+  QString entry =
+      QString::fromLatin1(kind) + QLatin1Char(' ') + QString::number(role) + QLatin1Char('|') + name;
+  if (!detail.isNull()) {
+    entry += QStringLiteral(" = ") + detail;
+  }
+  return entry;
+}
+
+QString focusedName(ViewHarness& view) {
+  QQuickItem* item = view.window().activeFocusItem();
+  return item != nullptr ? item->objectName() : QStringLiteral("(none)");
+}
+
+void press(ViewHarness& view, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(&view.window(), key, modifiers);
+  QCoreApplication::processEvents();
+}
+
+/// Whether the screen reader was told that, since the entry `from` of what it was told.
+bool toldSince(const ScreenReaderListener& listening, qsizetype from, const QString& entry) {
+  return listening.told().mid(from).contains(entry);
+}
+
+std::unique_ptr<ViewHarness> activePanel(DemoPanel& demo) {
+  auto view = panelHarness(demo, ColorScheme::Light);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&view->window()));
+  return view;
+}
+
+TEST(PanelHeardView, TheStripsTabsArePageTabsAndATurnedTabIsHeardWithTheKeyboardOnItsList) {
+  ScreenReaderListener listening;
+  DemoPanel demo;
+  demo.base().tab = "agents";
+  demo.publish();
+  auto view = activePanel(demo);
+  // The strip holds the two page tabs, the shown one selected and the one Tab reaches.
+  QAccessibleInterface* strip = accessibleOf(view->item(QStringLiteral("tabs")));
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->role(), QAccessible::PageTabList);
+  ASSERT_EQ(strip->childCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    QAccessibleInterface* tab = strip->child(i);
+    SCOPED_TRACE(tab->text(QAccessible::Name).toStdString());
+    EXPECT_EQ(tab->role(), QAccessible::PageTab);
+    const bool shown = tab->text(QAccessible::Name) == QStringLiteral("Agents");
+    EXPECT_EQ(tab->state().selected, shown);
+    EXPECT_EQ(tab->state().focusable, shown);
+  }
+
+  // Control-Tab from a row of the Agents tab: the Servers tab is chosen, and its list takes the
+  // keyboard; the list the keyboard was in is gone.
+  press(*view, Qt::Key_Down);
+  ASSERT_EQ(focusedName(*view), QStringLiteral("agentList"));
+  // Each turn is heard once: the chosen tab selected, the other one not, and the list's focus.
+  const struct {
+    Qt::KeyboardModifiers modifiers;
+    const char* tab;
+    const char* list;
+    const char* listName;
+    const char* chosen;
+    const char* left;
+  } turns[] = {
+      {Qt::ControlModifier, "servers", "serverList", "Server list", "Servers", "Agents"},
+      {Qt::ControlModifier | Qt::ShiftModifier, "agents", "agentList", "Agent list", "Agents", "Servers"}};
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.chosen);
+    const qsizetype from = listening.told().size();
+    const qsizetype statesFrom = listening.statesChanged().size();
+    press(*view, (turn.modifiers & Qt::ShiftModifier) ? Qt::Key_Backtab : Qt::Key_Tab, turn.modifiers);
+    EXPECT_EQ(demo.base().tab, turn.tab);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == QString::fromLatin1(turn.list); }))
+        << focusedName(*view).toStdString();
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return toldSince(listening, from, said("focus", QAccessible::List, QString::fromLatin1(turn.listName)));
+    })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    // Of the page tabs, the chosen one selected and the other one not, each heard once.
+    const QString tab = QLatin1Char(' ') + QString::number(QAccessible::PageTab) + QLatin1Char('|');
+    const auto tabsHeard = [&] {
+      QStringList heard = listening.statesChanged().mid(statesFrom).filter(tab);
+      heard.sort();
+      return heard;
+    };
+    const QStringList wanted = {QStringLiteral("selected 0") + tab + QString::fromLatin1(turn.left),
+                                QStringLiteral("selected 1") + tab + QString::fromLatin1(turn.chosen)};
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return tabsHeard().size() >= wanted.size(); }))
+        << tabsHeard().join(QLatin1Char('\n')).toStdString();
+    QTest::qWait(20);
+    const QStringList heard = tabsHeard();
+    EXPECT_EQ(heard, wanted) << heard.join(QLatin1Char('\n')).toStdString();
+  }
+
+  // On the strip, Left and Right choose the tab on that side and the keyboard goes with it: Left
+  // undoes Right, in the Agents tab too, where the list's arrows fold and unfold agents.
+  press(*view, Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(focusedName(*view), QStringLiteral("segment1"));
+  const struct {
+    Qt::Key key;
+    const char* tab;
+    const char* title;
+    const char* keyboardAt;
+    bool turns;
+  } steps[] = {{Qt::Key_Left, "servers", "Servers", "segment0", true},
+               {Qt::Key_Left, "servers", "Servers", "segment0", false},
+               {Qt::Key_Right, "agents", "Agents", "segment1", true},
+               {Qt::Key_Left, "servers", "Servers", "segment0", true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.title);
+    const qsizetype from = listening.told().size();
+    const qsizetype logged = demo.log().size();
+    press(*view, step.key);
+    EXPECT_EQ(demo.base().tab, step.tab);
+    EXPECT_EQ(focusedName(*view), QString::fromLatin1(step.keyboardAt));
+    EXPECT_TRUE(demo.base().expandedAgent == std::nullopt) << "the strip's arrows unfold no agent";
+    EXPECT_EQ(demo.log().size() > logged, step.turns);
+    if (step.turns) {
+      EXPECT_TRUE(ViewHarness::waitFor([&] {
+        return toldSince(listening, from,
+                         said("focus", QAccessible::PageTab, QString::fromLatin1(step.title)));
+      })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    }
+  }
+  EXPECT_EQ(focusedAccessibles(view->window()), QStringList{QStringLiteral("Servers")});
+  view->saveShot(QStringLiteral("panel-focus-tab"));
+}
+
+TEST(PanelHeardView, TheResultTheArrowsSelectIsHeardInTheSearchField) {
+  ScreenReaderListener listening;
+  DemoPanel demo;
+  demo.base().isSearchOpen = true;
+  ++demo.base().searchFocusRequest;
+  demo.publish();
+  auto view = activePanel(demo);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == QStringLiteral("searchInput"); }));
+  QTest::keyClick(&view->window(), 's');
+  ASSERT_EQ(demo.base().query, "s");
+  for (int step = 0; step < 2; ++step) {
+    const qsizetype from = listening.told().size();
+    press(*view, Qt::Key_Down);
+    ASSERT_TRUE(demo.base().selectedName.has_value());
+    // The keyboard stays in the field, as typed; the field's description says the result.
+    EXPECT_EQ(focusedName(*view), QStringLiteral("searchInput"));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      row = view->find(QStringLiteral("serverRow:") + QString::fromStdString(*demo.base().selectedName));
+      return row != nullptr;
+    }));
+    const QString result = accessibleOf(row)->text(QAccessible::Name);
+    ASSERT_TRUE(result.startsWith(QString::fromStdString(*demo.base().selectedName) + QStringLiteral(", ")));
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return toldSince(
+          listening, from,
+          said("description", QAccessible::EditableText, QStringLiteral("Search servers or tools"), result));
+    })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(focusedAccessibles(view->window()), QStringList{QStringLiteral("Search servers or tools")});
+  }
+}
+
+/// A short list: a server that needs the user, one more, and a turned-off one in the fold below.
+std::vector<ServerGroup> shortList() {
+  return {group("alpha", HealthState::healthy, 2),
+          group("beta", HealthState::broken, 0, "Code", "Non-zero exit (1)"),
+          group("gamma", HealthState::off, 1)};
+}
+
+TEST(PanelHeardView, TheFoldOfTurnedOffServersIsReachedByKeys) {
+  ScreenReaderListener listening;
+  // A long list builds the fold only once it comes into sight: Tab from the list scrolls it there.
+  {
+    DemoPanel demo;
+    auto view = activePanel(demo);
+    view->item(QStringLiteral("serverList"))->forceActiveFocus(Qt::TabFocusReason);
+    const qsizetype from = listening.told().size();
+    press(*view, Qt::Key_Tab);
+    ASSERT_EQ(focusedName(*view), QStringLiteral("turnedOffFold"));
+    EXPECT_TRUE(rectIn(view->item(QStringLiteral("serverList")), view->frame())
+                    .contains(rectIn(view->item(QStringLiteral("turnedOffFold")), view->frame())));
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return toldSince(listening, from,
+                       said("focus", QAccessible::Button, QStringLiteral("Turned off, 2 servers")));
+    })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    view->saveShot(QStringLiteral("panel-focus-fold"));
+    press(*view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedName(*view), QStringLiteral("serverList"));
+    press(*view, Qt::Key_End);
+    EXPECT_EQ(focusedName(*view), QStringLiteral("turnedOffFold"));
+  }
+  // The arrows step over the fold as over a row: Down from the row above it, Up from the row
+  // below it once it is open; the selection stays until the arrows leave it for a row.
+  DemoPanel demo(shortList());
+  auto view = activePanel(demo);
+  view->item(QStringLiteral("serverList"))->forceActiveFocus(Qt::TabFocusReason);
+  struct Step {
+    Qt::Key key;
+    const char* keyboardAt;
+    const char* selected;
+  };
+  const Step steps[] = {
+      {Qt::Key_Down, "serverList", "beta"},      {Qt::Key_Down, "serverList", "alpha"},
+      {Qt::Key_Down, "turnedOffFold", "alpha"},  {Qt::Key_Down, "turnedOffFold", "alpha"},
+      {Qt::Key_Up, "serverList", "alpha"},       {Qt::Key_Down, "turnedOffFold", "alpha"},
+      {Qt::Key_Space, "turnedOffFold", "alpha"}, {Qt::Key_Down, "serverList", "gamma"},
+      {Qt::Key_Up, "turnedOffFold", "gamma"},    {Qt::Key_Up, "serverList", "alpha"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(QKeySequence(step.key).toString().toStdString() + " to " + step.selected);
+    press(*view, step.key);
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return focusedName(*view) == QString::fromLatin1(step.keyboardAt);
+    })) << focusedName(*view).toStdString();
+    EXPECT_EQ(demo.base().selectedName.value_or(""), step.selected);
+  }
+  EXPECT_TRUE(demo.showsTurnedOff);
+}
+
+TEST(PanelHeardView, AServerHiddenFromTheKeyboardHandsTheKeyboardToUndoHideUntilItGoes) {
+  for (const bool undo : {false, true}) {
+    SCOPED_TRACE(undo ? "undone" : "the offer ends");
+    ScreenReaderListener listening;
+    DemoPanel demo;
+    auto view = activePanel(demo);
+    view->item(QStringLiteral("serverList"))->forceActiveFocus(Qt::TabFocusReason);
+    press(*view, Qt::Key_Down);
+    const std::string name = demo.base().selectedName.value_or("");
+    ASSERT_FALSE(name.empty());
+    // The row's menu from the keyboard, its item pressed as a screen reader presses it.
+    press(*view, Qt::Key_F10, Qt::ShiftModifier);
+    QQuickItem* item = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      item = findAccessible(view->window().contentItem(), QAccessible::MenuItem,
+                            QStringLiteral("Hide this server"));
+      return item != nullptr;
+    }));
+    qsizetype from = listening.told().size();
+    ASSERT_TRUE(doAccessibleAction(item));
+    EXPECT_TRUE(demo.hidden.contains(name));
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == QStringLiteral("undoHide"); }))
+        << focusedName(*view).toStdString();
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return toldSince(listening, from, said("focus", QAccessible::Button, QStringLiteral("Undo hide")));
+    })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    view->saveShot(QStringLiteral("panel-focus-undo-hide"));
+    from = listening.told().size();
+    if (undo) {
+      press(*view, Qt::Key_Space);
+      EXPECT_FALSE(demo.hidden.contains(name));
+    } else {
+      // Five seconds on, the panel state takes the offer back.
+      demo.base().undoHideName.reset();
+      demo.publish();
+    }
+    // The list has the keyboard again, and says so.
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == QStringLiteral("serverList"); }))
+        << focusedName(*view).toStdString();
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return toldSince(listening, from, said("focus", QAccessible::List, QStringLiteral("Server list")));
+    })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+TEST(PanelHeardView, AHideByThePointerLeavesTheKeyboardWhereItWas) {
+  DemoPanel demo;
+  auto view = activePanel(demo);
+  view->item(QStringLiteral("attentionToggle"))->forceActiveFocus(Qt::TabFocusReason);
+  demo.bridge().perform(QStringLiteral("hide"), QStringLiteral("figma"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return view->item(QStringLiteral("undoHide"))->isVisible(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(focusedName(*view), QStringLiteral("attentionToggle"));
+}
+
+TEST(PanelHeardView, AnOpenAgentsConfigPathsComeInTabOrderBeforeTheSectionsBelowAndShowWhole) {
+  DemoPanel demo;
+  demo.base().tab = "agents";
+  demo.base().expandedAgent = "Code";
+  demo.base().managedOnline = {
+      ManagedOnlineItem{"chatgpt", "ChatGPT", "Its servers are set up on chatgpt.com", {"notion", "canva"}}};
+  demo.publish();
+  auto view = activePanel(demo);
+  ASSERT_NE(view->find(QStringLiteral("managedRow:ChatGPT")), nullptr);
+  QQuickItem* list = view->item(QStringLiteral("agentList"));
+  list->forceActiveFocus(Qt::TabFocusReason);
+  QStringList walked;
+  for (int i = 0; i < 12 && !focusedName(*view).startsWith(QStringLiteral("managedRow:")); ++i) {
+    press(*view, Qt::Key_Tab);
+    walked.append(focusedName(*view));
+    if (walked.last().startsWith(QStringLiteral("pathLine:"))) {
+      QQuickItem* line = view->window().activeFocusItem();
+      // Once the list has scrolled to it, the whole line shows inside the list.
+      EXPECT_TRUE(ViewHarness::waitFor([&] {
+        return rectIn(list, view->frame()).contains(rectIn(line, view->frame()));
+      })) << walked.last().toStdString();
+    }
+  }
+  const qsizetype path = walked.indexOf(QStringLiteral("pathLine:~/.claude.json"));
+  ASSERT_GE(path, 0) << walked.join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(walked.last().startsWith(QStringLiteral("managedRow:")))
+      << walked.join(QLatin1Char(',')).toStdString();
+  for (qsizetype i = 0; i < path; ++i) {
+    EXPECT_FALSE(walked.at(i).startsWith(QStringLiteral("managedRow:")))
+        << walked.join(QLatin1Char(',')).toStdString();
+  }
+}
+
+} // namespace
+} // namespace torvik::test::panel_heard_view_test
