@@ -51,7 +51,6 @@ Item {
     // The window comes on screen in the theme's colours also when the theme is the one it was.
     Component.onCompleted: Appearance.apply()
 
-
     PanelBackdrop {
         objectName: "backdrop"
         anchors.fill: parent
