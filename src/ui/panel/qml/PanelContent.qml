@@ -54,6 +54,12 @@ Item {
         target: content.Window.window
         function onActiveChanged() { content.greet() }
     }
+    // The window's line can come, or change, after the panel has said its notes (the shortcut that
+    // opens the panel is taken only after the panel has opened): the new line is said then.
+    onWindowNoteChanged: {
+        if (greeted && windowNote !== "")
+            announcer.say(windowNote)
+    }
     Announcer {
         id: announcer
         objectName: "panelAnnouncer"
