@@ -163,5 +163,28 @@ TEST(TorvikAppE2E, ATerminationSignalQuitsAndStopsTheServersOfACheckInFlight) {
   }
 }
 
+// A config saved half written keeps its servers only while its hold lasts: once the hold ends
+// torvik reads the file again by itself, and the servers it no longer declares leave status.json
+// long before the next full check.
+TEST(TorvikAppE2E, ServersOfAFileLeftHalfWrittenGoWhenItsHoldEnds) {
+  test::TempHome home;
+  const auto missing = (home.path() / "no-such-server").string();
+  const std::string declared = nlohmann::json{{"mcpServers", {{"docs", {{"command", missing}}}}}}.dump(2);
+  home.write(".cursor/mcp.json", declared);
+
+  test::TorvikProcess app(kApp, home);
+  ASSERT_TRUE(app.started());
+  const auto lists = [&](bool docs) {
+    const auto status = statusOf(home);
+    return status && status->firstCheckDone && (serverNamed(*status, "docs") != nullptr) == docs;
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return lists(true); }, 120s)) << "status.json lists docs";
+
+  // The same file with its last brace cut off, as an editor leaves it mid-save.
+  home.write(".cursor/mcp.json", declared.substr(0, declared.rfind('}')));
+  EXPECT_TRUE(test::waitUntil([&] { return lists(false); }, 120s))
+      << "docs is still listed from the half-written file";
+}
+
 } // namespace
 } // namespace torvik::torvik_app_e2e_test
