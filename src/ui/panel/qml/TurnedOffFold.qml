@@ -42,9 +42,10 @@ AccessibleElement {
         height: 1
         color: fold.theme.divider
     }
-    // The fold's, drawn around its button below the rule.
+    // The fold's, drawn on its button's edge below the rule: the list clips what lies outside it.
     FocusRing {
         target: fold
+        spread: 0
         y: button.y - spread
         height: button.height + 2 * spread
         theme: fold.theme
