@@ -19,7 +19,7 @@ AskWindowView AskWindowContent::view(const PanelState& state, Date now, const st
   if (state.asks() != nullptr) {
     for (const auto& ask : state.asks()->allWaiting()) {
       if (!AskCenter::isExpired(ask, now)) {
-        view.rows.push_back(DetailCard::askRow(ask, true, now));
+        view.rows.push_back(DetailCard::askRow(state, ask, true, now));
       }
     }
   }

@@ -3,33 +3,52 @@
 #include "exchange/AskText.h"
 #include "masking/SecretMask.h"
 
+#include <algorithm>
+
 namespace torvik {
 
-AskNotifier::AskNotifier(Loop& loop, DesktopNotifications& notifications)
-    : m_loop(loop), m_notifications(notifications) {}
+AskNotifier::AskNotifier(Loop& loop, DesktopNotifications& notifications, SecretsOf secretsOf)
+    : m_loop(loop), m_notifications(notifications), m_secretsOf(std::move(secretsOf)) {}
 
-std::string AskNotifier::body(const AgentAsk& ask) {
+std::string AskNotifier::body(const AgentAsk& ask, const std::vector<std::string>& known) {
   // The reason reaches here on one line already (the mailbox refuses anything else); the text
   // leaves the process, so secrets in it are masked.
-  return SecretMask::scrub(AskText::title(ask, true) + ": \u201C" + ask.reason + "\u201D");
+  return SecretMask::scrub(AskText::title(ask, true), known) + ": " + AskText::quotedReason(ask, known);
 }
 
 void AskNotifier::post(const std::vector<AgentAsk>& asks) {
   for (const AgentAsk& ask : asks) {
-    // The click may arrive on the notification service's thread; `open` runs on the loop.
-    auto onClick = [&loop = m_loop, weak = m_owner.weak(), this,
-                    server = ask.server](const std::string& token) {
-      loop.post([weak, this, server, token] {
-        if (!weak.expired() && open) {
-          open(server, token);
-        }
-      });
-    };
-    m_notifications.post({ask.id, "torvik", body(ask)}, std::move(onClick));
+    if (auto known = m_secretsOf(ask.server)) {
+      show(ask, *known);
+    } else {
+      m_waiting.push_back(ask);
+    }
   }
 }
 
+void AskNotifier::entriesRead() {
+  std::vector<AgentAsk> waiting;
+  waiting.swap(m_waiting);
+  post(waiting);
+}
+
+void AskNotifier::show(const AgentAsk& ask, const std::vector<std::string>& known) {
+  // The click may arrive on the notification service's thread; `open` runs on the loop.
+  auto onClick = [&loop = m_loop, weak = m_owner.weak(), this,
+                  server = ask.server](const std::string& token) {
+    loop.post([weak, this, server, token] {
+      if (!weak.expired() && open) {
+        open(server, token);
+      }
+    });
+  };
+  m_notifications.post({ask.id, "torvik", body(ask, known)}, std::move(onClick));
+}
+
 void AskNotifier::remove(const std::vector<std::string>& askIDs) {
+  std::erase_if(m_waiting, [&askIDs](const AgentAsk& ask) {
+    return std::find(askIDs.begin(), askIDs.end(), ask.id) != askIDs.end();
+  });
   if (!askIDs.empty()) {
     m_notifications.remove(askIDs);
   }

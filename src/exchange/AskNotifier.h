@@ -6,35 +6,49 @@
 #include "status/AgentAsk.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace torvik {
 
 /// Turns each newly announced ask into a desktop notification, and a click on one into a request
-/// to show the ask's server. Keeps no list of its own: the ask center decides what is new and
-/// withdraws a notification (identified by the ask's id) once the ask is answered or expires.
+/// to show the ask's server. The ask center decides what is new and withdraws a notification
+/// (identified by the ask's id) once the ask is answered or expires. An ask whose server's entries
+/// are not read yet waits here until they are: its reason is masked with their secret values.
 /// One per run, created at start-up. Main thread.
 class AskNotifier final {
 public:
+  /// The secret values of the entries of a server; nothing while its entries may not be read yet.
+  using SecretsOf = std::function<std::optional<std::vector<std::string>>(const std::string& server)>;
+
   /// The loop and the notification service must outlive the notifier.
-  AskNotifier(Loop& loop, DesktopNotifications& notifications);
+  AskNotifier(Loop& loop, DesktopNotifications& notifications, SecretsOf secretsOf);
 
   /// Called on the loop's thread with the server of a clicked notification and the click's
   /// activation token (empty when the desktop gave none).
   std::function<void(const std::string& server, const std::string& activationToken)> open;
 
-  /// One notification per ask, in order.
+  /// One notification per ask, in order; those whose server's secret values are not known yet
+  /// wait for `entriesRead`.
   void post(const std::vector<AgentAsk>& asks);
+  /// The engine read its entries (again): the asks that waited for them are posted now, those
+  /// whose server is known by now or for good.
+  void entriesRead();
   /// Withdraws the notifications of these asks (nothing for an empty list).
   void remove(const std::vector<std::string>& askIDs);
 
-  /// The notification's text: the ask's title with its server, then ": " and the quoted reason.
-  static std::string body(const AgentAsk& ask);
+  /// The notification's text: the ask's title with its server, then ": " and the quoted reason,
+  /// masked with the server's known values.
+  static std::string body(const AgentAsk& ask, const std::vector<std::string>& known);
 
 private:
+  void show(const AgentAsk& ask, const std::vector<std::string>& known);
+
   Loop& m_loop;
   DesktopNotifications& m_notifications;
+  SecretsOf m_secretsOf;
+  std::vector<AgentAsk> m_waiting; ///< announced before their server's entries were read
   OwnerGuard m_owner;
 };
 

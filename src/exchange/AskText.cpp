@@ -1,7 +1,10 @@
 #include "exchange/AskText.h"
 
 #include "exchange/AskCenter.h"
+#include "masking/SecretMask.h"
+#include "model/NormalizedName.h"
 #include "model/RelativeAge.h"
+#include "model/SecretMaskConfig.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
@@ -38,6 +41,25 @@ std::string when(const AgentAsk& ask, Date now) {
                                            : Numbers::text(std::max<int64_t>(left.count() / 60, 1)) + " min";
   return "Asked " + RelativeAge::text(ask.asked, now) + " \u00B7 ends in " + remaining +
          " if you don't answer";
+}
+
+std::optional<std::vector<std::string>> knownSecrets(const std::vector<ServerSnapshot>& servers,
+                                                     std::string_view server) {
+  const std::string key = normalizedName(server);
+  std::vector<ServerConfig> configs;
+  for (const ServerSnapshot& snapshot : servers) {
+    if (normalizedName(snapshot.config.name) == key) {
+      configs.push_back(snapshot.config);
+    }
+  }
+  if (configs.empty()) {
+    return std::nullopt;
+  }
+  return SecretMask::knownSecrets(configs);
+}
+
+std::string quotedReason(const AgentAsk& ask, const std::vector<std::string>& known) {
+  return "\u201C" + SecretMask::scrub(ask.reason, known) + "\u201D";
 }
 
 } // namespace torvik::AskText

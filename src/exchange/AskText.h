@@ -1,9 +1,13 @@
 #pragma once
 
+#include "model/ServerSnapshot.h"
 #include "platform/Date.h"
 #include "status/AgentAsk.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 /// The wording of an agent's ask where the user reads it: the ask window, the card and the
 /// notification.
@@ -17,5 +21,14 @@ std::string title(const AgentAsk& ask, bool namesServer);
 /// "Asked 5 min ago · ends in 23 h if you don't answer": the time left until the ask's deadline
 /// in whole hours, or in whole minutes (at least 1) under an hour.
 std::string when(const AgentAsk& ask, Date now);
+
+/// The secret values of every entry of a server (names compared normalized), with which the texts
+/// of an ask about it are masked; nothing when no entry has that name.
+std::optional<std::vector<std::string>> knownSecrets(const std::vector<ServerSnapshot>& servers,
+                                                     std::string_view server);
+
+/// The ask's reason as the user reads it: in curly quotes, with the asked server's known values
+/// and every secret shape masked. An agent may quote what the server's entry keeps secret.
+std::string quotedReason(const AgentAsk& ask, const std::vector<std::string>& known);
 
 } // namespace torvik::AskText

@@ -13,6 +13,7 @@ namespace torvik::SecretMask {
 
 namespace {
 
+using detail::decodedWhereURLsHideKnownValues;
 using detail::Hidden;
 using detail::hide;
 using detail::holds;
@@ -26,9 +27,10 @@ constexpr std::array<std::string_view, 14> kSecretWords = {
 
 constexpr std::array<std::string_view, 3> kHeaderFlags = {"header", "headers", "h"};
 
-// Quoted output is cut to a length and ends in an ellipsis there. A known value that the cut
-// split is no longer found whole, so a beginning of one (three characters or more) that stands
-// right before an ellipsis is masked too.
+// Quoted output is cut to a length and ends in an ellipsis there, and a long output whose middle
+// was dropped goes on after one. A known value that such a cut split is no longer found whole, so
+// a beginning of one (three characters or more) that stands right before an ellipsis, and an end
+// of one right after it, is masked too.
 constexpr std::string_view kEllipsis = "\u2026";
 constexpr std::size_t kShortestCutSecret = 3;
 
@@ -75,39 +77,52 @@ std::string_view slice(std::string_view text, const Regex::Range& range) {
   return text.substr(range.begin, range.size());
 }
 
-bool isBlankByte(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// Where the longest beginning of a usable value starts that ends at `end` and is not the whole
-// value, looking back no further than `from`; nothing when none is long enough.
-std::optional<std::size_t> cutValueStart(std::string_view text,
-                                         std::size_t from,
-                                         std::size_t end,
-                                         const std::vector<std::string>& usable) {
-  for (std::size_t start = from; start + kShortestCutSecret <= end; ++start) {
-    const std::string_view piece = text.substr(start, end - start);
-    for (const auto& value : usable) {
-      if (value.size() > piece.size() && std::string_view(value).starts_with(piece)) {
-        return start;
+// The length of the longest beginning of a usable value, not the whole value, that ends at `end`;
+// 0 when none is long enough.
+std::size_t
+cutBeginningLength(std::string_view text, std::size_t end, const std::vector<std::string>& usable) {
+  std::size_t longest = 0;
+  for (const auto& value : usable) {
+    for (std::size_t length = std::min(value.size() - 1, end); length > longest; --length) {
+      if (length >= kShortestCutSecret && text.compare(end - length, length, value, 0, length) == 0) {
+        longest = length;
+        break;
       }
     }
   }
-  return std::nullopt;
+  return longest;
+}
+
+// The length of the longest end of a usable value, not the whole value, that begins at `begin`;
+// 0 when none is long enough.
+std::size_t cutEndLength(std::string_view text, std::size_t begin, const std::vector<std::string>& usable) {
+  std::size_t longest = 0;
+  const std::size_t room = text.size() - begin;
+  for (const auto& value : usable) {
+    for (std::size_t length = std::min(value.size() - 1, room); length > longest; --length) {
+      if (length >= kShortestCutSecret &&
+          text.compare(begin, length, value, value.size() - length, length) == 0) {
+        longest = length;
+        break;
+      }
+    }
+  }
+  return longest;
 }
 
 std::string maskCutKnownValues(std::string text, const std::vector<std::string>& usable) {
   if (usable.empty()) {
     return text;
   }
-  for (std::size_t at = text.find(kEllipsis); at != std::string::npos; at = text.find(kEllipsis, at + 1)) {
-    std::size_t wordStart = at;
-    while (wordStart > 0 && !isBlankByte(text[wordStart - 1])) {
-      --wordStart;
+  for (std::size_t at = text.find(kEllipsis); at != std::string::npos; at = text.find(kEllipsis, at)) {
+    if (const std::size_t length = cutBeginningLength(text, at, usable); length > 0) {
+      text.replace(at - length, length, dots);
+      at = at - length + dots.size();
     }
-    if (const auto start = cutValueStart(text, wordStart, at, usable)) {
-      text.replace(*start, at - *start, dots);
-      at = *start + dots.size();
+    at += kEllipsis.size();
+    if (const std::size_t length = cutEndLength(text, at, usable); length > 0) {
+      text.replace(at, length, dots);
+      at += dots.size();
     }
   }
   return text;
@@ -173,7 +188,11 @@ std::string scrub(std::string_view text, const std::vector<std::string>& known) 
 
 std::string maskKnown(std::string_view text, const std::vector<std::string>& known) {
   const std::vector<std::string> usable = usableLongestFirst(known);
-  return maskCutKnownValues(maskKnownValues(std::string(text), usable), usable);
+  if (usable.empty()) {
+    return std::string(text);
+  }
+  return maskCutKnownValues(
+      maskKnownValues(decodedWhereURLsHideKnownValues(std::string(text), usable), usable), usable);
 }
 
 namespace {

@@ -14,8 +14,8 @@ inline constexpr std::string_view dots = "\u2022\u2022\u2022\u2022";
 
 /// Masks known values and every secret shape in a free text.
 std::string scrub(std::string_view text, const std::vector<std::string>& known = {});
-/// Masks only the known values (and their beginnings cut short at an ellipsis): for text that is
-/// masked by shape where it is shown.
+/// Masks only the known values (also where a URL escapes them, and their pieces on either side of
+/// an ellipsis): for text that is masked by shape where it is shown.
 std::string maskKnown(std::string_view text, const std::vector<std::string>& known);
 /// Masks user, password, query values, fragment and secret-looking path segments of a URL.
 std::string url(std::string_view text, const std::vector<std::string>& known = {});

@@ -47,6 +47,11 @@ inline bool holds(std::string_view text, std::string_view part) {
 std::string scrubbed(std::string_view text, const std::vector<std::string>& known, Hidden* hidden);
 /// `url` (SecretMaskURL.cpp).
 std::string maskedURL(std::string_view text, const std::vector<std::string>& known, Hidden* hidden);
+/// The text with every URL percent-decoded whose decoding, read with the text around it, spells a
+/// usable known value in or across it: a URL is shown decoded, so a value escaped there, also one
+/// that runs on past the URL's end or begins before it, is found as it will read
+/// (SecretMaskURL.cpp).
+std::string decodedWhereURLsHideKnownValues(std::string text, const std::vector<std::string>& usable);
 /// One match of the URL pattern in free text (SecretMaskURL.cpp).
 std::string maskedURLMatch(std::string_view candidate, const std::vector<std::string>& known, Hidden* hidden);
 

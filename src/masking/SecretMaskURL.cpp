@@ -3,6 +3,7 @@
 
 #include "masking/SecretMask.h"
 #include "masking/SecretMaskHidden.h"
+#include "masking/SecretMaskPatterns.h"
 #include "masking/SecretMaskTokens.h"
 #include "platform/URLComponents.h"
 
@@ -206,6 +207,46 @@ maskedURLMatch(std::string_view candidate, const std::vector<std::string>& known
     out += rest.substr(0, *next);
     candidate = rest.substr(*next);
   }
+}
+
+namespace {
+
+// Whether the text holds an occurrence of the value that overlaps [begin, end).
+bool holdsOverlapping(std::string_view text, std::string_view value, std::size_t begin, std::size_t end) {
+  for (std::size_t at = text.find(value); at != std::string_view::npos; at = text.find(value, at + 1)) {
+    if (at < end && at + value.size() > begin) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+std::string decodedWhereURLsHideKnownValues(std::string text, const std::vector<std::string>& usable) {
+  if (usable.empty()) {
+    return text;
+  }
+  const auto matches = urlMatches(text);
+  // Right to left, so that a decoded URL moves none of the matches still to come.
+  for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+    const std::size_t begin = match->whole.begin;
+    const std::size_t end = match->whole.end;
+    const auto decoded = percentDecoded(std::string_view(text).substr(begin, end - begin));
+    if (!decoded || decoded->size() == end - begin) {
+      continue; // nothing escaped
+    }
+    const bool hides = std::any_of(usable.begin(), usable.end(), [&](const std::string& value) {
+      const std::size_t before = std::min(begin, value.size());
+      const std::string around =
+          text.substr(begin - before, before) + *decoded + text.substr(end, value.size());
+      return holdsOverlapping(around, value, before, before + decoded->size());
+    });
+    if (hides) {
+      text.replace(begin, end - begin, *decoded);
+    }
+  }
+  return text;
 }
 
 } // namespace detail

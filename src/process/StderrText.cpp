@@ -44,11 +44,28 @@ std::vector<std::string> nonEmptyLines(std::string_view text) {
   return lines;
 }
 
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// A word that the cut would split is left out whole, back to the blank before it: a secret
+// value cut there would otherwise show in part. A text that is one long word is cut where the
+// limit falls.
 std::string cut(std::string text, std::size_t maxLength) {
   if (Unicode::graphemeCount(text) <= maxLength) {
     return text;
   }
-  return Unicode::graphemePrefix(text, maxLength) + "\u2026";
+  std::string kept = Unicode::graphemePrefix(text, maxLength);
+  if (!kept.empty() && !isBlank(kept.back()) && !isBlank(text[kept.size()])) {
+    const auto blank = kept.find_last_of(" \t");
+    if (blank != std::string::npos && kept.find_first_not_of(" \t") < blank) {
+      kept.resize(blank);
+    }
+  }
+  while (!kept.empty() && isBlank(kept.back())) {
+    kept.pop_back();
+  }
+  return kept + "\u2026";
 }
 
 bool isQuiet(char32_t c) {
@@ -59,14 +76,30 @@ bool isQuiet(char32_t c) {
 } // namespace
 
 std::string joined(std::string_view head, std::string_view tail, bool dropped) {
-  std::string text = Unicode::sanitizedUTF8(head);
-  if (!tail.empty() || dropped) {
-    text += "\n";
-    if (dropped) {
-      text += "\u2026\n";
-    }
-    text += Unicode::sanitizedUTF8(tail);
+  if (!dropped) {
+    // Head and tail are one stream cut at a byte count: joined as they came, so that neither a
+    // line nor a character nor a secret value that spans the cut is split.
+    std::string whole;
+    whole.reserve(head.size() + tail.size());
+    whole.append(head).append(tail);
+    return Unicode::sanitizedUTF8(whole);
   }
+  // The bytes between head and tail are gone, and with them the middle of the lines on either
+  // side. Those pieces are left out (a secret value cut there would be shown in part); only a
+  // side that holds no whole line keeps its piece, with the mark right against it.
+  const std::vector<std::string_view> headLines = TextLines::split(head);
+  const std::vector<std::string_view> tailLines = TextLines::split(tail);
+  const std::string_view keptHead =
+      headLines.size() > 1 ? head.substr(0, static_cast<std::size_t>(headLines.back().data() - head.data()))
+                           : head;
+  const std::string_view keptTail =
+      tailLines.size() > 1 ? tail.substr(static_cast<std::size_t>(tailLines[1].data() - tail.data())) : tail;
+  std::string text = Unicode::sanitizedUTF8(keptHead);
+  text += "\u2026";
+  if (tailLines.size() > 1) {
+    text += "\n";
+  }
+  text += Unicode::sanitizedUTF8(keptTail);
   return text;
 }
 

@@ -9,8 +9,10 @@
 /// user-perceived characters.
 namespace torvik::StderrText {
 
-/// The captured head, then (when a tail exists or bytes were dropped) a line feed, a line "…"
-/// when bytes were dropped, and the tail. Invalid UTF-8 reads as U+FFFD.
+/// The captured head and tail as one text. When nothing was dropped between them they are simply
+/// joined. When bytes were dropped, the partial lines on either side of the gap are left out and
+/// a line "…" stands in their place; a side without a line break keeps its piece, with the "…"
+/// against it. Invalid UTF-8 reads as U+FFFD.
 std::string joined(std::string_view head, std::string_view tail, bool dropped);
 
 /// True for a line that says nothing: only punctuation, symbols and white space, a stack frame
@@ -18,7 +20,8 @@ std::string joined(std::string_view head, std::string_view tail, bool dropped);
 bool isNoise(std::string_view line);
 
 /// The last `maxLines` non-empty lines (without noise unless `raw`), joined by single spaces;
-/// longer than `maxLength` characters: cut and "…" appended.
+/// longer than `maxLength` characters: cut there, or before the word the limit falls in when a
+/// blank comes before it, and "…" appended.
 std::string tail(std::string_view text, std::size_t maxLines, std::size_t maxLength, bool raw);
 
 /// The first line that names an error ("SomethingError:", "error:", "panic:"), else the first

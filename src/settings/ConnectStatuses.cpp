@@ -28,16 +28,16 @@ AgentLookup AgentLookup::forEnvironment(const Paths& paths, const TextMap& envir
 }
 
 bool AgentLookup::isPresent(const AgentHost::Marker& marker) const {
-  using Kind = AgentHost::Marker::Kind;
+  using MarkerKind = AgentHost::Marker::Kind;
   switch (marker.kind) {
-  case Kind::homePath:
+  case MarkerKind::homePath:
     return existsAt(paths.resolveHomeRelative(marker.value));
-  case Kind::absolutePath:
+  case MarkerKind::absolutePath:
     return existsAt(marker.value);
-  case Kind::command:
+  case MarkerKind::command:
     return CommandSearch::firstExecutable(marker.value, searchPath, CommandSearch::isExecutableFile)
         .has_value();
-  case Kind::desktopEntry:
+  case MarkerKind::desktopEntry:
     for (const auto& folder : applicationFolders) {
       if (existsAt(folder / (marker.value + ".desktop"))) {
         return true;

@@ -5,13 +5,18 @@
 #include <string>
 #include <string_view>
 
-/// The core's UTF-8 text as Qt strings, for the bridges that hand it to the views.
+/// The core's UTF-8 text as Qt strings, for the bridges that hand it to the views, and back.
+///
+/// Every text shown passes through here, and here it loses its direction controls
+/// (`UntrustedText::withoutDirectionControls`): names, reasons and descriptions from agents,
+/// servers and config files then cannot turn torvik's own sentences around. A text that a view
+/// hands back to name something (a server, a tool, a path) is looked up with `core`, which gives
+/// the text it was shown for.
 namespace torvik::QtText {
 
-/// The text as a QString; invalid UTF-8 becomes replacement characters.
-inline QString text(std::string_view value) {
-  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
+/// The text as a view shows it, without direction controls; invalid UTF-8 becomes replacement
+/// characters.
+QString text(std::string_view value);
 
 inline QString text(const std::string& value) {
   return text(std::string_view(value));
@@ -21,5 +26,9 @@ inline QString text(const std::string& value) {
 inline QString text(const std::optional<std::string>& value) {
   return value ? text(*value) : QString();
 }
+
+/// The core's text that a view showed as `shown` (what `text` gave it), as UTF-8; any other
+/// text as it is. For names and paths that views hand back.
+std::string core(const QString& shown);
 
 } // namespace torvik::QtText

@@ -154,7 +154,8 @@ TEST(AskCenter, AnsweringRecordsTheOutcomeAndWithdrawsTheNotification) {
     void post(const Notification& n, OnClick) override { posted.push_back(n); }
     void remove(const std::vector<std::string>& ids) override { removed.push_back(ids); }
   } notifications;
-  AskNotifier notifier(kit.loop, notifications);
+  AskNotifier notifier(kit.loop, notifications,
+                       [](const std::string&) { return std::optional(std::vector<std::string>{}); });
   auto& center = kit.open();
   center.onNew = [&notifier](const std::vector<AgentAsk>& asks) { notifier.post(asks); };
   center.onGone = [&notifier](const std::vector<std::string>& ids) { notifier.remove(ids); };

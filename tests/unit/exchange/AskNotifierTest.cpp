@@ -4,6 +4,7 @@
 #include "support/FakeLoop.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 namespace torvik::ask_notifier_test {
@@ -21,6 +22,11 @@ struct RecordingNotifications final : DesktopNotifications {
   }
   void remove(const std::vector<std::string>& ids) override { removed.push_back(ids); }
 };
+
+// Every server's entries are read, and none keeps a secret.
+std::optional<std::vector<std::string>> noSecrets(const std::string&) {
+  return std::vector<std::string>{};
+}
 
 AgentAsk ask(AgentAsk::Action action, std::optional<std::string> tool, std::string id = "A") {
   AgentAsk a;
@@ -86,7 +92,7 @@ TEST(AskText, WhenCountsWholeHoursThenMinutesUntilTheDeadline) {
 TEST(AskNotifier, PostsOneNotificationPerAskWithTheQuotedReason) {
   FakeLoop loop;
   RecordingNotifications notifications;
-  AskNotifier notifier(loop, notifications);
+  AskNotifier notifier(loop, notifications, noSecrets);
   notifier.post(
       {ask(AgentAsk::Action::turnOff, std::nullopt, "A"), ask(AgentAsk::Action::hideTool, "x", "B")});
   ASSERT_EQ(notifications.posted.size(), 2u);
@@ -100,15 +106,70 @@ TEST(AskNotifier, PostsOneNotificationPerAskWithTheQuotedReason) {
 }
 
 TEST(AskNotifier, MasksSecretsTheAgentPutInItsReason) {
+  const std::string D = "\u2022\u2022\u2022\u2022";
   auto a = ask(AgentAsk::Action::turnOff, std::nullopt);
   a.reason = "key ghp_abcdefghijklmnopqrstuvwxyz0123456789 leaked";
-  EXPECT_EQ(AskNotifier::body(a).find("ghp_abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
+  EXPECT_EQ(AskNotifier::body(a, {}).find("ghp_abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
+  // A value of the server's entry that no shape gives away, quoted by the agent.
+  a.reason = "my token is amber-cedar-88, rotate it";
+  EXPECT_EQ(AskNotifier::body(a, {"amber-cedar-88"}),
+            "Claude Code asks to turn github off: \u201Cmy token is " + D + ", rotate it\u201D");
+  EXPECT_EQ(AskText::quotedReason(a, {"amber-cedar-88"}), "\u201Cmy token is " + D + ", rotate it\u201D");
+}
+
+// At start-up the asks folder is read before the engine has read the configs: a notification
+// then waits, since its reason can only be masked with the values of the server's entries.
+TEST(AskNotifier, AnAskWaitsUntilItsServersSecretsAreKnown) {
+  FakeLoop loop;
+  RecordingNotifications notifications;
+  std::map<std::string, std::vector<std::string>> read;
+  AskNotifier notifier(loop, notifications, [&read](const std::string& server) {
+    const auto found = read.find(server);
+    return found == read.end() ? std::nullopt : std::optional(found->second);
+  });
+  auto secret = ask(AgentAsk::Action::turnOff, std::nullopt, "A");
+  secret.reason = "its key amber-cedar-88 leaked";
+  auto other = ask(AgentAsk::Action::turnOff, std::nullopt, "B");
+  other.server = "figma";
+  auto withdrawn = ask(AgentAsk::Action::turnOn, std::nullopt, "C");
+  withdrawn.server = "figma";
+  notifier.post({secret, other, withdrawn});
+  EXPECT_TRUE(notifications.posted.empty());
+
+  notifier.remove({"C"});
+  read["github"] = {"amber-cedar-88"};
+  notifier.entriesRead();
+  ASSERT_EQ(notifications.posted.size(), 1u);
+  EXPECT_EQ(notifications.posted[0].id, "A");
+  EXPECT_EQ(notifications.posted[0].body.find("amber-cedar-88"), std::string::npos)
+      << notifications.posted[0].body;
+
+  read["figma"] = {};
+  notifier.entriesRead();
+  notifier.entriesRead();
+  ASSERT_EQ(notifications.posted.size(), 2u) << "each ask once; the withdrawn one never";
+  EXPECT_EQ(notifications.posted[1].id, "B");
+}
+
+TEST(AskText, KnownSecretsAreThoseOfEveryEntryOfTheServer) {
+  const auto entry = [](std::string name, std::string token) {
+    ServerSnapshot snapshot;
+    snapshot.config.name = std::move(name);
+    snapshot.config.command = "node";
+    snapshot.config.env = {{"API_TOKEN", std::move(token)}};
+    return snapshot;
+  };
+  const std::vector<ServerSnapshot> servers = {
+      entry("GitHub", "first-value-1"), entry("figma", "other-value"), entry("git_hub", "second-value-2")};
+  EXPECT_EQ(AskText::knownSecrets(servers, "github"),
+            (std::vector<std::string>{"first-value-1", "second-value-2"}));
+  EXPECT_EQ(AskText::knownSecrets(servers, "slack"), std::nullopt);
 }
 
 TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {
   FakeLoop loop;
   RecordingNotifications notifications;
-  AskNotifier notifier(loop, notifications);
+  AskNotifier notifier(loop, notifications, noSecrets);
   std::vector<std::string> opened;
   notifier.open = [&opened](const std::string& server, const std::string& token) {
     opened.push_back(server + "|" + token);

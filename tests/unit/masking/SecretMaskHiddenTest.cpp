@@ -84,16 +84,34 @@ TEST(SecretMaskHidden, WhatALaunchLineHidesStaysHiddenInTheServersOwnWords) {
             "Error: refused --api-key " + D + " --client-secret " + D + " -k " + D);
 }
 
-// Output quoted in a reason is cut to a length and ends in an ellipsis there: the first part of a
-// known value that the cut split must not show either.
-TEST(SecretMaskHidden, AKnownValueCutShortAtAnEllipsisIsMasked) {
-  const Values known = {"hunter2pass"};
-  EXPECT_EQ(scrub("refused --api-key hunter2\u2026", known), "refused --api-key " + D + "\u2026");
-  EXPECT_EQ(scrub("refused hun\u2026 \u2014 then", known), "refused " + D + "\u2026 \u2014 then");
-  EXPECT_EQ(scrub("key x-hunter2p\u2026", known), "key x-" + D + "\u2026");
-  EXPECT_EQ(scrub("refused hu\u2026", known), "refused hu\u2026") << "two characters tell nothing";
-  EXPECT_EQ(scrub("Loading hunter2 files", known), "Loading hunter2 files") << "only where a cut is";
-  EXPECT_EQ(scrub("refused hunter2pass\u2026", known), "refused " + D + "\u2026");
+// Output quoted in a reason is cut to a length and ends in an ellipsis there, and a long output
+// whose middle was dropped goes on after one: the part of a known value that the cut split must
+// not show on either side.
+TEST(SecretMaskHidden, AKnownValueCutAtAnEllipsisIsMasked) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string masked;
+  };
+  const std::vector<Case> cases = {
+      {"its beginning before", "refused --api-key hunter2\u2026", "refused --api-key " + D + "\u2026"},
+      {"a short beginning", "refused hun\u2026 \u2014 then", "refused " + D + "\u2026 \u2014 then"},
+      {"inside a word", "key x-hunter2p\u2026", "key x-" + D + "\u2026"},
+      {"its end after", "\u2026r2pass bye", "\u2026" + D + " bye"},
+      {"its end inside a word", "\u2026er2pass, bye", "\u2026" + D + ", bye"},
+      {"both sides of one cut", "hunt\u2026pass", D + "\u2026" + D},
+      {"a value with a space, cut after it", "token two wor\u2026", "token " + D + "\u2026"},
+      {"a value with a space, cut before it", "\u2026o words bye", "\u2026" + D + " bye"},
+      {"two characters tell nothing", "refused hu\u2026ss", "refused hu\u2026ss"},
+      {"only where a cut is", "Loading hunter2 files", "Loading hunter2 files"},
+      {"the whole value", "refused hunter2pass\u2026", "refused " + D + "\u2026"},
+  };
+  const Values known = {"hunter2pass", "two words"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(scrub(c.text, known), c.masked);
+    EXPECT_EQ(maskKnown(c.text, known), c.masked);
+  }
 }
 
 } // namespace

@@ -115,7 +115,7 @@ std::string filler(Draw& draw) {
 // One text in which the secret stands as written or escaped inside a URL.
 std::string plantedText(Draw& draw, const std::string& s) {
   const std::string e = draw.chance(50) ? escapedForURL(draw, s) : escapedAll(s);
-  const std::vector<std::string> shapes = {
+  std::vector<std::string> shapes = {
       "https://user:" + e + "@api.example.com/v1",
       "https://" + e + "@api.example.com/v1",
       "https://" + e + ":pw@host:8443/",
@@ -140,6 +140,10 @@ std::string plantedText(Draw& draw, const std::string& s) {
       "curl -H 'Authorization: token " + s + "' https://h",
       s,
   };
+  // A secret with a space runs on past the end of a URL that escapes its first part.
+  if (const auto space = s.find(' '); space != std::string::npos && space > 0) {
+    shapes.push_back("https://host/api/" + escapedForURL(draw, s.substr(0, space)) + s.substr(space));
+  }
   return filler(draw) + draw.pick(shapes) + (draw.chance(50) ? " " + filler(draw) : std::string());
 }
 

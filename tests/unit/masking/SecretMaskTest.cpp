@@ -245,6 +245,35 @@ TEST(SecretMaskURL, JudgesEscapedSecretsByTheirDecodedText) {
   EXPECT_EQ(scrub("see https://pa%2Bss%2Fword123.example/", known), "see https://" + D + ".example/");
 }
 
+// A URL ends at the first space or quote, and a known value does not: escaped inside the URL it
+// runs on past its end, or begins before it, and only the decoded text shows it whole.
+TEST(SecretMaskScrub, AKnownValueIsMaskedInAcrossAndBeyondAURL) {
+  const std::vector<std::string> known = {"s3cr3t pass"};
+  expectScrub({
+      {"escaped, running past the end", "error at https://db.example/s3cr%33t pass",
+       "error at https://db.example/" + D, known},
+      {"as written, running past the end", "error at https://db.example/s3cr3t pass",
+       "error at https://db.example/" + D, known},
+      {"escaped in the query", "https://db.example/?q=1&s3cr%33t pass",
+       "https://db.example/?q=" + D + "&" + D, known},
+      {"ending in a quote", "url 'https://h/x%2Fs3cr3t' pass", "url 'https://h/x/" + D, {"s3cr3t' pass"}},
+      {"beginning before the URL",
+       "key=ab12 https://h/cd%334 ok",
+       "key=" + D + " ok",
+       {"ab12 https://h/cd34"}},
+      {"wholly inside, escaped", "https://h/a%2Fs3cr%33t%20pass/x", "https://h/a/" + D + "/x", known},
+      {"escaped elsewhere in the URL", "https://h/%41%42 s3cr3t pass", "https://h/AB " + D, known},
+      {"an escaped URL that splits no value", "https://h/a%20b then pass", "https://h/a b then pass", known},
+  });
+  // Masked by the known values alone, then by shape where it is shown, as tool descriptions are:
+  // the display decodes the URL, so the first step must find the value as it will read.
+  for (const std::string& text :
+       {std::string("see https://h/hunter%2Dtwo now"), std::string("see https://h/hun%74er-two")}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(scrub(maskKnown(text, {"hunter-two"})).find("hunter-two"), std::string::npos);
+  }
+}
+
 TEST(SecretMaskURLSecrets, CollectsTheSecretPartsInOrder) {
   EXPECT_EQ(urlSecrets("https://alice:s3cret-pass@h/v1/abc123def456/x?api=xyz123456&flag&n=1#fragment-value"),
             (std::vector<std::string>{"s3cret-pass", "xyz123456", "abc123def456"}));

@@ -187,11 +187,12 @@ TEST(ProcessRunner, CapsStandardErrorToItsHeadAndTail) {
   ASSERT_TRUE(runner);
   ASSERT_TRUE(runner->waitForExit(10s));
   runner->terminateAndReap(500ms);
+  // One long line: its head and tail stand on either side of the mark.
   const std::string text = runner->stderrString();
-  const auto mark = text.find("\n\u2026\n");
+  const auto mark = text.find("\u2026");
   ASSERT_NE(mark, std::string::npos);
   EXPECT_EQ(mark, ProcessRunner::kStderrHeadBytes);
-  const std::size_t tail = text.size() - mark - std::string("\n\u2026\n").size();
+  const std::size_t tail = text.size() - mark - std::string("\u2026").size();
   EXPECT_GE(tail, 512u * 1024);
   EXPECT_LE(tail, 1024u * 1024);
   EXPECT_LE(runner->retainedBytes(), ProcessRunner::kStderrHeadBytes + ProcessRunner::kStderrTailTrimAt);
