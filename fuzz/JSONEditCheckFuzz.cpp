@@ -4,8 +4,8 @@
 // editor makes it, and a byte of the input may then spoil it. The old text is also switched off
 // and on again (and on and off) by each JSON server switch as torvik plans it: either the first
 // switch is refused, or the opposite one is offered too and gives the text back. Several servers
-// parked outside the file (or outside the whole input, read as a file) come back in an order the
-// input picks (support/ParkedRoundTrip.h).
+// parked outside the file (or outside the whole input, read as a file) go off and come back in an
+// order the input picks, one after another or in between (support/ParkedRoundTrip.h).
 #include "FuzzEdits.h"
 #include "platform/Json.h"
 #include "support/JSONMeaning.h"
@@ -145,12 +145,14 @@ std::optional<std::string> offAndOn(const std::string& text, const SwitchMechani
 ///   the one "off" added stays with it;
 /// - an entry parked inside its own file comes back as the last of its servers, so only its
 ///   place and the layout around it may differ, and an empty "_torvik_disabled" goes with it.
-/// Up to four servers of the text parked outside it and put back in the order `choice` picks
+/// Up to four servers of the text parked outside it and put back, in the order `choice` picks
 /// (support/ParkedRoundTrip.h).
 void parkedBack(const std::string& text, unsigned choice) {
   for (const std::string key : {"mcpServers", "servers"}) {
     const std::vector<std::string> servers = test::switchableServers(text, key, 4);
-    if (!servers.empty() && !test::parkedRoundTrip(text, key, servers, choice).fault.empty()) {
+    if (!servers.empty() && !test::parkedSequence(text, key, servers, test::movesFrom(choice, servers.size()),
+                                                  (choice & 0x80) != 0)
+                                 .fault.empty()) {
       fuzz::fail();
     }
   }

@@ -1,15 +1,21 @@
 // Fuzzes the JSON span editor: every edit it makes of any accepted text changes nothing outside
 // the edited object or array, keeps the text acceptable, and makes the change it was asked for;
 // and each edit is undone by its opposite, as switching a server off and on again relies on: a
-// member cut with what stood around it goes back between its neighbours byte for byte.
+// member cut with what stood around it goes back between its neighbours byte for byte. Several
+// members cut along stretches of their own, one after another, go back in any other order between
+// whichever of their neighbours are there, byte for byte, and no cut joins text to a comment.
+// Each input runs the share of these checks its budget holds (FuzzBudget.h).
+#include "FuzzBudget.h"
 #include "FuzzEdits.h"
 #include "support/JSONMeaning.h"
 #include "support/JSONUndo.h"
 #include "switches/JSONSpanEditor.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +78,81 @@ void cutAndPutBack(std::string_view text, const JSONSpan& root, const JSONSpan& 
   }
 }
 
+/// The numbers 0 to count - 1 in an order picked by `pick`.
+std::vector<std::size_t> shuffled(std::size_t count, std::uint32_t& pick) {
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    order[i] = i;
+  }
+  for (std::size_t i = count; i > 1; --i) {
+    pick = pick * 1664525u + 1013904223u;
+    std::swap(order[i - 1], order[(pick >> 16) % i]);
+  }
+  return order;
+}
+
+/// Up to five members cut along stretches of their own in one order (those that have none stay),
+/// then put back in another, each between the nearest of its neighbours still there.
+void cutSeveralAndPutBack(std::string_view text, const JSONSpan& object, const Path& path) {
+  if (!test::keysAreUnique(object) || object.members.size() < 2) {
+    return;
+  }
+  const std::size_t count = std::min<std::size_t>(object.members.size(), 5);
+  std::uint32_t pick = static_cast<std::uint32_t>(text.size() * 2654435761u) ^ object.start;
+  const std::vector<std::string> written = test::jsonComments(text);
+  std::vector<std::optional<JSONSpanEditor::MemberCut>> cuts(count);
+  std::string now(text);
+  for (const std::size_t i : shuffled(count, pick)) {
+    const std::optional<JSONSpan> root = JSONSpanEditor::parse(now);
+    if (!root) {
+      fuzz::fail();
+    }
+    cuts[i] = JSONSpanEditor::cutMemberLines(now, *root, path, object.members[i].key);
+    if (cuts[i]) {
+      now = cuts[i]->text;
+    }
+    std::vector<std::string> left = written;
+    for (const std::string& comment : test::jsonComments(now)) {
+      const auto found = std::find(left.begin(), left.end(), comment);
+      if (found == left.end()) {
+        fuzz::fail();
+      }
+      left.erase(found);
+    }
+  }
+  // The member's neighbours: the nearest before and after it that are in the text.
+  const auto present = [&](std::size_t j) { return j >= count || !cuts[j]; };
+  for (const std::size_t i : shuffled(count, pick)) {
+    if (!cuts[i]) {
+      continue;
+    }
+    std::optional<std::string> after;
+    for (std::size_t j = i; j > 0; --j) {
+      if (present(j - 1)) {
+        after = object.members[j - 1].key;
+        break;
+      }
+    }
+    std::optional<std::string> before;
+    for (std::size_t j = i + 1; j < object.members.size(); ++j) {
+      if (present(j)) {
+        before = object.members[j].key;
+        break;
+      }
+    }
+    const auto back = JSONSpanEditor::putMemberLines(now, path, cuts[i]->lead, cuts[i]->valueText,
+                                                     cuts[i]->trail, after, before);
+    if (!back) {
+      fuzz::fail();
+    }
+    now = *back;
+    cuts[i].reset();
+  }
+  if (now != text) {
+    fuzz::fail();
+  }
+}
+
 void editObject(std::string_view text, const JSONSpan& object, const Path& path) {
   std::optional<JSONSpan> after;
   const std::string key = "torvik \"fuzz\"\n";
@@ -131,23 +212,48 @@ void editArray(std::string_view text, const JSONSpan& array, const Path& path) {
   }
 }
 
-void visit(std::string_view text, const JSONSpan& root, const JSONSpan& span, Path& path, int& budget) {
-  if (--budget < 0) {
+/// What each check costs, in readings of the whole text (measured under the sanitizers): each
+/// edit of a member is read back and undone, and a member cut or put back reads the text again.
+constexpr std::size_t kArrayCost = 6;
+constexpr std::size_t kMemberCost = 8;
+constexpr std::size_t kCutCost = 4;
+constexpr std::size_t kSeveralCost = 6;
+
+/// What one input may cost, in bytes read: some 0.3 s of work under the sanitizers, so that an
+/// input stays near a second on a core shared with another busy process. A text of a few
+/// kilobytes with a dozen objects costs five times that when every check runs.
+constexpr std::size_t kBudget = 384 * 1024;
+
+/// The checks of up to twelve values, the outermost first: an array's edits, an object's
+/// edits, its members cut and put back one at a time, and several cut and put back in any order.
+void addChecks(std::vector<fuzz::CostlyCheck>& checks,
+               std::string_view text,
+               const JSONSpan& root,
+               const JSONSpan& span,
+               Path& path,
+               int& containers) {
+  if (--containers < 0) {
     return;
   }
+  // Each check also costs about as much as reading half a kilobyte, however short the text.
+  const std::size_t size = text.size() + 512;
   if (span.isArray()) {
-    editArray(text, span, path);
+    checks.push_back({kArrayCost * size, [text, &span, path] { editArray(text, span, path); }});
     return;
   }
   if (!span.isObject()) {
     return;
   }
-  editObject(text, span, path);
-  cutAndPutBack(text, root, span, path);
+  const std::size_t members = std::min<std::size_t>(span.members.size(), 4) + 1;
+  checks.push_back({kMemberCost * members * size, [text, &span, path] { editObject(text, span, path); }});
+  checks.push_back(
+      {kCutCost * members * size, [text, &root, &span, path] { cutAndPutBack(text, root, span, path); }});
+  checks.push_back(
+      {kSeveralCost * members * size, [text, &span, path] { cutSeveralAndPutBack(text, span, path); }});
   for (const auto& member : span.members) {
     if (span.member(member.key) == &member) {
       path.push_back(member.key);
-      visit(text, root, member.value, path, budget);
+      addChecks(checks, text, root, member.value, path, containers);
       path.pop_back();
     }
   }
@@ -162,8 +268,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Path path;
-  int budget = 12;
-  visit(text, *root, *root, path, budget);
+  std::vector<fuzz::CostlyCheck> checks;
+  int containers = 12;
+  addChecks(checks, text, *root, *root, path, containers);
+  fuzz::runWithin(text, checks, kBudget);
   (void)JSONSpanEditor::indentUnit(text);
   (void)JSONSpanEditor::lineIndent(text, size / 2);
   (void)JSONSpanEditor::leadingWhitespace(text, size / 2);

@@ -1,10 +1,13 @@
 #include "card/SwitchSheet.h"
 
+#include "model/AgentBadge.h"
 #include "model/CardText.h"
 #include "panel/PanelState.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace torvik::SwitchSheet {
 
@@ -105,8 +108,36 @@ std::string switchKey(const PanelState& state, const SwitchPlan& plan) {
     }
     return (tools.hide.empty() ? tools.show.front() : tools.hide.front()) + " switch";
   }
-  if (!plan.filter && !state.pendingSwitchIDs()) {
+  if (plan.filter) {
+    return {};
+  }
+  // A used-by row's switch is called by the row's name.
+  const auto rowSwitch = [](const GroupSource& source) {
+    return AgentBadge::displayLabel(source.label) + " switch";
+  };
+  const std::optional<ServerGroup> group = state.selectedGroup();
+  const bool inItsCard = group && group->name == plan.server;
+  if (!state.pendingSwitchIDs()) {
+    // Every declaration (an agent's ask, or the switch of them all): below two agents that can
+    // switch there is no switch of them all, and the one agent's row switch is the one flipped.
+    if (inItsCard && !CardText::everywhereSwitch(*group)) {
+      const auto one = std::find_if(group->sources.begin(), group->sources.end(),
+                                    [](const GroupSource& source) { return source.canSwitch; });
+      if (one != group->sources.end()) {
+        return rowSwitch(*one);
+      }
+    }
     return "everywhereSwitch";
+  }
+  // One declaration (its row's switch, or the one an agent asked about): its row's switch.
+  const auto& ids = *state.pendingSwitchIDs();
+  if (ids.size() != 1 || !inItsCard) {
+    return {};
+  }
+  for (const auto& source : group->sources) {
+    if (source.configID == *ids.begin()) {
+      return rowSwitch(source);
+    }
   }
   return {};
 }
@@ -118,7 +149,7 @@ SwitchSheetView view(const PanelState& state, const SwitchPlan& plan, const std:
   if (const auto ask = state.pendingAsk()) {
     sheet.askBadgeLabel = CardText::agentLabel(ask->agent);
     sheet.askedLine = ask->agent + " asked";
-    sheet.askReason = "\u201C" + ask->reason + "\u201D";
+    sheet.askReason = state.askReason(*ask);
   }
   const bool hasChanges = !plan.changes.empty();
   sheet.title = hasChanges ? plan.title() : "Nothing to change";

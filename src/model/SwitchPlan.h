@@ -32,7 +32,7 @@ struct Lines {
   /// key and the colon, as written.
   std::string lead;
   /// What stood after its value: the rest of the line it ends on, line break included, without
-  /// the comma that parted it from the member after it.
+  /// the comma that parted it from the member after it; a last member's trailing comma included.
   std::string trail;
   /// Absent when it stood on lines of its own. Else what cutting it left between its neighbours;
   /// `lead` then runs from the end of the member before it (or the opening brace) and `trail` up

@@ -255,6 +255,9 @@ public:
   std::vector<std::string> managedOnlineNames(const ManagedOnlineAgent& agent) const;
   /// The ask the pending plan answers, while it waits.
   std::optional<AgentAsk> pendingAsk() const;
+  /// An ask's reason as the views show it: quoted, and masked with the secret values of the
+  /// asked server's entries.
+  std::string askReason(const AgentAsk& ask) const;
   /// Switches can be planned and written (false in demo mode).
   bool switchesEnabled() const { return m_engine.switchesEnabled(); }
   /// The user pinned the server.

@@ -16,8 +16,8 @@ constexpr auto kUndoWindow = std::chrono::seconds(5);
 
 ServerRowActions PanelState::rowActions(const std::string& name) {
   // Each callback does nothing once the state is gone.
-  const auto guarded = [this, weak = m_owner.weak()](auto action) {
-    return [this, weak, action](auto&&... args) {
+  const auto guarded = [weak = m_owner.weak()](auto action) {
+    return [weak, action](auto&&... args) {
       if (!weak.expired()) {
         action(args...);
       }

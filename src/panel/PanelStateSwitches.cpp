@@ -1,6 +1,7 @@
 #include "discovery/ClaudeProjectOff.h"
 #include "exchange/AskAnswers.h"
 #include "exchange/AskCenter.h"
+#include "exchange/AskText.h"
 #include "model/NormalizedName.h"
 #include "panel/PanelState.h"
 #include "panel/PanelStateBatch.h"
@@ -249,6 +250,11 @@ std::optional<AgentAsk> PanelState::pendingAsk() const {
     return std::nullopt;
   }
   return m_asks->ask(*m_pendingAskID);
+}
+
+std::string PanelState::askReason(const AgentAsk& ask) const {
+  return AskText::quotedReason(
+      ask, AskText::knownSecrets(m_engine.servers(), ask.server).value_or(std::vector<std::string>{}));
 }
 
 void PanelState::showAsk(const std::string& server) {

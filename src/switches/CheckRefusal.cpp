@@ -37,10 +37,21 @@ EditRefusal of(std::string_view before, std::string_view after, Format format) {
   return refusal;
 }
 
+EditRefusal notJSON(std::string_view text) {
+  std::size_t byte = std::min(JSONSpanEditor::unreadFrom(text).value_or(0), text.size());
+  if (byte == text.size()) {
+    while (byte > 0 && JSONSpanEditor::detail::isJSONWhitespace(text[byte - 1])) {
+      --byte;
+    }
+    byte -= byte > 0 ? 1 : 0;
+  }
+  return refusalAt(EditRefusal::Kind::notJSON, {}, ConfigLines::lineAt(text, byte));
+}
+
 std::optional<EditRefusal> jsonRefusal(std::string_view text) {
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   if (!root) {
-    return EditRefusal{EditRefusal::Kind::notJSON, {}, 0};
+    return notJSON(text);
   }
   // Depth first on a stack of its own: a text may nest deeper than the call stack would take.
   std::vector<const JSONSpan*> open{&*root};
@@ -60,6 +71,17 @@ std::optional<EditRefusal> jsonRefusal(std::string_view text) {
     for (auto element = span->elements.rbegin(); element != span->elements.rend(); ++element) {
       open.push_back(&*element);
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<EditRefusal> objectRefusal(std::string_view text) {
+  const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
+  if (!root) {
+    return notJSON(text);
+  }
+  if (!root->isObject()) {
+    return EditRefusal{EditRefusal::Kind::notObject, {}, 0};
   }
   return std::nullopt;
 }

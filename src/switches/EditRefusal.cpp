@@ -71,6 +71,8 @@ std::string_view whatWasFound(RefusalKind kind) {
   case RefusalKind::notObject:
     return "a value that is not an object";
   case RefusalKind::unreadFile:
+  case RefusalKind::everyToolHidden:
+  case RefusalKind::missingFile:
   case RefusalKind::readsDifferently:
   case RefusalKind::notUndone:
     break;
@@ -103,12 +105,22 @@ std::string EditRefusal::sentence() const {
   if (kind == RefusalKind::unreadFile) {
     return "It could not read the file.";
   }
+  if (kind == RefusalKind::everyToolHidden) {
+    return "An empty `" + shownKey(key) +
+           "` list shows every tool, so at least one tool must stay available.";
+  }
+  if (kind == RefusalKind::missingFile) {
+    return "The file is missing.";
+  }
   const std::string aside = where.empty() ? "" : " (" + where.substr(1) + ")";
   if (kind == RefusalKind::readsDifferently) {
     return "The changed file would not read back as planned" + aside + ".";
   }
   if (kind == RefusalKind::notUndone) {
     return "Switching it back would not give the file back as it was" + aside + ".";
+  }
+  if (kind == RefusalKind::notObject && key.empty()) {
+    return "It found a top level that is not an object" + where + ".";
   }
   return "It found " + std::string(whatWasFound(kind)) + where + ".";
 }

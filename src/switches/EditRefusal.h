@@ -41,8 +41,10 @@ struct EditRefusal {
     notJSON,          ///< text that does not read as JSON
     notTOML,          ///< text a strict TOML reader does not read
     notYAML,          ///< text a strict YAML reader does not read
-    notObject,        ///< a value that is not an object where one is read
-    unreadFile,       ///< the file is missing, or could not be read as UTF-8 text
+    notObject,        ///< a value that is not an object where one is read (no `key`: the top level)
+    unreadFile,       ///< the file could not be read as UTF-8 text
+    missingFile,      ///< the file is not there
+    everyToolHidden,  ///< every tool hidden in a list of available tools, whose emptiness shows all
     readsDifferently, ///< the changed text would not read back as planned
     notUndone         ///< the opposite switch would not give the text back as it was
   };
@@ -54,7 +56,7 @@ struct EditRefusal {
   bool operator==(const EditRefusal&) const = default;
 
   /// The sentence that says what torvik met and where ("It found a tag at `enabled`, line 5."),
-  /// or why the change is not made (the last two kinds).
+  /// or why the change is not made (the last four kinds).
   std::string sentence() const;
 };
 

@@ -26,7 +26,10 @@ struct Context {
   const SwitchPlanner::FileReader& read;
 };
 
-std::string cannotRead(const std::string& label) {
+std::string cannotRead(const std::string& label, const std::string& path) {
+  if (SwitchPlanner::isMissing(path)) {
+    return label + ": its file is missing, so it is left alone.";
+  }
   return label + ": torvik can't read its file, so it is left alone.";
 }
 
@@ -61,7 +64,7 @@ void setUpEntry(const Context& context,
                 SwitchPlan& plan) {
   const std::optional<std::string> text = context.read(config.source.path);
   if (!text) {
-    plan.problems.push_back(cannotRead(label));
+    plan.problems.push_back(cannotRead(label, config.source.path));
     return;
   }
   const std::string hideFile = ToolFilter::hideFile(config.source.label, config.name, context.directory);
@@ -146,7 +149,7 @@ void removeEntry(const Context& context,
   }
   const std::optional<std::string> text = context.read(config.source.path);
   if (!text) {
-    plan.problems.push_back(cannotRead(label));
+    plan.problems.push_back(cannotRead(label, config.source.path));
     return;
   }
   ToolFilter::Edit edited = ToolFilter::unwrapped(*text, key, config.name);

@@ -50,6 +50,11 @@ struct Removal {
 /// optional byte-order mark.
 std::optional<JSONSpan> parse(std::string_view text);
 
+/// The byte at which the text stops reading as one document for `parse`: where the reader met
+/// what it does not take, or the end of the text when the document ends too soon; the start of
+/// the first line that is not UTF-8. Nothing when the text is accepted.
+std::optional<std::size_t> unreadFrom(std::string_view text);
+
 /// The keys of the object at the path in document order (duplicates repeated); nothing when the
 /// text is not accepted or the path leads to no object.
 std::optional<std::vector<std::string>> memberKeys(std::string_view text, const Path& objectPath);
@@ -93,10 +98,11 @@ struct MemberCut {
 /// Removes the first member with the key together with the lines it stands on: from the line
 /// after the previous member's (or after the object's opening line), so the blank and comment
 /// lines just above it go with it, to the end of the line its value ends on, so a comment after it
-/// goes too. Its comma goes with it; a last member takes the comma of the member before it. The
-/// cut can be put back between the same neighbours, in any order with other such cuts, by
-/// `putMemberLines`. Nothing when the member does not stand on lines of its own, or its comma, or
-/// that of the member before a last one, is not written right after its value.
+/// goes too. Its comma goes with it; a last member takes its trailing comma with it (in `trail`),
+/// or, without one, the comma of the member before it. The cut can be put back between the same
+/// neighbours, in any order with other such cuts, by `putMemberLines`. Nothing when the member
+/// does not stand on lines of its own, or its comma, or that of the member before a last one
+/// without a trailing comma, is not written right after its value.
 std::optional<MemberCut>
 cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
 
@@ -110,7 +116,8 @@ cutMember(std::string_view text, const JSONSpan& root, const Path& objectPath, s
 /// member `before`, which `after` must directly follow when given (or which must be the first
 /// member), at the start of its lines; without `before`, after the member `after`, which must be
 /// the last one (or into an object without members when both are absent), and that member gets
-/// the comma it lost. Nothing when that place does not begin a line of its own.
+/// the comma it lost. A trailing comma the member was cut with parts it from the member after it
+/// when it goes back before one. Nothing when that place does not begin a line of its own.
 Edited putMemberLines(std::string_view text,
                       const Path& objectPath,
                       std::string_view lead,

@@ -1,8 +1,12 @@
-// Cutting a member out with the lines it stands on, and putting such lines back. The lines of an
-// object's members split its inside into runs: the object's opening line, then each member from
-// the line after the one before it ends to the end of the line it ends on, then what is left
-// before the closing brace. A member cut along those lines and put back between the same
-// neighbours gives back every byte, in whatever order several are put back.
+// Cutting a member out with the stretch of text it stands on, and putting such stretches back.
+// The members of an object split its inside into stretches: the object's opening, then each
+// member from just past the comma before it (or the opening brace) to just past its own comma,
+// each end moved on past the line break that follows where there is one; then what is left
+// before the closing brace. Where members stand on lines of their own the stretches are their
+// lines; on a line they share, the stretch runs from comma to comma. A member cut along its
+// stretch and put back between the same neighbours gives back every byte, in whatever order
+// several are put back, as long as each of them stood either on lines of its own or on a line
+// with its neighbours on both sides.
 #include "switches/JSONSpanEditor.h"
 #include "switches/JSONSpanEditorSteps.h"
 #include "switches/JSONSpanText.h"
@@ -35,9 +39,9 @@ std::optional<std::size_t> lineStartAfter(std::string_view text, std::size_t fro
   return std::nullopt;
 }
 
-/// The commas in the trivia [from, to), comments aside.
-std::size_t triviaCommas(std::string_view text, std::size_t from, std::size_t to) {
-  std::size_t commas = 0;
+/// Just past each comma in the trivia [from, to), comments aside.
+std::vector<std::size_t> pastCommas(std::string_view text, std::size_t from, std::size_t to) {
+  std::vector<std::size_t> commas;
   std::size_t i = from;
   while (i < to) {
     if (text.compare(i, 2, "/*") == 0) {
@@ -47,11 +51,25 @@ std::size_t triviaCommas(std::string_view text, std::size_t from, std::size_t to
       const std::size_t end = text.find('\n', i);
       i = end == std::string_view::npos ? to : end + 1;
     } else {
-      commas += text[i] == ',' ? 1 : 0;
+      if (text[i] == ',') {
+        commas.push_back(i + 1);
+      }
       ++i;
     }
   }
   return commas;
+}
+
+/// Just past the one comma in the trivia [from, to) that parts two members; nothing when there is
+/// none or more than one.
+std::optional<std::size_t> pastComma(std::string_view text, std::size_t from, std::size_t to) {
+  const std::vector<std::size_t> commas = pastCommas(text, from, to);
+  return commas.size() == 1 ? std::optional(commas.front()) : std::nullopt;
+}
+
+/// The commas in the trivia [from, to), comments aside.
+std::size_t triviaCommas(std::string_view text, std::size_t from, std::size_t to) {
+  return pastCommas(text, from, to).size();
 }
 
 std::optional<std::size_t> indexOf(const std::vector<JSONSpan::Member>& members, std::string_view key) {
@@ -102,31 +120,47 @@ cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPa
   const std::size_t previousEnd = first ? at[0] + 1 : at[5];
   const std::size_t nextKey = last ? close : at[6];
 
-  const std::optional<std::size_t> leadStart = lineStartAfter(text, previousEnd, keyStart);
-  if (!leadStart || !detail::lineIndentAt(text, keyStart) || triviaCommas(text, *leadStart, keyStart) != 0) {
+  // Its stretch starts just past the comma before it (or the opening brace), and past the line
+  // break after that where there is one: then its key must begin its line.
+  const std::optional<std::size_t> parted =
+      first ? std::optional(previousEnd) : pastComma(text, previousEnd, keyStart);
+  if (!parted) {
     return std::nullopt;
   }
-  // A member with one after it takes the comma right after its value; a last one has none.
-  const std::size_t trailStart = last ? valueEnd : valueEnd + 1;
-  if ((!last && text[valueEnd] != ',') || triviaCommas(text, trailStart, nextKey) != 0) {
+  const std::optional<std::size_t> lineStart = lineStartAfter(text, *parted, keyStart);
+  const bool lined = lineStart.has_value();
+  if (lined && !detail::lineIndentAt(text, keyStart)) {
     return std::nullopt;
   }
-  const std::optional<std::size_t> trailEnd = lineStartAfter(text, trailStart, nextKey);
-  if (!trailEnd) {
+  const std::size_t leadStart = lined ? *lineStart : *parted;
+  // A member with one after it takes the comma right after its value. A last one keeps a
+  // trailing comma in its trail, so that it comes back with it; a member before it keeps its own.
+  const bool ownComma = text[valueEnd] == ',';
+  const std::size_t pastOwn = valueEnd + (ownComma ? 1 : 0);
+  if ((!last && !ownComma) || triviaCommas(text, pastOwn, nextKey) != 0) {
     return std::nullopt;
   }
-  std::vector<detail::Splice> splices{{*leadStart, *trailEnd, {}}};
-  if (last && !first) {
+  // It ends where the next one starts: on lines of their own past the line break after its comma,
+  // on a shared line right past the comma. A member that shares a line on one side only has no
+  // stretch of its own.
+  const std::optional<std::size_t> lineEnd = lineStartAfter(text, pastOwn, nextKey);
+  if (lineEnd.has_value() != lined) {
+    return std::nullopt;
+  }
+  const std::size_t trailStart = last ? valueEnd : pastOwn;
+  const std::size_t trailEnd = lined ? *lineEnd : pastOwn;
+  std::vector<detail::Splice> splices{{leadStart, trailEnd, {}}};
+  if (last && !first && !ownComma) {
     // The member before a last one loses the comma that parted the two.
-    if (text[previousEnd] != ',' || triviaCommas(text, previousEnd + 1, *leadStart) != 0) {
+    if (text[previousEnd] != ',' || triviaCommas(text, previousEnd + 1, leadStart) != 0) {
       return std::nullopt;
     }
     splices.push_back({previousEnd, previousEnd + 1, {}});
   }
   return MemberCut{detail::applySplices(text, std::move(splices)),
-                   std::string(text.substr(*leadStart, valueStart - *leadStart)),
+                   std::string(text.substr(leadStart, valueStart - leadStart)),
                    std::string(text.substr(valueStart, valueEnd - valueStart)),
-                   std::string(text.substr(trailStart, *trailEnd - trailStart))};
+                   std::string(text.substr(trailStart, trailEnd - trailStart))};
 }
 
 Expected<MemberCut, EditError>
@@ -230,6 +264,16 @@ Edited putMemberLines(std::string_view text,
   }
   const auto& members = (*object)->members;
   const Unexpected noPlace(EditError::missing(detail::dotted(objectPath)));
+  // A stretch cut from lines of its own ends in a line break; one cut from a shared line does not,
+  // and goes back only into a shared line, right past the comma (or the opening brace).
+  const bool lined = !trail.empty() && trail.back() == '\n';
+  const auto stretchStart = [&](std::size_t parted, std::size_t limit) -> std::optional<std::size_t> {
+    const std::optional<std::size_t> lineStart = lineStartAfter(text, parted, limit);
+    if (lined) {
+      return lineStart;
+    }
+    return lineStart ? std::nullopt : std::optional(parted);
+  };
   std::string lines(lead);
   lines += valueText;
   if (before) {
@@ -239,20 +283,23 @@ Edited putMemberLines(std::string_view text,
     }
     const std::vector<std::size_t> at = detail::byteOffsets(
         text, {(*object)->start, members[*next].keyStart, *next > 0 ? members[*next - 1].value.end : 0});
-    const std::size_t previousEnd = *next > 0 ? at[2] : at[0] + 1;
-    const std::optional<std::size_t> start = lineStartAfter(text, previousEnd, at[1]);
-    if (!start || triviaCommas(text, *start, at[1]) != 0) {
+    const std::optional<std::size_t> parted =
+        *next > 0 ? pastComma(text, at[2], at[1]) : std::optional(at[0] + 1);
+    const std::optional<std::size_t> start = parted ? stretchStart(*parted, at[1]) : std::nullopt;
+    if (!start) {
       return noPlace;
     }
-    lines += ',';
+    // A member that was last with a trailing comma brings the comma that now parts it from the next.
+    if (trail.substr(0, 1) != ",") {
+      lines += ',';
+    }
     lines += trail;
     return detail::applySplices(text, {{*start, *start, std::move(lines)}});
   }
   lines += trail;
   if (members.empty()) {
     const std::vector<std::size_t> at = detail::byteOffsets(text, {(*object)->start, (*object)->end});
-    const std::optional<std::size_t> start =
-        after ? std::nullopt : lineStartAfter(text, at[0] + 1, at[1] - 1);
+    const std::optional<std::size_t> start = after ? std::nullopt : stretchStart(at[0] + 1, at[1] - 1);
     if (!start) {
       return noPlace;
     }
@@ -262,16 +309,25 @@ Edited putMemberLines(std::string_view text,
     return noPlace;
   }
   const std::vector<std::size_t> at = detail::byteOffsets(text, {members.back().value.end, (*object)->end});
+  const std::size_t valueEnd = at[0];
   const std::size_t close = at[1] - 1;
-  const std::optional<std::size_t> start = lineStartAfter(text, at[0], close);
-  if (!start || triviaCommas(text, *start, close) != 0) {
+  // The last member keeps a trailing comma of its own; else it gets back the one it lost, right
+  // after its value.
+  const std::vector<std::size_t> commas = pastCommas(text, valueEnd, close);
+  if (commas.size() > 1) {
     return noPlace;
   }
-  std::vector<detail::Splice> splices{{*start, *start, std::move(lines)}};
-  if (triviaCommas(text, at[0], *start) == 0) {
-    splices.push_back({at[0], at[0], ","});
+  const std::optional<std::size_t> start = stretchStart(commas.empty() ? valueEnd : commas.front(), close);
+  if (!start) {
+    return noPlace;
   }
-  return detail::applySplices(text, std::move(splices));
+  if (!commas.empty()) {
+    return detail::applySplices(text, {{*start, *start, std::move(lines)}});
+  }
+  if (*start == valueEnd) {
+    return detail::applySplices(text, {{valueEnd, valueEnd, "," + lines}});
+  }
+  return detail::applySplices(text, {{valueEnd, valueEnd, ","}, {*start, *start, std::move(lines)}});
 }
 
 } // namespace torvik::JSONSpanEditor

@@ -134,6 +134,9 @@ class SpanParser {
 public:
   explicit SpanParser(std::string_view text) : m_text(text) {}
 
+  /// The byte the parser stopped at: where a failed document met what it does not take.
+  std::size_t position() const { return m_pos; }
+
   std::optional<JSONSpan> document() {
     if (m_text.substr(0, 3) == "\xEF\xBB\xBF") {
       m_pos = 3;
@@ -367,6 +370,26 @@ std::optional<JSONSpan> parse(std::string_view text) {
     return std::nullopt;
   }
   return SpanParser(text).document();
+}
+
+std::optional<std::size_t> unreadFrom(std::string_view text) {
+  if (!Unicode::isValidUTF8(text)) {
+    // A line feed is never part of a longer sequence: the first line that is not UTF-8 holds it.
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      if (!Unicode::isValidUTF8(text.substr(start, end - start))) {
+        return start;
+      }
+      start = end + 1;
+    }
+    return 0;
+  }
+  SpanParser parser(text);
+  if (parser.document()) {
+    return std::nullopt;
+  }
+  return parser.position();
 }
 
 } // namespace torvik::JSONSpanEditor

@@ -51,22 +51,15 @@ bool endsLineComment(std::string_view text, std::size_t from, std::size_t lineBr
   return false;
 }
 
-/// True when the rest of the line from `from` holds only spaces and tabs (and one comma when
-/// `skipComma`), perhaps followed by a "//" comment: text that may join a comment's line.
-bool mayJoinCommentLine(std::string_view text, std::size_t from, bool skipComma) {
+/// True when the rest of the line from `from` holds only spaces and tabs: text that may join a
+/// comment's line without ending up inside the comment (another comment would join its text).
+bool mayJoinCommentLine(std::string_view text, std::size_t from) {
   std::size_t i = from;
-  const auto skipBlanks = [&] {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-      ++i;
-    }
-  };
-  skipBlanks();
-  if (skipComma && i < text.size() && text[i] == ',') {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
     ++i;
-    skipBlanks();
   }
   // Only a line feed ends a "//" comment; a carriage return on its own does not.
-  return i == text.size() || text[i] == '\n' || text.substr(i, 2) == "\r\n" || text.substr(i, 2) == "//";
+  return i == text.size() || text[i] == '\n' || text.substr(i, 2) == "\r\n";
 }
 
 /// The splices that remove a later member (index > 0) whose key and value span the bytes
@@ -92,19 +85,20 @@ std::vector<Splice> removeLater(std::string_view text,
     // Whatever follows the cut moves up to the end of the comment's line. When that line ends in
     // a "//" comment and more than a trailing comma would follow, keep the line break: the
     // comment would otherwise swallow a closing brace or the next member.
-    const auto keepBreak = [&](std::size_t deletedTo, bool last) {
+    const auto keepBreak = [&](std::size_t deletedTo) {
       return afterBreak != cut && endsLineComment(text, previousEnd, afterBreak - 1) &&
-             !mayJoinCommentLine(text, deletedTo, last);
+             !mayJoinCommentLine(text, deletedTo);
     };
-    if (nextKey) {
-      const std::size_t comma = detail::skipWhitespace(text, end, *nextKey);
-      if (comma < *nextKey && text[comma] == ',') {
-        return {{keepBreak(comma + 1, false) ? afterBreak : cut, comma + 1, {}}};
-      }
-    } else {
+    // A member followed by a comma takes that comma with it: a member with one after it, or a last
+    // one with a trailing comma, which the member before it then keeps as its own.
+    const std::size_t own = detail::skipWhitespace(text, end, nextKey.value_or(text.size()));
+    if (own < text.size() && text[own] == ',') {
+      return {{keepBreak(own + 1) ? afterBreak : cut, own + 1, {}}};
+    }
+    if (!nextKey) {
       const std::size_t comma = detail::skipWhitespace(text, previousEnd, key);
       if (comma < cut && text[comma] == ',') {
-        return {{keepBreak(end, true) ? afterBreak : cut, end, {}}, {comma, comma + 1, {}}};
+        return {{keepBreak(end) ? afterBreak : cut, end, {}}, {comma, comma + 1, {}}};
       }
     }
   }

@@ -105,6 +105,9 @@ std::string recordWords(const std::string& storePath) {
 constexpr const char* kOffNote =
     "Turning it on again puts it back, but the comments and spacing around it may "
     "not come back exactly as they are.";
+constexpr const char* kOffOrderNote =
+    "Turning it on again puts it back, but if the servers turned off next to it come back in another "
+    "order than they went off, the comments and spacing around them may not come back exactly as they are.";
 constexpr const char* kOffPlaceNote =
     "Turning it on again puts it back, but not in the same place among the servers.";
 constexpr const char* kOnSpacingNote =
@@ -112,6 +115,25 @@ constexpr const char* kOnSpacingNote =
 constexpr const char* kOnNote =
     "The comments that stood beside it do not come back: the lines around it changed "
     "since it was turned off.";
+
+/// True when a parked entry that goes back byte for byte only where its neighbours stand as they
+/// stood when it went off (cut with what it left between them, or stored without its stretch by
+/// an older torvik) has another parked entry next to it: turning the two on in another order
+/// than they went off may not give back the bytes. Entries cut along stretches of their own go
+/// back in any order.
+bool orderMatters(std::string_view text, const std::string& key, const Parked& parked) {
+  const std::optional<std::vector<std::string>> keys = JSONSpanEditor::memberKeys(text, {key});
+  const std::vector<std::string> names = order(keys.value_or(std::vector<std::string>{}), parked);
+  const auto isParked = [&](std::size_t i) { return i < names.size() && parked.contains(names[i]); };
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto entry = parked.find(names[i]);
+    const bool ownStretch = entry != parked.end() && entry->second.lines && !entry->second.lines->gap;
+    if (entry != parked.end() && !ownStretch && ((i > 0 && isParked(i - 1)) || isParked(i + 1))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 /// True when cutting the entry put back out of `after` again gives `before` and the entry's text:
 /// byte for byte, or, where the entry went back as a member written next to its neighbours, with
@@ -385,6 +407,12 @@ Expected<Planned, SwitchError> planOff(std::string_view text,
   if (!cut) {
     return Unexpected(std::move(cut).error());
   }
+  // A server of that name declared again since the store took one (by hand, or by the agent's own
+  // "add server"): the two are not one entry, and the store keeps one per name.
+  if (const auto kept = store.entries().find(name);
+      kept != store.entries().end() && kept->second.raw != cut->entry.raw) {
+    return Unexpected(keptAside(name, kept->second.raw));
+  }
   store.store(name, cut->entry);
   // Once its key is declared once and holds the name no more, discovery lists the parked entry,
   // which counts before any declaration under another key; the file is read whole only else.
@@ -395,6 +423,9 @@ Expected<Planned, SwitchError> planOff(std::string_view text,
   Expected<std::optional<std::string>, SwitchError> note = undone(text, cut->text, key, name, store);
   if (!note) {
     return Unexpected(std::move(note).error());
+  }
+  if (!*note && orderMatters(cut->text, key, store.entries())) {
+    *note = kOffOrderNote;
   }
   ParkedStore::Entry& entry = cut->entry;
   return Planned{std::move(cut->text),

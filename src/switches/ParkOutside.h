@@ -133,6 +133,20 @@ Expected<Planned, ServerSwitch::SwitchError> planOn(std::string_view text,
                                                     const std::string& name,
                                                     PlannedStore& store);
 
+/// The refusal of turning off a server of a name the store already keeps as another entry (its
+/// text `raw`): the store keeps one entry per name, and the one it keeps is the only copy of a
+/// server turned off before. Names that one by its masked command line or address.
+ServerSwitch::SwitchError keptAside(const std::string& name, const std::string& raw);
+
+/// The text of an agent's file written anew to take back a parked entry whose file is gone: the
+/// servers object `key` alone and empty, on lines of its own, with the line breaks the entry was
+/// cut with.
+std::string newFile(const std::string& key, const ParkedStore::Entry& entry);
+
+/// What the preview of turning a server on says when its file is gone and written anew.
+inline constexpr const char* kNewFileNote =
+    "Its file is gone, so torvik writes it again with this server in it.";
+
 /// Whether turning the server on again undoes turning it off: `off` is the text a plan to turn it
 /// off leaves of `before`, and `store` the store it leaves, holding the entry. Plans "on" from
 /// there and reads the result as discovery will. Nothing when it gives back `before` byte for

@@ -83,6 +83,9 @@ add(const ParkedEdit& edit, const std::filesystem::path& directory, const Switch
   contents->fileInHome = pathInHome(edit.configPath, directory);
   std::optional<Entry> replaced;
   if (const auto it = contents->servers.find(edit.name); it != contents->servers.end()) {
+    if (it->second.raw != edit.raw.value_or("")) {
+      return Unexpected(AddError{AddError::Kind::keptAside, {}});
+    }
     replaced = it->second;
   }
   contents->servers[edit.name] = Entry{edit.raw.value_or(""), edit.place, edit.lines};

@@ -20,7 +20,8 @@ struct AddError {
   enum class Kind : unsigned char {
     otherFile,  ///< the store holds entries of another config file (`path`)
     unreadable, ///< the store file cannot be read as a JSON object
-    notSaved    ///< the folder or the file could not be written
+    notSaved,   ///< the folder or the file could not be written
+    keptAside   ///< the store keeps another entry of that name, which adding would lose
   };
   Kind kind = Kind::notSaved;
   std::string path; ///< the recorded config path of `otherFile`
@@ -39,7 +40,8 @@ struct AddError {
 /// Adds the edit's entry (its raw text, place and lines) under its name, in a store that holds no
 /// entries or the entries of the edit's config file (`recordsFile`), and records that file's path
 /// as the edit names it and relative to the home folder. Gives the entry it replaced, if one of
-/// that name was there, so that the addition can be undone exactly.
+/// that name was there, so that the addition can be undone exactly. An entry of that name whose
+/// text differs is never replaced: it is the only copy of a server turned off before.
 Expected<std::optional<Entry>, AddError>
 add(const ParkedEdit& edit, const std::filesystem::path& directory, const SwitchWriter::StepHook& hook = {});
 

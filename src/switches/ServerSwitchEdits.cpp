@@ -1,6 +1,7 @@
 #include "switches/ServerSwitchEdits.h"
 
 #include "platform/Json.h"
+#include "switches/CheckRefusal.h"
 #include "switches/ConfigLines.h"
 #include "switches/JSONSpanText.h"
 
@@ -9,10 +10,6 @@ namespace torvik::ServerSwitch {
 namespace {
 
 using JSONSpanEditor::Path;
-
-Unexpected<SwitchError> cannotEdit() {
-  return Unexpected(SwitchError::cannotEdit());
-}
 
 /// Passes a span editor result on, its error wrapped.
 Edit passed(JSONSpanEditor::Edited edited) {
@@ -52,11 +49,9 @@ Edit setFlag(std::string_view text, const Path& entry, std::string_view key, boo
 Unexpected<SwitchError>
 noObjectAt(std::string_view text, const std::optional<JSONSpan>& root, const Path& path) {
   using RefusalKind = EditRefusal::Kind;
-  if (!root) {
-    return Unexpected(SwitchError::refused({RefusalKind::notJSON, {}, 0}));
-  }
-  if (!root->isObject()) {
-    return Unexpected(SwitchError::refused({RefusalKind::notObject, {}, 0}));
+  if (!root || !root->isObject()) {
+    return Unexpected(SwitchError::refused(
+        CheckRefusal::objectRefusal(text).value_or(EditRefusal{RefusalKind::notObject, {}, 0})));
   }
   const JSONSpan* object = &*root;
   for (const std::string& key : path) {
@@ -111,7 +106,7 @@ Edit claudeDeny(std::string_view text, std::string_view server, bool turnOn) {
   }
   const std::optional<JSONSpan> root = objectRoot(text);
   if (!root) {
-    return cannotEdit();
+    return noObjectAt(text, JSONSpanEditor::parse(text), {});
   }
   const Path listPath{"deniedMcpServers"};
   const JSONSpan::Member* list = root->member("deniedMcpServers");

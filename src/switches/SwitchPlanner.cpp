@@ -50,8 +50,8 @@ Unexpected<SwitchError> cannotEdit() {
 }
 
 /// The refusal of a step whose file is missing or could not be read.
-Unexpected<SwitchError> unreadFile() {
-  return Unexpected(SwitchError::refused({EditRefusal::Kind::unreadFile, {}, 0}));
+Unexpected<SwitchError> unreadFile(const std::string& path) {
+  return Unexpected(SwitchError::refused(unreadRefusal(path)));
 }
 
 void appendOnce(std::vector<std::string>& list, const std::string& value) {
@@ -123,6 +123,17 @@ Edit lineEdit(Expected<std::string, EditRefusal> edited) {
 /// The stores of the agents whose entries a file's steps park or put back, each read once.
 using PlannedStores = std::map<std::string, ParkOutside::PlannedStore>;
 
+ParkOutside::PlannedStore& storeOf(PlannedStores& stores,
+                                   const Step& step,
+                                   const std::string& path,
+                                   const std::filesystem::path& parkedDirectory) {
+  auto store = stores.find(step.agent);
+  if (store == stores.end()) {
+    store = stores.emplace(step.agent, ParkOutside::PlannedStore(step.agent, path, parkedDirectory)).first;
+  }
+  return store->second;
+}
+
 /// Moves the entry out to the agent's parked store or back from it; the parked edit, the entry put
 /// back and what the preview must say go with the file's result.
 Edit parkOutside(const std::optional<std::string>& text,
@@ -134,16 +145,13 @@ Edit parkOutside(const std::optional<std::string>& text,
                  FileResult& result,
                  std::optional<std::string>& storedText) {
   if (!text) {
-    return unreadFile();
+    return unreadFile(path);
   }
-  auto store = stores.find(step.agent);
-  if (store == stores.end()) {
-    store = stores.emplace(step.agent, ParkOutside::PlannedStore(step.agent, path, parkedDirectory)).first;
-  }
+  ParkOutside::PlannedStore& store = storeOf(stores, step, path, parkedDirectory);
   const std::string& key = step.mechanism.key();
   Expected<ParkOutside::Planned, SwitchError> planned =
-      turnOn ? ParkOutside::planOn(*text, step.agent, path, key, step.name, store->second)
-             : ParkOutside::planOff(*text, step.agent, path, key, step.name, store->second);
+      turnOn ? ParkOutside::planOn(*text, step.agent, path, key, step.name, store)
+             : ParkOutside::planOff(*text, step.agent, path, key, step.name, store);
   if (!planned) {
     return Unexpected(std::move(planned).error());
   }
@@ -171,16 +179,16 @@ Edit applyStep(const std::optional<std::string>& text,
   case Kind::claudeDeny:
     return ServerSwitch::claudeDeny(text.value_or("{}\n"), step.name, turnOn);
   case Kind::openCode:
-    return text ? ServerSwitch::openCode(*text, step.name, turnOn) : unreadFile();
+    return text ? ServerSwitch::openCode(*text, step.name, turnOn) : unreadFile(path);
   case Kind::jsonDisabled:
-    return text ? ServerSwitch::jsonDisabled(*text, step.name, turnOn) : unreadFile();
+    return text ? ServerSwitch::jsonDisabled(*text, step.name, turnOn) : unreadFile(path);
   case Kind::park:
-    return text ? ServerSwitch::park(*text, step.name, turnOn, mechanism.key()) : unreadFile();
+    return text ? ServerSwitch::park(*text, step.name, turnOn, mechanism.key()) : unreadFile(path);
   case Kind::toml:
-    return text ? lineEdit(TOMLSwitch::setEnabled(turnOn, step.name, *text)) : unreadFile();
+    return text ? lineEdit(TOMLSwitch::setEnabled(turnOn, step.name, *text)) : unreadFile(path);
   case Kind::yaml:
     return text ? lineEdit(YAMLSwitch::setEnabled(turnOn, step.name, mechanism.section(), *text))
-                : unreadFile();
+                : unreadFile(path);
   }
   return cannotEdit();
 }
@@ -218,9 +226,24 @@ Expected<FileResult, SwitchError> planFile(const TargetFile& file,
       }
       current = "{}\n";
     }
+    // A parked entry whose file is gone (reset, or deleted by another tool) goes back into the
+    // file written anew, with the agent's own key, rather than staying parked with no way back.
+    const bool anew = mechanism.kind() == Kind::parkOutside && turnOn && !current && isMissing(file.path);
+    if (anew) {
+      const ParkOutside::PlannedStore& store = storeOf(stores, step, file.path, parkedDirectory);
+      if (const auto entry = store.entries().find(step.name); entry != store.entries().end()) {
+        current = ParkOutside::newFile(mechanism.key(), entry->second);
+      }
+    }
+    const std::size_t notes = result.notes.size();
     std::optional<std::string> storedText;
     Edit edited =
         applyStep(current, step, mechanism, turnOn, file.path, parkedDirectory, stores, result, storedText);
+    if (anew && edited) {
+      // Nothing stood around it to come back: the file is new.
+      result.notes.resize(notes);
+      result.notes.push_back(ParkOutside::kNewFileNote);
+    }
     if (!edited) {
       return Unexpected(std::move(edited).error());
     }

@@ -47,7 +47,9 @@ std::string when(std::string_view agent, std::string_view word, bool running);
 bool isRunning(std::string_view agent, const std::vector<std::string>& executables);
 
 /// The preview lines of an edit: the changed lines between the common leading and trailing runs,
-/// trimmed, blank ones dropped, removed ones ("- ") before added ones ("+ "), at most 10. Secrets
+/// blank ones dropped, removed ones ("- ") before added ones ("+ "), at most 10, each indented as in
+/// its file less the indentation all of them share (in spaces, a tab to the next fourth column) and
+/// without white space at its end. Secrets
 /// are masked by their shape and wherever a `known` value (the secrets of the entries the edit is
 /// for, `SecretMask::knownSecrets`) stands, as every other text of those entries is.
 std::vector<std::string> plainDiff(const std::optional<std::string>& before,
@@ -57,6 +59,12 @@ std::vector<std::string> plainDiff(const std::optional<std::string>& before,
 /// The plain file reader: the whole file as UTF-8 text, links followed; nothing when it is
 /// missing, unreadable or not UTF-8.
 std::optional<std::string> readText(const std::string& path);
+
+/// True when nothing is at the path, links followed: a file deleted, or never made.
+bool isMissing(const std::string& path);
+
+/// Why a file the reader gave no text of is left alone: it is missing, or it could not be read.
+EditRefusal unreadRefusal(const std::string& path);
 
 /// The problem line of a file left alone, naming the agent by its display label, and then what
 /// the editor or the check met and where, when it says.

@@ -7,13 +7,26 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <limits>
 #include <map>
+#include <system_error>
 
 namespace torvik::SwitchPlanner {
 
 namespace {
 
 using Kind = SwitchMechanism::Kind;
+
+// The columns a line's leading white space takes: a tab to the next multiple of four, any other
+// space one.
+std::size_t indentWidth(std::string_view indent) {
+  std::size_t columns = 0;
+  for (const char32_t c : Unicode::codePoints(indent)) {
+    columns = c == U'\t' ? (columns / 4 + 1) * 4 : columns + 1;
+  }
+  return columns;
+}
 
 } // namespace
 
@@ -81,20 +94,34 @@ std::vector<std::string> plainDiff(const std::optional<std::string>& before,
   const std::vector<std::string> oldLines = ConfigLines::split(old);
   const std::vector<std::string> newLines = ConfigLines::split(after);
   const ConfigLines::ChangedLines changed = ConfigLines::changedLines(old, after);
-  std::vector<std::string> lines;
+  struct Shown {
+    const char* sign;
+    std::size_t indent;
+    std::string text;
+  };
+  std::vector<Shown> shown;
   const auto add = [&](const std::vector<std::string>& from, std::size_t count, const char* sign) {
-    for (std::size_t i = changed.prefix; i < changed.prefix + count; ++i) {
+    for (std::size_t i = changed.prefix; i < changed.prefix + count && shown.size() < 10; ++i) {
       // Any Unicode white space counts, so a line of no-break or ideographic spaces shows nothing.
-      const std::string line = Unicode::trimmed(from[i]);
-      if (!line.empty()) {
-        lines.push_back(sign + SecretMask::scrub(line, known));
+      std::string text = Unicode::trimmed(from[i]);
+      if (!text.empty()) {
+        const std::size_t indent = indentWidth(std::string_view(from[i]).substr(0, from[i].find(text)));
+        shown.push_back({sign, indent, SecretMask::scrub(text, known)});
       }
     }
   };
   add(oldLines, changed.removed, "- ");
   add(newLines, changed.added, "+ ");
-  if (lines.size() > 10) {
-    lines.resize(10);
+  // The lines keep their indentation as the file has it, less what all of them share, so that a
+  // new file reads as it is written and a change deep inside one does not start half way across.
+  std::size_t shared = std::numeric_limits<std::size_t>::max();
+  for (const Shown& line : shown) {
+    shared = std::min(shared, line.indent);
+  }
+  std::vector<std::string> lines;
+  lines.reserve(shown.size());
+  for (const Shown& line : shown) {
+    lines.push_back(line.sign + std::string(line.indent - shared, ' ') + line.text);
   }
   return lines;
 }
@@ -105,6 +132,15 @@ std::optional<std::string> readText(const std::string& path) {
     return std::nullopt;
   }
   return std::move(*bytes);
+}
+
+bool isMissing(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
+}
+
+EditRefusal unreadRefusal(const std::string& path) {
+  return {isMissing(path) ? EditRefusal::Kind::missingFile : EditRefusal::Kind::unreadFile, {}, 0};
 }
 
 std::string cannotChangeProblem(std::string_view displayLabel, const std::optional<EditRefusal>& refusal) {

@@ -32,6 +32,9 @@
 ///   return at the end of that list (written as its editor writes it); an empty
 ///   deny list goes, with a `permissions` it alone was in. Tools shown and hidden again come back
 ///   in the list as its editor writes it, where the editor adds a list when showing took it out.
+/// - Codex with an `enabled_tools` allow list: a tool shown that `disabled_tools` hid goes off that
+///   list; hidden again, it comes off `enabled_tools` instead, which Codex reads the same. The
+///   preview says so (`toolStepNote`).
 /// - The tool filter: the entry's `args` come back on one line, as the JSON writer writes them,
 ///   and an `args` the filter added stays, empty.
 ///
@@ -58,6 +61,15 @@ std::optional<EditRefusal> toolStep(const std::optional<std::string>& before,
                                     const ToolSwitch::Names& hide,
                                     const ToolSwitch::Names& show,
                                     const std::vector<std::string>& allTools);
+
+/// What hiding the tools again will not give back as it was after a tool step that showed `show`
+/// in `before`, for the preview; nothing when hiding them again gives the text back (or the
+/// difference every such step leaves).
+std::optional<std::string> toolStepNote(const std::optional<std::string>& before,
+                                        ToolMechanism mechanism,
+                                        std::string_view server,
+                                        const ToolSwitch::Names& show,
+                                        const std::vector<std::string>& allTools);
 
 /// True when `back` is what hiding `names` in `before` (which hid `wasHidden`, none of `names`)
 /// and showing them again gives: `before`, or its documented difference.

@@ -223,6 +223,40 @@ bool shownAgain(const std::string& before,
   }
 }
 
+std::optional<std::string> toolStepNote(const std::optional<std::string>& before,
+                                        ToolMechanism mechanism,
+                                        std::string_view server,
+                                        const Names& show,
+                                        const std::vector<std::string>& allTools) {
+  if (mechanism != ToolMechanism::codex || !before) {
+    return std::nullopt;
+  }
+  // With an allow list, hiding takes a tool off it: one that the deny list hid does not go back
+  // there.
+  const auto lists = ToolSwitch::codexLists(*before, server);
+  if (!lists || !lists->enabled) {
+    return std::nullopt;
+  }
+  Names denied;
+  for (const std::string& name : lists->disabled) {
+    if (show.contains(name)) {
+      denied.insert(name);
+    }
+  }
+  if (denied.empty()) {
+    return std::nullopt;
+  }
+  const std::vector<std::string> names = ToolSwitch::ordered(denied, allTools);
+  std::string listed;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    listed += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  const bool one = names.size() == 1;
+  return "Hiding " + listed + " again takes " + (one ? "it" : "them") +
+         " off `enabled_tools` instead of putting " + (one ? "it" : "them") +
+         " back on `disabled_tools`; Codex hides " + (one ? "it" : "them") + " either way.";
+}
+
 std::optional<EditRefusal> toolStep(const std::optional<std::string>& before,
                                     std::string_view after,
                                     ToolMechanism mechanism,

@@ -57,6 +57,8 @@ std::optional<WriteError> run(const SwitchChange& change,
         return WriteError::storeUnreadable(change.path, store);
       case ParkedStore::AddError::Kind::otherFile:
         return WriteError::storeOfOtherFile(change.path, store, stored.error().path);
+      case ParkedStore::AddError::Kind::keptAside:
+        return WriteError::storeKeepsAnother(change.path, store, edit.name);
       case ParkedStore::AddError::Kind::notSaved:
         break;
       }
@@ -93,6 +95,10 @@ std::string errorReason(const WriteError& error) {
   case WriteError::Kind::storeOfOtherFile:
     return " was not written: torvik's record of the servers it turned off there, " + error.store +
            ", holds servers turned off in " + error.folder + ". Nothing in it changed.";
+  case WriteError::Kind::storeKeepsAnother:
+    return " was not written: torvik's record of the servers it turned off there, " + error.store +
+           ", already keeps another " + error.folder +
+           ", which this change would lose. Nothing in it changed.";
   case WriteError::Kind::failed:
     break;
   }

@@ -27,11 +27,13 @@ struct WriteError {
     linkToMissingFolder, ///< the file's symbolic link leads into a folder that does not exist
     storeUnreadable,     ///< the parked store that was to take an entry of the file cannot be read
     storeOfOtherFile,    ///< that store holds the entries of another config file (`folder`)
+    storeKeepsAnother,   ///< that store keeps another server of the name (`folder`), turned off before
   };
   Kind kind = Kind::failed;
   std::string path;
-  std::string folder;  ///< the missing folder a link leads into; the other config file of a store
-  std::string store{}; ///< the parked store file of `storeUnreadable` and `storeOfOtherFile`
+  std::string folder;  ///< the missing folder a link leads into; the other config file of a store;
+                       ///< the server's name of `storeKeepsAnother`
+  std::string store{}; ///< the parked store file of the three kinds about the store
 
   static WriteError fileChanged(std::string path) { return {Kind::fileChanged, std::move(path), {}}; }
   static WriteError failed(std::string path) { return {Kind::failed, std::move(path), {}}; }
@@ -44,6 +46,9 @@ struct WriteError {
   }
   static WriteError storeOfOtherFile(std::string path, std::string store, std::string recorded) {
     return {Kind::storeOfOtherFile, std::move(path), std::move(recorded), std::move(store)};
+  }
+  static WriteError storeKeepsAnother(std::string path, std::string store, std::string name) {
+    return {Kind::storeKeepsAnother, std::move(path), std::move(name), std::move(store)};
   }
   bool operator==(const WriteError&) const = default;
 };

@@ -163,8 +163,14 @@ Expected<Launch, FilterError> launch(std::string_view text, std::string_view key
   const auto refused = [](EditRefusal::Kind kind, std::string_view at) {
     return Unexpected(FilterError(FilterError::cannotEdit, EditRefusal{kind, std::string(at), 0}));
   };
+  if (!root) {
+    // Says where the text stops reading as JSON, or that its top level is no object.
+    return Unexpected(FilterError(
+        FilterError::cannotEdit,
+        CheckRefusal::objectRefusal(text).value_or(EditRefusal{EditRefusal::Kind::notJSON, {}, 0})));
+  }
   if (entry == nullptr) {
-    return refused(root ? EditRefusal::Kind::notObject : EditRefusal::Kind::notJSON, root ? server : "");
+    return refused(EditRefusal::Kind::notObject, server);
   }
   const auto command = entry->find("command");
   if (command == entry->end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {

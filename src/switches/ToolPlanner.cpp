@@ -131,6 +131,7 @@ SwitchPlan plan(const std::string& server,
     const std::optional<std::string> before = read(file.path);
     std::optional<std::string> text = before;
     std::optional<ToolSwitch::ToolError> failure;
+    std::vector<std::string> notes; ///< what hiding again will not give back, for the preview
     for (const Step& step : file.steps) {
       ToolSwitch::Edit edited =
           ToolSwitch::edited(text, step.mechanism, step.name, hideSet, showSet, step.tools);
@@ -144,9 +145,17 @@ SwitchPlan plan(const std::string& server,
         failure = ToolSwitch::ToolError(ToolSwitch::ToolError::cannotEdit, std::move(refusal));
         break;
       }
+      if (std::optional<std::string> note =
+              SwitchUndo::toolStepNote(text, step.mechanism, step.name, showSet, step.tools);
+          note && std::find(notes.begin(), notes.end(), *note) == notes.end()) {
+        notes.push_back(std::move(*note));
+      }
       text = std::move(*edited);
     }
     if (failure) {
+      if (!before && failure->refusal && failure->refusal->kind == EditRefusal::Kind::unreadFile) {
+        failure->refusal = SwitchPlanner::unreadRefusal(file.path); // say whether it is missing
+      }
       plan.problems.push_back(problemLine(*failure, label, text));
       continue;
     }
@@ -165,6 +174,9 @@ SwitchPlan plan(const std::string& server,
       return lists && lists->enabled.has_value();
     }();
     change.what = allowList ? mayUse("Codex", hiding, server) : what(first.mechanism, hiding, server);
+    for (const std::string& note : notes) {
+      change.what += " " + note;
+    }
     change.when = when(first.agent, hiding, filtered);
     change.diff = SwitchPlanner::plainDiff(before, change.after, known);
     change.ownFile = filtered; // the hide file is torvik's own: no backup

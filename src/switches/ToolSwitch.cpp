@@ -132,16 +132,18 @@ std::size_t blockItemLines(std::string_view text, ToolMechanism mechanism, std::
   return available ? available->itemLines.size() : 0;
 }
 
-/// Goose keeps the tools that stay available; this is that list for the wanted hidden set.
-std::optional<std::vector<std::string>> gooseAvailable(const YAMLEntry::FlowList& field,
-                                                       const Names& wanted,
-                                                       const Names& show,
-                                                       const std::vector<std::string>& allTools) {
+/// Goose keeps the tools that stay available; this is that list for the wanted hidden set, or why
+/// there is none.
+Expected<std::vector<std::string>, EditRefusal> gooseAvailable(const YAMLEntry::FlowList& field,
+                                                               const Names& wanted,
+                                                               const Names& show,
+                                                               const std::vector<std::string>& allTools) {
   if (wanted.empty()) {
     return std::vector<std::string>{};
   }
   if (allTools.empty()) {
-    return std::nullopt; // the available list can't be derived
+    // The available list can't be derived.
+    return Unexpected(EditRefusal{EditRefusal::Kind::layout, "available_tools", 0});
   }
   const std::vector<std::string>& base = field.items && !field.items->empty() ? *field.items : allTools;
   std::vector<std::string> available;
@@ -154,6 +156,10 @@ std::optional<std::vector<std::string>> gooseAvailable(const YAMLEntry::FlowList
     if (show.contains(name) && std::find(available.begin(), available.end(), name) == available.end()) {
       available.push_back(name);
     }
+  }
+  if (available.empty()) {
+    // Goose reads an empty list as every tool available: the last tool can't be hidden this way.
+    return Unexpected(EditRefusal{EditRefusal::Kind::everyToolHidden, "available_tools", 0});
   }
   const bool everything = std::all_of(allTools.begin(), allTools.end(), [&](const std::string& name) {
     return std::find(available.begin(), available.end(), name) != available.end();
@@ -189,7 +195,7 @@ Expected<std::string, EditRefusal> newText(std::string_view text,
     }
     const auto available = gooseAvailable(*field, wanted, show, allTools);
     if (!available) {
-      return Unexpected(EditRefusal{EditRefusal::Kind::layout, "available_tools", 0});
+      return refusalOf(available);
     }
     return entry->settingFlowList("available_tools", *available);
   }

@@ -2,6 +2,7 @@
 #include "discovery/ServerSwitch.h"
 #include "platform/Json.h"
 #include "platform/Unicode.h"
+#include "switches/CheckRefusal.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/JSONSpanText.h"
 #include "switches/ToolSwitch.h"
@@ -80,8 +81,7 @@ bool isOpenCodeRule(const json& element) {
 Expected<JSONSpan, ToolError> objectRoot(std::string_view text) {
   std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   if (!root || !root->isObject()) {
-    const EditRefusal::Kind kind = root ? EditRefusal::Kind::notObject : EditRefusal::Kind::notJSON;
-    return Unexpected(ToolError(ToolError::cannotEdit, EditRefusal{kind, {}, 0}));
+    return Unexpected(ToolError(ToolError::cannotEdit, CheckRefusal::objectRefusal(text)));
   }
   return std::move(*root);
 }

@@ -115,6 +115,7 @@ TEST_F(SwitchSheetTest, WhatIsSaidOnceWrittenAndTheSwitchItFlips) {
     std::size_t unticked;
     std::string said;
     std::string switchKey;
+    bool inItsCard = false; ///< the plan's server's card shows, its one agent able to switch
   };
   const std::vector<Case> cases = {
       {"one tool hidden", ToolEdit{{"search"}, {}}, std::nullopt, false, 0, "Hide search in github: done.",
@@ -124,8 +125,12 @@ TEST_F(SwitchSheetTest, WhatIsSaidOnceWrittenAndTheSwitchItFlips) {
       {"two tools", ToolEdit{{"a", "b"}, {}}, std::nullopt, false, 0, "Hide 2 tools in github: done.", ""},
       {"everywhere off", std::nullopt, std::nullopt, false, 0, "Turn off github everywhere: done.",
        "everywhereSwitch"},
+      // No switch of every agent below two: the one agent's, as after a Yes to an agent's ask.
+      {"everywhere off, one agent", std::nullopt, std::nullopt, false, 0, "Turn off github everywhere: done.",
+       "Claude Code switch", true},
+      // Its used-by row's switch, as after a Yes to an agent that asked to turn it off there.
       {"one agent's declaration", std::nullopt, std::nullopt, true, 0, "Turn off github everywhere: done.",
-       ""},
+       "Claude Code switch"},
       {"the filter", std::nullopt, true, false, 0,
        "Let torvik filter github for Claude Code and Cursor: done.", ""},
   };
@@ -135,9 +140,18 @@ TEST_F(SwitchSheetTest, WhatIsSaidOnceWrittenAndTheSwitchItFlips) {
     plan.changes.resize(2);
     plan.tools = c.tools;
     plan.filter = c.filter;
+    if (c.inItsCard) {
+      f.engine.groupList[0].sources[0].canSwitch = true;
+    }
     auto& state = pending(plan);
+    if (c.inItsCard) {
+      state.setSelectedName("github");
+      state.askSwitch("github", std::nullopt, false);
+    }
     if (c.oneDeclaration) {
       f.engine.groupList[0].sources[0].canSwitch = true;
+      // As in its card, where its used-by row stands.
+      state.setSelectedName("github");
       state.askSwitch("github", f.engine.groupList[0].sources[0], false);
     }
     if (c.unticked > 0) {

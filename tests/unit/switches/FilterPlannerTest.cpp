@@ -84,15 +84,18 @@ TEST_F(FilterPlannerTest, AHelperAgentsCannotStartGivesOneProblemAndNoChange) {
 TEST_F(FilterPlannerTest, EntriesThatCannotBeWrappedAreProblemsNamingTheAgent) {
   files["/c.json"] = "{\"mcpServers\": {\"github\": " + wrappedEntry("/d/filter/x.json") + "}}";
   files["/w.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"npx\", \"args\": 3}}}";
+  // A file that is there but gives no text (not UTF-8), and one that is not there.
+  const std::string unread = home.write(".config/Claude/claude_desktop_config.json", "\xff").string();
   const SwitchPlan result =
       plan({registeredEntry("Cursor", "/c.json"), registeredEntry("Windsurf", "/w.json"),
-            registeredEntry("VS Code", "/missing.json")},
+            registeredEntry("Claude Desktop", unread), registeredEntry("VS Code", "/missing.json")},
            true);
   EXPECT_TRUE(result.changes.empty());
   EXPECT_EQ(result.problems,
             (std::vector<std::string>{"Cursor: torvik can't change its file safely, so it is left alone.",
                                       "Windsurf: torvik can't change its file safely, so it is left alone.",
-                                      "VS Code: torvik can't read its file, so it is left alone."}));
+                                      "Claude Desktop: torvik can't read its file, so it is left alone.",
+                                      "VS Code: its file is missing, so it is left alone."}));
 }
 
 TEST_F(FilterPlannerTest, RemovingEmptiesAHideFileOnlyWhenItListsTools) {

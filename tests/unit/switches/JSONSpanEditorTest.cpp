@@ -60,7 +60,14 @@ TEST(JSONSpanEditor, AcceptsWhatAgentsWriteAndRefusesTheRest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(JSONSpanEditor::parse(c.text).has_value(), c.accepted);
+    EXPECT_EQ(JSONSpanEditor::unreadFrom(c.text).has_value(), !c.accepted);
   }
+  // Where the reader stops: at what it does not take, or at the end of a text that ends too soon.
+  EXPECT_EQ(JSONSpanEditor::unreadFrom(R"({"a": 1} x)"), 9u);
+  EXPECT_EQ(JSONSpanEditor::unreadFrom("{\"a\": 1\n \"b\": 2}"), 9u);
+  EXPECT_EQ(JSONSpanEditor::unreadFrom(R"({"a": 1)"), 7u);
+  EXPECT_EQ(JSONSpanEditor::unreadFrom("[\"a\nb\"]"), 3u);
+  EXPECT_EQ(JSONSpanEditor::unreadFrom("[1,\n\"\xFF\"]"), 4u);
 }
 
 TEST(JSONSpanEditor, SpansCountCodePointsAndDecodeStrings) {
@@ -193,9 +200,11 @@ TEST(JSONSpanEditor, RemovesAMemberWithItsCommaAndKeepsTheComments) {
        "{\n  \"a\": 1\n  // about b\n}"},
       {"CRLF comment line above, last", "{\r\n  \"a\": 1,\r\n  // about b\r\n  \"b\": 2\r\n}",
        "{\r\n  \"a\": 1\r\n  // about b\r\n}"},
-      {"block comment, trailing comma", R"({"a": 1, /* x */ "b": 2,})", R"({"a": 1 /* x */,})"},
+      {"block comment, trailing comma", R"({"a": 1, /* x */ "b": 2,})", R"({"a": 1, /* x */})"},
       {"line comment, trailing comma", "{\n  \"a\": 1, // first\n  \"b\": 2,\n}",
-       "{\n  \"a\": 1 // first,\n}"},
+       "{\n  \"a\": 1, // first\n}"},
+      {"comment line above, trailing comma", "{\n  \"a\": 1,\n  // about b\n  \"b\": 2,\n}",
+       "{\n  \"a\": 1,\n  // about b\n}"},
       {"first of several without a comma", R"({"b": 2 /* c */ , "c": 3})", R"({"c": 3})"},
       {"comment between value and comma", "{\"a\": 1, /* x */ \"b\": 2 /* y */, \"c\": 3}",
        "{\"a\": 1 /* y */, \"c\": 3}"},
@@ -215,7 +224,9 @@ TEST(JSONSpanEditor, RemovalNeverPullsABraceOrMemberIntoALineComment) {
        "{\"a\": 1, // note\n \"c\": 3}"},
       {"comment line above, next on its line", "{\n  \"a\": 1,\n  // about b\n  \"b\": 2, \"c\": 3\n}",
        "{\n  \"a\": 1,\n  // about b\n \"c\": 3\n}"},
-      {"brace after a lone carriage return", "{\"a\": 1, // note\n\"b\": 2, \r}", "{\"a\": 1 // note\n, \r}"},
+      {"brace after a lone carriage return", "{\"a\": 1, // note\n\"b\": 2, \r}", "{\"a\": 1, // note\n \r}"},
+      {"a trailing comma never joins the comment", "{\n  \"a\": 1,\n  // about b\n  \"b\": 2\n  ,\n}",
+       "{\n  \"a\": 1,\n  // about b\n}"},
   };
   expectRemovalsOfB(cases);
 }
@@ -255,11 +266,20 @@ TEST(JSONSpanEditor, CutsAMemberWithTheLinesItStandsOnAndPutsThemBack) {
       {"carriage returns", "{\r\n\t\"a\": 1,\r\n\t\"b\": 2\r\n}", "b", "{\r\n\t\"a\": 1\r\n}",
        "\t\"b\": ", "\r\n"},
       {"the only one", "{\"s\": {\n  \"a\": 1 // one\n}}", "a", "{\"s\": {\n}}", "  \"a\": ", " // one\n"},
-      {"on one line", R"({"a": 1, "b": 2})", "b", std::nullopt, "", ""},
+      {"the last on one line, taking the comma before it", R"({"a": 1, "b": 2 })", "b", R"({"a": 1 })",
+       " \"b\": ", ""},
+      {"the first on one line, with the comma after it", R"({"a": 1, "b": 2})", "a", R"({ "b": 2})",
+       "\"a\": ", ""},
+      {"in the middle of one line, with a comment before its key", R"({"a": 1, /* b */ "b": 2, "c": 3})", "b",
+       R"({"a": 1, "c": 3})", " /* b */ \"b\": ", ""},
       {"sharing its line", "{\n  \"a\": 1, \"b\": 2\n}", "b", std::nullopt, "", ""},
       {"a comma apart from its value", "{\n  \"a\": 1 ,\n  \"b\": 2\n}", "a", std::nullopt, "", ""},
       {"a last one after a comma apart", "{\n  \"a\": 1 ,\n  \"b\": 2\n}", "b", std::nullopt, "", ""},
-      {"a trailing comma", "{\n  \"a\": 1,\n  \"b\": 2,\n}", "b", std::nullopt, "", ""},
+      {"the last, taking its trailing comma", "{\n  \"a\": 1,\n  \"b\": 2, // b\n}", "b", "{\n  \"a\": 1,\n}",
+       "  \"b\": ", ", // b\n"},
+      {"the only one, with a trailing comma", "{\"s\": {\n  \"a\": 1,\n},\n}", "a", "{\"s\": {\n},\n}",
+       "  \"a\": ", ",\n"},
+      {"a trailing comma apart from its value", "{\n  \"a\": 1,\n  \"b\": 2 ,\n}", "b", std::nullopt, "", ""},
       {"the closing brace on its line", "{\n  \"a\": 1,\n  \"b\": 2}", "b", std::nullopt, "", ""},
       {"a comma leading the line", "{\n  \"a\": 1\n  , \"b\": 2\n}", "b", std::nullopt, "", ""},
   };
@@ -300,6 +320,9 @@ TEST(JSONSpanEditor, LinesGoBackOnlyAtTheStartOfALineBetweenNeighbours) {
   EXPECT_EQ(textOf(put(text, "b", std::nullopt)),
             std::optional<std::string>("{\n  \"a\": 1,\n  \"b\": 2,\n  \"x\": 0\n}"));
   EXPECT_EQ(textOf(put("{\n}", std::nullopt, std::nullopt)), std::optional<std::string>("{\n  \"x\": 0\n}"));
+  // Cut as the last with a trailing comma: the comma parts it from the member it goes back before.
+  EXPECT_EQ(textOf(JSONSpanEditor::putMemberLines(text, {}, "  \"x\": ", "0", ", // x\n", std::nullopt, "a")),
+            std::optional<std::string>("{\n  \"x\": 0, // x\n  \"a\": 1,\n  \"b\": 2\n}"));
   // Neighbours that are not neighbours, a last member that is not last, a place inside a line.
   for (const auto& [after, before] :
        std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
@@ -329,9 +352,10 @@ TEST(JSONSpanEditor, AMemberNotOnLinesOfItsOwnGoesBackOnlyWhereWhatItLeftStands)
   EXPECT_FALSE(JSONSpanEditor::putMemberBetween(R"({"a": 1, "x": 0, "c": 3})", {}, cut->lead, cut->valueText,
                                                 cut->trail, *cut->left, "a", "c"));
 
-  const std::string alone = "{\"s\": {\"only\": {\"c\": 1}}}\n";
+  // On a line with the opening brace, on one of its own as it ends.
+  const std::string alone = "{\"s\": {\"only\": {\"c\": 1}\n}}\n";
   const auto only = JSONSpanEditor::cutMember(alone, *JSONSpanEditor::parse(alone), {"s"}, "only");
-  ASSERT_TRUE(only);
+  ASSERT_TRUE(only && only->left);
   EXPECT_EQ(only->text, "{\"s\": {}}\n");
   EXPECT_EQ(textOf(JSONSpanEditor::putMemberBetween(only->text, {"s"}, only->lead, only->valueText,
                                                     only->trail, *only->left, std::nullopt, std::nullopt)),

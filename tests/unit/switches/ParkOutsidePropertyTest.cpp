@@ -1,11 +1,13 @@
 // Random server files of the agents without an "off" flag, as people write them (comments above
 // and after entries, blank lines, one-line and spread-out entries, CRLF, tabs, trailing commas, a
-// byte-order mark): several servers turned off and on again in a random order come back as
-// support/ParkedRoundTrip.h says, and byte for byte wherever each entry stands on lines of its own.
+// byte-order mark): several servers turned off and on again in a random order, one after another or
+// in between, come back as support/ParkedRoundTrip.h says, and byte for byte wherever each entry
+// stands on lines of its own or shares one line with all its neighbours.
 #include "FormatOracle.h"
 #include "support/ParkedRoundTrip.h"
 
 #include <gtest/gtest.h>
+#include <numeric>
 #include <random>
 
 namespace torvik::park_outside_property_test {
@@ -21,13 +23,14 @@ public:
     m_lined = true;
     m_break = chance(0.3) ? "\r\n" : "\n";
     m_unit = chance(0.2) ? "\t" : chance(0.5) ? "  " : "    ";
+    // As VS Code writes and reads its files: a comma after every member, the last one too.
+    m_trailing = chance(0.3);
     const bool compact = chance(0.15);
     std::string text = chance(0.1) ? "\xEF\xBB\xBF" : "";
     if (chance(0.3)) {
       text += "// my servers" + m_break;
     }
     if (compact) {
-      m_lined = false;
       text += "{\"" + key + "\": {" + compactServers() + "}}";
     } else {
       text += "{" + m_break;
@@ -36,7 +39,8 @@ public:
       }
       text += m_unit + "\"" + key + "\": {" + (chance(0.2) ? " // servers" : "") + m_break;
       text += servers(m_unit + m_unit);
-      text += m_unit + "}" + (chance(0.3) ? "," + m_break + m_unit + "\"inputs\": []" : "") + m_break + "}";
+      text += m_unit + "}" + (chance(0.3) ? "," + m_break + m_unit + "\"inputs\": []" : "") +
+              (m_trailing ? "," : "") + m_break + "}";
     }
     if (chance(0.7)) {
       text += m_break;
@@ -78,16 +82,18 @@ private:
                 m_break;
       }
       text += indent + name(i) + ": " + value(indent);
-      if (!last) {
+      if (!last && chance(0.1)) {
+        // A second server on the same line: it shares its line on one side only.
+        m_lined = false;
+        text += ", " + name(i + count) + ": " + value(indent);
+      }
+      if (!last || m_trailing) {
         if (chance(0.1)) {
           m_lined = false; // a comma apart from its value
           text += " ,";
         } else {
           text += ",";
         }
-      } else if (chance(0.15)) {
-        m_lined = false; // a trailing comma
-        text += ",";
       }
       if (chance(0.3)) {
         text += " // after " + std::to_string(i);
@@ -102,16 +108,19 @@ private:
 
   std::string compactServers() {
     const int count = 1 + std::uniform_int_distribution<int>(0, 3)(m_random);
-    std::string text;
+    const std::string inside = chance(0.3) ? " " : "";
+    std::string text = inside;
     for (int i = 0; i < count; ++i) {
-      text += (i > 0 ? ", " : "") + name(i) + ": {\"command\": \"x" + std::to_string(i) + "\"}";
+      text += (i > 0 ? (chance(0.2) ? "," : ", ") : "") + std::string(chance(0.1) ? "/* c */ " : "") +
+              name(i) + ": {\"command\": \"x" + std::to_string(i) + "\"}";
     }
-    return text;
+    return text + (m_trailing ? "," : "") + inside;
   }
 
   std::mt19937& m_random;
   std::string m_break;
   std::string m_unit;
+  bool m_trailing = false;
   bool m_lined = true;
 };
 
@@ -129,10 +138,21 @@ TEST(ParkOutsideProperty, ServersTurnedOffAndOnInAnyOrderComeBackAsTheyStood) {
     if (maker.chance(0.5)) {
       std::shuffle(servers.begin(), servers.end(), random);
     }
-    const test::ParkedTrip trip = test::parkedRoundTrip(text, key, servers, maker.number());
+    // Half the time each server goes off once, then they all come back in a random order; else
+    // they go off and come back in between.
+    std::vector<unsigned> moves(servers.size());
+    std::iota(moves.begin(), moves.end(), 0u);
+    if (maker.chance(0.5)) {
+      std::vector<unsigned> back = moves;
+      std::shuffle(back.begin(), back.end(), random);
+      moves.insert(moves.end(), back.begin(), back.end());
+    } else {
+      moves = test::movesFrom(maker.number(), servers.size());
+    }
+    const test::ParkedTrip trip = test::parkedSequence(text, key, servers, moves, maker.chance(0.5));
     EXPECT_EQ(trip.fault, "");
-    EXPECT_EQ(trip.parked.size(), servers.size()) << "a plan was refused";
-    // Every layout the maker calls lined must be cut along its lines.
+    EXPECT_EQ(trip.refused, std::vector<std::string>{});
+    // Every layout the maker calls lined must be cut along stretches of its own.
     EXPECT_TRUE(!lined || trip.lined);
   }
 }

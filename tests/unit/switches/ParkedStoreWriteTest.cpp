@@ -63,10 +63,18 @@ TEST_F(ParkedStoreWrite, AddsEntriesOfOneConfigFileAtATime) {
   EXPECT_EQ(contents(),
             (Contents{"/a/mcp.json", {{"docs", Entry{"{\"command\": \"x\"}", {"first", std::nullopt}}}}}));
 
+  // The same entry again, from another place: it takes the new place.
+  ParkedEdit moved = docs;
+  moved.place = {std::nullopt, "last"};
+  EXPECT_EQ(ParkedStore::add(moved, dir).value(), (Entry{"{\"command\": \"x\"}", {"first", std::nullopt}}));
+  // Another server of the name: the one kept is the only copy of a server turned off, and stays.
   ParkedEdit replacing = docs;
   replacing.raw = "{\"command\": \"y\"}";
-  EXPECT_EQ(ParkedStore::add(replacing, dir).value(),
-            (Entry{"{\"command\": \"x\"}", {"first", std::nullopt}}));
+  const auto kept = ParkedStore::add(replacing, dir);
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error().kind, AddError::Kind::keptAside);
+  EXPECT_EQ(contents(),
+            (Contents{"/a/mcp.json", {{"docs", Entry{"{\"command\": \"x\"}", {std::nullopt, "last"}}}}}));
 
   const ParkedEdit other{"Cursor", "/b/mcp.json", "other", "{}", {}};
   const auto refused = ParkedStore::add(other, dir);
@@ -130,7 +138,8 @@ TEST_F(ParkedStoreWrite, UnreadableStoresRefuseAdditionsAndStayAsTheyAre) {
 TEST_F(ParkedStoreWrite, UndoingAnAdditionRestoresWhatItReplaced) {
   const Entry older{"{\"old\": true}", {std::nullopt, "b"}};
   ASSERT_TRUE(ParkedStore::save(Contents{"/a", {{"docs", older}, {"keep", Entry{"{}", {}}}}}, "Cursor", dir));
-  const auto replaced = ParkedStore::add(ParkedEdit{"Cursor", "/a", "docs", "{\"new\": true}", {}}, dir);
+  const auto replaced =
+      ParkedStore::add(ParkedEdit{"Cursor", "/a", "docs", "{\"old\": true}", {"a", "b"}}, dir);
   const auto added = ParkedStore::add(ParkedEdit{"Cursor", "/a", "fresh", "{}", {}}, dir);
   ASSERT_TRUE(replaced && added);
   ParkedStore::undoAdd("Cursor", "fresh", *added, dir);

@@ -92,8 +92,11 @@ TEST(ServerSwitchClaudeDeny, RefusesShapesItCannotEdit) {
             SwitchError::unreadField({"deniedMcpServers", "a list"}));
   EXPECT_EQ(ServerSwitch::claudeDeny("{\"permissions\": 3}", "github", false).error(),
             SwitchError::unreadField({"permissions", "an object"}));
-  EXPECT_EQ(ServerSwitch::claudeDeny("[1]", "github", false).error(), SwitchError::cannotEdit());
-  EXPECT_EQ(ServerSwitch::claudeDeny("{", "github", true).error(), SwitchError::cannotEdit());
+  // A file that holds no object says what it holds instead, and where reading stopped.
+  EXPECT_EQ(ServerSwitch::claudeDeny("[1]", "github", false).error(),
+            SwitchError::refused({EditRefusal::Kind::notObject, {}, 0}));
+  EXPECT_EQ(ServerSwitch::claudeDeny("{\n  \"model\": \"x\"\n", "github", true).error(),
+            SwitchError::refused({EditRefusal::Kind::notJSON, {}, 2}));
   // A list that is not an array is left as it is when turning on, and the check refuses that.
   const std::string odd = "{\"deniedMcpServers\": {\"serverName\": \"github\"}}";
   EXPECT_EQ(edited(ServerSwitch::claudeDeny(odd, "github", true)), odd);
@@ -135,7 +138,7 @@ TEST(ServerSwitchJsonDisabled, SetsClinesDisabledMember) {
   EXPECT_EQ(ServerSwitch::jsonDisabled("{\"mcpServers\": {\"github\": 1}}", "github", false).error(),
             SwitchError::refused({EditRefusal::Kind::notObject, "github", 1}));
   EXPECT_EQ(ServerSwitch::jsonDisabled("{\"mcpServers\": ", "github", false).error(),
-            SwitchError::refused({EditRefusal::Kind::notJSON, {}, 0}));
+            SwitchError::refused({EditRefusal::Kind::notJSON, {}, 1}));
 }
 
 TEST(ServerSwitchPark, TurningOnTheLastParkedEntryMovesItBackAndDropsTheEmptyStore) {

@@ -7,6 +7,7 @@
 #include "support/TempHome.h"
 #include "switches/ParkedStoreWrite.h"
 #include "switches/ServerSwitchEdits.h"
+#include "switches/ToolPlanner.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -65,8 +66,8 @@ TEST_F(SwitchPlannerTest, ClaudeCodeScopesLandInOneChangeOfTheSettingsFile) {
   EXPECT_EQ(change.what, "Goes on Claude Code's blocked list.");
   EXPECT_EQ(change.when, "Off in new sessions");
   EXPECT_EQ(change.diff, (std::vector<std::string>{"- \"model\": \"x\"", "+ \"model\": \"x\",",
-                                                   "+ \"deniedMcpServers\": [", "+ {",
-                                                   "+ \"serverName\": \"github\"", "+ }", "+ ]"}));
+                                                   "+ \"deniedMcpServers\": [", "+   {",
+                                                   "+     \"serverName\": \"github\"", "+   }", "+ ]"}));
   EXPECT_TRUE(change.parked.empty());
   EXPECT_FALSE(change.ownFile);
   EXPECT_EQ(result.title(), "Turn off github in Claude Code?");
@@ -83,15 +84,13 @@ TEST_F(SwitchPlannerTest, OneEntryIsSwitchedOncePerFileAndANameInOtherCaseIsASec
   ASSERT_EQ(result.changes.size(), 1u);
   EXPECT_EQ(result.changes[0].after, "{\"mcpServers\": {}}");
   ASSERT_EQ(result.changes[0].parked.size(), 2u);
-  // What stood around it on its line is kept with it, to go back where exactly that is left.
-  EXPECT_EQ(
-      result.changes[0].parked[0],
-      (ParkedEdit{"Cursor",
-                  "/c.json",
-                  "github",
-                  "{\"command\": \"a\"}",
-                  {std::nullopt, "GitHub"},
-                  ParkedStore::Lines{"\"github\": ", ", ", ParkedStore::Gap{"", std::nullopt, "GitHub"}}}));
+  // Its stretch of the line it shares is kept with it: from the opening brace to its comma.
+  EXPECT_EQ(result.changes[0].parked[0], (ParkedEdit{"Cursor",
+                                                     "/c.json",
+                                                     "github",
+                                                     "{\"command\": \"a\"}",
+                                                     {std::nullopt, "GitHub"},
+                                                     ParkedStore::Lines{"\"github\": ", ""}}));
   EXPECT_EQ(result.changes[0].parked[1].name, "GitHub");
   // Its place counts "github", parked a step before it.
   EXPECT_EQ(result.changes[0].parked[1].place, (ParkedStore::Place{"github", std::nullopt}));
@@ -213,40 +212,120 @@ TEST_F(SwitchPlannerTest, AgentsWithoutASwitchAreSkippedOnceEachAndFailuresArePr
   EXPECT_EQ(result.skipped, (std::vector<std::string>{"Cursor", "Continue"}));
   EXPECT_EQ(result.problems, (std::vector<std::string>{
                                  "OpenCode: torvik can't change its file safely, so it is left alone. It "
-                                 "found text that does not read as JSON.",
-                                 "Hermes: torvik can't change its file safely, so it is left alone. It "
-                                 "could not read the file."}));
+                                 "found text that does not read as JSON on line 1.",
+                                 "Hermes: torvik can't change its file safely, so it is left alone. The "
+                                 "file is missing."}));
   EXPECT_TRUE(result.changes.empty());
 }
 
-TEST_F(SwitchPlannerTest, AConfigFileGoneSinceDiscoveryIsAProblemForEveryKindOfSwitch) {
-  // The config was found, then deleted or moved before the plan was made: nothing is created.
-  ParkedStore::Contents contents;
-  contents.file = "/gone/cursor.json";
-  contents.servers["github"] = {"{\"command\": \"x\"}", {}};
-  ASSERT_TRUE(ParkedStore::save(contents, "Cursor", parked));
+TEST_F(SwitchPlannerTest, ClaudeCodeSettingsThatHoldNoObjectSayWhatAndWhere) {
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"a closing brace missing: the line where the text ends",
+       "{\n  \"model\": \"x\",\n  \"env\": {\n    \"A\": \"1\"\n  }\n\n",
+       "It found text that does not read as JSON on line 5."},
+      {"a comma missing: the line reading stops at", "{\n  \"model\": \"x\"\n  \"env\": {}\n}\n",
+       "It found text that does not read as JSON on line 3."},
+      {"a string left open", "{\n  \"model\": \"x,\n  \"env\": {}\n}\n",
+       "It found text that does not read as JSON on line 2."},
+      {"a list at the top", "[]\n", "It found a top level that is not an object."},
+      {"a word at the top", "true", "It found a top level that is not an object."},
+  };
+  const ServerConfig entry = config("reg:Code:github", "github", "Code", "/h/.claude.json");
+  ServerConfig off = entry;
+  off.turnedOff = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.texts[kSettings] = c.settings;
+    const std::vector<std::string> problem{
+        "Claude Code: torvik can't change its file safely, so it is left alone. " + c.why};
+    EXPECT_EQ(plan({entry}, false).problems, problem);
+    EXPECT_EQ(plan({off}, true).problems, problem);
+    // Hiding a tool edits the same file, and says the same.
+    EXPECT_EQ(ToolPlanner::plan("github", {entry}, {"search"}, {}, {"search"}, {}, kSettings, files.reader())
+                  .problems,
+              problem);
+  }
+}
+
+TEST_F(SwitchPlannerTest, AConfigFileGoneSinceDiscoveryIsAProblemForEveryKindOfSwitchButAParkedOne) {
+  // The config was found, then deleted or moved before the plan was made: nothing is created, and
+  // the refusal says that it is missing; a file that is there but gives no text says so too.
+  const std::string unread = home.write("unread.json", "\xff").string();
   struct Case {
     const char* agent;
     bool turnOn;
+    std::string path;
+    const char* why;
   };
-  for (const Case& c : std::vector<Case>{{"Cursor", false},
-                                         {"Cursor", true},
-                                         {"OpenCode", false},
-                                         {"Cline", false},
-                                         {"Codex", true},
-                                         {"Goose", false},
-                                         {"Hermes", true}}) {
-    SCOPED_TRACE(std::string(c.agent) + (c.turnOn ? " on" : " off"));
-    const std::string path = std::string("/gone/") + (std::string(c.agent) == "Cursor" ? "cursor.json" : "x");
+  for (const Case& c : std::vector<Case>{{"Cursor", false, "/gone/cursor.json", "The file is missing."},
+                                         {"OpenCode", false, "/gone/x", "The file is missing."},
+                                         {"Cline", false, "/gone/x", "The file is missing."},
+                                         {"Codex", true, "/gone/x", "The file is missing."},
+                                         {"Goose", false, "/gone/x", "The file is missing."},
+                                         {"Hermes", true, "/gone/x", "The file is missing."},
+                                         {"Cursor", false, unread, "It could not read the file."},
+                                         {"Codex", true, unread, "It could not read the file."}}) {
+    SCOPED_TRACE(std::string(c.agent) + (c.turnOn ? " on in " : " off in ") + c.path);
     const SwitchPlan result = plan(
-        {config(std::string("reg:") + c.agent + ":github", "github", c.agent, path, c.turnOn)}, c.turnOn);
+        {config(std::string("reg:") + c.agent + ":github", "github", c.agent, c.path, c.turnOn)}, c.turnOn);
     EXPECT_TRUE(result.changes.empty());
-    // The refusal says why: the file could not be read.
-    const std::string why = " It could not read the file.";
     EXPECT_EQ(result.problems, std::vector<std::string>{AgentBadge::displayLabel(c.agent) +
                                                         ": torvik can't change its file safely, so it is "
-                                                        "left alone." +
-                                                        why});
+                                                        "left alone. " +
+                                                        c.why});
+  }
+}
+
+// A server turned off whose file is then deleted (a reset, another tool) goes back into the file
+// written anew, with the agent's own key, rather than staying parked with no way back.
+TEST_F(SwitchPlannerTest, AParkedServerWhoseFileIsGoneGoesBackIntoTheFileWrittenAnew) {
+  struct Case {
+    const char* agent;
+    const char* key;
+    ParkedStore::Entry entry;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"Cursor",
+       "mcpServers",
+       {"{\"command\": \"x\"}",
+        {std::nullopt, "b"},
+        ParkedStore::Lines{"    // mine\n    \"github\": ", ",\n"}},
+       "{\n  \"mcpServers\": {\n    // mine\n    \"github\": {\"command\": \"x\"},\n  }\n}\n"},
+      {"VS Code",
+       "servers",
+       {"{\"url\": \"http://localhost:1/mcp\"}",
+        {"a", std::nullopt},
+        ParkedStore::Lines{"\t\t\"github\": ", "\r\n"}},
+       "{\r\n  \"servers\": {\r\n\t\t\"github\": {\"url\": \"http://localhost:1/mcp\"}\r\n  }\r\n}\r\n"},
+      // Stored by an older torvik without its lines, or cut from a line it shared.
+      {"Windsurf",
+       "mcpServers",
+       {"{\"command\": \"x\"}", {}},
+       "{\n  \"mcpServers\": {\n    \"github\": {\"command\": \"x\"}\n  }\n}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.agent);
+    const std::string path = (home.path() / "gone" / c.agent / "mcp.json").string();
+    ParkedStore::Contents contents;
+    contents.file = path;
+    contents.servers["github"] = c.entry;
+    ASSERT_TRUE(ParkedStore::save(contents, c.agent, parked));
+    const SwitchPlan result =
+        plan({config(std::string("reg:") + c.agent + ":github", "github", c.agent, path, true)}, true);
+    EXPECT_EQ(result.problems, std::vector<std::string>{});
+    ASSERT_EQ(result.changes.size(), 1u);
+    EXPECT_EQ(result.changes[0].before, std::nullopt);
+    EXPECT_EQ(result.changes[0].after, c.after);
+    EXPECT_EQ(result.changes[0].what, "Moved back into its config from torvik's folder. Its file is gone, so "
+                                      "torvik writes it again with this server in it.");
+    EXPECT_EQ(result.changes[0].parked,
+              (std::vector<ParkedEdit>{{c.agent, path, "github", std::nullopt, {}}}));
   }
 }
 
@@ -265,8 +344,16 @@ TEST_F(SwitchPlannerTest, AStoredEntryGoesBackEvenWhenItsServersObjectIsGoneButN
 
   const std::vector<std::pair<const char*, const char*>> refusals = {
       {"{\"mcpServers\": [\"github\"]}", "It found a value that is not an object at `mcpServers`, line 1."},
-      {"[1]", "It found a value that is not an object."},
-      {"not json", "It found text that does not read as JSON."}};
+      {"[1]", "It found a top level that is not an object."},
+      {"{\n  \"mcpServers\": {\n    \"a\": {}\n  }\n", "It found text that does not read as JSON on line 4."},
+      {"not json", "It found text that does not read as JSON on line 1."},
+      // Broken by hand: the line where the reader stops, or the last one when the text ends too soon.
+      {"{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"}\n    \"b\": {\"command\": \"b\"}\n  }\n}\n",
+       "It found text that does not read as JSON on line 4."},
+      {"{\r\n  \"mcpServers\": {\r\n    \"a\": {\"command\": \"a\"}\r\n  }\r\n\r\n",
+       "It found text that does not read as JSON on line 4."},
+      {"{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a}\n  }\n}\n",
+       "It found text that does not read as JSON on line 3."}};
   for (const auto& [text, why] : refusals) {
     SCOPED_TRACE(text);
     files.texts["/c.json"] = text;
@@ -332,7 +419,7 @@ TEST(SwitchPlannerWords, AnAgentRunsWhenAProcessRunsItsProgram) {
   EXPECT_FALSE(SwitchPlanner::isRunning("VS Code", {"/usr/bin/codex"}));
 }
 
-TEST(SwitchPlannerPlainDiff, ShowsTheChangedLinesTrimmedMaskedAndAtMostTen) {
+TEST(SwitchPlannerPlainDiff, ShowsTheChangedLinesMaskedAndAtMostTen) {
   std::string before = "{\n";
   std::string after = "{\n";
   for (int i = 0; i < 6; ++i) {
@@ -358,6 +445,33 @@ TEST(SwitchPlannerPlainDiff, ShowsTheChangedLinesTrimmedMaskedAndAtMostTen) {
 
   EXPECT_EQ(SwitchPlanner::plainDiff(std::nullopt, "{}\n", {}), std::vector<std::string>{"+ {}"});
   EXPECT_TRUE(SwitchPlanner::plainDiff(std::string("a\n"), "a\n", {}).empty());
+}
+
+TEST(SwitchPlannerPlainDiff, IndentsTheLinesAsTheFileDoesLessWhatTheyShare) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;
+    std::string after;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a new file as written",
+       std::nullopt,
+       "{\n  \"permissions\": {\n    \"deny\": [\n      \"x\"\n    ]\n  }\n}\n",
+       {"+ {", "+   \"permissions\": {", "+     \"deny\": [", "+       \"x\"", "+     ]", "+   }", "+ }"}},
+      {"a change deep inside, removed and added lines alike",
+       std::string("{\n  \"a\": {\n    \"b\": 1\n  }\n}\n"),
+       "{\n  \"a\": {\n    \"b\": 2,\n      \"c\": 3  \n  }\n}\n",
+       {"- \"b\": 1", "+ \"b\": 2,", "+   \"c\": 3"}},
+      {"tabs to the next fourth column",
+       std::nullopt,
+       "{\n\t\"a\": {\n  \t\"b\": 1\n\t}\n}",
+       {"+ {", "+     \"a\": {", "+     \"b\": 1", "+     }", "+ }"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SwitchPlanner::plainDiff(c.before, c.after, {}), c.lines);
+  }
 }
 
 TEST(SwitchPlannerPlainDiff, TrimsAndDropsUnicodeWhiteSpaceLikeBlanks) {

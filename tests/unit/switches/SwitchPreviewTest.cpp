@@ -57,7 +57,7 @@ TEST(SwitchPreview, ShowsTheChangedLinesWithSecretsMaskedAndWritesThemUnmasked) 
        },
        {"- {\"env\": {\"ANTHROPIC_API_KEY\": \"\u2022\u2022\u2022\u2022\"}}",
         "+ {\"env\": {\"ANTHROPIC_API_KEY\": \"\u2022\u2022\u2022\u2022\"}, \"permissions\": {",
-        "+ \"deny\": [", "+ \"mcp__github__search\"", "+ ]", "+ }}"},
+        "+     \"deny\": [", "+       \"mcp__github__search\"", "+     ]", "+   }}"},
        kKey},
       {"filter plan (a token among the arguments)",
        "/cursor.json",

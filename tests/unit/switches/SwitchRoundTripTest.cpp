@@ -6,6 +6,7 @@
 #include "discovery/ParkedStore.h"
 #include "model/HideFileText.h"
 #include "platform/Json.h"
+#include "support/JSONMeaning.h"
 #include "support/TempHome.h"
 #include "switches/FilterPlanner.h"
 #include "switches/SwitchPlanner.h"
@@ -404,7 +405,8 @@ TEST_F(SwitchRoundTripTest, TheFilterPutInFrontAndTakenAwayLeavesTheFileAsItWas)
 }
 
 // Comments above an entry and after it on its lines go with it and come back with it, and
-// servers turned on again in another order than they went off come back where they stood.
+// servers turned on again in another order than they went off come back where they stood: with
+// or without trailing commas, with line feeds or CRLF. No step joins text to a comment.
 TEST_F(SwitchRoundTripTest, ServersTurnedOffAndOnInAnyOrderComeBackWithTheirCommentsWhereTheyStood) {
   struct Case {
     const char* label;
@@ -413,48 +415,57 @@ TEST_F(SwitchRoundTripTest, ServersTurnedOffAndOnInAnyOrderComeBackWithTheirComm
     std::vector<std::string> off;
     std::vector<std::string> on;
   };
+  const char* cursor = ".cursor/mcp.json";
+  const char* vscode = ".config/Code/User/mcp.json";
+  const char* comments = "switches/parked-servers-with-comments.jsonc";
+  const char* vscodeCommas = "switches/parked-vscode-trailing-commas.jsonc";
+  const char* cursorCommas = "switches/parked-cursor-trailing-commas.jsonc";
+  const char* pinned = "switches/parked-comment-after-an-entry.jsonc";
   const std::vector<Case> cases = {
-      {"Cursor",
-       ".cursor/mcp.json",
-       "switches/parked-servers-with-comments.jsonc",
-       {"docs", "github", "last"},
-       {"last", "docs", "github"}},
-      {"Cursor",
-       ".cursor/mcp.json",
-       "switches/parked-servers-with-comments.jsonc",
-       {"github", "docs", "last"},
-       {"docs", "last", "github"}},
-      {"Cursor",
-       ".cursor/mcp.json",
-       "switches/parked-servers-with-comments.jsonc",
-       {"last", "github", "docs"},
-       {"github", "docs", "last"}},
-      {"VS Code",
-       ".config/Code/User/mcp.json",
-       "switches/parked-vscode-crlf.json",
-       {"a", "docs", "z"},
-       {"z", "a", "docs"}},
-      {"VS Code",
-       ".config/Code/User/mcp.json",
-       "switches/parked-vscode-crlf.json",
-       {"docs", "z", "a"},
-       {"a", "docs", "z"}},
+      {"Cursor", cursor, comments, {"docs", "github", "last"}, {"last", "docs", "github"}},
+      {"Cursor", cursor, comments, {"github", "docs", "last"}, {"docs", "last", "github"}},
+      {"Cursor", cursor, comments, {"last", "github", "docs"}, {"github", "docs", "last"}},
+      {"VS Code", vscode, "switches/parked-vscode-crlf.json", {"a", "docs", "z"}, {"z", "a", "docs"}},
+      {"VS Code", vscode, "switches/parked-vscode-crlf.json", {"docs", "z", "a"}, {"a", "docs", "z"}},
+      {"VS Code", vscode, vscodeCommas, {"github", "playwright"}, {"github", "playwright"}},
+      {"VS Code", vscode, vscodeCommas, {"playwright", "github"}, {"playwright", "github"}},
+      {"VS Code", vscode, vscodeCommas, {"github", "playwright"}, {"playwright", "github"}},
+      {"Cursor", cursor, cursorCommas, {"postgres", "notes"}, {"postgres", "notes"}},
+      {"Cursor", cursor, cursorCommas, {"notes", "postgres", "github"}, {"github", "postgres", "notes"}},
+      {"Cursor", cursor, cursorCommas, {"github", "notes"}, {"github", "notes"}},
+      {"Cursor", cursor, cursorCommas, {"postgres", "github", "notes"}, {"notes", "github", "postgres"}},
+      {"Cursor", cursor, pinned, {"github", "z"}, {"github", "z"}},
+      {"Cursor", cursor, pinned, {"z", "github"}, {"z", "github"}},
+      {"Cursor", cursor, pinned, {"a", "github"}, {"a", "github"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.label) + " off " + ::testing::PrintToString(c.off) + " on " +
-                 ::testing::PrintToString(c.on));
-    fresh();
-    const std::string text = test::fixture(c.fixture);
-    home->write(c.relative, text);
-    std::map<std::string, std::optional<std::string>> commands;
-    for (const std::string& name : c.off) {
-      commands[name] = discoveredNamed(name, c.label).at(0).command;
-      ASSERT_NO_FATAL_FAILURE(switchAndRead(name, c.label, false, commands[name]));
+    for (const bool crlf : {false, true}) {
+      SCOPED_TRACE(std::string(c.fixture) + (crlf ? " with CRLF" : "") + " off " +
+                   ::testing::PrintToString(c.off) + " on " + ::testing::PrintToString(c.on));
+      fresh();
+      const std::string text =
+          crlf ? replaced(test::fixture(c.fixture), "\n", "\r\n") : test::fixture(c.fixture);
+      home->write(c.relative, text);
+      const std::vector<std::string> written = test::jsonComments(text);
+      const auto step = [&](const std::string& name, bool turnOn, const std::optional<std::string>& command) {
+        ASSERT_NO_FATAL_FAILURE(switchAndRead(name, c.label, turnOn, command));
+        const std::string now = home->read(c.relative);
+        for (const std::string& comment : test::jsonComments(now)) {
+          EXPECT_TRUE(std::find(written.begin(), written.end(), comment) != written.end())
+              << "a comment the file did not have: " << comment << "\n"
+              << now;
+        }
+      };
+      std::map<std::string, std::optional<std::string>> commands;
+      for (const std::string& name : c.off) {
+        commands[name] = discoveredNamed(name, c.label).at(0).command;
+        ASSERT_NO_FATAL_FAILURE(step(name, false, commands[name]));
+      }
+      for (const std::string& name : c.on) {
+        ASSERT_NO_FATAL_FAILURE(step(name, true, commands[name]));
+      }
+      EXPECT_EQ(home->read(c.relative), text);
     }
-    for (const std::string& name : c.on) {
-      ASSERT_NO_FATAL_FAILURE(switchAndRead(name, c.label, true, commands[name]));
-    }
-    EXPECT_EQ(home->read(c.relative), text);
   }
 }
 
@@ -519,6 +530,72 @@ TEST_F(SwitchRoundTripTest, ParkedServersFollowTheirFileWhenTheHomeFolderMoves) 
     ASSERT_NO_FATAL_FAILURE(switchAndRead("docs", "Cursor", true, "npx"));
     ASSERT_NO_FATAL_FAILURE(switchAndRead("github", "Cursor", true, "npx"));
     EXPECT_EQ(home->read(relative), text);
+  }
+}
+
+// A server declared again under the name of one that is turned off (by hand, or by the agent's own
+// "add server"): turning it off would lose the one kept, so torvik refuses and names that one.
+// Renamed, both are kept and each switches.
+TEST_F(SwitchRoundTripTest, AServerDeclaredAgainUnderAParkedNameNeverReplacesTheOneKept) {
+  const std::string relative = ".cursor/mcp.json";
+  const std::string storeFile = ".local/share/torvik/parked/cursor.json";
+  home->write(relative,
+              "{\n  \"mcpServers\": {\n    \"filesystem\": {\"command\": \"npx\", \"args\": [\"-y\", "
+              "\"@mcp/fs\", \"--token=ghp_0123456789abcdefABCDEF0123456789abcd\"]}\n  }\n}\n");
+  ASSERT_NO_FATAL_FAILURE(switchAndRead("filesystem", "Cursor", false, "npx"));
+  const std::string kept = home->read(storeFile);
+  home->write(relative, "{\n  \"mcpServers\": {\n    \"filesystem\": {\"command\": \"new-fs\"}\n  }\n}\n");
+  ASSERT_EQ(discoveredNamed("filesystem", "Cursor").at(0).command, "new-fs");
+
+  const SwitchPlan off = plan("filesystem", "Cursor", false);
+  EXPECT_TRUE(off.changes.empty());
+  EXPECT_EQ(off.problems,
+            std::vector<std::string>{
+                "Cursor: torvik already keeps another filesystem it turned off there (npx -y "
+                "@mcp/fs --token=\u2022\u2022\u2022\u2022), and turning this one off would lose it, so "
+                "its file is left alone. Rename this one to keep both."});
+  EXPECT_EQ(home->read(storeFile), kept);
+
+  home->write(relative,
+              "{\n  \"mcpServers\": {\n    \"filesystem-new\": {\"command\": \"new-fs\"}\n  }\n}\n");
+  ASSERT_NO_FATAL_FAILURE(switchAndRead("filesystem-new", "Cursor", false, "new-fs"));
+  ASSERT_NO_FATAL_FAILURE(switchAndRead("filesystem", "Cursor", true, "npx"));
+  ASSERT_NO_FATAL_FAILURE(switchAndRead("filesystem-new", "Cursor", true, "new-fs"));
+}
+
+// A server turned off whose file is then deleted (a reset, another tool) is listed as off, and
+// turning it on writes the file again with the agent's own key, as the agent's reader takes it:
+// discovery's own reader of that agent's file, and for the agents that read strict JSON, that.
+TEST_F(SwitchRoundTripTest, AParkedServerWhoseFileIsDeletedComesBackInTheFileWrittenAnew) {
+  for (const Format& format : formats()) {
+    const std::optional<SwitchMechanism> mechanism = ServerSwitch::mechanism(format.label, "reg:", false);
+    if (!mechanism || mechanism->kind() != SwitchMechanism::Kind::parkOutside) {
+      continue;
+    }
+    SCOPED_TRACE(format.name);
+    fresh();
+    install(format);
+    const std::string relative = format.files.front().relative;
+    const ServerConfig was = discovered(format.label).at(0);
+    ASSERT_NO_FATAL_FAILURE(switchAndRead("github", format.label, false, was.command));
+    fs::remove(home->path() / relative);
+    const std::vector<ServerConfig> off = discovered(format.label);
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_TRUE(off[0].turnedOff);
+
+    const SwitchPlan on = plan("github", format.label, true);
+    ASSERT_NO_FATAL_FAILURE(apply(on));
+    EXPECT_EQ(on.changes.at(0).before, std::nullopt);
+    const std::vector<ServerConfig> back = discovered(format.label);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_FALSE(back[0].turnedOff);
+    EXPECT_EQ(back[0].command, was.command);
+    EXPECT_EQ(back[0].args, was.args);
+    EXPECT_EQ(back[0].env, was.env);
+    if (format.label == "Claude Desktop") {
+      EXPECT_TRUE(Json::parseObject(home->read(relative))) << "Claude Desktop reads strict JSON";
+    }
+    EXPECT_TRUE(ParkedStore::entries(format.label, back[0].source.path, home->paths().parkedDir()).empty());
   }
 }
 

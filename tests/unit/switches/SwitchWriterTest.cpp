@@ -374,6 +374,10 @@ TEST(SwitchWriterText, ErrorsNameTheFirstAgentOfTheFailedChange) {
                               plan),
       "Cursor's file was not written: torvik's record of the servers it turned off there, /p/cursor.json, "
       "holds servers turned off in /old/mcp.json. Nothing in it changed.");
+  EXPECT_EQ(
+      SwitchWriter::errorText(WriteError::storeKeepsAnother("/a.json", "/p/cursor.json", "docs"), plan),
+      "Cursor's file was not written: torvik's record of the servers it turned off there, /p/cursor.json, "
+      "already keeps another docs, which this change would lose. Nothing in it changed.");
 }
 
 TEST_F(SwitchWriterTest, APartlyWrittenPlanSaysWhichFilesChangedAndWhichDidNot) {
@@ -456,7 +460,7 @@ TEST_F(SwitchWriterTest, StoresParkedEntriesBeforeTheFileAndTakesThemOutAfterIt)
   EXPECT_TRUE(ParkedStore::entries("Cursor", file.string(), parked).empty());
 }
 
-TEST_F(SwitchWriterTest, AFailedWriteRestoresTheParkedEntriesItReplaced) {
+TEST_F(SwitchWriterTest, AFailedWriteRestoresTheParkedEntriesItReplacedAndNoneIsStoredOverAnother) {
   const fs::path file = home.write(".cursor/mcp.json", "text");
   const ParkedStore::Entry older{"{\"command\": \"older\"}", {std::nullopt, "z"}};
   const auto readBack = [&] { return ParkedStore::read("Cursor", parked).value(); };
@@ -467,12 +471,22 @@ TEST_F(SwitchWriterTest, AFailedWriteRestoresTheParkedEntriesItReplaced) {
 
   SwitchPlan plan;
   plan.changes = {change(file, "stale text", "new")};
-  plan.changes[0].parked = {parkedEdit(file, "docs", "{\"command\": \"newer\"}"),
-                            parkedEdit(file, "more", "{}")};
+  plan.changes[0].parked = {parkedEdit(file, "docs", older.raw), parkedEdit(file, "more", "{}")};
   EXPECT_EQ(SwitchWriter::apply(plan, backups, parked, now),
             (Outcome{{}, WriteError::fileChanged(file.string())}));
   EXPECT_EQ(readBack().servers, (std::map<std::string, ParkedStore::Entry>{{"docs", older}}));
   EXPECT_EQ(readBack().file, file.string());
+
+  // Another server of a name the store keeps is never stored over it, whatever the plan says.
+  SwitchPlan replacing;
+  replacing.changes = {change(file, "text without docs", "new")};
+  replacing.changes[0].parked = {parkedEdit(file, "more", "{}"),
+                                 parkedEdit(file, "docs", "{\"command\": \"newer\"}")};
+  EXPECT_EQ(
+      SwitchWriter::apply(replacing, backups, parked, now),
+      (Outcome{{}, WriteError::storeKeepsAnother(file.string(), (parked / "cursor.json").string(), "docs")}));
+  EXPECT_EQ(readBack().servers, (std::map<std::string, ParkedStore::Entry>{{"docs", older}}));
+  EXPECT_EQ(home.read(".cursor/mcp.json"), "text without docs");
 }
 
 TEST_F(SwitchWriterTest, ClearsOldTemporaryFilesBesideTheParkedStoreAndTheHideFile) {

@@ -130,7 +130,14 @@ TEST(ToolFilterEntry, RefusesEntriesItCannotRead) {
   EXPECT_EQ(
       ToolFilter::unwrapped("{\"mcpServers\": {\"github\": {\"command\": \"npx\"}}}", "mcpServers", "github")
           .error(),
-      ToolFilter::FilterError::cannotEdit);
+      ToolFilter::FilterError::cannotEdit); // A text broken by hand says on which line it stops reading as
+                                            // JSON.
+  const auto broken = ToolFilter::launch(
+      "{\n  \"mcpServers\": {\n    \"github\": {\"command\": \"npx\"\n  }\n", "mcpServers", "github");
+  ASSERT_FALSE(broken.has_value());
+  ASSERT_TRUE(broken.error().refusal.has_value());
+  EXPECT_EQ(broken.error().refusal->kind, EditRefusal::Kind::notJSON);
+  EXPECT_EQ(broken.error().refusal->line, 4u);
 }
 
 TEST(ToolFilterEntry, ACheckCatchesAnyOtherDifference) {

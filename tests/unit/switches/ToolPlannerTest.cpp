@@ -50,8 +50,9 @@ TEST_F(ToolPlannerTest, ClaudeCodeEntriesOfAllScopesShareOneChangeOfTheSettingsF
   EXPECT_EQ(change.what, "Goes on Claude Code's deny list.");
   EXPECT_EQ(change.when, "Hidden in new sessions");
   EXPECT_FALSE(change.ownFile);
-  EXPECT_EQ(change.diff, (std::vector<std::string>{"- {}", "+ {", "+ \"permissions\": {", "+ \"deny\": [",
-                                                   "+ \"mcp__github__search\"", "+ ]", "+ }", "+ }"}));
+  EXPECT_EQ(change.diff,
+            (std::vector<std::string>{"- {}", "+ {", "+   \"permissions\": {", "+     \"deny\": [",
+                                      "+       \"mcp__github__search\"", "+     ]", "+   }", "+ }"}));
   EXPECT_EQ(result.tools, (ToolEdit{{"search"}, {}}));
   EXPECT_FALSE(result.turnOn);
   EXPECT_EQ(result.title(), "Hide search in GitHub?");
@@ -127,6 +128,71 @@ TEST_F(ToolPlannerTest, CodexWithAnAllowListShowsAToolByAllowingIt) {
                                     "hidden in Codex until you show it.");
 }
 
+TEST_F(ToolPlannerTest, GooseRefusesToHideItsLastToolAndSaysWhy) {
+  files["/goose.yaml"] = "extensions:\n  github:\n    cmd: npx\n";
+  const ServerConfig goose = config("reg:Goose:github", "github", "Goose", "/goose.yaml");
+  const SwitchPlan only = plan({goose}, {"search"}, {}, {{goose.id, {"search"}}});
+  EXPECT_TRUE(only.changes.empty());
+  EXPECT_EQ(only.problems,
+            std::vector<std::string>{"Goose: torvik can't change its file safely, so it is left "
+                                     "alone. An empty `available_tools` list shows every tool, "
+                                     "so at least one tool must stay available."});
+}
+
+TEST_F(ToolPlannerTest, ShowingACodexToolThatBothListsNameSaysWhereHidingItAgainPutsIt) {
+  const std::string before = "[mcp_servers.github]\nenabled_tools = [\"search\", \"create_issue\"]\n"
+                             "disabled_tools = [\"create_issue\"]\ncommand = \"npx\"\n";
+  files["/codex.toml"] = before;
+  const ServerConfig codex = config("reg:Codex:github", "github", "Codex", "/codex.toml");
+  const SwitchPlan showing = plan({codex}, {}, {"create_issue"});
+  ASSERT_EQ(showing.changes.size(), 1u);
+  EXPECT_EQ(showing.changes[0].after,
+            "[mcp_servers.github]\nenabled_tools = [\"search\", \"create_issue\"]\ncommand = \"npx\"\n");
+  EXPECT_EQ(showing.changes[0].what,
+            "Back on the list of tools Codex may use. Hiding create_issue again takes it off `enabled_tools` "
+            "instead of putting it back on `disabled_tools`; Codex hides it either way.");
+  // And so it does: hidden again, the tool is as hidden as before, though not in the same list.
+  files["/codex.toml"] = showing.changes[0].after;
+  const SwitchPlan hiding = plan({codex}, {"create_issue"});
+  ASSERT_EQ(hiding.changes.size(), 1u);
+  EXPECT_EQ(hiding.changes[0].after,
+            "[mcp_servers.github]\nenabled_tools = [\"search\"]\ncommand = \"npx\"\n");
+  files["/codex.toml"] = hiding.changes[0].after;
+  const ToolPlanner::HiddenByConfig hiddenAgain =
+      ToolPlanner::hiddenTools({codex}, kTools, {}, kSettings, reader());
+  files["/codex.toml"] = before;
+  EXPECT_EQ(hiddenAgain, ToolPlanner::hiddenTools({codex}, kTools, {}, kSettings, reader()));
+  EXPECT_EQ(hiddenAgain, (ToolPlanner::HiddenByConfig{{codex.id, {"create_issue"}}}));
+
+  // Only the tools the deny list hid are named, in the server's order.
+  struct Case {
+    std::string lists;
+    std::vector<std::string> show;
+    std::string named;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"enabled_tools = []\ndisabled_tools = [\"search\"]\n",
+            {"create_issue", "search"},
+            "Hiding search again takes it off `enabled_tools` instead of putting it back on "
+            "`disabled_tools`; Codex hides it either way."},
+           {"enabled_tools = [\"create_issue\"]\ndisabled_tools = [\"create_issue\", \"search\"]\n",
+            {"create_issue", "search"},
+            "Hiding search and create_issue again takes them off `enabled_tools` instead of putting them "
+            "back on `disabled_tools`; Codex hides them either way."},
+       }) {
+    SCOPED_TRACE(c.lists);
+    files["/codex.toml"] = "[mcp_servers.github]\n" + c.lists;
+    const SwitchPlan shown = plan({codex}, {}, c.show);
+    ASSERT_EQ(shown.changes.size(), 1u);
+    EXPECT_EQ(shown.changes[0].what, "Back on the list of tools Codex may use. " + c.named);
+  }
+  // Without an allow list, hiding again puts the tool back on the deny list: nothing to say.
+  files["/codex.toml"] = "[mcp_servers.github]\ndisabled_tools = [\"search\"]\n";
+  const SwitchPlan denyOnly = plan({codex}, {}, {"search"});
+  ASSERT_EQ(denyOnly.changes.size(), 1u);
+  EXPECT_EQ(denyOnly.changes[0].what, "Comes off the server's hidden-tools list.");
+}
+
 TEST_F(ToolPlannerTest, FailingFilesBecomeProblemsAndTheRestIsStillPlanned) {
   files["/oc.json"] = "{\"mcp\": {\"github\": {}}}";
   files["/grok.toml"] = "[mcp_servers.github]\n";
@@ -137,8 +203,8 @@ TEST_F(ToolPlannerTest, FailingFilesBecomeProblemsAndTheRestIsStillPlanned) {
   EXPECT_EQ(result.problems, (std::vector<std::string>{
                                  "OpenCode: its file uses the older layout, which has no setting for hiding "
                                  "single tools, so it is left alone.",
-                                 "Hermes: torvik can't change its file safely, so it is left alone. It could "
-                                 "not read the file."}));
+                                 "Hermes: torvik can't change its file safely, so it is left alone. The file "
+                                 "is missing."}));
   ASSERT_EQ(result.changes.size(), 1u);
   EXPECT_EQ(result.changes[0].path, "/grok.toml");
   EXPECT_FALSE(result.turnOn); // hide and show both given: counts as hiding

@@ -210,6 +210,22 @@ TEST(ToolSwitchEdit, GooseKeepsTheToolsThatStayAvailable) {
   EXPECT_EQ(hidden(shown, ToolMechanism::goose), Names{"delete_repo"});
   EXPECT_EQ(failure(goose, ToolMechanism::goose, {"unlisted"}), ToolError::failedCheck);
   EXPECT_EQ(failure(goose, ToolMechanism::goose, {"search"}, {}, {}), ToolError::cannotEdit);
+  // An empty list shows every tool, so hiding the last ones available is refused, saying why.
+  const EditRefusal everyTool{EditRefusal::Kind::everyToolHidden, "available_tools", 0};
+  struct Case {
+    const char* name;
+    std::string text;
+    Names hide;
+    std::vector<std::string> tools;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the server's only tool", goose, {"search"}, {"search"}},
+           {"every tool at once", goose, Names(kTools.begin(), kTools.end()), kTools},
+           {"the last one the list keeps", twoHidden, {"search"}, kTools},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failure(c.text, ToolMechanism::goose, c.hide, {}, c.tools).refusal, everyTool);
+  }
 }
 
 TEST(ToolSwitchEdit, ANameInBothHideAndShowEndsUpShown) {

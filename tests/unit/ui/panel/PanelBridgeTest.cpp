@@ -1,6 +1,7 @@
 #include "ui/panel/PanelBridge.h"
 
 #include "model/ServerIcons.h"
+#include "ui/base/QtText.h"
 #include "ui/panel/EmptyStates.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,28 @@ TEST(PanelBridge, ActionsGoToThePanelAndOpeningAskedFirst) {
   EXPECT_EQ(kit.bridge.paths()->shortPath(QStringLiteral("/home/ana/.codex/config.toml")),
             QStringLiteral("~/.codex/config.toml"));
   EXPECT_EQ(kit.bridge.paths()->shortPath(QStringLiteral("/home/anna/x")), QStringLiteral("/home/anna/x"));
+}
+
+// A name that holds direction controls is shown without them, and what the view hands back for
+// it still names the server, the agent and the file the core knows.
+TEST(PanelBridge, NamesShownWithoutDirectionControlsStillNameWhatTheyShow) {
+  Kit kit;
+  const std::string server = "docs\u202Eevil";
+  const std::string path = "/home/ana/\u2067proj/.cursor/mcp.json";
+  kit.bridge.perform(QStringLiteral("select"), QtText::text(server));
+  kit.bridge.perform(QStringLiteral("toggleAgent"), QtText::text(std::string("Cursor \u00B7 \u202Ework")));
+  kit.bridge.perform(QStringLiteral("setQuery"), QStringLiteral("docsevil"));
+  ASSERT_EQ(kit.performed.size(), 3u);
+  EXPECT_EQ(kit.performed[0], std::make_pair(PanelAction::select, server));
+  EXPECT_EQ(kit.performed[1],
+            std::make_pair(PanelAction::toggleAgent, std::string("Cursor \u00B7 \u202Ework")));
+  EXPECT_EQ(kit.performed[2], std::make_pair(PanelAction::setQuery, std::string("docsevil")))
+      << "a typed query is what was typed";
+
+  const QString shownPath = QtText::text(path);
+  EXPECT_FALSE(shownPath.contains(QChar(0x2067)));
+  kit.bridge.paths()->revealPath(shownPath);
+  EXPECT_EQ(kit.desktop.shown, QStringList{QString::fromStdString(path)});
 }
 
 TEST(EmptyStates, AgentsTab) {
