@@ -101,28 +101,27 @@ int main(int argc, char** argv) {
   // handed over: the running torvik's panel would show real servers where made-up ones were asked for.
   torvik::SingleInstance instance(bus);
   using Handover = torvik::SingleInstance::Handover;
-  switch (instance.claim(demo ? Handover::none : Handover::openPanel)) {
-  case torvik::SingleInstance::Outcome::forwarded:
+  const auto outcome = instance.claim(demo ? Handover::none : Handover::openPanel);
+  if (outcome == torvik::SingleInstance::Outcome::forwarded) {
     say("torvik is already running: its panel is open.");
     return 0;
-  case torvik::SingleInstance::Outcome::held:
-    std::fputs("torvik: torvik is already running in this session; quit it to start the demo.\n", stderr);
+  }
+  if (const auto refusal = instance.refusal(outcome)) {
+    std::fprintf(stderr, "torvik: %s\n", refusal->c_str());
     return 1;
-  case torvik::SingleInstance::Outcome::failed:
-    std::fputs("torvik: another torvik runs in this session but does not answer.\n", stderr);
-    return 1;
-  case torvik::SingleInstance::Outcome::primary:
-  case torvik::SingleInstance::Outcome::noBus:
-    break;
   }
 
   const torvik::Paths paths = torvik::Paths::fromEnvironment();
   std::optional<torvik::InstanceLock> lock;
   if (!demo) {
-    // A demo touches no data folder; a real run owns its data folder alone.
-    lock = torvik::InstanceLock::acquire(paths.dataDir());
+    // A demo touches no data folder; a real run owns its data folder alone. A torvik that quit
+    // just now may still hold it for a moment after it gave up the bus name.
+    lock = torvik::InstanceLock::acquire(paths.dataDir(), torvik::InstanceLock::kReleaseWait);
     if (!lock) {
-      std::fputs("torvik: another torvik already runs over this data folder.\n", stderr);
+      std::fprintf(
+          stderr,
+          "torvik: another torvik runs over this data folder and did not let go of it within %lld seconds.\n",
+          static_cast<long long>(torvik::InstanceLock::kReleaseWait.count()));
       return 1;
     }
   }
@@ -146,6 +145,8 @@ int main(int argc, char** argv) {
       std::move(grabber),
   });
   shell.onShown = say;
+  // Quitting gives the name up before anything else, so that a start meanwhile runs at once.
+  shell.onQuitting = [&instance] { instance.release(); };
   termination.setChildStopper(shell.childStopper());
   instance.onOpenPanel = [&shell] { shell.openPanel(); };
   QObject::connect(&termination, &torvik::TerminationSignals::quitRequested, &shell,

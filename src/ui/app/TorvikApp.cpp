@@ -5,6 +5,7 @@
 #include "engine/SwitchOperations.h"
 #include "exchange/AskCenter.h"
 #include "exchange/AskNotifier.h"
+#include "exchange/AskText.h"
 #include "exchange/EngineStatus.h"
 #include "exchange/StatusWriter.h"
 #include "exchange/WidgetSnapshotWriter.h"
@@ -20,6 +21,7 @@
 #include "panel/PanelUsage.h"
 #include "process/CommandSearch.h"
 #include "settings/MonitorSettingsEngine.h"
+#include "settings/ShortcutKeys.h"
 #include "status/TorvikWidgetSnapshot.h"
 #include "switches/ToolFilter.h"
 #include "ui/app/DemoUsageReader.h"
@@ -112,11 +114,11 @@ TorvikApp::widgetContainer(Mode mode, const std::vector<std::string>& arguments,
   return AppGroup::demoContainerURL(paths);
 }
 
-QString TorvikApp::noTrayNote(bool shortcutWorks) {
+QString TorvikApp::noTrayNote(const std::optional<PanelShortcut>& held) {
   // A second start hands over to this one, which then opens its panel.
-  return shortcutWorks
-             ? QStringLiteral("No tray is available on this desktop: press the shortcut to open torvik.")
-             : QStringLiteral("No tray is available on this desktop: start torvik again to open it.");
+  return held ? QStringLiteral("No tray is available on this desktop: press %1 to open torvik.")
+                    .arg(QString::fromStdString(ShortcutKeys::text(*held)))
+              : QStringLiteral("No tray is available on this desktop: start torvik again to open it.");
 }
 
 std::string TorvikApp::shownLine(bool inTray) {
@@ -248,7 +250,21 @@ void TorvikApp::wirePublication() {
 
 void TorvikApp::wireAsks() {
   m_notifications = std::make_unique<FreedesktopNotifications>(m_launch.bus);
-  m_askNotifier = std::make_unique<AskNotifier>(m_loop, *m_notifications);
+  // An ask's reason is masked with the secret values of its server's entries, so its
+  // notification waits until the engine has read them (or has found no such server).
+  m_askNotifier = std::make_unique<AskNotifier>(
+      m_loop, *m_notifications, [this](const std::string& server) -> std::optional<std::vector<std::string>> {
+        auto known = AskText::knownSecrets(m_monitor->servers(), server);
+        if (!known && m_monitor->hasCompletedFirstPass()) {
+          return std::vector<std::string>{};
+        }
+        return known;
+      });
+  m_monitor->changed().connect([this](MonitorField field) {
+    if (m_askNotifier && (field == MonitorField::servers || field == MonitorField::hasCompletedFirstPass)) {
+      m_askNotifier->entriesRead();
+    }
+  });
   m_askCenter =
       std::make_unique<AskCenter>(m_loop, m_launch.paths.asksDir(), m_launch.paths.asksAnsweredFile());
   m_monitor->operations().askRecords = [this, weak = m_owner.weak()] {
@@ -490,9 +506,9 @@ void TorvikApp::buildShell() {
     // Never a silent, invisible application: open the panel once and say why, and how to open it
     // again as long as that holds.
     m_panelBridge->setHasTray(false);
-    m_panelWindow->setNote(noTrayNote(m_hotKey->isActive()));
-    connect(m_hotKey.get(), &GlobalHotKey::isActiveChanged, this,
-            [this] { m_panelWindow->setNote(noTrayNote(m_hotKey->isActive())); });
+    m_panelWindow->setNote(noTrayNote(m_hotKey->registered()));
+    connect(m_hotKey.get(), &GlobalHotKey::registeredChanged, this,
+            [this] { m_panelWindow->setNote(noTrayNote(m_hotKey->registered())); });
     openPanelOnceChecking();
   }
 
@@ -590,6 +606,9 @@ void TorvikApp::openPanel() {
 }
 
 void TorvikApp::quit() {
+  if (onQuitting) {
+    onQuitting();
+  }
   QCoreApplication::quit();
 }
 

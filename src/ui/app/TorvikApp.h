@@ -4,6 +4,7 @@
 #include "engine/HealthMonitor.h"
 #include "engine/LiveOperations.h"
 #include "model/ServerIcons.h"
+#include "panel/PanelShortcut.h"
 #include "platform/MonotonicClock.h"
 #include "platform/ObservedDefaults.h"
 #include "platform/OncePerTurn.h"
@@ -107,8 +108,11 @@ public:
   /// Opens the panel (never closes it).
   void openPanel();
 
-  /// Quits the application: the engine stops and every child process is killed.
+  /// Quits the application: `onQuitting` runs first, then the engine stops and every child
+  /// process is killed.
   void quit();
+  /// Called first as the application starts to quit (the single-instance name is given up here).
+  std::function<void()> onQuitting;
   /// Kills every child process from any thread, also once the application is gone: how a stuck
   /// main loop still ends its children.
   std::function<void()> childStopper() const { return m_live.stopper(); }
@@ -146,8 +150,8 @@ public:
   static constexpr std::chrono::milliseconds kPanelOpensAtTheLatest{1000};
 
   /// The note the panel shows when no tray is available: how to open the panel again, by the
-  /// shortcut while one is held, else by starting torvik again.
-  static QString noTrayNote(bool shortcutWorks);
+  /// shortcut held (named), else by starting torvik again.
+  static QString noTrayNote(const std::optional<PanelShortcut>& held);
 
   /// Called once torvik has shown itself, with the line that says where: in the tray, or in its
   /// panel where the desktop has no tray. Whoever started torvik (a terminal) learns that it is up.

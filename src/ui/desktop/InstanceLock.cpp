@@ -5,11 +5,28 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace torvik {
+namespace {
 
-std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& dataDir) {
+/// How often a start looks at a held lock again: the kernel tells no one when a lock is let go,
+/// and a blocking lock cannot be given a deadline.
+constexpr std::chrono::milliseconds kLookAgain{50};
+
+bool lockNow(int fd) {
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+} // namespace
+
+std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& dataDir,
+                                                  std::chrono::milliseconds wait) {
   if (!FileIO::ensureDirectory(dataDir)) {
     return std::nullopt;
   }
@@ -18,12 +35,12 @@ std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& d
   if (!fd.valid()) {
     return std::nullopt;
   }
-  int result;
-  do {
-    result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!lockNow(fd.get())) {
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(kLookAgain);
   }
   return InstanceLock(std::move(fd));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/UniqueFd.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -14,9 +15,14 @@ namespace torvik {
 /// of one user).
 class InstanceLock {
 public:
+  /// How long a start waits for the lock: a torvik that quits gives up its bus name first, then
+  /// stops its children and takes its views down, and lets go of the lock only as it ends.
+  static constexpr std::chrono::seconds kReleaseWait{10};
+
   /// Takes the lock, creating the folder (0700) and the file (0600) when missing; none when
-  /// another process holds it or the file cannot be opened.
-  static std::optional<InstanceLock> acquire(const std::filesystem::path& dataDir);
+  /// another process still holds it after `wait`, or the file cannot be opened.
+  static std::optional<InstanceLock> acquire(const std::filesystem::path& dataDir,
+                                             std::chrono::milliseconds wait = std::chrono::milliseconds(0));
 
 private:
   explicit InstanceLock(UniqueFd fd) : m_fd(std::move(fd)) {}

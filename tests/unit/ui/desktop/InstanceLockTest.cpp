@@ -2,8 +2,11 @@
 
 #include "support/TempHome.h"
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace torvik::instance_lock_test {
 namespace {
@@ -23,6 +26,29 @@ TEST(InstanceLock, OneHolderPerDataFolderUntilItLetsGo) {
     EXPECT_TRUE(InstanceLock::acquire(other.paths().dataDir())) << "another folder is free";
   }
   EXPECT_TRUE(InstanceLock::acquire(dataDir)) << "released with its holder";
+}
+
+TEST(InstanceLock, AStartWaitsForAHolderOnItsWayOutButNotForOneThatStays) {
+  using namespace std::chrono_literals;
+  test::TempHome home;
+  const auto dataDir = home.paths().dataDir();
+  auto holder = InstanceLock::acquire(dataDir);
+  ASSERT_TRUE(holder);
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_FALSE(InstanceLock::acquire(dataDir, 200ms)) << "a holder that stays keeps it";
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, 200ms) << "it gave up before the wait ended";
+
+  // The holder ends once the next start has begun to wait for it (the start's first try fails
+  // while the holder is there; the release lands during its wait either way).
+  std::promise<void> began;
+  auto waiting = began.get_future();
+  auto next = std::async(std::launch::async, [&] {
+    began.set_value();
+    return InstanceLock::acquire(dataDir, 60s);
+  });
+  waiting.wait();
+  holder.reset();
+  EXPECT_TRUE(next.get()) << "the lock let go during the wait";
 }
 
 TEST(InstanceLock, ALinkInPlaceOfTheLockFileIsRefused) {
