@@ -8,7 +8,9 @@
 //
 // Three compositions: the engine with its live operations and the real status writer, in this
 // process; and the torvik executable itself, watched from outside, on the offscreen platform and
-// on an X desktop with a tray host, a session bus and Mesa's software OpenGL.
+// on an X desktop with a tray host, a session bus and Mesa's software OpenGL. On the desktop also
+// with the servers users write themselves: a small SDK script, each start far cheaper than the
+// reference server's, so what torvik adds to the servers' own time weighs more.
 
 #include "ApplicationKit.h"
 #include "LiveEngineKit.h"
@@ -127,10 +129,11 @@ BENCHMARK(BM_FirstPictureOfTheEngine)->Unit(benchmark::kMillisecond)->UseManualT
 
 #ifdef TORVIK_APP_PATH
 // The torvik executable from its start until its status.json counts all fine, in the environment
-// the variables make; nothing when the picture did not come.
-std::optional<double> applicationFirstPicture(const std::map<std::string, std::string>& variables = {}) {
+// the variables make, with the servers `config` declares; nothing when the picture did not come.
+std::optional<double> applicationFirstPicture(const std::string& config,
+                                              const std::map<std::string, std::string>& variables) {
   test::TempHome home;
-  home.write(".cursor/mcp.json", bench::everythingServers(kServers));
+  home.write(".cursor/mcp.json", config);
   const auto start = Clock::now();
   bench::Application application(TORVIK_APP_PATH, home, variables);
   if (!application.started()) {
@@ -142,14 +145,16 @@ std::optional<double> applicationFirstPicture(const std::map<std::string, std::s
   return came ? std::optional(picture) : std::nullopt;
 }
 
-// Each iteration's floor and picture, and the counters made of them.
+// Each iteration's floor and picture, and the counters made of them: the servers `words` start.
 void runAgainstTheFloor(benchmark::State& state,
-                        const std::function<std::map<std::string, std::string>()>& environment) {
+                        const std::function<std::map<std::string, std::string>()>& environment,
+                        const bench::ServerWords& words = bench::everythingWords()) {
+  const std::string config = bench::serversStartedBy(words, kServers, "server-");
   std::vector<double> floors;
   std::vector<double> pictures;
   for (auto _ : state) {
-    const auto floor = bench::handStarted(kServers, kAtOnce);
-    const auto picture = applicationFirstPicture(environment());
+    const auto floor = bench::handStarted(kServers, kAtOnce, bench::HandUntil::toolList, words);
+    const auto picture = applicationFirstPicture(config, environment());
     if (!floor || !picture) {
       state.SkipWithError(!floor ? "a server started by hand failed" : "the picture did not come");
       return;
@@ -172,7 +177,7 @@ BENCHMARK(BM_FirstPictureOfTheApplication)->Unit(benchmark::kMillisecond)->UseMa
 // On an X desktop as a first start meets it: a tray icon, the panel opening by itself for the
 // welcome while the servers are checked, drawn through Mesa's software OpenGL. The display and
 // the tray stay for every iteration; each run gets a session bus of its own, as a login does.
-void BM_FirstPictureOnAnXDesktop(benchmark::State& state) {
+void firstPictureOnAnXDesktop(benchmark::State& state, const bench::ServerWords& words) {
   test::TempHome runtime;
   bench::XDesktop desktop(runtime.path() / "runtime");
   if (!desktop.ready()) {
@@ -180,13 +185,30 @@ void BM_FirstPictureOnAnXDesktop(benchmark::State& state) {
     return;
   }
   std::optional<bench::SessionBus> bus;
-  runAgainstTheFloor(state, [&] {
-    bus.reset();
-    bus.emplace();
-    return desktop.variables(bus->address());
-  });
+  runAgainstTheFloor(
+      state,
+      [&] {
+        bus.reset();
+        bus.emplace();
+        return desktop.variables(bus->address());
+      },
+      words);
+}
+
+void BM_FirstPictureOnAnXDesktop(benchmark::State& state) {
+  firstPictureOnAnXDesktop(state, bench::everythingWords());
 }
 BENCHMARK(BM_FirstPictureOnAnXDesktop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+// The same with small SDK servers that node starts by its full path, one variable each, as users
+// declare their own.
+void BM_FirstPictureOfSmallServersOnAnXDesktop(benchmark::State& state) {
+  firstPictureOnAnXDesktop(state, bench::smallServerWords());
+}
+BENCHMARK(BM_FirstPictureOfSmallServersOnAnXDesktop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
 
 // The application's own start-up, apart from its servers': from the torvik executable's start
 // until the first server it checks has started, and until status.json counts that one server

@@ -1,15 +1,17 @@
 #pragma once
 
-// The reference stdio server of the engine's benchmarks and what they do with it by hand: where it
-// is installed, a home that declares it many times, and starting it outside torvik.
+// The stdio servers of the engine's benchmarks and what they do with them by hand: where they are,
+// a home that declares one many times, and starting them outside torvik.
 
 #include "platform/ScopeGuard.h"
 #include "probe/MCPJSONRPC.h"
+#include "process/CommandSearch.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -34,25 +36,46 @@ inline std::string everythingScript() {
       .string();
 }
 
-/// Cursor's config text declaring `count` reference servers. Distinct environments make distinct
-/// launch setups, so each entry is its own probe.
-inline std::string everythingServers(int count) {
+/// The words that start a stdio server: the command, then its arguments.
+using ServerWords = std::vector<std::string>;
+
+/// The reference server, started as its package's instructions say.
+inline ServerWords everythingWords() {
+  return {"node", everythingScript(), "stdio"};
+}
+
+/// A small server written with the SDK (benchmarks/SmallSdkServer.cjs), started as users write
+/// it: node by its full path, so no search path is walked.
+inline ServerWords smallServerWords() {
+  const char* path = std::getenv("PATH");
+  const auto node = CommandSearch::firstExecutable("node", CommandSearch::splitSearchPath(path ? path : ""),
+                                                   CommandSearch::isExecutableFile);
+  return {node.value_or("node"),
+          (std::filesystem::path(TORVIK_SOURCE_DIR) / "benchmarks/SmallSdkServer.cjs").string()};
+}
+
+/// Cursor's config text declaring `count` servers started by `words`, named `<prefix><number>`.
+/// Distinct environments make distinct launch setups, so each entry is its own probe.
+inline std::string serversStartedBy(const ServerWords& words, int count, const std::string& prefix) {
   nlohmann::json servers = nlohmann::json::object();
+  const ServerWords args(words.begin() + 1, words.end());
   for (int i = 0; i < count; ++i) {
-    servers["everything-" + std::to_string(i)] = {{"command", "node"},
-                                                  {"args", {everythingScript(), "stdio"}},
-                                                  {"env", {{"TORVIK_BENCH_INSTANCE", std::to_string(i)}}}};
+    servers[prefix + std::to_string(i)] = {
+        {"command", words.front()}, {"args", args}, {"env", {{"TORVIK_BENCH_INSTANCE", std::to_string(i)}}}};
   }
   return nlohmann::json{{"mcpServers", servers}}.dump();
 }
 
-/// One reference server started by hand, taken through initialize and tools/list, and killed at
-/// its last answer: what a probe must do at the least.
+/// Cursor's config text declaring `count` reference servers.
+inline std::string everythingServers(int count) {
+  return serversStartedBy(everythingWords(), count, "everything-");
+}
+
+/// One server started by hand, taken through initialize and tools/list, and killed at its last
+/// answer: what a probe must do at the least.
 class HandProbe {
 public:
-  HandProbe() {
-    const std::string node = "node";
-    const std::string script = everythingScript();
+  explicit HandProbe(const ServerWords& words = everythingWords()) {
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
@@ -63,9 +86,12 @@ public:
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(node.c_str()), const_cast<char*>(script.c_str()),
-                    const_cast<char*>("stdio"), nullptr};
-    if (posix_spawnp(&m_pid, node.c_str(), &actions, nullptr, argv, environ) != 0) {
+    std::vector<char*> argv;
+    for (const auto& word : words) {
+      argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    if (posix_spawnp(&m_pid, words.front().c_str(), &actions, nullptr, argv.data(), environ) != 0) {
       m_pid = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -146,10 +172,13 @@ private:
 /// How far each server started by hand is taken.
 enum class HandUntil { firstAnswer, toolList };
 
-/// Seconds from the first start until `count` reference servers have each answered initialize (and
-/// tools/list, when asked), started by hand `width` at a time (the next one as soon as one has
-/// answered); nothing when a server failed.
-inline std::optional<double> handStarted(int count, int width, HandUntil until = HandUntil::toolList) {
+/// Seconds from the first start until `count` servers (reference servers unless `words` say
+/// otherwise) have each answered initialize (and tools/list, when asked), started by hand `width`
+/// at a time (the next one as soon as one has answered); nothing when a server failed.
+inline std::optional<double> handStarted(int count,
+                                         int width,
+                                         HandUntil until = HandUntil::toolList,
+                                         const ServerWords& words = everythingWords()) {
   const auto start = std::chrono::steady_clock::now();
   const auto finished = [until](const std::unique_ptr<HandProbe>& server) {
     return until == HandUntil::toolList ? server->answeredAll() : server->answeredInitialize();
@@ -165,7 +194,7 @@ inline std::optional<double> handStarted(int count, int width, HandUntil until =
   int done = 0;
   while (done < count) {
     while (static_cast<int>(running.size()) < width && started < count) {
-      running.push_back(std::make_unique<HandProbe>());
+      running.push_back(std::make_unique<HandProbe>(words));
       ++started;
     }
     std::vector<pollfd> watched;

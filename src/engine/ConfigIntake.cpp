@@ -135,8 +135,10 @@ std::vector<ServerSnapshot> merged(const std::vector<ServerConfig>& configs,
       ServerSnapshot off;
       off.config = config;
       off.state = HealthState::off;
+      // What it had and when it was last checked stay known while it is off.
       if (before != nullptr) {
         off.tools = before->tools;
+        off.lastChecked = before->lastChecked;
       }
       off.awaitingFileOK = awaiting;
       result.push_back(std::move(off));

@@ -58,7 +58,7 @@ std::map<std::string, std::string> upgradedFingerprints(const std::map<std::stri
 
 /// The new snapshot list, in the order of `configs` (the first config of an id wins). An entry
 /// keeps its previous snapshot while its launch setup, turned-off flag and held state stay the
-/// same; a turned-off entry is `off` with the previous tools; anything else starts again as
+/// same; a turned-off entry is `off` with the previous tools and last check; anything else starts again as
 /// `unknown`, or `paused` when held or paused by name. Without an allowed set nothing is held.
 std::vector<ServerSnapshot> merged(const std::vector<ServerConfig>& configs,
                                    const std::vector<ServerSnapshot>& previous,

@@ -13,6 +13,7 @@ WorkerPool::WorkerPool(std::size_t threads, std::string name)
 WorkerPool::~WorkerPool() {
   {
     std::lock_guard lock(m_mutex);
+    m_stopping = true;
     m_jobs.clear();
     for (auto& thread : m_threads) {
       thread.request_stop();
@@ -25,6 +26,11 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::submit(std::function<void()> job) {
   {
     std::lock_guard lock(m_mutex);
+    if (m_stopping) {
+      // A job still running queues its follow-up while the pool shuts down: dropped like the
+      // queued ones, and no thread is started beside the ones being joined.
+      return;
+    }
     m_jobs.push_back(std::move(job));
     // Start a thread only when no idle one can take the job: a pool never used holds no threads.
     if (m_idle < m_jobs.size() && m_threads.size() < m_size) {

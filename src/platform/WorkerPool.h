@@ -14,7 +14,8 @@
 namespace torvik {
 
 /// A fixed set of worker threads behind one queue. Threads start when the first job arrives, so
-/// a pool that is never used costs nothing; the destructor drops queued jobs and joins.
+/// a pool that is never used costs nothing; the destructor drops queued jobs and joins. Jobs may
+/// submit jobs; what they submit once the destructor has begun is dropped.
 class WorkerPool final : public Executor {
 public:
   /// `name` is the threads' name (at most 15 characters are kept).
@@ -34,6 +35,7 @@ private:
   std::condition_variable_any m_wake;
   std::deque<std::function<void()>> m_jobs;
   std::size_t m_idle = 0;
+  bool m_stopping = false;
   std::vector<std::jthread> m_threads;
 };
 

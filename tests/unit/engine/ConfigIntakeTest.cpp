@@ -92,7 +92,7 @@ TEST(ConfigIntake, MergeCarriesResultsOverOnlyWhileTheSetupStaysTheSame) {
   }
 }
 
-TEST(ConfigIntake, TurnedOffEntriesKeepTheirToolsAndStartAgainWhenTurnedOn) {
+TEST(ConfigIntake, TurnedOffEntriesKeepTheirToolsAndLastCheckAndStartAgainWhenTurnedOn) {
   ServerSnapshot checked;
   checked.config = entry("srv");
   checked.state = HealthState::broken;
@@ -107,12 +107,15 @@ TEST(ConfigIntake, TurnedOffEntriesKeepTheirToolsAndStartAgainWhenTurnedOn) {
   EXPECT_EQ(turnedOff[0].state, HealthState::off);
   EXPECT_EQ(turnedOff[0].tools, checked.tools);
   EXPECT_EQ(turnedOff[0].failureReason, std::nullopt);
-  EXPECT_EQ(turnedOff[0].lastChecked, std::nullopt);
+  EXPECT_EQ(turnedOff[0].lastChecked, kNow);
   EXPECT_EQ(turnedOff[0].consecutiveFailures, 0);
+  // Still off on the next pass, it still says when it was last checked.
+  EXPECT_EQ(ConfigIntake::merged({off}, turnedOff, {}, std::nullopt)[0].lastChecked, kNow);
 
   const auto turnedOn = ConfigIntake::merged({checked.config}, turnedOff, {}, std::nullopt);
   EXPECT_EQ(turnedOn[0].state, HealthState::unknown);
   EXPECT_TRUE(turnedOn[0].tools.empty());
+  EXPECT_EQ(turnedOn[0].lastChecked, std::nullopt);
 }
 
 TEST(ConfigIntake, NewEntriesStartUnknownOrPausedAndTheFirstOfAnIdWins) {

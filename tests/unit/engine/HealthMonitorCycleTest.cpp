@@ -42,18 +42,27 @@ TEST(HealthMonitorCycle, NeverMoreThanSixProbesAreInFlight) {
   }
 }
 
-TEST(HealthMonitorCycle, TheSeventhProbeStartsWhenTheFirstEnds) {
+TEST(HealthMonitorCycle, TheSeventhProbeStartsAsSoonAsTheFirstEndsAndNoneOnceStopped) {
   EngineKit kit;
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 8; ++i) {
     kit.discovered.push_back(entry("s" + std::to_string(i)));
   }
   kit.make();
   startCheckOfAll(kit);
   kit.executor.runOne(); // s0 answers
   EXPECT_EQ(kit.probes.size(), 1u);
-  EXPECT_EQ(kit.executor.queued(), 5u) << "nothing starts before the result is back on the loop";
+  EXPECT_EQ(kit.executor.queued(), 6u) << "started before the result is back on the loop: a busy loop "
+                                          "does not hold the check up";
+  EXPECT_EQ(kit.snapshot("s0")->state, HealthState::unknown);
   kit.loop.runPending();
+  EXPECT_EQ(kit.snapshot("s0")->state, HealthState::healthy);
   EXPECT_EQ(kit.executor.queued(), 6u);
+
+  kit.engine->stop();
+  kit.executor.runOne(); // s1 ends after the stop
+  EXPECT_EQ(kit.executor.queued(), 5u) << "the eighth never starts once the check is cancelled";
+  kit.settle();
+  EXPECT_EQ(kit.probes.size(), 7u);
 }
 
 TEST(HealthMonitorCycle, EqualSetupsAreProbedOnceForEveryAgent) {

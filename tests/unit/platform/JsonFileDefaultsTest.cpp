@@ -4,7 +4,18 @@
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
+
+namespace torvik {
+
+// The parameter as it shows in the tests' names and messages: GoogleTest prints a scoped enum
+// without a printer as its bytes.
+void PrintTo(JsonFileDefaults::Writes writes, std::ostream* out) {
+  *out << (writes == JsonFileDefaults::Writes::atOnce ? "AtOnce" : "InBackground");
+}
+
+} // namespace torvik
 
 namespace torvik::json_file_defaults_test {
 namespace {
@@ -160,9 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Writes,
                          JsonFileDefaultsTest,
                          ::testing::Values(JsonFileDefaults::Writes::atOnce,
                                            JsonFileDefaults::Writes::inBackground),
-                         [](const auto& param) {
-                           return param.param == JsonFileDefaults::Writes::atOnce ? "AtOnce" : "InBackground";
-                         });
+                         [](const auto& param) { return ::testing::PrintToString(param.param); });
 
 } // namespace
 } // namespace torvik::json_file_defaults_test

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -120,6 +121,36 @@ TEST(WorkerPool, RunsEveryJobOnAnotherThread) {
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return done == 8; }));
   }
   EXPECT_TRUE(ranElsewhere);
+}
+
+TEST(WorkerPool, AJobQueuedByARunningJobWhileThePoolShutsDownNeverRuns) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false;
+  bool released = false;
+  std::atomic<bool> lateJobRan{false};
+  {
+    WorkerPool pool(1, "test-pool");
+    // The running job queues a follow-up once the destructor has begun: it is let go when the
+    // destructor drops the queued job that holds `token`.
+    pool.submit([&] {
+      std::unique_lock lock(mutex);
+      started = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return released; });
+      lock.unlock();
+      pool.submit([&] { lateJobRan = true; });
+    });
+    std::shared_ptr<void> token(nullptr, [&](void*) {
+      std::lock_guard lock(mutex);
+      released = true;
+      changed.notify_all();
+    });
+    pool.submit([token = std::move(token)] {});
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return started; }));
+  }
+  EXPECT_FALSE(lateJobRan);
 }
 
 } // namespace
