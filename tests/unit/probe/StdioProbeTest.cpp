@@ -19,14 +19,21 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Deadlines that run out only when the test says so.
+// Deadlines that run out only when the test says so. It counts how often it was asked, each count
+// taken after the time it gave, so a count the test sees belongs to a time read before its next step.
 class SteppedClock final : public MonotonicClock {
 public:
-  Duration now() const override { return Duration(m_now.load()); }
+  Duration now() const override {
+    const Duration time(m_now.load());
+    ++m_asked;
+    return time;
+  }
   void step(Duration by) { m_now += by.count(); }
+  std::size_t asked() const { return m_asked.load(); }
 
 private:
   std::atomic<Duration::rep> m_now{0};
+  mutable std::atomic<std::size_t> m_asked{0};
 };
 
 // The lines of a file that fixtures append to; none when it does not exist yet.
@@ -62,6 +69,19 @@ struct ProbeKit : test::BasicRunnerKit<test::ProbeTestServices> {
       // Generous: a flood's teardown under a sanitizer on a busy machine takes its time.
       if (!test::waitUntil([&] { return linesIn(said) >= attempt; }, test::kPatience * 6)) {
         ADD_FAILURE() << "the fixture never said its line in attempt " << attempt;
+        break;
+      }
+      // The probe asks the time only before it waits for a message, so once it has asked after the
+      // line, what the fixture wrote before the line is read before the moved time is seen: a
+      // probe that a sanitizer slows must not find its time run out with the answer unread.
+      const std::size_t before = clock.asked();
+      const bool asked = test::waitUntil(
+          [&] {
+            return clock.asked() > before || probing.wait_for(0s) == std::future_status::ready;
+          },
+          test::kPatience * 6);
+      if (!asked) {
+        ADD_FAILURE() << "the probe never asked the time after the fixture's line in attempt " << attempt;
         break;
       }
       clock.step(timeout);
