@@ -182,9 +182,9 @@ SwitchSheet::Command sheetCommand(Command command) {
 
 } // namespace
 
-CardAskRowView askRow(const AgentAsk& ask, bool namesServer, Date now) {
-  return {ask.id, CardText::agentLabel(ask.agent), AskText::title(ask, namesServer),
-          "\u201C" + ask.reason + "\u201D", AskText::when(ask, now)};
+CardAskRowView askRow(const PanelState& state, const AgentAsk& ask, bool namesServer, Date now) {
+  return {ask.id, CardText::agentLabel(ask.agent), AskText::title(ask, namesServer), state.askReason(ask),
+          AskText::when(ask, now)};
 }
 
 std::vector<AgentAsk> answerableAsks(const PanelState& state, const std::string& server, Date now) {
@@ -226,7 +226,7 @@ view(const PanelState& state, const ServerGroup& group, const CardFolds& folds, 
   card.quietNote = quietNote(group, context.now, context.home);
   card.httpWarning = CardText::plainHTTPWarning(group);
   for (const auto& ask : answerableAsks(state, group.name, context.now)) {
-    card.asks.push_back(askRow(ask, false, context.now));
+    card.asks.push_back(askRow(state, ask, false, context.now));
   }
   if (state.switchesEnabled()) {
     card.askRefusal = state.askRefusal();

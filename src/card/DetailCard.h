@@ -28,7 +28,7 @@ CardView
 view(const PanelState& state, const ServerGroup& group, const CardFolds& folds, const Context& context);
 
 /// One waiting ask; the card leaves the server unnamed, the ask window names it.
-CardAskRowView askRow(const AgentAsk& ask, bool namesServer, Date now);
+CardAskRowView askRow(const PanelState& state, const AgentAsk& ask, bool namesServer, Date now);
 
 /// The asks of the server that can still be answered, in the ask center's order; none while
 /// switches are off or there is no ask center.

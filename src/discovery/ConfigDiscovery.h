@@ -63,8 +63,10 @@ std::optional<ServerConfig> parseEntry(const std::string& name,
 /// The values of an "env" or "headers" map as texts; anything but a map gives an empty map.
 TextMap stringifyEnv(const nlohmann::json& value);
 
-/// The agent label of a scanned file: "Code" for a Claude Code project file, "<agent> · <derived>"
-/// inside a catalogue agent's folder, else the scanner's derived label.
+/// The agent label of a scanned file: "Code" for a Claude Code project file; inside a catalogue
+/// agent's folder "<agent> · " and the file's name without its extension where it lies in that
+/// folder itself, the derived label (its folder's name) where it lies further down; else the
+/// scanner's derived label.
 std::string label(const std::string& scannedPath,
                   const std::string& derived,
                   const std::vector<KnownAgent>& registry,

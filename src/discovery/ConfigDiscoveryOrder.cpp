@@ -29,6 +29,19 @@ int compareNames(const std::string& a, const std::string& b) {
   return Unicode::localizedCaseInsensitiveCompare(a, b);
 }
 
+// What tells a scanned file apart from the agent's own: a file right in the agent's folder by its
+// name (the folder's name would only repeat the agent's), one further down by its folder's name.
+std::string detailIn(const std::string& inAgentFolder, const std::string& derived) {
+  if (inAgentFolder.find('/') != std::string::npos) {
+    return derived;
+  }
+  std::string stem = std::filesystem::path(inAgentFolder).stem().string();
+  if (!stem.empty() && stem.front() == '.') {
+    stem.erase(0, 1);
+  }
+  return stem.empty() ? derived : stem;
+}
+
 std::string trimmedSlashes(std::string text) {
   while (text.size() > 1 && text.back() == '/') {
     text.pop_back();
@@ -89,7 +102,7 @@ labelIn(const std::string& scannedPath, const std::string& derived, const std::v
     const std::string& folder = agent.folder;
     if (scannedPath.size() > folder.size() && scannedPath.compare(0, folder.size(), folder) == 0 &&
         scannedPath[folder.size()] == '/') {
-      return agent.label + " \u00b7 " + derived;
+      return agent.label + " \u00b7 " + detailIn(scannedPath.substr(folder.size() + 1), derived);
     }
   }
   return derived;

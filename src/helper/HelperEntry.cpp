@@ -4,8 +4,10 @@
 #include "helper/FilterProxy.h"
 #include "helper/LockedHandle.h"
 #include "helper/StatusFileLoad.h"
+#include "platform/CommandLineOptions.h"
 #include "platform/UUID.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
@@ -48,16 +50,32 @@ std::string clientVersion() {
   return version.empty() ? std::string("0") : std::string(version);
 }
 
-Mode chooseMode(const std::vector<std::string>& arguments) {
+Expected<Mode, std::string> chooseMode(const std::vector<std::string>& arguments) {
   if (!arguments.empty() && arguments.front() == "filter") {
     return Mode::filter;
   }
-  for (const auto& argument : arguments) {
-    if (argument == "--help" || argument == "-h") {
+  static constexpr CommandLineOptions::Option kOptions[] = {
+      {"--help", false, true}, {"-h", false, true}, {"--version", false, true}};
+  const auto given = CommandLineOptions::read(arguments, kOptions);
+  if (!given) {
+    // The help answers wherever it stands, even after an argument that means nothing here.
+    const bool help = std::any_of(arguments.begin(), arguments.end(),
+                                  [](const std::string& a) { return a == "--help" || a == "-h"; });
+    if (help) {
       return Mode::help;
     }
+    return Unexpected(given.error());
   }
-  return Mode::server;
+  if (given->empty()) {
+    return Mode::server;
+  }
+  return given->front().name == "--version" ? Mode::version : Mode::help;
+}
+
+std::string usage() {
+  return "usage: torvik-mcp\n"
+         "       torvik-mcp filter --hide-file <path> -- <command> [arguments]\n"
+         "       torvik-mcp --help | --version\n";
 }
 
 std::filesystem::path statusFileLocation(const std::map<std::string, std::string>& environment,
@@ -88,7 +106,9 @@ std::string helpText(const std::filesystem::path& statusFile) {
          "Tools: torvik_status, torvik_problems, torvik_server, torvik_switches (read only), and\n"
          "torvik_ask (asks the user in torvik; changes nothing on its own).\n"
          "Reads: " +
-         statusFile.string() + "\n" + kFilterHelp;
+         statusFile.string() + "\n" + kFilterHelp +
+         "\n"
+         "Options: -h or --help prints this help, --version the version.\n";
 }
 
 std::string randomUUID() {
@@ -147,14 +167,22 @@ int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     arguments.emplace_back(argv[i]);
   }
-  const Mode mode = chooseMode(arguments);
-  if (mode == Mode::filter) {
+  const auto mode = chooseMode(arguments);
+  if (!mode) {
+    writeAll(STDERR_FILENO, "torvik-mcp: " + mode.error() + "\n" + usage());
+    return CommandLineOptions::kUsageStatus;
+  }
+  if (*mode == Mode::filter) {
     FilterProxy::run(arguments);
+  }
+  if (*mode == Mode::version) {
+    writeAll(STDOUT_FILENO, CommandLineOptions::versionLine("torvik-mcp", clientVersion()));
+    return 0;
   }
   const auto environment = environmentSnapshot();
   const Paths paths = Paths::fromEnvironment();
   const auto statusFile = statusFileLocation(environment, paths);
-  if (mode == Mode::help) {
+  if (*mode == Mode::help) {
     writeAll(STDOUT_FILENO, helpText(statusFile));
     return 0;
   }

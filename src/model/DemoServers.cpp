@@ -26,7 +26,7 @@ constexpr const char* kCursor = "~/.cursor/mcp.json";
 constexpr const char* kGrok = "~/.grok/config.toml";
 constexpr const char* kGoose = "~/.config/goose/config.yaml";
 constexpr const char* kHermes = "~/.hermes/config.yaml";
-constexpr const char* kClaudeDesktop = "~/Library/Application Support/Claude/claude_desktop_config.json";
+constexpr const char* kClaudeDesktop = "~/.config/Claude/claude_desktop_config.json";
 constexpr const char* kCodex = "~/.codex/config.toml";
 
 Declaration npx(const char* agent, const char* path, std::vector<std::string> packageAndArgs) {

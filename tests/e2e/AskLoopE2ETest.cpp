@@ -10,6 +10,7 @@
 #include "exchange/AskAnswers.h"
 #include "exchange/AskCenter.h"
 #include "exchange/AskNotifier.h"
+#include "exchange/AskText.h"
 #include "exchange/EngineStatus.h"
 #include "exchange/StatusWriter.h"
 #include "exchange/WidgetSnapshotWriter.h"
@@ -70,7 +71,19 @@ struct App {
     engine = std::make_unique<HealthMonitor>(std::move(engineServices), liveOperations(live));
     engine->switchOperations() = SwitchOperations::live();
     center = std::make_unique<AskCenter>(loop, home.paths().asksDir(), home.paths().asksAnsweredFile());
-    notifier = std::make_unique<AskNotifier>(loop, notifications);
+    notifier = std::make_unique<AskNotifier>(
+        loop, notifications, [this](const std::string& server) -> std::optional<std::vector<std::string>> {
+          auto known = AskText::knownSecrets(engine->servers(), server);
+          if (!known && engine->hasCompletedFirstPass()) {
+            return std::vector<std::string>{};
+          }
+          return known;
+        });
+    engine->changed().connect([this](MonitorField field) {
+      if (field == MonitorField::servers || field == MonitorField::hasCompletedFirstPass) {
+        notifier->entriesRead();
+      }
+    });
     engine->operations().askRecords = [this] { return center->records(); };
     center->onChange = [this] { engine->statusDidChange(); };
     center->onNew = [this](const std::vector<AgentAsk>& asks) { notifier->post(asks); };
@@ -135,8 +148,12 @@ std::string everything() {
 
 TEST(AskLoopE2E, AnAgentAsksTheUserSaysYesAndTorvikMcpReportsTheSwitch) {
   App app;
+  // A value of the entry that no shape gives away, which the agent quotes in its reason.
+  const std::string token = "maple-harbor-63";
   const nlohmann::json claude = {
-      {"mcpServers", {{"everything", {{"command", "node"}, {"args", {everything(), "stdio"}}}}}}};
+      {"mcpServers",
+       {{"everything",
+         {{"command", "node"}, {"args", {everything(), "stdio"}}, {"env", {{"EVERYTHING_TOKEN", token}}}}}}}};
   app.home.write(".claude.json", claude.dump(2));
   // Claude Code's settings, where its tool deny rules go.
   app.home.write(".claude/settings.json", "{\n  \"permissions\": {\n    \"deny\": []\n  }\n}\n");
@@ -171,7 +188,7 @@ TEST(AskLoopE2E, AnAgentAsksTheUserSaysYesAndTorvikMcpReportsTheSwitch) {
         {{"server", "everything"},
          {"action", "hide_tool"},
          {"tool", "echo"},
-         {"reason", "never used in 30 days"}}}},
+         {"reason", "never used in 30 days, and it printed " + token + " twice"}}}},
   }));
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_THAT(seen[0], HasSubstr("2 servers"));
@@ -184,8 +201,16 @@ TEST(AskLoopE2E, AnAgentAsksTheUserSaysYesAndTorvikMcpReportsTheSwitch) {
       << "the folder watch noticed the ask";
   ASSERT_EQ(app.notifications.posted.size(), 1u);
   EXPECT_THAT(app.notifications.posted[0].body, HasSubstr("asks to hide echo in everything"));
+  EXPECT_THAT(app.notifications.posted[0].body, HasSubstr("it printed \u2022\u2022\u2022\u2022 twice"));
   const AgentAsk ask = app.center->waiting().front();
   EXPECT_EQ(ask.tool, "echo");
+  // The card and the ask window show the reason masked the same way.
+  const std::string shown =
+      AskText::quotedReason(ask, AskText::knownSecrets(app.engine->servers(), ask.server).value());
+  EXPECT_THAT(shown, HasSubstr("it printed \u2022\u2022\u2022\u2022 twice"));
+  for (const auto& posted : app.notifications.posted) {
+    EXPECT_EQ(posted.body.find(token), std::string::npos) << posted.body;
+  }
 
   // The ask is published in the status file, where torvik_switches reads it.
   ASSERT_TRUE(app.runUntil([&] {
@@ -285,7 +310,7 @@ TEST(AskLoopE2E, AYesIsDoneOrWaitsAndOnlyANoReadsAsNo) {
   EXPECT_TRUE(plan.changes.empty());
   EXPECT_EQ(plan.problems,
             std::vector<std::string>{"Claude Code: torvik can't change its file safely, so it is "
-                                     "left alone. It found a value that is not an object."});
+                                     "left alone. It found a top level that is not an object."});
   answers.no(declined);
   EXPECT_EQ(app.home.read(".claude/settings.json"), "[]\n");
   EXPECT_EQ(app.home.read(".claude.json"), claude.dump(2));

@@ -12,6 +12,17 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <ostream>
+
+namespace torvik {
+
+// The parameter as it shows in the tests' names and messages: its key, not the bytes of the
+// record (which GoogleTest prints for a type without a printer, heap addresses and all).
+void PrintTo(const AgentHost& host, std::ostream* out) {
+  *out << host.id;
+}
+
+} // namespace torvik
 
 namespace torvik::connect_paste_e2e_test {
 namespace {

@@ -364,6 +364,45 @@ TEST(HealthMonitorE2E, AVariableThatIsNotSetIsNamedAndOneThatIsSetNeverShowsItsV
   EXPECT_THAT(PanelText::compactSummary(engine.groups(), false), HasSubstr("4 not checked"));
 }
 
+// Every text that a server's check leads to being written or copied: the status files, the card,
+// the copies and the error report, and what torvik-mcp tells an agent, read from those files by
+// the official client.
+std::vector<std::pair<std::string, std::string>> everythingWrittenAbout(LiveEngine& rig,
+                                                                        const std::string& name) {
+  HealthMonitor& engine = *rig.engine;
+  const ServerGroup& group = rig.group(name);
+  const EngineStatus::Sources sources = EngineStatus::sourcesOf(engine, rig.defaults.get(), 1, "1.0");
+  const TorvikStatus status = EngineStatus::snapshot(engine, sources, std::chrono::system_clock::now());
+  EXPECT_EQ(StatusWriter::write(status, rig.home.paths().dataDir()), std::nullopt);
+  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+  const auto entry = std::find_if(status.servers.begin(), status.servers.end(),
+                                  [&name](const TorvikStatus::Server& s) { return s.name == name; });
+  if (entry == status.servers.end()) {
+    ADD_FAILURE() << "no " << name << " in the status";
+    return {};
+  }
+  std::string card = CardText::whyTitle(group);
+  for (const auto& line : CardText::whyLines(group)) {
+    card += "\n" + line;
+  }
+  const std::string answers =
+      e2e::runClient("tool-calls.mjs",
+                     {e2e::torvikMcp().string(),
+                      nlohmann::json::array({{{"name", "torvik_server"}, {"arguments", {{"name", name}}}},
+                                             {{"name", "torvik_problems"}}})
+                          .dump()},
+                     e2e::environmentWith({{"HOME", rig.home.path().string()}}));
+  return {
+      {"status.json", readText(rig.home.paths().statusFile())},
+      {"status.md", readText(rig.home.paths().statusMarkdownFile())},
+      {"card", card},
+      {"copied group", group.copyText()},
+      {"agent prompt", ServerReport::askAgentPrompt(*entry, {}, status.generated, *zone)},
+      {"error report", ErrorExport::markdown(status, status.generated, *zone)},
+      {"torvik-mcp", answers},
+  };
+}
+
 TEST(HealthMonitorE2E, WhatTheLaunchLineMasksIsMaskedInEverythingAServerThatEchoesItCausesToBeWritten) {
   LiveEngine rig(ProbeServer::kStdioTimeout);
   // Values that no shape gives away in free text: the launch line hides the arguments by their
@@ -389,41 +428,47 @@ TEST(HealthMonitorE2E, WhatTheLaunchLineMasksIsMaskedInEverythingAServerThatEcho
   const ServerGroup& group = rig.group("echo");
   EXPECT_THAT(group.sources.at(0).target, EndsWith(" --api-key " + D + " --client-secret " + D + " -k " + D));
 
-  // What is written and copied: the status files, the card, the copies and the error report.
-  const EngineStatus::Sources sources = EngineStatus::sourcesOf(engine, rig.defaults.get(), 1, "1.0");
-  const TorvikStatus status = EngineStatus::snapshot(engine, sources, std::chrono::system_clock::now());
-  ASSERT_EQ(StatusWriter::write(status, rig.home.paths().dataDir()), std::nullopt);
-  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
-  const auto entry = std::find_if(status.servers.begin(), status.servers.end(),
-                                  [](const TorvikStatus::Server& s) { return s.name == "echo"; });
-  ASSERT_NE(entry, status.servers.end());
-  std::string card = CardText::whyTitle(group);
-  for (const auto& line : CardText::whyLines(group)) {
-    card += "\n" + line;
-  }
-  // And what torvik-mcp tells an agent, read from those files by the official client.
-  const std::string answers =
-      e2e::runClient("tool-calls.mjs",
-                     {e2e::torvikMcp().string(),
-                      nlohmann::json::array({{{"name", "torvik_server"}, {"arguments", {{"name", "echo"}}}},
-                                             {{"name", "torvik_problems"}}})
-                          .dump()},
-                     e2e::environmentWith({{"HOME", rig.home.path().string()}}));
-  const std::vector<std::pair<std::string, std::string>> texts = {
-      {"status.json", readText(rig.home.paths().statusFile())},
-      {"status.md", readText(rig.home.paths().statusMarkdownFile())},
-      {"card", card},
-      {"copied group", group.copyText()},
-      {"agent prompt", ServerReport::askAgentPrompt(*entry, {}, status.generated, *zone)},
-      {"error report", ErrorExport::markdown(status, status.generated, *zone)},
-      {"torvik-mcp", answers},
-  };
-  for (const auto& [name, text] : texts) {
+  for (const auto& [name, text] : everythingWrittenAbout(rig, "echo")) {
     SCOPED_TRACE(name);
     for (const std::string& value : values) {
       EXPECT_EQ(text.find(value), std::string::npos) << text;
     }
     EXPECT_THAT(text, HasSubstr("refused --api-key " + D)) << "the reason is there, masked";
+  }
+}
+
+// Standard error is kept as its first 512 KiB and a tail. A server that says a long while before
+// it quotes its token puts the token where the two meet: no piece of it may show.
+TEST(HealthMonitorE2E, ATokenWhereALongStandardErrorIsCutIsMaskedWhole) {
+  LiveEngine rig(ProbeServer::kStdioTimeout);
+  const std::string value = "amber-cedar-lantern-harbor-violet-88";
+  // The fixture's filler and its line break, its refusal line, then "token in use: " and the
+  // value: the first 512 KiB end seven characters into the value.
+  const std::size_t before =
+      1 + std::string("Error: refused --stdio\n").size() + std::string("token in use: ").size();
+  const std::size_t filler = 512 * 1024 - 7 - before;
+  const nlohmann::json cursor = {
+      {"mcpServers",
+       {{"long",
+         {{"command", test::fixturePath("servers/echoes-its-arguments.sh").string()},
+          {"args", {"--stdio"}},
+          {"env", {{"SERVICE_TOKEN", value}, {"FILLER_BYTES", std::to_string(filler)}}}}}}},
+  };
+  rig.home.write(".cursor/mcp.json", cursor.dump(2));
+  HealthMonitor& engine = rig.make();
+  engine.start();
+  ASSERT_TRUE(rig.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }));
+
+  const std::string D = "\u2022\u2022\u2022\u2022";
+  EXPECT_EQ(rig.server("long").failureReason,
+            "Non-zero exit (2) \u2014 Error: refused --stdio token in use: " + D);
+  for (const auto& [name, text] : everythingWrittenAbout(rig, "long")) {
+    SCOPED_TRACE(name);
+    EXPECT_THAT(text, HasSubstr("token in use: " + D)) << "the reason is there, masked";
+    // No run of six characters of the value, wherever the text was cut.
+    for (std::size_t at = 0; at + 6 <= value.size(); ++at) {
+      EXPECT_EQ(text.find(value.substr(at, 6)), std::string::npos) << value.substr(at, 6) << " in " << text;
+    }
   }
 }
 

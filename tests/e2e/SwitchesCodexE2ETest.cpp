@@ -309,23 +309,39 @@ TEST(CodexToolLists, TorvikHidesAndShowsTheToolsCodexLeavesOut) {
     std::vector<std::string> hide;
     std::vector<std::string> show;
   };
-  for (const Switch& change : {Switch{"docs", {"echo"}, {"get-env"}}, Switch{"both", {}, {"get-sum"}},
-                               Switch{"none", {}, {"echo"}}}) {
-    const SwitchPlan plan =
-        ToolPlanner::plan(change.server, {codexEntries(home).at(change.server)}, change.hide, change.show,
-                          allTools, {}, settings, SwitchPlanner::readText);
-    ASSERT_TRUE(plan.problems.empty()) << plan.problems.front();
-    ASSERT_EQ(plan.changes.size(), 1u) << change.server;
-    const auto paths = home.paths();
-    EXPECT_FALSE(
-        SwitchWriter::apply(plan, paths.backupsDir(), paths.parkedDir(), std::chrono::system_clock::now())
-            .error);
-  }
+  // Plans and writes the switches; the preview's line on what happens of each.
+  const auto apply = [&](const std::vector<Switch>& changes) {
+    std::map<std::string, std::string> what;
+    for (const Switch& change : changes) {
+      const SwitchPlan plan =
+          ToolPlanner::plan(change.server, {codexEntries(home).at(change.server)}, change.hide, change.show,
+                            allTools, {}, settings, SwitchPlanner::readText);
+      EXPECT_TRUE(plan.problems.empty()) << plan.problems.front();
+      EXPECT_EQ(plan.changes.size(), 1u) << change.server;
+      const auto paths = home.paths();
+      EXPECT_FALSE(
+          SwitchWriter::apply(plan, paths.backupsDir(), paths.parkedDir(), std::chrono::system_clock::now())
+              .error);
+      what[change.server] = plan.changes.empty() ? "" : plan.changes.front().what;
+    }
+    return what;
+  };
+  const std::map<std::string, std::string> what = apply(
+      {Switch{"docs", {"echo"}, {"get-env"}}, Switch{"both", {}, {"get-sum"}}, Switch{"none", {}, {"echo"}}});
+  // get-sum leaves the deny list of "both"; hidden again it will leave the allow list instead.
+  EXPECT_NE(what.at("both").find("Hiding get-sum again takes it off `enabled_tools`"), std::string::npos)
+      << what.at("both");
   shown = codexShownTools(home);
   EXPECT_EQ(shown.at("docs"), (std::set<std::string>{"get-sum", "get-env"}))
       << home.read(".codex/config.toml");
   EXPECT_EQ(shown.at("both"), (std::set<std::string>{"echo", "get-sum"}));
   EXPECT_EQ(shown.at("none"), std::set<std::string>{"echo"});
+  expectTorvikReadsAsCodex(shown);
+
+  // Hidden again through the other list, Codex leaves the tool out as it did at first.
+  apply({Switch{"both", {"get-sum"}, {}}});
+  shown = codexShownTools(home);
+  EXPECT_EQ(shown.at("both"), std::set<std::string>{"echo"}) << home.read(".codex/config.toml");
   expectTorvikReadsAsCodex(shown);
 }
 

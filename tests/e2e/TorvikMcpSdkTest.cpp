@@ -124,7 +124,9 @@ TEST_F(TorvikMcpE2E, CommandLine) {
       "\n"
       "Tool filter: torvik-mcp filter --hide-file <path> -- <command> [arguments]\n"
       "starts <command> as the agent's MCP server and hides from the agent the tools named in\n"
-      "<path>; torvik sets the filter up and writes that file from a server's card.\n";
+      "<path>; torvik sets the filter up and writes that file from a server's card.\n"
+      "\n"
+      "Options: -h or --help prints this help, --version the version.\n";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--help"}, {"-h"}, {"anything", "-h"}}) {
     SCOPED_TRACE(arguments.front());
@@ -136,16 +138,26 @@ TEST_F(TorvikMcpE2E, CommandLine) {
     EXPECT_EQ(ended->exitCode, 0);
     EXPECT_EQ(process.readRest(1s), help);
   }
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--verbose"}}) {
-    std::vector<std::string> argv{e2e::torvikMcp().string()};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    e2e::TestProcess process(argv, environment);
+  {
+    e2e::TestProcess process({e2e::torvikMcp().string()}, environment);
     EXPECT_FALSE(process.wait(300ms)) << "the server waits for input";
     process.closeInput();
     const auto ended = process.wait(5s);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->exitCode, 0);
     EXPECT_EQ(process.readRest(1s), "");
+  }
+  // The version, and a mistyped option, answer at once instead of starting the server (whose
+  // input the harness keeps open).
+  const std::string version = std::string("torvik-mcp ") + TORVIK_VERSION + "\n";
+  const e2e::CommandLineAnswer answers[] = {
+      {{"--version"}, 0, version, ""},
+      {{"--verbose"}, 64, "", "torvik-mcp: unknown argument: --verbose\nusage: torvik-mcp\n"},
+      {{"status"}, 64, "", "torvik-mcp: unknown argument: status\nusage: torvik-mcp\n"},
+  };
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.arguments.front());
+    EXPECT_EQ(e2e::expectAnswer(e2e::torvikMcp().string(), answer, environment), answer.output);
   }
   // "filter --help" belongs to the proxy, which does not know it.
   e2e::TestProcess filter({e2e::torvikMcp().string(), "filter", "--help"}, environment);

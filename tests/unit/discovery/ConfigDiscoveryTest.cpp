@@ -86,6 +86,35 @@ std::vector<std::string> describeAll(const std::vector<ServerConfig>& configs, c
   return lines;
 }
 
+// The lines only one side has, in order: "- " for an expected line not found, "+ " for a found
+// line not expected (a diff over their longest common run of lines). Empty when they agree.
+std::string differingLines(const std::vector<std::string>& expected, const std::vector<std::string>& found) {
+  const std::size_t n = expected.size();
+  const std::size_t m = found.size();
+  // common[i][j]: how many lines expected[i..] and found[j..] have in common, in order.
+  std::vector<std::vector<std::size_t>> common(n + 1, std::vector<std::size_t>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t j = m; j-- > 0;) {
+      common[i][j] =
+          expected[i] == found[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    }
+  }
+  std::string diff;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && expected[i] == found[j]) {
+      ++i;
+      ++j;
+    } else if (j == m || (i < n && common[i + 1][j] >= common[i][j + 1])) {
+      diff += "- " + expected[i++] + "\n";
+    } else {
+      diff += "+ " + found[j++] + "\n";
+    }
+  }
+  return diff;
+}
+
 // Things a fixture folder cannot hold: a FIFO, links, and folders past the scan's bounds.
 void addAwkwardEntries(const test::TempHome& home) {
   fs::create_directories(home.path() / ".config/fifo");
@@ -180,7 +209,7 @@ const std::vector<std::string> kExpected = {
     "u1 [] | env{} | - | headers{} |",
     "reg:VS Code:global:vs-memory | vs-memory | VS Code | ~/.config/Code/User/mcp.json | - | stdio | npx [-y "
     "@modelcontextprotocol/server-memory] | env{} | - | headers{} |",
-    "scan:~/.config/Code/User/settings.json:global:vs-settings-srv | vs-settings-srv | VS Code · User | "
+    "scan:~/.config/Code/User/settings.json:global:vs-settings-srv | vs-settings-srv | VS Code · settings | "
     "~/.config/Code/User/settings.json | - | stdio | settings-server [] | env{} | - | headers{} |",
     "reg:Windsurf:global:wind | wind | Windsurf | ~/.codeium/windsurf/mcp_config.json | - | http | - [] | "
     "env{} | https://wind.example.com/mcp | headers{} |",
@@ -195,7 +224,8 @@ TEST(ConfigDiscovery, FullPassOverAHomeWithEveryKindOfFile) {
   test::TempHome home;
   installFixtureHome(home);
   addAwkwardEntries(home);
-  EXPECT_EQ(describeAll(ConfigDiscovery::discover(home.paths(), cache), home.path()), kExpected);
+  const auto found = describeAll(ConfigDiscovery::discover(home.paths(), cache), home.path());
+  EXPECT_TRUE(found == kExpected) << "expected (-) and found (+):\n" << differingLines(kExpected, found);
 }
 
 TEST(ConfigDiscovery, QuickPassRereadsTheScannedFilesOfTheLastFullPass) {
@@ -289,7 +319,7 @@ TEST(ConfigDiscovery, CatalogueFileThatGivesNothingMayStillBeFoundByTheScan) {
   const auto configs = ConfigDiscovery::discover(home.paths(), cache);
   ASSERT_EQ(configs.size(), 1u);
   EXPECT_EQ(configs[0].id, "scan:" + (home.path() / ".config/goose/config.yaml").string() + ":global:g");
-  EXPECT_EQ(configs[0].source.label, "Goose \u00b7 goose");
+  EXPECT_EQ(configs[0].source.label, "Goose \u00b7 config");
 }
 
 TEST(ConfigDiscovery, ParkedEntriesOnlyForAgentsThatParkOutsideTheirFile) {
@@ -500,7 +530,11 @@ TEST(ConfigDiscovery, Helpers) {
   };
   EXPECT_EQ(labelOf("x/.mcp.json", "x"), "Code");
   EXPECT_EQ(labelOf(".cursor/sub/mcp.json", "sub"), "Cursor \u00b7 sub");
-  EXPECT_EQ(labelOf(".config/Code/User/settings.json", "User"), "VS Code \u00b7 User");
+  // A file in the agent's own folder is told apart by its name, not the folder the agent has too.
+  EXPECT_EQ(labelOf(".cursor/work-mcp.json", "cursor"), "Cursor \u00b7 work-mcp");
+  EXPECT_EQ(labelOf(".cursor/.team.json", "cursor"), "Cursor \u00b7 team");
+  EXPECT_EQ(labelOf(".config/Code/User/settings.json", "User"), "VS Code \u00b7 settings");
+  EXPECT_EQ(labelOf(".hermes/profiles/work/config.yaml", "work"), "Hermes \u00b7 work");
   EXPECT_EQ(labelOf(".config/other/mcp.json", "other"), "other");
   EXPECT_EQ(labelOf("settings.json", "home"), "home"); // Claude Code's folder is the home itself
 }

@@ -16,24 +16,37 @@ using HelperEntry::Mode;
 TEST(HelperEntry, ChoosesTheModeFromTheArguments) {
   struct Case {
     std::vector<std::string> arguments;
-    Mode mode;
+    Expected<Mode, std::string> mode;
   };
   const Case cases[] = {
       {{}, Mode::server},
       {{"--help"}, Mode::help},
       {{"-h"}, Mode::help},
       {{"anything", "-h"}, Mode::help},
+      {{"--version", "--help"}, Mode::version},
+      {{"--help", "--version"}, Mode::help},
+      {{"--version"}, Mode::version},
+      {{"--version", "anything"}, Mode::version},
       {{"filter"}, Mode::filter},
       {{"filter", "--help"}, Mode::filter},
+      {{"filter", "--version"}, Mode::filter},
       {{"filter", "--hide-file", "x", "--", "cmd", "-h"}, Mode::filter},
-      {{"--verbose", "filter"}, Mode::server},
-      {{"FILTER"}, Mode::server},
-      {{"--HELP"}, Mode::server},
-      {{"anything"}, Mode::server},
+      // A mistyped option or a stray word is refused rather than starting a server that waits.
+      {{"--verbose", "filter"}, Unexpected(std::string("unknown argument: --verbose"))},
+      {{"--verison"}, Unexpected(std::string("unknown argument: --verison"))},
+      {{"FILTER"}, Unexpected(std::string("unknown argument: FILTER"))},
+      {{"--HELP"}, Unexpected(std::string("unknown argument: --HELP"))},
+      {{"anything", "--version"}, Unexpected(std::string("unknown argument: anything"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    EXPECT_EQ(HelperEntry::chooseMode(c.arguments), c.mode);
+    const auto mode = HelperEntry::chooseMode(c.arguments);
+    ASSERT_EQ(mode.has_value(), c.mode.has_value());
+    if (mode) {
+      EXPECT_EQ(*mode, *c.mode);
+    } else {
+      EXPECT_EQ(mode.error(), c.mode.error());
+    }
   }
 }
 
@@ -74,7 +87,9 @@ TEST(HelperEntry, HelpTextNamesTheStatusFileAndTellsHowToStartTheFilter) {
                   "Tool filter: torvik-mcp filter --hide-file <path> -- <command> [arguments]\n"
                   "starts <command> as the agent's MCP server and hides from the agent the tools "
                   "named in\n"
-                  "<path>; torvik sets the filter up and writes that file from a server's card.\n");
+                  "<path>; torvik sets the filter up and writes that file from a server's card.\n"
+                  "\n"
+                  "Options: -h or --help prints this help, --version the version.\n");
 }
 
 TEST(HelperEntry, MakesUpperCaseRandomUUIDs) {

@@ -3,6 +3,7 @@
 #include "model/AppPreferences.h"
 #include "model/NormalizedName.h"
 #include "platform/MemoryDefaults.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -49,6 +50,10 @@ TEST(DemoData, ConfigsDeclareFourteenServersAcrossSevenAgents) {
     EXPECT_TRUE(config.env.empty());
     EXPECT_FALSE(config.url || config.builtin || config.projectPath || config.commandWasList);
     EXPECT_EQ(config.source.path.substr(0, 2), "~/");
+    // Each file is shown where the agent keeps it on Linux, not where it would on another system.
+    const std::string relative = config.source.path.substr(2);
+    EXPECT_EQ(Paths("/h").resolveHomeRelative(relative), std::filesystem::path("/h") / relative)
+        << config.source.path;
     agents.insert(config.source.label);
     names.insert(config.name);
   }
