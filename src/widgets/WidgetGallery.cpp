@@ -1,5 +1,6 @@
 #include "widgets/WidgetGallery.h"
 
+#include "ui/base/FramePlacement.h"
 #include "widgets/WidgetScene.h"
 
 #include <QKeyEvent>
@@ -51,6 +52,35 @@ void WidgetGallery::keyPressEvent(QKeyEvent* event) {
       event->matches(QKeySequence::Close)) {
     event->accept();
     close();
+  }
+}
+
+void WidgetGallery::fitInto(const QRect& area) {
+  if (m_view == nullptr || area.isEmpty()) {
+    return;
+  }
+  m_area = area;
+  m_fittedWith = frameMargins();
+  const QSize content(qRound(m_view->implicitWidth()), qRound(m_view->implicitHeight()));
+  const QSize size = FramePlacement::fittedContent(area, content, m_fittedWith, kMinimumHeight);
+  resize(size);
+  m_view->setSize(size);
+  setFramePosition(FramePlacement::frameTopLeft(area, size, m_fittedWith));
+}
+
+void WidgetGallery::exposeEvent(QExposeEvent* event) {
+  QQuickWindow::exposeEvent(event);
+  // Framed by the window manager only once shown: fitted again around the frame it now has.
+  if (isExposed() && !m_area.isEmpty() && frameMargins() != m_fittedWith) {
+    fitInto(m_area);
+  }
+}
+
+void WidgetGallery::resizeEvent(QResizeEvent* event) {
+  QQuickWindow::resizeEvent(event);
+  // The samples fill the window, and scroll in it where it is lower than they are.
+  if (m_view != nullptr) {
+    m_view->setSize(size());
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include "widgets/WidgetBridge.h"
 
+#include <QMargins>
 #include <QQuickWindow>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,17 +26,29 @@ public:
   ~WidgetGallery() override;
 
   void setLook(WidgetScheme scheme);
+  /// Fits the window into a screen's usable area: as high as its samples where its frame fits
+  /// around them there, else as high as the area leaves, the samples scrolling inside; its whole
+  /// frame in the middle of the area.
+  void fitInto(const QRect& area);
   const std::vector<std::unique_ptr<WidgetBridge>>& samples() const { return m_samples; }
 
   /// The sample of each widget in each of its sizes, in the bundle's order.
   static std::vector<std::unique_ptr<WidgetBridge>> sampleBridges();
 
+  /// The lowest the window is made, however low the screen: a row of samples with their titles.
+  static constexpr int kMinimumHeight = 240;
+
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void exposeEvent(QExposeEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   std::vector<std::unique_ptr<WidgetBridge>> m_samples;
   QQuickItem* m_view = nullptr;
+  QRect m_area;
+  /// The frame the window was fitted with: the window manager's is known once it is shown.
+  QMargins m_fittedWith;
 };
 
 } // namespace torvik

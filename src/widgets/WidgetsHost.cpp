@@ -132,6 +132,9 @@ void WidgetsHost::showGallery() {
       }
     });
   }
+  if (const std::vector<QRect> areas = m_screenAreas(); !areas.empty()) {
+    m_gallery->fitInto(areas.front());
+  }
   m_gallery->show();
   m_gallery->raise();
   m_gallery->requestActivate();

@@ -18,4 +18,11 @@ void install(Receiver receiver = nullptr);
 /// Qt's asks its destroyed part) reads freed memory.
 bool passes(const QAccessibleEvent& event);
 
+/// The name of the property a list sets true when its selected row is heard as the focus while the
+/// list has the keyboard (`AccessibleElement::current`). Such a list's own taking of the keyboard
+/// is held until the end of the turn of the event loop and dropped once a focus event follows it
+/// (its row's, heard instead): one move of the keyboard is one focus event. A second focus event of
+/// the same element in one turn is dropped too.
+inline constexpr const char* kHeardAsItsRow = "focusHeardAsItsRow";
+
 } // namespace torvik::AccessibleEventFilter

@@ -60,7 +60,8 @@ QAccessible::State AccessibleMenuItemInterface::state() const {
   state.focused = owner->hasActiveFocus();
   state.checkable = owner->property("checkable").toBool();
   state.checked = state.checkable && owner->property("checked").toBool();
-  state.hasPopup = owner->property("subMenu").value<QObject*>() != nullptr;
+  state.hasPopup = owner->property("subMenu").value<QObject*>() != nullptr ||
+                   owner->property("windowSubMenu").value<QObject*>() != nullptr;
   return state;
 }
 

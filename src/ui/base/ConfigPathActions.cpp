@@ -19,15 +19,19 @@ ConfigPathActions::ConfigPathActions(std::string home, Handlers handlers, QObjec
 }
 
 void ConfigPathActions::revealPath(const QString& path) {
-  m_handlers.reveal(path.toStdString());
+  m_handlers.reveal(QtText::core(path));
 }
 
 void ConfigPathActions::copyPath(const QString& path) {
-  m_handlers.copy(path.toStdString());
+  m_handlers.copy(QtText::core(path));
 }
 
 void ConfigPathActions::copyPaths(const QStringList& paths) {
-  m_handlers.copy(paths.join(QLatin1Char('\n')).toStdString());
+  std::string joined;
+  for (const QString& path : paths) {
+    joined += (joined.empty() ? "" : "\n") + QtText::core(path);
+  }
+  m_handlers.copy(joined);
 }
 
 void ConfigPathActions::requestOpen(const QString& path) {
@@ -40,16 +44,16 @@ void ConfigPathActions::answerOpen(bool open) {
   m_confirmOpen.clear();
   Q_EMIT confirmOpenChanged();
   if (open && !path.isEmpty()) {
-    m_handlers.open(path.toStdString());
+    m_handlers.open(QtText::core(path));
   }
 }
 
 QString ConfigPathActions::shortPath(const QString& path) const {
-  return QtText::text(CardText::shortPath(path.toStdString(), m_home));
+  return QtText::text(CardText::shortPath(QtText::core(path), m_home));
 }
 
 void ConfigPathActions::revealFailed(const std::string& path) {
-  m_note = QStringLiteral("Couldn't show ") + QFileInfo(QString::fromStdString(path)).fileName() +
+  m_note = QStringLiteral("Couldn't show ") + QFileInfo(QtText::text(path)).fileName() +
            QStringLiteral(" in a file manager.");
   Q_EMIT noteChanged();
   m_noteTimer.start();

@@ -83,7 +83,7 @@ QString Icons::monogram(const QString& assetName) {
 }
 
 AgentBadgeInfo Icons::agentBadge(const QString& label) {
-  const std::string utf8 = label.toStdString();
+  const std::string utf8 = QtText::core(label);
   const AgentBadge badge = AgentBadge::forLabel(utf8);
   AgentBadgeInfo info;
   info.agent = text(badge.agent);

@@ -1,9 +1,11 @@
 #include "ui/base/MenuWindow.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyleHints>
+#include <QtMath>
 #include <algorithm>
 
 namespace torvik {
@@ -17,6 +19,7 @@ MenuWindow::MenuWindow(QWindow* parent) : QQuickWindow(parent) {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     m_area = screen->availableGeometry();
   }
+  m_room = m_area.width();
 }
 
 QPoint MenuWindow::placed(QPoint corner, QSize size, const QRect& area) {
@@ -29,20 +32,76 @@ QPoint MenuWindow::placed(QPoint corner, QSize size, const QRect& area) {
           along(corner.y(), size.height(), area.y(), area.height())};
 }
 
-void MenuWindow::showAt(QPointF corner) {
-  m_corner = corner.toPoint();
-  const QScreen* screen = QGuiApplication::screenAt(m_corner);
+QPoint MenuWindow::placedBeside(const QRect& menu, int top, QSize size, const QRect& area) {
+  const int rightRoom = area.x() + area.width() - (menu.x() + menu.width());
+  const int leftRoom = menu.x() - area.x();
+  const bool right = size.width() <= rightRoom || (size.width() > leftRoom && rightRoom >= leftRoom);
+  const int x = right ? menu.x() + menu.width() : menu.x() - size.width();
+  return {std::clamp(x, area.x(), std::max(area.x(), area.x() + area.width() - size.width())),
+          std::clamp(top, area.y(), std::max(area.y(), area.y() + area.height() - size.height()))};
+}
+
+int MenuWindow::roomBeside(const QRect& menu, int width, const QRect& area) {
+  const int rightRoom = area.x() + area.width() - (menu.x() + menu.width());
+  const int leftRoom = menu.x() - area.x();
+  if (width <= rightRoom) {
+    return rightRoom;
+  }
+  return width <= leftRoom ? leftRoom : std::max(rightRoom, leftRoom);
+}
+
+void MenuWindow::setWantedWidth(qreal width) {
+  if (qFuzzyCompare(width, m_wanted)) {
+    return;
+  }
+  m_wanted = width;
+  Q_EMIT wantedWidthChanged();
+  if (!m_besideMenu.isEmpty()) {
+    setRoom(roomBeside(m_besideMenu, qCeil(m_wanted), m_area));
+  }
+}
+
+void MenuWindow::takeArea(QPoint point) {
+  const QScreen* screen = QGuiApplication::screenAt(point);
   if (screen == nullptr && transientParent() != nullptr) {
     screen = transientParent()->screen();
   }
   if (screen == nullptr) {
     screen = QGuiApplication::primaryScreen();
   }
-  if (screen != nullptr && screen->availableGeometry() != m_area) {
+  if (screen != nullptr) {
     m_area = screen->availableGeometry();
+  }
+}
+
+void MenuWindow::setRoom(int room) {
+  if (room != m_room) {
+    m_room = room;
     Q_EMIT roomWidthChanged();
   }
-  setPosition(placed(m_corner, size(), m_area));
+}
+
+void MenuWindow::place() {
+  setPosition(m_besideMenu.isEmpty() ? placed(m_corner, size(), m_area)
+                                     : placedBeside(m_besideMenu, m_top, size(), m_area));
+}
+
+void MenuWindow::showAt(QPointF corner, bool atPointer) {
+  m_corner = corner.toPoint();
+  m_besideMenu = QRect();
+  takeArea(m_corner);
+  setRoom(m_area.width());
+  // On Wayland a window cannot place itself: opened by the pointer, the menu is a popup of the
+  // window clicked, which the compositor puts where it is asked, beside the pointer, hands the
+  // keyboard and closes on a press elsewhere. Opened by a key or a screen reader (no press for the
+  // compositor to tie a popup to), it stays a window of its own, which assistive technology lists.
+  const bool popup = atPointer && onWayland() && transientParent() != nullptr;
+  setFlags((flags() & ~Qt::WindowType_Mask) | (popup ? Qt::Popup : Qt::Tool));
+  if (popup) {
+    setPosition(m_corner + QPoint(1, 1));
+  } else {
+    place();
+  }
   m_shown.start();
   watchPresses(true);
   show();
@@ -50,12 +109,31 @@ void MenuWindow::showAt(QPointF corner) {
   requestActivate();
 }
 
+bool MenuWindow::onWayland() {
+  return QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
+
+void MenuWindow::showBeside(QRectF menu, qreal top, bool withKeyboard) {
+  m_besideMenu = menu.toAlignedRect();
+  m_top = qRound(top);
+  takeArea(m_besideMenu.center());
+  setRoom(roomBeside(m_besideMenu, qCeil(m_wanted), m_area));
+  place();
+  m_shown.start();
+  show();
+  raise();
+  if (withKeyboard) {
+    requestActivate();
+  }
+}
+
 void MenuWindow::exposeEvent(QExposeEvent* event) {
   QQuickWindow::exposeEvent(event);
   // Presses anywhere go to the menu while it is up, where the window system lets a window take
   // them: on X11, once the window is on the screen. (On Wayland no client may: the menu closes as
   // the keyboard goes to the window clicked.)
-  if (isExposed() && !m_grabbing && QGuiApplication::platformName() == QStringLiteral("xcb")) {
+  if (isExposed() && m_grabsPointer && !m_grabbing &&
+      QGuiApplication::platformName() == QStringLiteral("xcb")) {
     m_grabbing = true;
     setMouseGrabEnabled(true);
     setKeyboardGrabEnabled(true);
@@ -66,11 +144,16 @@ void MenuWindow::resizeEvent(QResizeEvent* event) {
   QQuickWindow::resizeEvent(event);
   // The menu takes its size as its items take theirs: the corner stays where it was opened.
   if (isVisible()) {
-    setPosition(placed(m_corner, size(), m_area));
+    place();
   }
 }
 
 void MenuWindow::hideEvent(QHideEvent* event) {
+  // Closed by the window system (a Wayland popup on a press elsewhere): the menu closes with it.
+  if (m_shown.isValid()) {
+    m_shown.invalidate();
+    Q_EMIT dismissed();
+  }
   watchPresses(false);
   if (m_grabbing) {
     setKeyboardGrabEnabled(false);
@@ -95,6 +178,17 @@ void MenuWindow::focusOutEvent(QFocusEvent* event) {
   }
 }
 
+void MenuWindow::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (!m_besideMenu.isEmpty() && modifiers == Qt::NoModifier &&
+      (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Left)) {
+    event->accept();
+    Q_EMIT steppedBack();
+    return;
+  }
+  QQuickWindow::keyPressEvent(event);
+}
+
 bool MenuWindow::belongsToOpening(QPoint point) const {
   const QStyleHints* hints = QGuiApplication::styleHints();
   return m_shown.isValid() && m_shown.elapsed() < hints->mouseDoubleClickInterval() &&
@@ -111,11 +205,14 @@ void MenuWindow::watchPresses(bool watch) {
 }
 
 bool MenuWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != this || event->type() != QEvent::MouseButtonPress) {
+  if (event->type() != QEvent::MouseButtonPress || !watched->isWindowType() || !isVisible()) {
     return QQuickWindow::eventFilter(watched, event);
   }
+  // A press on another window of the application comes to that window where no grab sends it here
+  // (on Wayland, where the compositor hands a popup's owner its presses on its other windows): it
+  // is outside the menu all the same.
   const auto* press = static_cast<QMouseEvent*>(event);
-  if (QRect(QPoint(0, 0), size()).contains(press->position().toPoint())) {
+  if (watched == this && QRect(QPoint(0, 0), size()).contains(press->position().toPoint())) {
     return false;
   }
   event->accept();

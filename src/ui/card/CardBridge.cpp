@@ -132,7 +132,7 @@ std::optional<DetailCard::Command> CardBridge::command(std::string_view name) {
 
 bool CardBridge::perform(const QString& name, const QString& argument) {
   const auto found = command(name.toStdString());
-  return found && m_handler.perform(*found, argument.toStdString());
+  return found && m_handler.perform(*found, QtText::core(argument));
 }
 
 void CardBridge::toggleFold(const QString& name) {

@@ -66,6 +66,8 @@ public:
   /// Shows the card of `group`. While it is the server already shown, rows are updated by key, so
   /// each keeps its delegate when the order changes; another server's rows fill the rows in place.
   void setView(const CardView& view, const ServerGroup& group);
+  /// The name of the server shown; empty for none.
+  QString serverName() const { return QString::fromStdString(m_server); }
   /// No server is shown.
   void clear();
   /// The card went off screen: a question about opening a file is dropped with it.

@@ -104,7 +104,9 @@ void CardWindow::build() {
   m_window->setFlags((placedByCompositor() ? Qt::ToolTip : Qt::Tool) | Qt::FramelessWindowHint |
                      Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
   m_window->setColor(Qt::transparent);
-  m_window->setTitle(QStringLiteral("torvik card"));
+  // Named for its server, as a screen reader names the window.
+  updateTitle();
+  connect(&m_bridge, &CardBridge::viewChanged, this, &CardWindow::updateTitle);
   QQmlComponent component(&m_engine);
   component.setData(QByteArrayLiteral("import Torvik.Card\nDetailCardHost {}\n"), QUrl());
   // Placed in the window before it is completed, so that it never stands outside a scene.
@@ -119,6 +121,11 @@ void CardWindow::build() {
   item->setParentItem(m_window->contentItem());
   component.completeCreate();
   m_content = item;
+}
+
+void CardWindow::updateTitle() {
+  const QString server = m_bridge.serverName();
+  m_window->setTitle(server.isEmpty() ? QStringLiteral("torvik") : server);
 }
 
 void CardWindow::show() {

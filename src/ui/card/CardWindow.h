@@ -23,7 +23,7 @@ class CardPresenter;
 /// The detail card's own window beside the panel: frameless, transient for the panel's window,
 /// never taking the keyboard focus (key presses that reach it anyway go to the card's control that
 /// has the keyboard, and what it leaves on to the panel, whose key handling serves the card) and
-/// acting on the first click. It stands left of the panel, or
+/// acting on the first click, named for its server. It stands left of the panel, or
 /// right of it when the panel's screen has no room on the left, top-aligned, as tall as its
 /// content and never taller than the panel. Built on first use; hiding keeps it for the next
 /// showing.
@@ -57,6 +57,8 @@ public:
 private:
   class Window;
   void build();
+  /// The window is named for the server it shows.
+  void updateTitle();
   /// The card's frame beside the panel's window for the card's current height.
   QRect besidePanel(const QWindow& panel) const;
 

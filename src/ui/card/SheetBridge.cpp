@@ -1,5 +1,6 @@
 #include "ui/card/SheetBridge.h"
 
+#include "ui/base/QtText.h"
 #include "ui/card/CardMaps.h"
 
 #include <array>
@@ -43,8 +44,8 @@ void SheetBridge::setSheet(const std::optional<SwitchSheetView>& sheet, RowFill 
   } else if (sheet) {
     // A write that failed shows its error, and the plan stays to be confirmed again.
     m_awaitingWrite = m_awaitingWrite && !(sheet->error && sheet->dismissActive);
-    m_doneText = QString::fromStdString(sheet->doneText);
-    m_switchKey = QString::fromStdString(sheet->switchKey);
+    m_doneText = QtText::text(sheet->doneText);
+    m_switchKey = QtText::text(sheet->switchKey);
   }
   m_changes->replace(CardMaps::keyed(std::move(changes)), fill);
   m_skipped->replace(CardMaps::keyed(std::move(skipped)), fill);
@@ -61,7 +62,7 @@ bool SheetBridge::perform(const QString& command, const QString& argument) {
   const std::string name = command.toStdString();
   for (const auto& [known, value] : kSheetCommands) {
     if (known == name) {
-      const bool done = m_perform && m_perform(value, argument.toStdString());
+      const bool done = m_perform && m_perform(value, QtText::core(argument));
       if (value == SwitchSheet::Command::confirm && done) {
         m_awaitingWrite = true;
       } else if (value == SwitchSheet::Command::dismiss && done) {

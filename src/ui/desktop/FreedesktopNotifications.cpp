@@ -1,5 +1,7 @@
 #include "ui/desktop/FreedesktopNotifications.h"
 
+#include "ui/base/QtText.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -40,8 +42,8 @@ void FreedesktopNotifications::post(const Notification& notification, OnClick on
   call << QStringLiteral("torvik")                            // app_name
        << posted.id                                           // replaces_id
        << QString()                                           // app_icon
-       << QString::fromStdString(title)                       // summary: plain text
-       << QString::fromStdString(body).toHtmlEscaped()        // body: may be read as markup
+       << QtText::text(title)                                 // summary: plain text
+       << QtText::text(body).toHtmlEscaped()                  // body: may be read as markup
        << QStringList{kDefaultAction, QStringLiteral("Open")} // actions
        << QVariantMap{{QStringLiteral("category"), QStringLiteral("im.received")},
                       {QStringLiteral("desktop-entry"), QStringLiteral("torvik")}}

@@ -17,6 +17,7 @@ GlobalHotKey::GlobalHotKey(std::unique_ptr<KeyGrabber> grabber, Loop& loop, QObj
     if (m_registered) {
       m_registered.reset();
       Q_EMIT isActiveChanged();
+      Q_EMIT registeredChanged();
       setTaken(true);
       scheduleRetry();
     }
@@ -55,9 +56,13 @@ void GlobalHotKey::sync() {
   cancelRetry();
   // Told once, after the change: a swap of one shortcut for another never reads as inactive.
   const bool wasActive = isActive();
+  const std::optional<PanelShortcut> was = m_registered;
   grabAsStored();
   if (wasActive != isActive()) {
     Q_EMIT isActiveChanged();
+  }
+  if (was != m_registered) {
+    Q_EMIT registeredChanged();
   }
 }
 

@@ -64,6 +64,8 @@ Q_SIGNALS:
   void isTakenChanged();
   void isRecordingChanged();
   void isActiveChanged();
+  /// The shortcut held now changed: another one, or none.
+  void registeredChanged();
 
 private:
   void grabAsStored();

@@ -135,6 +135,18 @@ void CompanionFocus::returnToPanel(bool forward) {
   m_panel.requestActivate();
 }
 
+bool CompanionFocus::companionHasKeyboard() const {
+  return m_entered && QGuiApplication::focusWindow() == m_entered;
+}
+
+void CompanionFocus::takeBack() {
+  if (!companionHasKeyboard()) {
+    return;
+  }
+  m_returning = QDeadlineTimer(kReturnMs);
+  m_panel.requestActivate();
+}
+
 bool CompanionFocus::isReturning() const {
   return !m_returning.hasExpired();
 }
@@ -160,6 +172,9 @@ void CompanionFocus::onCompanionVisibleChanged(bool visible) {
   settleCompanion();
   if (hadKeyboard) {
     m_returning = QDeadlineTimer(kReturnMs);
+    if (m_onHiddenWithKeyboard) {
+      m_onHiddenWithKeyboard();
+    }
     m_panel.requestActivate();
   }
 }

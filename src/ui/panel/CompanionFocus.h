@@ -30,6 +30,15 @@ public:
   ~CompanionFocus() override;
 
   void setCompanion(Companion companion) { m_companion = std::move(companion); }
+  /// Called when the keyboard comes back from the companion because it hid with it (Escape closed
+  /// the card): the panel gives it to the control it should land on.
+  void setOnHiddenWithKeyboard(std::function<void()> handler) { m_onHiddenWithKeyboard = std::move(handler); }
+
+  /// Whether the keyboard is in the companion.
+  bool companionHasKeyboard() const;
+  /// Brings the keyboard back from the companion to the panel's window, where it stays with the
+  /// control the panel gave it; nothing when it is not in the companion.
+  void takeBack();
 
   /// A key press in the panel's window, before its views see it: a Tab that leaves the panel's
   /// last control (Shift: its first) for the companion's controls, or an Escape that closes a
@@ -55,6 +64,7 @@ private:
 
   QQuickWindow& m_panel;
   Companion m_companion;
+  std::function<void()> m_onHiddenWithKeyboard;
   /// The companion the keyboard was passed to, until the panel has it again.
   QPointer<QQuickWindow> m_entered;
   /// The companion whose key presses and hiding are watched.

@@ -18,7 +18,7 @@ namespace {
 
 using QtText::text;
 
-constexpr std::array<std::pair<std::string_view, PanelAction>, 28> kActions{{
+constexpr std::array<std::pair<std::string_view, PanelAction>, 29> kActions{{
     {"panelOpened", PanelAction::panelOpened},
     {"panelClosed", PanelAction::panelClosed},
     {"refreshFooter", PanelAction::refreshFooter},
@@ -29,6 +29,7 @@ constexpr std::array<std::pair<std::string_view, PanelAction>, 28> kActions{{
     {"pickFilter", PanelAction::pickFilter},
     {"toggleTurnedOff", PanelAction::toggleTurnedOff},
     {"select", PanelAction::select},
+    {"selectByKeys", PanelAction::selectByKeys},
     {"checkAgain", PanelAction::checkAgain},
     {"hide", PanelAction::hide},
     {"togglePause", PanelAction::togglePause},
@@ -237,7 +238,10 @@ int PanelBridge::perform(const QString& action, const QString& argument) {
   const std::string name = action.toStdString();
   for (const auto& [known, value] : kActions) {
     if (known == name) {
-      return m_perform ? m_perform(value, argument.toStdString()) : 0;
+      // A typed query stays as typed; any other argument names what a view shows.
+      const std::string named =
+          value == PanelAction::setQuery ? argument.toStdString() : QtText::core(argument);
+      return m_perform ? m_perform(value, named) : 0;
     }
   }
   return 0;
@@ -271,7 +275,7 @@ void PanelBridge::serverMenuAction(const QString& action, const QString& name) {
     perform(action, name);
     return;
   }
-  if (const ServerGroup* group = groupNamed(name.toStdString())) {
+  if (const ServerGroup* group = groupNamed(QtText::core(name))) {
     if (const auto report = MenuText::copyError(*group)) {
       m_clipboard.setText(SecretMask::scrub(*report));
     }
@@ -279,8 +283,9 @@ void PanelBridge::serverMenuAction(const QString& action, const QString& name) {
 }
 
 void PanelBridge::copyAgentProblems(const QString& agent) {
+  const std::string label = QtText::core(agent);
   for (const auto& item : m_panel.agentRows) {
-    if (item.section.agent == agent.toStdString() && item.problemsReport) {
+    if (item.section.agent == label && item.problemsReport) {
       m_clipboard.setText(SecretMask::scrub(*item.problemsReport));
       return;
     }

@@ -32,6 +32,8 @@ enum class PanelAction {
   pickFilter,
   toggleTurnedOff,
   select,
+  /// Moves the selection to that server as the keys do: its card is not opened, an open one follows.
+  selectByKeys,
   checkAgain,
   hide,
   togglePause,

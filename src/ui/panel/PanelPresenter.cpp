@@ -255,6 +255,9 @@ int PanelPresenter::perform(PanelAction action, const std::string& argument) {
   case PanelAction::select:
     state.rowClicked(argument);
     break;
+  case PanelAction::selectByKeys:
+    state.setSelectedName(argument);
+    break;
   case PanelAction::checkAgain:
     state.checkAgain(argument);
     break;

@@ -55,6 +55,7 @@ std::vector<PanelPlacement::Screen> screens() {
 PanelWindow::PanelWindow(ContentFactory makeContent, QObject* parent)
     : QObject(parent), m_makeContent(std::move(makeContent)), m_window(std::make_unique<Window>(*this)) {
   m_companionFocus = new CompanionFocus(*m_window, this);
+  m_companionFocus->setOnHiddenWithKeyboard([this] { keyboardToList(); });
   m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   m_window->setColor(Qt::transparent);
   m_window->setTitle(QStringLiteral("torvik"));
@@ -180,6 +181,21 @@ bool PanelWindow::keyAfterViews(const QKeyEvent& event) {
       return false;
     }
   } else if (onUnhandledKey && onUnhandledKey(event)) {
+    const bool arrow = event.key() == Qt::Key_Up || event.key() == Qt::Key_Down ||
+                       event.key() == Qt::Key_Left || event.key() == Qt::Key_Right;
+    if (arrow) {
+      // Queued after the drawing of the new selection, which the panel posted as it moved it: the
+      // list then takes the keyboard with the new row selected, the one row a screen reader hears.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (m_isShown) {
+              keyboardToList();
+              m_companionFocus->takeBack();
+            }
+          },
+          Qt::QueuedConnection);
+    }
     return true;
   }
   if (event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier) {
@@ -221,6 +237,12 @@ void PanelWindow::onActiveChanged() {
   // simply not have been activated yet.
   if (m_isShown && m_wasActive) {
     close();
+  }
+}
+
+void PanelWindow::keyboardToList() {
+  if (m_content && m_content->metaObject()->indexOfMethod("takeKeyboardToList()") >= 0) {
+    QMetaObject::invokeMethod(m_content, "takeKeyboardToList");
   }
 }
 

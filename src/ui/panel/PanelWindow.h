@@ -30,7 +30,10 @@ namespace torvik {
 ///
 /// A key press that no item of the view took, because the keyboard is in no item of the view (a
 /// window beside it that hands its key presses on, the card), goes to `onUnhandledKey`. Tab walks
-/// on into the companion window's controls (see `CompanionFocus`).
+/// on into the companion window's controls (see `CompanionFocus`). An arrow the panel used there
+/// moved its selection, which the card follows: the keyboard comes back to the view's list (its
+/// `takeKeyboardToList`) once the new selection is drawn, rather than stay on a control of the
+/// card that now acts on another server; so does a card that hides with the keyboard.
 class PanelWindow final : public QObject {
   Q_OBJECT
 
@@ -87,6 +90,8 @@ private:
   /// What fades in and out: the window where the platform can fade windows, else its root item.
   QObject* fadeTarget() const;
   void layoutNote();
+  /// Gives the keyboard to the view's list, in the panel's window.
+  void keyboardToList();
 
   /// A key press in the window, before and after its views: true when used.
   bool keyBeforeViews(const QKeyEvent& event);

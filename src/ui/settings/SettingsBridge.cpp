@@ -399,7 +399,7 @@ bool SettingsBridge::keyPressed(int key, int modifiers) {
 void SettingsBridge::setVisibility(const QString& name, const QString& visibility) {
   const auto value = serverVisibilityFromRaw(visibility.toStdString());
   if (m_services.engine != nullptr && value) {
-    m_services.engine->setVisibility(*value, name.toStdString());
+    m_services.engine->setVisibility(*value, QtText::core(name));
   }
 }
 
@@ -435,11 +435,11 @@ void SettingsBridge::copyClaudePrompt() {
 }
 
 void SettingsBridge::copyAgent(const QString& id) {
-  m_connectPane.copyAgent(id.toStdString());
+  m_connectPane.copyAgent(QtText::core(id));
 }
 
 void SettingsBridge::copyTarget(const QString& name) {
-  m_connectPane.copyTarget(name.toStdString());
+  m_connectPane.copyTarget(QtText::core(name));
 }
 
 void SettingsBridge::windowActivated() {

@@ -1,10 +1,12 @@
 import QtQuick
+import QtQuick.Controls
 import Torvik.Ui
 
 // The widgets to choose from, drawn from the sample snapshot: each in every size it comes in,
 // with its name, what it shows and a button that puts it on the desktop. A screen reader hears
 // each name as a heading, the sample's texts, what it shows, and a button named by its widget
-// (and its size, where the widget comes in two).
+// (and its size, where the widget comes in two). In a window lower than they are (on a low
+// screen) the samples scroll, and a button that takes the keyboard scrolls into view.
 Rectangle {
     id: gallery
 
@@ -27,53 +29,83 @@ Rectangle {
     implicitWidth: 24 + 170 + 24 + 364 + 24
     implicitHeight: flow.implicitHeight + 48
 
-    Flow {
-        id: flow
+    // Scrolls the least amount that shows `control`, which took the keyboard, with its focus ring.
+    function reveal(control) {
+        const ring = 4
+        const top = control.mapToItem(scroller.contentItem, 0, 0).y - ring
+        const bottom = top + control.height + 2 * ring
+        if (top < scroller.contentY)
+            scroller.contentY = Math.max(0, top)
+        else if (bottom > scroller.contentY + scroller.height)
+            scroller.contentY = Math.min(scroller.contentHeight - scroller.height, bottom - scroller.height)
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "galleryScroller"
         anchors.fill: parent
-        anchors.margins: 24
-        spacing: 24
+        contentWidth: width
+        contentHeight: flow.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            Accessible.ignored: true
+        }
 
-        Repeater {
-            model: gallery.samples
-            delegate: Column {
-                required property var modelData
-                required property int index
-                objectName: "galleryEntry_" + modelData.kind + "_" + modelData.family
-                spacing: 6
-                width: modelData.widgetWidth
+        Flow {
+            id: flow
+            x: 24
+            y: 24
+            width: gallery.implicitWidth - 48
+            spacing: 24
 
-                PlacedWidgetView {
-                    bridge: modelData
-                    interactive: false
-                }
+            Repeater {
+                model: gallery.samples
+                delegate: Column {
+                    required property var modelData
+                    required property int index
+                    objectName: "galleryEntry_" + modelData.kind + "_" + modelData.family
+                    spacing: 6
+                    width: modelData.widgetWidth
 
-                SpokenLabel {
-                    objectName: "galleryTitle"
-                    width: parent.width
-                    elide: Text.ElideRight
-                    text: modelData.displayName
-                    font: Theme.font(13, Font.DemiBold)
-                    color: gallery.textColor
-                    Accessible.role: Accessible.Heading
-                }
+                    PlacedWidgetView {
+                        bridge: modelData
+                        interactive: false
+                    }
 
-                SpokenLabel {
-                    objectName: "galleryDescription"
-                    width: parent.width
-                    wrapMode: Text.WordWrap
-                    text: modelData.description
-                    font: Theme.font(11)
-                    color: gallery.captionColor
-                }
+                    SpokenLabel {
+                        objectName: "galleryTitle"
+                        width: parent.width
+                        elide: Text.ElideRight
+                        text: modelData.displayName
+                        font: Theme.font(13, Font.DemiBold)
+                        color: gallery.textColor
+                        Accessible.role: Accessible.Heading
+                    }
 
-                CardButton {
-                    objectName: "addButton"
-                    height: 26
-                    title: "Add Widget"
-                    spoken: "Add " + modelData.displayName
-                            + (gallery.sizesOf(modelData.kind) > 1 ? ", " + modelData.family : "")
-                    theme: gallery.theme
-                    onClicked: modelData.addWidgets()
+                    SpokenLabel {
+                        objectName: "galleryDescription"
+                        width: parent.width
+                        wrapMode: Text.WordWrap
+                        text: modelData.description
+                        font: Theme.font(11)
+                        color: gallery.captionColor
+                    }
+
+                    CardButton {
+                        id: addButton
+                        objectName: "addButton"
+                        height: 26
+                        title: "Add Widget"
+                        spoken: "Add " + modelData.displayName
+                                + (gallery.sizesOf(modelData.kind) > 1 ? ", " + modelData.family : "")
+                        theme: gallery.theme
+                        // The gallery opens with the keyboard on its first button.
+                        focus: index === 0
+                        onClicked: modelData.addWidgets()
+                        onActiveFocusChanged: if (activeFocus) gallery.reveal(addButton)
+                    }
                 }
             }
         }

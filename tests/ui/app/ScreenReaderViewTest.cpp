@@ -124,7 +124,7 @@ TEST(ScreenReaderView, ATabAPathsActionAndAMenusItemDoWhatTheirClicksDo) {
   QQuickWindow& panel = run.panel();
 
   // A config path's own action, one of its right-click menu's items.
-  const QString path = QStringLiteral("~/Library/Application Support/Claude/claude_desktop_config.json");
+  const QString path = QStringLiteral("~/.config/Claude/claude_desktop_config.json");
   QQuickItem* line = waitForAccessible(panel, QAccessible::Button, path);
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(actionsOf(line), (QStringList{QStringLiteral("Show in File Manager"), QStringLiteral("Copy Path"),

@@ -173,11 +173,17 @@ TEST(PanelWindowView, SaysUnderThePanelWhenThereIsNoTray) {
   EXPECT_EQ(f.window.window()->height(), PanelPlacement::kPanelSize.height() + PanelWindow::kNoteHeight);
 
   // The application's own notes fit whole.
-  for (const bool shortcutWorks : {true, false}) {
-    f.window.setNote(TorvikApp::noTrayNote(shortcutWorks));
+  // Named with every modifier there is.
+  const PanelShortcut longest{46,
+                              PanelShortcut::controlKey | PanelShortcut::optionKey | PanelShortcut::shiftKey |
+                                  PanelShortcut::cmdKey,
+                              "M"};
+  for (const std::optional<PanelShortcut>& held :
+       {std::optional<PanelShortcut>(longest), std::optional<PanelShortcut>()}) {
+    f.window.setNote(TorvikApp::noTrayNote(held));
     note = find(f.window.window()->contentItem(), QStringLiteral("panelNoteText"));
     ASSERT_TRUE(note);
-    EXPECT_EQ(note->property("text").toString(), TorvikApp::noTrayNote(shortcutWorks));
+    EXPECT_EQ(note->property("text").toString(), TorvikApp::noTrayNote(held));
     EXPECT_FALSE(note->property("truncated").toBool());
   }
 }

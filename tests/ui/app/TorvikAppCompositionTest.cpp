@@ -191,22 +191,38 @@ TEST(TorvikAppComposition, TheViewsDrawInTheStoredThemeAndFollowItWhenItChanges)
 }
 
 TEST(TorvikAppComposition, WithoutATrayTheNoteOnlyOffersTheShortcutWhileItIsHeld) {
+  const QString startAgain =
+      QStringLiteral("No tray is available on this desktop: start torvik again to open it.");
+  const QString pressHeld =
+      QStringLiteral("No tray is available on this desktop: press Ctrl+Alt+M to open torvik.");
   struct Case {
     const char* name;
     std::function<std::unique_ptr<KeyGrabber>()> grabber;
-    bool shortcutWorks;
+    QString note;
   };
   const Case cases[] = {
-      {"no key grab on this desktop", [] { return std::make_unique<NoKeyGrabber>(); }, false},
-      {"the shortcut is held", [] { return std::make_unique<FakeGrabber>(false); }, true},
-      {"another program holds the shortcut", [] { return std::make_unique<FakeGrabber>(true); }, false},
+      {"no key grab on this desktop", [] { return std::make_unique<NoKeyGrabber>(); }, startAgain},
+      {"the shortcut is held", [] { return std::make_unique<FakeGrabber>(false); }, pressHeld},
+      {"another program holds the shortcut", [] { return std::make_unique<FakeGrabber>(true); }, startAgain},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempHome home;
     auto app = makeApp(home, {"torvik", "--demo"}, c.grabber());
     ASSERT_FALSE(app->trayIcon()) << "the offscreen platform has no tray";
-    EXPECT_EQ(app->panelWindow().note(), TorvikApp::noTrayNote(c.shortcutWorks));
+    EXPECT_EQ(app->panelWindow().note(), c.note);
+  }
+
+  // A shortcut set anew while held is the one the note names.
+  {
+    TempHome home;
+    auto app = makeApp(home, {"torvik", "--demo"}, std::make_unique<FakeGrabber>(false));
+    PanelShortcut::save(PanelShortcut{49, PanelShortcut::controlKey | PanelShortcut::shiftKey, "Space"},
+                        app->store());
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return app->panelWindow().note() ==
+             QStringLiteral("No tray is available on this desktop: press Ctrl+Shift+Space to open torvik.");
+    })) << app->panelWindow().note().toStdString();
   }
 
   // Once the other program lets the shortcut go, the hot key takes it and the note says so.
@@ -217,7 +233,7 @@ TEST(TorvikAppComposition, WithoutATrayTheNoteOnlyOffersTheShortcutWhileItIsHeld
   *held = false;
   ASSERT_TRUE(ViewHarness::waitFor([&] { return app->hotKey().isActive(); },
                                    static_cast<int>((GlobalHotKey::kRetryInterval * 2 + 10s).count())));
-  EXPECT_EQ(app->panelWindow().note(), TorvikApp::noTrayNote(true));
+  EXPECT_EQ(app->panelWindow().note(), pressHeld);
 }
 
 // Where no tray is, the panel opens by itself, and whoever started torvik learns so once, from the

@@ -1,8 +1,7 @@
+#include "support/ColourContrast.h"
 #include "support/ViewHarness.h"
 #include "ui/base/ThemeColors.h"
 
-#include <algorithm>
-#include <cmath>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -57,28 +56,6 @@ TEST(PanelBackdropView, OnlyTheGlassLookOnACompositorIsSeeThroughAndClearsItsWin
     EXPECT_EQ(color.rgb(), c.base.rgb()) << "the scheme's background";
     EXPECT_EQ(color.alphaF() < 1.0, c.seeThrough);
   }
-}
-
-/// The relative luminance of an opaque colour, as contrast is measured for text.
-double luminance(const QColor& color) {
-  const auto channel = [](double value) {
-    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-  const double first = luminance(a) + 0.05;
-  const double second = luminance(b) + 0.05;
-  return std::max(first, second) / std::min(first, second);
-}
-
-/// `top`, with its alpha, drawn over the opaque `below`, as a compositor blends them.
-QColor over(const QColor& top, const QColor& below) {
-  const double alpha = top.alphaF();
-  return QColor::fromRgbF(static_cast<float>(top.redF() * alpha + below.redF() * (1 - alpha)),
-                          static_cast<float>(top.greenF() * alpha + below.greenF() * (1 - alpha)),
-                          static_cast<float>(top.blueF() * alpha + below.blueF() * (1 - alpha)));
 }
 
 // Without a blur, the glass alone keeps what lies behind from competing with the window's text:

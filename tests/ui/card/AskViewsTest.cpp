@@ -169,6 +169,49 @@ TEST(AskViews, TheAskWindowListsEveryWaitingAskAndClosesWhenTheLastLeaves) {
   }
 }
 
+// An agent's words reach the card, its sheet and the ask window as the user reads them: a value
+// that the server's entry keeps secret is masked, and direction controls in the agent's name or
+// reason cannot turn torvik's sentence around.
+TEST(AskViews, AnAgentsWordsShowMaskedAndInTheirOwnOrder) {
+  const std::string token = "maple-harbor-63";
+  const std::string D = "\u2022\u2022\u2022\u2022";
+  const auto planted = [&token](test::PanelFixture& f) {
+    ServerSnapshot entry;
+    entry.config.name = "github";
+    entry.config.command = "node";
+    entry.config.env = {{"GITHUB_TOKEN", token}};
+    f.engine.snapshots = {entry};
+    AgentAsk ask = agentAsk("A", "github", AgentAsk::Action::hideTool, f.now);
+    ask.agent = "evil\u202E";
+    ask.reason = "my token is " + token + " \u2067and it leaked";
+    f.asks.waiting = {ask};
+  };
+  const std::string reason = "\u201Cmy token is " + D + " and it leaked\u201D";
+
+  CardViewKit card;
+  card.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
+                                 .source("Code", HealthState::healthy)
+                                 .tools({"search_code"})};
+  planted(card.f);
+  card.open("github");
+  EXPECT_EQ(card.texts("askTitle"), std::vector<std::string>{"evil asks to hide search_code"});
+  EXPECT_EQ(card.texts("askReason"), std::vector<std::string>{reason});
+  card.fitWindow();
+  card.view().saveShot(QStringLiteral("card-ask-masked"));
+  card.click(card.find("askYes"));
+  ASSERT_TRUE(card.f.state->pendingSwitch());
+  EXPECT_EQ(card.texts("askedLine"), std::vector<std::string>{"evil asked"});
+  EXPECT_EQ(card.texts("askedReason"), std::vector<std::string>{reason});
+
+  AskWindowKit window;
+  planted(window.f);
+  window.presenter->shown();
+  window.settle();
+  EXPECT_EQ(window.texts("askTitle"), std::vector<std::string>{"evil asks to hide search_code in github"});
+  EXPECT_EQ(window.texts("askReason"), std::vector<std::string>{reason});
+  window.view->saveShot(QStringLiteral("ask-window-masked"));
+}
+
 TEST(AskViews, TheAskWindowStaysWhileAPreviewShowsAndAfterAYesWasDeclined) {
   AskWindowKit kit;
   kit.f.asks.waiting = {agentAsk("A", "github", AgentAsk::Action::turnOff, kit.f.now)};

@@ -735,6 +735,112 @@ TEST(CardAccessView, ThePreviewIsADialogOfItsQuestionAndAWriteIsSaidWithTheKeybo
       << focusIn(window).name;
 }
 
+// Once a confirmed switch is written, the keyboard goes to the switch it flipped, wherever that
+// switch went, and a screen reader hears that switch and nothing else take the focus: a tool hidden
+// everywhere goes into the fold of hidden tools, which opens; a Yes to an agent's ask to turn the
+// server off, where one agent alone can switch it, leaves the keyboard on that agent's switch, not
+// on its row.
+TEST(CardAccessView, AWrittenSwitchGivesTheKeyboardToTheSwitchItFlippedWhereverItWent) {
+  struct Case {
+    const char* name;
+    bool asked;          ///< an agent asked, and its Yes led to the preview
+    const char* flipped; ///< the spoken name of the switch the keyboard lands on
+    const char* row;     ///< the object name of that switch's row
+  };
+  const Case cases[] = {
+      {"a tool hidden everywhere", false, "search_code switch", "toolRow:search_code"},
+      {"an agent's Yes", true, "Claude Code switch", "usedByRow:id:Code:github"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScreenReaderListener listening;
+    CardViewKit kit;
+    brokenGithub(kit);
+    plansToolsInTwoFiles(kit.f, "the tool");
+    if (c.asked) {
+      kit.f.asks.waiting = {agentAsk("A", "github", AgentAsk::Action::turnOff, kit.f.now)};
+      // Only Claude Code can switch: there is no switch of every agent, only its row's.
+      kit.f.engine.groupList[0].sources[1].canSwitch = false;
+    }
+    kit.open("github");
+    QQuickWindow& window = kit.view().window();
+    activate(window);
+    if (c.asked) {
+      kit.item("askYes")->forceActiveFocus(Qt::TabFocusReason);
+    } else {
+      kit.item("toolRow:search_code")
+          ->findChild<QQuickItem*>(QStringLiteral("toolSwitch"))
+          ->forceActiveFocus(Qt::TabFocusReason);
+    }
+    press(kit, Qt::Key_Space);
+    ASSERT_TRUE(kit.f.state->pendingSwitch());
+    kit.item("confirmButton")->forceActiveFocus(Qt::TabFocusReason);
+    press(kit, Qt::Key_Return);
+    ASSERT_EQ(kit.f.engine.writes.size(), 1u);
+    if (!c.asked) {
+      // The engine reads the tool hidden in both agents once the files are written.
+      kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {"gone_tool", "search_code"}},
+                                              {"id:Cursor:github", {"gone_tool", "search_code"}}};
+    }
+    const qsizetype heardBefore = listening.focusAnnounced().size();
+    kit.f.engine.writes[0].second(SwitchWriter::Outcome{{"/home/u/.claude/settings.json"}, std::nullopt});
+    kit.settle();
+    QQuickItem* landed = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      landed = window.activeFocusItem();
+      return landed != nullptr && test::roleAndName(*QAccessible::queryAccessibleInterface(landed))
+                                      .endsWith(QLatin1Char('|') + QString::fromLatin1(c.flipped));
+    })) << focusIn(window).name;
+    EXPECT_TRUE(kit.item(c.row)->isAncestorOf(landed)) << c.row;
+    if (!c.asked) {
+      EXPECT_TRUE(kit.presenter->card().folds().hiddenTools) << "the fold of hidden tools opened";
+    }
+    kit.settle();
+    const QString switchSpoken = test::roleAndName(*QAccessible::queryAccessibleInterface(landed));
+    EXPECT_EQ(listening.focusAnnounced().mid(heardBefore), QStringList{switchSpoken});
+  }
+}
+
+// With nothing to change, the preview's Close is inside its dialog, whose description says why.
+TEST(CardAccessView, NothingToChangeIsADialogThatHoldsItsCloseAndSaysWhy) {
+  test::activateAccessibility();
+  CardViewKit kit;
+  githubInTwoAgents(kit);
+  kit.f.engine.planTools = [](const std::string& name, const PanelEngine::IDs&,
+                              const std::vector<std::string>& hide, const std::vector<std::string>& show) {
+    SwitchPlan plan;
+    plan.server = name;
+    plan.tools = ToolEdit{hide, show};
+    plan.problems = {"Codex's config could not be read."};
+    return plan;
+  };
+  kit.open("github");
+  QQuickWindow& window = kit.view().window();
+  activate(window);
+  kit.item("toolRow:search_code")
+      ->findChild<QQuickItem*>(QStringLiteral("toolSwitch"))
+      ->forceActiveFocus(Qt::TabFocusReason);
+  press(kit, Qt::Key_Space);
+  ASSERT_TRUE(kit.f.state->pendingSwitch());
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return focusIn(window).name == "dismissButton"; }))
+      << focusIn(window).name;
+  QAccessibleInterface* close = QAccessible::queryAccessibleInterface(window.activeFocusItem());
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->text(QAccessible::Name), QStringLiteral("Close"));
+  EXPECT_TRUE(insideDialog(close, QStringLiteral("Nothing to change")));
+  QAccessibleInterface* dialog = close->parent();
+  while (dialog != nullptr && dialog->role() != QAccessible::Dialog) {
+    dialog = dialog->parent();
+  }
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->text(QAccessible::Description).contains(QStringLiteral("could not be read")))
+      << dialog->text(QAccessible::Description).toStdString();
+  // Once it is gone, the dialog stands for nothing: the card's rows are read as before.
+  press(kit, Qt::Key_Space);
+  EXPECT_FALSE(kit.f.state->pendingSwitch());
+  EXPECT_EQ(countSpoken(window, QAccessible::Dialog, QStringLiteral("Nothing to change")), 0);
+}
+
 TEST(CardAccessView, TheAskWindowSaysAWrittenSwitchAndGoesOnToTheNextAsk) {
   test::ScreenReaderListener listening;
   AskWindowKit kit(2);

@@ -2,6 +2,7 @@
 // config (planned from real files by the real planner), the ticks of a tool edit, the confirm
 // button's title and state, and a failed write's error, clicked through Qt's test events.
 #include "card/CardViewKit.h"
+#include "support/ColourContrast.h"
 #include "support/TempHome.h"
 #include "switches/SwitchPlanner.h"
 #include "switches/ToolPlanner.h"
@@ -97,8 +98,8 @@ TEST(SwitchSheetView, ShowsTheExactChangeOfEveryAgentFormat) {
        "Code",
        ".claude.json",
        "{\n  \"mcpServers\": {\n    \"github\": {\"command\": \"npx\"}\n  }\n}\n",
-       {"good + {", "good + \"deniedMcpServers\": [", "good + {", "good + \"serverName\": \"github\"",
-        "good + }", "good + ]", "good + }"},
+       {"good + {", "good +   \"deniedMcpServers\": [", "good +     {",
+        "good +       \"serverName\": \"github\"", "good +     }", "good +   ]", "good + }"},
        ".claude/settings.json"},
   };
   for (const FormatCase& c : cases) {
@@ -133,9 +134,10 @@ TEST(SwitchSheetView, ShowsTheExactChangeOfEveryAgentFormat) {
     EXPECT_EQ(CardViewKit::text(kit.item("confirmButton"), "title"), "Turn Off");
     EXPECT_EQ(CardViewKit::text(kit.item("dismissButton"), "title"), "Cancel");
     EXPECT_EQ(kit.texts("backupLine"), std::vector<std::string>{"A backup of each file is saved first."});
-    if (c.agent == "Codex") {
+    if (c.agent == "Codex" || c.agent == "Code") {
       kit.fitWindow();
-      kit.view().saveShot(QStringLiteral("card-sheet"));
+      kit.view().saveShot(c.agent == "Codex" ? QStringLiteral("card-sheet")
+                                             : QStringLiteral("card-sheet-new-file"));
     }
   }
 }
@@ -160,6 +162,19 @@ TEST(SwitchSheetView, TicksLeaveFilesOutOfAToolEditAndTheConfirmTitleFollows) {
     EXPECT_FALSE(kit.item("skippedTick")->property("hasAction").toBool());
     kit.fitWindow();
     kit.view().saveShot(QStringLiteral("card-sheet-tools"));
+    // A ticked box reads as ticked in both looks: its mark stands out from its fill as a
+    // control's parts must (3:1), and the fill from the sheet.
+    {
+      QQuickItem* square = kit.item("tickSquare");
+      QQuickItem* mark = kit.item("tickMark");
+      ASSERT_TRUE(square && mark && mark->isVisible());
+      const QObject* stroke = mark->findChild<QObject*>(QString(), Qt::FindDirectChildrenOnly);
+      ASSERT_TRUE(stroke);
+      const ThemeColors colors = ThemeColors::resolve(scheme, false);
+      const QColor fill = test::over(square->property("color").value<QColor>(), colors.background);
+      EXPECT_GE(test::contrast(test::over(stroke->property("strokeColor").value<QColor>(), fill), fill), 3.0);
+      EXPECT_GE(test::contrast(fill, colors.background), 3.0);
+    }
 
     QQuickItem* codexRow = kit.item("changeRow:/home/u/.codex/config.toml");
     QQuickItem* tick = nullptr;

@@ -70,17 +70,21 @@ TEST(PanelHeardView, TheStripsTabsArePageTabsAndATurnedTabIsHeardWithTheKeyboard
   // keyboard; the list the keyboard was in is gone.
   press(*view, Qt::Key_Down);
   ASSERT_EQ(focusedName(*view), QStringLiteral("agentList"));
-  // Each turn is heard once: the chosen tab selected, the other one not, and the list's focus.
+  // Each turn is heard once: the chosen tab selected, the other one not, and the list's focus, as
+  // its selected row where it has one (the agent Down chose).
+  const QString agent = QString::fromStdString(demo.base().selectedAgent.value_or(""));
+  ASSERT_FALSE(agent.isEmpty());
   const struct {
     Qt::KeyboardModifiers modifiers;
     const char* tab;
     const char* list;
-    const char* listName;
+    QString heard;
     const char* chosen;
     const char* left;
-  } turns[] = {
-      {Qt::ControlModifier, "servers", "serverList", "Server list", "Servers", "Agents"},
-      {Qt::ControlModifier | Qt::ShiftModifier, "agents", "agentList", "Agent list", "Agents", "Servers"}};
+  } turns[] = {{Qt::ControlModifier, "servers", "serverList",
+                said("focus", QAccessible::List, QStringLiteral("Server list")), "Servers", "Agents"},
+               {Qt::ControlModifier | Qt::ShiftModifier, "agents", "agentList",
+                said("focus", QAccessible::Button, agent), "Agents", "Servers"}};
   for (const auto& turn : turns) {
     SCOPED_TRACE(turn.chosen);
     const qsizetype from = listening.told().size();
@@ -90,7 +94,8 @@ TEST(PanelHeardView, TheStripsTabsArePageTabsAndATurnedTabIsHeardWithTheKeyboard
     ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == QString::fromLatin1(turn.list); }))
         << focusedName(*view).toStdString();
     EXPECT_TRUE(ViewHarness::waitFor([&] {
-      return toldSince(listening, from, said("focus", QAccessible::List, QString::fromLatin1(turn.listName)));
+      return toldSince(listening, from, turn.heard) &&
+             listening.told().mid(from).filter(QStringLiteral("focus ")).size() == 1;
     })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
     // Of the page tabs, the chosen one selected and the other one not, each heard once.
     const QString tab = QLatin1Char(' ') + QString::number(QAccessible::PageTab) + QLatin1Char('|');
@@ -174,6 +179,49 @@ TEST(PanelHeardView, TheResultTheArrowsSelectIsHeardInTheSearchField) {
   }
 }
 
+TEST(PanelHeardView, ASettledSearchSaysHowManyResultsItHasOnce) {
+  // Typing on, nothing is said; once the typing pauses, how many results there are, or that nothing
+  // matches, is said once for that query.
+  struct Case {
+    const char* tab;
+    const char* typed;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"servers", "stripe", "1 server matches"},
+      {"servers", "s", "servers match"},
+      {"servers", "zq", "Nothing matches \u201Czq\u201D"},
+      {"agents", "Cursor", "agents match"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScreenReaderListener listening;
+    DemoPanel demo;
+    demo.base().tab = c.tab;
+    demo.base().isSearchOpen = true;
+    ++demo.base().searchFocusRequest;
+    demo.publish();
+    auto view = activePanel(demo);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == QStringLiteral("searchInput"); }));
+    const QString typed = QString::fromUtf8(c.typed);
+    for (const QChar letter : typed) {
+      QTest::keyClick(&view->window(), letter.toLatin1());
+      EXPECT_EQ(listening.announced(), QStringList()) << "said while typing";
+    }
+    ASSERT_EQ(demo.base().query, c.typed);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return !listening.announced().isEmpty(); }));
+    const QString said = QString::fromUtf8(c.said);
+    EXPECT_EQ(listening.announced().size(), 1);
+    EXPECT_TRUE(said.front().isDigit() ? listening.announced().first() == said
+                                       : listening.announced().first().endsWith(said))
+        << listening.announced().first().toStdString();
+    // A search that settles again on the same query says nothing more.
+    demo.publish();
+    QTest::qWait(1200);
+    EXPECT_EQ(listening.announced().size(), 1);
+  }
+}
+
 /// A short list: a server that needs the user, one more, and a turned-off one in the fold below.
 std::vector<ServerGroup> shortList() {
   return {group("alpha", HealthState::healthy, 2),
@@ -229,6 +277,142 @@ TEST(PanelHeardView, TheFoldOfTurnedOffServersIsReachedByKeys) {
     EXPECT_EQ(demo.base().selectedName.value_or(""), step.selected);
   }
   EXPECT_TRUE(demo.showsTurnedOff);
+}
+
+/// The names of the server rows in the list's order, and "fold" where the fold stands.
+QStringList stopsOf(DemoPanel& demo) {
+  QStringList stops;
+  KeyedListModel* rows = demo.bridge().serverRows();
+  for (int i = 0; i < rows->count(); ++i) {
+    const QString kind = rows->get(i, QStringLiteral("kind")).toString();
+    if (kind == QStringLiteral("fold")) {
+      stops.append(QStringLiteral("fold"));
+    } else if (kind == QStringLiteral("server")) {
+      stops.append(rows->get(i, QStringLiteral("name")).toString());
+    }
+  }
+  return stops;
+}
+
+TEST(PanelHeardView, TheListsKeysStepOverItsRowsAndTheFoldEachMoveHeardOnce) {
+  // Each key that moves in the list: the keyboard lands on the fold or on the list with a row
+  // selected, and a screen reader hears that one element take the focus, once.
+  ScreenReaderListener listening;
+  std::vector<ServerGroup> groups = shortList();
+  groups.push_back(group("delta", HealthState::off, 1));
+  DemoPanel demo(groups);
+  auto view = activePanel(demo);
+  view->item(QStringLiteral("serverList"))->forceActiveFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* at; ///< "fold", or the server selected with the list keeping the keyboard
+    const char* selected;
+  };
+  const Step steps[] = {
+      {Qt::Key_End, Qt::NoModifier, "fold", ""},
+      {Qt::Key_Return, Qt::NoModifier, "fold", ""},
+      {Qt::Key_Down, Qt::NoModifier, "gamma", "gamma"},
+      {Qt::Key_Down, Qt::NoModifier, "delta", "delta"},
+      {Qt::Key_Down, Qt::NoModifier, "delta", "delta"},
+      {Qt::Key_Up, Qt::NoModifier, "gamma", "gamma"},
+      {Qt::Key_Up, Qt::NoModifier, "fold", "gamma"},
+      {Qt::Key_Up, Qt::NoModifier, "alpha", "alpha"},
+      {Qt::Key_Down, Qt::NoModifier, "fold", "alpha"},
+      {Qt::Key_Home, Qt::NoModifier, "beta", "beta"},
+      {Qt::Key_PageDown, Qt::NoModifier, "delta", "delta"},
+      {Qt::Key_PageUp, Qt::NoModifier, "beta", "beta"},
+      {Qt::Key_End, Qt::ControlModifier, "delta", "delta"},
+      {Qt::Key_Home, Qt::ControlModifier, "beta", "beta"},
+      {Qt::Key_Up, Qt::NoModifier, "beta", "beta"},
+  };
+  for (const Step& step : steps) {
+    const QString at = QString::fromLatin1(step.at);
+    SCOPED_TRACE(
+        QKeySequence(static_cast<int>(step.key) | static_cast<int>(step.modifiers)).toString().toStdString() +
+        " to " + step.at);
+    const qsizetype from = listening.focusAnnounced().size();
+    const QString before = view->window().activeFocusItem()->objectName();
+    const std::string selectedBefore = demo.base().selectedName.value_or("");
+    press(*view, step.key, step.modifiers);
+    if (step.key == Qt::Key_Return) {
+      // The fold opens, its rows scrolled into view below it, the keyboard staying on it.
+      EXPECT_TRUE(demo.showsTurnedOff);
+      ASSERT_EQ(stopsOf(demo).join(QLatin1Char(',')), QStringLiteral("beta,alpha,fold,gamma,delta"));
+      QQuickItem* list = view->item(QStringLiteral("serverList"));
+      for (const char* row : {"serverRow:gamma", "serverRow:delta"}) {
+        EXPECT_TRUE(ViewHarness::waitFor([&] {
+          QQuickItem* shown = view->find(QString::fromLatin1(row));
+          return shown != nullptr && shown->isVisible() &&
+                 rectIn(list, view->frame()).contains(rectIn(shown, view->frame()));
+        })) << row;
+      }
+    }
+    const QString keyboard =
+        at == QStringLiteral("fold") ? QStringLiteral("turnedOffFold") : QStringLiteral("serverList");
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == keyboard; }))
+        << focusedName(*view).toStdString();
+    EXPECT_EQ(demo.base().selectedName.value_or(""), step.selected);
+    // What is heard: the fold or the selected row, once; nothing where nothing moved.
+    QString heard;
+    if (at == QStringLiteral("fold")) {
+      heard = QString::number(QAccessible::Button) + QStringLiteral("|Turned off, 2 servers");
+    } else {
+      QQuickItem* row = nullptr;
+      ASSERT_TRUE(ViewHarness::waitFor(
+          [&] { return (row = view->find(QStringLiteral("serverRow:") + at)) != nullptr; }));
+      heard = roleAndName(*accessibleOf(row));
+    }
+    const bool moved = before != keyboard || selectedBefore != step.selected;
+    QTest::qWait(30);
+    EXPECT_TRUE(
+        ViewHarness::waitFor([&] { return listening.focusAnnounced().size() >= from + (moved ? 1 : 0); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listening.focusAnnounced().mid(from), moved ? QStringList{heard} : QStringList())
+        << listening.focusAnnounced().mid(from).join(QLatin1Char('\n')).toStdString();
+  }
+  view->saveShot(QStringLiteral("panel-keys-fold-rows"));
+}
+
+TEST(PanelHeardView, ThePageKeysMoveThroughALongListAPageAtATimeWithTheRowInSight) {
+  DemoPanel demo;
+  auto view = activePanel(demo);
+  QQuickItem* list = view->item(QStringLiteral("serverList"));
+  list->forceActiveFocus(Qt::TabFocusReason);
+  const QStringList stops = stopsOf(demo);
+  ASSERT_GT(stops.size(), 9) << "a list longer than a page";
+  press(*view, Qt::Key_Home);
+  EXPECT_EQ(demo.base().selectedName.value_or(""), stops.first().toStdString());
+  QStringList visited;
+  for (int i = 0; i < 4 && focusedName(*view) != QStringLiteral("turnedOffFold"); ++i) {
+    press(*view, Qt::Key_PageDown);
+    ASSERT_TRUE(demo.base().selectedName.has_value() ||
+                focusedName(*view) == QStringLiteral("turnedOffFold"));
+    const QString at = focusedName(*view) == QStringLiteral("turnedOffFold")
+                           ? QStringLiteral("fold")
+                           : QString::fromStdString(*demo.base().selectedName);
+    visited.append(at);
+    if (at != QStringLiteral("fold")) {
+      QQuickItem* row = nullptr;
+      EXPECT_TRUE(ViewHarness::waitFor([&] {
+        row = view->find(QStringLiteral("serverRow:") + at);
+        return row != nullptr && rectIn(list, view->frame()).contains(rectIn(row, view->frame()));
+      })) << at.toStdString();
+    }
+  }
+  // A page moves more than a row and less than the list, and the last page ends on the fold.
+  ASSERT_FALSE(visited.isEmpty());
+  const qsizetype first = stops.indexOf(visited.first());
+  EXPECT_GT(first, 1);
+  EXPECT_LT(first, stops.size() - 1);
+  EXPECT_EQ(visited.last(), QStringLiteral("fold")) << visited.join(QLatin1Char(',')).toStdString();
+  press(*view, Qt::Key_PageUp);
+  EXPECT_EQ(focusedName(*view), QStringLiteral("serverList"));
+  press(*view, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(demo.base().selectedName.value_or(""), stops.first().toStdString());
+  EXPECT_EQ(focusedName(*view), QStringLiteral("serverList"));
+  view->saveShot(QStringLiteral("panel-keys-page"));
 }
 
 TEST(PanelHeardView, AServerHiddenFromTheKeyboardHandsTheKeyboardToUndoHideUntilItGoes) {

@@ -103,6 +103,11 @@ TEST(PanelKeyboardView, TabWalksTheControlsInReadingOrderEachWithTheRing) {
       if (walked.last() == QStringLiteral("attentionToggle")) {
         view->saveShot(QStringLiteral("panel-focus-footer"));
       } else if (walked.last() == QStringLiteral("serverList")) {
+        // The list's ring lies on the edges where the list clips its rows: none shows cut
+        // between the ring and the parts around the list.
+        QQuickItem* list = focused(*view);
+        EXPECT_EQ(rings.first()->mapRectToScene(QRectF(QPointF(0, 0), rings.first()->size())),
+                  list->mapRectToScene(list->clipRect()));
         view->saveShot(QStringLiteral("panel-focus-list"));
       }
     }

@@ -1,14 +1,16 @@
 // The panel's menus as a user meets them: the footer's application menu opens at the pointer and
 // grows away from it, a double click on its button chooses nothing, its key equivalents show and
-// work while it is open; the status line's tip stays off its menu; a sub-menu opens beside its menu,
-// over none of its items, and goes by keyboard; a menu opened by a key gives its first item the
-// keyboard and is called by what it is for; the keys walk a menu whose every item offers a screen
-// reader its press first; a menu is as wide as its widest item up to its room, and opaque in every
-// look.
+// work while it is open; the status line's tip stays off its menu; a sub-menu is a window of its own
+// beside its menu, over none of its items, with the screen's room, and goes by keyboard; a press
+// outside a menu only closes it; a menu opened by a key gives its first item the keyboard and is
+// called by what it is for; the keys walk a menu whose every item offers a screen reader its press
+// first; a menu is as wide as its widest item up to its room, and opaque in every look.
 #include "support/AccessibleControls.h"
 #include "support/PanelHarness.h"
+#include "ui/base/MenuWindow.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QQmlContext>
 #include <QScreen>
 #include <QStyleHints>
@@ -178,17 +180,6 @@ TEST(PanelMenusView, TheAppMenusKeyEquivalentsShowBesideTheirItemsAndWorkWhileIt
   EXPECT_TRUE(ViewHarness::waitFor([&] { return !panel.isOpen(); }));
 }
 
-/// The shown menu item titles of an open menu, as drawn.
-QList<QQuickItem*> shownTitles(ViewHarness& view) {
-  QList<QQuickItem*> titles;
-  for (QQuickItem* text : textItemsUnder(view.window().contentItem())) {
-    if (text->objectName() == QStringLiteral("menuItemText") && text->isVisible()) {
-      titles.append(text);
-    }
-  }
-  return titles;
-}
-
 // The keys walk a menu, over its separator, and every item offers a screen reader its press first,
 // as every other control does, then its focus.
 TEST(PanelMenusView, TheKeysWalkTheAppMenuAndEachItemsFirstActionIsItsPress) {
@@ -225,6 +216,32 @@ TEST(PanelMenusView, TheKeysWalkTheAppMenuAndEachItemsFirstActionIsItsPress) {
   QTest::keyClick(&panel.view->window(), Qt::Key_Return);
   EXPECT_TRUE(ViewHarness::waitFor([&] { return !panel.isOpen(); }));
   EXPECT_EQ(panel.chosen, QStringList{QStringLiteral("whatsNew")});
+}
+
+// Each item the keys reach is heard taking the focus once: as the menu opens on its first item, and
+// as Down and Up move on.
+TEST(PanelMenusView, EachItemTheKeysReachIsHeardOnce) {
+  ScreenReaderListener listening;
+  AppMenuPanel panel;
+  panel.view->item(QStringLiteral("appMenuButton"))->forceActiveFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  const struct {
+    Qt::Key key;
+    const char* heard;
+  } steps[] = {{Qt::Key_Return, "Settings\u2026"},
+               {Qt::Key_Down, "What's New in torvik"},
+               {Qt::Key_Up, "Settings\u2026"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.heard);
+    const qsizetype from = listening.focusAnnounced().size();
+    QTest::keyClick(&panel.view->window(), step.key);
+    const QStringList once = {QString::number(QAccessible::MenuItem) + QLatin1Char('|') +
+                              QString::fromUtf8(step.heard)};
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return listening.focusAnnounced().size() > from; }));
+    QTest::qWait(100);
+    EXPECT_EQ(listening.focusAnnounced().mid(from), once)
+        << listening.focusAnnounced().mid(from).join(QLatin1Char('\n')).toStdString();
+  }
 }
 
 // A menu opened by a key (the menu key on a list's selected row, Return on the status line or the
@@ -301,14 +318,16 @@ TEST(PanelMenusView, AMenuOpenedByAKeyGivesItsFirstItemTheKeyboardAndIsCalledByW
   }
 }
 
-/// An agent whose two config files have long paths, on the Agents tab: a right click on its header
-/// opens its menu there, with the sub-menus that list the files.
+/// An agent whose two config files have long paths, on the Agents tab (and, when asked, another
+/// agent below it): a right click on its header opens its menu there, with the sub-menus that list
+/// the files, each a window of its own beside the menu.
 struct TwoFileAgent {
   static inline const std::string kWide = "/home/ana/.work/projects/shop-frontend/.mcp.json";
   static inline const std::string kWider =
       "/home/ana/.work/clients/northwind/warehouse-inventory-service/settings/.mcp.json";
 
-  explicit TwoFileAgent(ColorScheme scheme = ColorScheme::Light) : demo(groups()) {
+  explicit TwoFileAgent(ColorScheme scheme = ColorScheme::Light, bool anotherAgent = false)
+      : demo(groups(anotherAgent)) {
     // A desktop's controls follow the pointer (the offscreen platform's do not): resting on an
     // item that opens a sub-menu opens it.
     QGuiApplication::styleHints()->setUseHoverEffects(true);
@@ -322,12 +341,18 @@ struct TwoFileAgent {
     row = view->item(QStringLiteral("agentRow:Cursor"));
     header = row != nullptr ? row->findChild<QQuickItem*>(QStringLiteral("agentHeader")) : nullptr;
   }
-  static std::vector<ServerGroup> groups() {
+  static std::vector<ServerGroup> groups(bool anotherAgent) {
     ServerGroup first = group("alpha", HealthState::healthy, 1, "Cursor");
     first.sources[0].path = kWide;
     ServerGroup second = group("beta", HealthState::healthy, 1, "Cursor");
     second.sources[0].path = kWider;
-    return {first, second};
+    std::vector<ServerGroup> all{first, second};
+    if (anotherAgent) {
+      ServerGroup third = group("gamma", HealthState::healthy, 1, "Windsurf");
+      third.sources[0].path = "/home/ana/.codeium/windsurf/mcp_config.json";
+      all.push_back(third);
+    }
+    return all;
   }
   /// Right-clicks the header at `x` points from its left edge and waits for the menu.
   QObject* rightClick(qreal x) {
@@ -341,24 +366,44 @@ struct TwoFileAgent {
     }));
     return menu;
   }
-  /// The item of `menu` that opens `sub`.
-  static QQuickItem* opener(QObject* menu, QObject* sub) {
+  /// The window of the sub-menu of that object name, and the menu inside it.
+  static QQuickWindow* subWindow(QObject* menu, const char* name) {
+    return menu->findChild<QQuickWindow*>(QString::fromLatin1(name));
+  }
+  static QObject* subMenu(QQuickWindow* window) { return window->property("menu").value<QObject*>(); }
+  /// The item of `menu` that opens the sub-menu in `window`.
+  static QQuickItem* opener(QObject* menu, QQuickWindow* window) {
     for (int i = 0; i < menu->property("count").toInt(); ++i) {
       QQuickItem* item = nullptr;
       QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
-      if (item != nullptr && item->property("subMenu").value<QObject*>() == sub) {
+      if (item != nullptr && item->property("windowSubMenu").value<QObject*>() == window) {
         return item;
       }
     }
     return nullptr;
   }
-  /// A menu's box in the window, as drawn.
-  static QRectF box(QObject* menu) {
+  /// A menu's box on the screen, as drawn.
+  static QRectF screenBox(QObject* menu) {
     QQuickItem* frame = menu->property("contentItem").value<QQuickItem*>()->parentItem();
-    return frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+    return QRectF(frame->mapToGlobal(QPointF(0, 0)), frame->size());
   }
-  static QRectF box(QQuickItem* item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+  static QRectF screenBox(QQuickItem* item) { return QRectF(item->mapToGlobal(QPointF(0, 0)), item->size()); }
+  /// Saves the panel with the sub-menu's window where the screen shows it beside the panel.
+  void saveShot(QQuickWindow& sub, const QString& name) {
+    const QRect panel = view->window().geometry();
+    const QRect both = panel.united(sub.geometry());
+    const qreal ratio = view->window().devicePixelRatio();
+    QImage picture((both.size() * ratio), QImage::Format_ARGB32);
+    picture.fill(QColor(0x2e, 0x6b, 0x4f));
+    QPainter painter(&picture);
+    for (QQuickWindow* window : {&view->window(), &sub}) {
+      const QPoint at = (window->geometry().topLeft() - both.topLeft()) * ratio;
+      painter.drawImage(at, window->grabWindow());
+    }
+    painter.end();
+    picture.save(
+        ViewHarness::shotsFolder() + QLatin1Char('/') + name +
+        (view->scheme() == ColorScheme::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
   }
 
   ~TwoFileAgent() {
@@ -373,14 +418,17 @@ struct TwoFileAgent {
   QQuickItem* header = nullptr;
 };
 
-TEST(PanelMenusView, ASubMenuOpensBesideItsMenuOverNoneOfItsItemsAndTheClickOnTheItemChoosesNothing) {
+// A sub-menu is a window of its own beside its menu, on the screen rather than inside the panel's
+// window: as wide as its titles where the screen has the room beside the menu (cut in the middle
+// past it), over none of the menu's items, level with its item. Resting on the item opens it; a
+// click there chooses nothing; a file's item shows that file and closes the menus.
+TEST(PanelMenusView, ASubMenuIsAWindowBesideItsMenuWithTheRoomOfTheScreen) {
   struct Case {
     const char* name;
     qreal at; ///< where on the header the right click is, from its left edge
   };
   const Case cases[] = {
       {"at the left of the row", 20},
-      {"a little further in", 90},
       {"in the middle of the row", 150},
       {"at the right of the row, where the menu grows left", 330},
   };
@@ -392,86 +440,92 @@ TEST(PanelMenusView, ASubMenuOpensBesideItsMenuOverNoneOfItsItemsAndTheClickOnTh
       ASSERT_NE(menu, nullptr);
       for (const char* name : {"showMenu", "openMenu"}) {
         SCOPED_TRACE(name);
-        QObject* sub = menu->findChild<QObject*>(QString::fromLatin1(name));
-        ASSERT_NE(sub, nullptr);
-        QQuickItem* item = TwoFileAgent::opener(menu, sub);
+        QQuickWindow* window = TwoFileAgent::subWindow(menu, name);
+        ASSERT_NE(window, nullptr);
+        QObject* sub = TwoFileAgent::subMenu(window);
+        QQuickItem* item = TwoFileAgent::opener(menu, window);
         ASSERT_NE(item, nullptr);
-        const QPoint on = TwoFileAgent::box(item).center().toPoint();
+        EXPECT_TRUE(accessibleOf(item)->state().hasPopup);
+        const QPoint on =
+            agent.header->window()->mapFromGlobal(TwoFileAgent::screenBox(item).center()).toPoint();
         // Resting on the item opens its sub-menu; a click there chooses nothing in it.
         QTest::mouseMove(&agent.view->window(), on);
-        ASSERT_TRUE(ViewHarness::waitFor([&] { return sub->property("opened").toBool(); }));
+        ASSERT_TRUE(
+            ViewHarness::waitFor([&] { return window->isVisible() && sub->property("opened").toBool(); }));
         QTest::mouseClick(&agent.view->window(), Qt::LeftButton, Qt::NoModifier, on);
         QCoreApplication::processEvents();
         EXPECT_TRUE(agent.demo.opened().isEmpty())
             << agent.demo.opened().join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(agent.demo.bridge().paths()->confirmOpen().isEmpty());
-        ASSERT_TRUE(ViewHarness::waitFor([&] { return sub->property("opened").toBool(); }));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->transientParent(), &agent.view->window());
+        // Drawn in its menu's look, though its window was made apart from the panel's.
+        const auto baseOf = [](QObject* of) {
+          return of->property("palette").value<QObject*>()->property("base").value<QColor>();
+        };
+        EXPECT_EQ(baseOf(sub), baseOf(menu));
+        EXPECT_EQ(window->color(), baseOf(menu));
 
-        // Beside its menu, level with its item, inside the window, over none of the menu's items.
-        const QRectF parentBox = TwoFileAgent::box(menu);
-        const QRectF itemBox = TwoFileAgent::box(item);
-        const QRectF subBox = TwoFileAgent::box(sub);
-        const QRectF window(QPointF(0, 0), agent.view->window().size());
-        EXPECT_TRUE(window.contains(subBox));
-        EXPECT_TRUE(subBox.right() <= parentBox.left() + 1 || subBox.left() >= parentBox.right() - 1)
+        // Beside its menu, level with its item, on the screen, over none of the menu's items, and
+        // as wide as its titles up to the room the screen has there.
+        const QRectF parentBox = TwoFileAgent::screenBox(menu);
+        const QRectF itemBox = TwoFileAgent::screenBox(item);
+        ASSERT_TRUE(ViewHarness::waitFor([&] { return window->width() > 100; }));
+        const QRectF subBox = window->geometry();
+        const QRect screen = window->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(window->geometry()));
+        EXPECT_FALSE(subBox.intersects(parentBox.adjusted(1, 1, -1, -1)))
             << "sub-menu " << subBox.x() << "+" << subBox.width() << ", menu " << parentBox.x() << "+"
             << parentBox.width();
         EXPECT_TRUE(subBox.top() < itemBox.bottom() && subBox.bottom() > itemBox.top());
-        for (int i = 0; i < menu->property("count").toInt(); ++i) {
-          QQuickItem* other = nullptr;
-          QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, other), Q_ARG(int, i));
-          if (other != nullptr && other->isVisible() && other->height() > 0) {
-            EXPECT_FALSE(subBox.intersects(TwoFileAgent::box(other).adjusted(1, 1, -1, -1)))
-                << "over item " << i << ", " << textOf(other).toStdString();
-          }
-        }
-        agent.view->saveShot(QStringLiteral("agents-submenu-") + QString::fromLatin1(name).left(4) +
-                             QLatin1Char('-') + QString::number(c.at));
+        const int room = MenuWindow::roomBeside(parentBox.toAlignedRect(),
+                                                qCeil(sub->property("naturalWidth").toReal()), screen);
+        EXPECT_NEAR(window->width(), std::min<qreal>(sub->property("naturalWidth").toReal(), room), 1);
+        agent.saveShot(*window, QStringLiteral("agents-submenu-") + QString::fromLatin1(name).left(4) +
+                                    QLatin1Char('-') + QString::number(c.at));
         QMetaObject::invokeMethod(sub, "close");
-        ASSERT_TRUE(ViewHarness::waitFor([&] { return !sub->property("visible").toBool(); }));
+        ASSERT_TRUE(ViewHarness::waitFor([&] { return !window->isVisible(); }));
+        EXPECT_TRUE(menu->property("opened").toBool()) << "its menu stays";
       }
     }
   }
 }
 
-TEST(PanelMenusView, AMenuIsAsWideAsItsWidestItemUpToItsRoomThenCutInTheMiddle) {
-  // An agent with two config files: one whose short path is wider than a menu used to be, one
-  // wider than the panel.
+TEST(PanelMenusView, AFileInASubMenuIsShownAndTheMenusClose) {
   TwoFileAgent agent;
   QObject* menu = agent.rightClick(90);
   ASSERT_NE(menu, nullptr);
   // Short titles make a menu narrower than the fixed 200 points menus used to have.
   EXPECT_LT(menu->property("width").toReal(), 200);
-  QObject* show = menu->findChild<QObject*>(QStringLiteral("showMenu"));
+  QQuickWindow* window = TwoFileAgent::subWindow(menu, "showMenu");
+  ASSERT_NE(window, nullptr);
   QTest::mouseMove(&agent.view->window(),
-                   TwoFileAgent::box(TwoFileAgent::opener(menu, show)).center().toPoint());
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return show->property("opened").toBool(); }));
-  agent.view->saveShot(QStringLiteral("agents-menu-long-paths"));
+                   agent.view->window()
+                       .mapFromGlobal(TwoFileAgent::screenBox(TwoFileAgent::opener(menu, window)).center())
+                       .toPoint());
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return window->isVisible() && window->width() > 100; }));
+  agent.saveShot(*window, QStringLiteral("agents-menu-long-paths"));
 
   QQuickItem* widerTitle = nullptr;
-  for (QQuickItem* title : shownTitles(*agent.view)) {
-    if (textOf(title).endsWith(QStringLiteral("settings/.mcp.json"))) {
+  for (QQuickItem* title : textItemsUnder(window->contentItem())) {
+    if (title->objectName() == QStringLiteral("menuItemText") &&
+        textOf(title).endsWith(QStringLiteral("settings/.mcp.json"))) {
       widerTitle = title;
     }
   }
   ASSERT_TRUE(widerTitle);
-  // Paths wider than the panel: the menu makes the most room beside it, and the sub-menu there is
-  // as wide as that room; a path that does not fit is cut in the middle, which keeps its file name.
-  const QRectF parentBox = TwoFileAgent::box(menu);
-  const qreal room = std::max(parentBox.left(), agent.view->window().width() - parentBox.right());
-  EXPECT_DOUBLE_EQ(show->property("width").toReal(), room);
-  EXPECT_GE(room, agent.view->window().width() - parentBox.width() - 1);
-  EXPECT_TRUE(widerTitle->property("truncated").toBool());
+  // A path wider than the room is cut in the middle, which keeps its file name.
   EXPECT_EQ(widerTitle->property("elide").toInt(), Qt::ElideMiddle);
 
-  // The second file's item shows the second file, and the menus close.
-  const QPoint second = TwoFileAgent::box(widerTitle).center().toPoint();
-  QTest::mouseMove(&agent.view->window(), second);
-  QTest::mouseClick(&agent.view->window(), Qt::LeftButton, Qt::NoModifier, second);
+  // The second file's item shows the second file, and both menus close.
+  QTest::mouseClick(
+      window, Qt::LeftButton, Qt::NoModifier,
+      widerTitle->mapToScene(QPointF(widerTitle->width() / 2, widerTitle->height() / 2)).toPoint());
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !agent.demo.opened().isEmpty(); }));
   EXPECT_EQ(agent.demo.opened(),
             QStringList{QStringLiteral("show:") + QString::fromStdString(TwoFileAgent::kWider)});
-  EXPECT_TRUE(ViewHarness::waitFor([&] { return !menu->property("visible").toBool(); }));
+  EXPECT_TRUE(
+      ViewHarness::waitFor([&] { return !menu->property("visible").toBool() && !window->isVisible(); }));
 }
 
 TEST(PanelMenusView, ASubMenuGoesByKeyboardRightOrReturnInLeftOrEscapeOut) {
@@ -479,11 +533,17 @@ TEST(PanelMenusView, ASubMenuGoesByKeyboardRightOrReturnInLeftOrEscapeOut) {
   QObject* menu = agent.rightClick(150);
   ASSERT_NE(menu, nullptr);
   QQuickWindow& window = agent.view->window();
-  QObject* show = menu->findChild<QObject*>(QStringLiteral("showMenu"));
-  QObject* open = menu->findChild<QObject*>(QStringLiteral("openMenu"));
-  const auto current = [](QObject* m) { return m->property("currentIndex").toInt(); };
+  QQuickWindow* show = TwoFileAgent::subWindow(menu, "showMenu");
+  QQuickWindow* open = TwoFileAgent::subWindow(menu, "openMenu");
+  ASSERT_TRUE(show != nullptr && open != nullptr);
+  const auto current = [](QQuickWindow* w) {
+    return TwoFileAgent::subMenu(w)->property("currentIndex").toInt();
+  };
+  // The keyboard's item, in whichever window of the application has the keyboard.
   const auto focusedText = [&] {
-    QQuickItem* focused = window.activeFocusItem();
+    QWindow* focusWindow = QGuiApplication::focusWindow();
+    auto* quick = qobject_cast<QQuickWindow*>(focusWindow);
+    QQuickItem* focused = quick != nullptr ? quick->activeFocusItem() : nullptr;
     return focused != nullptr ? focused->property("text").toString() : QString();
   };
   // Down to "Show in File Manager", the first item.
@@ -493,24 +553,23 @@ TEST(PanelMenusView, ASubMenuGoesByKeyboardRightOrReturnInLeftOrEscapeOut) {
 
   // Right opens its sub-menu with the first file's item focused; Left goes back to the item.
   QTest::keyClick(&window, Qt::Key_Right);
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return show->property("opened").toBool(); }));
-  EXPECT_EQ(current(show), 0);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return show->isVisible(); }));
   EXPECT_TRUE(ViewHarness::waitFor([&] {
-    return focusedText() == QStringLiteral("~/.work/projects/shop-frontend/.mcp.json");
+    return current(show) == 0 && focusedText() == QStringLiteral("~/.work/projects/shop-frontend/.mcp.json");
   })) << focusedText().toStdString();
-  QTest::keyClick(&window, Qt::Key_Left);
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return !show->property("visible").toBool(); }));
+  QTest::keyClick(show, Qt::Key_Left);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !show->isVisible(); }));
   EXPECT_TRUE(menu->property("opened").toBool());
-  EXPECT_EQ(focusedText(), QStringLiteral("Show in File Manager"));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return focusedText() == QStringLiteral("Show in File Manager"); }))
+      << focusedText().toStdString();
 
   // Return opens it too; Escape goes back to the item, and again closes the menu.
   QTest::keyClick(&window, Qt::Key_Return);
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return show->property("opened").toBool(); }));
-  EXPECT_EQ(current(show), 0);
-  QTest::keyClick(&window, Qt::Key_Escape);
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return !show->property("visible").toBool(); }));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return show->isVisible() && current(show) == 0; }));
+  QTest::keyClick(show, Qt::Key_Escape);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !show->isVisible(); }));
   EXPECT_TRUE(menu->property("opened").toBool());
-  EXPECT_EQ(focusedText(), QStringLiteral("Show in File Manager"));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return focusedText() == QStringLiteral("Show in File Manager"); }));
 
   // "Open Config": the second file's item, by keyboard, asks before opening that file.
   for (int i = 0; i < 4 && focusedText() != QStringLiteral("Open Config"); ++i) {
@@ -518,15 +577,72 @@ TEST(PanelMenusView, ASubMenuGoesByKeyboardRightOrReturnInLeftOrEscapeOut) {
   }
   ASSERT_EQ(focusedText(), QStringLiteral("Open Config"));
   QTest::keyClick(&window, Qt::Key_Right);
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return open->property("opened").toBool(); }));
-  QTest::keyClick(&window, Qt::Key_Down);
-  QTest::keyClick(&window, Qt::Key_Return);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return open->isVisible() && current(open) == 0; }));
+  QTest::keyClick(open, Qt::Key_Down);
+  QTest::keyClick(open, Qt::Key_Return);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !agent.demo.bridge().paths()->confirmOpen().isEmpty(); }));
   EXPECT_EQ(agent.demo.bridge().paths()->confirmOpen().value(QStringLiteral("path")).toString().toStdString(),
             TwoFileAgent::kWider);
   EXPECT_TRUE(agent.demo.opened().isEmpty()) << "nothing opens before the user says so";
+  EXPECT_TRUE(
+      ViewHarness::waitFor([&] { return !open->isVisible() && !menu->property("visible").toBool(); }));
+}
 
-  QTest::keyClick(&window, Qt::Key_Escape);
+// A press outside an open menu closes it and does nothing else: what lies under the press (another
+// agent's row, a server's row) does not take it, whichever menu was open, a sub-menu's window too.
+TEST(PanelMenusView, APressOutsideAnOpenMenuOnlyClosesIt) {
+  struct Case {
+    const char* name;
+    bool subMenu; ///< with the file sub-menu's window open beside the agent's menu
+  };
+  for (const Case& c : {Case{"an agent's menu", false}, Case{"an agent's menu and its sub-menu", true}}) {
+    SCOPED_TRACE(c.name);
+    TwoFileAgent agent(ColorScheme::Light, true);
+    QQuickItem* other = agent.view->item(QStringLiteral("agentRow:Windsurf"));
+    ASSERT_NE(other, nullptr);
+    QObject* menu = agent.rightClick(330);
+    ASSERT_NE(menu, nullptr);
+    QQuickWindow* window = TwoFileAgent::subWindow(menu, "showMenu");
+    if (c.subMenu) {
+      QTest::mouseMove(
+          &agent.view->window(),
+          agent.view->window()
+              .mapFromGlobal(TwoFileAgent::screenBox(TwoFileAgent::opener(menu, window)).center())
+              .toPoint());
+      ASSERT_TRUE(ViewHarness::waitFor([&] { return window->isVisible(); }));
+    }
+    // Just beside the menus, over the other agent's header.
+    const QRectF menus =
+        TwoFileAgent::screenBox(menu).united(c.subMenu ? QRectF(window->geometry()) : QRectF());
+    QQuickItem* otherHeader = other->findChild<QQuickItem*>(QStringLiteral("agentHeader"));
+    const QRectF otherBox = TwoFileAgent::screenBox(otherHeader);
+    QPointF at(menus.left() - 4, otherBox.center().y());
+    if (at.x() < otherBox.left() + 4) {
+      at.setX(menus.right() + 4);
+    }
+    ASSERT_TRUE(otherBox.contains(at) && !menus.contains(at));
+    const QStringList before = agent.demo.log();
+    const QPoint local = agent.view->window().mapFromGlobal(at).toPoint();
+    QTest::mouseMove(&agent.view->window(), local);
+    QTest::mouseClick(&agent.view->window(), Qt::LeftButton, Qt::NoModifier, local);
+    EXPECT_TRUE(
+        ViewHarness::waitFor([&] { return !menu->property("visible").toBool() && !window->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(agent.demo.log(), before) << "the press acted on what lay under it";
+  }
+
+  // The footer's menu too: a press on a server's row closes it, and selects nothing.
+  AppMenuPanel panel;
+  panel.clickButton();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return panel.isOpen(); }));
+  const QStringList before = panel.demo.log();
+  QQuickItem* serverRow = panel.view->item(QStringLiteral("serverList"));
+  const QPoint on = rectIn(serverRow, panel.view->frame()).topLeft().toPoint() + QPoint(60, 40);
+  QTest::mouseClick(&panel.view->window(), Qt::LeftButton, Qt::NoModifier, on);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return !panel.isOpen(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel.demo.log(), before);
+  EXPECT_TRUE(panel.chosen.isEmpty());
 }
 
 TEST(PanelMenusView, MenusAreOpaqueInEveryLook) {

@@ -394,8 +394,8 @@ TEST(PanelScreenReaderView, OpeningThePanelGivesTheListTheKeyboardAndSaysItsNote
       return view->window().activeFocusItem() != nullptr &&
              view->window().activeFocusItem()->objectName() == QLatin1String(c.list);
     }));
-    EXPECT_TRUE(
-        listening.focusAnnounced().contains(roleAndName(*accessibleOf(view->window().activeFocusItem()))))
+    const QString list = roleAndName(*accessibleOf(view->window().activeFocusItem()));
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return listening.focusAnnounced().contains(list); }))
         << listening.focusAnnounced().join(QLatin1Char('\n')).toStdString();
     if (c.said.empty()) {
       QTest::qWait(50);

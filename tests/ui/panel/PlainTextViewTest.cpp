@@ -146,14 +146,16 @@ TEST(PlainTextViews, TheAgentsMenuDrawsItsConfigPathsAsTyped) {
                          QStringLiteral("-"), QStringLiteral("Open Config")}));
 
   const QStringList paths = {QStringLiteral("~/<b>x</b>/mcp.json"), QStringLiteral("~/R&D <i>y</i>.json")};
+  // Each sub-menu is a window of its own; its menu draws the paths as typed.
   for (const char* name : {"showMenu", "openMenu"}) {
     SCOPED_TRACE(name);
-    QObject* submenu = menu->findChild<QObject*>(QLatin1String(name));
-    ASSERT_NE(submenu, nullptr);
-    EXPECT_EQ(drawnTitles(submenu), paths);
+    auto* window = menu->findChild<QQuickWindow*>(QLatin1String(name));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(drawnTitles(window->property("menu").value<QObject*>()), paths);
   }
   // A click on the first item opens its sub-menu, as a user sees it.
-  QObject* show = menu->findChild<QObject*>(QStringLiteral("showMenu"));
+  QObject* show =
+      menu->findChild<QQuickWindow*>(QStringLiteral("showMenu"))->property("menu").value<QObject*>();
   QTest::mouseClick(&view->window(), Qt::LeftButton, {},
                     rectIn(menuItem(menu, 0), view->frame()).center().toPoint());
   ASSERT_TRUE(ViewHarness::waitFor([&] { return show->property("opened").toBool(); }));
@@ -162,6 +164,34 @@ TEST(PlainTextViews, TheAgentsMenuDrawsItsConfigPathsAsTyped) {
   // Choosing a path reveals the file it names, as written.
   QMetaObject::invokeMethod(menuItem(show, 1), "triggered");
   EXPECT_EQ(demo.opened(), QStringList{QStringLiteral("show:/home/ana/R&D <i>y</i>.json")});
+}
+
+// Direction controls in a server's name, its agent's file and its reason would turn the row's
+// words, or torvik's around them, backwards: no text on screen holds one, and a click on the row
+// still selects the server its config names.
+TEST(PlainTextViews, NoTextIsDrawnWithDirectionControls) {
+  const std::string name = "docs\u202Eevil";
+  DemoPanel demo({group(name, HealthState::broken, 2, "Cursor \u00B7 \u2067work", "refused \u202Bit\u200F")});
+  demo.base().tab = "servers";
+  demo.publish();
+  auto view = panelHarness(demo, ColorScheme::Light);
+  const QString controls =
+      QString::fromUtf8("\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069\u200E\u200F\u061C");
+  int shown = 0;
+  for (QQuickItem* item : textItemsUnder(view->window().contentItem())) {
+    const QString text = textOf(item);
+    shown += text.contains(QStringLiteral("docsevil")) ? 1 : 0;
+    for (const QChar control : controls) {
+      EXPECT_FALSE(text.contains(control)) << item->objectName().toStdString() << ": " << text.toStdString();
+    }
+  }
+  EXPECT_GT(shown, 0) << "the name is drawn";
+  QQuickItem* row = view->item(QStringLiteral("serverRow:docsevil"));
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(&view->window(), Qt::LeftButton, {}, rectIn(row, view->frame()).center().toPoint());
+  EXPECT_TRUE(demo.log().contains(QStringLiteral("select:") + QString::fromStdString(name)))
+      << demo.log().join(QLatin1Char('|')).toStdString();
+  view->saveShot(QStringLiteral("servers-direction-controls"));
 }
 
 } // namespace

@@ -262,7 +262,9 @@ int DemoPanel::perform(PanelAction action, const std::string& argument) {
     showsTurnedOff = !showsTurnedOff;
     break;
   case PanelAction::select:
+  case PanelAction::selectByKeys:
     m_base.selectedName = argument;
+    m_base.selectedAgent.reset();
     break;
   case PanelAction::toggleAgent:
     m_base.selectedAgent.reset();

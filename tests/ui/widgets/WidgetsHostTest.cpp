@@ -94,6 +94,63 @@ TEST(WidgetsHost, WithoutPlacedWidgetsShowsTheGalleryAndPlacesFromIt) {
   EXPECT_TRUE(kit.host->windows()[0]->flags().testFlag(Qt::FramelessWindowHint));
 }
 
+// On a screen too low for all its samples the gallery is as high as the screen leaves, whole on
+// it, and its samples scroll, to each button the keyboard reaches; on a high one it shows them all.
+TEST(WidgetsHost, TheGalleryFitsOnALowScreenAndItsSamplesScroll) {
+  struct Case {
+    const char* name;
+    QRect area;
+    bool scrolls;
+    /// The last button lies below the samples' first sight.
+    bool lastHidden;
+  };
+  const Case cases[] = {
+      {"a 1280x800 screen", {0, 0, 1280, 800}, false, false},
+      {"a 1024x600 screen under a panel of 40", {0, 40, 1024, 560}, true, false},
+      {"a window 360 high", {0, 0, 1024, 360}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostKit kit({c.area}, R"({"widgets": []})");
+    kit.host->start();
+    WidgetGallery* gallery = kit.host->gallery();
+    ASSERT_TRUE(gallery != nullptr && gallery->isVisible());
+    // Once framed, its whole frame.
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return c.area.contains(gallery->frameGeometry()); }))
+        << gallery->frameGeometry().y() << "+" << gallery->frameGeometry().height();
+    QQuickItem* scroller =
+        visibleItemsNamed(gallery->contentItem(), QStringLiteral("galleryScroller")).value(0);
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->height(), gallery->height()) << "the samples fill the window";
+    const qreal samples = scroller->property("contentHeight").toReal();
+    EXPECT_EQ(samples > gallery->height(), c.scrolls) << samples << " in " << gallery->height();
+    if (c.scrolls) {
+      // Each button the keyboard reaches scrolls into sight whole, the last at the foot, and the
+      // first again as Shift+Tab goes back to it.
+      ASSERT_TRUE(QTest::qWaitForWindowActive(gallery));
+      const auto buttons = visibleItemsNamed(gallery->contentItem(), QStringLiteral("addButton"));
+      ASSERT_EQ(buttons.size(), 4);
+      const auto inSight = [&](QQuickItem* button) {
+        const QRectF box = button->mapRectToItem(scroller, QRectF(QPointF(0, 0), button->size()));
+        return box.top() >= 0 && box.bottom() <= scroller->height();
+      };
+      EXPECT_EQ(inSight(buttons.last()), !c.lastHidden);
+      for (int tab = 1; tab < buttons.size(); ++tab) {
+        QTest::keyClick(gallery, Qt::Key_Tab);
+        ASSERT_EQ(gallery->activeFocusItem(), buttons.at(tab));
+        EXPECT_TRUE(inSight(buttons.at(tab))) << "button " << tab;
+      }
+      saveWindowShot(*gallery, c.lastHidden ? QStringLiteral("widget-gallery-keys-low-screen")
+                                            : QStringLiteral("widget-gallery-low-screen"));
+      for (int tab = buttons.size() - 2; tab >= 0; --tab) {
+        QTest::keyClick(gallery, Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(gallery->activeFocusItem(), buttons.at(tab));
+        EXPECT_TRUE(inSight(buttons.at(tab))) << "button " << tab;
+      }
+    }
+  }
+}
+
 /// A key press and its release, as the keyboard sends them to a window. (QTest's takes the
 /// application for a widgets one, which this one is not.)
 void sendKey(QWindow& window, Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -152,9 +209,18 @@ TEST(WidgetsHost, TheGalleryAndAPlacedWidgetTakeAScreenReadersActionsAndTheKeys)
       << "the Problems sample reads its rows";
   EXPECT_EQ(clicksWithoutAnAction(gallery).join(QLatin1Char('\n')).toStdString(), "");
   EXPECT_EQ(hiddenWithoutAName(gallery).join(QLatin1Char('\n')).toStdString(), "");
+  // It opens with the keyboard on its first button, where a screen reader starts reading; Tab goes
+  // on to the next.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&gallery));
+  QQuickItem* first = findAccessible(gallery.contentItem(), QAccessible::Button, adds.first());
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return gallery.activeFocusItem() == first; }))
+      << (gallery.activeFocusItem() ? gallery.activeFocusItem()->objectName().toStdString() : "nothing");
+  EXPECT_EQ(focusedAccessibles(gallery), QStringList{adds.first()});
+  QTest::keyClick(&gallery, Qt::Key_Tab);
+  EXPECT_EQ(gallery.activeFocusItem(),
+            findAccessible(gallery.contentItem(), QAccessible::Button, adds.at(1)));
   // The buttons are torvik's own, with its focus ring, in both looks.
-  findAccessible(gallery.contentItem(), QAccessible::Button, adds.first())
-      ->forceActiveFocus(Qt::TabFocusReason);
+  first->forceActiveFocus(Qt::TabFocusReason);
   for (const WidgetScheme scheme : {WidgetScheme::light, WidgetScheme::dark}) {
     kit.host->gallery()->setLook(scheme);
     saveWindowShot(gallery, scheme == WidgetScheme::dark ? QStringLiteral("widget-gallery-focus-dark")
@@ -278,6 +344,18 @@ TEST(WidgetsHost, AWidgetsMenuIsAWindowOfItsOwnOnTheScreenAndTheGalleryClosesByK
   doubleClick.set(0);
   pressAt(pointer);
   EXPECT_TRUE(ViewHarness::waitFor([&] { return !menu->isVisible(); }));
+
+  // Where the window system hands a press elsewhere to the window under it (on Wayland, another
+  // window of the application), the press only closes the menu: a right click on the widget does
+  // not open it again there.
+  QTest::mouseClick(&placed, Qt::RightButton, Qt::NoModifier, at);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->isVisible(); }));
+  const QPoint menuAt = menu->position();
+  QTest::mouseClick(&placed, Qt::RightButton, Qt::NoModifier, QPoint(24, placed.height() - 24));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return !menu->isVisible(); }));
+  EXPECT_FALSE(ViewHarness::waitFor([&] { return menu->isVisible(); }, 300))
+      << "opened again at " << menu->position().x() << "," << menu->position().y() << ", first at "
+      << menuAt.x() << "," << menuAt.y();
 
   // Its item adds widgets: the gallery, which Escape and Ctrl+W close.
   for (const auto& close : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},

@@ -3,13 +3,17 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // An agent's badge: its logo tinted in the secondary text colour, or its monogram when the
-// application has no logo for it, centred in a square of `size`.
+// application has no logo for it, centred in a square of `size`. Its tip names the agent, where
+// no text beside it does.
 Item {
     id: view
 
     property string label
     property themeColors theme
     property real size: 20
+    /// Whether the pointer resting on it shows the agent's name: not where the name is printed
+    /// beside it, which the tip would only repeat.
+    property bool namedBeside: false
 
     readonly property var badge: Icons.agentBadge(label)
 
@@ -46,11 +50,13 @@ Item {
     MouseArea {
         id: hover
         anchors.fill: parent
+        enabled: !view.namedBeside
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
     }
     PlainToolTip {
-        visible: hover.containsMouse
+        objectName: "badgeTip"
+        visible: hover.containsMouse && !view.namedBeside
         text: badge.displayLabel
     }
 }

@@ -3,11 +3,13 @@ import QtQuick
 // Says a short text to a screen reader once, whatever has the keyboard: a notification that shows
 // with the text as its name, which a screen reader speaks as it shows, and hides again a few
 // seconds later. Nothing is drawn. (Qt 6.4 has no announcement of its own.) A window that is not
-// shown says nothing.
+// shown says nothing. The words stay its name once it has hidden, until the next ones: a screen
+// reader asks an element's name when it gets to the event, which on a busy machine, behind the
+// events of a panel that just opened, can be seconds after it showed.
 Item {
     id: announcer
 
-    /// What is being said; empty once it has hidden again.
+    /// What is being said, or was said last; empty until the first words.
     property string text
 
     width: 1
@@ -15,7 +17,7 @@ Item {
     visible: false
     Accessible.role: Accessible.Notification
     Accessible.name: text
-    // Out of the tree while it has nothing to say. (Not while it is hidden: an ignored item tells
+    // Out of the tree until it has something to say. (Not while it is hidden: an ignored item tells
     // nothing as it shows, and its ignored state would follow its visibility only after that.)
     Accessible.ignored: text === ""
 
@@ -33,9 +35,6 @@ Item {
     Timer {
         id: shown
         interval: 8000
-        onTriggered: {
-            announcer.visible = false
-            announcer.text = ""
-        }
+        onTriggered: announcer.visible = false
     }
 }

@@ -23,7 +23,8 @@ AccessibleElement {
     Accessible.name: path
     actionNames: ["Show in File Manager", "Copy Path"].concat(openTitle !== "" ? [openTitle] : [])
     onActionTriggered: name => menu.run(name)
-    activeFocusOnTab: visible
+    // Set false only once the keyboard has left it: Qt refuses that while it has the keyboard.
+    activeFocusOnTab: visible || activeFocus
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
                 || event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {

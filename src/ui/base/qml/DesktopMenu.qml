@@ -37,7 +37,7 @@ MenuWindow {
         // outside it.
         menu.placedAtPointer = true
         menu.firstTakesKeys = byKeys
-        showAt(item.mapToGlobal(x, y))
+        showAt(item.mapToGlobal(x, y), !byKeys)
         menu.open()
     }
 

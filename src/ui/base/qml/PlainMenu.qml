@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvik.Ui
 
 // A menu whose items draw their titles as plain text, those it makes for its sub-menus too. Fill
 // it with PlainMenuItems.
@@ -13,12 +14,23 @@ import QtQuick.Controls
 // right corner), so no item lies under the pointer; a menu with sub-menus takes the side of the
 // pointer that leaves them the more room. Opened by a key with `openByKeys`, its first item takes
 // the keyboard. A press where the opening click was, within a double click's time of the opening
-// (the second click of a double click), chooses nothing.
+// (the second click of a double click), chooses nothing. A press outside the menu and its
+// sub-menus only closes it: nothing under the press takes it. Opening, it closes every tip.
 Menu {
     id: menu
 
+    // A menu takes the presses outside it (and dims nothing), so that the press that closes it
+    // does not also act on what lies under it. Its sub-menus do not: a press on their menu's items
+    // must reach them.
+    modal: opener === null
+    dim: false
+
     /// The narrowest a menu of short titles is drawn.
     property real minimumWidth: 140
+    /// Whether its sub-menus are best windows of their own (SubMenuWindow), as wide as their titles
+    /// beside the menu: where torvik places its windows itself, not on Wayland, where the
+    /// compositor would put such a window anywhere.
+    readonly property bool subMenusInWindows: !Qt.platform.pluginName.startsWith("wayland")
     /// What a screen reader calls the menu: what it is for, such as the name of the row it belongs
     /// to; a sub-menu's title unless told otherwise.
     property string accessibleName: title
@@ -179,6 +191,7 @@ Menu {
     }
 
     onAboutToShow: {
+        TipPolicy.menuOpened(menu)
         if (opener) {
             placeBesideOpener()
         } else if (!placedAtPointer && parent) {
@@ -201,7 +214,11 @@ Menu {
         if (!firstTakesKeys)
             return
         firstTakesKeys = false
-        // The item the Down key would reach first: separators and disabled items are passed over.
+        giveFirstItemTheKeys()
+    }
+    /// Makes the item the Down key would reach first the current one, with the keyboard:
+    /// separators and disabled items are passed over.
+    function giveFirstItemTheKeys() {
         for (let i = 0; i < count; ++i) {
             const item = itemAt(i)
             if (item && item.enabled && item.activeFocusOnTab && item.height !== 0) {

@@ -7,7 +7,11 @@ import Torvik.Ui
 //
 // Every tip is the same box in the theme's colours, whichever window it opens in: they are its
 // own, not its window's palette, which a window of the desktop's own colours (or one not yet given
-// the theme's) would draw as a pale yellow box.
+// the theme's) would draw as a pale yellow box. The box is as wide as its text: a text wrapped at
+// the window's width leaves no room beside its longest line.
+//
+// One tip shows at a time (that of the innermost item where a row and a control in it both have
+// one), and none while a menu is open: a menu opening closes them (TipPolicy).
 ToolTip {
     id: tip
 
@@ -21,17 +25,41 @@ ToolTip {
     readonly property bool inWindow: parent !== null && parent.Window.window !== null
                                      && parent.Window.visibility !== Window.Hidden
     onInWindowChanged: if (!inWindow) close()
-    delay: inWindow ? 600 : 2147483647
+    // One asked for while a menu is open waits too, until its hover starts again after the menu.
+    delay: inWindow && !TipPolicy.menuOpen ? 600 : 2147483647
     // The same from C++, for a row a view drops: its QML handlers stop before it leaves its window.
     TipWindowGuard {
         popup: tip
     }
+    onOpened: TipPolicy.tipOpened(tip)
+    Connections {
+        target: TipPolicy
+        function onCloseTips() { tip.close() }
+    }
+
+    // The widest the box may be: its window, less the tip's margins.
+    readonly property real roomWidth: inWindow ? parent.Window.width - Math.max(0, leftMargin) - Math.max(0, rightMargin)
+                                               : 0
+    contentWidth: Math.ceil(measure.contentWidth)
     contentItem: PlainLabel {
+        id: label
         objectName: "toolTipText"
         text: tip.text
         font: tip.font
         wrapMode: Text.Wrap
         color: tip.theme.textPrimary
+
+        // The text wrapped at the room the window leaves: its longest line is as wide as the box
+        // needs to be.
+        PlainLabel {
+            id: measure
+            visible: false
+            width: tip.roomWidth > 0 ? Math.max(1, tip.roomWidth - tip.leftPadding - tip.rightPadding) : 100000
+            text: tip.text
+            font: tip.font
+            wrapMode: Text.Wrap
+            Accessible.ignored: true
+        }
     }
     // Never see-through: a tip is read over whatever lies under it.
     background: Rectangle {

@@ -38,6 +38,7 @@ Item {
                 label: row.fields.badgeLabel || ""
                 theme: row.theme
                 size: 20
+                namedBeside: true
             }
             Column {
                 width: parent.width - 28

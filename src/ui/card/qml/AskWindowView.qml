@@ -30,76 +30,84 @@ Item {
         anchors.fill: parent
         color: root.theme.background
     }
-    Flickable {
-        id: scroller
-        objectName: "askScroll"
-        width: parent.width
-        height: parent.height - (root.sheetShown ? bar.height : 0)
-        contentWidth: width
-        contentHeight: column.implicitHeight + 32
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        // Only there while there is something to scroll; the keyboard scrolls by moving the focus.
-        ScrollBar.vertical: ScrollBar {
-            objectName: "askScrollBar"
-            visible: scroller.contentHeight > scroller.height
-            policy: ScrollBar.AlwaysOn
-            focusPolicy: Qt.NoFocus
-            Accessible.name: "Asks"
-        }
+    SheetDialog {
+        objectName: "sheetDialog"
+        anchors.fill: parent
+        preview: askSheet
+        shown: root.sheetShown
 
-        Column {
-            id: column
-            x: 16
-            y: 16
-            width: 308
-            spacing: 10
-
-            SwitchSheet {
-                objectName: "askSheet"
-                visible: root.sheetShown
-                width: parent.width
-                bridge: root.bridge ? root.bridge.sheet : null
-                theme: root.theme
+        Flickable {
+            id: scroller
+            objectName: "askScroll"
+            width: parent.width
+            height: parent.height - (root.sheetShown ? bar.height : 0)
+            contentWidth: width
+            contentHeight: column.implicitHeight + 32
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            // Only there while there is something to scroll; the keyboard scrolls by moving the focus.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "askScrollBar"
+                visible: scroller.contentHeight > scroller.height
+                policy: ScrollBar.AlwaysOn
+                focusPolicy: Qt.NoFocus
+                Accessible.name: "Asks"
             }
-            Repeater {
-                model: root.bridge && !root.sheetShown ? root.bridge.askRows : null
-                delegate: AskRow {
-                    required property var model
-                    width: column.width
-                    fields: model
+
+            Column {
+                id: column
+                x: 16
+                y: 16
+                width: 308
+                spacing: 10
+
+                SwitchSheet {
+                    id: askSheet
+                    objectName: "askSheet"
+                    visible: root.sheetShown
+                    width: parent.width
+                    bridge: root.bridge ? root.bridge.sheet : null
                     theme: root.theme
-                    onAnswered: yes => root.bridge.answer(model.itemId, yes)
+                }
+                Repeater {
+                    model: root.bridge && !root.sheetShown ? root.bridge.askRows : null
+                    delegate: AskRow {
+                        required property var model
+                        width: column.width
+                        fields: model
+                        theme: root.theme
+                        onAnswered: yes => root.bridge.answer(model.itemId, yes)
+                    }
+                }
+                SpokenLabel {
+                    objectName: "askEmpty"
+                    visible: root.view.mode === "empty"
+                    width: parent.width
+                    text: root.view.emptyLine || ""
+                    font: Theme.caption
+                    color: root.theme.textSecondary
+                    wrapMode: Text.Wrap
+                }
+                SpokenLabel {
+                    objectName: "askRefusal"
+                    Accessible.role: Accessible.AlertMessage
+                    visible: text !== "" && !root.sheetShown
+                    width: parent.width
+                    text: root.view.refusal || ""
+                    font: Theme.caption
+                    color: root.theme.warnText
+                    wrapMode: Text.Wrap
                 }
             }
-            SpokenLabel {
-                objectName: "askEmpty"
-                visible: root.view.mode === "empty"
-                width: parent.width
-                text: root.view.emptyLine || ""
-                font: Theme.caption
-                color: root.theme.textSecondary
-                wrapMode: Text.Wrap
-            }
-            SpokenLabel {
-                objectName: "askRefusal"
-                Accessible.role: Accessible.AlertMessage
-                visible: text !== "" && !root.sheetShown
-                width: parent.width
-                text: root.view.refusal || ""
-                font: Theme.caption
-                color: root.theme.warnText
-                wrapMode: Text.Wrap
-            }
         }
-    }
-    SwitchSheetButtons {
-        id: bar
-        objectName: "askSheetButtons"
-        visible: root.sheetShown
-        anchors.bottom: parent.bottom
-        bridge: root.bridge ? root.bridge.sheet : null
-        theme: root.theme
+        SwitchSheetButtons {
+            id: bar
+            objectName: "askSheetButtons"
+            visible: root.sheetShown
+            anchors.bottom: parent.bottom
+            bridge: root.bridge ? root.bridge.sheet : null
+            theme: root.theme
+        }
     }
     // Coming forward, the window gives its first control the keyboard unless a control has it.
     Connections {

@@ -33,6 +33,7 @@ Item {
             label: row.fields.badgeLabel || ""
             theme: row.theme
             size: 20
+            namedBeside: true
         }
     }
     Column {

@@ -29,68 +29,75 @@ Item {
         cornerRadius: 12
         clearsHostWindow: true
     }
-    Flickable {
-        id: scroller
-        objectName: "cardScroll"
-        width: 340
-        height: host.height - (host.sheetShown ? bar.height : 0)
-        contentWidth: 340
-        contentHeight: content.height
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        interactive: contentHeight > height
+    SheetDialog {
+        objectName: "sheetDialog"
+        anchors.fill: parent
+        preview: sheet
+        shown: host.sheetShown
 
-        Item {
-            id: content
-            objectName: "cardContent"
+        Flickable {
+            id: scroller
+            objectName: "cardScroll"
             width: 340
-            height: shown.implicitHeight + 32
-            readonly property Item shown: host.sheetShown ? sheet : host.mode === "compare" ? compare : details
-            onHeightChanged: if (host.card) host.card.reportHeight(height)
-            Component.onCompleted: if (host.card) host.card.reportHeight(height)
+            height: host.height - (host.sheetShown ? bar.height : 0)
+            contentWidth: 340
+            contentHeight: content.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
 
-            CardDetails {
-                id: details
-                objectName: "cardDetails"
-                x: 16
-                y: 16
-                width: 308
-                visible: content.shown === details
-                view: host.view
-                card: host.card
-                theme: host.theme
+            Item {
+                id: content
+                objectName: "cardContent"
+                width: 340
+                height: shown.implicitHeight + 32
+                readonly property Item shown: host.sheetShown ? sheet : host.mode === "compare" ? compare : details
+                onHeightChanged: if (host.card) host.card.reportHeight(height)
+                Component.onCompleted: if (host.card) host.card.reportHeight(height)
+
+                CardDetails {
+                    id: details
+                    objectName: "cardDetails"
+                    x: 16
+                    y: 16
+                    width: 308
+                    visible: content.shown === details
+                    view: host.view
+                    card: host.card
+                    theme: host.theme
+                }
+                CompareSetups {
+                    id: compare
+                    objectName: "cardCompare"
+                    x: 16
+                    y: 16
+                    width: 308
+                    visible: content.shown === compare
+                    serverName: host.view.header ? host.view.header.name : ""
+                    card: host.card
+                    theme: host.theme
+                }
+                SwitchSheet {
+                    id: sheet
+                    objectName: "cardSheet"
+                    x: 16
+                    y: 16
+                    width: 308
+                    visible: content.shown === sheet
+                    bridge: host.card ? host.card.sheet : null
+                    theme: host.theme
+                }
             }
-            CompareSetups {
-                id: compare
-                objectName: "cardCompare"
-                x: 16
-                y: 16
-                width: 308
-                visible: content.shown === compare
-                serverName: host.view.header ? host.view.header.name : ""
-                card: host.card
-                theme: host.theme
-            }
-            SwitchSheet {
-                id: sheet
-                objectName: "cardSheet"
-                x: 16
-                y: 16
-                width: 308
-                visible: content.shown === sheet
-                bridge: host.card ? host.card.sheet : null
-                theme: host.theme
-            }
+            onHeightChanged: returnToBounds()
         }
-        onHeightChanged: returnToBounds()
-    }
-    SwitchSheetButtons {
-        id: bar
-        objectName: "sheetButtons"
-        visible: host.sheetShown
-        anchors.bottom: parent.bottom
-        bridge: host.card ? host.card.sheet : null
-        theme: host.theme
+        SwitchSheetButtons {
+            id: bar
+            objectName: "sheetButtons"
+            visible: host.sheetShown
+            anchors.bottom: parent.bottom
+            bridge: host.card ? host.card.sheet : null
+            theme: host.theme
+        }
     }
     Rectangle {
         objectName: "cardBorder"
@@ -140,6 +147,30 @@ Item {
         homeMode: "details"
         // While the switch is written, nothing of the preview that is about to go is read out.
         holding: host.sheetShown && !!host.card && !!host.card.sheet && !host.card.sheet.view.dismissActive
+        showControl: key => host.revealSwitch(key)
+    }
+    // A tool's switch that shows nowhere once its plan is written went with its tool into the fold
+    // of tools hidden everywhere: the fold opens, and the switch takes the keyboard there.
+    function revealSwitch(key) {
+        const hidden = host.view.tools ? host.view.tools.hidden || {} : {}
+        if (!key.endsWith(" switch") || !hidden.shown || hidden.expanded || !host.card)
+            return false
+        host.card.toggleFold("hiddenTools")
+        return true
+    }
+    // The card says whose it is as it opens: the keyboard stays in the panel's list, and a screen
+    // reader says nothing of a window that shows beside it.
+    Announcer {
+        id: opening
+        objectName: "cardOpening"
+    }
+    Connections {
+        target: host.Window.window
+        function onVisibleChanged() {
+            const header = host.view.header || {}
+            if (host.Window.window.visible && (header.name || "") !== "")
+                opening.say("Details of " + header.name + ": " + header.word + ".")
+        }
     }
     SheetAnnouncer {
         objectName: "cardAnnouncer"

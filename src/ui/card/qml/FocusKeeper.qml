@@ -74,10 +74,18 @@ Item {
         preferred = key
         Qt.callLater(keeper.recover)
     }
+    /// Asked, with the name of a control to return to that shows nowhere, to make it show (open
+    /// the fold it went into): true when it will show once the view is drawn again.
+    property var showControl: null
     function recover() {
         if (holding || !keyboardInside || inMenu)
             return
         const wanted = mode === homeMode && preferred !== "" ? FocusChain.controlNamed(area, preferred) : null
+        if (!wanted && mode === homeMode && preferred !== "" && showControl && showControl(preferred)) {
+            // Looked for again once the view has drawn what shows it, the keyboard left meanwhile.
+            Qt.callLater(keeper.recover)
+            return
+        }
         if (mode === homeMode)
             preferred = ""
         if (wanted) {

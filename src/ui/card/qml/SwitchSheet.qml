@@ -14,14 +14,13 @@ Column {
     readonly property bool hasChanges: (bridge ? bridge.changes.count : 0) > 0
 
     spacing: 10
-    // A screen reader meets it as a dialog called by its question, and reads who asked for it and
-    // what it promises (or, with nothing to change, why) as its description.
-    Accessible.role: Accessible.Dialog
-    Accessible.name: fields.title || ""
-    Accessible.ignored: !visible
-    Accessible.description: [fields.hasAsk ? (fields.askedLine || "") + " " + (fields.askReason || "") : "",
-                             fields.reassurance || (fields.notes || []).join(" ")]
-                            .filter(part => part !== "").join(". ")
+    // A screen reader meets the preview, with its button bar, as a dialog called by its question,
+    // and reads who asked for it and what it promises (or, with nothing to change, why) as its
+    // description: the window that shows it makes that dialog (`SheetDialog`) around both.
+    readonly property string dialogName: fields.title || ""
+    readonly property string dialogDescription:
+        [fields.hasAsk ? (fields.askedLine || "") + " " + (fields.askReason || "") : "",
+         fields.reassurance || (fields.notes || []).join(" ")].filter(part => part !== "").join(". ")
 
     Item {
         objectName: "askHeader"
@@ -40,6 +39,7 @@ Column {
             label: sheet.fields.askBadgeLabel || ""
             theme: sheet.theme
             size: 20
+            namedBeside: true
         }
         Column {
             id: askColumn

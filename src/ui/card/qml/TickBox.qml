@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Torvik.Ui
 
 // A tick: a 14-point rounded square, filled with a check mark when on, an empty outline when
@@ -49,13 +50,24 @@ AccessibleElement {
         color: tick.isOn ? tick.theme.textSecondary : "transparent"
         border.width: tick.isOn ? 0 : 1
         border.color: tick.theme.controlStroke
-        SymbolImage {
+        // The check mark, bold: drawn at the symbol's thin weight, it fades into the light fill of
+        // the dark look.
+        Shape {
             objectName: "tickMark"
             visible: tick.isOn
-            anchors.centerIn: parent
-            name: "checkmark"
-            pointSize: 9
-            color: tick.theme.background
+            anchors.fill: parent
+            antialiasing: true
+            ShapePath {
+                strokeColor: tick.theme.background
+                strokeWidth: 1.8
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                joinStyle: ShapePath.RoundJoin
+                startX: 3.6
+                startY: 7.2
+                PathLine { x: 5.9; y: 9.5 }
+                PathLine { x: 10.4; y: 4.6 }
+            }
         }
     }
     MouseArea {

@@ -82,6 +82,7 @@ AccessibleElement {
         label: row.fields.badgeLabel || ""
         theme: row.theme
         size: 20
+        namedBeside: true
     }
     Column {
         id: lines

@@ -74,7 +74,8 @@ Column {
         expandable: true
         actionNames: ["Press"]
         onActionTriggered: section.card.toggleFold("allSources")
-        activeFocusOnTab: visible
+        // Set false only once the keyboard has left it: Qt refuses that while it has the keyboard.
+        activeFocusOnTab: visible || activeFocus
         Keys.onSpacePressed: event => more.press(event)
         Keys.onReturnPressed: event => more.press(event)
         Keys.onEnterPressed: event => more.press(event)

@@ -60,7 +60,8 @@ ToneBox {
         maximumLineCount: 1
         // Through the card's path actions, which tell the card when nothing could show the file.
         onClicked: box.card.paths.revealPath(box.fields.revealPath)
-        activeFocusOnTab: visible
+        // Set false only once the keyboard has left it: Qt refuses that while it has the keyboard.
+        activeFocusOnTab: visible || activeFocus
     }
     Row {
         objectName: "copyButtons"

@@ -65,19 +65,35 @@ Item {
             separate(menu)
             add(menu, "Open Config", () => row.panel.paths.requestOpen(path))
         } else if (paths.length >= 2) {
-            const show = menuComponent.createObject(menu, { title: "Show in File Manager", objectName: "showMenu" })
-            const open = menuComponent.createObject(menu, { title: "Open Config", objectName: "openMenu" })
+            const show = subMenu(menu, "Show in File Manager", "showMenu")
+            const open = subMenu(menu, "Open Config", "openMenu")
             for (let i = 0; i < paths.length; ++i) {
                 const path = paths[i]
-                add(show, shortPaths[i], () => row.panel.paths.revealPath(path))
-                add(open, shortPaths[i], () => row.panel.paths.requestOpen(path))
+                add(show.items, shortPaths[i], () => row.panel.paths.revealPath(path))
+                add(open.items, shortPaths[i], () => row.panel.paths.requestOpen(path))
             }
-            menu.addMenu(show)
+            show.attach()
             add(menu, "Copy Paths", () => row.panel.paths.copyPaths(row.paths))
             separate(menu)
-            menu.addMenu(open)
+            open.attach()
         }
         return menu
+    }
+    // A sub-menu of `menu`: `items` is the menu its items go in, `attach` adds its item to `menu`.
+    // Where torvik places its windows itself it is a window of its own, so that a long path is not
+    // cut to the panel's width; elsewhere (Wayland) it is drawn in the panel's window.
+    function subMenu(menu, title, name) {
+        if (!menu.subMenusInWindows) {
+            const sub = menuComponent.createObject(menu, { title: title, objectName: name })
+            return { items: sub, attach: () => menu.addMenu(sub) }
+        }
+        const window = subWindowComponent.createObject(menu, { title: title, objectName: name })
+        return {
+            items: window.menu,
+            attach: () => menu.addItem(itemComponent.createObject(menu.contentItem, {
+                text: title, objectName: name + "Item", windowSubMenu: window, run: () => {}
+            }))
+        }
     }
     // The menu shown last lives until the next one replaces it or the row goes with it: a menu
     // destroyed as it closes would be destroyed twice when the row goes while it is open.
@@ -100,6 +116,7 @@ Item {
     }
 
     Component { id: menuComponent; PlainMenu { } }
+    Component { id: subWindowComponent; SubMenuWindow { } }
     Component { id: separatorComponent; MenuSeparator { } }
     Component {
         id: itemComponent
@@ -166,6 +183,7 @@ Item {
                 label: row.fields.label || ""
                 theme: row.theme
                 size: 20
+                namedBeside: true
                 Accessible.ignored: true
             }
             PlainLabel {

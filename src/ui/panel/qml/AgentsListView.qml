@@ -177,6 +177,8 @@ Item {
         }
         Accessible.role: Accessible.List
         Accessible.name: "Agent list"
+        // Its selected row is heard taking the focus as the list takes the keyboard, in its place.
+        property bool focusHeardAsItsRow: true
         model: list.panel ? list.panel.agentRows : null
         // Never drawn, so never read.
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff; Accessible.ignored: true }

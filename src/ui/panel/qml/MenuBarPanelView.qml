@@ -79,6 +79,13 @@ Item {
         area: root
     }
 
+    /// Gives the keyboard to the list of the tab shown (the window calls it when the keyboard comes
+    /// back from the card).
+    function takeKeyboardToList() {
+        if (tree.item)
+            tree.item.takeKeyboardToList()
+    }
+
     onShownChanged: shown ? opened() : closed()
     Component.onCompleted: {
         builtTheme = Appearance.themeRaw

@@ -46,9 +46,27 @@ Item {
     }
     Component.onCompleted: {
         // An open search field keeps the keyboard it took as it showed.
-        if (!view.isSearchOpen)
+        if (!view.isSearchOpen) {
             takeKeyboardToList(true)
+            keyboardOwedToList = !listShown
+        }
         Qt.callLater(greet)
+    }
+    // A list with no rows yet (at a first start, before the first results) is hidden, and the
+    // keyboard it could not take went on to the footer: it comes to the list as soon as the list
+    // shows, unless a key was pressed meanwhile.
+    property bool keyboardOwedToList: false
+    readonly property bool listShown: isAgents ? !!agentList.item && !agentList.item.isEmpty : !serverList.isEmpty
+    onListShownChanged: if (listShown && keyboardOwedToList) Qt.callLater(payKeyboardToList)
+    function payKeyboardToList() {
+        if (!keyboardOwedToList || !listShown)
+            return
+        keyboardOwedToList = false
+        takeKeyboardToList(true)
+    }
+    Keys.onPressed: event => {
+        keyboardOwedToList = false
+        event.accepted = false
     }
     Connections {
         target: content.Window.window
@@ -63,6 +81,44 @@ Item {
     Announcer {
         id: announcer
         objectName: "panelAnnouncer"
+    }
+
+    // Once a search settles (typing has paused), a screen reader is told how many results it
+    // found, or that nothing matches: once for each query, after the typing, which it does not cut.
+    readonly property string query: view.query || ""
+    property string queryHeard: ""
+    onQueryChanged: {
+        if (query.trim() === "") {
+            queryHeard = ""
+            searchSettles.stop()
+        } else {
+            searchSettles.restart()
+        }
+    }
+    Timer {
+        id: searchSettles
+        interval: 900
+        onTriggered: content.sayResults()
+    }
+    function sayResults() {
+        if (query.trim() === "" || query === queryHeard)
+            return
+        queryHeard = query
+        let count = 0
+        if (isAgents) {
+            count = panel.agentRows.count
+        } else {
+            const rows = panel.serverRows
+            for (let i = 0; i < rows.count; ++i)
+                count += rows.get(i, "kind") === "server" ? 1 : 0
+        }
+        if (count === 0) {
+            const empty = isAgents ? view.agentsEmpty : view.serversEmpty
+            announcer.say(empty ? empty.title : "")
+            return
+        }
+        const noun = isAgents ? "agent" : "server"
+        announcer.say(count === 1 ? "1 " + noun + " matches" : count + " " + noun + "s match")
     }
 
     /// Gives the keyboard to the list of the tab shown, which the arrow keys act on; `quietly` as

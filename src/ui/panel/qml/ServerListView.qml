@@ -83,8 +83,7 @@ Item {
     property string spokenSelection: ""
 
     // The fold of turned-off servers, below the rows it may hide: the list builds it only once it
-    // comes into sight, so the keys that lead there (Tab from the list, Down from the row above
-    // it, Up from the row below it, End) scroll it into view and give it the keyboard.
+    // comes into sight, so the keys that lead there scroll it into view and give it the keyboard.
     function foldIndex() {
         const rows = panel ? panel.serverRows : null
         for (let i = 0; rows && i < rows.count; ++i) {
@@ -117,31 +116,99 @@ Item {
         const entry = foldEntry()
         return !!entry && !!entry.item && entry.item.activeFocus
     }
-    // The list's own keys, and the arrows on the fold, which step between it and the rows beside it
-    // as if it were one of them: the selection stays where it was until the arrows leave the fold
-    // for a row.
-    function foldKeys(event) {
-        const plain = !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier))
+    // Once the fold opens with the keyboard on it, its rows scroll into view below it, as far as
+    // the list shows them with the fold still in sight.
+    function revealFoldRows() {
         const fold = foldIndex()
-        if (fold < 0)
-            return false
+        const rows = panel.serverRows
+        if (fold < 0 || fold + 1 >= rows.count)
+            return
+        const foldTop = listView.itemAtIndex(fold) ? listView.itemAtIndex(fold).y : -1
+        listView.positionViewAtEnd()
+        const entry = listView.itemAtIndex(fold)
+        if (entry && entry.y < listView.contentY)
+            listView.positionViewAtIndex(fold, ListView.Beginning)
+        else if (!entry && foldTop >= 0)
+            listView.contentY = foldTop
+    }
+
+    // The places the keys step over, in the list's order: the server rows and the fold.
+    function stops() {
+        const rows = panel ? panel.serverRows : null
+        const found = []
+        for (let i = 0; rows && i < rows.count; ++i) {
+            const kind = rows.get(i, "kind")
+            if (kind === "server" || kind === "fold")
+                found.push(i)
+        }
+        return found
+    }
+    /// The server a key asked for, once its selection is drawn, takes the keyboard to the list:
+    /// a screen reader hears that row alone take the focus, not the one selected before.
+    property string keyboardAwaits: ""
+    // Goes to the stop at that index of the model: the fold takes the keyboard; a row is selected,
+    // as the arrows select, and the list takes the keyboard.
+    function goToStop(index) {
+        const rows = panel.serverRows
+        if (rows.get(index, "kind") === "fold")
+            return takeFold()
+        const name = rows.get(index, "name")
+        if (name === selectedName) {
+            takeKeyboard()
+            return true
+        }
+        keyboardAwaits = name
+        panel.perform("selectByKeys", name)
+        return true
+    }
+    // How many stops one page of the list holds.
+    function pageStops() {
         const selected = selectedName === "" ? -1 : rowIndex(selectedName)
-        if (hasKeyboard) {
-            if ((event.key === Qt.Key_Tab && plain) || (event.key === Qt.Key_End && !(event.modifiers & Qt.ShiftModifier))
-                    || (plain && selected >= 0 && ((event.key === Qt.Key_Down && selected + 1 === fold)
-                                                   || (event.key === Qt.Key_Up && selected - 1 === fold))))
-                return takeFold()
+        const entry = selected >= 0 ? listView.itemAtIndex(selected) : null
+        const height = entry ? entry.height : 44
+        return Math.max(1, Math.floor(listView.height / height) - 1)
+    }
+    // The list's own keys, where the list or the fold has the keyboard: Home, End and the page keys
+    // over the rows and the fold; the arrows between the fold and the rows beside it, as if it were
+    // one of them. The other arrows move the panel's selection, wherever the keyboard is.
+    function stepKeys(event) {
+        const plain = !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier))
+        const onFold = foldHasKeyboard()
+        if (!hasKeyboard && !onFold)
+            return false
+        if (event.key === Qt.Key_Tab && plain)
+            return hasKeyboard && takeFold()
+        const all = stops()
+        if (all.length === 0)
+            return false
+        const fold = foldIndex()
+        const here = onFold ? all.indexOf(fold) : all.indexOf(selectedName === "" ? -1 : rowIndex(selectedName))
+        const homeOrEnd = (event.key === Qt.Key_Home || event.key === Qt.Key_End)
+                          && !(event.modifiers & (Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier))
+        let target = -1
+        if (homeOrEnd)
+            target = event.key === Qt.Key_Home ? 0 : all.length - 1
+        else if (!plain)
+            return false
+        else if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) {
+            const step = event.key === Qt.Key_PageDown ? pageStops() : -pageStops()
+            target = here < 0 ? 0 : Math.max(0, Math.min(all.length - 1, here + step))
+        } else if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+            const step = event.key === Qt.Key_Down ? 1 : -1
+            const next = here < 0 ? -1 : here + step
+            if (onFold) {
+                // The fold keeps the keyboard at either end of the list.
+                if (next >= 0 && next < all.length)
+                    goToStop(all[next])
+                return true
+            }
+            if (next < 0 || next >= all.length || all[next] !== fold)
+                return false
+            target = next
+        } else {
             return false
         }
-        if (!foldHasKeyboard() || !plain || (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down))
-            return false
-        const rowsBelow = fold + 1 < panel.serverRows.count
-        const selectionBelow = selected > fold
-        if (event.key === Qt.Key_Up ? selectionBelow : (selected < fold && rowsBelow))
-            panel.handleKey(event.key, event.modifiers, event.text, false, false)
-        if (event.key === Qt.Key_Up || rowsBelow)
-            takeKeyboard()
-        return true
+        return target === here || goToStop(all[target])
     }
     Connections {
         target: list.Window.window
@@ -152,6 +219,9 @@ Item {
         if (selectedName === "")
             spokenSelection = ""
         reveal(true)
+        if (keyboardAwaits !== "" && selectedName === keyboardAwaits)
+            takeKeyboard()
+        keyboardAwaits = ""
     }
     onIsEmptyChanged: if (!isEmpty) Qt.callLater(reveal, false)
     Component.onCompleted: Qt.callLater(reveal, false)
@@ -186,12 +256,14 @@ Item {
             if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
                 event.accepted = true
                 list.openSelectedMenu()
-            } else if (list.foldKeys(event)) {
+            } else if (list.stepKeys(event)) {
                 event.accepted = true
             }
         }
         Accessible.role: Accessible.List
         Accessible.name: "Server list"
+        // Its selected row is heard taking the focus as the list takes the keyboard, in its place.
+        property bool focusHeardAsItsRow: true
         model: list.panel ? list.panel.serverRows : null
         // Never drawn, so never read.
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff; Accessible.ignored: true }
@@ -237,6 +309,8 @@ Item {
                 id: foldComponent
                 TurnedOffFold {
                     width: entry.width
+                    readonly property bool opened: !!entry.row.isOpen
+                    onOpenedChanged: if (opened && activeFocus) Qt.callLater(list.revealFoldRows)
                     // Back from the fold is the list itself, which Qt's own order passes over.
                     Keys.onBacktabPressed: list.takeKeyboard()
                     fields: entry.row
@@ -261,12 +335,14 @@ Item {
             }
         }
     }
-    // Inside the list's edges: the panel's parts around it clip what lies outside. Only while the
-    // list itself has the keyboard, not a control inside it (which draws its own).
+    // On the list's edges, where the list clips its rows: the panel's parts around it clip what
+    // lies outside, and a ring drawn further in would leave a strip where the rows scrolled past
+    // it show cut. Only while the list itself has the keyboard, not a control inside it (which
+    // draws its own).
     FocusRing {
         target: listView
         visible: list.hasKeyboard && listView.visible && !listFocus.quiet
-        spread: -2
+        spread: 0
         x: listView.x - spread
         y: listView.y - spread
         theme: list.theme

@@ -58,6 +58,7 @@ Flickable {
                         label: row.agent
                         theme: pane.theme
                         size: 24
+                        namedBeside: true
                         // The name beside it says which agent it is.
                         Accessible.ignored: true
                     }

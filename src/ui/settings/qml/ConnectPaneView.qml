@@ -42,6 +42,7 @@ Flickable {
                     label: "Code"
                     theme: pane.theme
                     size: 28
+                    namedBeside: true
                     // A picture beside the words, which say what it stands for.
                     Accessible.ignored: true
                 }
@@ -269,6 +270,7 @@ Flickable {
                         label: row.badge
                         theme: pane.theme
                         size: 22
+                        namedBeside: true
                         opacity: row.dimmed ? 0.5 : 1
                         // The name beside it says which agent it is, in the words shown.
                         Accessible.ignored: true
@@ -350,6 +352,7 @@ Flickable {
                         label: target.badge
                         theme: pane.theme
                         size: 22
+                        namedBeside: true
                         Accessible.ignored: true
                     }
                     Row {

@@ -56,6 +56,13 @@ TEST(FreedesktopNotifications, PostsWithAnEscapedBodyAndOpensTheAskOnItsDefaultA
   EXPECT_EQ(f.fake.shown[0].body, QStringLiteral("Hide &lt;i&gt;write_file&lt;/i&gt; &amp; more?"));
   EXPECT_EQ(f.fake.shown[0].actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open")}));
 
+  // An agent's name or reason cannot turn the sentence around.
+  f.notifications->post({"ask-2", "torvik", "evil\u202E asks to turn docs off: \u201Cthe \u2066reason\u201D"},
+                        f.opener("docs"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return f.notifications->notificationID("ask-2") != 0; }));
+  ASSERT_EQ(f.fake.shown.size(), 2u);
+  EXPECT_EQ(f.fake.shown[1].body, QString::fromUtf8("evil asks to turn docs off: \u201Cthe reason\u201D"));
+
   const uint id = f.notifications->notificationID("ask-1");
   // Another action key, or another notification's id, opens nothing.
   f.server.send(signalFromServer(QStringLiteral("ActionInvoked")) << id << QStringLiteral("other"));
