@@ -97,16 +97,17 @@ function(torvik_add_unit_tests layer)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE torvik_${layer} torvik_test_support ${ARG_DEPS}
     GTest::gtest GTest::gmock GTest::gtest_main)
-  add_dependencies(torvik_unit_tests ${target})
   torvik_unit_test_processes(${target})
 endfunction()
 
 # torvik_unit_test_processes(<target>)
-# Registers a unit test executable with CTest, labelled "unit". By default each test is a test of
-# its own, run in a process of its own. With TORVIK_TEST_SHARDS set to N, the executable's tests
-# run as N tests instead, each a share of them in one process (GoogleTest's sharding): a
-# sanitizer's start costs most of a second, more than most unit tests take.
+# Registers a unit test executable with CTest, labelled "unit", and has torvik_unit_tests build
+# it, so that every unit-labelled test runs once that target alone is built. By default each test
+# is a test of its own, run in a process of its own. With TORVIK_TEST_SHARDS set to N, the
+# executable's tests run as N tests instead, each a share of them in one process (GoogleTest's
+# sharding): a sanitizer's start costs most of a second, more than most unit tests take.
 function(torvik_unit_test_processes target)
+  add_dependencies(torvik_unit_tests ${target})
   set(environment "TORVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(NOT TORVIK_TEST_SHARDS)
     gtest_discover_tests(${target} PROPERTIES LABELS unit ENVIRONMENT "${environment}"
@@ -125,7 +126,7 @@ endfunction()
 # torvik_add_fuzz_target(<name> SOURCE <file> DEPS <targets>...)
 # With TORVIK_FUZZ the target links libFuzzer; otherwise it links a small replay main that runs
 # the seed files given on the command line, so the target keeps compiling with g++ and its seeds
-# are replayed as a unit test.
+# are replayed as a unit test (built, as every unit test's executable, by torvik_unit_tests).
 function(torvik_add_fuzz_target name)
   cmake_parse_arguments(ARG "" "SOURCE;SEEDS" "DEPS" ${ARGN})
   set(target fuzz_${name})
@@ -135,9 +136,12 @@ function(torvik_add_fuzz_target name)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   else()
     add_executable(${target} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    # A replay has no time to share out: each seed runs every check (fuzz/FuzzBudget.h).
+    target_compile_definitions(${target} PRIVATE TORVIK_FUZZ_REPLAY)
     if(ARG_SEEDS)
       add_test(NAME ${target}_replay COMMAND ${target} ${PROJECT_SOURCE_DIR}/${ARG_SEEDS})
       set_tests_properties(${target}_replay PROPERTIES LABELS unit)
+      add_dependencies(torvik_unit_tests ${target})
     endif()
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
