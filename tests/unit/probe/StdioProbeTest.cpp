@@ -76,9 +76,7 @@ struct ProbeKit : test::BasicRunnerKit<test::ProbeTestServices> {
       // probe that a sanitizer slows must not find its time run out with the answer unread.
       const std::size_t before = clock.asked();
       const bool asked = test::waitUntil(
-          [&] {
-            return clock.asked() > before || probing.wait_for(0s) == std::future_status::ready;
-          },
+          [&] { return clock.asked() > before || probing.wait_for(0s) == std::future_status::ready; },
           test::kPatience * 6);
       if (!asked) {
         ADD_FAILURE() << "the probe never asked the time after the fixture's line in attempt " << attempt;
