@@ -139,8 +139,9 @@ public:
     using namespace std::chrono_literals;
     std::filesystem::create_directories(m_runtime);
     std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all);
+    // Never reset: a server that starts over as its last client leaves drops one connecting then.
     m_server.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24",
-                                              "-nolisten", "tcp"},
+                                              "-nolisten", "tcp", "-noreset"},
                      std::map<std::string, std::string>{});
     const auto number = m_server->firstLine(30s);
     if (!number) {

@@ -23,9 +23,18 @@ in_own_session() {
 # The folder made before the session bus started; removed once it has ended.
 work=${TORVIK_DESKTOP_PART_WORK:-}
 pids=()
+# Stops what the part started and has not yet waited for. A process the part waited for earlier
+# (a stopped torvik, a tray host started again) is skipped: on a busy machine its number may
+# already belong to another part's process, such as its X server.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local running pid
+  running=" $(jobs -p | tr '\n' ' ') "
+  for pid in "${pids[@]}"; do
+    [[ $running == *" $pid "* ]] && kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    [[ $running == *" $pid "* ]] && wait "$pid" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
 
@@ -87,12 +96,14 @@ wait_for() {
 }
 
 # A virtual X display of that size (1280x800 unless given) for the part; sets DISPLAY. Xvfb picks
-# a free display and writes its number. Where the part runs under a screen reader, it starts
+# a free display and writes its number. It never resets: by default an X server starts over when
+# its last client leaves (here the check that it answers, or the accessibility bus's launcher),
+# and a client that connects while it does so is dropped, as torvik was once on a loaded machine. Where the part runs under a screen reader, it starts
 # listening then, before any torvik starts.
 start_display() {
   local size=${1:-1280x800} file="$work/display-${1:-1280x800}"
   exec {display_fd}>"$file"
-  Xvfb -displayfd "$display_fd" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd "$display_fd" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   pids+=($xvfb_pid)
   exec {display_fd}>&-
