@@ -228,12 +228,14 @@ Item {
             }
         }
     }
-    // Inside the list's edges: the panel's parts around it clip what lies outside. Only while the
-    // list itself has the keyboard, not a control inside it (which draws its own).
+    // On the list's edges, where the list clips its rows: the panel's parts around it clip what
+    // lies outside, and a ring drawn further in would leave a strip where the rows scrolled past
+    // it show cut. Only while the list itself has the keyboard, not a control inside it (which
+    // draws its own).
     FocusRing {
         target: listView
         visible: list.hasKeyboard && listView.visible && !listFocus.quiet
-        spread: -2
+        spread: 0
         x: listView.x - spread
         y: listView.y - spread
         theme: list.theme
