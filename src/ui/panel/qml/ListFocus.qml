@@ -1,4 +1,5 @@
 import QtQuick
+import Torvik.Ui
 
 // The keyboard of a list that is one stop of the Tab order, with controls inside it that Tab
 // reaches after it (config paths, the fold of turned-off servers). A list is a focus scope: it
@@ -31,9 +32,12 @@ Item {
             at.focus = false
         inner = null
     }
-    /// The list took the keyboard as the panel opened, not by a key: it draws no focus ring until a
-    /// key brings the keyboard to it again or the keyboard goes elsewhere.
+    /// The list took the keyboard as the panel opened, or got it back after a press of the pointer
+    /// (a menu closed by a press outside it or a click on one of its items), not by a key: it draws
+    /// no focus ring until a key brings the keyboard to it again or the keyboard goes elsewhere.
     property bool quiet: false
+    // Read from the start, so that the presses are watched before the first one.
+    readonly property bool pointerLast: !LastInput.byKeys
 
     /// Gives the list itself the keyboard; `quietly` as the panel opens.
     function take(quietly) {
@@ -45,6 +49,8 @@ Item {
     onFocusedChanged: {
         if (focused && focused !== list)
             quiet = false
+        else if (focused === list && pointerLast)
+            quiet = true
         if (focused && focused !== list && inside(focused))
             inner = focused
         else if (focused !== list)
