@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace torvik::test::tool_tips_view_test {
@@ -133,6 +134,84 @@ TEST(ToolTipsView, ATipsBoxIsAsWideAsItsWrappedText) {
     EXPECT_LE(box->width(), 300);
     EXPECT_LE(box->width() - padding - lines, 1) << "box " << box->width() << ", longest line " << lines;
     view.saveShot(QStringLiteral("tool-tip-fits-") + QString::number(&c - cases));
+  }
+}
+
+// Centred over its item, or over an item at a fractional place, a tip would lie half a point off.
+// It lies on whole pixels of its window, and its box fills it from its corner: an opaque box at a
+// fractional place left a column of the window beside it undrawn.
+TEST(ToolTipsView, ATipLiesOnWholePixelsOfItsWindowWhereQtWouldPlaceIt) {
+  enum class Where { above, insideRightEdge, below };
+  struct Case {
+    const char* name;
+    const char* place; ///< the geometry of the item the tip explains, in a window 300 wide
+    const char* text;
+    Where where;
+  };
+  const Case cases[] = {
+      {"centred half a point off", "x: 140.25; y: 120.75; width: 31; height: 20", "Search (Ctrl+F)",
+       Where::above},
+      {"over an item at a sixth of a point", "x: 100.1666; y: 150.3333; width: 32; height: 24", "Pinned",
+       Where::above},
+      {"kept inside the window's edge", "x: 290.25; y: 100.5; width: 9; height: 20",
+       "Click, then press a new shortcut.", Where::insideRightEdge},
+      {"below an item with no room above it", "x: 60.75; y: 2.25; width: 25; height: 20", "Pinned",
+       Where::below},
+  };
+  for (const ColorScheme scheme : kSchemes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (scheme == ColorScheme::Dark ? ", dark" : ", light"));
+      ViewHarness view(QStringLiteral("Item { objectName: \"owner\"; %1\n"
+                                      "PlainToolTip { objectName: \"tip\"; visible: true; text: \"%2\" } }")
+                           .arg(QString::fromLatin1(c.place), QString::fromLatin1(c.text)),
+                       QSize(300, 220), scheme, [scheme](QQmlEngine& engine) {
+                         // A tip takes the application's theme, not the frame's.
+                         appearanceOf(engine)->setThemeRaw(
+                             scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                       });
+      QQuickItem* text = shownToolTipText(view);
+      ASSERT_NE(text, nullptr);
+      QQuickItem* owner = view.item(QStringLiteral("owner"));
+      QQuickItem* box =
+          owner->findChild<QObject*>(QStringLiteral("tip"))->property("background").value<QQuickItem*>();
+      ASSERT_NE(box, nullptr);
+      QQuickItem* tip = box->parentItem();
+      const qreal ratio = view.window().effectiveDevicePixelRatio();
+      const QRectF placed = tip->mapRectToScene(QRectF(QPointF(0, 0), tip->size()));
+      const QRectF item = owner->mapRectToScene(QRectF(QPointF(0, 0), owner->size()));
+      const std::string where = QStringLiteral("the tip at %1,%2 %3x%4")
+                                    .arg(placed.x())
+                                    .arg(placed.y())
+                                    .arg(placed.width())
+                                    .arg(placed.height())
+                                    .toStdString();
+      // Its place and size in whole pixels, exactly: the renderer places the box in single
+      // precision from there.
+      for (const qreal edge : {tip->x(), tip->y(), tip->width(), tip->height()}) {
+        EXPECT_EQ(edge * ratio, std::round(edge * ratio)) << where;
+      }
+      EXPECT_EQ(QRectF(box->position(), box->size()), QRectF(QPointF(0, 0), tip->size()))
+          << "the box fills the tip";
+      EXPECT_TRUE(placed.contains(text->mapRectToScene(QRectF(QPointF(0, 0), text->size())))) << where;
+      // Where Qt would place it, to the nearest pixel.
+      switch (c.where) {
+      case Where::above:
+        EXPECT_LE(std::abs(placed.center().x() - item.center().x()), 0.5) << where;
+        EXPECT_LE(std::abs(placed.bottom() + 3 - item.top()), 0.5) << where;
+        break;
+      case Where::insideRightEdge:
+        EXPECT_EQ(placed.right(), 300 - 6) << where;
+        EXPECT_LE(std::abs(placed.bottom() + 3 - item.top()), 0.5) << where;
+        break;
+      case Where::below:
+        EXPECT_LE(std::abs(placed.center().x() - item.center().x()), 0.5) << where;
+        EXPECT_LE(std::abs(placed.top() - 3 - item.bottom()), 0.5) << where;
+        break;
+      }
+      if (&c == cases) {
+        view.saveShot(QStringLiteral("tool-tip-on-pixels"));
+      }
+    }
   }
 }
 

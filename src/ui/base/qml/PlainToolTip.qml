@@ -61,6 +61,47 @@ ToolTip {
             Accessible.ignored: true
         }
     }
+    // The tip lies where Qt would place it (centred over its item and above it, below it where
+    // there is no room above, and as far inside the window's margins as it goes) but on whole
+    // pixels of the window: centred, or over an item at a fractional place, it would often lie half
+    // a pixel off. Qt's software renderer takes an opaque box at a fractional place for one that
+    // covers every pixel it touches, and draws nothing of what lies beneath those, while the box
+    // fills only the pixels it covers more than half: a column beside the box was left undrawn,
+    // black where no compositor blends the window. The box fills the tip from its corner, so the
+    // tip's own place decides, and is given whole: a fraction left to its box would come back in
+    // the single precision the renderer places its nodes with.
+    contentHeight: Math.ceil(label.implicitHeight)
+    function place() {
+        const window = inWindow ? parent.Window.window : null
+        if (!window)
+            return
+        const ratio = label.Screen.devicePixelRatio > 0 ? label.Screen.devicePixelRatio : 1
+        const onPixel = at => Math.round(at * ratio) / ratio
+        const at = parent.mapToItem(null, 0, 0)
+        const left = Math.max(0, leftMargin)
+        const top = Math.max(0, topMargin)
+        const right = window.width - Math.max(0, rightMargin)
+        const bottom = window.height - Math.max(0, bottomMargin)
+        // Above the item; below it where there is no room above, unless there is less below.
+        const above = at.y - height - 3
+        const below = at.y + parent.height + 3
+        const fitsAbove = above >= top
+        const fitsBelow = below + height <= bottom
+        const wanted = fitsAbove || (!fitsBelow && at.y - top > bottom - (at.y + parent.height)) ? above : below
+        const placedX = Math.max(left, Math.min(onPixel(at.x + (parent.width - width) / 2), right - width))
+        const placedY = Math.max(top, Math.min(onPixel(wanted), bottom - height))
+        x = placedX - at.x
+        y = placedY - at.y
+    }
+    onAboutToShow: place()
+    onWidthChanged: if (visible) place()
+    onHeightChanged: if (visible) place()
+    // Qt places the tip again as its item moves.
+    Connections {
+        target: tip.background ? tip.background.parent : null
+        function onXChanged() { if (tip.visible) tip.place() }
+        function onYChanged() { if (tip.visible) tip.place() }
+    }
     // Never see-through: a tip is read over whatever lies under it.
     background: Rectangle {
         objectName: "toolTipBox"
