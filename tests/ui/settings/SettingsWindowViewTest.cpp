@@ -13,6 +13,7 @@
 #include "support/ManualExecutor.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
+#include "ui/base/AppearanceApplier.h"
 #include "ui/base/QtLoop.h"
 #include "ui/base/Theme.h"
 #include "ui/base/UiSetup.h"
@@ -313,6 +314,47 @@ TEST(SettingsWindowView, AThemeChosenHereIsStoredAndShownAtOnceByEveryViewOfTheA
   // The appearance is the one the panel's views draw with too.
   ASSERT_TRUE(ViewHarness::waitFor([&] { return appearance->scheme() == ColorScheme::Dark; }));
   EXPECT_EQ(appearance->themeRaw(), QStringLiteral("dark"));
+}
+
+// The warning before a config file opens is made once, with the window: a theme chosen after that
+// draws its buttons too, as it draws the window's other controls.
+TEST(SettingsWindowView, TheOpenWarningsButtonsTakeAThemeChosenAfterTheWindowWasMade) {
+  struct Case {
+    const char* name;
+    ColorScheme desktop;
+    const char* theme;
+    ColorScheme drawn;
+  };
+  const Case cases[] = {{"dark chosen on a light desktop", ColorScheme::Light, "dark", ColorScheme::Dark},
+                        {"light chosen on a dark desktop", ColorScheme::Dark, "light", ColorScheme::Light}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsRig rig(c.desktop);
+    rig.openOn(SettingsTab::agents);
+    rig.bridge->setTheme(QString::fromLatin1(c.theme));
+    rig.bridge->paths()->requestOpen(QStringLiteral("/home/u/.cursor/mcp.json"));
+    const auto shown = [&](const char* name) {
+      QQuickItem* item = rig.findIn(rig.qwindow()->contentItem(), QString::fromLatin1(name));
+      return item != nullptr && item->isVisible() ? item : nullptr;
+    };
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return shown("confirmCancelButton") != nullptr; }));
+    const QPalette theme = AppearanceApplier::palette(c.drawn);
+    for (const char* name : {"confirmOpenButton", "confirmCancelButton"}) {
+      SCOPED_TRACE(name);
+      QQuickItem* button = shown(name);
+      ASSERT_NE(button, nullptr);
+      auto* palette = button->property("palette").value<QObject*>();
+      ASSERT_NE(palette, nullptr);
+      for (const auto& [role, which] :
+           {std::pair{"button", QPalette::Button}, std::pair{"buttonText", QPalette::ButtonText},
+            std::pair{"highlight", QPalette::Highlight}, std::pair{"window", QPalette::Window}}) {
+        EXPECT_EQ(palette->property(role).value<QColor>().name().toStdString(),
+                  theme.color(which).name().toStdString())
+            << role;
+      }
+    }
+    rig.shot(QStringLiteral("settings-warning-theme-changed"), c.drawn);
+  }
 }
 
 // A window keeps the buffers it was made with: made opaque in the light or dark look, it would stay

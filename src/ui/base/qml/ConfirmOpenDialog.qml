@@ -42,6 +42,19 @@ Dialog {
         value: dialog.request.details || ""
     }
 
+    // Qt passes no change of its window's palette on to the controls inside a popup: they keep the
+    // colours they were made with. The settings window makes its warning once, with the window, so a
+    // theme chosen there later left the buttons in the look before. They draw with the colours of
+    // the window's palette, which follows the theme, whenever it changes.
+    readonly property var windowColors: parent && parent.Window.window ? parent.Window.window.palette : null
+    component WarningButton: Button {
+        font: Theme.font(12)
+        palette.button: dialog.windowColors ? dialog.windowColors.button : "transparent"
+        palette.buttonText: dialog.windowColors ? dialog.windowColors.buttonText : "transparent"
+        palette.highlight: dialog.windowColors ? dialog.windowColors.highlight : "transparent"
+        palette.window: dialog.windowColors ? dialog.windowColors.window : "transparent"
+    }
+
     background: Rectangle {
         objectName: "confirmSurface"
         radius: 10
@@ -76,10 +89,9 @@ Dialog {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: 8
-            Button {
+            WarningButton {
                 objectName: "confirmOpenButton"
                 text: "Open"
-                font: Theme.font(12)
                 // Qt's buttons take no press from assistive technology.
                 Accessible.onPressAction: clicked()
                 onClicked: dialog.actions.answerOpen(true)
@@ -87,10 +99,9 @@ Dialog {
                     theme: dialog.theme
                 }
             }
-            Button {
+            WarningButton {
                 objectName: "confirmCancelButton"
                 text: "Cancel"
-                font: Theme.font(12)
                 Accessible.onPressAction: clicked()
                 highlighted: true
                 focus: true
