@@ -15,6 +15,7 @@
 #include "ui/settings/SettingsBridge.h"
 #include "unit/settings/SettingsTestKit.h"
 
+#include <QDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -101,7 +102,9 @@ void checkWarning(QQuickWindow& window,
             nullptr);
   QCoreApplication::processEvents();
   const QString folder = ViewHarness::shotsFolder();
-  window.grabWindow().save(folder + QLatin1Char('/') + shot + QStringLiteral(".png"));
+  QDir().mkpath(folder);
+  EXPECT_TRUE(window.grabWindow().save(folder + QLatin1Char('/') + shot + QStringLiteral(".png")))
+      << shot.toStdString();
 
   // Return answers Cancel.
   QTest::keyClick(&window, Qt::Key_Return);
