@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
   if (!demo) {
     // A demo touches no data folder; a real run owns its data folder alone. A torvik that quit
     // just now may still hold it for a moment after it gave up the bus name.
-    lock = torvik::InstanceLock::acquire(paths.dataDir(), torvik::InstanceLock::kReleaseWait);
+    lock = torvik::InstanceLock::acquire(paths.dataDir(), torvik::InstanceLock::kReleaseWait,
+                                         torvik::BootTimeClock());
     if (!lock) {
       std::fprintf(
           stderr,
