@@ -53,8 +53,8 @@ void say(const std::string& line) {
 int main(int argc, char** argv) {
   // Decided before anything starts: the help, the version and a refusal need no display, and
   // must not touch the user's data folder or the session's running torvik.
-  const auto action =
-      torvik::TorvikCommandLine::parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  const auto action = torvik::TorvikCommandLine::parse(
+      std::vector<std::string>(argv + std::min(argc, 1), argv + argc), environment());
   if (!action) {
     std::fprintf(stderr, "torvik: %s\n%s", action.error().c_str(),
                  torvik::TorvikCommandLine::usage().c_str());
@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
   if (!demo) {
     // A demo touches no data folder; a real run owns its data folder alone. A torvik that quit
     // just now may still hold it for a moment after it gave up the bus name.
-    lock = torvik::InstanceLock::acquire(paths.dataDir(), torvik::InstanceLock::kReleaseWait);
+    lock = torvik::InstanceLock::acquire(paths.dataDir(), torvik::InstanceLock::kReleaseWait,
+                                         torvik::BootTimeClock());
     if (!lock) {
       std::fprintf(
           stderr,

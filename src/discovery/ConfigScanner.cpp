@@ -219,8 +219,8 @@ std::vector<std::string> defaultRoots(const Paths& paths) {
   for (std::string& dotDir : homeDotDirs(paths)) {
     roots.push_back(std::move(dotDir));
   }
-  // On Linux the application-support folder is ~/.config, which is also a hidden entry of the
-  // home folder: walk each folder once.
+  // On Linux the application-support folder is the config home, by default ~/.config, which is
+  // also a hidden entry of the home folder: walk each folder once.
   std::vector<std::string> distinct;
   std::set<std::string> seen;
   for (std::string& root : roots) {

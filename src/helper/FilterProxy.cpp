@@ -262,14 +262,17 @@ void run(const std::vector<std::string>& arguments) {
   sigaddset(&proxy.stopSignals, SIGHUP);
   ::pthread_sigmask(SIG_BLOCK, &proxy.stopSignals, nullptr);
 
-  static HideFile hideFile(invocation->hideFile);
+  // A hide file that does not count is said on standard error, which agents keep in their logs.
+  static HideFile hideFile(invocation->hideFile, [](const std::string& line) {
+    writeLineTo(STDERR_FILENO, "torvik-mcp filter: " + line);
+  });
   static LockedHandle output(STDOUT_FILENO);
   proxy.hideFile = &hideFile;
   proxy.output = &output;
 
   const auto executable = resolve(invocation->command, std::getenv("PATH"));
   if (!executable) {
-    fail("could not find " + invocation->command, kNotFoundStatus);
+    fail(executable.error().message, executable.error().status);
   }
   int toChild[2];
   int fromChild[2];
@@ -294,6 +297,9 @@ void run(const std::vector<std::string>& arguments) {
   childWrites.reset();
   proxy.pid = child.pid;
   proxy.child.adopt(child.pid);
+  // Read once now, so that a hide file that does not count is reported at the start, not at the
+  // first line.
+  hideFile.current();
 
   if (!startThread(watchChild, proxy, 256 * 1024) || !startThread(takeSignals, proxy, 256 * 1024) ||
       !startThread(readServer, proxy, kReaderStack)) {

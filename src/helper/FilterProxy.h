@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helper/ToolFilterCore.h"
+#include "platform/Expected.h"
 
 #include <optional>
 #include <string>
@@ -14,16 +15,28 @@ namespace torvik::FilterProxy {
 // child and relays newline-delimited JSON-RPC both ways, removing hidden tools from tool lists and
 // refusing calls to them.
 
-/// Exit statuses of the proxy besides the child's own.
+/// Exit statuses of the proxy besides the child's own, as a shell gives them.
 inline constexpr int kUsageStatus = 64;
+inline constexpr int kNotExecutableStatus = 126;
 inline constexpr int kNotFoundStatus = 127;
 
 /// Runs the proxy with the arguments from "filter" on; never returns.
 [[noreturn]] void run(const std::vector<std::string>& arguments);
 
+/// Why a command cannot be started: nothing of that name (kNotFoundStatus), or a file or folder
+/// that is there but cannot be run (kNotExecutableStatus).
+struct Unresolved {
+  int status = kNotFoundStatus;
+  std::string message; ///< "could not find <command>", "<path> is not executable", …
+
+  bool operator==(const Unresolved&) const = default;
+};
+
 /// The executable a command names: a path when it holds "/", else the first match on PATH (or
-/// the default search path when PATH is not set). Nothing when none qualifies.
-std::optional<std::string> resolve(const std::string& command, const char* pathVariable);
+/// the default search path when PATH is not set). Where none qualifies, why not: a name that
+/// only matches files without the execute permission is reported as not executable, as a shell
+/// does.
+Expected<std::string, Unresolved> resolve(const std::string& command, const char* pathVariable);
 
 /// Stops the child's process group: SIGTERM, up to 1.5 s for it to go, then SIGKILL. The child
 /// must not have been reaped yet, so that its id (and its group's) cannot belong to another.

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string_view>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -17,11 +18,23 @@ namespace {
 
 constexpr const char* kDefaultSearchPath = "/usr/bin:/bin:/usr/sbin:/sbin";
 
+// What stands at a path that did not pass the executable check, in the shell's terms.
+Unresolved unrunnable(const std::string& shown, const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return {kNotFoundStatus, "could not find " + shown};
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return {kNotExecutableStatus, shown + " is a folder, not a program"};
+  }
+  return {kNotExecutableStatus, shown + " is not executable"};
+}
+
 } // namespace
 
-std::optional<std::string> resolve(const std::string& command, const char* pathVariable) {
+Expected<std::string, Unresolved> resolve(const std::string& command, const char* pathVariable) {
   if (command.empty()) {
-    return std::nullopt;
+    return Unexpected(Unresolved{kNotFoundStatus, "could not find " + command});
   }
   if (command.find('/') != std::string::npos) {
     std::filesystem::path path(command);
@@ -33,11 +46,25 @@ std::optional<std::string> resolve(const std::string& command, const char* pathV
     if (normal.size() > 1 && normal.back() == '/') {
       normal.pop_back();
     }
-    return CommandSearch::isExecutableFile(normal) ? std::optional(normal) : std::nullopt;
+    if (CommandSearch::isExecutableFile(normal)) {
+      return normal;
+    }
+    return Unexpected(unrunnable(command, normal));
   }
   const std::string_view search = pathVariable != nullptr ? pathVariable : kDefaultSearchPath;
-  return CommandSearch::firstExecutable(command, CommandSearch::splitSearchPath(search),
-                                        CommandSearch::isExecutableFile);
+  const auto folders = CommandSearch::splitSearchPath(search);
+  if (auto found = CommandSearch::firstExecutable(command, folders, CommandSearch::isExecutableFile)) {
+    return std::move(*found);
+  }
+  // Folders of that name are passed over, as a shell does; a file without the permission is named.
+  const auto plainFile = CommandSearch::firstExecutable(command, folders, [](const std::string& candidate) {
+    struct stat info {};
+    return ::stat(candidate.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  });
+  if (plainFile) {
+    return Unexpected(Unresolved{kNotExecutableStatus, *plainFile + " is not executable"});
+  }
+  return Unexpected(Unresolved{kNotFoundStatus, "could not find " + command});
 }
 
 LaunchResult spawnChild(const std::string& executable,

@@ -54,8 +54,9 @@ Expected<Mode, std::string> chooseMode(const std::vector<std::string>& arguments
   if (!arguments.empty() && arguments.front() == "filter") {
     return Mode::filter;
   }
+  // --version reads on, so that a word after it is refused rather than passed over.
   static constexpr CommandLineOptions::Option kOptions[] = {
-      {"--help", false, true}, {"-h", false, true}, {"--version", false, true}};
+      {"--help", false, true}, {"-h", false, true}, {"--version"}};
   const auto given = CommandLineOptions::read(arguments, kOptions);
   if (!given) {
     // The help answers wherever it stands, even after an argument that means nothing here.
@@ -81,11 +82,10 @@ std::string usage() {
 std::filesystem::path statusFileLocation(const std::map<std::string, std::string>& environment,
                                          const Paths& paths) {
   for (const char* name : {"TORVIK_STATUS_FILE", "QUABEL_STATUS_FILE"}) {
-    if (const auto found = environment.find(name); found != environment.end()) {
-      // An empty value names the current folder, which then reads as unreadable, not missing.
+    // An empty value counts as unset, as an empty variable does for a shell's defaults.
+    if (const auto found = environment.find(name); found != environment.end() && !found->second.empty()) {
       std::error_code error;
-      auto path = found->second.empty() ? std::filesystem::current_path(error)
-                                        : std::filesystem::absolute(found->second, error);
+      auto path = std::filesystem::absolute(found->second, error);
       return error ? std::filesystem::path(found->second) : path;
     }
   }
@@ -98,7 +98,13 @@ constexpr char kFilterHelp[] =
     "\n"
     "Tool filter: torvik-mcp filter --hide-file <path> -- <command> [arguments]\n"
     "starts <command> as the agent's MCP server and hides from the agent the tools named in\n"
-    "<path>; torvik sets the filter up and writes that file from a server's card.\n";
+    "<path>; torvik sets the filter up and writes that file from a server's card.\n"
+    "The hide file is a JSON object whose \"hide\" list names the tools to hide, such as\n"
+    "{\"hide\": [\"delete_file\", \"run_query\"]}. It is read again whenever it changes; while it is\n"
+    "missing or not in that form, the tools hidden before stay hidden (none at the start), and\n"
+    "standard error says so.\n"
+    "The filter ends with <command>'s exit status; with 126 when <command> is not executable,\n"
+    "127 when it is not found.\n";
 
 std::string helpText(const std::filesystem::path& statusFile) {
   return "torvik-mcp: torvik's MCP server (stdio).\n"

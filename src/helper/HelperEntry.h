@@ -25,20 +25,21 @@ inline constexpr std::int64_t kMaxLineBytes = 1'048'576;
 enum class Mode { filter, help, version, server };
 
 /// "filter" as the first argument wins over everything; then "--help" or "-h" anywhere; then
-/// "--version"; no argument runs the server. Any other argument is refused, with one line for
-/// standard error ("unknown argument: --verbose").
+/// "--version"; no argument runs the server. Any other argument is refused, also after
+/// "--version", with one line for standard error ("unknown argument: --verbose").
 Expected<Mode, std::string> chooseMode(const std::vector<std::string>& arguments);
 
 /// The usage lines printed to standard error after a refused argument.
 std::string usage();
 
-/// The status file: $TORVIK_STATUS_FILE, else $QUABEL_STATUS_FILE (even when empty; a relative
-/// path is taken from the current folder), else status.json in the data folder.
+/// The status file: $TORVIK_STATUS_FILE, else $QUABEL_STATUS_FILE (an empty value counts as unset;
+/// a relative path is taken from the current folder), else status.json in the data folder.
 std::filesystem::path statusFileLocation(const std::map<std::string, std::string>& environment,
                                          const Paths& paths);
 
 /// The help: five lines about the status server, the fifth naming the status file, then a blank
-/// line and how the tool filter is started, then a blank line and the options.
+/// line and how the tool filter is started, the form of its hide file and its exit statuses, then
+/// a blank line and the options.
 std::string helpText(const std::filesystem::path& statusFile);
 
 /// A random UUID in upper-case 8-4-4-4-12 form.

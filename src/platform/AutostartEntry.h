@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-/// XDG autostart entries (~/.config/autostart/<name>.desktop): the desktop starts each one at
-/// login. Our executables write their own and remove them again.
+/// XDG autostart entries ($XDG_CONFIG_HOME/autostart/<name>.desktop, ~/.config/autostart where
+/// it is unset: Paths::autostartDir): the desktop starts each one at login. Our executables write
+/// their own and remove them again.
 namespace torvik::AutostartEntry {
 
 /// What an entry starts.

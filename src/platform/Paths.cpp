@@ -15,18 +15,33 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// The XDG base directory rules: an empty value, or one that is not an absolute path, is ignored.
+// A trailing slash is dropped, so that the folder compares equal to ~/.config where it is that.
+std::filesystem::path configHomeOf(const std::filesystem::path& home, std::string_view xdgConfigHome) {
+  if (xdgConfigHome.empty() || xdgConfigHome.front() != '/') {
+    return home / ".config";
+  }
+  while (xdgConfigHome.size() > 1 && xdgConfigHome.back() == '/') {
+    xdgConfigHome.remove_suffix(1);
+  }
+  return std::filesystem::path(xdgConfigHome);
+}
+
 } // namespace
 
-Paths::Paths(std::filesystem::path home) : m_home(std::move(home)) {}
+Paths::Paths(std::filesystem::path home, std::string_view xdgConfigHome)
+    : m_home(std::move(home)), m_configHome(configHomeOf(m_home, xdgConfigHome)) {}
 
 Paths Paths::fromEnvironment() {
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const std::string_view xdgConfigHome = configHome != nullptr ? configHome : "";
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    return Paths(home);
+    return Paths(home, xdgConfigHome);
   }
   if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return Paths(entry->pw_dir);
+    return Paths(entry->pw_dir, xdgConfigHome);
   }
-  return Paths("/");
+  return Paths("/", xdgConfigHome);
 }
 
 std::filesystem::path Paths::dataDir() const {
@@ -66,11 +81,11 @@ std::filesystem::path Paths::preferencesDir() const {
   return m_home / ".config/torvik";
 }
 std::filesystem::path Paths::autostartDir() const {
-  return m_home / ".config/autostart";
+  return m_configHome / "autostart";
 }
 
 std::filesystem::path Paths::appSupport(std::string_view app) const {
-  return m_home / ".config" / std::string(app);
+  return m_configHome / std::string(app);
 }
 
 std::filesystem::path Paths::caches(std::string_view app) const {
@@ -94,7 +109,17 @@ std::string Paths::linuxRelative(std::string_view homeRelative) {
 }
 
 std::filesystem::path Paths::resolveHomeRelative(std::string_view homeRelative) const {
-  return m_home / linuxRelative(homeRelative);
+  std::string_view relative = homeRelative;
+  if (startsWith(relative, "~/")) {
+    relative.remove_prefix(2);
+  }
+  if (startsWith(relative, kAppSupportPrefix)) {
+    return appSupport(relative.substr(kAppSupportPrefix.size()));
+  }
+  if (relative == "Library/Application Support") {
+    return m_configHome;
+  }
+  return m_home / linuxRelative(relative);
 }
 
 std::string Paths::expandTilde(std::string_view text) const {

@@ -72,11 +72,11 @@ std::vector<ConnectPane::AgentRow> ConnectPane::agentRows() const {
     if (std::holds_alternative<AgentHost::ClaudeCode>(host.format)) {
       place = "Run in Terminal (adds it for every project)";
     } else {
-      std::string file = host.fileURL(m_services.lookup.paths).string();
-      if (file.rfind(home + "/", 0) == 0) {
-        file.erase(0, home.size() + 1);
+      // A file outside the home folder (a config home set elsewhere) is named by its full path.
+      place = host.fileURL(m_services.lookup.paths).string();
+      if (place.rfind(home + "/", 0) == 0) {
+        place = "~/" + place.substr(home.size() + 1);
       }
-      place = "~/" + file;
     }
     row.copyHelp = "Copy the line for " + host.name + ". Goes in: " + place + ". Then: " + host.after;
     row.copyLabel = "Copy the line for " + host.name;

@@ -68,17 +68,25 @@ TEST_F(FilterProxyProcess, ReportsACommandThatCannotBeFoundOrStarted) {
   home.write("not-a-program", "\x7f"
                               "ELF garbage");
   std::filesystem::permissions(home.path() / "not-a-program", std::filesystem::perms::owner_all);
+  home.write("bin/no-exec-bit", "#!/bin/sh\nexit 0\n");
   struct Case {
     std::string command;
     std::map<std::string, std::optional<std::string>> environment;
+    int status;
     std::string message;
   };
+  const std::string bin = (home.path() / "bin").string();
   const Case cases[] = {
-      {"torvik-no-such-server", {}, "could not find torvik-no-such-server"},
-      {"./cat", {}, "could not find ./cat"},
-      {"cat", {{"PATH", ""}}, "could not find cat"},
+      {"torvik-no-such-server", {}, 127, "could not find torvik-no-such-server"},
+      {"./cat", {}, 127, "could not find ./cat"},
+      {"cat", {{"PATH", ""}}, 127, "could not find cat"},
+      // As shells do: there, but not to be run.
+      {bin + "/no-exec-bit", {}, 126, bin + "/no-exec-bit is not executable"},
+      {"no-exec-bit", {{"PATH", bin}}, 126, bin + "/no-exec-bit is not executable"},
+      {bin, {}, 126, bin + " is a folder, not a program"},
       {(home.path() / "not-a-program").string(),
        {},
+       127,
        "could not start " + (home.path() / "not-a-program").string()},
   };
   for (const auto& c : cases) {
@@ -86,7 +94,7 @@ TEST_F(FilterProxyProcess, ReportsACommandThatCannotBeFoundOrStarted) {
     auto process = proxy({c.command}, c.environment);
     const auto ended = process->wait(5s);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->exitCode, 127);
+    EXPECT_EQ(ended->exitCode, c.status);
     EXPECT_EQ(process->errors(1s), "torvik-mcp filter: " + c.message + "\n");
     EXPECT_EQ(process->readRest(1s), "");
   }
@@ -118,6 +126,11 @@ TEST_F(FilterProxyProcess, PassesEveryLineByteForByteWhileNothingIsHidden) {
     const auto ended = process->wait(5s);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->exitCode, 0) << "cat ends at the end of its input, with 0";
+    // A missing hide file is said once, on standard error: a wrong path would otherwise hide nothing
+    // unnoticed.
+    EXPECT_EQ(process->errors(1s), *hideText != '\0' ? ""
+                                                     : "torvik-mcp filter: there is no hide file at " +
+                                                           hideFile.string() + ": no tool is hidden\n");
   }
 }
 
@@ -243,6 +256,7 @@ TEST_F(FilterProxyProcess, ASignalStopsTheChildsGroupAndSetsTheStatus) {
   };
   for (const Case c : {Case{SIGTERM, 143}, Case{SIGINT, 130}, Case{SIGHUP, 129}}) {
     SCOPED_TRACE(c.signal);
+    hide(R"({"hide":[]})");
     // The child leaves a grandchild in its group; both must go.
     auto process = proxy({"sh", "-c", "sleep 60 & cat"});
     process->write("{\"id\":1}\n");

@@ -43,6 +43,8 @@ TEST(TorvikCommandLineE2E, AnswersHelpVersionAndUnknownOptionsWithoutStarting) {
       {{"--version"}, 0, std::string("torvik ") + TORVIK_VERSION + "\n", ""},
       {{"--bogus"}, 64, "", "torvik: unknown argument: --bogus\nusage: torvik [--demo [--demo-widgets]]\n"},
       {{"--demo", "extra"}, 64, "", "torvik: unknown argument: extra\nusage: torvik"},
+      {{"--version", "--bogus"}, 64, "", "torvik: unknown argument: --bogus\nusage: torvik"},
+      {{"--demo-widgets"}, 64, "", "torvik: --demo-widgets belongs to --demo\nusage: torvik"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -96,6 +98,32 @@ TEST(TorvikCommandLineE2E, SaysWhichDisplayCannotBeOpenedInsteadOfStarting) {
       environment["WAYLAND_DISPLAY"] = *c.waylandDisplay;
     }
     e2e::expectAnswer(kApp, {{}, 1, "", c.said}, environment);
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the home was written to";
+  }
+}
+
+// A platform Qt has no plugin for is named too, by the option or the variable, instead of Qt's
+// abort.
+TEST(TorvikCommandLineE2E, SaysWhichPlatformCannotBeLoadedInsteadOfStarting) {
+  const std::string said =
+      "torvik: cannot open the platform bogus (Qt has no platform plugin of that name; it has ";
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::string> variable;
+  } cases[] = {
+      {{"-platform", "bogus"}, std::nullopt},
+      {{"--demo"}, "bogus"},
+      {{"-platform", "Bogus:option=1"}, "offscreen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    test::TempHome home;
+    auto environment = environmentIn(home);
+    environment.erase("QT_QPA_PLATFORM");
+    if (c.variable) {
+      environment["QT_QPA_PLATFORM"] = *c.variable;
+    }
+    e2e::expectAnswer(kApp, {c.arguments, 1, "", said}, environment);
     EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the home was written to";
   }
 }

@@ -125,6 +125,12 @@ TEST_F(TorvikMcpE2E, CommandLine) {
       "Tool filter: torvik-mcp filter --hide-file <path> -- <command> [arguments]\n"
       "starts <command> as the agent's MCP server and hides from the agent the tools named in\n"
       "<path>; torvik sets the filter up and writes that file from a server's card.\n"
+      "The hide file is a JSON object whose \"hide\" list names the tools to hide, such as\n"
+      "{\"hide\": [\"delete_file\", \"run_query\"]}. It is read again whenever it changes; while it is\n"
+      "missing or not in that form, the tools hidden before stay hidden (none at the start), and\n"
+      "standard error says so.\n"
+      "The filter ends with <command>'s exit status; with 126 when <command> is not executable,\n"
+      "127 when it is not found.\n"
       "\n"
       "Options: -h or --help prints this help, --version the version.\n";
   for (const std::vector<std::string>& arguments :
@@ -154,10 +160,22 @@ TEST_F(TorvikMcpE2E, CommandLine) {
       {{"--version"}, 0, version, ""},
       {{"--verbose"}, 64, "", "torvik-mcp: unknown argument: --verbose\nusage: torvik-mcp\n"},
       {{"status"}, 64, "", "torvik-mcp: unknown argument: status\nusage: torvik-mcp\n"},
+      {{"--version", "--bogus"}, 64, "", "torvik-mcp: unknown argument: --bogus\nusage: torvik-mcp\n"},
   };
   for (const auto& answer : answers) {
     SCOPED_TRACE(answer.arguments.front());
     EXPECT_EQ(e2e::expectAnswer(e2e::torvikMcp().string(), answer, environment), answer.output);
+  }
+  // Empty status-file variables count as unset: the help names the data folder's file, not the
+  // current folder.
+  {
+    const auto emptied = e2e::environmentWith(
+        {{"HOME", home.path().string()}, {"TORVIK_STATUS_FILE", ""}, {"QUABEL_STATUS_FILE", ""}});
+    const std::string output =
+        e2e::expectAnswer(e2e::torvikMcp().string(), {{"--help"}, 0, "torvik-mcp: ", ""}, emptied);
+    EXPECT_NE(output.find("\nReads: " + (home.path() / ".local/share/torvik/status.json").string() + "\n"),
+              std::string::npos)
+        << output;
   }
   // "filter --help" belongs to the proxy, which does not know it.
   e2e::TestProcess filter({e2e::torvikMcp().string(), "filter", "--help"}, environment);

@@ -46,6 +46,7 @@ TEST(TorvikWidgetsBinary, AnswersHelpVersionAndUnknownOptionsWithoutADisplay) {
       {{"--demo", "--version"}, 0, version, ""},
       {{"--help"}, 0, "usage: torvik-widgets [--demo]", ""},
       {{"--bogus"}, 64, "", "torvik-widgets: unknown argument: --bogus\nusage: torvik-widgets"},
+      {{"--version", "--bogus"}, 64, "", "torvik-widgets: unknown argument: --bogus\nusage: torvik-widgets"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -65,14 +66,19 @@ TEST(TorvikWidgetsBinary, AnswersHelpVersionAndUnknownOptionsWithoutADisplay) {
   }
 }
 
-// Where no display opens, it says which one instead of letting Qt abort it.
-TEST(TorvikWidgetsBinary, SaysWhichDisplayCannotBeOpenedInsteadOfStarting) {
+// Where no display opens, or Qt has no plugin for the platform named, it says which instead of
+// letting Qt abort it.
+TEST(TorvikWidgetsBinary, SaysWhichDisplayOrPlatformCannotBeOpenedInsteadOfStarting) {
   const struct {
     std::optional<std::string> display;
     std::string said;
+    std::optional<std::string> platform = std::nullopt;
   } cases[] = {
       {":999", "torvik-widgets: cannot open the display :999\n"},
       {std::nullopt, "torvik-widgets: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
+      {":999",
+       "torvik-widgets: cannot open the platform bogus (Qt has no platform plugin of that name; it has ",
+       "bogus"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);
@@ -83,7 +89,7 @@ TEST(TorvikWidgetsBinary, SaysWhichDisplayCannotBeOpenedInsteadOfStarting) {
                                             {"DISPLAY", c.display},
                                             {"WAYLAND_DISPLAY", std::nullopt},
                                             {"XDG_SESSION_TYPE", std::nullopt},
-                                            {"QT_QPA_PLATFORM", std::nullopt}}));
+                                            {"QT_QPA_PLATFORM", c.platform}}));
     EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the home was written to";
   }
 }

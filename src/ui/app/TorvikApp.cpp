@@ -20,6 +20,7 @@
 #include "panel/PanelState.h"
 #include "panel/PanelUsage.h"
 #include "process/CommandSearch.h"
+#include "settings/MemoryLoginItem.h"
 #include "settings/MonitorSettingsEngine.h"
 #include "settings/ShortcutKeys.h"
 #include "status/TorvikWidgetSnapshot.h"
@@ -564,7 +565,12 @@ void TorvikApp::followTheme() {
 
 void TorvikApp::buildSettings() {
   m_settingsEngine = std::make_unique<MonitorSettingsEngine>(*m_monitor);
-  m_loginItem = std::make_unique<AutostartLoginItem>(m_launch.paths, m_launch.executable);
+  // The demo touches no file of the user's: its open at login is the demo's own.
+  if (m_mode == Mode::demo) {
+    m_loginItem = std::make_unique<MemoryLoginItem>();
+  } else {
+    m_loginItem = std::make_unique<AutostartLoginItem>(m_launch.paths, m_launch.executable);
+  }
   const std::string helper = Paths::helperExecutable(m_launch.executable.parent_path()).string();
   m_settingsBridge = std::make_unique<SettingsBridge>(SettingsServices{
       m_loop, m_pool, m_store, m_launch.paths, m_launch.environment, m_settingsEngine.get(),

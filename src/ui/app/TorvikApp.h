@@ -68,7 +68,7 @@ class AskPresenter;
 class AskWindowController;
 class DesktopWindowActivation;
 class MonitorSettingsEngine;
-class AutostartLoginItem;
+class LoginItem;
 class SettingsBridge;
 
 /// The application's composition root: decides the mode of the run, builds every long-lived
@@ -138,6 +138,8 @@ public:
   AskWindowController* askWindow() { return m_askWindow.get(); }
   /// The alarm that wakes the engine's check timer.
   TimerFdWakeAlarm& wakeAlarm() { return *m_wakeAlarm; }
+  /// What the settings window's views draw and call.
+  SettingsBridge& settingsBridge() { return *m_settingsBridge; }
 
   /// Where the widget snapshot goes, if anywhere: the shared container in a normal run; in a demo
   /// run only with "--demo-widgets", and then into a demo container of its own, so that a demo
@@ -241,7 +243,7 @@ private:
   // The settings window over its bridge (which outlives it), the engine as the settings see it,
   // and open at login.
   std::unique_ptr<MonitorSettingsEngine> m_settingsEngine;
-  std::unique_ptr<AutostartLoginItem> m_loginItem;
+  std::unique_ptr<LoginItem> m_loginItem;
   std::unique_ptr<SettingsBridge> m_settingsBridge;
   std::unique_ptr<SettingsWindow> m_settings;
   std::unique_ptr<DesktopWindowActivation> m_activation;

@@ -1,5 +1,6 @@
 #include "ui/app/TorvikCommandLine.h"
 
+#include "model/DemoData.h"
 #include "platform/CommandLineOptions.h"
 
 #include <algorithm>
@@ -37,13 +38,15 @@ bool isQtFlag(std::string_view name) {
                                               [name](std::string_view j) { return name.starts_with(j); });
 }
 
+// The help answers wherever it stands; --version reads on, so that a mistyped word after it is
+// refused rather than passed over.
 constexpr CommandLineOptions::Option kOptions[] = {
-    {"--help", false, true}, {"-h", false, true}, {"--version", false, true}, {"--demo"}, {"--demo-widgets"},
+    {"--help", false, true}, {"-h", false, true}, {"--version"}, {"--demo"}, {"--demo-widgets"},
 };
 
 } // namespace
 
-Expected<Action, std::string> parse(const std::vector<std::string>& arguments) {
+Expected<Action, std::string> parse(const std::vector<std::string>& arguments, const TextMap& environment) {
   std::vector<std::string> own;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view name = qtName(arguments[i]);
@@ -57,6 +60,7 @@ Expected<Action, std::string> parse(const std::vector<std::string>& arguments) {
   if (!given) {
     return Unexpected(given.error());
   }
+  bool demoWidgets = false;
   for (const auto& option : *given) {
     if (option.name == "--version") {
       return Action::version;
@@ -64,6 +68,10 @@ Expected<Action, std::string> parse(const std::vector<std::string>& arguments) {
     if (option.name == "--help" || option.name == "-h") {
       return Action::help;
     }
+    demoWidgets = demoWidgets || option.name == "--demo-widgets";
+  }
+  if (demoWidgets && !DemoData::isActive(own, environment)) {
+    return Unexpected(std::string("--demo-widgets belongs to --demo"));
   }
   return Action::run;
 }
@@ -75,7 +83,8 @@ std::string usage() {
          "Watches the MCP servers of your AI coding agents from the tray.\n"
          "  --demo          run on made-up servers: no config is read or changed, no server started,\n"
          "                  no file written (also with TORVIK_DEMO=1 in the environment)\n"
-         "  --demo-widgets  with --demo, write the demo's snapshot for torvik-widgets --demo\n"
+         "  --demo-widgets  with --demo (or TORVIK_DEMO=1), write the demo's snapshot for\n"
+         "                  torvik-widgets --demo\n"
          "  --version       print the version and exit\n"
          "  -h, --help      print this help and exit\n"
          "Qt's own options, such as -platform <name> or -session <id>, are passed to Qt.\n";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Expected.h"
+#include "platform/TextMap.h"
 
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@ enum class Action {
 };
 
 /// Reads the arguments after the program's name: torvik's own options, and Qt's, which the
-/// application takes out of the arguments itself. The error is one line for standard error.
-Expected<Action, std::string> parse(const std::vector<std::string>& arguments);
+/// application takes out of the arguments itself. The environment tells whether TORVIK_DEMO=1
+/// asks for the demo, which "--demo-widgets" needs. The error is one line for standard error.
+Expected<Action, std::string> parse(const std::vector<std::string>& arguments,
+                                    const TextMap& environment = {});
 
 /// The help text.
 std::string usage();

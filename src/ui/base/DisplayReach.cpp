@@ -2,11 +2,16 @@
 
 #include "platform/WaylandRegistry.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 #include <xcb/xcb.h>
 
 namespace torvik::DisplayReach {
@@ -20,16 +25,44 @@ std::string variable(const char* name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-/// The value of Qt's "-platform" option (also spelt "--platform"), which overrides
-/// QT_QPA_PLATFORM; empty when it is not given.
-std::string platformArgument(int argc, char** argv) {
-  std::string platform;
+/// The value of one of Qt's options (also spelt with two dashes), such as "-platform", which
+/// overrides QT_QPA_PLATFORM; empty when it is not given.
+std::string qtArgument(int argc, char** argv, std::string_view option) {
+  std::string value;
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
-      platform = argv[++i];
+    const std::string_view argument = argv[i];
+    if (argument == option || (argument.starts_with("-") && argument.substr(1) == option)) {
+      value = argv[++i];
     }
   }
-  return platform;
+  return value;
+}
+
+/// The keys of the platform plugins in the plugin folder given, then in the "platforms" folder of
+/// each of Qt's library paths, read from the plugins' metadata without loading them.
+std::vector<std::string> installedPlatformPlugins(const std::string& pluginPath) {
+  QStringList folders;
+  if (!pluginPath.empty()) {
+    folders << QString::fromStdString(pluginPath);
+  }
+  for (const QString& library : QCoreApplication::libraryPaths()) {
+    folders << library + QStringLiteral("/platforms");
+  }
+  std::vector<std::string> keys;
+  for (const QString& folder : folders) {
+    const QDir dir(folder);
+    for (const QString& file : dir.entryList(QDir::Files)) {
+      const QJsonObject meta =
+          QPluginLoader(dir.filePath(file)).metaData().value(QStringLiteral("MetaData")).toObject();
+      for (const QJsonValue key : meta.value(QStringLiteral("Keys")).toArray()) {
+        keys.push_back(key.toString().toLower().toStdString());
+      }
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::erase(keys, std::string());
+  return keys;
 }
 
 bool xServerAccepts(const std::string& display) {
@@ -72,7 +105,28 @@ std::optional<std::string> problem(const Environment& environment, const Openers
     return std::string("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   }
   std::vector<std::string> unopened;
+  // The plugins are looked up only for a platform other than the two a desktop session uses, and
+  // once at most; where they cannot be told, no platform is refused for want of one.
+  std::optional<std::vector<std::string>> plugins;
+  const auto missingPlugin = [&](const std::string& name) {
+    if (name == "xcb" || name == "wayland" || !openers.platformPlugins) {
+      return false;
+    }
+    if (!plugins) {
+      plugins = openers.platformPlugins(environment.pluginPath);
+    }
+    return !plugins->empty() && std::find(plugins->begin(), plugins->end(), name) == plugins->end();
+  };
   for (const std::string& name : platforms(environment)) {
+    if (missingPlugin(name)) {
+      std::string known;
+      for (const std::string& plugin : *plugins) {
+        known += (known.empty() ? "" : ", ") + plugin;
+      }
+      unopened.push_back("the platform " + name + " (Qt has no platform plugin of that name; it has " +
+                         known + ")");
+      continue;
+    }
     if (name == "xcb") {
       if (!environment.display.empty()) {
         if (openers.openX(environment.display)) {
@@ -115,15 +169,24 @@ std::optional<std::string> problem(const Environment& environment, const Openers
 }
 
 std::optional<std::string> problemBeforeStart(int argc, char** argv) {
-  Environment environment{platformArgument(argc, argv), variable("XDG_SESSION_TYPE"),
-                          variable("DISPLAY"),          variable("WAYLAND_DISPLAY"),
-                          variable("WAYLAND_SOCKET"),   variable("XDG_RUNTIME_DIR")};
+  Environment environment{qtArgument(argc, argv, "-platform"),
+                          variable("XDG_SESSION_TYPE"),
+                          variable("DISPLAY"),
+                          variable("WAYLAND_DISPLAY"),
+                          variable("WAYLAND_SOCKET"),
+                          variable("XDG_RUNTIME_DIR"),
+                          qtArgument(argc, argv, "-platformpluginpath")};
   if (environment.platform.empty()) {
     environment.platform = variable("QT_QPA_PLATFORM");
   }
-  return problem(environment, Openers{xServerAccepts, [](const std::filesystem::path& socket) {
+  if (environment.pluginPath.empty()) {
+    environment.pluginPath = variable("QT_QPA_PLATFORM_PLUGIN_PATH");
+  }
+  return problem(environment, Openers{xServerAccepts,
+                                      [](const std::filesystem::path& socket) {
                                         return WaylandRegistry::globals(socket, kCompositorDeadline);
-                                      }});
+                                      },
+                                      installedPlatformPlugins});
 }
 
 } // namespace torvik::DisplayReach

@@ -19,6 +19,7 @@ struct Environment {
   std::string waylandDisplay; ///< WAYLAND_DISPLAY
   std::string waylandSocket;  ///< WAYLAND_SOCKET
   std::string runtimeDir;     ///< XDG_RUNTIME_DIR
+  std::string pluginPath{};   ///< a "-platformpluginpath" argument, else QT_QPA_PLATFORM_PLUGIN_PATH
 };
 
 /// The platform plugins Qt 6.4 tries, in its order, each without its ":" options: those `platform`
@@ -33,12 +34,15 @@ struct Openers {
   /// The compositor's globals at the socket, or why it cannot be reached.
   std::function<Expected<std::vector<std::string>, std::string>(const std::filesystem::path& socket)>
       openWayland;
+  /// The names of the platform plugins Qt can load, in lower case, with the environment's plugin
+  /// folder first; empty where they cannot be told. Asked only for a platform named by hand.
+  std::function<std::vector<std::string>(const std::string& pluginPath)> platformPlugins{};
 };
 
 /// Nothing when Qt will find a platform that opens (one that needs no display, such as
 /// "offscreen", counts as open); otherwise why not, in one line without the program's name:
 /// "no display (…)" when no display is named at all, else "cannot open the display :1" and the
-/// like, naming each display that was tried.
+/// like, naming each display that was tried and each platform that Qt has no plugin for.
 std::optional<std::string> problem(const Environment& environment, const Openers& openers);
 
 /// The same for this process: its arguments and environment, with real connections to the X

@@ -25,8 +25,13 @@ bool lockNow(int fd) {
 
 } // namespace
 
+std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& dataDir) {
+  return acquire(dataDir, std::chrono::milliseconds(0), BootTimeClock());
+}
+
 std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& dataDir,
-                                                  std::chrono::milliseconds wait) {
+                                                  std::chrono::milliseconds wait,
+                                                  const MonotonicClock& clock) {
   if (!FileIO::ensureDirectory(dataDir)) {
     return std::nullopt;
   }
@@ -35,9 +40,9 @@ std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& d
   if (!fd.valid()) {
     return std::nullopt;
   }
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+  const auto deadline = clock.now() + wait;
   while (!lockNow(fd.get())) {
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+    if (errno != EWOULDBLOCK || clock.now() >= deadline) {
       return std::nullopt;
     }
     std::this_thread::sleep_for(kLookAgain);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MonotonicClock.h"
 #include "platform/UniqueFd.h"
 
 #include <chrono>
@@ -20,9 +21,11 @@ public:
   static constexpr std::chrono::seconds kReleaseWait{10};
 
   /// Takes the lock, creating the folder (0700) and the file (0600) when missing; none when
-  /// another process still holds it after `wait`, or the file cannot be opened.
-  static std::optional<InstanceLock> acquire(const std::filesystem::path& dataDir,
-                                             std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+  /// another process holds it, or the file cannot be opened.
+  static std::optional<InstanceLock> acquire(const std::filesystem::path& dataDir);
+  /// The same, waiting up to `wait` on that clock for a holder to let go.
+  static std::optional<InstanceLock>
+  acquire(const std::filesystem::path& dataDir, std::chrono::milliseconds wait, const MonotonicClock& clock);
 
 private:
   explicit InstanceLock(UniqueFd fd) : m_fd(std::move(fd)) {}

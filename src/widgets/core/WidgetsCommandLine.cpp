@@ -14,6 +14,7 @@ std::string usage() {
          "Shows torvik's desktop widgets from the status the application writes.\n"
          "  --gallery   show the gallery to place a widget from, beside the widgets placed\n"
          "  --add       place a widget (its first size unless --family names another it has)\n"
+         "  --family    with --add, the size of the widget: small or medium\n"
          "  --render    draw every widget in light and dark into PNG files in <folder>, then exit\n"
          "  --demo      show the snapshot of torvik --demo --demo-widgets; placements are not kept\n"
          "  --version   print the version and exit\n"
@@ -21,9 +22,11 @@ std::string usage() {
 }
 
 Expected<WidgetsCommand, std::string> parse(const std::vector<std::string>& arguments) {
+  // The help answers wherever it stands; --version reads on, so that a mistyped word after it is
+  // refused rather than passed over.
   static constexpr CommandLineOptions::Option kOptions[] = {
-      {"--help", false, true}, {"-h", false, true}, {"--version", false, true}, {"--demo"},
-      {"--gallery"},           {"--add", true},     {"--family", true},         {"--render", true},
+      {"--help", false, true}, {"-h", false, true}, {"--version"},      {"--demo"},
+      {"--gallery"},           {"--add", true},     {"--family", true}, {"--render", true},
   };
   const auto given = CommandLineOptions::read(arguments, kOptions);
   if (!given) {

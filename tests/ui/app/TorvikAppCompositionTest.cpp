@@ -16,6 +16,7 @@
 #include "ui/desktop/GlobalHotKey.h"
 #include "ui/desktop/KeyGrabber.h"
 #include "ui/panel/PanelWindow.h"
+#include "ui/settings/SettingsBridge.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace torvik::test::torvik_app_composition_test {
 namespace {
@@ -170,6 +172,73 @@ TEST(TorvikAppComposition, TheEnginesCheckTimerWaitsOnTheApplicationsWakeAlarm) 
   const auto left = *app->wakeAlarm().timeLeft();
   EXPECT_GT(left, 14min);
   EXPECT_LE(left, 15min);
+}
+
+// Every file and folder below a folder, with its size, as a listing to compare.
+std::set<std::string> listing(const std::filesystem::path& folder) {
+  std::set<std::string> entries;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const auto relative = std::filesystem::relative(it->path(), folder).string();
+    std::error_code sizeError;
+    const auto size = it->is_regular_file() ? std::to_string(it->file_size(sizeError)) : "folder";
+    entries.insert(relative + " " + size);
+  }
+  return entries;
+}
+
+// The demo touches no file of the user's: each of its settings, switched both ways, acts on the
+// demo alone. "Open at Login" says it is on, and no autostart entry is written for it.
+TEST(TorvikAppComposition, EverySettingOfTheDemoActsOnTheDemoAlone) {
+  TempHome home;
+  TempHome configHome;
+  const auto before = listing(home.path());
+  auto app = std::make_unique<TorvikApp>(TorvikApp::Launch{
+      {"torvik", "--demo"},
+      {{"HOME", home.path().string()}, {"XDG_CONFIG_HOME", configHome.path().string()}},
+      Paths(home.path(), configHome.path().string()),
+      home.path() / "torvik",
+      QDBusConnection(QStringLiteral("none")),
+      std::make_unique<FakeGrabber>(false),
+  });
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return app->monitor().hasCompletedFirstPass(); }));
+  SettingsBridge& settings = app->settingsBridge();
+  settings.setShown(true); // as the window is, so that its maps follow each change
+  const auto general = [&](const char* key) { return settings.general().value(QString::fromLatin1(key)); };
+
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    settings.setTab(QStringLiteral("general"));
+    settings.setTheme(on ? QStringLiteral("dark") : QStringLiteral("system"));
+    settings.setUsageCounting(on);
+    settings.intervalMinutesRequested(on ? 60 : 15);
+    settings.setLaunchAtLogin(on);
+    EXPECT_EQ(general("launchAtLogin").toBool(), on) << "the demo's own switch follows the user";
+    settings.setHotKeyOn(!on);
+    settings.setHotKeyOn(on);
+    settings.recorderClicked();
+    settings.keyPressed(Qt::Key_K, static_cast<int>(Qt::ControlModifier | Qt::AltModifier));
+    settings.resetShortcut();
+    settings.setTab(QStringLiteral("servers"));
+    for (const char* visibility : {"pinned", "hidden", "shown"}) {
+      settings.setVisibility(QStringLiteral("github"), QString::fromLatin1(visibility));
+    }
+    settings.setTab(QStringLiteral("agents"));
+    settings.setIncludeConnectors(on);
+    settings.setShowManagedOnline(on);
+    settings.setTab(QStringLiteral("connect"));
+    settings.copyClaudePrompt();
+    settings.copyAgent(QStringLiteral("cursor"));
+    settings.copyTarget(QStringLiteral("Cline"));
+  }
+  // Whatever the changes started (usage counts, a check) has run before the files are compared.
+  bool checked = false;
+  app->monitor().refreshAll([&checked] { checked = true; });
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return checked; }));
+  app.reset();
+  EXPECT_EQ(listing(home.path()), before) << "the demo wrote into the home folder";
+  EXPECT_TRUE(listing(configHome.path()).empty()) << "the demo wrote into the config home";
 }
 
 TEST(TorvikAppComposition, TheViewsDrawInTheStoredThemeAndFollowItWhenItChanges) {

@@ -6,13 +6,16 @@
 # Runs the calling script again under dbus-run-session in a temporary home, and exits with its
 # status once the session has ended. In the run under the session it returns at once.
 # Nothing of the tools a part starts may reach the real home folder: neither they nor the services
-# the session bus starts for them (the accessibility bus, settings daemons).
+# the session bus starts for them (the accessibility bus, settings daemons). The XDG folders that
+# name a user's own place are unset, so that they follow HOME: the temporary home for the tools,
+# and each torvik's own home where a part starts it in one (its autostart entries, its agents'
+# folders).
 in_own_session() {
   [ -z "${TORVIK_DESKTOP_PART_WORK:-}" ] || return 0
   TORVIK_DESKTOP_PART_WORK=$(mktemp -d)
   export TORVIK_DESKTOP_PART_WORK
-  export HOME="$TORVIK_DESKTOP_PART_WORK/home" XDG_CONFIG_HOME="$TORVIK_DESKTOP_PART_WORK/home/.config" \
-    XDG_CACHE_HOME="$TORVIK_DESKTOP_PART_WORK/home/.cache"
+  export HOME="$TORVIK_DESKTOP_PART_WORK/home"
+  unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
   mkdir -p "$HOME"
   local status=0
   dbus-run-session -- "$@" || status=$?

@@ -345,6 +345,32 @@ TEST(ConfigDiscovery, ParkedEntriesOnlyForAgentsThatParkOutsideTheirFile) {
             std::vector<std::string>{"reg:Cline:global:c"});
 }
 
+// The Electron agents keep their folders in XDG_CONFIG_HOME where it is set, as those applications
+// do themselves; the agents that keep dot folders in the home folder are read there still.
+TEST(ConfigDiscovery, ElectronAgentsAreReadFromTheConfigHome) {
+  ParsedFileCache cache;
+  test::TempHome home;
+  const Paths paths(home.path(), (home.path() / "xdg").string());
+  const std::string server = R"({"mcpServers": {"s": {"command": "s"}}})";
+  home.write("xdg/Code/User/mcp.json", R"({"servers": {"v": {"command": "v"}}})");
+  home.write("xdg/Claude/claude_desktop_config.json", server);
+  home.write("xdg/Code/User/globalStorage/tavrenholtz.claude-dev/settings/cline_mcp_settings.json", server);
+  home.write(".cursor/mcp.json", server);
+  const auto configs = ConfigDiscovery::discover(paths, cache);
+  std::vector<std::string> sources;
+  for (const auto& config : configs) {
+    sources.push_back(config.id + " " + replaced(config.source.path, home.path().string(), "~"));
+  }
+  EXPECT_EQ(sources,
+            (std::vector<std::string>{
+                "reg:Claude Desktop:global:s ~/xdg/Claude/claude_desktop_config.json",
+                "reg:Cline:global:s "
+                "~/xdg/Code/User/globalStorage/tavrenholtz.claude-dev/settings/cline_mcp_settings.json",
+                "reg:Cursor:global:s ~/.cursor/mcp.json",
+                "reg:VS Code:global:v ~/xdg/Code/User/mcp.json",
+            }));
+}
+
 TEST(ConfigDiscovery, DenyListTurnsOffOnlyRecordsLabelledExactlyCode) {
   ParsedFileCache cache;
   test::TempHome home;

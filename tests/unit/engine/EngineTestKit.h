@@ -132,8 +132,9 @@ public:
 
   HealthMonitor& make(MonitorOperations ops, std::optional<bool> isUpdate = false) {
     engine.reset();
-    HealthMonitor::Services services{loop,         executor,   defaults,
-                                     home.paths(), grouping(), [this] { return wallNow(); }};
+    HealthMonitor::Services services{loop,       executor,
+                                     defaults,   Paths(home.path(), xdgConfigHome),
+                                     grouping(), [this] { return wallNow(); }};
     // The continuous clock runs with the loop's, plus whatever time the test spent suspended.
     services.continuousNow = [this] { return loop.now().time_since_epoch() + suspended; };
     services.wakeAlarm = wakeAlarm;
@@ -196,6 +197,8 @@ public:
   FakeLoop loop;
   ManualExecutor executor;
   TempHome home;
+  /// XDG_CONFIG_HOME as the engine's paths are given it; unset when empty.
+  std::string xdgConfigHome;
   std::shared_ptr<MemoryDefaults> defaults;
   /// Time the computer spent suspended (see suspend()).
   std::chrono::milliseconds suspended{0};

@@ -271,6 +271,24 @@ TEST(HealthMonitorIntake, TellsTheWatcherWhichFilesToWatchWhenTheListChanges) {
   EXPECT_EQ(engine.watchedFiles(), handed[1]);
 }
 
+// With XDG_CONFIG_HOME set, the Electron agents' files are watched where they are read.
+TEST(HealthMonitorIntake, TheWatcherWatchesTheElectronAgentsFilesInTheConfigHome) {
+  EngineKit kit;
+  kit.xdgConfigHome = "/srv/cfg";
+  auto ops = kit.operations();
+  ops.onWatchedFilesChange = [](const std::vector<std::string>&) {};
+  HealthMonitor& engine = kit.make(std::move(ops));
+  kit.startAndSettle();
+  const auto& watched = engine.watchedFiles();
+  const auto watches = [&](const std::string& path) {
+    return std::find(watched.begin(), watched.end(), path) != watched.end();
+  };
+  EXPECT_TRUE(watches("/srv/cfg/Code/User/mcp.json"));
+  EXPECT_TRUE(watches("/srv/cfg/Claude/claude_desktop_config.json"));
+  EXPECT_FALSE(watches((kit.home.path() / ".config/Code/User/mcp.json").string()));
+  EXPECT_TRUE(watches((kit.home.path() / ".cursor/mcp.json").string()));
+}
+
 TEST(HealthMonitorIntake, AWatchedFileChangeChecksOnlyWhatIsNew) {
   EngineKit kit;
   auto ops = kit.operations();

@@ -29,43 +29,65 @@ TEST(FilterProxy, ResolvesCommandsLikeTheShellButNeverFromTheCurrentFolder) {
   const auto one = makeExecutable(home, "one/server");
   const auto two = makeExecutable(home, "two/server");
   makeExecutable(home, "two/other");
-  home.write("one/plain", "not executable");
+  const auto plain = home.write("one/plain", "not executable");
   std::filesystem::create_directories(home.path() / "one/folder");
   makeExecutable(home, "two/folder");
+  std::filesystem::create_directories(home.path() / "two/only-a-folder");
   const std::string search = (home.path() / "one").string() + "::" + (home.path() / "two").string();
 
+  using FilterProxy::Unresolved;
+  constexpr int kNotFound = FilterProxy::kNotFoundStatus;
+  constexpr int kNotExecutable = FilterProxy::kNotExecutableStatus;
   struct Case {
     const char* name;
     std::string command;
     const char* path;
-    std::optional<std::string> resolved;
+    Expected<std::string, Unresolved> resolved;
   };
   const Case cases[] = {
       {"first match on PATH", "server", search.c_str(), one.string()},
       {"later folder", "other", search.c_str(), (home.path() / "two/other").string()},
-      {"not executable", "plain", search.c_str(), std::nullopt},
+      {"only a file without the permission on PATH", "plain", search.c_str(),
+       Unexpected(Unresolved{kNotExecutable, plain.string() + " is not executable"})},
       {"folders are skipped", "folder", search.c_str(), (home.path() / "two/folder").string()},
-      {"not found", "missing-server", search.c_str(), std::nullopt},
-      {"an empty PATH searches nothing", "server", "", std::nullopt},
-      {"PATH unset: the default search path", "sh", nullptr, "/usr/bin/sh"},
+      {"only a folder of that name on PATH", "only-a-folder", search.c_str(),
+       Unexpected(Unresolved{kNotFound, "could not find only-a-folder"})},
+      {"not found", "missing-server", search.c_str(),
+       Unexpected(Unresolved{kNotFound, "could not find missing-server"})},
+      {"an empty PATH searches nothing", "server", "",
+       Unexpected(Unresolved{kNotFound, "could not find server"})},
+      {"PATH unset: the default search path", "sh", nullptr, std::string("/usr/bin/sh")},
       {"absolute path", two.string(), "", two.string()},
       {"absolute path, standardised", (home.path() / "one/../two/./server").string(), "", two.string()},
-      {"absolute path that is not executable", (home.path() / "one/plain").string(), search.c_str(),
-       std::nullopt},
-      {"a folder named by its path", (home.path() / "one/folder").string(), "", std::nullopt},
-      {"empty command", "", search.c_str(), std::nullopt},
+      {"absolute path that is not executable", plain.string(), search.c_str(),
+       Unexpected(Unresolved{kNotExecutable, plain.string() + " is not executable"})},
+      {"a folder named by its path", (home.path() / "one/folder").string(), "",
+       Unexpected(Unresolved{kNotExecutable,
+                             (home.path() / "one/folder").string() + " is a folder, not a program"})},
+      {"a path to nothing", (home.path() / "one/gone").string(), "",
+       Unexpected(Unresolved{kNotFound, "could not find " + (home.path() / "one/gone").string()})},
+      {"empty command", "", search.c_str(), Unexpected(Unresolved{kNotFound, "could not find "})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FilterProxy::resolve(c.command, c.path), c.resolved);
+    const auto resolved = FilterProxy::resolve(c.command, c.path);
+    ASSERT_EQ(resolved.has_value(), c.resolved.has_value());
+    if (resolved) {
+      EXPECT_EQ(*resolved, *c.resolved);
+    } else {
+      EXPECT_EQ(resolved.error(), c.resolved.error());
+    }
   }
 
-  // A relative command with a slash is looked up from the current folder only.
+  // A relative command with a slash is looked up from the current folder only, and named as given.
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(home.path() / "one");
-  EXPECT_EQ(FilterProxy::resolve("./server", ""), one.string());
-  EXPECT_EQ(FilterProxy::resolve("../two/server", ""), two.string());
-  EXPECT_EQ(FilterProxy::resolve("other", ""), std::nullopt) << "no search of the current folder";
+  EXPECT_EQ(FilterProxy::resolve("./server", "").value_or(""), one.string());
+  EXPECT_EQ(FilterProxy::resolve("../two/server", "").value_or(""), two.string());
+  EXPECT_EQ(FilterProxy::resolve("./plain", "").error(),
+            (Unresolved{kNotExecutable, "./plain is not executable"}));
+  EXPECT_EQ(FilterProxy::resolve("other", "").error(), (Unresolved{kNotFound, "could not find other"}))
+      << "no search of the current folder";
   std::filesystem::current_path(previous);
 }
 

@@ -26,7 +26,7 @@ TEST(HelperEntry, ChoosesTheModeFromTheArguments) {
       {{"--version", "--help"}, Mode::version},
       {{"--help", "--version"}, Mode::help},
       {{"--version"}, Mode::version},
-      {{"--version", "anything"}, Mode::version},
+      {{"--version", "--version"}, Mode::version},
       {{"filter"}, Mode::filter},
       {{"filter", "--help"}, Mode::filter},
       {{"filter", "--version"}, Mode::filter},
@@ -37,6 +37,7 @@ TEST(HelperEntry, ChoosesTheModeFromTheArguments) {
       {{"FILTER"}, Unexpected(std::string("unknown argument: FILTER"))},
       {{"--HELP"}, Unexpected(std::string("unknown argument: --HELP"))},
       {{"anything", "--version"}, Unexpected(std::string("unknown argument: anything"))},
+      {{"--version", "--bogus"}, Unexpected(std::string("unknown argument: --bogus"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -66,7 +67,15 @@ TEST(HelperEntry, FindsTheStatusFile) {
        {{"QUABEL_STATUS_FILE", "/tmp/q.json"}, {"TORVIK_STATUS_FILE", "/tmp/s.json"}},
        "/tmp/s.json"},
       {"relative", {{"TORVIK_STATUS_FILE", "here/s.json"}}, cwd / "here/s.json"},
-      {"empty is not absent", {{"TORVIK_STATUS_FILE", ""}, {"QUABEL_STATUS_FILE", "/tmp/q.json"}}, cwd},
+      {"empty counts as unset",
+       {{"TORVIK_STATUS_FILE", ""}},
+       "/home/someone/.local/share/torvik/status.json"},
+      {"empty, then the other",
+       {{"TORVIK_STATUS_FILE", ""}, {"QUABEL_STATUS_FILE", "/tmp/q.json"}},
+       "/tmp/q.json"},
+      {"both empty",
+       {{"TORVIK_STATUS_FILE", ""}, {"QUABEL_STATUS_FILE", ""}},
+       "/home/someone/.local/share/torvik/status.json"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,20 +85,28 @@ TEST(HelperEntry, FindsTheStatusFile) {
 
 TEST(HelperEntry, HelpTextNamesTheStatusFileAndTellsHowToStartTheFilter) {
   const std::string text = HelperEntry::helpText("/x/status.json");
-  EXPECT_EQ(text, "torvik-mcp: torvik's MCP server (stdio).\n"
-                  "Add it to an agent's MCP config as a stdio server with this file's path "
-                  "as the command.\n"
-                  "Tools: torvik_status, torvik_problems, torvik_server, torvik_switches "
-                  "(read only), and\n"
-                  "torvik_ask (asks the user in torvik; changes nothing on its own).\n"
-                  "Reads: /x/status.json\n"
-                  "\n"
-                  "Tool filter: torvik-mcp filter --hide-file <path> -- <command> [arguments]\n"
-                  "starts <command> as the agent's MCP server and hides from the agent the tools "
-                  "named in\n"
-                  "<path>; torvik sets the filter up and writes that file from a server's card.\n"
-                  "\n"
-                  "Options: -h or --help prints this help, --version the version.\n");
+  EXPECT_EQ(text,
+            "torvik-mcp: torvik's MCP server (stdio).\n"
+            "Add it to an agent's MCP config as a stdio server with this file's path "
+            "as the command.\n"
+            "Tools: torvik_status, torvik_problems, torvik_server, torvik_switches "
+            "(read only), and\n"
+            "torvik_ask (asks the user in torvik; changes nothing on its own).\n"
+            "Reads: /x/status.json\n"
+            "\n"
+            "Tool filter: torvik-mcp filter --hide-file <path> -- <command> [arguments]\n"
+            "starts <command> as the agent's MCP server and hides from the agent the tools "
+            "named in\n"
+            "<path>; torvik sets the filter up and writes that file from a server's card.\n"
+            "The hide file is a JSON object whose \"hide\" list names the tools to hide, such as\n"
+            "{\"hide\": [\"delete_file\", \"run_query\"]}. It is read again whenever it changes; "
+            "while it is\n"
+            "missing or not in that form, the tools hidden before stay hidden (none at the start), and\n"
+            "standard error says so.\n"
+            "The filter ends with <command>'s exit status; with 126 when <command> is not executable,\n"
+            "127 when it is not found.\n"
+            "\n"
+            "Options: -h or --help prints this help, --version the version.\n");
 }
 
 TEST(HelperEntry, MakesUpperCaseRandomUUIDs) {

@@ -39,6 +39,43 @@ TEST(Paths, MapsApplicationSupportAndCachesAndKeepsOtherPaths) {
             "/h/.config/Zed/settings.json");
 }
 
+// The desktop reads autostart entries, and Electron applications keep their folders, in the config
+// home; torvik's own folders stay under the home folder, where torvik-mcp finds them with no more
+// than HOME in its environment.
+TEST(Paths, TheAutostartFolderAndOtherApplicationsFoldersFollowTheConfigHome) {
+  struct Case {
+    const char* name;
+    const char* xdgConfigHome;
+    const char* configHome;
+  };
+  const Case cases[] = {
+      {"unset", "", "/home/ann/.config"},
+      {"an absolute path", "/srv/ann/cfg", "/srv/ann/cfg"},
+      {"a trailing slash", "/srv/ann/cfg//", "/srv/ann/cfg"},
+      {"the default, named", "/home/ann/.config", "/home/ann/.config"},
+      {"a relative path counts as unset", "cfg", "/home/ann/.config"},
+      {"a tilde is not expanded: unset", "~/cfg", "/home/ann/.config"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Paths paths("/home/ann", c.xdgConfigHome);
+    const std::filesystem::path configHome(c.configHome);
+    EXPECT_EQ(paths.configHome(), configHome);
+    EXPECT_EQ(paths.autostartDir(), configHome / "autostart");
+    EXPECT_EQ(paths.appSupport("Code"), configHome / "Code");
+    EXPECT_EQ(paths.resolveHomeRelative("Library/Application Support/Code/User/mcp.json"),
+              configHome / "Code/User/mcp.json");
+    EXPECT_EQ(paths.resolveHomeRelative("~/Library/Application Support/Claude"), configHome / "Claude");
+    EXPECT_EQ(paths.resolveHomeRelative("Library/Application Support"), configHome);
+
+    EXPECT_EQ(paths.dataDir(), "/home/ann/.local/share/torvik");
+    EXPECT_EQ(paths.preferencesDir(), "/home/ann/.config/torvik");
+    EXPECT_EQ(paths.caches("Cursor"), "/home/ann/.cache/Cursor");
+    EXPECT_EQ(paths.resolveHomeRelative(".config/goose/config.yaml"), "/home/ann/.config/goose/config.yaml");
+    EXPECT_EQ(paths.resolveHomeRelative("Library/Caches/x"), "/home/ann/.cache/x");
+  }
+}
+
 TEST(Paths, ExpandsOnlyALoneTildeOrATildeSlashPrefix) {
   const Paths paths("/home/ann");
   EXPECT_EQ(paths.expandTilde("~"), "/home/ann");

@@ -100,6 +100,40 @@ TEST(ConnectPane, ShownAnewItsRowsWaitForAFreshReadWhileAComingBackKeepsThemUnti
   EXPECT_EQ(f.row("codex", rows).statusWord, "Connected");
 }
 
+// VS Code reads its file in XDG_CONFIG_HOME where that is set: the row reads it there and names it
+// by its full path when it lies outside the home folder.
+TEST(ConnectPane, VSCodesRowFollowsTheConfigHome) {
+  test::FakeLoop loop;
+  test::ManualExecutor executor;
+  test::TempHome home;
+  test::TempHome configHome;
+  test::RecordingClipboard clipboard;
+  configHome.write("Code/User/mcp.json", R"({"servers":{"torvik":{"command":"x"}}})");
+  home.write(".config/Code/User/mcp.json", R"({"servers":{}})");
+  ConnectPane pane{{loop,
+                    executor,
+                    AgentLookup{Paths(home.path(), configHome.path().string()), {}, {}},
+                    (home.path() / "bin/torvik-mcp").string(),
+                    clipboard,
+                    nullptr,
+                    {}}};
+  pane.appear();
+  while (executor.runAll() > 0) {
+    loop.runPending();
+  }
+  loop.runPending();
+  for (const auto& row : pane.agentRows()) {
+    if (row.id == "vscode") {
+      EXPECT_EQ(row.statusWord, "Connected");
+      EXPECT_NE(row.copyHelp.find("Goes in: " + (configHome.path() / "Code/User/mcp.json").string() + ". "),
+                std::string::npos)
+          << row.copyHelp;
+      return;
+    }
+  }
+  ADD_FAILURE() << "no row for VS Code";
+}
+
 TEST(ConnectPane, CopyButtonsSayWhereTheirTextGoes) {
   ConnectFixture f;
   auto rows = f.pane.agentRows();

@@ -103,6 +103,21 @@ TEST(WidgetPlacements, SavesEachChangeAndStartsAtLoginOnlyWhileAWidgetIsPlaced) 
   EXPECT_TRUE(WidgetPlacements(paths, executable).widgets().empty());
 }
 
+// The autostart entry follows XDG_CONFIG_HOME, where the desktop reads it; the placements stay
+// with torvik's own preferences under the home folder.
+TEST(WidgetPlacements, TheAutostartEntryFollowsTheConfigHome) {
+  TempHome home;
+  const Paths paths(home.path(), (home.path() / "xdg-config").string());
+  EXPECT_EQ(WidgetPlacements::autostartFile(paths),
+            home.path() / "xdg-config/autostart/torvik-widgets.desktop");
+  WidgetPlacements placements(paths, "/opt/torvik/bin/torvik-widgets");
+  ASSERT_TRUE(placements.add(placedTestWidget("one", WidgetKind::status, WidgetFamily::systemSmall)));
+  EXPECT_FALSE(placements.lastError());
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "xdg-config/autostart/torvik-widgets.desktop"));
+  EXPECT_TRUE(std::filesystem::exists(home.path() / ".config/torvik/widgets.json"));
+  EXPECT_FALSE(std::filesystem::exists(home.path() / ".config/autostart"));
+}
+
 TEST(WidgetPlacements, AThrowAwayStoreTouchesNoFile) {
   TempHome home;
   WidgetPlacements placements;

@@ -28,10 +28,11 @@ TEST(WidgetsCommandLine, ReadsWhatToDo) {
       {{"--demo", "--gallery"}, Action::gallery, true, WidgetKind::status, small},
       {{"--add", "nonsense", "-h"}, Action::help, false, WidgetKind::status, small},
       {{"--version"}, Action::version, false, WidgetKind::status, small},
-      // Read left to right: whichever of the two comes first decides, and nothing after it counts.
+      // Read left to right: whichever of the two comes first decides; the help ends the reading.
       {{"--version", "--help"}, Action::version, false, WidgetKind::status, small},
       {{"--help", "--version"}, Action::help, false, WidgetKind::status, small},
-      {{"--render", "x", "--version", "--bogus"}, Action::version, false, WidgetKind::status, small},
+      {{"--help", "--bogus"}, Action::help, false, WidgetKind::status, small},
+      {{"--render", "x", "--version"}, Action::version, false, WidgetKind::status, small},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -47,11 +48,11 @@ TEST(WidgetsCommandLine, ReadsWhatToDo) {
   EXPECT_EQ(WidgetsCommandLine::parse({"--render", "a b"})->renderFolder, "a b");
 }
 
-TEST(WidgetsCommandLine, TheHelpNamesEveryOption) {
+TEST(WidgetsCommandLine, TheHelpHasALineForEveryOption) {
   const std::string usage = WidgetsCommandLine::usage();
-  for (const char* option :
-       {"--demo", "--gallery", "--add", "--family", "--render", "--version", "--help", "-h"}) {
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  for (const char* line : {"\n  --demo ", "\n  --gallery ", "\n  --add ", "\n  --family ", "\n  --render ",
+                           "\n  --version ", "\n  -h, --help "}) {
+    EXPECT_NE(usage.find(line), std::string::npos) << line;
   }
 }
 
@@ -70,6 +71,8 @@ TEST(WidgetsCommandLine, RefusesWhatItCannotDo) {
       {"--verbose"},
       {"-v"},
       {"--version=1"},
+      {"--version", "--bogus"},
+      {"--render", "x", "--version", "--bogus"},
       {"--gallery", "--add", "status"},
       {"--render", "x", "--gallery"},
   };

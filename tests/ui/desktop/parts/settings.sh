@@ -1,5 +1,6 @@
 # Parts of the desktop test: the settings window and the application menu that opens it, on the
-# bare display and under a window manager (openbox), and on a small screen.
+# bare display and under a window manager (openbox), and on a small screen; and the demo's
+# settings, which touch no file.
 
 # settings_general: a first run's welcome opens the panel by itself; its OK says what it does and,
 # pressed by keyboard, hides the welcome and hands the keyboard on to a control that shows. Settings…
@@ -250,4 +251,96 @@ part_small_screen() {
   wait_for "the last control scrolled into view" whole_on_small_screen 'Copy JSON for Other agents'
   "$grab" "$shots/settings-small-screen.png"
   stop_torvik
+}
+
+# Every file and folder below a folder, with its size and last change, one a line.
+listing() { find "$1" -printf '%P %y %s %T@\n' | sort; }
+# Presses a check box over the accessibility bus and waits for it to show that state ("on", "off").
+press_check_box() {
+  local name=$1 want=$2
+  "$a11y" press "check box|$name" || fail "$name takes no press"
+  if [ "$want" = on ]; then
+    wait_for "$name to show on" a11y_state "check box|$name" checked
+  else
+    wait_for "$name to show off" sh -c "! \"\$0\" states 'check box|$name' | grep -qx checked" "$a11y"
+  fi
+}
+# Presses a check box twice, waiting each time for it to show the other state: it ends as it began.
+flip_and_back() {
+  local name=$1 first=on second=off
+  ! a11y_state "check box|$name" checked || { first=off second=on; }
+  press_check_box "$name" "$first"
+  press_check_box "$name" "$second"
+}
+
+# demo_settings: the demo touches no file. torvik --demo runs in a home of its own (and a
+# temporary folder of its own); in its settings window each setting is switched over the
+# accessibility bus, one way and back: the theme, usage counts, the check interval, Open at Login
+# (which shows on, acting on the demo alone), the shortcut's switch, a recorded shortcut and its
+# Reset; a server pinned, hidden and shown again; the agents' two switches; a copy button. Quit,
+# from the footer's menu, ends it with status 0, and both folders hold what they held before, file
+# for file.
+part_demo_settings() {
+  local home="$work/demo-settings-home" temporary="$work/demo-settings-tmp" status=0
+  start_display
+  start_tray
+  need_a11y_bus
+  mkdir -p "$home" "$temporary"
+  listing "$home" >"$work/home-before"
+  listing "$temporary" >"$work/tmp-before"
+  TMPDIR="$temporary" run_torvik_read "$home" --demo
+  settings_from_tray_menu "the demo's settings"
+  wait_for "the settings window's views" "$a11y" where 'Check servers'
+
+  # General.
+  for theme in Dark Light System; do
+    "$a11y" press "page tab|$theme" || fail "the theme $theme takes no press"
+    wait_for "the theme $theme to be chosen" a11y_state "page tab|$theme" selected
+  done
+  flip_and_back 'Usage counts'
+  "$a11y" set-value 'slider|Check servers' 60 || fail "the slider takes no value"
+  wait_for "the interval of an hour" sh -c '[ "$("$0" value "slider|Check servers" | cut -d" " -f1)" = 60 ]' "$a11y"
+  "$a11y" set-value 'slider|Check servers' 15 || fail "the slider takes no value"
+  ! a11y_state 'check box|Open at Login' checked || fail "Open at Login shows on in a new demo"
+  flip_and_back 'Open at Login'
+  flip_and_back 'Open with a shortcut'
+  click_named 'Shortcut Ctrl+Alt+M'
+  wait_for "the recorder to record" "$a11y" where 'Type a shortcut'
+  xdotool key ctrl+alt+k
+  wait_for "the recorded shortcut" "$a11y" where 'Shortcut Ctrl+Alt+K'
+  "$a11y" press 'link|Reset' || fail "Reset takes no press"
+  wait_for "the shortcut reset" "$a11y" where 'Shortcut Ctrl+Alt+M'
+
+  # Servers: the first server pinned, hidden and shown again.
+  "$a11y" press 'page tab|Servers' || fail "the Servers tab takes no press"
+  for visibility in Pinned Hidden Shown; do
+    wait_for "the servers' visibility" "$a11y" where "page tab|$visibility"
+    "$a11y" press "page tab|$visibility" || fail "$visibility takes no press"
+    wait_for "the first server $visibility" a11y_state "page tab|$visibility" selected
+  done
+
+  # Agents and Connect.
+  "$a11y" press 'page tab|Agents' || fail "the Agents tab takes no press"
+  wait_for "the Agents tab" "$a11y" where 'check box|Show Claude.ai connectors'
+  flip_and_back 'Show Claude.ai connectors'
+  flip_and_back 'Show agents managed online'
+  "$a11y" press 'page tab|Connect' || fail "the Connect tab takes no press"
+  wait_for "the Connect tab's copy button for Cursor" "$a11y" where 'Copy the line for Cursor'
+  "$a11y" press 'Copy the line for Cursor' || fail "the copy button takes no press"
+  wait_for "Cursor's line on the clipboard" sh -c 'xclip -o -selection clipboard | grep -q mcpServers'
+
+  # Quit from the footer's menu.
+  open_panel_from_tray "the demo's panel"
+  wait_for "the footer's menu button" "$a11y" where 'Settings and Quit'
+  "$a11y" press 'Settings and Quit' || fail "the footer's menu button takes no press"
+  wait_for "the footer's menu" "$a11y" where 'Quit torvik'
+  "$a11y" press 'Quit torvik' || fail "Quit takes no press"
+  wait_for "the demo to quit" sh -c "! kill -0 $torvik_pid"
+  wait "$torvik_pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the demo quit with status $status"
+
+  listing "$home" >"$work/home-after"
+  listing "$temporary" >"$work/tmp-after"
+  diff "$work/home-before" "$work/home-after" >&2 || fail "the demo changed its home (above)"
+  diff "$work/tmp-before" "$work/tmp-after" >&2 || fail "the demo changed its temporary folder (above)"
 }

@@ -11,17 +11,21 @@ TEST(TorvikCommandLine, AnswersHelpAndVersionAndRunsWithItsOwnAndQtsOptions) {
   struct Case {
     std::vector<std::string> arguments;
     Action action;
+    TextMap environment = {};
   };
   const Case cases[] = {
       {{}, Action::run},
       {{"--demo"}, Action::run},
       {{"--demo", "--demo-widgets"}, Action::run},
-      {{"--demo-widgets"}, Action::run},
+      {{"--demo-widgets", "--demo"}, Action::run},
+      {{"--demo-widgets"}, Action::run, {{"TORVIK_DEMO", "1"}}},
       {{"--help"}, Action::help},
       {{"-h"}, Action::help},
       {{"--demo", "--help", "--bogus"}, Action::help},
+      {{"--demo-widgets", "--help"}, Action::help},
       {{"--version"}, Action::version},
       {{"--version", "--help"}, Action::version},
+      {{"--version", "--demo"}, Action::version},
       {{"-platform", "offscreen", "--demo"}, Action::run},
       {{"--platform", "wayland"}, Action::run},
       {{"-session", "10abc", "-style", "Fusion", "-reverse", "--widgetcount"}, Action::run},
@@ -30,7 +34,7 @@ TEST(TorvikCommandLine, AnswersHelpAndVersionAndRunsWithItsOwnAndQtsOptions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
-    const auto action = TorvikCommandLine::parse(c.arguments);
+    const auto action = TorvikCommandLine::parse(c.arguments, c.environment);
     ASSERT_TRUE(action) << action.error();
     EXPECT_EQ(*action, c.action);
   }
@@ -40,9 +44,16 @@ TEST(TorvikCommandLine, RefusesWhatItDoesNotKnow) {
   struct Case {
     std::vector<std::string> arguments;
     std::string error;
+    TextMap environment = {};
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown argument: --bogus"},
+      // The version is no reason to pass over a word that means nothing.
+      {{"--version", "--bogus"}, "unknown argument: --bogus"},
+      // The demo's snapshot without a demo would do nothing.
+      {{"--demo-widgets"}, "--demo-widgets belongs to --demo"},
+      {{"-platform", "offscreen", "--demo-widgets"}, "--demo-widgets belongs to --demo"},
+      {{"--demo-widgets"}, "--demo-widgets belongs to --demo", {{"TORVIK_DEMO", "0"}}},
       {{"--demo", "-v"}, "unknown argument: -v"},
       {{"--demo=1"}, "unknown argument: --demo=1"},
       {{"somefile.json"}, "unknown argument: somefile.json"},
@@ -52,7 +63,7 @@ TEST(TorvikCommandLine, RefusesWhatItDoesNotKnow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
-    const auto action = TorvikCommandLine::parse(c.arguments);
+    const auto action = TorvikCommandLine::parse(c.arguments, c.environment);
     ASSERT_FALSE(action);
     EXPECT_EQ(action.error(), c.error);
   }

@@ -145,5 +145,67 @@ TEST(DisplayReach, SaysWhichDisplaysCannotBeOpenedWhereQtWouldFindNoPlatform) {
   }
 }
 
+// A platform Qt has no plugin for would abort the process as no display does: it is named, with the
+// ones Qt has. The plugins are looked up only for a platform named by hand other than X11 and
+// Wayland, and where they cannot be told nothing is refused.
+TEST(DisplayReach, NamesAPlatformQtHasNoPluginFor) {
+  const std::vector<std::string> installed = {"offscreen", "wayland", "wayland-egl", "xcb"};
+  const std::string missing =
+      " (Qt has no platform plugin of that name; it has offscreen, wayland, wayland-egl, xcb)";
+  const struct {
+    const char* name;
+    Variables variables;
+    std::vector<std::string> plugins;
+    std::optional<std::string> problem;
+    std::vector<std::string> tried;
+  } cases[] = {
+      {"one Qt has", {.platform = "offscreen"}, installed, std::nullopt, {"plugins"}},
+      {"one Qt lacks",
+       {.platform = "bogus", .display = ":0"},
+       installed,
+       "cannot open the platform bogus" + missing,
+       {"plugins"}},
+      {"one Qt lacks, then one that opens",
+       {.platform = "bogus;xcb", .display = ":0"},
+       installed,
+       std::nullopt,
+       {"plugins", "x :0"}},
+      {"one Qt lacks, then a display that does not open",
+       {.platform = "bogus;xcb", .display = ":999"},
+       installed,
+       "cannot open the platform bogus" + missing + " or the display :999",
+       {"plugins", "x :999"}},
+      {"a Wayland variant Qt has",
+       {.platform = "wayland-egl", .waylandDisplay = "wayland-1"},
+       installed,
+       std::nullopt,
+       {"plugins", "wayland /run/user/1000/wayland-1"}},
+      {"the desktop's own two are not looked up",
+       {.display = ":0", .waylandDisplay = "wayland-1"},
+       installed,
+       std::nullopt,
+       {"wayland /run/user/1000/wayland-1"}},
+      {"plugins that cannot be told refuse nothing", {.platform = "bogus"}, {}, std::nullopt, {"plugins"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> tried;
+    const DisplayReach::Openers openers{[&](const std::string& display) {
+                                          tried.push_back("x " + display);
+                                          return display == ":0";
+                                        },
+                                        [&](const std::filesystem::path& socket) {
+                                          tried.push_back("wayland " + socket.string());
+                                          return kAnswers;
+                                        },
+                                        [&](const std::string&) {
+                                          tried.emplace_back("plugins");
+                                          return c.plugins;
+                                        }};
+    EXPECT_EQ(DisplayReach::problem(environmentOf(c.variables), openers), c.problem);
+    EXPECT_EQ(tried, c.tried);
+  }
+}
+
 } // namespace
 } // namespace torvik::display_reach_test

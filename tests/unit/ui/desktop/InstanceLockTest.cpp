@@ -1,6 +1,8 @@
 #include "ui/desktop/InstanceLock.h"
 
+#include "support/SteppedClock.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <chrono>
 #include <future>
@@ -34,9 +36,20 @@ TEST(InstanceLock, AStartWaitsForAHolderOnItsWayOutButNotForOneThatStays) {
   const auto dataDir = home.paths().dataDir();
   auto holder = InstanceLock::acquire(dataDir);
   ASSERT_TRUE(holder);
-  const auto begun = std::chrono::steady_clock::now();
-  EXPECT_FALSE(InstanceLock::acquire(dataDir, 200ms)) << "a holder that stays keeps it";
-  EXPECT_GE(std::chrono::steady_clock::now() - begun, 200ms) << "it gave up before the wait ended";
+
+  // The wait is measured on the clock given: it gives up once that clock has passed the wait, and
+  // not before, however long the looks take in real time.
+  test::SteppedClock clock;
+  auto givingUp = std::async(std::launch::async, [&] { return InstanceLock::acquire(dataDir, 10s, clock); });
+  ASSERT_TRUE(test::waitUntil([&] { return clock.asked() >= 3; }, 60s)) << "it does not look at the clock";
+  clock.step(9s);
+  const std::size_t before = clock.asked();
+  ASSERT_TRUE(test::waitUntil([&] { return clock.asked() >= before + 2; }, 60s));
+  EXPECT_EQ(givingUp.wait_for(0s), std::future_status::timeout) << "it gave up before the wait ended";
+  clock.step(1s);
+  ASSERT_EQ(givingUp.wait_for(60s), std::future_status::ready)
+      << "it waits on after the clock passed the wait";
+  EXPECT_FALSE(givingUp.get()) << "a holder that stays keeps it";
 
   // The holder ends once the next start has begun to wait for it (the start's first try fails
   // while the holder is there; the release lands during its wait either way).
@@ -44,7 +57,7 @@ TEST(InstanceLock, AStartWaitsForAHolderOnItsWayOutButNotForOneThatStays) {
   auto waiting = began.get_future();
   auto next = std::async(std::launch::async, [&] {
     began.set_value();
-    return InstanceLock::acquire(dataDir, 60s);
+    return InstanceLock::acquire(dataDir, 60s, BootTimeClock());
   });
   waiting.wait();
   holder.reset();

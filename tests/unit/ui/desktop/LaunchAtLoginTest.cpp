@@ -42,6 +42,21 @@ TEST(LaunchAtLogin, TurningOnWritesTheEntryOnceAndOffRemovesIt) {
   EXPECT_FALSE(LaunchAtLogin::setEnabled(false, paths, app)) << "off when off is no error";
 }
 
+// With XDG_CONFIG_HOME set, the desktop reads autostart entries there and nowhere else: an entry
+// in ~/.config/autostart would be reported on and never started.
+TEST(LaunchAtLogin, TheEntryGoesWhereTheDesktopLooksWithTheConfigHomeSet) {
+  TempHome home;
+  const Paths paths(home.path(), (home.path() / "xdg-config").string());
+  const std::filesystem::path app = "/opt/torvik/bin/torvik";
+  EXPECT_EQ(LaunchAtLogin::entryPath(paths), home.path() / "xdg-config/autostart/torvik.desktop");
+  EXPECT_FALSE(LaunchAtLogin::setEnabled(true, paths, app));
+  EXPECT_EQ(LaunchAtLogin::status(paths, app), LaunchAtLogin::Status::enabled);
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "xdg-config/autostart/torvik.desktop"));
+  EXPECT_FALSE(std::filesystem::exists(home.path() / ".config")) << "nothing where the desktop does not look";
+  EXPECT_FALSE(LaunchAtLogin::setEnabled(false, paths, app));
+  EXPECT_EQ(LaunchAtLogin::status(paths, app), LaunchAtLogin::Status::notRegistered);
+}
+
 TEST(LaunchAtLogin, AnEntryForAnotherPlaceIsReplacedWhenTurnedOn) {
   TempHome home;
   const Paths paths = home.paths();
