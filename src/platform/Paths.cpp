@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view kAppSupportPrefix = "Library/Application Support/";
 constexpr std::string_view kCachesPrefix = "Library/Caches/";
+constexpr std::string_view kConfigPrefix = ".config/";
 
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -118,6 +119,11 @@ std::filesystem::path Paths::resolveHomeRelative(std::string_view homeRelative) 
   }
   if (relative == "Library/Application Support") {
     return m_configHome;
+  }
+  // Agents that keep their files in ~/.config on Linux (Goose, OpenCode) follow XDG_CONFIG_HOME
+  // there, as every program that writes that folder by the XDG rules does.
+  if (startsWith(relative, kConfigPrefix)) {
+    return m_configHome / std::string(relative.substr(kConfigPrefix.size()));
   }
   return m_home / linuxRelative(relative);
 }

@@ -57,7 +57,7 @@ public:
   static std::string linuxRelative(std::string_view homeRelative);
 
   /// The home-relative path resolved against this home through linuxRelative, except that
-  /// "Library/Application Support/<rest>" lies in the config home.
+  /// "Library/Application Support/<rest>" and ".config/<rest>" lie in the config home.
   std::filesystem::path resolveHomeRelative(std::string_view homeRelative) const;
 
   /// Expands a text that is exactly "~" or begins with "~/" to the home folder; anything else

@@ -345,9 +345,10 @@ TEST(ConfigDiscovery, ParkedEntriesOnlyForAgentsThatParkOutsideTheirFile) {
             std::vector<std::string>{"reg:Cline:global:c"});
 }
 
-// The Electron agents keep their folders in XDG_CONFIG_HOME where it is set, as those applications
-// do themselves; the agents that keep dot folders in the home folder are read there still.
-TEST(ConfigDiscovery, ElectronAgentsAreReadFromTheConfigHome) {
+// The Electron agents, Goose and OpenCode keep their folders in XDG_CONFIG_HOME where it is set, as
+// those programs do themselves; the agents that keep dot folders in the home folder are read there
+// still.
+TEST(ConfigDiscovery, AgentsOfTheConfigFolderAreReadFromTheConfigHome) {
   ParsedFileCache cache;
   test::TempHome home;
   const Paths paths(home.path(), (home.path() / "xdg").string());
@@ -356,17 +357,22 @@ TEST(ConfigDiscovery, ElectronAgentsAreReadFromTheConfigHome) {
   home.write("xdg/Claude/claude_desktop_config.json", server);
   home.write("xdg/Code/User/globalStorage/tavrenholtz.claude-dev/settings/cline_mcp_settings.json", server);
   home.write(".cursor/mcp.json", server);
+  home.write("xdg/goose/config.yaml", "extensions:\n  g:\n    type: stdio\n    cmd: g\n");
+  home.write("xdg/opencode/opencode.json", R"({"mcp": {"o": {"type": "local", "command": ["o"]}}})");
   const auto configs = ConfigDiscovery::discover(paths, cache);
   std::vector<std::string> sources;
   for (const auto& config : configs) {
     sources.push_back(config.id + " " + replaced(config.source.path, home.path().string(), "~"));
   }
+  std::sort(sources.begin(), sources.end());
   EXPECT_EQ(sources,
             (std::vector<std::string>{
                 "reg:Claude Desktop:global:s ~/xdg/Claude/claude_desktop_config.json",
                 "reg:Cline:global:s "
                 "~/xdg/Code/User/globalStorage/tavrenholtz.claude-dev/settings/cline_mcp_settings.json",
                 "reg:Cursor:global:s ~/.cursor/mcp.json",
+                "reg:Goose:global:g ~/xdg/goose/config.yaml",
+                "reg:OpenCode:global:o ~/xdg/opencode/opencode.json",
                 "reg:VS Code:global:v ~/xdg/Code/User/mcp.json",
             }));
 }

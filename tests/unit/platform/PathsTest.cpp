@@ -67,11 +67,14 @@ TEST(Paths, TheAutostartFolderAndOtherApplicationsFoldersFollowTheConfigHome) {
               configHome / "Code/User/mcp.json");
     EXPECT_EQ(paths.resolveHomeRelative("~/Library/Application Support/Claude"), configHome / "Claude");
     EXPECT_EQ(paths.resolveHomeRelative("Library/Application Support"), configHome);
+    EXPECT_EQ(paths.resolveHomeRelative(".config/goose/config.yaml"), configHome / "goose/config.yaml");
+    EXPECT_EQ(paths.resolveHomeRelative("~/.config/opencode/opencode.json"),
+              configHome / "opencode/opencode.json");
 
     EXPECT_EQ(paths.dataDir(), "/home/ann/.local/share/torvik");
     EXPECT_EQ(paths.preferencesDir(), "/home/ann/.config/torvik");
     EXPECT_EQ(paths.caches("Cursor"), "/home/ann/.cache/Cursor");
-    EXPECT_EQ(paths.resolveHomeRelative(".config/goose/config.yaml"), "/home/ann/.config/goose/config.yaml");
+    EXPECT_EQ(paths.resolveHomeRelative(".configs/x"), "/home/ann/.configs/x");
     EXPECT_EQ(paths.resolveHomeRelative("Library/Caches/x"), "/home/ann/.cache/x");
   }
 }
