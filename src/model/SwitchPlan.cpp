@@ -2,6 +2,8 @@
 
 #include "model/CardText.h"
 
+#include <algorithm>
+
 namespace torvik {
 
 namespace {
@@ -50,7 +52,10 @@ std::string SwitchPlan::reassuranceText() const {
                : server + " starts on its own again. Every tool shows there again.";
   }
   if (!tools) {
-    return "Nothing is deleted. Turning it on puts it back as it was.";
+    const bool asItWas = std::all_of(changes.begin(), changes.end(),
+                                     [](const SwitchChange& change) { return change.backAsItWas; });
+    return asItWas ? "Nothing is deleted. Turning it on puts it back as it was."
+                   : "Nothing is deleted. Turning it on puts it back, except as noted below.";
   }
   if (tools->hide.size() == 1) {
     return "Nothing is deleted. Your agents just stop seeing it. Show it again with one click.";
