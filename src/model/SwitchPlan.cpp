@@ -36,7 +36,9 @@ std::string SwitchPlan::title() const {
                                : "Hide " + toolLabel(*tools) + " in " + server + "?";
   }
   const std::vector<std::string> agents = allAgents(*this);
-  const std::string where = agents.size() == 1 ? "in " + agents.front() : std::string("everywhere");
+  // One file that several agents read names them all: the switch reaches them and no others.
+  const bool named = agents.size() == 1 || (changes.size() == 1 && !agents.empty());
+  const std::string where = named ? "in " + CardText::list(agents) : std::string("everywhere");
   return "Turn " + std::string(turnOn ? "on" : "off") + " " + server + " " + where + "?";
 }
 

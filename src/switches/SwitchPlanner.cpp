@@ -9,6 +9,7 @@
 #include "switches/ParkOutside.h"
 #include "switches/ServerSwitchCheck.h"
 #include "switches/ServerSwitchEdits.h"
+#include "switches/SharedFile.h"
 #include "switches/SwitchLeftover.h"
 #include "switches/SwitchUndo.h"
 #include "switches/TOMLSwitch.h"
@@ -34,6 +35,7 @@ struct Step {
 /// The steps of one file.
 struct TargetFile {
   std::string path;
+  std::string key; ///< `SharedFile::key` of the path
   std::vector<Step> steps;
 };
 
@@ -78,9 +80,11 @@ std::vector<TargetFile> gather(const std::vector<ServerConfig>& configs,
       continue;
     }
     const std::string& path = mechanism->kind() == Kind::claudeDeny ? claudeSettingsPath : config.source.path;
-    auto file = std::find_if(files.begin(), files.end(), [&](const TargetFile& f) { return f.path == path; });
+    // Two agents' paths that lead to one file through links give one change of that file.
+    const std::string key = SharedFile::key(path);
+    auto file = std::find_if(files.begin(), files.end(), [&](const TargetFile& f) { return f.key == key; });
     if (file == files.end()) {
-      files.push_back({path, {}});
+      files.push_back({path, key, {}});
       file = std::prev(files.end());
     }
     const bool seen = std::any_of(file->steps.begin(), file->steps.end(),
