@@ -240,23 +240,41 @@ std::string compactSummary(const std::vector<AgentSection>& sections, bool check
   if (sections.empty()) {
     return "No agents found";
   }
-  int needs = 0;
-  int notChecked = 0;
+  // Per agent, whether one of its sections needs the user and whether one waits unchecked.
+  std::map<std::string, std::pair<bool, bool>> agents;
   for (const auto& section : sections) {
-    if (!section.problems().empty()) {
-      ++needs;
-      continue;
-    }
     const bool waits =
         std::any_of(section.servers.begin(), section.servers.end(), [](const AgentServer& one) {
           return one.state == HealthState::unknown || one.state == HealthState::selfManaged ||
                  one.state == HealthState::paused || one.state == HealthState::needsApp ||
                  one.mark == HealthState::needsApp;
         });
-    notChecked += waits ? 1 : 0;
+    auto& [needsYou, waiting] = agents[agentOf(section.agent)];
+    needsYou = needsYou || !section.problems().empty();
+    waiting = waiting || waits;
   }
-  return PanelText::twoNumbers(PanelText::counted(static_cast<int>(sections.size()), "agent"), needs,
+  int needs = 0;
+  int notChecked = 0;
+  for (const auto& [agent, flags] : agents) {
+    needs += flags.first ? 1 : 0;
+    notChecked += !flags.first && flags.second ? 1 : 0;
+  }
+  return PanelText::twoNumbers(PanelText::counted(static_cast<int>(agents.size()), "agent"), needs,
                                notChecked, 0);
+}
+
+std::string agentOf(std::string_view label) {
+  return AgentBadge::bareAgent(label);
+}
+
+int agentCount(const std::vector<AgentSection>& sections) {
+  std::set<std::string> agents;
+  for (const AgentSection& section : sections) {
+    if (!section.servers.empty()) {
+      agents.insert(agentOf(section.agent));
+    }
+  }
+  return static_cast<int>(agents.size());
 }
 
 namespace ServerFold {

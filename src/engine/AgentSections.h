@@ -38,8 +38,18 @@ bool isOddOneOut(const ServerGroup& group, const std::vector<GroupSource>& sourc
 /// The lowest rank over the servers of all sections; none when no server has one.
 std::optional<int> worstRank(const std::vector<AgentSection>& sections);
 
+/// The agent a section's label belongs to: the label before " · " and " (", so that a config
+/// file of an agent found by the scan ("Cursor · work-mcp.json") belongs to that agent.
+std::string agentOf(std::string_view label);
+
+/// How many agents the sections that list servers belong to (`agentOf`), each counted once
+/// however many config files it reads. The panel's overview, the Agents tab's footer and the
+/// settings window's Agents pane count agents this way.
+int agentCount(const std::vector<AgentSection>& sections);
+
 /// The short line of the Agents tab's footer: "Checking…", "No agents found" or
-/// "5 agents · 2 need you · 1 not checked".
+/// "5 agents · 2 need you · 1 not checked", counting each agent once (an agent needs the user
+/// when one of its sections does).
 std::string compactSummary(const std::vector<AgentSection>& sections, bool checking);
 
 /// How many servers an unfolded section shows before "show more".

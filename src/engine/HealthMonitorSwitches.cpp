@@ -2,9 +2,11 @@
 // and checks, the confirmed write off the main thread with the engine brought up to date after
 // it, and the background read of the tools each entry hides, with the counts built on it.
 
+#include "discovery/AgentRegistry.h"
 #include "engine/HealthMonitor.h"
 #include "engine/HiddenTools.h"
 #include "switches/FilterPlanner.h"
+#include "switches/SharedFile.h"
 #include "switches/SwitchWriter.h"
 #include "switches/ToolPlanner.h"
 
@@ -27,6 +29,17 @@ struct HiddenToolsInput {
   std::vector<std::string> tools;
   ToolPlanner::OwnTools ownTools;
 };
+
+/// The plan with every agent named whose config file it writes through a link, and refused
+/// where it would part a file that two agents share.
+SwitchPlan namingEveryReader(SwitchPlan plan, const Paths& paths) {
+  std::vector<ServerSource> readers;
+  for (const KnownAgent& agent : AgentRegistry::known(paths)) {
+    readers.push_back({agent.label, agent.path});
+  }
+  SharedFile::nameEveryReader(plan, readers, paths.parkedDir());
+  return plan;
+}
 
 } // namespace
 
@@ -86,14 +99,18 @@ ToolPlanner::OwnTools HealthMonitor::ownToolNames(const std::set<std::string>& i
 
 SwitchPlan
 HealthMonitor::switchPlan(const std::string& groupName, const ConfigIDs& configIDs, bool turnOn) const {
-  return SwitchPlanner::plan(groupName, planningEntries(entryIDs(groupName, configIDs)), turnOn,
-                             claudeSettingsPath(), runningCheck(), m_paths.parkedDir(), switchReader());
+  return namingEveryReader(SwitchPlanner::plan(groupName, planningEntries(entryIDs(groupName, configIDs)),
+                                               turnOn, claudeSettingsPath(), runningCheck(),
+                                               m_paths.parkedDir(), switchReader()),
+                           m_paths);
 }
 
 SwitchPlan HealthMonitor::filterPlan(const std::string& groupName, bool setUp) const {
-  return FilterPlanner::plan(groupName, planningEntries(entryIDs(groupName, std::nullopt)), setUp,
-                             m_switchOps.helper.string(), m_paths.filterDir(), m_paths.parkedDir(),
-                             m_switchOps.helperIsUsable, runningCheck(), switchReader());
+  return namingEveryReader(FilterPlanner::plan(groupName, planningEntries(entryIDs(groupName, std::nullopt)),
+                                               setUp, m_switchOps.helper.string(), m_paths.filterDir(),
+                                               m_paths.parkedDir(), m_switchOps.helperIsUsable,
+                                               runningCheck(), switchReader()),
+                           m_paths);
 }
 
 SwitchPlan HealthMonitor::toolPlan(const std::string& groupName,
@@ -101,8 +118,10 @@ SwitchPlan HealthMonitor::toolPlan(const std::string& groupName,
                                    const std::vector<std::string>& hide,
                                    const std::vector<std::string>& show) const {
   const std::set<std::string> ids = entryIDs(groupName, configIDs);
-  return ToolPlanner::plan(groupName, planningEntries(ids), hide, show, toolNames(groupName),
-                           ownToolNames(ids), claudeSettingsPath(), switchReader());
+  return namingEveryReader(ToolPlanner::plan(groupName, planningEntries(ids), hide, show,
+                                             toolNames(groupName), ownToolNames(ids), claudeSettingsPath(),
+                                             switchReader()),
+                           m_paths);
 }
 
 std::vector<std::string> HealthMonitor::toolNames(std::string_view groupName) const {

@@ -2,6 +2,8 @@
 
 #include "model/CardText.h"
 
+#include <algorithm>
+
 namespace torvik {
 
 namespace {
@@ -34,7 +36,9 @@ std::string SwitchPlan::title() const {
                                : "Hide " + toolLabel(*tools) + " in " + server + "?";
   }
   const std::vector<std::string> agents = allAgents(*this);
-  const std::string where = agents.size() == 1 ? "in " + agents.front() : std::string("everywhere");
+  // One file that several agents read names them all: the switch reaches them and no others.
+  const bool named = agents.size() == 1 || (changes.size() == 1 && !agents.empty());
+  const std::string where = named ? "in " + CardText::list(agents) : std::string("everywhere");
   return "Turn " + std::string(turnOn ? "on" : "off") + " " + server + " " + where + "?";
 }
 
@@ -50,7 +54,10 @@ std::string SwitchPlan::reassuranceText() const {
                : server + " starts on its own again. Every tool shows there again.";
   }
   if (!tools) {
-    return "Nothing is deleted. Turning it on puts it back as it was.";
+    const bool asItWas = std::all_of(changes.begin(), changes.end(),
+                                     [](const SwitchChange& change) { return change.backAsItWas; });
+    return asItWas ? "Nothing is deleted. Turning it on puts it back as it was."
+                   : "Nothing is deleted. Turning it on puts it back, except as noted below.";
   }
   if (tools->hide.size() == 1) {
     return "Nothing is deleted. Your agents just stop seeing it. Show it again with one click.";

@@ -70,6 +70,9 @@ struct SwitchChange {
   std::vector<ParkedEdit> parked;
   bool ownFile = false;                       ///< one of torvik's own files: no backup is kept
   std::optional<std::string> emptiesHideFile; ///< hide file emptied once this change is written
+  /// A server switch whose file comes back as it was when the server is switched back; false
+  /// when `what` says what stays or may not come back.
+  bool backAsItWas = true;
 
   bool operator==(const SwitchChange&) const = default;
 };

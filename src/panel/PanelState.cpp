@@ -545,10 +545,8 @@ std::optional<ServerGroup> PanelState::selectedGroup() const {
 
 PanelOverview PanelState::overview() const {
   const auto& visible = visibleGroups();
-  const auto sections = AgentSections::build(visible, "", PanelFilter::all, {});
-  const auto agents =
-      static_cast<int>(std::count_if(sections.begin(), sections.end(),
-                                     [](const AgentSection& section) { return !section.servers.empty(); }));
+  // Agents, not sections: an agent's file found by the scan counts with the agent.
+  const int agents = AgentSections::agentCount(AgentSections::build(visible, "", PanelFilter::all, {}));
   // Connectors kept from before the user turned their listing off count for nothing.
   const bool connectorsOn = m_defaults->boolean(Keys::kIncludeClaudeConnectors)
                                 .value_or(AppPreferences::Defaults::kIncludeClaudeConnectors);

@@ -37,7 +37,31 @@ std::optional<std::string> RowCounts::words() const {
   return number + " " + noun + plural(tools);
 }
 
+namespace {
+
+std::string joinedParts(const std::vector<std::string>& parts) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + parts[i];
+  }
+  return text;
+}
+
+} // namespace
+
 std::string RowCounts::help() const {
+  return joinedParts(helpParts());
+}
+
+std::string RowCounts::tip() const {
+  std::vector<std::string> parts = helpParts();
+  if (!parts.empty() && words() == parts.front()) {
+    parts.erase(parts.begin());
+  }
+  return joinedParts(parts);
+}
+
+std::vector<std::string> RowCounts::helpParts() const {
   std::vector<std::string> parts;
   if (tools >= 1) {
     const int off = std::min(hidden, tools);
@@ -56,11 +80,7 @@ std::string RowCounts::help() const {
   if (noCallsReason) {
     parts.push_back(*noCallsReason);
   }
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    text += (i == 0 ? "" : ", ") + parts[i];
-  }
-  return text;
+  return parts;
 }
 
 std::optional<std::string> RowCounts::callsLine() const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace torvik {
 
@@ -23,12 +24,19 @@ struct RowCounts {
 
   /// "12 tools", "9/12 tools", "1 server"; none when nothing is counted.
   std::optional<std::string> words() const;
-  /// "9 of 12 tools on, 3 hidden, 40 calls in 7 days, <reason>"; may be empty.
+  /// "9 of 12 tools on, 3 hidden, 40 calls in 7 days, <reason>"; may be empty. What is spoken.
   std::string help() const;
+  /// The help without what `words` shows already: a count that reads exactly as the row's
+  /// ("12 tools") is left out, so that the tooltip tells only what the row does not; may be empty.
+  std::string tip() const;
   /// "12,345 calls all time"; none without a call count.
   std::optional<std::string> callsLine() const;
 
   bool operator==(const RowCounts&) const = default;
+
+private:
+  /// The parts of `help`, in order.
+  std::vector<std::string> helpParts() const;
 };
 
 } // namespace torvik

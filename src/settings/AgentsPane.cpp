@@ -1,6 +1,7 @@
 #include "settings/AgentsPane.h"
 
 #include "discovery/AgentRegistry.h"
+#include "engine/AgentSections.h"
 #include "model/AppPreferences.h"
 #include "platform/Unicode.h"
 
@@ -8,29 +9,6 @@
 #include <set>
 
 namespace torvik::AgentsPane {
-
-namespace {
-
-std::string trimmedSpacesAndTabs(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string agentOf(std::string_view label) {
-  if (const auto dot = label.find(" \u00B7 "); dot != std::string_view::npos) {
-    label = label.substr(0, dot);
-  }
-  if (const auto paren = label.find(" ("); paren != std::string_view::npos) {
-    label = label.substr(0, paren);
-  }
-  return trimmedSpacesAndTabs(label);
-}
-
-} // namespace
 
 std::vector<SettingsAgentEntry> entries(const std::vector<ServerGroup>& groups,
                                         const std::vector<std::string>& emptyAgents) {
@@ -41,7 +19,8 @@ std::vector<SettingsAgentEntry> entries(const std::vector<ServerGroup>& groups,
   }
   for (const ServerGroup& group : groups) {
     for (const GroupSource& source : group.sources) {
-      const std::string agent = agentOf(source.agent);
+      // The agent the panel counts too: a file of it found by the scan counts with it.
+      const std::string agent = AgentSections::agentOf(source.agent);
       if (agent.empty()) {
         continue;
       }

@@ -8,8 +8,11 @@
 #include "model/SecretMaskConfig.h"
 #include "platform/Paths.h"
 #include "switches/ParkedStoreWrite.h"
+#include "switches/SharedFile.h"
 #include "switches/SwitchUndo.h"
 #include "switches/ToolFilter.h"
+
+#include <set>
 
 namespace torvik::FilterPlanner {
 
@@ -24,7 +27,40 @@ struct Context {
   const std::filesystem::path& parkedDirectory;
   const SwitchPlanner::RunningCheck& running;
   const SwitchPlanner::FileReader& read;
+  const std::vector<std::string>& known; ///< the secrets of every planned entry
 };
+
+/// The change already planned for the file, reached by its path or by another agent's path that
+/// leads to it through links: a second entry of one file is edited in the text the first edit
+/// gave, in one change.
+SwitchChange* plannedFor(SwitchPlan& plan, const std::string& path) {
+  const std::string key = SharedFile::key(path);
+  for (SwitchChange& change : plan.changes) {
+    if (!change.ownFile && SharedFile::key(change.path) == key) {
+      return &change;
+    }
+  }
+  return nullptr;
+}
+
+/// The text to edit for the config: the planned text of its file, or the file as it is.
+std::optional<std::string>
+textFor(const Context& context, const SwitchChange* earlier, const std::string& path) {
+  return earlier ? std::optional<std::string>(earlier->after) : context.read(path);
+}
+
+/// Adds the edit of one entry to the plan: a change of its own, or the file's earlier change.
+void addEdit(const Context& context, SwitchChange* earlier, SwitchChange change, SwitchPlan& plan) {
+  if (!earlier) {
+    plan.changes.push_back(std::move(change));
+    return;
+  }
+  earlier->after = std::move(change.after);
+  earlier->diff = SwitchPlanner::plainDiff(earlier->before, earlier->after, context.known);
+  if (!earlier->emptiesHideFile) {
+    earlier->emptiesHideFile = std::move(change.emptiesHideFile);
+  }
+}
 
 std::string cannotRead(const std::string& label, const std::string& path) {
   if (SwitchPlanner::isMissing(path)) {
@@ -51,7 +87,7 @@ SwitchChange fileChange(const Context& context,
                     : server + "'s entry starts " + server + " itself again, as it did before the filter.";
   const bool running = context.running && context.running(config.source.label);
   change.when = SwitchPlanner::when(config.source.label, context.setUp ? "Filtered" : "Unfiltered", running);
-  change.diff = SwitchPlanner::plainDiff(change.before, change.after, SecretMask::knownSecrets(config));
+  change.diff = SwitchPlanner::plainDiff(change.before, change.after, context.known);
   change.emptiesHideFile = std::move(emptiesHideFile);
   return change;
 }
@@ -62,7 +98,8 @@ void setUpEntry(const Context& context,
                 const std::string& key,
                 const std::string& label,
                 SwitchPlan& plan) {
-  const std::optional<std::string> text = context.read(config.source.path);
+  SwitchChange* earlier = plannedFor(plan, config.source.path);
+  const std::optional<std::string> text = textFor(context, earlier, config.source.path);
   if (!text) {
     plan.problems.push_back(cannotRead(label, config.source.path));
     return;
@@ -87,7 +124,8 @@ void setUpEntry(const Context& context,
     return;
   }
   if (*edited != *text) {
-    plan.changes.push_back(fileChange(context, config, label, *text, std::move(*edited), std::nullopt));
+    addEdit(context, earlier, fileChange(context, config, label, *text, std::move(*edited), std::nullopt),
+            plan);
   }
 }
 
@@ -147,9 +185,16 @@ void removeEntry(const Context& context,
     removeFromParked(context, config, label, emptiesHideFile, plan);
     return;
   }
-  const std::optional<std::string> text = context.read(config.source.path);
+  SwitchChange* earlier = plannedFor(plan, config.source.path);
+  const std::optional<std::string> text = textFor(context, earlier, config.source.path);
   if (!text) {
     plan.problems.push_back(cannotRead(label, config.source.path));
+    return;
+  }
+  if (earlier && emptiesHideFile && earlier->emptiesHideFile &&
+      *earlier->emptiesHideFile != *emptiesHideFile) {
+    // One change empties one hide file once it is written.
+    plan.problems.push_back(SwitchPlanner::cannotChangeProblem(label));
     return;
   }
   ToolFilter::Edit edited = ToolFilter::unwrapped(*text, key, config.name);
@@ -162,7 +207,8 @@ void removeEntry(const Context& context,
     return;
   }
   if (*edited != *text) {
-    plan.changes.push_back(fileChange(context, config, label, *text, std::move(*edited), emptiesHideFile));
+    addEdit(context, earlier, fileChange(context, config, label, *text, std::move(*edited), emptiesHideFile),
+            plan);
   }
 }
 
@@ -185,11 +231,19 @@ SwitchPlan plan(const std::string& server,
     plan.problems.push_back(kTemporaryCopyProblem);
     return plan;
   }
-  const Context context{server, setUp, helper, directory, parkedDirectory, running, read};
+  // The preview shows lines of the entries' files: their secrets are masked there as everywhere.
+  const std::vector<std::string> known = SecretMask::knownSecrets(configs);
+  const Context context{server, setUp, helper, directory, parkedDirectory, running, read, known};
+  std::set<std::pair<std::string, std::string>> planned; ///< file and entry name
   for (const ServerConfig& config : configs) {
     const std::optional<std::string> key =
         ToolFilter::serversKey(config.source.label, config.id, config.builtin);
     if (!key) {
+      continue;
+    }
+    // One entry that two agents' paths reach through links is edited once; an entry turned off
+    // waits in each agent's own store, so each of those is planned.
+    if (!config.turnedOff && !planned.insert({SharedFile::key(config.source.path), config.name}).second) {
       continue;
     }
     const std::string label = AgentBadge::displayLabel(config.source.label);

@@ -9,6 +9,8 @@
 #include "switches/ParkOutside.h"
 #include "switches/ServerSwitchCheck.h"
 #include "switches/ServerSwitchEdits.h"
+#include "switches/SharedFile.h"
+#include "switches/SwitchLeftover.h"
 #include "switches/SwitchUndo.h"
 #include "switches/TOMLSwitch.h"
 #include "switches/YAMLSwitch.h"
@@ -33,6 +35,7 @@ struct Step {
 /// The steps of one file.
 struct TargetFile {
   std::string path;
+  std::string key; ///< `SharedFile::key` of the path
   std::vector<Step> steps;
 };
 
@@ -77,9 +80,11 @@ std::vector<TargetFile> gather(const std::vector<ServerConfig>& configs,
       continue;
     }
     const std::string& path = mechanism->kind() == Kind::claudeDeny ? claudeSettingsPath : config.source.path;
-    auto file = std::find_if(files.begin(), files.end(), [&](const TargetFile& f) { return f.path == path; });
+    // Two agents' paths that lead to one file through links give one change of that file.
+    const std::string key = SharedFile::key(path);
+    auto file = std::find_if(files.begin(), files.end(), [&](const TargetFile& f) { return f.key == key; });
     if (file == files.end()) {
-      files.push_back({path, {}});
+      files.push_back({path, key, {}});
       file = std::prev(files.end());
     }
     const bool seen = std::any_of(file->steps.begin(), file->steps.end(),
@@ -204,6 +209,27 @@ CheckRefusal::Format entryFormat(const SwitchMechanism& mechanism) {
   }
 }
 
+/// What the file keeps of this switch once it is turned the other way again (an "off") or once
+/// it is on (an "on"), in words for the preview; nothing when it keeps nothing.
+std::optional<std::string> leftoverNote(const TargetFile& file,
+                                        const std::optional<std::string>& before,
+                                        const FileResult& result,
+                                        bool turnOn) {
+  if (turnOn) {
+    return SwitchLeftover::afterOn(before.value_or(""), result.text, result.firstMechanism);
+  }
+  // The "on" of every step, last step first, on the text the "off" wrote: what the user gets
+  // back when turning it on again.
+  std::optional<std::string> back = result.text;
+  for (auto step = file.steps.rbegin(); step != file.steps.rend() && back; ++step) {
+    back = SwitchUndo::switched(*back, step->mechanism, step->name, true);
+  }
+  if (!back) {
+    return std::nullopt;
+  }
+  return SwitchLeftover::afterOffThenOn(before, *back, result.firstMechanism);
+}
+
 /// Runs the file's steps one after another on the text; the first failure ends it.
 Expected<FileResult, SwitchError> planFile(const TargetFile& file,
                                            const std::optional<std::string>& before,
@@ -264,6 +290,9 @@ Expected<FileResult, SwitchError> planFile(const TargetFile& file,
   }
   result.created = !before && current.has_value();
   result.text = std::move(current).value_or("");
+  if (std::optional<std::string> leftover = leftoverNote(file, before, result, turnOn)) {
+    result.notes.push_back(std::move(*leftover));
+  }
   return result;
 }
 
@@ -348,6 +377,7 @@ SwitchPlan plan(const std::string& server,
     for (const std::string& note : result->notes) {
       change.what += " " + note;
     }
+    change.backAsItWas = result->notes.empty();
     change.when = when(first.agent, turnOn ? "On" : "Off", running && running(first.agent));
     change.diff = changeDiff(file, *result, before, turnOn, known);
     // The texts may be megabytes: moved into the change, not copied.

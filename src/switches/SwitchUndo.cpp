@@ -131,6 +131,11 @@ bool documented(std::string_view before,
 
 } // namespace
 
+std::optional<std::string>
+switched(std::string_view text, const SwitchMechanism& mechanism, std::string_view server, bool turnOn) {
+  return opposite(text, mechanism, server, turnOn);
+}
+
 EditRefusal notUndone(std::string_view before, std::string_view after, std::string_view key) {
   return refusalAt(EditRefusal::Kind::notUndone, key, ConfigLines::changedLines(before, after).prefix);
 }

@@ -42,6 +42,12 @@
 /// were, the documented text made from the text before.
 namespace torvik::SwitchUndo {
 
+/// The text that switching the server's entry on (`turnOn`) or off in `text` gives by its
+/// mechanism; nothing when the edit is refused, and for entries parked outside their file, which
+/// are switched where they are parked.
+std::optional<std::string>
+switched(std::string_view text, const SwitchMechanism& mechanism, std::string_view server, bool turnOn);
+
 /// Nothing when the opposite of the server switch step from `before` to `after` gives `before`
 /// back (or its documented difference); else the refusal that goes into the plan. A step that
 /// changed nothing has nothing to undo. Entries parked outside their file are checked where they

@@ -4,6 +4,7 @@
 #include "model/AgentBadge.h"
 #include "model/SecretMaskConfig.h"
 #include "platform/Json.h"
+#include "switches/SharedFile.h"
 #include "switches/SwitchUndo.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ struct Step {
 
 struct TargetFile {
   std::string path;
+  std::string key; ///< `SharedFile::key` of the path
   std::vector<Step> steps;
 };
 
@@ -103,10 +105,11 @@ SwitchPlan plan(const std::string& server,
       }
       continue;
     }
-    auto file =
-        std::find_if(files.begin(), files.end(), [&](const TargetFile& f) { return f.path == found->file; });
+    // Two agents' paths that lead to one file through links give one change of that file.
+    const std::string key = SharedFile::key(found->file);
+    auto file = std::find_if(files.begin(), files.end(), [&](const TargetFile& f) { return f.key == key; });
     if (file == files.end()) {
-      files.push_back({found->file, {}});
+      files.push_back({found->file, key, {}});
       file = std::prev(files.end());
     }
     const bool seen = std::any_of(file->steps.begin(), file->steps.end(),

@@ -1,9 +1,10 @@
 // Claude Code's deny list against the real Claude Code command-line tool: a server turned off
 // through torvik's planner and writer is gone from `claude mcp list`; a settings file with
 // comments, which Claude Code ignores, is left alone, and discovery reads it as Claude Code does.
-// Settings people really have (a deny list holding a plain name, an empty file, a link into a
-// dotfiles folder whose file is not made yet) are switched off and on again, and Claude Code's
-// list agrees with torvik's state at every step.
+// Settings people really have (a deny list holding a plain name, an empty file, none yet, a link
+// into a dotfiles folder whose file is not made yet) are switched off and on again, and Claude
+// Code's list agrees with torvik's state at every step; what the preview says turning it on
+// again leaves is what the file then holds.
 #include "TorvikMcpHarness.h"
 #include "discovery/ConfigDiscovery.h"
 #include "support/TempHome.h"
@@ -62,6 +63,7 @@ protected:
   /// Plans and writes the switch; false when it was refused or failed.
   bool switched(bool turnOn) {
     const SwitchPlan planned = plan(turnOn);
+    written = planned;
     EXPECT_TRUE(planned.problems.empty()) << planned.problems.front();
     EXPECT_EQ(planned.changes.size(), 1u);
     const auto paths = home.paths();
@@ -82,6 +84,7 @@ protected:
   }
 
   test::TempHome home;
+  SwitchPlan written; ///< the plan `switched` wrote last
 };
 
 TEST_F(ClaudeSettings, AServerTurnedOffIsGoneFromClaudeCodesList) {
@@ -111,12 +114,18 @@ TEST_F(ClaudeSettings, SettingsWithCommentsAreLeftAloneAndReadAsClaudeCodeReadsT
 TEST_F(ClaudeSettings, SettingsPeopleHaveAreSwitchedOffAndOnAsClaudeCodeReadsThem) {
   struct Case {
     const char* name;
-    std::optional<std::string> settings; ///< the settings file's text; nothing: a link not made yet
+    std::optional<std::string> settings; ///< the settings file's text; nothing: no file, or a link
+    bool link;                           ///< a link into a dotfiles folder whose file is not made yet
+    std::string keeps;                   ///< what the preview of "off" says turning it on leaves
   };
+  const std::string list = "`\"deniedMcpServers\": []`";
   const std::vector<Case> cases = {
-      {"a deny list holding a plain name", "{\"deniedMcpServers\": [\"zzz\"]}"},
-      {"an empty settings file", ""},
-      {"a link into a dotfiles folder whose file is not made yet", std::nullopt},
+      {"a deny list holding a plain name", "{\"deniedMcpServers\": [\"zzz\"]}", false, ""},
+      {"an empty settings file", "", false, " Turning it on again leaves " + list + " in the file."},
+      {"no settings file yet", std::nullopt, false,
+       " This file is new: turning it on again leaves it in place, holding " + list + "."},
+      {"a link into a dotfiles folder whose file is not made yet", std::nullopt, true,
+       " This file is new: turning it on again leaves it in place, holding " + list + "."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,20 +134,29 @@ TEST_F(ClaudeSettings, SettingsPeopleHaveAreSwitchedOffAndOnAsClaudeCodeReadsThe
     const fs::path settings = home.path() / ".claude/settings.json";
     if (c.settings) {
       home.write(".claude/settings.json", *c.settings);
-    } else {
+    } else if (c.link) {
       fs::create_directories(home.path() / "dotfiles/claude");
       fs::create_directories(settings.parent_path());
       fs::create_symlink("../dotfiles/claude/settings.json", settings);
     }
     expectBothSay(true);
     ASSERT_TRUE(switched(false));
+    const SwitchPlan off = written;
+    EXPECT_EQ(off.changes.at(0).what, "Goes on Claude Code's blocked list." + c.keeps);
     expectBothSay(false);
     ASSERT_TRUE(switched(true));
     expectBothSay(true);
-    if (c.settings && !c.settings->empty()) {
-      EXPECT_EQ(home.read(".claude/settings.json"), *c.settings); // off then on gives back its bytes
+    // What the preview said, the file holds: its bytes back, or the empty list it said stays.
+    if (c.keeps.empty()) {
+      EXPECT_EQ(home.read(".claude/settings.json"), c.settings.value_or(""));
+      EXPECT_EQ(off.reassuranceText(), "Nothing is deleted. Turning it on puts it back as it was.");
+    } else {
+      EXPECT_NE(home.read(".claude/settings.json").find("\"deniedMcpServers\": []"), std::string::npos)
+          << home.read(".claude/settings.json");
+      EXPECT_EQ(off.reassuranceText(),
+                "Nothing is deleted. Turning it on puts it back, except as noted below.");
     }
-    if (!c.settings) {
+    if (c.link) {
       EXPECT_TRUE(fs::is_symlink(settings));
       EXPECT_TRUE(fs::is_regular_file(home.path() / "dotfiles/claude/settings.json"));
     }

@@ -153,14 +153,19 @@ TEST_F(CodexWrittenConfig, PlansSwitchTheServerAndHideAToolAsCodexReadsThem) {
       << written << home.read("codex-errors.txt");
   ASSERT_EQ(github().size(), 1u);
 
-  apply(serverPlan(false));
+  const SwitchPlan off = serverPlan(false);
+  // Codex writes no "enabled" line; the preview says the one "off" adds stays, saying true.
+  EXPECT_EQ(off.changes.at(0).what,
+            "Marked off in its config. Turning it on again leaves `enabled = true` in the file.");
+  EXPECT_EQ(off.reassuranceText(), "Nothing is deleted. Turning it on puts it back, except as noted below.");
+  apply(off);
   EXPECT_EQ(codexGet(home, "github").value("enabled", true), false);
   EXPECT_TRUE(github().at(0).turnedOff);
 
   apply(serverPlan(true));
   EXPECT_EQ(codexGet(home, "github").value("enabled", false), true);
   EXPECT_FALSE(github().at(0).turnedOff);
-  // Codex writes no "enabled" line; the switch keeps the one it added, now saying true.
+  // And so it is: the line it added stays, now saying true.
   std::string expected = written;
   expected.replace(expected.find("[mcp_servers.github]\n"), 21, "[mcp_servers.github]\nenabled = true\n");
   EXPECT_EQ(home.read(".codex/config.toml"), expected);

@@ -15,7 +15,8 @@
 //   the end of that list (`SwitchUndo::shownAgain`).
 //
 // Both switches go through torvik's planners, which refuse a switch whose opposite would not give
-// the text back: so torvik refuses rather than strands. The first plan may refuse the text; once
+// the text back: so torvik refuses rather than strands. The preview of "off" says the file comes
+// back as it was exactly when its bytes do. The first plan may refuse the text; once
 // it offers a change, the opposite plan of what it wrote must be offered too, and give the text
 // back. Shared by the editors' fuzz targets and their property tests.
 
@@ -95,10 +96,15 @@ RoundTrip enabledRoundTrip(const std::string& text,
                            const Set& set,
                            char separator,
                            ConfigLines::CommentStripper strip) {
+  SwitchPlan firstPlan;
   const auto plan = [&](const std::string& from, bool turnOn) {
-    return planned(SwitchPlanner::plan(server, {entry(agent, server, turnOn)}, turnOn, "/settings.json", {},
-                                       "/parked", reading(from)),
-                   from);
+    SwitchPlan made = SwitchPlanner::plan(server, {entry(agent, server, turnOn)}, turnOn, "/settings.json",
+                                          {}, "/parked", reading(from));
+    std::optional<std::string> result = planned(made, from);
+    if (turnOn == first) {
+      firstPlan = std::move(made);
+    }
+    return result;
   };
   RoundTrip trip;
   trip.there = plan(text, first);
@@ -127,6 +133,11 @@ RoundTrip enabledRoundTrip(const std::string& text,
   }
   if (*trip.back != expected) {
     trip.fault = "the opposite switch did not give back the text as it was";
+  } else if (!first && !firstPlan.changes.empty() &&
+             firstPlan.changes.front().backAsItWas != (*trip.back == text)) {
+    // The preview of "off" promises the bytes back exactly when they come back, and otherwise
+    // says what stays.
+    trip.fault = "the preview said the file comes back as it was where it does not, or the reverse";
   }
   return trip;
 }

@@ -70,16 +70,16 @@ QVariantMap overviewMap(const OverviewText& o) {
 }
 
 const QList<QByteArray> kServerRoles{
-    "kind",       "title",    "count",      "isOpen",     "help",     "spoken",  "name",    "iconKind",
-    "iconName",   "badge",    "word",       "reason",     "noteRole", "trouble", "noTools", "countsText",
-    "countsHelp", "isPinned", "isSelected", "isChecking", "asksYou",  "menu"};
+    "kind",       "title",     "count",    "isOpen",     "help",       "spoken",  "name",    "iconKind",
+    "iconName",   "badge",     "word",     "reason",     "noteRole",   "trouble", "noTools", "countsText",
+    "countsHelp", "countsTip", "isPinned", "isSelected", "isChecking", "asksYou", "menu"};
 const QList<QByteArray> kAgentRoles{
-    "label",     "displayName", "mark",         "problemText",  "hasServers", "countsText",     "countsHelp",
-    "isOpen",    "isSelected",  "isDimmed",     "dividerAbove", "callsLine",  "emptyLine",      "restText",
-    "foldTitle", "foldHelp",    "foldExpanded", "paths",        "shortPaths", "canCopyProblems"};
-const QList<QByteArray> kAgentServerRoles{"name",       "markState",  "note",       "noteRole",
-                                          "noTools",    "countsText", "countsHelp", "isPinned",
-                                          "isSelected", "isChecking", "hasMenu",    "menu"};
+    "label",     "displayName", "mark",         "problemText",  "hasServers", "countsText",      "countsHelp",
+    "isOpen",    "isSelected",  "isDimmed",     "dividerAbove", "callsLine",  "emptyLine",       "restText",
+    "foldTitle", "foldHelp",    "foldExpanded", "paths",        "shortPaths", "canCopyProblems", "countsTip"};
+const QList<QByteArray> kAgentServerRoles{"name",       "markState",  "note",     "noteRole",   "noTools",
+                                          "countsText", "countsHelp", "isPinned", "isSelected", "isChecking",
+                                          "hasMenu",    "menu",       "countsTip"};
 const QList<QByteArray> kConnectorRoles{"name",     "host",           "markState",   "phrase",
                                         "trailing", "trailingIsWord", "trailingBad", "help"};
 const QList<QByteArray> kManagedRoles{"name", "names", "help", "spoken"};

@@ -16,7 +16,7 @@ namespace torvik {
 namespace {
 
 CountsText countsText(const RowCounts& counts) {
-  return CountsText{counts.words(), counts.help()};
+  return CountsText{counts.words(), counts.help(), counts.tip()};
 }
 
 std::string sectionTitle(PanelSection::Kind kind) {

@@ -105,6 +105,8 @@ QVariantMap serverRow(const ServerListItem& item, ServerIcons& icons) {
   row.insert(QStringLiteral("countsText"), noTools ? QStringLiteral("No tools") : text(item.counts.words));
   row.insert(QStringLiteral("countsHelp"),
              text(ServerRowLook::countsHelp(noTools, item.counts.help, ServerRowLook::usedBy(group))));
+  row.insert(QStringLiteral("countsTip"),
+             text(ServerRowLook::countsHelp(noTools, item.counts.tip, ServerRowLook::usedBy(group))));
   row.insert(QStringLiteral("isPinned"), item.isPinned);
   row.insert(QStringLiteral("isSelected"), item.isSelected);
   row.insert(QStringLiteral("isChecking"), item.isChecking);
@@ -148,6 +150,8 @@ QVariantMap agentRow(const AgentListItem& item, const QString& home) {
       {QStringLiteral("countsText"), hasServers ? text(item.counts.words) : QStringLiteral("No servers")},
       {QStringLiteral("countsHelp"),
        hasServers ? text(ServerRowLook::countsHelp(false, item.counts.help, item.problemText)) : QString()},
+      {QStringLiteral("countsTip"),
+       hasServers ? text(ServerRowLook::countsHelp(false, item.counts.tip, item.problemText)) : QString()},
       {QStringLiteral("isOpen"), item.isOpen},
       {QStringLiteral("isSelected"), item.isSelected},
       {QStringLiteral("isDimmed"), item.isDimmed},
@@ -166,20 +170,22 @@ QVariantMap agentRow(const AgentListItem& item, const QString& home) {
 QVariantMap agentServerRow(const AgentServerItem& item) {
   const AgentServer& server = item.server;
   const bool noTools = server.state == HealthState::broken && (!item.group || item.group->tools.empty());
-  return {{QStringLiteral("key"), text(item.key)},
-          {QStringLiteral("name"), text(server.name)},
-          {QStringLiteral("markState"), text(rawValue(server.mark.value_or(server.state)))},
-          {QStringLiteral("note"), text(server.note)},
-          {QStringLiteral("noteRole"), text(ServerRowLook::agentNoteRole(server.state))},
-          {QStringLiteral("noTools"), noTools},
-          {QStringLiteral("countsText"), noTools ? QStringLiteral("No tools") : text(item.counts.words)},
-          {QStringLiteral("countsHelp"),
-           text(ServerRowLook::countsHelp(noTools, item.counts.help, std::nullopt))},
-          {QStringLiteral("isPinned"), item.isPinned},
-          {QStringLiteral("isSelected"), item.isSelected},
-          {QStringLiteral("isChecking"), item.isChecking},
-          {QStringLiteral("hasMenu"), item.group.has_value()},
-          {QStringLiteral("menu"), item.group ? menu(*item.group, item.isPinned) : QVariantList()}};
+  return {
+      {QStringLiteral("key"), text(item.key)},
+      {QStringLiteral("name"), text(server.name)},
+      {QStringLiteral("markState"), text(rawValue(server.mark.value_or(server.state)))},
+      {QStringLiteral("note"), text(server.note)},
+      {QStringLiteral("noteRole"), text(ServerRowLook::agentNoteRole(server.state))},
+      {QStringLiteral("noTools"), noTools},
+      {QStringLiteral("countsText"), noTools ? QStringLiteral("No tools") : text(item.counts.words)},
+      {QStringLiteral("countsHelp"),
+       text(ServerRowLook::countsHelp(noTools, item.counts.help, std::nullopt))},
+      {QStringLiteral("countsTip"), text(ServerRowLook::countsHelp(noTools, item.counts.tip, std::nullopt))},
+      {QStringLiteral("isPinned"), item.isPinned},
+      {QStringLiteral("isSelected"), item.isSelected},
+      {QStringLiteral("isChecking"), item.isChecking},
+      {QStringLiteral("hasMenu"), item.group.has_value()},
+      {QStringLiteral("menu"), item.group ? menu(*item.group, item.isPinned) : QVariantList()}};
 }
 
 QVariantMap connectorRow(const ConnectorItem& item) {

@@ -14,7 +14,8 @@ namespace torvik {
 /// The counts at the end of a server or agent row, already worded.
 struct CountsText {
   std::optional<std::string> words; ///< "9/12 tools"; none shows nothing
-  std::string help;                 ///< the lines of the tooltip, may be empty
+  std::string help;                 ///< what is spoken of the counts, may be empty
+  std::string tip;                  ///< the tooltip: the help less what `words` shows, may be empty
   bool operator==(const CountsText&) const = default;
 };
 

@@ -29,11 +29,10 @@ ServerConfig entry(const std::string& agent, const std::string& path) {
   return c;
 }
 
-/// The lines drawn in the exact change, each with the colour role it is drawn in (the dark
-/// scheme's, where the three differ).
-std::vector<std::string> diffLines(CardViewKit& kit) {
+/// The lines drawn in the exact change, each with the colour role it is drawn in the scheme.
+std::vector<std::string> diffLines(CardViewKit& kit, ColorScheme scheme = ColorScheme::Dark) {
   std::vector<std::string> lines;
-  const auto theme = Theme::colors(ColorScheme::Dark, false);
+  const auto theme = Theme::colors(scheme, false);
   std::function<void(QQuickItem*)> walk = [&](QQuickItem* under) {
     for (QQuickItem* child : under->childItems()) {
       if (!child->isVisible()) {
@@ -61,6 +60,8 @@ struct FormatCase {
   std::string text;
   std::vector<std::string> lines; ///< as drawn: colour role, then the line
   std::string changed = {};       ///< the file that changes, when not the declaring one
+  /// What the sheet says of turning it on again, where the file keeps something of the switch.
+  std::string keeps = {};
 };
 
 TEST(SwitchSheetView, ShowsTheExactChangeOfEveryAgentFormat) {
@@ -81,7 +82,9 @@ TEST(SwitchSheetView, ShowsTheExactChangeOfEveryAgentFormat) {
        "Codex",
        ".codex/config.toml",
        "[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"-y\", \"@example/github-mcp\"]\n",
-       {"good + enabled = false"}},
+       {"good + enabled = false"},
+       {},
+       "Marked off in its config. Turning it on again leaves `enabled = true` in the file."},
       {"Goose: an enabled line in YAML",
        "Goose",
        ".config/goose/config.yaml",
@@ -100,44 +103,58 @@ TEST(SwitchSheetView, ShowsTheExactChangeOfEveryAgentFormat) {
        "{\n  \"mcpServers\": {\n    \"github\": {\"command\": \"npx\"}\n  }\n}\n",
        {"good + {", "good +   \"deniedMcpServers\": [", "good +     {",
         "good +       \"serverName\": \"github\"", "good +     }", "good +   ]", "good + }"},
-       ".claude/settings.json"},
+       ".claude/settings.json",
+       "Goes on Claude Code's blocked list. This file is new: turning it on again leaves it in place, "
+       "holding "
+       "`\"deniedMcpServers\": []`."},
   };
   for (const FormatCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::TempHome home;
-    const auto file = home.write(c.file, c.text);
-    const ServerConfig config = entry(c.agent, file.string());
-    CardViewKit kit(ColorScheme::Dark, home.path().string());
-    ServerGroup group = GroupBuilder("github", HealthState::healthy).source(c.agent, HealthState::healthy);
-    group.sources[0].configID = config.id;
-    group.sources[0].path = file.string();
-    group.sources[0].canSwitch = true;
-    kit.f.engine.groupList = {group};
-    kit.f.engine.planSwitch = [&](const std::string& name, const PanelEngine::IDs&, bool on) {
-      return SwitchPlanner::plan(name, {config}, on, (home.path() / ".claude/settings.json").string(), {},
-                                 home.paths().parkedDir(), SwitchPlanner::readText);
-    };
-    kit.open("github");
-    QQuickItem* toggle = kit.find("sourceSwitch");
-    ASSERT_TRUE(toggle);
-    kit.click(toggle);
-    ASSERT_TRUE(kit.shows("cardSheet"));
-    ASSERT_EQ(kit.f.state->pendingSwitch()->changes.size(), 1u)
-        << kit.f.state->pendingSwitch()->problems.size();
-    EXPECT_EQ(kit.texts("sheetTitle"), std::vector<std::string>{kit.f.state->pendingSwitch()->title()});
-    EXPECT_TRUE(diffLines(kit).empty()) << "the exact change shows only on request";
-    kit.click(kit.item("exactChange"));
-    EXPECT_EQ(CardViewKit::text(kit.item("exactChange"), "title"), "Hide the exact change");
-    EXPECT_EQ(diffLines(kit), c.lines);
-    EXPECT_EQ(kit.texts("diffPath"),
-              std::vector<std::string>{"~/" + (c.changed.empty() ? c.file : c.changed)});
-    EXPECT_EQ(CardViewKit::text(kit.item("confirmButton"), "title"), "Turn Off");
-    EXPECT_EQ(CardViewKit::text(kit.item("dismissButton"), "title"), "Cancel");
-    EXPECT_EQ(kit.texts("backupLine"), std::vector<std::string>{"A backup of each file is saved first."});
-    if (c.agent == "Codex" || c.agent == "Code") {
-      kit.fitWindow();
-      kit.view().saveShot(c.agent == "Codex" ? QStringLiteral("card-sheet")
-                                             : QStringLiteral("card-sheet-new-file"));
+    // The sheets whose words say what the file keeps are drawn in both looks.
+    for (const ColorScheme scheme :
+         c.keeps.empty() ? std::vector<ColorScheme>{ColorScheme::Dark}
+                         : std::vector<ColorScheme>(test::kSchemes.begin(), test::kSchemes.end())) {
+      SCOPED_TRACE(c.name);
+      test::TempHome home;
+      const auto file = home.write(c.file, c.text);
+      const ServerConfig config = entry(c.agent, file.string());
+      CardViewKit kit(scheme, home.path().string());
+      ServerGroup group = GroupBuilder("github", HealthState::healthy).source(c.agent, HealthState::healthy);
+      group.sources[0].configID = config.id;
+      group.sources[0].path = file.string();
+      group.sources[0].canSwitch = true;
+      kit.f.engine.groupList = {group};
+      kit.f.engine.planSwitch = [&](const std::string& name, const PanelEngine::IDs&, bool on) {
+        return SwitchPlanner::plan(name, {config}, on, (home.path() / ".claude/settings.json").string(), {},
+                                   home.paths().parkedDir(), SwitchPlanner::readText);
+      };
+      kit.open("github");
+      QQuickItem* toggle = kit.find("sourceSwitch");
+      ASSERT_TRUE(toggle);
+      kit.click(toggle);
+      ASSERT_TRUE(kit.shows("cardSheet"));
+      ASSERT_EQ(kit.f.state->pendingSwitch()->changes.size(), 1u)
+          << kit.f.state->pendingSwitch()->problems.size();
+      EXPECT_EQ(kit.texts("sheetTitle"), std::vector<std::string>{kit.f.state->pendingSwitch()->title()});
+      EXPECT_TRUE(diffLines(kit).empty()) << "the exact change shows only on request";
+      kit.click(kit.item("exactChange"));
+      EXPECT_EQ(CardViewKit::text(kit.item("exactChange"), "title"), "Hide the exact change");
+      EXPECT_EQ(diffLines(kit, scheme), c.lines);
+      EXPECT_EQ(kit.texts("diffPath"),
+                std::vector<std::string>{"~/" + (c.changed.empty() ? c.file : c.changed)});
+      EXPECT_EQ(CardViewKit::text(kit.item("confirmButton"), "title"), "Turn Off");
+      EXPECT_EQ(CardViewKit::text(kit.item("dismissButton"), "title"), "Cancel");
+      EXPECT_EQ(kit.texts("backupLine"), std::vector<std::string>{"A backup of each file is saved first."});
+      if (!c.keeps.empty()) {
+        EXPECT_EQ(kit.texts("changeWhat"), std::vector<std::string>{c.keeps});
+        EXPECT_EQ(kit.texts("reassurance"),
+                  std::vector<std::string>{
+                      "Nothing is deleted. Turning it on puts it back, except as noted below."});
+      }
+      if (c.agent == "Codex" || c.agent == "Code") {
+        kit.fitWindow();
+        kit.view().saveShot(c.agent == "Codex" ? QStringLiteral("card-sheet")
+                                               : QStringLiteral("card-sheet-new-file"));
+      }
     }
   }
 }

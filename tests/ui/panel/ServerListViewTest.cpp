@@ -79,7 +79,36 @@ TEST(ServerListView, DemoSectionsRowsAndColours) {
     EXPECT_FALSE(part(brave, "reason")->isVisible());
     EXPECT_EQ(brave->height(), 36);
     EXPECT_EQ(textOf(part(row(*view, "filesystem"), "counts")), QStringLiteral("2/3 tools"));
+    // The counts are spoken whole; their tooltip tells only what the row does not say.
+    QQuickItem* braveCounts = part(brave, "counts");
+    EXPECT_TRUE(
+        braveCounts->property("help").toString().startsWith(textOf(braveCounts) + QStringLiteral("\n")));
+    EXPECT_TRUE(braveCounts->property("tip").toString().startsWith(QStringLiteral("Used by ")))
+        << braveCounts->property("tip").toString().toStdString();
+    EXPECT_TRUE(part(row(*view, "filesystem"), "counts")
+                    ->property("tip")
+                    .toString()
+                    .startsWith(QStringLiteral("2 of 3 tools on, 1 hidden\nUsed by ")));
     view->saveShot(QStringLiteral("servers-demo"));
+  }
+}
+
+TEST(ServerListView, TheCountsTipTellsWhatTheRowDoesNotSay) {
+  for (const ColorScheme scheme : kSchemes) {
+    SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
+    DemoPanel demo;
+    auto view = panelHarness(demo, scheme);
+    QQuickItem* counts = part(row(*view, "brave-search"), "counts");
+    ASSERT_NE(counts, nullptr);
+    // The pointer comes from elsewhere: the last view left it where the counts are.
+    QTest::mouseMove(&view->window(), QPoint(1, 1));
+    hover(*view, counts);
+    QQuickItem* tip = shownToolTipText(*view);
+    ASSERT_NE(tip, nullptr);
+    const QString text = tip->property("text").toString();
+    EXPECT_FALSE(text.contains(textOf(counts))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Used by "))) << text.toStdString();
+    view->saveShot(QStringLiteral("servers-counts-tip"));
   }
 }
 

@@ -62,14 +62,11 @@ CountsText toolCounts(int tools, int hidden, const char* unit) {
   if (tools == 0) {
     return {};
   }
-  const std::string word = std::string(unit) + (tools == 1 ? "" : "s");
-  CountsText counts;
-  counts.words = hidden > 0 ? std::to_string(tools - hidden) + "/" + std::to_string(tools) + " " + word
-                            : std::to_string(tools) + " " + word;
-  counts.help = hidden > 0 ? std::to_string(tools - hidden) + " of " + std::to_string(tools) + " " + word +
-                                 " on, " + std::to_string(hidden) + " hidden"
-                           : std::to_string(tools) + " " + word;
-  return counts;
+  RowCounts counts;
+  counts.tools = tools;
+  counts.hidden = hidden;
+  counts.unit = std::string_view(unit) == "server" ? RowCounts::Unit::servers : RowCounts::Unit::tools;
+  return CountsText{counts.words(), counts.help(), counts.tip()};
 }
 
 } // namespace
@@ -309,13 +306,7 @@ int DemoPanel::perform(PanelAction action, const std::string& argument) {
 }
 
 int DemoPanel::agentCount() const {
-  std::set<std::string> agents;
-  for (const auto& g : m_groups) {
-    for (const auto& source : g.sources) {
-      agents.insert(source.agent);
-    }
-  }
-  return static_cast<int>(agents.size());
+  return AgentSections::agentCount(AgentSections::build(m_groups, "", PanelFilter::all, {}));
 }
 
 PanelView DemoPanel::build() const {
@@ -416,7 +407,7 @@ PanelView DemoPanel::build() const {
     counts.tools = static_cast<int>(section.servers.size());
     counts.hidden = section.offCount();
     counts.unit = RowCounts::Unit::servers;
-    item.counts = CountsText{counts.words(), counts.help()};
+    item.counts = CountsText{counts.words(), counts.help(), counts.tip()};
     view.agentRows.push_back(item);
     if (!item.isOpen) {
       continue;

@@ -193,6 +193,22 @@ TEST(AgentSections, CountsAndCompactSummary) {
             "2 agents \u00B7 1 needs you");
 }
 
+TEST(AgentSections, TheFooterCountsAnAgentOnceWithTheFilesTheScanFoundOfIt) {
+  // Cursor's own file and one the scan found: two sections, one agent, which needs the user once.
+  const std::vector<ServerGroup> groups = {
+      GroupBuilder("a", HS::broken).source("Cursor", HS::broken, "Exited"),
+      GroupBuilder("b", HS::broken).source("Cursor \u00B7 work-mcp.json", HS::broken, "Exited"),
+      GroupBuilder("c", HS::unknown)
+          .source("Code", HS::unknown)
+          .source("Cursor \u00B7 work-mcp.json", HS::unknown),
+  };
+  const std::vector<AgentSection> sections = AgentSections::build(groups, "", PanelFilter::all, {});
+  ASSERT_EQ(sections.size(), 3u);
+  EXPECT_EQ(AgentSections::agentCount(sections), 2);
+  EXPECT_EQ(AgentSections::compactSummary(sections, false),
+            "2 agents \u00B7 1 needs you \u00B7 1 not checked");
+}
+
 TEST(AgentSections, FoldKeepsEveryServerThatNeedsTheUser) {
   const auto servers = [](const std::vector<bool>& ranked) {
     std::vector<AgentServer> list;

@@ -169,6 +169,29 @@ TEST(HealthMonitorSwitchPlans, FilterPlansTakeTheHelperAndTheFilterFolder) {
             std::vector<std::string>{FilterPlanner::kTemporaryCopyProblem});
 }
 
+TEST(HealthMonitorSwitchPlans, NameEveryAgentWhoseFileTheyWriteThroughALink) {
+  SwitchesKit kit;
+  kit.home.write(".cursor/mcp.json", "{\"mcpServers\": {\"github\": {\"command\": \"npx\"}}}\n");
+  std::filesystem::create_directories(kit.home.path() / ".codeium/windsurf");
+  std::filesystem::create_symlink(kit.home.path() / ".cursor/mcp.json",
+                                  kit.home.path() / ".codeium/windsurf/mcp_config.json");
+  kit.startAndSettle();
+  HealthMonitor& engine = kit.monitor();
+  const std::vector<std::string> both = {"Cursor", "Windsurf"};
+
+  const SwitchPlan off =
+      engine.switchPlan("github", std::set<std::string>{kit.id("Cursor", "github")}, false);
+  ASSERT_EQ(off.changes.size(), 1u);
+  EXPECT_EQ(off.changes[0].agents, both);
+  EXPECT_EQ(engine.filterPlan("github", true).changes.at(0).agents, both);
+
+  ASSERT_FALSE(kit.apply(off).error);
+  for (const ServerSnapshot& snapshot : engine.servers()) {
+    EXPECT_TRUE(snapshot.config.turnedOff) << snapshot.config.id;
+  }
+  EXPECT_EQ(engine.servers().size(), 2u) << "the server is off for both agents, gone for neither";
+}
+
 TEST(HealthMonitorSwitchPlans, WordByTheRunningProgramsReadInTheBackground) {
   std::vector<std::string> programs = {"/opt/Cursor/cursor"};
   int programReads = 0;

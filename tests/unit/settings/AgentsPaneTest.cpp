@@ -2,9 +2,11 @@
 // for agents managed online.
 #include "settings/AgentsPane.h"
 
+#include "engine/AgentSections.h"
 #include "model/AppPreferences.h"
 #include "platform/MemoryDefaults.h"
 #include "support/GroupBuilder.h"
+#include "unit/panel/PanelTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,27 @@ TEST(AgentsPane, OneRowPerAgentWithItsFilesAndDistinctServers) {
   EXPECT_EQ(AgentsPane::countText(entries), "7 agents \u00B7 3 config files") << "a shared file counts once";
   EXPECT_EQ(AgentsPane::countText({entries[3]}), "1 agent \u00B7 1 config file");
   EXPECT_EQ(AgentsPane::countText({}), "0 agents \u00B7 0 config files");
+}
+
+TEST(AgentsPane, CountsTheAgentsThePanelCounts) {
+  // Cursor reads a second file that the scan found; it stays one agent everywhere.
+  const std::vector<ServerGroup> groups = {
+      agentsPaneGroup("github", {{"Cursor", "/h/.cursor/mcp.json"},
+                                 {"Cursor \u00B7 work-mcp.json", "/h/.cursor/work-mcp.json"},
+                                 {"Code", "/h/.claude.json"},
+                                 {"Windsurf", "/h/.codeium/windsurf/mcp_config.json"}}),
+      agentsPaneGroup("slack", {{"Codex", "/h/.codex/config.toml"}}),
+  };
+  EXPECT_EQ(AgentsPane::countText(AgentsPane::entries(groups, {})), "4 agents \u00B7 5 config files");
+
+  test::PanelFixture f;
+  f.engine.groupList = groups;
+  PanelState& state = f.make();
+  EXPECT_EQ(state.overview().agents, 4);
+  EXPECT_EQ(state.overview().inUseLine(), "across 4 agents");
+  const std::vector<AgentSection> sections = AgentSections::build(groups, "", PanelFilter::all, {});
+  EXPECT_EQ(sections.size(), 5u) << "the scanned file keeps a section of its own";
+  EXPECT_EQ(AgentSections::compactSummary(sections, false), "4 agents, all fine");
 }
 
 TEST(AgentsPane, ARowWithoutServersSaysWhyWhenTheCatalogueKnows) {

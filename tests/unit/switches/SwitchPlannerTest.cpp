@@ -63,7 +63,9 @@ TEST_F(SwitchPlannerTest, ClaudeCodeScopesLandInOneChangeOfTheSettingsFile) {
   EXPECT_EQ(change.after,
             "{\n  \"model\": \"x\",\n  \"deniedMcpServers\": [\n    {\n      \"serverName\": \"github\"\n    "
             "}\n  ]\n}\n");
-  EXPECT_EQ(change.what, "Goes on Claude Code's blocked list.");
+  // Turned on again, the server comes off the list, and the list stays, empty.
+  EXPECT_EQ(change.what, "Goes on Claude Code's blocked list. Turning it on again leaves "
+                         "`\"deniedMcpServers\": []` in the file.");
   EXPECT_EQ(change.when, "Off in new sessions");
   EXPECT_EQ(change.diff, (std::vector<std::string>{"- \"model\": \"x\"", "+ \"model\": \"x\",",
                                                    "+ \"deniedMcpServers\": [", "+   {",
@@ -71,7 +73,8 @@ TEST_F(SwitchPlannerTest, ClaudeCodeScopesLandInOneChangeOfTheSettingsFile) {
   EXPECT_TRUE(change.parked.empty());
   EXPECT_FALSE(change.ownFile);
   EXPECT_EQ(result.title(), "Turn off github in Claude Code?");
-  EXPECT_EQ(result.reassuranceText(), "Nothing is deleted. Turning it on puts it back as it was.");
+  EXPECT_EQ(result.reassuranceText(),
+            "Nothing is deleted. Turning it on puts it back, except as noted below.");
 }
 
 TEST_F(SwitchPlannerTest, OneEntryIsSwitchedOncePerFileAndANameInOtherCaseIsASecondStep) {
@@ -110,7 +113,7 @@ TEST_F(SwitchPlannerTest, TurningOnVisitsOnlyTheConfigsThatAreOff) {
   ASSERT_EQ(result.changes.size(), 1u);
   EXPECT_EQ(result.changes[0].path, "/codex.toml");
   EXPECT_EQ(result.changes[0].after, "[mcp_servers.github]\ncommand = \"x\"\nenabled = true\n");
-  EXPECT_EQ(result.changes[0].what, "Marked on in its config.");
+  EXPECT_EQ(result.changes[0].what, "Marked on in its config. `enabled = true` stays in the file.");
   EXPECT_EQ(result.changes[0].when, "On from its next run");
   EXPECT_EQ(result.changes[0].diff, (std::vector<std::string>{"- enabled = false", "+ enabled = true"}));
 }

@@ -254,8 +254,11 @@ TEST_F(SwitchRoundTripTest, AServerTurnedOffAndOnAgainLeavesEveryFileAsItWas) {
       EXPECT_FALSE(config.turnedOff) << config.id;
     }
 
-    ASSERT_NO_FATAL_FAILURE(apply(SwitchPlanner::plan("github", on, false, settings(), {},
-                                                      home->paths().parkedDir(), SwitchPlanner::readText)));
+    const SwitchPlan offPlan = SwitchPlanner::plan("github", on, false, settings(), {},
+                                                   home->paths().parkedDir(), SwitchPlanner::readText);
+    ASSERT_NO_FATAL_FAILURE(apply(offPlan));
+    // The bytes come back, so the preview promised so.
+    EXPECT_EQ(offPlan.reassuranceText(), "Nothing is deleted. Turning it on puts it back as it was.");
     const std::vector<ServerConfig> off = discovered(format.label);
     ASSERT_EQ(off.size(), format.entries);
     for (const ServerConfig& config : off) {

@@ -218,6 +218,7 @@ Item {
                 objectName: "counts"
                 countsText: row.fields.countsText || ""
                 help: row.fields.countsHelp || ""
+                tip: row.fields.countsTip || ""
                 theme: row.theme
                 size: 11.5
                 color: row.fields.hasServers ? row.theme.textSecondary : row.theme.textTertiary

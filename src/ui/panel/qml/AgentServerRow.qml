@@ -106,6 +106,7 @@ AccessibleElement {
                 countsText: row.fields.countsText || ""
                 noTools: !!row.fields.noTools
                 help: row.fields.countsHelp || ""
+                tip: row.fields.countsTip || ""
                 theme: row.theme
                 size: 11
                 Accessible.ignored: true

@@ -164,6 +164,7 @@ AccessibleElement {
                     countsText: row.fields.countsText || ""
                     noTools: !!row.fields.noTools
                     help: row.fields.countsHelp || ""
+                    tip: row.fields.countsTip || ""
                     theme: row.theme
                     size: 11.5
                     Accessible.ignored: true
