@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace torvik::ask_notifier_test {
@@ -183,6 +184,26 @@ TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {
   EXPECT_TRUE(opened.empty());
   loop.runPending();
   EXPECT_EQ(opened, std::vector<std::string>{"github|startup_TIME7"}) << "the server, not the ask's id";
+}
+
+// Another ask of the same server may wait when the clicked one has gone: its card would offer
+// that one to a user who meant the other.
+TEST(AskNotifier, AClickWhoseAskHasGoneOpensTheListOfAsks) {
+  FakeLoop loop;
+  RecordingNotifications notifications;
+  AskNotifier notifier(loop, notifications, noSecrets);
+  std::vector<std::string> opened;
+  std::set<std::string> waiting = {"A", "B"};
+  notifier.open = [&opened](const std::string& server, const std::string&) { opened.push_back(server); };
+  notifier.waits = [&waiting](const std::string& id) { return waiting.count(id) > 0; };
+  notifier.openAsks = [&opened](const std::string& token) { opened.push_back("the asks|" + token); };
+  notifier.post(
+      {ask(AgentAsk::Action::turnOff, std::nullopt, "A"), ask(AgentAsk::Action::turnOn, std::nullopt, "B")});
+  waiting.erase("A");
+  notifications.clicks[0]("startup_TIME8");
+  notifications.clicks[1]("");
+  loop.runPending();
+  EXPECT_EQ(opened, (std::vector<std::string>{"the asks|startup_TIME8", "github"}));
 }
 
 } // namespace
