@@ -165,11 +165,12 @@ part_secrets_quotes() {
 }
 
 # The body of a made-up private key, as a multi-line value holds it: "-----BEGIN PRIVATE KEY-----",
-# these lines and "-----END PRIVATE KEY-----".
+# these lines and "-----END PRIVATE KEY-----". The first, which the server writes, has no run
+# long enough between its slashes to have a token's shape: only the known value can hide it.
 key_lines=(
-  tmBlZtvKHEHz+POr6EOMyDQ6VUBvwPAA2MJRsEZtgm+McUgQIbEE0CFQoE9RSg7Z
+  u8jzPde0IgxLd/6GncfBAepfJBd/0Kh8oOOL8dKLz/d+ocJ2isAjIhK/tJ0RlgLK
   MpymJMEiB+qPGOVwyCFEV4DtnvNovdrcu4hyIAZRic9hjJEobCYm+1yuJHnLVHfO
-  LFPLY35xDJ0+Lm3OyP9ctbh8R74HJ97d9i/pFyFqYRFaIWsm6x8yhF2iEm7qWfAA
+  tmBlZtvKHEHz+POr6EOMyDQ6VUBvwPAA2MJRsEZtgm+McUgQIbEE0CFQoE9RSg7Z
 )
 
 # secrets_marks: values with invisible marks inside, a line of a multi-line value, and a value
