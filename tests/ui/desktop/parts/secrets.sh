@@ -90,16 +90,16 @@ views_named() {
 copy_from_card() {
   local name=$1 button before
   for button in 'Ask an agent' 'Copy errors'; do
-    before=$(xclip -o -selection clipboard 2>/dev/null || true)
+    before=$(timeout 10 xclip -o -selection clipboard 2>/dev/null || true)
     # A button says what it copied for a moment, also once the card has turned to another server.
     wait_for "the $button button in the card of $name" "$a11y" where "push button|$button"
     click_named "push button|$button"
     clipboard_changed() {
       local now
-      now=$(xclip -o -selection clipboard 2>/dev/null) && [ -n "$now" ] && [ "$now" != "$1" ]
+      now=$(timeout 10 xclip -o -selection clipboard 2>/dev/null) && [ -n "$now" ] && [ "$now" != "$1" ]
     }
     wait_for "$button to copy for $name" clipboard_changed "$before"
-    xclip -o -selection clipboard >"$given/copied-$name-${button// /-}.txt"
+    timeout 10 xclip -o -selection clipboard >"$given/copied-$name-${button// /-}.txt"
   done
 }
 
