@@ -76,6 +76,10 @@ read_card() {
   wait_for "the card of $name" card_of "$name"
   wait_for "the card of $name to show $text" card_shows "$text"
   views_named "views-$name"
+  # A copy button says what it copied for a moment, also once the card has turned to another
+  # server: the picture shows the buttons' own titles.
+  no_copy_said() { a11y_gone 'push button|Copied' && a11y_gone 'push button|Prompt copied*'; }
+  wait_for "the copy buttons to read their titles again" no_copy_said
   read -r cx cy cw ch < <(card_window)
   "$grab" "$shots/$shot" "$cx" "$cy" "$cw" "$ch"
 }
@@ -91,7 +95,6 @@ copy_from_card() {
   local name=$1 button before
   for button in 'Ask an agent' 'Copy errors'; do
     before=$(timeout 10 xclip -o -selection clipboard 2>/dev/null || true)
-    # A button says what it copied for a moment, also once the card has turned to another server.
     wait_for "the $button button in the card of $name" "$a11y" where "push button|$button"
     click_named "push button|$button"
     clipboard_changed() {
