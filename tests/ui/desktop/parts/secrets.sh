@@ -109,7 +109,9 @@ copy_from_card() {
 # The fixture wrote the value (with marks or not) where its log says: the check of what torvik
 # gave out would pass for want of a plant otherwise.
 expect_planted() {
-  ! "$pieces" "$2" "$1" >/dev/null || fail "the value $2 was not planted: $(cat "$1" 2>&1)"
+  local status=0
+  "$pieces" "$2" "$1" >"$work/planted.out" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || fail "the value $2 was not planted: $(cat "$work/planted.out" "$1" 2>&1)"
 }
 # torvik gave out the text around a plant there (an extended regular expression), so that the
 # value's absence says it was masked, not that nothing was shown.
@@ -119,7 +121,7 @@ expect_given() {
 # Notes each piece of the value that shows in what torvik gave out.
 note_pieces() {
   local found
-  found=$("$pieces" "$1" "$given"/*) || leaks+=("$found")
+  found=$("$pieces" "$1" "$given"/* 2>&1) || leaks+=("$found")
 }
 no_leaks() {
   [ ${#leaks[@]} -eq 0 ] || fail "planted values showed:
@@ -228,15 +230,26 @@ part_secrets_marks() {
   no_leaks
 }
 
-# secrets_ask: an agent asks to turn a server off with a reason that holds the server's password
-# and the value of its --api-key argument, each with invisible marks inside. No tray host: the
+# Escape, pressed again while a press came before the window had the keyboard, until that holds.
+escape_until() {
+  local _
+  for _ in 1 2 3 4 5 6; do
+    xdotool key Escape
+    holds_within 10 "$1" && return 0
+  done
+  fail "timed out waiting for: $2"
+}
+
+# secrets_ask: an agent asks to turn a server off with a reason that holds the server's password,
+# a left-to-right mark inside it, and the value of its --api-key argument inside an isolate, as
+# agents write them. No tray host: the
 # panel opens by itself, the card of the server shows the ask, and a click on the ask's
 # notification, the panel closed, brings the ask window. The notification dunst showed, the card's
 # ask, the ask window, the status files and torvik-mcp's answers (torvik_switches too) show
 # neither value.
 # Shot: ask-window-secret.png.
 part_secrets_ask() {
-  local home="$work/ask-home" _ ax ay aw ah
+  local home="$work/ask-home" ax ay aw ah
   start_display
   start_dunst
   need_a11y_bus
@@ -259,12 +272,8 @@ part_secrets_ask() {
   wait_for "the ask in the card" card_shows 'push button|Yes|'
   views_named views-card
   "$a11y" describe 'push button|Yes' >"$given/described-ask.txt" 2>&1 || fail "the ask could not be read"
-  for _ in 1 2 3 4 5 6; do
-    panel_hidden && break
-    xdotool key Escape
-    holds_within 10 panel_hidden || true
-  done
-  panel_hidden || fail "Escape did not close the card and the panel"
+  escape_until card_hidden "Escape to close the card"
+  escape_until panel_hidden "Escape to close the panel"
   dunstctl action 0
   wait_for "the notification's action to bring the ask window" titled_window 'torvik asks you'
   wait_for "the ask in the ask window" panel_shows 'asks to turn asked off'
