@@ -92,8 +92,10 @@ void BM_StderrReason1_5MiB(benchmark::State& state) {
   const std::vector<std::string> known = {"hunter2-pass", "sk-proj-abcdefghijklmnop1234",
                                           "Bearer eyJhbGciOiJIUzI1NiJ9"};
   for (auto _ : state) {
-    const std::string reason =
-        torvik::StderrText::reason(torvik::StderrText::joined(captured.head, captured.tail, true), 2, 240);
+    // As a failing stdio probe builds it: the whole text masked, then distilled and cut; and the
+    // reason masked once more where the engine takes it.
+    const std::string reason = torvik::StderrText::reason(
+        torvik::StderrText::joined(captured.head, captured.tail, true), 2, 240, known);
     benchmark::DoNotOptimize(torvik::SecretMask::scrub(reason, known));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

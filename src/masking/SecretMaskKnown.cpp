@@ -52,10 +52,25 @@ std::size_t spaceLength(std::string_view text, std::size_t at) {
   }
 }
 
-bool isLineBreak(std::string_view text, std::size_t at) {
-  const char c = text[at];
-  return c == '\n' || c == '\r' || c == '\v' || c == '\f' || text.substr(at).starts_with("\u0085") ||
-         text.substr(at).starts_with("\u2028") || text.substr(at).starts_with("\u2029");
+// The length in bytes of a line break at `at` (LF, CR, VT, FF, NEL, LS, PS); 0 for any other.
+std::size_t lineBreakLength(std::string_view text, std::size_t at) {
+  const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead == '\n' || lead == '\r' || lead == '\v' || lead == '\f') {
+    return 1;
+  }
+  if (lead == 0xC2) {
+    return at + 1 < text.size() && byte(at + 1) == 0x85 ? 2 : 0;
+  }
+  if (lead == 0xE2) {
+    return at + 2 < text.size() && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9) ? 3
+                                                                                                          : 0;
+  }
+  return 0;
+}
+
+bool isJoinerAt(std::string_view text, std::size_t at) {
+  return static_cast<unsigned char>(text[at]) == 0xE2 && text.substr(at, kJoiner.size()) == kJoiner;
 }
 
 // A text in the form values are matched in: joiners out, each run of white space one space. Kept
@@ -71,7 +86,17 @@ public:
     std::size_t removed = 0;
     bool inSpace = false;
     for (std::size_t at = 0; at < text.size();) {
-      if (text.substr(at).starts_with(kJoiner)) {
+      if (!mayBeSpaceOrJoiner(text[at])) {
+        std::size_t end = at + 1;
+        while (end < text.size() && !mayBeSpaceOrJoiner(text[end])) {
+          ++end;
+        }
+        emit(text.substr(at, end - at), removed);
+        inSpace = false;
+        at = end;
+        continue;
+      }
+      if (isJoinerAt(text, at)) {
         removed += kJoiner.size();
         at += kJoiner.size();
         continue;
@@ -80,7 +105,7 @@ public:
         if (inSpace) {
           removed += space;
         } else {
-          emit(' ', removed);
+          emit(" ", removed);
           removed += space - 1;
           inSpace = true;
         }
@@ -88,7 +113,7 @@ public:
         continue;
       }
       inSpace = false;
-      emit(text[at], removed);
+      emit(text.substr(at, 1), removed);
       ++at;
     }
   }
@@ -124,6 +149,12 @@ private:
     std::size_t removed; ///< the original's bytes left out before it
   };
 
+  // The lead bytes of white space and of the joiner (all beyond ASCII begin with C2 to E3).
+  static bool mayBeSpaceOrJoiner(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == ' ' || (byte >= '\t' && byte <= '\r') || (byte >= 0xC2 && byte <= 0xE3);
+  }
+
   static bool needsOwnForm(std::string_view text) {
     for (std::size_t at = 0; at < text.size(); ++at) {
       const auto byte = static_cast<unsigned char>(text[at]);
@@ -135,11 +166,11 @@ private:
     return false;
   }
 
-  void emit(char c, std::size_t removed) {
+  void emit(std::string_view piece, std::size_t removed) {
     if (removed != (m_shifts.empty() ? 0 : m_shifts.back().removed)) {
       m_shifts.push_back({m_form.size(), removed});
     }
-    m_form += c;
+    m_form += piece;
   }
 
   std::string_view m_original;
@@ -169,9 +200,9 @@ std::vector<std::string_view> linesOf(std::string_view value) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (std::size_t at = 0; at < value.size(); ++at) {
-    if (isLineBreak(value, at)) {
+    if (const std::size_t length = lineBreakLength(value, at); length > 0) {
       lines.push_back(value.substr(start, at - start));
-      start = at + (static_cast<unsigned char>(value[at]) < 0x80 ? 1 : value[at] == '\xC2' ? 2 : 3);
+      start = at + length;
       at = start - 1;
     }
   }

@@ -59,10 +59,26 @@ std::string oneLine(std::string_view text) {
   return line;
 }
 
+// Server output this far beyond a quote's start is never shown. A longer text (an error message
+// may run to megabytes) is cut here before it is masked, on a character boundary and marked as a
+// cut, so that the piece of a value the cut leaves is masked too; masking it all would cost seconds.
+constexpr std::size_t kQuotedWindowBytes = 64 * 1024;
+
+std::string quotedWindow(const std::string& text) {
+  if (text.size() <= kQuotedWindowBytes) {
+    return text;
+  }
+  std::size_t end = kQuotedWindowBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  return text.substr(0, end) + "\u2026";
+}
+
 // The first `limit` characters of server output as the user reads them: masked as a whole, on
 // one line, then cut. A value that the cut would split is masked before, so no piece of it shows.
 std::string quote(const std::string& text, const std::vector<std::string>& known, std::size_t limit) {
-  std::string quoted = SecretMask::cut(oneLine(SecretMask::scrub(text, known)), limit);
+  std::string quoted = SecretMask::cut(oneLine(SecretMask::scrub(quotedWindow(text), known)), limit);
   while (!quoted.empty() && quoted.back() == ' ') {
     quoted.pop_back();
   }

@@ -54,7 +54,8 @@ bool isBlank(char c) {
 // one long word is cut where the limit falls. The text is masked already, and its masks are never
 // cut.
 std::string cut(std::string text, std::size_t maxLength) {
-  if (Unicode::graphemeCount(text) <= maxLength) {
+  // Counted up to the limit only: a line of a megabyte is not counted to its end.
+  if (Unicode::graphemePrefix(text, maxLength).size() == text.size()) {
     return text;
   }
   std::string kept = SecretMask::cut(text, maxLength);

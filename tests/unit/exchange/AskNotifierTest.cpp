@@ -116,6 +116,13 @@ TEST(AskNotifier, MasksSecretsTheAgentPutInItsReason) {
   EXPECT_EQ(AskNotifier::body(a, {"amber-cedar-88"}),
             "Claude Code asks to turn github off: \u201Cmy token is " + D + ", rotate it\u201D");
   EXPECT_EQ(AskText::quotedReason(a, {"amber-cedar-88"}), "\u201Cmy token is " + D + ", rotate it\u201D");
+  // With invisible characters inside, which the notification would not show.
+  a.reason = "key hunter-V\u200eex9-plum and \u2066argKey-Nimbus-4470\u2069";
+  EXPECT_EQ(AskNotifier::body(a, {"hunter-Vex9-plum", "argKey-Nimbus-4470"}),
+            "Claude Code asks to turn github off: \u201Ckey " + D + " and " + D + "\u201D");
+  // Cut by torvik-mcp: the piece of a value before the ellipsis.
+  a.reason = "rotate amber-ced\u2026";
+  EXPECT_EQ(AskText::quotedReason(a, {"amber-cedar-88"}), "\u201Crotate " + D + "\u2026\u201D");
 }
 
 // At start-up the asks folder is read before the engine has read the configs: a notification
@@ -165,6 +172,11 @@ TEST(AskText, KnownSecretsAreThoseOfEveryEntryOfTheServer) {
   EXPECT_EQ(AskText::knownSecrets(servers, "github"),
             (std::vector<std::string>{"first-value-1", "second-value-2"}));
   EXPECT_EQ(AskText::knownSecrets(servers, "slack"), std::nullopt);
+
+  // With the values its variables held when it was last started.
+  std::vector<ServerSnapshot> filled = {entry("github", "${GH_TOKEN}")};
+  filled[0].filledInSecrets = {"envExp-Marlin-7712"};
+  EXPECT_EQ(AskText::knownSecrets(filled, "github"), (std::vector<std::string>{"envExp-Marlin-7712"}));
 }
 
 TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {

@@ -223,6 +223,16 @@ TEST(ProbeError, NoPieceOfAKnownValueShowsWhereAQuoteEnds) {
   }
 }
 
+TEST(ProbeError, AHugeErrorIsQuotedFromItsStartWithItsValuesMasked) {
+  std::string error = "refused hunter-Vex9-plum ";
+  while (error.size() < 4 * 1024 * 1024) {
+    error += "why hunter-Vex9-plum ";
+  }
+  const std::string message = ProbeError::handshakeRejected(error).message({"hunter-Vex9-plum"});
+  EXPECT_TRUE(message.starts_with("Handshake rejected: refused " + D + " why " + D + " why")) << message;
+  EXPECT_EQ(message.find("hun"), std::string::npos);
+}
+
 TEST(ProbeError, AValueAfter225CharactersOfTheHandshakeErrorIsMasked) {
   std::string why;
   while (why.size() < 225) {
