@@ -1,4 +1,5 @@
 #include "masking/SecretMask.h"
+#include "process/StderrText.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -63,5 +64,43 @@ void BM_CommandLineTypical(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CommandLineTypical);
+
+// A standard error of 1.5 MiB as the runner keeps it: a head of 512 KiB, then a gap, then a tail
+// of 1 MiB; in lines of a log, or as one line without a break.
+struct CapturedStderr {
+  std::string head;
+  std::string tail;
+};
+
+CapturedStderr capturedStderr(bool lines) {
+  const std::string text = stderrText();
+  std::string whole;
+  while (whole.size() < 1536 * 1024) {
+    whole += text;
+  }
+  if (!lines) {
+    for (char& c : whole) {
+      c = c == '\n' ? ' ' : c;
+    }
+  }
+  whole.resize(1536 * 1024);
+  return {whole.substr(0, 512 * 1024), whole.substr(512 * 1024)};
+}
+
+void BM_StderrReason1_5MiB(benchmark::State& state) {
+  const CapturedStderr captured = capturedStderr(state.range(0) == 1);
+  const std::vector<std::string> known = {"hunter2-pass", "sk-proj-abcdefghijklmnop1234",
+                                          "Bearer eyJhbGciOiJIUzI1NiJ9"};
+  for (auto _ : state) {
+    // As a failing stdio probe builds it: the whole text masked, then distilled and cut; and the
+    // reason masked once more where the engine takes it.
+    const std::string reason = torvik::StderrText::reason(
+        torvik::StderrText::joined(captured.head, captured.tail, true), 2, 240, known);
+    benchmark::DoNotOptimize(torvik::SecretMask::scrub(reason, known));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(captured.head.size() + captured.tail.size()));
+}
+BENCHMARK(BM_StderrReason1_5MiB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -66,6 +66,9 @@ void applyResult(ServerSnapshot& snapshot,
                  const std::optional<HostApp>& closedApp,
                  Date now) {
   const bool succeeded = result.state == HealthState::healthy || result.state == HealthState::selfManaged;
+  if (!result.filledInSecrets.empty()) {
+    snapshot.filledInSecrets = result.filledInSecrets;
+  }
   if (!succeeded && closedApp) {
     snapshot.state = HealthState::needsApp;
     snapshot.hostApp = closedApp;

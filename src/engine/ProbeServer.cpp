@@ -60,10 +60,19 @@ probe(const ServerConfig& config, bool fetchTools, const Services& services, std
       result.needsAttention = false;
     }
   }
+  // Masked with what the entry holds, as written and once its variables are filled in: the server
+  // may quote any of it, the arguments it was started with included. The same values mask its
+  // reason and its tools' descriptions (which are masked by shape where they are shown).
+  result.filledInSecrets = SecretMask::knownSecrets(ready);
+  std::vector<std::string> known = SecretMask::knownSecrets(config);
+  SecretMask::appendNew(known, result.filledInSecrets);
   if (result.failureReason) {
-    // Masked with what the entry holds once its variables are filled in: the server may quote
-    // any of it, the arguments it was started with included.
-    result.failureReason = SecretMask::scrub(*result.failureReason, SecretMask::knownSecrets(ready));
+    result.failureReason = SecretMask::scrub(*result.failureReason, known);
+  }
+  if (result.tools) {
+    for (MCPToolInfo& tool : *result.tools) {
+      tool.description = SecretMask::maskKnown(tool.description, known);
+    }
   }
   return result;
 }

@@ -4,6 +4,7 @@
 #include "masking/SecretMask.h"
 #include "model/AgentBadge.h"
 #include "model/NormalizedName.h"
+#include "model/SecretMaskConfig.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -136,8 +137,11 @@ ServerGroup assembleGroup(const std::string& key,
   group.state = aggregateState(states);
   if (const Member* toolSource = healthyWithTools ? healthyWithTools : longestTools) {
     group.tools = toolSource->snapshot->tools;
-    // The descriptions are the server's own words, which may quote what its entry keeps secret.
-    if (const auto& known = toolSource->facts->known; !known.empty()) {
+    // The descriptions are the server's own words, which may quote what its entry keeps secret:
+    // masked with the same values as every other text of the entry.
+    std::vector<std::string> known = toolSource->facts->known;
+    SecretMask::appendNew(known, toolSource->snapshot->filledInSecrets);
+    if (!known.empty()) {
       for (MCPToolInfo& tool : group.tools) {
         tool.description = SecretMask::maskKnown(tool.description, known);
       }

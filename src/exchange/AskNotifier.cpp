@@ -34,10 +34,17 @@ void AskNotifier::entriesRead() {
 
 void AskNotifier::show(const AgentAsk& ask, const std::vector<std::string>& known) {
   // The click may arrive on the notification service's thread; `open` runs on the loop.
-  auto onClick = [&loop = m_loop, weak = m_owner.weak(), this,
+  auto onClick = [&loop = m_loop, weak = m_owner.weak(), this, id = ask.id,
                   server = ask.server](const std::string& token) {
-    loop.post([weak, this, server, token] {
-      if (!weak.expired() && open) {
+    loop.post([weak, this, id, server, token] {
+      if (weak.expired()) {
+        return;
+      }
+      if (waits && !waits(id)) {
+        if (openAsks) {
+          openAsks(token);
+        }
+      } else if (open) {
         open(server, token);
       }
     });

@@ -25,9 +25,15 @@ public:
   /// The loop and the notification service must outlive the notifier.
   AskNotifier(Loop& loop, DesktopNotifications& notifications, SecretsOf secretsOf);
 
-  /// Called on the loop's thread with the server of a clicked notification and the click's
-  /// activation token (empty when the desktop gave none).
+  /// Called on the loop's thread with the server of a clicked notification whose ask still waits,
+  /// and the click's activation token (empty when the desktop gave none).
   std::function<void(const std::string& server, const std::string& activationToken)> open;
+  /// Whether the ask of that id still waits for an answer (unset: every ask does).
+  std::function<bool(const std::string& askID)> waits;
+  /// Called on the loop's thread with the click's activation token when the clicked
+  /// notification's ask no longer waits (its request went away, say): the list of the asks that
+  /// wait opens then, never another ask of its server.
+  std::function<void(const std::string& activationToken)> openAsks;
 
   /// One notification per ask, in order; those whose server's secret values are not known yet
   /// wait for `entriesRead`.

@@ -46,16 +46,16 @@ std::string when(const AgentAsk& ask, Date now) {
 std::optional<std::vector<std::string>> knownSecrets(const std::vector<ServerSnapshot>& servers,
                                                      std::string_view server) {
   const std::string key = normalizedName(server);
-  std::vector<ServerConfig> configs;
+  std::optional<std::vector<std::string>> known;
   for (const ServerSnapshot& snapshot : servers) {
     if (normalizedName(snapshot.config.name) == key) {
-      configs.push_back(snapshot.config);
+      if (!known) {
+        known.emplace();
+      }
+      SecretMask::appendNew(*known, SecretMask::knownSecrets(snapshot));
     }
   }
-  if (configs.empty()) {
-    return std::nullopt;
-  }
-  return SecretMask::knownSecrets(configs);
+  return known;
 }
 
 std::string quotedReason(const AgentAsk& ask, const std::vector<std::string>& known) {

@@ -61,7 +61,7 @@ TorvikStatus::Source source(const GroupSource& from,
   TorvikStatus::Source entry;
   known.clear();
   if (const ServerSnapshot* snapshot = find(byID, from.configID)) {
-    known = SecretMask::knownSecrets(snapshot->config);
+    known = SecretMask::knownSecrets(*snapshot);
     entry.target = SecretMask::launchText(snapshot->config, known);
   } else {
     entry.target = SecretMask::scrub(from.target);

@@ -15,6 +15,17 @@ using json = nlohmann::json;
 
 constexpr std::size_t kReasonLimit = 200;
 
+// The reason on one line, at most kReasonLimit characters. A longer one ends in "…" where it was
+// cut: torvik, which masks the asked server's secret values in it, then also masks the piece of
+// one that the cut left (this helper knows none of them).
+std::string shortReason(std::string_view given) {
+  const std::string line = AgentAsk::oneLine(given, std::string_view::npos);
+  if (Unicode::graphemeCount(line) <= kReasonLimit) {
+    return line;
+  }
+  return AgentAsk::oneLine(line, kReasonLimit - 1) + "\u2026";
+}
+
 // Removes spaces and tabs, not line breaks, from both ends, as the tools trim names.
 std::string trimmedSpaces(std::string_view text) {
   const std::vector<char32_t> points = Unicode::codePoints(text);
@@ -198,8 +209,7 @@ std::string MCPStatusServer::ask(const json& arguments) const {
   if (auto given = stringArgument(arguments, "tool")) {
     tool = trimmedSpaces(*given);
   }
-  const std::string reason =
-      AgentAsk::oneLine(stringArgument(arguments, "reason").value_or(""), kReasonLimit);
+  const std::string reason = shortReason(stringArgument(arguments, "reason").value_or(""));
   if (server.empty()) {
     return "Pass the server's name, e.g. {\"server\": \"github\"}.";
   }

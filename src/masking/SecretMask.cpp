@@ -1,6 +1,7 @@
 #include "masking/SecretMask.h"
 
 #include "masking/SecretMaskHidden.h"
+#include "masking/SecretMaskKnown.h"
 #include "masking/SecretMaskPatterns.h"
 #include "masking/SecretMaskTokens.h"
 #include "platform/Regex.h"
@@ -26,13 +27,6 @@ constexpr std::array<std::string_view, 14> kSecretWords = {
     "bearer", "credential", "cookie", "session",  "private", "signature", "access"};
 
 constexpr std::array<std::string_view, 3> kHeaderFlags = {"header", "headers", "h"};
-
-// Quoted output is cut to a length and ends in an ellipsis there, and a long output whose middle
-// was dropped goes on after one. A known value that such a cut split is no longer found whole, so
-// a beginning of one (three characters or more) that stands right before an ellipsis, and an end
-// of one right after it, is masked too.
-constexpr std::string_view kEllipsis = "\u2026";
-constexpr std::size_t kShortestCutSecret = 3;
 
 // The text rebuilt from its unmatched stretches and each match's replacement.
 template <typename Replace>
@@ -77,57 +71,6 @@ std::string_view slice(std::string_view text, const Regex::Range& range) {
   return text.substr(range.begin, range.size());
 }
 
-// The length of the longest beginning of a usable value, not the whole value, that ends at `end`;
-// 0 when none is long enough.
-std::size_t
-cutBeginningLength(std::string_view text, std::size_t end, const std::vector<std::string>& usable) {
-  std::size_t longest = 0;
-  for (const auto& value : usable) {
-    for (std::size_t length = std::min(value.size() - 1, end); length > longest; --length) {
-      if (length >= kShortestCutSecret && text.compare(end - length, length, value, 0, length) == 0) {
-        longest = length;
-        break;
-      }
-    }
-  }
-  return longest;
-}
-
-// The length of the longest end of a usable value, not the whole value, that begins at `begin`;
-// 0 when none is long enough.
-std::size_t cutEndLength(std::string_view text, std::size_t begin, const std::vector<std::string>& usable) {
-  std::size_t longest = 0;
-  const std::size_t room = text.size() - begin;
-  for (const auto& value : usable) {
-    for (std::size_t length = std::min(value.size() - 1, room); length > longest; --length) {
-      if (length >= kShortestCutSecret &&
-          text.compare(begin, length, value, value.size() - length, length) == 0) {
-        longest = length;
-        break;
-      }
-    }
-  }
-  return longest;
-}
-
-std::string maskCutKnownValues(std::string text, const std::vector<std::string>& usable) {
-  if (usable.empty()) {
-    return text;
-  }
-  for (std::size_t at = text.find(kEllipsis); at != std::string::npos; at = text.find(kEllipsis, at)) {
-    if (const std::size_t length = cutBeginningLength(text, at, usable); length > 0) {
-      text.replace(at - length, length, dots);
-      at = at - length + dots.size();
-    }
-    at += kEllipsis.size();
-    if (const std::size_t length = cutEndLength(text, at, usable); length > 0) {
-      text.replace(at, length, dots);
-      at += dots.size();
-    }
-  }
-  return text;
-}
-
 bool namePassesAssignmentStep(std::string_view name) {
   if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     return std::all_of(name.begin(), name.end(), [](char c) {
@@ -149,6 +92,7 @@ bool namePassesAssignmentStep(std::string_view name) {
 namespace detail {
 
 std::string scrubbed(std::string_view text, const std::vector<std::string>& known, Hidden* hidden) {
+  // Known values first, on the whole text: the shapes below would take the parts of one apart.
   std::string current = maskKnown(text, known);
 
   current = rebuilt(current, authSchemeMatches(current), [&](const Regex::Match& match) {
@@ -187,12 +131,14 @@ std::string scrub(std::string_view text, const std::vector<std::string>& known) 
 }
 
 std::string maskKnown(std::string_view text, const std::vector<std::string>& known) {
+  // A character that shows nothing could hide a value from the match, and would be taken out
+  // where the text is shown anyway, leaving the value whole.
+  std::string visible = withoutInvisibles(text);
   const std::vector<std::string> usable = usableLongestFirst(known);
   if (usable.empty()) {
-    return std::string(text);
+    return visible;
   }
-  return maskCutKnownValues(
-      maskKnownValues(decodedWhereURLsHideKnownValues(std::string(text), usable), usable), usable);
+  return maskKnownValues(decodedWhereURLsHideKnownValues(std::move(visible), usable), usable);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/TextMap.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +13,23 @@ namespace torvik::SecretMask {
 /// What every masked secret reads: four U+2022 bullets.
 inline constexpr std::string_view dots = "\u2022\u2022\u2022\u2022";
 
-/// Masks known values and every secret shape in a free text.
+/// The one way from a text that others wrote (a server, an agent, a config file) to the text torvik
+/// shows, copies or writes: the invisible characters are taken out (`withoutInvisibles`), then the
+/// known values and every secret shape are masked, on the whole text. A text shown in part is cut
+/// only afterwards, with `cut`.
 std::string scrub(std::string_view text, const std::vector<std::string>& known = {});
-/// Masks only the known values (also where a URL escapes them, and their pieces on either side of
-/// an ellipsis): for text that is masked by shape where it is shown.
+/// Takes out the invisible characters and masks only the known values (also where a URL escapes
+/// them, and their pieces on either side of an ellipsis): for text that is masked by shape where
+/// it is shown.
 std::string maskKnown(std::string_view text, const std::vector<std::string>& known);
+/// The text without the characters that show nothing but can hide a value from a match or turn
+/// the text around it: the direction controls U+200E, U+200F, U+061C, U+202A to U+202E and U+2066
+/// to U+2069, and the zero-width U+200B to U+200D, U+2060 and U+FEFF. A joiner between two emoji
+/// stays, as it draws them as one; known values match as if it were not there.
+std::string withoutInvisibles(std::string_view text);
+/// The first `limit` characters (grapheme clusters) of a text that `scrub` gave; a mask that the
+/// limit falls in is left out whole. Whole values are masked before the cut, so none is split.
+std::string cut(std::string_view scrubbed, std::size_t limit);
 /// Masks user, password, query values, fragment and secret-looking path segments of a URL.
 std::string url(std::string_view text, const std::vector<std::string>& known = {});
 /// Masks one command-line argument, judged together with the argument before it.

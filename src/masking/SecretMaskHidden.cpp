@@ -21,25 +21,6 @@ std::string_view withoutBlanks(std::string_view text) {
   return text;
 }
 
-// Every non-overlapping occurrence, left to right, on the text as it was before this value.
-std::string replaceEvery(const std::string& text, std::string_view value) {
-  std::size_t at = text.find(value);
-  if (at == std::string::npos) {
-    return text;
-  }
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  while (at != std::string::npos) {
-    out.append(text, copied, at - copied);
-    out += dots;
-    copied = at + value.size();
-    at = text.find(value, copied);
-  }
-  out.append(text, copied, std::string::npos);
-  return out;
-}
-
 } // namespace
 
 void Hidden::add(std::string_view value) {
@@ -56,30 +37,6 @@ void Hidden::addURLPart(std::string_view written) {
     add(*decoded);
   }
   add(written);
-}
-
-std::vector<std::string> usableLongestFirst(const std::vector<std::string>& known) {
-  std::vector<std::pair<std::size_t, std::string>> sized;
-  for (const auto& value : known) {
-    if (isUsableKnownValue(value)) {
-      sized.emplace_back(characterCount(value), value);
-    }
-  }
-  std::stable_sort(sized.begin(), sized.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<std::string> values;
-  values.reserve(sized.size());
-  for (auto& entry : sized) {
-    values.push_back(std::move(entry.second));
-  }
-  return values;
-}
-
-std::string maskKnownValues(std::string text, const std::vector<std::string>& usable) {
-  for (const auto& value : usable) {
-    text = replaceEvery(text, value);
-  }
-  return text;
 }
 
 std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator) {

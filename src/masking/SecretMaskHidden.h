@@ -30,10 +30,6 @@ inline void hide(Hidden* hidden, std::string_view value) {
   }
 }
 
-/// The usable known values, longest first; equal lengths keep their given order.
-std::vector<std::string> usableLongestFirst(const std::vector<std::string>& known);
-/// Every occurrence of each value, in the given order, replaced by the mask.
-std::string maskKnownValues(std::string text, const std::vector<std::string>& usable);
 /// The pieces of a text between separators, empty ones kept.
 std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator);
 /// Whether a text holds a part.

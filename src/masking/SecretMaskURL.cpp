@@ -3,6 +3,7 @@
 
 #include "masking/SecretMask.h"
 #include "masking/SecretMaskHidden.h"
+#include "masking/SecretMaskKnown.h"
 #include "masking/SecretMaskPatterns.h"
 #include "masking/SecretMaskTokens.h"
 #include "platform/URLComponents.h"

@@ -2,7 +2,6 @@
 
 #include "masking/SecretMask.h"
 #include "platform/Numbers.h"
-#include "platform/Unicode.h"
 
 #include <cmath>
 
@@ -60,30 +59,30 @@ std::string oneLine(std::string_view text) {
   return line;
 }
 
-// How far past the cut a split word is followed to judge it; longer words are judged by that much.
-constexpr std::size_t kWordLookAhead = 4096;
+// Server output this far beyond a quote's start is never shown. A longer text (an error message
+// may run to megabytes) is cut here before it is masked, on a character boundary and marked as a
+// cut, so that the piece of a value the cut leaves is masked too; masking it all would cost seconds.
+constexpr std::size_t kQuotedWindowBytes = 64 * 1024;
 
-// The first `limit` characters of server output, masked. The cut comes first, so that the quote
-// has a fixed length; but a secret that the cut splits would no longer look like one and would be
-// shown in part, so a word cut in two whose whole form is secret is replaced by the mask.
-std::string maskedQuote(const std::string& text, std::size_t limit) {
-  const std::string prefix = Unicode::graphemePrefix(text, limit);
-  const std::size_t cut = prefix.size();
-  if (cut == 0 || cut >= text.size() || isSpace(text[cut - 1]) || isSpace(text[cut])) {
-    return SecretMask::scrub(prefix);
+std::string quotedWindow(const std::string& text) {
+  if (text.size() <= kQuotedWindowBytes) {
+    return text;
   }
-  std::size_t end = cut;
-  while (end < text.size() && end - cut < kWordLookAhead && !isSpace(text[end])) {
-    ++end;
+  std::size_t end = kQuotedWindowBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    --end;
   }
-  // Mask the quote together with the rest of the split word: when that rest is no longer seen
-  // as it was, the word was a secret and the masked whole is quoted instead of its first part.
-  const std::string whole = SecretMask::scrub(text.substr(0, end));
-  const std::string_view rest(text.data() + cut, end - cut);
-  if (whole.size() < rest.size() || whole.compare(whole.size() - rest.size(), rest.size(), rest) != 0) {
-    return whole;
+  return text.substr(0, end) + "\u2026";
+}
+
+// The first `limit` characters of server output as the user reads them: masked as a whole, on
+// one line, then cut. A value that the cut would split is masked before, so no piece of it shows.
+std::string quote(const std::string& text, const std::vector<std::string>& known, std::size_t limit) {
+  std::string quoted = SecretMask::cut(oneLine(SecretMask::scrub(quotedWindow(text), known)), limit);
+  while (!quoted.empty() && quoted.back() == ' ') {
+    quoted.pop_back();
   }
-  return SecretMask::scrub(prefix);
+  return quoted;
 }
 
 } // namespace
@@ -112,35 +111,35 @@ ProbeError ProbeError::httpError(int64_t status, std::string body) {
   return error;
 }
 
-std::string ProbeError::message() const {
+std::string ProbeError::message(const std::vector<std::string>& known) const {
   switch (m_kind) {
   case Kind::spawnFailed:
-    return "Spawn error: " + m_text;
+    return "Spawn error: " + SecretMask::scrub(m_text, known);
   case Kind::timeout:
     return "Timed out after " + secondsText(m_seconds) + "s";
   case Kind::handshakeRejected:
-    return "Handshake rejected: " + oneLine(maskedQuote(m_text, kHandshakeQuoteLength));
+    return "Handshake rejected: " + quote(m_text, known, kHandshakeQuoteLength);
   case Kind::nonZeroExit:
     return "Non-zero exit (" + Numbers::text(m_status) + ")";
   case Kind::exitedAfterStart:
     return "Exited after start (" + Numbers::text(m_status) + ")";
   case Kind::invalidURL:
-    return "Invalid URL: " + m_text;
+    return "Invalid URL: " + SecretMask::scrub(m_text, known);
   case Kind::httpError: {
     if (m_status == 401 || m_status == 403) {
       return "Needs authentication (HTTP " + Numbers::text(m_status) + ")";
     }
     std::string message = "HTTP " + Numbers::text(m_status);
-    const std::string body = oneLine(maskedQuote(m_text, kHttpBodyQuoteLength));
+    const std::string body = quote(m_text, known, kHttpBodyQuoteLength);
     if (!body.empty()) {
       message += ": " + body;
     }
     return message;
   }
   case Kind::protocolError:
-    return "Protocol error: " + oneLine(m_text);
+    return "Protocol error: " + oneLine(SecretMask::scrub(m_text, known));
   case Kind::headerHelper:
-    return "Header helper " + m_text;
+    return "Header helper " + SecretMask::scrub(m_text, known);
   case Kind::noData:
     return "No response from server";
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace torvik {
 
@@ -45,8 +46,9 @@ public:
   /// The exit status of nonZeroExit and exitedAfterStart, or the HTTP status of httpError.
   int64_t status() const { return m_status; }
 
-  /// The user-facing message (quoted server output is cut and masked).
-  std::string message() const;
+  /// The user-facing message. Every text it quotes is masked with the server's known values (and
+  /// by shape) as a whole, and only then cut to the quote's length.
+  std::string message(const std::vector<std::string>& known) const;
 
 private:
   ProbeError(Kind kind, std::string text) : m_kind(kind), m_text(std::move(text)) {}

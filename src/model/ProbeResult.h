@@ -18,6 +18,9 @@ struct ProbeResult {
   bool needsAttention = false;            ///< the server wants the user, for example a sign-in
   std::optional<double> slowStartSeconds; ///< seconds a slow but successful start took
   bool appWasClosed = false;              ///< the desktop app the server belongs to was not running
+  /// The secret values of the entry as it was started, its variables filled in (with those of the
+  /// entry as written, every text of the result is masked with them); empty when it never started.
+  std::vector<std::string> filledInSecrets;
 };
 
 } // namespace torvik

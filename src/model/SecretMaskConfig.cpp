@@ -2,12 +2,11 @@
 
 #include "masking/SecretMask.h"
 #include "model/ServerConfig.h"
+#include "model/ServerSnapshot.h"
 
 #include <algorithm>
 
 namespace torvik::SecretMask {
-
-namespace {
 
 void appendNew(std::vector<std::string>& known, std::vector<std::string> more) {
   for (auto& value : more) {
@@ -16,8 +15,6 @@ void appendNew(std::vector<std::string>& known, std::vector<std::string> more) {
     }
   }
 }
-
-} // namespace
 
 std::vector<std::string> knownSecrets(const ServerConfig& config) {
   std::vector<std::string> known = knownSecrets(config.env, config.headers);
@@ -41,6 +38,12 @@ std::vector<std::string> knownSecrets(const std::vector<ServerConfig>& configs) 
   for (const ServerConfig& config : configs) {
     appendNew(known, knownSecrets(config));
   }
+  return known;
+}
+
+std::vector<std::string> knownSecrets(const ServerSnapshot& snapshot) {
+  std::vector<std::string> known = knownSecrets(snapshot.config);
+  appendNew(known, snapshot.filledInSecrets);
   return known;
 }
 

@@ -5,7 +5,8 @@
 
 namespace torvik {
 struct ServerConfig;
-}
+struct ServerSnapshot;
+} // namespace torvik
 
 // The secret mask applied to a server's config record: the mask itself knows no records.
 namespace torvik::SecretMask {
@@ -16,6 +17,11 @@ namespace torvik::SecretMask {
 std::vector<std::string> knownSecrets(const ServerConfig& config);
 /// The secret values of several configs (the entries of one server in several files), each once.
 std::vector<std::string> knownSecrets(const std::vector<ServerConfig>& configs);
+/// The secret values of a checked entry: its config's, then those its variables held when it was
+/// last started. The same set masks every text of the entry, whoever wrote it.
+std::vector<std::string> knownSecrets(const ServerSnapshot& snapshot);
+/// Adds the values `more` holds that `known` does not yet.
+void appendNew(std::vector<std::string>& known, std::vector<std::string> more);
 /// What a config launches, masked with the known values: its command line (stdio) or its URL
 /// (http, sse; empty when it has none).
 std::string launchText(const ServerConfig& config, const std::vector<std::string>& known);

@@ -26,6 +26,9 @@ struct ServerSnapshot {
   std::optional<HostApp> hostApp;
   /// The declaration comes from a scanned file the user has not yet allowed.
   bool awaitingFileOK = false;
+  /// The secret values its last check found once the entry's variables were filled in: a server
+  /// may quote them, and so may an agent, though the config only names the variables.
+  std::vector<std::string> filledInSecrets;
 
   const std::string& id() const { return config.id; }
 
@@ -34,7 +37,7 @@ struct ServerSnapshot {
     return hashing::all(config, static_cast<int>(state), failureReason, tools,
                         lastChecked ? std::optional<int64_t>(lastChecked->time_since_epoch().count())
                                     : std::nullopt,
-                        consecutiveFailures, slowStartSeconds, hostApp, awaitingFileOK);
+                        consecutiveFailures, slowStartSeconds, hostApp, awaitingFileOK, filledInSecrets);
   }
 };
 

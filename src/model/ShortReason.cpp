@@ -1,5 +1,6 @@
 #include "model/ShortReason.h"
 
+#include "masking/SecretMask.h"
 #include "model/AgentBadge.h"
 #include "model/CardText.h"
 #include "platform/Text.h"
@@ -237,7 +238,8 @@ std::string clip(std::string_view text) {
   if (Unicode::graphemeCount(line) <= kClipLength) {
     return std::string(line);
   }
-  const std::string kept = Unicode::graphemePrefix(line, kClipLength);
+  // Reasons come masked: a mask the limit falls in is left out whole.
+  const std::string kept = SecretMask::cut(line, kClipLength);
   return std::string(trimmedTrailingSpaces(kept)) + std::string(kEllipsis);
 }
 

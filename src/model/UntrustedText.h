@@ -25,13 +25,6 @@ inline constexpr std::string_view kServerOutputLabel =
 /// nothing is trimmed, collapsed or cut.
 std::string oneLine(std::string_view text);
 
-/// The text without the characters that set the direction of what follows them: the embeddings
-/// and overrides U+202A to U+202E, the isolates U+2066 to U+2069 and the marks U+200E, U+200F and
-/// U+061C. Text from agents, servers and config files is shown without them, so that it cannot
-/// turn itself or the sentence around it backwards; letters of right-to-left scripts still read
-/// in their own direction. Every other byte stays as it is.
-std::string withoutDirectionControls(std::string_view text);
-
 /// The label, a fence of backticks one longer than the longest backtick run inside the text (at
 /// least three), each line of the text, and the fence again; every line begins with `indent`.
 /// A CR LF pair ends one line.

@@ -255,6 +255,9 @@ bool hasNumericType(char32_t c) {
 bool isWhitespaceOrNewline(char32_t c) {
   return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
+bool isExtendedPictographic(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EXTENDED_PICTOGRAPHIC) != 0;
+}
 
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
   return compareWith(userCollator(false), a, b);

@@ -50,6 +50,8 @@ bool isAlphabetic(char32_t c);
 bool hasNumericType(char32_t c);
 /// White space and line breaks (the White_Space property).
 bool isWhitespaceOrNewline(char32_t c);
+/// A character that emoji sequences join (the Extended_Pictographic property).
+bool isExtendedPictographic(char32_t c);
 
 /// Localized, case-insensitive order of two texts (the user's collation at secondary strength:
 /// letter case is ignored, accents count): negative, zero or positive.

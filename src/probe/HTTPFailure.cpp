@@ -18,10 +18,10 @@ HTTPFailure HTTPFailure::foreignEndpoint() {
   return HTTPFailure(Kind::foreignEndpoint, "The event stream named an endpoint on another origin");
 }
 
-std::string HTTPFailure::description() const {
+std::string HTTPFailure::description(const std::vector<std::string>& known) const {
   switch (m_kind) {
   case Kind::probe:
-    return m_error->message();
+    return m_error->message(known);
   case Kind::network:
     return m_network->description;
   case Kind::json:

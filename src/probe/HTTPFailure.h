@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace torvik {
 
@@ -51,8 +52,9 @@ public:
   const std::optional<ProbeError>& probeError() const { return m_error; }
   const std::optional<NetworkError>& network() const { return m_network; }
 
-  /// The text a user reads: a probe error's message, else the failure's own description.
-  std::string description() const;
+  /// The text a user reads: a probe error's message (masked with the server's known values), else
+  /// the failure's own description.
+  std::string description(const std::vector<std::string>& known) const;
   /// The failure may pass by itself: a probe time-out, or a request that timed out, lost its
   /// connection or found no network.
   bool isTransient() const;

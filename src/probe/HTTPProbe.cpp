@@ -1,6 +1,7 @@
 #include "probe/HTTPProbe.h"
 
 #include "masking/SecretMask.h"
+#include "model/SecretMaskConfig.h"
 #include "platform/Json.h"
 #include "platform/MonotonicClock.h"
 #include "platform/URLComponents.h"
@@ -32,8 +33,8 @@ ProbeResult broken(std::string reason, bool transient = false, bool needsAttenti
   return result;
 }
 
-ProbeResult broken(const HTTPFailure& failure) {
-  return broken(failure.description(), isTransient(failure), failure.needsAttention());
+ProbeResult broken(const HTTPFailure& failure, const std::vector<std::string>& known) {
+  return broken(failure.description(known), isTransient(failure), failure.needsAttention());
 }
 
 HTTPOutcome<PostResult> postInitialize(Exchange& exchange,
@@ -118,16 +119,17 @@ bool refusedAsOlderTransport(const HTTPFailure& failure) {
 
 // The streamable HTTP handshake, closing the session the server opened.
 StreamableAttempt streamable(const ServerConfig& config,
+                             const std::vector<std::string>& known,
                              const std::string& url,
                              bool fetchTools,
                              Duration deadline,
                              Exchange& exchange) {
   auto initialized = initialize(exchange, url, config.headers, deadline);
   if (!initialized) {
-    return {broken(initialized.error()), refusedAsOlderTransport(initialized.error())};
+    return {broken(initialized.error(), known), refusedAsOlderTransport(initialized.error())};
   }
   if (auto rejected = MCPJSONRPC::validateInitializeResponse(initialized.value().answer)) {
-    return {broken(HTTPFailure(*rejected))};
+    return {broken(HTTPFailure(*rejected), known)};
   }
   TextMap session = config.headers;
   session.emplace("MCP-Protocol-Version", initialized.value().version);
@@ -146,12 +148,13 @@ StreamableAttempt streamable(const ServerConfig& config,
     const std::string body = Json::dump(MCPJSONRPC::toolsListRequest(MCPJSONRPC::kToolsListID));
     auto listed = postJSON(exchange, url, body, session, deadline, true, kToolsListCap);
     if (!listed) {
-      result = broken(listed.error());
+      result = broken(listed.error(), known);
     } else if (auto tools = MCPJSONRPC::parseTools(listed.value().json)) {
       result.tools = std::move(tools).value();
     } else {
       const ProbeFailure& failure = tools.error();
-      result = failure.error() ? broken(HTTPFailure(*failure.error())) : broken(failure.description());
+      result =
+          failure.error() ? broken(HTTPFailure(*failure.error()), known) : broken(failure.description(known));
     }
   }
   if (sessionId) {
@@ -162,6 +165,7 @@ StreamableAttempt streamable(const ServerConfig& config,
 
 // The older transport after a failed first attempt: its result only when it is healthy.
 std::optional<ProbeResult> olderTransportOnceMore(const ServerConfig& config,
+                                                  const std::vector<std::string>& known,
                                                   const std::string& url,
                                                   bool fetchTools,
                                                   Duration deadline,
@@ -170,7 +174,7 @@ std::optional<ProbeResult> olderTransportOnceMore(const ServerConfig& config,
   if (left <= Duration::zero()) {
     return std::nullopt;
   }
-  auto second = SSEProbe::probe(exchange, url, config.headers, fetchTools, deadline, left);
+  auto second = SSEProbe::probe(exchange, url, config.headers, known, fetchTools, deadline, left);
   if (second && second->state == HealthState::healthy) {
     return second;
   }
@@ -181,19 +185,22 @@ std::optional<ProbeResult> olderTransportOnceMore(const ServerConfig& config,
 
 ProbeResult
 probeResolved(const ServerConfig& config, bool fetchTools, Duration deadline, Exchange& exchange) {
+  // What the server says is masked with what its entry holds, its final headers included, before
+  // any of it is cut to a quote.
+  const std::vector<std::string> known = SecretMask::knownSecrets(config);
   // An empty text is no URL either: it would only reach the network layer as a malformed one.
   if (!config.url || config.url->empty() || !URLComponents::parse(*config.url)) {
-    return broken(ProbeError::invalidURL(config.url.value_or("")).message());
+    return broken(ProbeError::invalidURL(config.url.value_or("")).message(known));
   }
   const std::string& url = *config.url;
   const bool sse = config.transport == TransportKind::sse;
   if (sse) {
     if (auto result =
-            SSEProbe::probe(exchange, url, config.headers, fetchTools, deadline, kFirstEndpointWait)) {
+            SSEProbe::probe(exchange, url, config.headers, known, fetchTools, deadline, kFirstEndpointWait)) {
       return *result;
     }
   }
-  StreamableAttempt first = streamable(config, url, fetchTools, deadline, exchange);
+  StreamableAttempt first = streamable(config, known, url, fetchTools, deadline, exchange);
   const ProbeResult& result = first.result;
   if (result.state == HealthState::healthy || result.needsAttention) {
     return result;
@@ -205,7 +212,7 @@ probeResolved(const ServerConfig& config, bool fetchTools, Duration deadline, Ex
   if (!sse && !(config.transportInferred && first.mayBeOlderTransport)) {
     return result;
   }
-  return olderTransportOnceMore(config, url, fetchTools, deadline, exchange).value_or(result);
+  return olderTransportOnceMore(config, known, url, fetchTools, deadline, exchange).value_or(result);
 }
 
 ProbeResult
@@ -220,14 +227,14 @@ probe(const ServerConfig& config, bool fetchTools, const Services& services, std
 
   auto limit = timeoutInterval(services.clock, deadline, kHelperCap);
   if (!limit) {
-    return broken(ProbeError::timeout(kDeadlineSeconds).message(), true);
+    return broken(ProbeError::timeout(kDeadlineSeconds).message({}), true);
   }
   const auto whole = std::chrono::seconds(static_cast<int64_t>(std::floor(limit.value())));
   const HeadersHelper::Services helperServices{services.processes, services.clock};
   auto helped = HeadersHelper::run(*config.headersHelper, config.name, config.url.value_or(""), config.env,
                                    config.projectPath, whole, helperServices, stop);
   if (!helped) {
-    return broken(helped.error().description());
+    return broken(helped.error().description(SecretMask::knownSecrets(config)));
   }
   const TextMap& produced = helped.value();
   ProbeResult result = probeResolved(config.withHeaders(HeadersHelper::merge(config.headers, produced)),

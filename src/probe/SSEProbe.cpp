@@ -24,13 +24,14 @@ HTTPFailure fromProbeFailure(const ProbeFailure& failure) {
   if (failure.error()) {
     return *failure.error();
   }
-  return NetworkError{NetworkError::Code::other, failure.description()};
+  // Not a probe error: the text of a cancellation or of the system, which quotes nothing.
+  return NetworkError{NetworkError::Code::other, failure.description({})};
 }
 
-ProbeResult broken(const HTTPFailure& failure) {
+ProbeResult broken(const HTTPFailure& failure, const std::vector<std::string>& known) {
   ProbeResult result;
   result.state = HealthState::broken;
-  result.failureReason = failure.description();
+  result.failureReason = failure.description(known);
   result.transientFailure = failure.isTransient();
   result.needsAttention = failure.needsAttention();
   return result;
@@ -248,6 +249,7 @@ bool isSameOrigin(std::string_view url, std::string_view other) {
 std::optional<ProbeResult> probe(HTTPProbe::Exchange& exchange,
                                  const std::string& url,
                                  const TextMap& headers,
+                                 const std::vector<std::string>& known,
                                  bool fetchTools,
                                  Duration deadline,
                                  Duration endpointWait) {
@@ -265,7 +267,7 @@ std::optional<ProbeResult> probe(HTTPProbe::Exchange& exchange,
 
   auto opened = exchange.session.send(std::move(get));
   if (!opened) {
-    return broken(opened.error());
+    return broken(opened.error(), known);
   }
   // Dropping the stream on return closes the event stream's connection.
   std::unique_ptr<HTTPStream> stream = std::move(opened).value();
@@ -274,7 +276,7 @@ std::optional<ProbeResult> probe(HTTPProbe::Exchange& exchange,
     return std::nullopt;
   }
   if (response.status == 401 || response.status == 403) {
-    return broken(ProbeError::httpError(response.status, ""));
+    return broken(ProbeError::httpError(response.status, ""), known);
   }
   if (response.status < 200 || response.status > 299) {
     return std::nullopt;
@@ -294,7 +296,7 @@ std::optional<ProbeResult> probe(HTTPProbe::Exchange& exchange,
   if (!handshake.endpointSeen() || failure.kind() == HTTPFailure::Kind::foreignEndpoint) {
     return std::nullopt;
   }
-  return broken(failure);
+  return broken(failure, known);
 }
 
 } // namespace torvik::SSEProbe

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvik {
 
@@ -27,10 +28,12 @@ inline constexpr double kDeadlineSeconds = 10;
 
 /// Runs the handshake; nothing when the server turns out not to speak HTTP+SSE (the GET is not
 /// answered with an event stream, or no endpoint event arrives within `endpointWait`, or the
-/// endpoint lies on another origin). Never fails. The stream is closed before it returns.
+/// endpoint lies on another origin). Never fails. The stream is closed before it returns. A
+/// failure's text is masked with the server's `known` values.
 std::optional<ProbeResult> probe(HTTPProbe::Exchange& exchange,
                                  const std::string& url,
                                  const TextMap& headers,
+                                 const std::vector<std::string>& known,
                                  bool fetchTools,
                                  Duration deadline,
                                  Duration endpointWait);

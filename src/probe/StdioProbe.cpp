@@ -1,5 +1,6 @@
 #include "probe/StdioProbe.h"
 
+#include "model/SecretMaskConfig.h"
 #include "platform/Executor.h"
 #include "platform/Json.h"
 #include "platform/MonotonicClock.h"
@@ -73,19 +74,24 @@ ProbeOutcome<json> readResponse(ProcessRunner& runner,
   }
 }
 
-std::string failureReason(const ProbeFailure& failure, const ProcessRunner* runner, bool initialized) {
-  std::string base = failure.description();
+// What the server said is masked with the known values of its entry, each text as a whole before
+// it is cut to its length.
+std::string failureReason(const ProbeFailure& failure,
+                          const ProcessRunner* runner,
+                          bool initialized,
+                          const std::vector<std::string>& known) {
+  std::string base = failure.description(known);
   if (runner == nullptr) {
     return base;
   }
   if (!failure.isTimeout()) {
     if (const auto ended = runner->termination();
         ended && ended->reason == Termination::Reason::exit && ended->status != 0) {
-      base = initialized ? ProbeError::exitedAfterStart(ended->status).message()
-                         : ProbeError::nonZeroExit(ended->status).message();
+      base = initialized ? ProbeError::exitedAfterStart(ended->status).message(known)
+                         : ProbeError::nonZeroExit(ended->status).message(known);
     }
   }
-  const std::string extra = runner->stderrReason(kReasonLines, kReasonLength);
+  const std::string extra = runner->stderrReason(kReasonLines, kReasonLength, known);
   return extra.empty() ? base : base + " \u2014 " + extra;
 }
 
@@ -153,7 +159,7 @@ ProbeResult attempt(const ServerConfig& config,
                     const Services& services,
                     const std::stop_token& stop) {
   if (!config.command || config.command->empty()) {
-    return failed(ProbeError::spawnFailed("Missing command").message(), false);
+    return failed(ProbeError::spawnFailed("Missing command").message({}), false);
   }
   const Duration deadline = services.clock.now() + timeout;
   LaunchSpec spec;
@@ -164,7 +170,7 @@ ProbeResult attempt(const ServerConfig& config,
   spec.baseEnvironment = services.processes.resolver.fallbackEnvironment();
   auto started = ProcessRunner::start(spec, services.processes);
   if (!started) {
-    return failed(started.error().description(), started.error().isTimeout());
+    return failed(started.error().description(SecretMask::knownSecrets(config)), started.error().isTimeout());
   }
   ProcessRunner& runner = *started.value();
 
@@ -180,7 +186,8 @@ ProbeResult attempt(const ServerConfig& config,
   // Torn down first, and only then judged: the exit status and all of standard error are known.
   runner.terminateAndReap(kGracePeriod);
   if (!outcome) {
-    return failed(failureReason(outcome.error(), &runner, initialized), outcome.error().isTimeout());
+    return failed(failureReason(outcome.error(), &runner, initialized, SecretMask::knownSecrets(config)),
+                  outcome.error().isTimeout());
   }
   return healthy(std::move(outcome).value());
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace torvik {
 
@@ -27,8 +28,11 @@ public:
   const std::optional<ProbeError>& error() const { return m_error; }
   /// True for ProbeError::timeout.
   bool isTimeout() const { return m_error && m_error->kind() == ProbeError::Kind::timeout; }
-  /// The user-facing description: the probe error's message, or the text itself.
-  std::string description() const { return m_error ? m_error->message() : m_text; }
+  /// The user-facing description: the probe error's message (masked with the server's known
+  /// values), or the text itself.
+  std::string description(const std::vector<std::string>& known) const {
+    return m_error ? m_error->message(known) : m_text;
+  }
 
 private:
   ProbeFailure(Kind kind, std::string text) : m_kind(kind), m_text(std::move(text)) {}

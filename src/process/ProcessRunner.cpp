@@ -171,16 +171,10 @@ std::string ProcessRunner::stderrString() const {
   return m_core->stderrString();
 }
 
-std::string ProcessRunner::stderrTail(std::size_t maxLines, std::size_t maxLength, bool raw) const {
-  return StderrText::tail(stderrString(), maxLines, maxLength, raw);
-}
-
-std::optional<std::string> ProcessRunner::firstErrorLine(std::size_t maxLength) const {
-  return StderrText::firstErrorLine(stderrString(), maxLength);
-}
-
-std::string ProcessRunner::stderrReason(std::size_t maxTailLines, std::size_t maxLength) const {
-  return StderrText::reason(stderrString(), maxTailLines, maxLength);
+std::string ProcessRunner::stderrReason(std::size_t maxTailLines,
+                                        std::size_t maxLength,
+                                        const std::vector<std::string>& known) const {
+  return StderrText::reason(stderrString(), maxTailLines, maxLength, known);
 }
 
 pid_t ProcessRunner::pid() const {

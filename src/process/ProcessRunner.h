@@ -78,12 +78,10 @@ public:
 
   /// Standard error as text: the head, and after a line "…" (when something was dropped) the tail.
   std::string stderrString() const;
-  /// The last lines of standard error (noise left out unless `raw`), joined by spaces and cut.
-  std::string stderrTail(std::size_t maxLines, std::size_t maxLength, bool raw) const;
-  /// The first standard-error line that names an error, cut.
-  std::optional<std::string> firstErrorLine(std::size_t maxLength) const;
-  /// The server's last words, for a failure reason.
-  std::string stderrReason(std::size_t maxTailLines, std::size_t maxLength) const;
+  /// The server's last words, for a failure reason: standard error masked as a whole with the
+  /// server's `known` values and by shape, then distilled and cut (`StderrText::reason`).
+  std::string
+  stderrReason(std::size_t maxTailLines, std::size_t maxLength, const std::vector<std::string>& known) const;
 
   /// The child's pid.
   pid_t pid() const;

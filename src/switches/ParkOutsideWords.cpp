@@ -46,7 +46,7 @@ std::string startedBy(const std::string& raw) {
   }
   constexpr std::size_t kShown = 60;
   if (Unicode::graphemeCount(shown) > kShown) {
-    shown = Unicode::graphemePrefix(shown, kShown - 1) + "\u2026";
+    shown = SecretMask::cut(shown, kShown - 1) + "\u2026";
   }
   return shown;
 }

@@ -38,7 +38,7 @@ template <class Services = ProcessTestServices> struct BasicRunnerKit {
   /// Starts the command; fails the test when it cannot.
   std::unique_ptr<ProcessRunner> run(const std::string& command, std::vector<std::string> args = {}) {
     auto started = start(spec(command, std::move(args)));
-    EXPECT_TRUE(started) << (started ? "" : started.error().description());
+    EXPECT_TRUE(started) << (started ? "" : started.error().description({}));
     return started ? std::move(started).value() : nullptr;
   }
 

@@ -58,6 +58,7 @@
 #include <QQuickItem>
 #include <QTimer>
 #include <QVariantMap>
+#include <algorithm>
 
 namespace torvik {
 namespace {
@@ -296,6 +297,21 @@ void TorvikApp::wireAsks() {
       return;
     }
     openPanel();
+  };
+  // A notification whose ask has gone (its request file taken away) opens the list of the asks
+  // that wait, so that no other ask of its server is answered in its place.
+  m_askNotifier->waits = [this, weak = m_owner.weak()](const std::string& askID) {
+    if (weak.expired()) {
+      return false;
+    }
+    const auto& waiting = m_askCenter->waiting();
+    return std::any_of(waiting.begin(), waiting.end(),
+                       [&askID](const AgentAsk& ask) { return ask.id == askID; });
+  };
+  m_askNotifier->openAsks = [this, weak = m_owner.weak()](const std::string& token) {
+    if (!weak.expired() && m_askWindow) {
+      m_askWindow->show(token);
+    }
   };
   m_askCenter->start();
 }

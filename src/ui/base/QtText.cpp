@@ -1,6 +1,6 @@
 #include "ui/base/QtText.h"
 
-#include "model/UntrustedText.h"
+#include "masking/SecretMask.h"
 
 #include <unordered_map>
 
@@ -8,7 +8,7 @@ namespace torvik::QtText {
 
 namespace {
 
-// The texts that lost direction controls on their way to a view, by what the view got: a view
+// The texts that lost invisible characters on their way to a view, by what the view got: a view
 // hands a name back as it shows it. Only such texts are kept (they are rare), and only so many.
 constexpr std::size_t kRememberedTexts = 4096;
 
@@ -24,7 +24,7 @@ QString utf8(std::string_view value) {
 } // namespace
 
 QString text(std::string_view value) {
-  const std::string shown = UntrustedText::withoutDirectionControls(value);
+  const std::string shown = SecretMask::withoutInvisibles(value);
   if (shown.size() == value.size()) {
     return utf8(value);
   }

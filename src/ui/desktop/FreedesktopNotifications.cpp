@@ -19,13 +19,23 @@ const QString kDefaultAction = QStringLiteral("default");
 FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection& bus, QObject* parent)
     : QObject(parent), m_bus(bus) {
   // Only the owner of the service's name may tell us of clicks: the bus resolves the well-known
-  // name to its current owner for the match.
+  // name to its current owner for the match. Each slot also takes the signal itself, whose sender
+  // is the server's unique name.
   m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                SLOT(onActionInvoked(uint, QString)));
+                SLOT(onActionInvoked(uint, QString, QDBusMessage)));
   m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                SLOT(onClosed(uint, uint)));
+                SLOT(onClosed(uint, uint, QDBusMessage)));
   m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
-                SLOT(onActivationToken(uint, QString)));
+                SLOT(onActivationToken(uint, QString, QDBusMessage)));
+  // A server that leaves (a desktop restarts its own on a reload) takes its notifications with
+  // it, and the next one numbers from 1 again.
+  m_serverWatcher.setConnection(m_bus);
+  m_serverWatcher.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+  m_serverWatcher.addWatchedService(kService);
+  connect(&m_serverWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+          [this](const QString&, const QString&, const QString& owner) {
+            m_posted.ownerChanged(owner.toStdString());
+          });
 }
 
 FreedesktopNotifications::~FreedesktopNotifications() = default;
@@ -34,13 +44,10 @@ void FreedesktopNotifications::post(const Notification& notification, OnClick on
   const std::string askID = notification.id;
   const std::string& title = notification.title;
   const std::string& body = notification.body;
-  Posted& posted = m_posted[askID];
-  posted.onClick = std::move(onClick);
-  posted.removed = false;
-  posted.activationToken.clear();
+  const uint replaces = m_posted.posting(askID, std::move(onClick));
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   call << QStringLiteral("torvik")                            // app_name
-       << posted.id                                           // replaces_id
+       << replaces                                            // replaces_id
        << QString()                                           // app_icon
        << QtText::text(title)                                 // summary: plain text
        << QtText::text(body).toHtmlEscaped()                  // body: may be read as markup
@@ -56,87 +63,53 @@ void FreedesktopNotifications::post(const Notification& notification, OnClick on
 void FreedesktopNotifications::onPosted(const std::string& askID, QDBusPendingCallWatcher* call) {
   call->deleteLater();
   QDBusPendingReply<uint> reply = *call;
-  const auto found = m_posted.find(askID);
-  if (found == m_posted.end()) {
-    return;
-  }
   if (reply.isError()) {
-    m_posted.erase(found); // no notification server: the ask still shows in the panel
+    m_posted.failed(askID); // no notification server: the ask still shows in the panel
     return;
   }
-  found->second.id = reply.value();
-  if (found->second.removed) {
-    closeNotification(found->second.id);
-    m_posted.erase(found);
+  // The answer's sender is the unique name of the server that gave the number.
+  const std::string server = reply.reply().service().toStdString();
+  if (m_posted.numbered(askID, server, reply.value()) == PostedNotifications::Numbered::close) {
+    closeNotification({server, reply.value()});
   }
 }
 
 void FreedesktopNotifications::remove(const std::vector<std::string>& ids) {
   for (const std::string& askID : ids) {
-    const auto found = m_posted.find(askID);
-    if (found == m_posted.end()) {
-      continue;
+    if (const auto shown = m_posted.withdraw(askID)) {
+      closeNotification(*shown);
     }
-    if (found->second.id == 0) {
-      found->second.removed = true; // closed once the server says which id it gave
-      continue;
-    }
-    closeNotification(found->second.id);
-    m_posted.erase(found);
   }
 }
 
-void FreedesktopNotifications::closeNotification(uint id) {
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
-  call << id;
+void FreedesktopNotifications::closeNotification(const PostedNotifications::Shown& shown) {
+  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(shown.server), kPath, kInterface,
+                                                     QStringLiteral("CloseNotification"));
+  call << uint(shown.number);
   m_bus.asyncCall(call);
 }
 
 uint FreedesktopNotifications::notificationID(const std::string& id) const {
-  const auto found = m_posted.find(id);
-  return found == m_posted.end() ? 0 : found->second.id;
+  return m_posted.number(id);
 }
 
-void FreedesktopNotifications::onActionInvoked(uint id, const QString& actionKey) {
-  if (id == 0 || actionKey != kDefaultAction) {
+void FreedesktopNotifications::onActionInvoked(uint id,
+                                               const QString& actionKey,
+                                               const QDBusMessage& signal) {
+  if (actionKey != kDefaultAction) {
     return;
   }
-  for (auto& [askID, posted] : m_posted) {
-    if (posted.id == id) {
-      // The token belongs to this click alone.
-      const std::string token = std::exchange(posted.activationToken, std::string());
-      if (posted.onClick) {
-        auto onClick = posted.onClick; // the action may remove this very notification
-        onClick(token);
-      }
-      return;
-    }
+  if (auto click = m_posted.clicked(signal.service().toStdString(), id); click && click->onClick) {
+    click->onClick(click->activationToken); // a copy: the action may remove this very notification
   }
 }
 
-void FreedesktopNotifications::onActivationToken(uint id, const QString& token) {
-  if (id == 0) {
-    return;
-  }
-  for (auto& [askID, posted] : m_posted) {
-    if (posted.id == id) {
-      posted.activationToken = token.toStdString();
-      return;
-    }
-  }
+void FreedesktopNotifications::onActivationToken(uint id, const QString& token, const QDBusMessage& signal) {
+  m_posted.activationToken(signal.service().toStdString(), id, token.toStdString());
 }
 
-void FreedesktopNotifications::onClosed(uint id, uint) {
-  if (id == 0) {
-    return;
-  }
-  for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
-    if (it->second.id == id) {
-      m_posted.erase(it);
-      return;
-    }
-  }
+void FreedesktopNotifications::onClosed(uint id, uint, const QDBusMessage& signal) {
+  m_posted.closed(signal.service().toStdString(), id);
 }
 
 } // namespace torvik

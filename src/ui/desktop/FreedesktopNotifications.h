@@ -1,15 +1,16 @@
 #pragma once
 
 #include "exchange/DesktopNotifications.h"
+#include "exchange/PostedNotifications.h"
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+class QDBusMessage;
 class QDBusPendingCallWatcher;
 
 namespace torvik {
@@ -21,7 +22,9 @@ namespace torvik {
 /// the activation token the server sends just before (ActivationToken, when it sends one).
 /// Notification servers may read markup in the body, so the body is escaped; the summary is plain
 /// text by the protocol. Signals are taken only from the service that owns the well-known name,
-/// and only for notifications this object posted.
+/// and only for notifications this object posted there: a notification server numbers its
+/// notifications itself, from 1 again when it is started again, so a number counts only from the
+/// server (the unique bus name) that gave it, and the numbers of one that left are forgotten.
 class FreedesktopNotifications final : public QObject, public DesktopNotifications {
   Q_OBJECT
 
@@ -41,22 +44,18 @@ public:
   static inline const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
 private Q_SLOTS:
-  void onActionInvoked(uint id, const QString& actionKey);
-  void onActivationToken(uint id, const QString& token);
-  void onClosed(uint id, uint reason);
+  void onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& signal);
+  void onActivationToken(uint id, const QString& token, const QDBusMessage& signal);
+  void onClosed(uint id, uint reason, const QDBusMessage& signal);
 
 private:
-  struct Posted {
-    uint id = 0;                 ///< the server's id; 0 while the reply is outstanding
-    OnClick onClick;             ///< what a click on it does
-    std::string activationToken; ///< sent by the server just before the click it belongs to
-    bool removed = false;        ///< taken away before the server answered
-  };
   void onPosted(const std::string& id, QDBusPendingCallWatcher* call);
-  void closeNotification(uint id);
+  /// Closes the notification at the server that numbered it, never at another that took the name.
+  void closeNotification(const PostedNotifications::Shown& shown);
 
   QDBusConnection m_bus;
-  std::map<std::string, Posted> m_posted;
+  QDBusServiceWatcher m_serverWatcher;
+  PostedNotifications m_posted;
 };
 
 } // namespace torvik

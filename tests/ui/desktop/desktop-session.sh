@@ -163,12 +163,29 @@ start_openbox() {
   fail "timed out waiting for: openbox to manage the display"
 }
 
-# dunst, a notification server that shows markup, so that an unescaped body would show as markup.
+# Whether anyone owns the notification service's name on the session bus. Asked of the bus itself:
+# dunstctl, asked before a dunst took the name, would have the bus start another dunst of its own.
+notification_server_owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications | grep 'boolean true' >/dev/null
+}
+notification_server_gone() { ! notification_server_owned; }
+# dunst, a notification server that shows markup, so that an unescaped body would show as markup;
+# sets dunst_pid.
 start_dunst() {
   printf '[global]\n    markup = full\n' >"$work/dunstrc"
   dunst -config "$work/dunstrc" >/dev/null 2>&1 &
-  pids+=($!)
-  wait_for "the notification server" dunstctl is-paused
+  dunst_pid=$!
+  pids+=($dunst_pid)
+  wait_for "the notification server" notification_server_owned
+}
+# dunst ends and starts again, as a desktop restarts it on a reload: its notifications go with it,
+# and the new one numbers its own from 1 again.
+restart_dunst() {
+  kill "$dunst_pid" 2>/dev/null || true
+  wait "$dunst_pid" 2>/dev/null || true
+  wait_for "the notification server to leave" notification_server_gone
+  start_dunst
 }
 
 # The desktop portal of the test, answering that colour scheme (1 is dark).

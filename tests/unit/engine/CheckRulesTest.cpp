@@ -115,6 +115,20 @@ TEST(CheckRules, AHealthyResultBringsToolsAndAFailureKeepsTheLastKnown) {
   EXPECT_EQ(snapshot.lastChecked, kNow + 1s);
 }
 
+TEST(CheckRules, TheValuesAStartFilledInStayKnownUntilTheNextStartSaysOtherwise) {
+  ServerSnapshot snapshot;
+  ProbeResult started = failed("Non-zero exit (1)");
+  started.filledInSecrets = {"envExp-Marlin-7712"};
+  CheckRules::applyResult(snapshot, started, std::nullopt, kNow);
+  EXPECT_EQ(snapshot.filledInSecrets, std::vector<std::string>{"envExp-Marlin-7712"});
+  // A result that never started the server (an app that is closed, say) knows none.
+  CheckRules::applyResult(snapshot, failed("Needs App open"), std::nullopt, kNow + 1s);
+  EXPECT_EQ(snapshot.filledInSecrets, std::vector<std::string>{"envExp-Marlin-7712"});
+  started.filledInSecrets = {"envExp-Other-1234"};
+  CheckRules::applyResult(snapshot, started, std::nullopt, kNow + 2s);
+  EXPECT_EQ(snapshot.filledInSecrets, std::vector<std::string>{"envExp-Other-1234"});
+}
+
 TEST(CheckRules, AFailureWithAClosedDesktopAppWaitsForTheApp) {
   ServerSnapshot snapshot;
   snapshot.tools = {{"kept", ""}};

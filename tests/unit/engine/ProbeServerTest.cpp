@@ -205,5 +205,26 @@ TEST(ProbeServer, MasksWhatTheLaunchLineHidesWhenTheServerEchoesItsArguments) {
             "\u2022\u2022\u2022\u2022 -k \u2022\u2022\u2022\u2022");
 }
 
+TEST(ProbeServer, AFilledInValueIsMaskedInEveryTextOfTheServer) {
+  // The entry names only the variable; the value it held when the server started is known all the
+  // same, in the reason and in the tools' descriptions alike.
+  const std::string value = "envExp-Marlin-7712";
+  ProbeKit kit;
+  kit.environment = {{"H_SECRET_ENV", value}};
+  ServerConfig local = test::entry("local");
+  local.env = {{"EXPANDED_API_KEY", "${H_SECRET_ENV}"}};
+  kit.stdioResult = healthy();
+  kit.stdioResult.tools =
+      std::vector<MCPToolInfo>{{"query", "Runs a query as " + value + "."}, {"plain", "Lists things\u200b."}};
+  const ProbeResult result = kit.probe(local);
+  ASSERT_TRUE(result.tools);
+  EXPECT_EQ(result.tools->at(0).description, "Runs a query as \u2022\u2022\u2022\u2022.");
+  EXPECT_EQ(result.tools->at(1).description, "Lists things.");
+  EXPECT_EQ(result.filledInSecrets, std::vector<std::string>{value});
+
+  kit.stdioResult = failed("Non-zero exit (1) \u2014 key " + value);
+  EXPECT_EQ(kit.probe(local).failureReason, "Non-zero exit (1) \u2014 key \u2022\u2022\u2022\u2022");
+}
+
 } // namespace
 } // namespace torvik::probe_server_test

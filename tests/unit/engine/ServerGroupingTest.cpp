@@ -197,6 +197,14 @@ TEST_F(ServerGroupingTest, ToolDescriptionsHideWhatTheirEntryKeepsSecret) {
   EXPECT_EQ(only({echoing}).tools,
             (std::vector<MCPToolInfo>{{"search", "Searches with the key \u2022\u2022\u2022\u2022"},
                                       {"plain", "Lists files"}}));
+
+  // A value the entry names only by its variable, as the last start filled it in.
+  auto filled = snapshot(stdio("Code", "x", "python", {"server.py"}));
+  filled.config.env = {{"EXPANDED_API_KEY", "${H_SECRET_ENV}"}};
+  filled.filledInSecrets = {"envExp-Marlin-7712"};
+  filled.tools = {{"search", "Searches as envExp-Marlin-\u200b7712"}};
+  EXPECT_EQ(only({filled}).tools,
+            (std::vector<MCPToolInfo>{{"search", "Searches as \u2022\u2022\u2022\u2022"}}));
 }
 
 TEST_F(ServerGroupingTest, DatesSlowStartAndTheAppItNeeds) {

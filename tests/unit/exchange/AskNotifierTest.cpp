@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace torvik::ask_notifier_test {
@@ -115,6 +116,13 @@ TEST(AskNotifier, MasksSecretsTheAgentPutInItsReason) {
   EXPECT_EQ(AskNotifier::body(a, {"amber-cedar-88"}),
             "Claude Code asks to turn github off: \u201Cmy token is " + D + ", rotate it\u201D");
   EXPECT_EQ(AskText::quotedReason(a, {"amber-cedar-88"}), "\u201Cmy token is " + D + ", rotate it\u201D");
+  // With invisible characters inside, which the notification would not show.
+  a.reason = "key hunter-V\u200eex9-plum and \u2066argKey-Nimbus-4470\u2069";
+  EXPECT_EQ(AskNotifier::body(a, {"hunter-Vex9-plum", "argKey-Nimbus-4470"}),
+            "Claude Code asks to turn github off: \u201Ckey " + D + " and " + D + "\u201D");
+  // Cut by torvik-mcp: the piece of a value before the ellipsis.
+  a.reason = "rotate amber-ced\u2026";
+  EXPECT_EQ(AskText::quotedReason(a, {"amber-cedar-88"}), "\u201Crotate " + D + "\u2026\u201D");
 }
 
 // At start-up the asks folder is read before the engine has read the configs: a notification
@@ -164,6 +172,11 @@ TEST(AskText, KnownSecretsAreThoseOfEveryEntryOfTheServer) {
   EXPECT_EQ(AskText::knownSecrets(servers, "github"),
             (std::vector<std::string>{"first-value-1", "second-value-2"}));
   EXPECT_EQ(AskText::knownSecrets(servers, "slack"), std::nullopt);
+
+  // With the values its variables held when it was last started.
+  std::vector<ServerSnapshot> filled = {entry("github", "${GH_TOKEN}")};
+  filled[0].filledInSecrets = {"envExp-Marlin-7712"};
+  EXPECT_EQ(AskText::knownSecrets(filled, "github"), (std::vector<std::string>{"envExp-Marlin-7712"}));
 }
 
 TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {
@@ -183,6 +196,26 @@ TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {
   EXPECT_TRUE(opened.empty());
   loop.runPending();
   EXPECT_EQ(opened, std::vector<std::string>{"github|startup_TIME7"}) << "the server, not the ask's id";
+}
+
+// Another ask of the same server may wait when the clicked one has gone: its card would offer
+// that one to a user who meant the other.
+TEST(AskNotifier, AClickWhoseAskHasGoneOpensTheListOfAsks) {
+  FakeLoop loop;
+  RecordingNotifications notifications;
+  AskNotifier notifier(loop, notifications, noSecrets);
+  std::vector<std::string> opened;
+  std::set<std::string> waiting = {"A", "B"};
+  notifier.open = [&opened](const std::string& server, const std::string&) { opened.push_back(server); };
+  notifier.waits = [&waiting](const std::string& id) { return waiting.count(id) > 0; };
+  notifier.openAsks = [&opened](const std::string& token) { opened.push_back("the asks|" + token); };
+  notifier.post(
+      {ask(AgentAsk::Action::turnOff, std::nullopt, "A"), ask(AgentAsk::Action::turnOn, std::nullopt, "B")});
+  waiting.erase("A");
+  notifications.clicks[0]("startup_TIME8");
+  notifications.clicks[1]("");
+  loop.runPending();
+  EXPECT_EQ(opened, (std::vector<std::string>{"the asks|startup_TIME8", "github"}));
 }
 
 } // namespace

@@ -178,6 +178,17 @@ TEST(StatusSnapshot, MasksWhatTheLaunchLineHidesInTheServersOwnWords) {
             "npx server.py --api-key \u2022\u2022\u2022\u2022 -k \u2022\u2022\u2022\u2022");
 }
 
+TEST(StatusSnapshot, MasksTheValuesAStartFilledInAndTakesOutInvisibleCharacters) {
+  const std::string said = "Non-zero exit (1) \u2014 key envExp-Marlin-\u200e7712 and hunter-V\u2066ex9-plum";
+  auto s = declared("Code", "alpha", HealthState::broken, said);
+  s.config.env = {{"EXPANDED_API_KEY", "${H_SECRET_ENV}"}, {"DB_PASSWORD", "hunter-Vex9-plum"}};
+  s.filledInSecrets = {"envExp-Marlin-7712"};
+  const auto group = groupOf({s}, HealthState::broken);
+  const auto status = StatusSnapshot::build(inputsOf({s}, {group}));
+  EXPECT_EQ(entry(status, "alpha").sources.at(0).failure,
+            "Non-zero exit (1) \u2014 key \u2022\u2022\u2022\u2022 and \u2022\u2022\u2022\u2022");
+}
+
 TEST(StatusSnapshot, ServerTurnedOffInSomeAgentsNamesThemInsteadOfAReason) {
   const auto on = declared("Code", "alpha");
   const auto off = declared("Cursor", "alpha", HealthState::off);

@@ -146,7 +146,9 @@ TEST(MCPStatusTools, AskStoresOneRequestInOneLineForm) {
   EXPECT_EQ(ask.server, "github") << "the name as the status file spells it";
   EXPECT_EQ(ask.tool, std::optional<std::string>("search"));
   EXPECT_EQ(ask.action, AgentAsk::Action::hideTool);
-  EXPECT_EQ(ask.reason, ("never used in 30 days " + std::string(300, 'x')).substr(0, 200));
+  // Cut to 200 characters, the last an ellipsis: torvik then masks a piece of a secret value the
+  // cut left before it.
+  EXPECT_EQ(ask.reason, ("never used in 30 days " + std::string(300, 'x')).substr(0, 199) + "\u2026");
   EXPECT_EQ(ask.agent, "Claude Code");
   EXPECT_EQ(ask.asked, kNow);
   EXPECT_EQ(answer, StatusReport::askedText(ask, false));

@@ -49,7 +49,7 @@ TEST_F(HTTPExchangeTest, NoTimeLeftSendsNothing) {
   client.setHandler([](const HTTPRequest&) { return FakeAnswer::json(200, "{}"); });
   const auto result = HTTPProbe::postJSON(exchange, kURL, kInitialize, {}, clock.now(), true, 10);
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().description(), "The request timed out.");
+  EXPECT_EQ(result.error().description({}), "The request timed out.");
   EXPECT_TRUE(client.requests().empty());
 }
 
@@ -96,7 +96,7 @@ TEST_F(HTTPExchangeTest, JSONAnswers) {
     const auto result = post(FakeAnswer::json(200, c.body), c.requestBody);
     EXPECT_EQ(result.has_value(), !c.failure.has_value());
     if (c.failure && !result.has_value()) {
-      EXPECT_EQ(result.error().description(), *c.failure);
+      EXPECT_EQ(result.error().description({}), *c.failure);
     }
   }
 }
@@ -105,7 +105,7 @@ TEST_F(HTTPExchangeTest, BodyThatIsNotJSONFailsWithTheParserText) {
   const auto result = post(FakeAnswer::json(200, "<html>"));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind(), HTTPFailure::Kind::json);
-  EXPECT_THAT(result.error().description(), HasSubstr("syntax error"));
+  EXPECT_THAT(result.error().description({}), HasSubstr("syntax error"));
   EXPECT_FALSE(result.error().isTransient());
 }
 
@@ -129,7 +129,7 @@ TEST_F(HTTPExchangeTest, ErrorStatusKeepsAtMost64KiBOfTheBody) {
 
 TEST_F(HTTPExchangeTest, ErrorStatusWithABodyThatIsNotUTF8QuotesNothing) {
   const auto result = post(FakeAnswer::json(502, "\xff\xfe"));
-  EXPECT_EQ(result.error().description(), "HTTP 502");
+  EXPECT_EQ(result.error().description({}), "HTTP 502");
 }
 
 TEST_F(HTTPExchangeTest, NotificationAcceptedWithoutBody) {
@@ -164,9 +164,9 @@ TEST_F(HTTPExchangeTest, EventStreamAnswers) {
     SCOPED_TRACE(c.name);
     const auto result = post(FakeAnswer::events(c.stream), c.requestBody);
     EXPECT_EQ(result.has_value(), !c.failure.has_value())
-        << (result.has_value() ? "" : result.error().description());
+        << (result.has_value() ? "" : result.error().description({}));
     if (c.failure && !result.has_value()) {
-      EXPECT_EQ(result.error().description(), *c.failure);
+      EXPECT_EQ(result.error().description({}), *c.failure);
     }
   }
 }
@@ -193,7 +193,7 @@ TEST_F(HTTPExchangeTest, StreamThatStaysOpenAfterTheAnswerReturnsAtOnce) {
 TEST_F(HTTPExchangeTest, StreamThatTricklesPastTheDeadlineTimesOut) {
   const auto result = post(FakeAnswer::events("data: {\"id\":", false));
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().description(), "The request timed out.");
+  EXPECT_EQ(result.error().description({}), "The request timed out.");
   EXPECT_TRUE(result.error().isTransient());
 }
 
@@ -213,7 +213,7 @@ TEST_F(HTTPExchangeTest, JSONBodyLimitIs64MiBExclusive) {
   largest += ' ';
   const auto tooLarge = post(FakeAnswer::json(200, largest));
   ASSERT_FALSE(tooLarge.has_value());
-  EXPECT_EQ(tooLarge.error().description(), "Protocol error: Message too large");
+  EXPECT_EQ(tooLarge.error().description({}), "Protocol error: Message too large");
 }
 
 // A clock that moves on by a millisecond every time it is read, as time passes while a long
@@ -240,7 +240,7 @@ TEST(HTTPExchange, DeadlineHoldsWithinOneLongPieceOfAnEventStream) {
   test::FakeStream stream(HTTPResponse{200, {}, kURL}, body, idle);
   const auto result = HTTPProbe::answer(stream, 1, clock, clock.now() + std::chrono::milliseconds(100));
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().description(), "The request timed out.");
+  EXPECT_EQ(result.error().description({}), "The request timed out.");
 }
 
 TEST(HTTPExchange, ForAnotherRequest) {
@@ -261,9 +261,9 @@ TEST(HTTPExchange, ForAnotherRequest) {
 TEST(HTTPExchange, ParseSSEJSONReadsEachDataLineAlone) {
   EXPECT_FALSE(HTTPProbe::parseSSEJSON("data: {\"id\":1,\ndata: \"result\":{}}\n", 1).has_value());
   EXPECT_TRUE(HTTPProbe::parseSSEJSON("x\r\ndata: {\"id\":1,\"result\":{}}\u2028", 1).has_value());
-  EXPECT_EQ(HTTPProbe::parseSSEJSON("data: \xff", 1).error().description(),
+  EXPECT_EQ(HTTPProbe::parseSSEJSON("data: \xff", 1).error().description({}),
             "Protocol error: Invalid SSE encoding");
-  EXPECT_EQ(HTTPProbe::parseSSEJSON("", 4).error().description(),
+  EXPECT_EQ(HTTPProbe::parseSSEJSON("", 4).error().description({}),
             "Protocol error: No answer to request 4 in SSE stream");
 }
 

@@ -265,6 +265,21 @@ TEST_F(HTTPProbeTest, HeadersHelperOutputIsMergedAndMaskedOutOfFailures) {
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& h) { return h.first == "x-tenant"; }), 0);
 }
 
+TEST_F(HTTPProbeTest, AHeaderValueWhereTheBodyQuoteEndsIsMaskedWhole) {
+  // No shape catches the value: only the entry's header names it. It stands across the 120th
+  // character of the body, where the quote ends.
+  const std::string key = "Hd4Jx-cobalt-Fern";
+  config.headers = {{"X-Api-Key", key}};
+  StreamableServer server;
+  server.initializeStatus = 502;
+  server.initializeError = std::string(116, 'z') + " " + key + " upstream";
+  const auto result = probe(server);
+  ASSERT_TRUE(result.failureReason);
+  // The mask would stand across the cut: it is left out whole.
+  EXPECT_EQ(*result.failureReason, "HTTP 502: " + std::string(116, 'z'));
+  EXPECT_EQ(result.failureReason->find("Hd4"), std::string::npos);
+}
+
 TEST_F(HTTPProbeTest, FailingHeadersHelperSendsNothing) {
   StreamableServer server;
   config.headersHelper = "exit 3";

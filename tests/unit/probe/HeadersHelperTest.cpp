@@ -52,7 +52,7 @@ protected:
 
 TEST_F(HeadersHelperTest, PrintedObjectBecomesHeaders) {
   const auto headers = run(R"(printf '{"Authorization": "Bearer abc"}')");
-  ASSERT_TRUE(headers.has_value()) << headers.error().description();
+  ASSERT_TRUE(headers.has_value()) << headers.error().description({});
   EXPECT_EQ(headers.value(), (TextMap{{"Authorization", "Bearer abc"}}));
 }
 
@@ -61,7 +61,7 @@ TEST_F(HeadersHelperTest, HelperSeesOnlyTheReducedEnvironment) {
       R"(printf '{"name":"%s","url":"%s","lc":"%s","key":"%s","editor":"%s","own":"%s"}' )"
       R"("$CLAUDE_CODE_MCP_SERVER_NAME" "$CLAUDE_CODE_MCP_SERVER_URL" "$LC_ALL" "$OPENAI_API_KEY" "$EDITOR" "$OWN")",
       std::chrono::seconds(5), {{"CLAUDE_CODE_MCP_SERVER_NAME", "spoofed"}, {"OWN", "mine"}});
-  ASSERT_TRUE(headers.has_value()) << headers.error().description();
+  ASSERT_TRUE(headers.has_value()) << headers.error().description({});
   const TextMap expected{{"name", "remote"},    {"url", "https://mcp.example/x"},
                          {"lc", "de_DE.UTF-8"}, {"key", ""},
                          {"editor", ""},        {"own", "mine"}};
@@ -92,7 +92,7 @@ TEST_F(HeadersHelperTest, Failures) {
     const auto started = std::chrono::steady_clock::now();
     const auto headers = run(c.helper, c.timeout);
     ASSERT_FALSE(headers.has_value());
-    EXPECT_EQ(headers.error().description(), c.message);
+    EXPECT_EQ(headers.error().description({}), c.message);
     EXPECT_LT(std::chrono::steady_clock::now() - started, c.timeout + std::chrono::seconds(2));
   }
 }

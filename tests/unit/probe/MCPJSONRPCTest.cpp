@@ -140,10 +140,10 @@ TEST(MCPJSONRPC, ReadsTheToolList) {
 TEST(MCPJSONRPC, ToolListFailuresAreProtocolErrors) {
   const auto error = MCPJSONRPC::parseTools(parsed(R"({"id":2,"error":{"message":"not allowed"}})"));
   ASSERT_FALSE(error);
-  EXPECT_EQ(error.error().description(), "Protocol error: not allowed");
+  EXPECT_EQ(error.error().description({}), "Protocol error: not allowed");
   const auto missing = MCPJSONRPC::parseTools(parsed(R"({"id":2,"result":[]})"));
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().description(), "Protocol error: tools/list missing result");
+  EXPECT_EQ(missing.error().description({}), "Protocol error: tools/list missing result");
 }
 
 TEST(MCPJSONRPC, RendersStringsUnchanged) {

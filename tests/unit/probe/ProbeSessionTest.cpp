@@ -110,7 +110,7 @@ TEST(ProbeSession, RedirectsShareTheTimeOutOfTheRequest) {
   ProbeSession slowSession(slow, clock, {});
   const auto late = slowSession.send(request);
   ASSERT_FALSE(late.has_value());
-  EXPECT_EQ(late.error().description(), NetworkError::timedOut().description);
+  EXPECT_EQ(late.error().description({}), NetworkError::timedOut().description);
   EXPECT_EQ(slow.requests().size(), 1u);
 }
 

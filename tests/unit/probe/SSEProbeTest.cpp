@@ -67,7 +67,7 @@ class SSEProbeTest : public ::testing::Test {
 protected:
   std::optional<ProbeResult> probe(LegacyServer& server, bool fetchTools = true) {
     client.setHandler([&server](const HTTPRequest& request) { return server.handle(request); });
-    return SSEProbe::probe(exchange, kURL, {{"Accept", "x"}, {"Authorization", "Bearer k"}}, fetchTools,
+    return SSEProbe::probe(exchange, kURL, {{"Accept", "x"}, {"Authorization", "Bearer k"}}, {}, fetchTools,
                            clock.now() + std::chrono::seconds(10), std::chrono::seconds(3));
   }
 
@@ -128,7 +128,7 @@ TEST_F(SSEProbeTest, NetworkFailureOfTheGetIsAResult) {
     answer.sendFailure = NetworkError::timedOut();
     return answer;
   });
-  const auto result = SSEProbe::probe(exchange, kURL, {}, true, clock.now() + std::chrono::seconds(10),
+  const auto result = SSEProbe::probe(exchange, kURL, {}, {}, true, clock.now() + std::chrono::seconds(10),
                                       std::chrono::seconds(3));
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->transientFailure);
@@ -246,7 +246,7 @@ TEST_F(SSEEventsTest, EndOfStreamIsNoDataAndSilenceTimesOut) {
   body->closed = true;
   const auto ended = next("data");
   ASSERT_FALSE(ended.has_value());
-  EXPECT_EQ(ended.error().description(), "No response from server");
+  EXPECT_EQ(ended.error().description({}), "No response from server");
 }
 
 } // namespace

@@ -116,7 +116,7 @@ TEST(ProcessRunnerTeardown, StopAllKillsEveryLiveRunner) {
   EXPECT_EQ(kit.services.live.count(), 0u);
   for (auto& runner : runners) {
     EXPECT_TRUE(runner->waitForExit(10s));
-    EXPECT_EQ(runner->write("{}\n")->description(), "Spawn error: Process is not running");
+    EXPECT_EQ(runner->write("{}\n")->description({}), "Spawn error: Process is not running");
   }
   EXPECT_TRUE(noSurvivorsSoon(kit.services.marker));
   auto later = kit.run(test::fixtureServer("silent.sh"));

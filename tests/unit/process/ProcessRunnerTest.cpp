@@ -78,7 +78,7 @@ TEST(ProcessRunner, ReportsALaunchTheSystemRefuses) {
   ::chmod(path.c_str(), 0755);
   const auto started = kit.start(kit.spec(path.string()));
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().description(),
+  EXPECT_EQ(started.error().description({}),
             "Spawn error: Could not launch " + path.string() + ": Exec format error");
   EXPECT_TRUE(test::unreapedChildren().empty());
 }
@@ -90,9 +90,9 @@ TEST(ProcessRunner, RunsARelativeCommandFromTheEntryFolder) {
   auto launch = kit.spec("./run.sh");
   launch.workingDirectory = "~/project";
   auto started = kit.start(launch);
-  ASSERT_TRUE(started) << started.error().description();
+  ASSERT_TRUE(started) << started.error().description({});
   auto message = started.value()->readMessage(5s);
-  ASSERT_TRUE(message) << message.error().description();
+  ASSERT_TRUE(message) << message.error().description({});
   EXPECT_EQ(message.value(), "{\"pwd\":\"" + (kit.home.path() / "project").string() + "\"}");
 }
 
@@ -222,9 +222,8 @@ TEST(ProcessRunner, DistillsAReasonFromStandardError) {
   ASSERT_TRUE(runner);
   runner->waitForExit(5s);
   runner->terminateAndReap(500ms);
-  EXPECT_EQ(runner->stderrReason(2, 240),
+  EXPECT_EQ(runner->stderrReason(2, 240, {}),
             "npm ERR! code ENOENT Error: Cannot find module '/missing/index.js'");
-  EXPECT_EQ(runner->firstErrorLine(240), "Error: Cannot find module '/missing/index.js'");
   EXPECT_EQ(runner->termination(), (Termination{Termination::Reason::exit, 1}));
 }
 
@@ -249,7 +248,7 @@ TEST(ProcessRunner, AFramingFailureReachesEveryLaterReaderAfterTheQueuedMessages
   for (int i = 0; i < 2; ++i) {
     auto failed = runner->readMessage(5s);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().description(), "Protocol error: Invalid Content-Length header");
+    EXPECT_EQ(failed.error().description({}), "Protocol error: Invalid Content-Length header");
   }
   // Every byte has passed through the runner once standard output has ended.
   ASSERT_TRUE(runner->waitForStdoutEnd(10s));
@@ -263,7 +262,7 @@ TEST(ProcessRunner, WaitingForAMessageTimesOutOrIsCancelled) {
   const auto timedOut = runner->readMessage(100ms);
   ASSERT_FALSE(timedOut);
   EXPECT_TRUE(timedOut.error().isTimeout());
-  EXPECT_EQ(timedOut.error().description(), "Timed out after 0.1s");
+  EXPECT_EQ(timedOut.error().description({}), "Timed out after 0.1s");
 
   std::stop_source stop;
   // Cancelled while it waits (a 30 s wait that ran out would be a time-out, not a cancellation).
@@ -305,20 +304,20 @@ TEST(ProcessRunner, WritesFailOnceTheChildIsGone) {
   ASSERT_TRUE(closedInput->readMessage(10s)) << "the child has closed its input";
   const auto broken = closedInput->write("{}\n");
   ASSERT_TRUE(broken);
-  EXPECT_EQ(broken->description(), "Broken pipe");
+  EXPECT_EQ(broken->description({}), "Broken pipe");
 
   auto ended = kit.run("/bin/true");
   ASSERT_TRUE(ended);
   ASSERT_TRUE(ended->waitForExit(5s));
   const auto gone = ended->write("{}\n");
   ASSERT_TRUE(gone);
-  EXPECT_EQ(gone->description(), "Spawn error: Process is not running");
+  EXPECT_EQ(gone->description({}), "Spawn error: Process is not running");
 
   auto torn = kit.run(test::fixtureServer("silent.sh"));
   ASSERT_TRUE(torn);
   EXPECT_FALSE(torn->write("{}\n"));
   torn->terminateAndReap(500ms);
-  EXPECT_EQ(torn->write("{}\n")->description(), "Spawn error: Process is not running");
+  EXPECT_EQ(torn->write("{}\n")->description({}), "Spawn error: Process is not running");
 }
 
 TEST(ProcessRunner, KeepsRawOutputForOneShotCommandsUpToItsCap) {

@@ -1,6 +1,7 @@
 #include "process/StderrText.h"
 
 #include "platform/Unicode.h"
+#include "support/ValuePieces.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,70 @@ TEST(StderrText, JoinsHeadAndTailWithoutShowingWhatTheCutSplit) {
        "token amber-c\u2026edar-88 bye"},
       {"a head of one line", "one line", "x\nlast\n", true, "one line\u2026\nlast\n"},
       {"other line breaks", "a\r\nb-cut", "cut\u2028z", true, "a\r\n\u2026\nz"},
+      {"dropped inside a character", "caf\xc3", "\xa9 bye", true, "caf\u2026 bye"},
+      {"dropped inside a character of four bytes", "a\xf0\x9f\x98",
+       "\x80"
+       "b",
+       true, "a\u2026b"},
+      {"a mark whose letter was dropped", "one", "\u0301\u0302two", true, "one\u2026two"},
+      {"a whole character at either side", "caf\u00e9", "\u00e9t\u00e9", true,
+       "caf\u00e9\u2026\u00e9t\u00e9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(StderrText::joined(c.head, c.tail, c.dropped), c.text);
   }
+}
+
+// The reason of a long standard error whose middle was dropped, with a known value anywhere around
+// the gap or where the 240 characters end.
+TEST(StderrText, NoPieceOfAKnownValueShowsBesideTheGapOrWhereTheReasonEnds) {
+  for (const test::PlantedValue& planted : test::plantedValues()) {
+    const std::string& value = planted.printed;
+    for (const std::size_t before : {std::size_t{10}, std::size_t{200}, std::size_t{230}}) {
+      const std::string head = std::string(before, 'w') + " ";
+      // Every byte of the value where the gap may fall, inside characters too.
+      for (std::size_t split = 0; split <= value.size(); ++split) {
+        SCOPED_TRACE(std::string(planted.name) + ", " + std::to_string(before) + " before, gap at byte " +
+                     std::to_string(split));
+        const std::string text =
+            StderrText::joined(head + value.substr(0, split), value.substr(split) + " why", true);
+        const std::string reason = StderrText::reason(text, 2, 240, planted.known);
+        EXPECT_FALSE(test::holdsCutMask(reason)) << reason;
+        for (const std::string& secret : planted.secrets) {
+          // A piece of one or two characters says nothing; the third is masked.
+          EXPECT_EQ(test::pieceShown(reason, secret), std::nullopt) << reason;
+        }
+      }
+      // The whole value, one line, with the 240 characters ending anywhere near it.
+      for (std::size_t lead = 225; lead <= 245; ++lead) {
+        SCOPED_TRACE(std::string(planted.name) + ", whole after " + std::to_string(lead));
+        const std::string reason =
+            StderrText::reason(std::string(lead, 'w') + " " + value + " why\n", 2, 240, planted.known);
+        EXPECT_FALSE(test::holdsCutMask(reason)) << reason;
+        for (const std::string& secret : planted.secrets) {
+          EXPECT_EQ(test::pieceShown(reason, secret), std::nullopt) << reason;
+        }
+      }
+    }
+  }
+}
+
+TEST(StderrText, AValueThatTheGapEntersTwoBytesIntoIsMaskedAfterTheMark) {
+  const std::string value = "p\u00e4ssw\u00f6rd-\u03a9mega-\u043a\u043b\u044e\u044777";
+  const std::string text = StderrText::joined(std::string(100, 'e'), value.substr(2) + " bye", true);
+  EXPECT_EQ(StderrText::reason(text, 2, 240, {value}),
+            std::string(100, 'e') + "\u2026\u2022\u2022\u2022\u2022 bye");
+}
+
+TEST(StderrText, AValueInsideAnotherIsMaskedWithItBesideTheGap) {
+  const std::vector<std::string> known = {"plumbago-Wizard-Falcon-2291", "Wizard-Falcon"};
+  const std::string dots = "\u2022\u2022\u2022\u2022";
+  EXPECT_EQ(
+      StderrText::reason(StderrText::joined("zzz", "umbago-Wizard-Falcon-2291 bye", true), 2, 240, known),
+      "zzz\u2026" + dots + " bye");
+  EXPECT_EQ(StderrText::reason(StderrText::joined("zzz plumbago-Wizard-Falcon-2", "x", true), 2, 240, known),
+            "zzz " + dots + "\u2026x");
 }
 
 TEST(StderrText, ReasonPrefersTheTailWhenItHoldsTheCause) {
@@ -43,7 +103,7 @@ TEST(StderrText, ReasonPrefersTheTailWhenItHoldsTheCause) {
   EXPECT_EQ(StderrText::tail(text, 2, 240, false),
             "npm ERR! code ENOENT TypeError without colon TypeError: Cannot read properties of undefined");
   EXPECT_EQ(StderrText::firstErrorLine(text, 240), "TypeError: Cannot read properties of undefined");
-  EXPECT_EQ(StderrText::reason(text, 2, 240), StderrText::tail(text, 2, 240, false));
+  EXPECT_EQ(StderrText::reason(text, 2, 240, {}), StderrText::tail(text, 2, 240, false));
 }
 
 TEST(StderrText, ReasonFallsBackToTheRawTailWhenEverythingIsNoise) {
@@ -51,15 +111,16 @@ TEST(StderrText, ReasonFallsBackToTheRawTailWhenEverythingIsNoise) {
       "Node.js v20.11.0\n    ^^^^^\n    at run (node:internal/main:1:1)\n    at next (x.js:2:2)\n";
   EXPECT_EQ(StderrText::tail(text, 2, 240, false), "");
   EXPECT_EQ(StderrText::firstErrorLine(text, 240), std::nullopt);
-  EXPECT_EQ(StderrText::reason(text, 2, 240), "at run (node:internal/main:1:1) at next (x.js:2:2)");
+  EXPECT_EQ(StderrText::reason(text, 2, 240, {}), "at run (node:internal/main:1:1) at next (x.js:2:2)");
 }
 
 TEST(StderrText, ReasonPutsTheCauseInFrontOfAnUnrelatedTail) {
   const std::string text =
       "Traceback (most recent call last):\n  File \"server.py\", line 3\nstill loading\nbye\n";
-  EXPECT_EQ(StderrText::reason(text, 2, 240), "Traceback (most recent call last): \u2014 still loading bye");
-  EXPECT_EQ(StderrText::reason("panic: boom\n", 2, 240), "panic: boom");
-  EXPECT_EQ(StderrText::reason("", 2, 240), "");
+  EXPECT_EQ(StderrText::reason(text, 2, 240, {}),
+            "Traceback (most recent call last): \u2014 still loading bye");
+  EXPECT_EQ(StderrText::reason("panic: boom\n", 2, 240, {}), "panic: boom");
+  EXPECT_EQ(StderrText::reason("", 2, 240, {}), "");
 }
 
 TEST(StderrText, RecognisesNoise) {

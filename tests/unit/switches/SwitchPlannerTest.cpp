@@ -488,8 +488,9 @@ TEST(SwitchPlannerPlainDiff, TrimsAndDropsUnicodeWhiteSpaceLikeBlanks) {
       {"ideographic space and form feed", "\u3000\f\v", {}},
       {"line and paragraph separators", "\u2028\u2029\u0085", {}},
       {"text among em and thin spaces", "\u2003\u2009\"a\": 1,\u00a0", {"+ \"a\": 1,"}},
-      // Not white space: a zero-width space is a character the user cannot see but the agent reads.
-      {"zero-width space stays", "\u200b", {"+ \u200b"}},
+      // Not white space: a zero-width space is a change the agent reads, so its line stays, though
+      // what is shown of it is taken out, as from every text shown.
+      {"zero-width space stays", "\u200b", {"+ "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

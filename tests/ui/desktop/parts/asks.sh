@@ -1,5 +1,5 @@
 # Parts of the desktop test: a real torvik with a broken server, and an agent's ask filed through
-# the real torvik-mcp, shown as a notification by dunst.
+# the real torvik-mcp, shown as a notification by dunst, also by one that restarted.
 
 # A home whose one agent (Cursor) has one server that cannot start.
 write_broken_home() {
@@ -8,17 +8,24 @@ write_broken_home() {
 {"mcpServers": {"gone": {"command": "$1/no-such-server"}}}
 JSON
 }
-# An agent asks, through torvik-mcp in that home, to turn the broken server off, with a reason in
-# markup; torvik-mcp answers.
-ask_to_turn_off_gone() {
-  local home=$1 out=$2
-  HOME="$home" timeout 60 "$helper" >"$out" 2>&1 <<'ASK' || true
-{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"desktop-test","version":"1"}}}
-{"jsonrpc":"2.0","method":"notifications/initialized"}
-{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"torvik_ask","arguments":{"action":"turn_off","server":"gone","reason":"<b>stop</b> & go"}}}
-ASK
-  grep -q '"id":2' "$out" || fail "torvik-mcp did not answer the ask: $(cat "$out")"
+# An agent asks through torvik-mcp in that home, with those arguments of torvik_ask (a JSON
+# object); torvik-mcp's answer goes to the file. Fails unless torvik-mcp took the ask.
+ask_through_helper() {
+  local home=$1 arguments=$2 out=$3
+  printf '%s\n%s\n%s\n' \
+    '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"desktop-test","version":"1"}}}' \
+    '{"jsonrpc":"2.0","method":"notifications/initialized"}' \
+    "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"torvik_ask\",\"arguments\":$arguments}}" |
+    HOME="$home" timeout 60 "$helper" >"$out" 2>&1 || true
+  grep -q 'Asked' "$out" || fail "torvik-mcp did not take the ask: $(cat "$out")"
 }
+# An agent asks, through torvik-mcp in that home, to turn the broken server off, with a reason in
+# markup.
+ask_to_turn_off_gone() {
+  ask_through_helper "$1" '{"action":"turn_off","server":"gone","reason":"<b>stop</b> & go"}' "$2"
+}
+# dunst shows more than that many notifications.
+dunst_displays_over() { [ "$(dunstctl count displayed)" -gt "$1" ]; }
 
 # broken_ask: in normal mode a broken server turns the tray icon to the broken badge, and torvik
 # writes its status file; an ask filed through the real torvik-mcp shows as a notification in dunst
@@ -38,7 +45,7 @@ part_broken_ask() {
   wait_for "the status file" test -s "$home/.local/share/torvik/status.json"
 
   ask_to_turn_off_gone "$home" "$work/ask.out"
-  wait_for "the ask's notification to show" sh -c '[ "$(dunstctl count displayed)" -ge 1 ]'
+  wait_for "the ask's notification to show" dunst_displays_over 0
   close_welcome "the normal run"
   dunstctl action 0
   wait_for "the notification's action to open the panel" panel_geometry
@@ -76,10 +83,76 @@ part_no_tray_ask() {
   xdotool key Escape
   wait_for "Escape to close the panel without a tray" panel_hidden
   ask_to_turn_off_gone "$home" "$work/ask-no-tray.out"
-  wait_for "the ask's notification without a tray" sh -c '[ "$(dunstctl count displayed)" -ge 1 ]'
+  wait_for "the ask's notification without a tray" dunst_displays_over 0
   dunstctl action 0
   wait_for "the notification's action to open the ask window" titled_window 'torvik asks you'
   read -r _ ax ay aw ah < <(titled_window 'torvik asks you')
   "$grab" "$shots/ask-window-no-tray.png" "$ax" "$ay" "$aw" "$ah"
+  stop_torvik
+}
+
+# ask_after_restart: the notification server restarts (a desktop restarts its own on a reload)
+# between two asks, and the new one numbers its notifications from 1 again, as the old one did: a
+# click on the second ask's notification opens its own server's card with that ask, never the
+# first's, round after round. A click on the notification of an ask whose request went away opens
+# the list of the asks that wait, never another ask.
+# Shot: ask-window-gone-ask.png.
+part_ask_after_restart() {
+  local home="$work/restart-home" round shown card ax ay aw ah
+  start_display
+  start_tray
+  start_dunst
+  mkdir -p "$home/.cursor" "$home/.config/torvik"
+  echo '{"welcomeShown": {"bool": true}}' >"$home/.config/torvik/com.torvik.app.json"
+  python3 - "$home/.cursor/mcp.json" "$fixtures/servers/healthy.sh" <<'PY'
+import json, sys
+names = ["alpha-1", "beta-1", "alpha-2", "beta-2", "alpha-3", "beta-3", "gamma"]
+json.dump({"mcpServers": {name: {"command": sys.argv[2]} for name in names}}, open(sys.argv[1], "w"))
+PY
+  all_checked() {
+    python3 -c 'import json,sys; d=json.load(open(sys.argv[1]))
+sys.exit(0 if d["firstCheckDone"] and sum(s["state"] == "healthy" for s in d["servers"]) == 7 else 1)' \
+      "$home/.local/share/torvik/status.json"
+  }
+  card_titled() {
+    card=$(card_id) || return 1
+    [ "${card#* }" = "$1" ]
+  }
+  run_torvik_read "$home"
+  wait_for "the first check of the servers" all_checked
+  # The asks' ids are random, so an old number met the first ask or the second by chance: three
+  # rounds, each with a server of its own numbering from 1.
+  for round in 1 2 3; do
+    # A notification action leaves its notification shown in dunst: the last round's stays.
+    shown=$(dunstctl count displayed)
+    ask_through_helper "$home" "{\"action\":\"turn_off\",\"server\":\"alpha-$round\",\"reason\":\"first of round $round\"}" \
+      "$work/alpha-$round.out"
+    wait_for "alpha-$round's notification" dunst_displays_over "$shown"
+    restart_dunst
+    ask_through_helper "$home" "{\"action\":\"turn_off\",\"server\":\"beta-$round\",\"reason\":\"second of round $round\"}" \
+      "$work/beta-$round.out"
+    wait_for "beta-$round's notification from the restarted server" dunst_displays_over 0
+    dunstctl action 0
+    wait_for "the click to open the card of beta-$round" card_titled "beta-$round"
+    wait_for "beta-$round's ask in its card" card_shows "second of round $round"
+  done
+
+  # An ask whose request file went away: its notification stays, and a click on it opens the list
+  # of asks, not its server's card.
+  dunstctl close-all
+  ask_through_helper "$home" '{"action":"turn_off","server":"gamma","reason":"withdrawn by hand"}' "$work/gamma.out"
+  wait_for "gamma's notification" dunst_displays_over 0
+  rm "$(grep -l '"gamma"' "$home/.local/share/torvik/asks/"*)"
+  gamma_gone() {
+    python3 -c 'import json,sys; d=json.load(open(sys.argv[1]))
+sys.exit(1 if any(a["server"] == "gamma" and a["state"] == "waiting" for a in d.get("asks", [])) else 0)' \
+      "$home/.local/share/torvik/status.json"
+  }
+  wait_for "torvik to drop the withdrawn ask" gamma_gone
+  dunstctl action 0
+  wait_for "the click on the gone ask to open the list of asks" titled_window 'torvik asks you'
+  ! card_titled gamma || fail "the click on the gone ask opened its server's card"
+  read -r _ ax ay aw ah < <(titled_window 'torvik asks you')
+  "$grab" "$shots/ask-window-gone-ask.png" "$ax" "$ay" "$aw" "$ah"
   stop_torvik
 }

@@ -130,6 +130,43 @@ TEST(FreedesktopNotifications, AnsweredAsksCloseTheirNotificationAlsoBeforeTheSe
   EXPECT_EQ(f.notifications->notificationID("ask-2"), 0u);
 }
 
+// A desktop reload restarts its notification server, which takes its notifications along and
+// numbers from 1 again: a click on the new server's first notification opens its own ask.
+TEST(FreedesktopNotifications, ARestartedServersNumbersNeverOpenTheAsksOfTheOneBefore) {
+  Fixture f;
+  ASSERT_FALSE(f.bus.address().isEmpty());
+  f.notifications->post({"ask-alpha", "t", "b"}, f.opener("alpha"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return f.notifications->notificationID("ask-alpha") != 0; }));
+  const uint alphaID = f.notifications->notificationID("ask-alpha");
+
+  ASSERT_TRUE(f.server.unregisterService(FreedesktopNotifications::kService));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return f.notifications->notificationID("ask-alpha") == 0; }))
+      << "the numbers of a server that left are forgotten";
+  QDBusConnection restarted = f.bus.connect(QStringLiteral("restarted"));
+  FakeNotificationServer again;
+  restarted.registerObject(FreedesktopNotifications::kPath, &again, QDBusConnection::ExportAllSlots);
+  ASSERT_TRUE(restarted.registerService(FreedesktopNotifications::kService));
+  f.notifications->post({"ask-beta", "t", "b"}, f.opener("beta"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return f.notifications->notificationID("ask-beta") != 0; }));
+  ASSERT_EQ(f.notifications->notificationID("ask-beta"), alphaID) << "the restarted server numbers anew";
+  ASSERT_EQ(again.shown.size(), 1u);
+  EXPECT_EQ(again.shown[0].id, alphaID);
+
+  // Answering alpha's ask closes nothing of the new server's.
+  f.notifications->remove({"ask-alpha"});
+  f.server.send(signalFromServer(QStringLiteral("ActionInvoked")) << alphaID << QStringLiteral("default"));
+  // A round trip of the old server's makes sure the bus has routed its click before the new one's.
+  f.server.call(QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+  restarted.send(signalFromServer(QStringLiteral("ActionInvoked")) << alphaID << QStringLiteral("default"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !f.opened.empty(); }));
+  f.notifications->remove({"ask-beta"});
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !again.closed.empty(); }));
+  EXPECT_EQ(f.opened, std::vector<std::string>{"beta"});
+  EXPECT_EQ(again.closed, std::vector<uint>{alphaID}) << "closed once, for beta's ask";
+}
+
 TEST(FreedesktopNotifications, WithoutANotificationServerNothingIsKept) {
   PrivateBus bus;
   ASSERT_FALSE(bus.address().isEmpty());

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How SecretMask finds known values in a text; not for use outside it.
+namespace torvik::SecretMask::detail {
+
+/// The usable known values in the form they are matched in: invisible characters out, each run of
+/// white space read as one space. A value that spans lines also gives each of its lines (without
+/// the white space at its ends) that is usable on its own. Each once, longest first; equal lengths
+/// keep their given order.
+std::vector<std::string> usableLongestFirst(const std::vector<std::string>& known);
+
+/// The text with the union of every occurrence of the values (as `usableLongestFirst` gives them)
+/// masked, each stretch that occurrences cover once. A run of white space in a value matches any
+/// run of white space in the text, and a joiner left between emoji is read as if it were not there.
+/// A beginning of a value (three characters or more) right before an ellipsis, and an end of one
+/// right after it, count as occurrences: an ellipsis is where a text was cut, and the rest of the
+/// value is gone.
+std::string maskKnownValues(std::string_view text, const std::vector<std::string>& usable);
+
+} // namespace torvik::SecretMask::detail
