@@ -53,7 +53,8 @@ constexpr std::array<std::pair<std::string_view, PanelAction>, 29> kActions{{
 QVariantMap emptyMap(const EmptyStates::EmptyState& state) {
   return {{QStringLiteral("title"), text(state.title)},
           {QStringLiteral("detail"), text(state.detail)},
-          {QStringLiteral("action"), text(state.action)}};
+          {QStringLiteral("action"), text(state.action)},
+          {QStringLiteral("spoken"), text(state.spoken)}};
 }
 
 QVariantMap overviewMap(const OverviewText& o) {

@@ -187,6 +187,7 @@ PanelView PanelPresenter::build(PanelState& state,
   view.hasBroken = std::any_of(visible.begin(), visible.end(),
                                [](const ServerGroup& g) { return g.state == HealthState::broken; });
   view.needsYouCount = state.needsYouCount();
+  view.matchesOutsideFilter = state.matchesOutsideFilter();
   view.worstNeedsYouRank = state.worstNeedsYouRank();
   view.showsUsageNote = state.showsUsageNote();
   view.showsWelcome = state.showsWelcome();

@@ -191,6 +191,9 @@ TEST(ServerListView, EmptyStatesInOrder) {
   const Case cases[] = {
       {"no-match", one, "  zzz ", "all", true, true, "Nothing matches \u201C  zzz \u201D",
        "Search looks at server names, agents and tool names.", ""},
+      {"filter-hides-match", one, "git", "problems", true, true,
+       "Nothing that needs you matches \u201Cgit\u201D", "1 server that matches is hidden by the filter.",
+       "Show all servers"},
       {"nothing-needs-you", one, "", "problems", true, true, "Nothing needs you",
        "Every server answered normally.", "Show all servers"},
       {"all-hidden", one, "", "all", false, true, "All servers hidden",

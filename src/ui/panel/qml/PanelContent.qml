@@ -114,7 +114,7 @@ Item {
         }
         if (count === 0) {
             const empty = isAgents ? view.agentsEmpty : view.serversEmpty
-            announcer.say(empty ? empty.title : "")
+            announcer.say(empty ? empty.spoken : "")
             return
         }
         const noun = isAgents ? "agent" : "server"
