@@ -199,6 +199,12 @@ void PanelBridge::setView(const PanelView& panel) {
   Q_EMIT viewChanged();
 }
 
+void PanelBridge::setDrawingDue(bool due) {
+  if (std::exchange(m_drawingDue, due) != due) {
+    Q_EMIT drawingDueChanged();
+  }
+}
+
 void PanelBridge::setSelection(const std::optional<std::string>& selectedName,
                                const std::optional<std::string>& selectedAgent) {
   m_panel.selectedName = selectedName;

@@ -138,6 +138,7 @@ void PanelPresenter::schedulePublish(Drawing drawing) {
   if (posted) {
     return;
   }
+  m_services.bridge.setDrawingDue(true);
   m_services.loop.post([this, weak = m_owner.weak()] {
     if (weak.expired()) {
       return;
@@ -149,6 +150,7 @@ void PanelPresenter::schedulePublish(Drawing drawing) {
     } else {
       publish();
     }
+    m_services.bridge.setDrawingDue(false);
   });
 }
 
