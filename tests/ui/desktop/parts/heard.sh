@@ -29,6 +29,16 @@ heard_alone() {
     fail "$what: the keyboard was heard moving $(grep -c . <<<"$moves") times, not once to $element: $moves"
   no_nameless_focus "$what"
 }
+# The last move of the keyboard the listener logged was to that element.
+last_move_is() { [ "$(sed -n -E 's/^focus: -?[0-9]+ //p' "$work/a11y-events.log" | tail -n1)" = "$1" ]; }
+# Marks where the next step starts once the listener has logged the keyboard's move to that element,
+# which has it: its events come over the bus a moment after the keyboard moved, and a move logged
+# late would count as the next step's.
+heard_from_here() {
+  holds_within 90 last_move_is "$1" ||
+    fail "the keyboard's move to $1 was never heard: $(grep '^focus: ' "$work/a11y-events.log" | tail -n 5)"
+  heard_from_now
+}
 # The server row that has the keyboard, as the dump names it.
 row_with_keyboard() { "$a11y" focused 2>/dev/null | grep -m1 '^push button|.*|shown$' | cut -d'|' -f2; }
 
@@ -48,10 +58,11 @@ part_heard_moves() {
     before=$(row_with_keyboard) || true
     if [ "$way" = "footer button" ]; then
       tab_until Tab 'push button|Search (Ctrl+F)' "Tab does not reach the footer's search button"
+      heard_from_here 'push button|Search (Ctrl+F)'
     else
       to_tab_strip Servers
+      heard_from_here 'page tab|Servers'
     fi
-    heard_from_now
     xdotool key Down
     wait_for "Down on the $way to give a row of the list the keyboard" selected_row_has_keyboard
     row=$(row_with_keyboard)
@@ -88,7 +99,7 @@ part_heard_moves() {
   tab_until Tab 'push button|Settings and Quit' "Tab does not reach the footer's menu button (heard moves)"
   xdotool key Return
   wait_for "Return to open the footer's menu (heard moves)" has_keyboard 'menu item|Settings…'
-  heard_from_now
+  heard_from_here 'menu item|Settings…'
   xdotool key Return
   wait_for "Settings… to open the settings window (heard moves)" settings_shown
   expect_heard "$(heard_moving_to "page tab|General")" "the settings window opened by the footer's menu"
@@ -111,7 +122,7 @@ part_heard_card_hide() {
   xdotool key Return
   wait_for "Return to open the row's card (card hide)" card_shown
   tab_until Tab 'push button|Hide' "Tab does not reach the card's Hide"
-  heard_from_now
+  heard_from_here 'push button|Hide'
   xdotool key Return
   wait_for "Hide to close the card" card_hidden
   expect_heard "$(heard_moving_to "push button|Undo hide")" "the card's Hide"
@@ -121,7 +132,7 @@ part_heard_card_hide() {
   xdotool key Return
   wait_for "Return to open the footer's menu (card hide)" has_keyboard 'menu item|Settings…'
   tab_until Down 'menu item|Quit torvik' "Down does not reach Quit torvik"
-  heard_from_now
+  heard_from_here 'menu item|Quit torvik'
   xdotool key Return
   # Ended, or a zombie not yet waited for.
   wait_for "Quit torvik to end torvik" sh -c "case \$(ps -o stat= -p $torvik_pid) in ''|Z*) exit 0 ;; esac; exit 1"
