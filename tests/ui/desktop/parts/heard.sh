@@ -164,6 +164,8 @@ part_heard_no_tray_starts() {
 # (its description) once the keyboard is back on it; a copy button of the Connect tab is named
 # "Copied" while it shows its mark, then by its own name again.
 part_heard_settings_copy() {
+  # The demo writes its config paths from the home folder, "~" and all.
+  # shellcheck disable=SC2088
   local path="~/.claude.json"
   open_demo_settings heard-copy
   wait_for "the focus on the General tab (settings copy)" a11y_state 'page tab|General' focused
@@ -283,8 +285,9 @@ JSON
   wait_for "alpha's card with its two asks" sh -c "'$a11y' dump | grep -F 'asks to hide ping' >/dev/null"
   card_tree >"$work/card-asks.txt"
   grep -n -E '^ *dialog\|[^|]* asks to (turn this server off|hide ping)\|' "$work/card-asks.txt" >"$work/asks-read.txt" || true
-  [ "$(wc -l <"$work/asks-read.txt")" -eq 2 ] && grep -q 'turn this server off' <(head -n1 "$work/asks-read.txt") ||
+  if [ "$(wc -l <"$work/asks-read.txt")" -ne 2 ] || ! head -n1 "$work/asks-read.txt" | grep -q 'turn this server off'; then
     fail "the asks are not read first asked first: $(cat "$work/asks-read.txt")"
+  fi
   xdotool key Escape
   wait_for "Escape to close alpha's card" card_hidden
 
