@@ -131,6 +131,8 @@ Item {
     /// becomes active, it says which control has its keyboard.
     function takeKeyboardBackFromCard() {
         whenDrawn(() => {
+            if (root.closing)
+                return
             if (tree.item) {
                 if (undoHideName !== "" && (panel.view.selectedName || "") === "")
                     tree.item.focusUndoHide()
