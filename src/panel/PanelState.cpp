@@ -524,6 +524,17 @@ int PanelState::needsYouCount() const {
   }));
 }
 
+int PanelState::matchesOutsideFilter() const {
+  if (m_filter != PanelFilter::problems || Unicode::trimmed(m_query).empty()) {
+    return 0;
+  }
+  // The filter keeps exactly the servers with a needs-you rank.
+  const auto& visible = visibleGroups();
+  return static_cast<int>(std::count_if(visible.begin(), visible.end(), [this](const ServerGroup& group) {
+    return !PanelSections::needsYouRank(group) && PanelSections::matches(group, m_query);
+  }));
+}
+
 std::optional<int> PanelState::worstNeedsYouRank() const {
   if (m_tab == PanelTab::servers) {
     return PanelSections::worstNeedsYouRank(visibleGroups());

@@ -239,6 +239,9 @@ public:
   std::vector<std::string> orderedNames() const;
   /// What needs the user, counted for the current tab.
   int needsYouCount() const;
+  /// The servers the search finds that the needs-you filter leaves out of the Servers tab; 0 with
+  /// every server shown or a blank search.
+  int matchesOutsideFilter() const;
   /// The lowest needs-you rank for the current tab; tints the filter toggle.
   std::optional<int> worstNeedsYouRank() const;
   /// The first group (hidden ones included) named exactly `selectedName`.

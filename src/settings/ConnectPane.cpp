@@ -79,8 +79,10 @@ std::vector<ConnectPane::AgentRow> ConnectPane::agentRows() const {
       }
     }
     row.copyHelp = "Copy the line for " + host.name + ". Goes in: " + place + ". Then: " + host.after;
-    row.copyLabel = "Copy the line for " + host.name;
     row.copied = m_copiedID == host.id;
+    // Said as the card's copy buttons say it: the button is named for what it did while it shows its
+    // mark, so that a screen reader hears the copy.
+    row.copyLabel = row.copied ? std::string(kCopied) : "Copy the line for " + host.name;
     rows.push_back(std::move(row));
   }
   return rows;
@@ -102,8 +104,9 @@ std::vector<ConnectPane::TargetRow> ConnectPane::targetRows() const {
   std::vector<TargetRow> rows;
   for (const auto& target : otherTargets()) {
     const std::string help = ConnectSnippets::copyHelp(target);
+    const bool copied = m_copiedID == target.name;
     rows.push_back({target.name, target.badgeLabel, ConnectSnippets::rowWord(target.format),
-                    help + ". Goes in: " + target.destination, help, m_copiedID == target.name});
+                    help + ". Goes in: " + target.destination, copied ? std::string(kCopied) : help, copied});
   }
   return rows;
 }

@@ -78,7 +78,7 @@ public:
     std::string statusHelp;                  ///< the tooltip of "Turned off"
     bool dimmed = false;                     ///< not on this computer
     std::string copyHelp;                    ///< the copy button's tooltip
-    std::string copyLabel;                   ///< its spoken label
+    std::string copyLabel;                   ///< its spoken label; "Copied" while it shows its mark
     bool copied = false;                     ///< the button shows its mark
     bool operator==(const AgentRow&) const = default;
   };
@@ -88,7 +88,7 @@ public:
     std::string badgeLabel;
     std::string word; ///< "JSON", "In yul's MCP settings"
     std::string copyHelp;
-    std::string copyLabel;
+    std::string copyLabel; ///< "Copied" while it shows its mark
     bool copied = false;
     bool operator==(const TargetRow&) const = default;
   };

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace torvik::AskBox {
 
@@ -132,7 +133,15 @@ std::optional<AgentAsk> readOne(const std::filesystem::path& file) {
   return readOne(file, ::geteuid());
 }
 
-std::optional<AgentAsk> readOne(const std::filesystem::path& file, uid_t owner) {
+namespace {
+
+/// A request read strictly, with when its file was written.
+struct ReadRequest {
+  AgentAsk ask;
+  std::pair<int64_t, int64_t> written; ///< the file's modification time: seconds, nanoseconds
+};
+
+std::optional<ReadRequest> readRequest(const std::filesystem::path& file, uid_t owner) {
   // Open first and judge the opened file, so that nothing can be swapped in between the checks
   // and the read: a symbolic link fails to open, and a FIFO opens without blocking and is then
   // refused by its type.
@@ -164,7 +173,17 @@ std::optional<AgentAsk> readOne(const std::filesystem::path& file, uid_t owner) 
   if (!decoded || !acceptable(*decoded)) {
     return std::nullopt;
   }
-  return std::move(decoded).value();
+  return ReadRequest{std::move(decoded).value(), {info.st_mtim.tv_sec, info.st_mtim.tv_nsec}};
+}
+
+} // namespace
+
+std::optional<AgentAsk> readOne(const std::filesystem::path& file, uid_t owner) {
+  auto request = readRequest(file, owner);
+  if (!request) {
+    return std::nullopt;
+  }
+  return std::move(request->ask);
 }
 
 Contents read(const std::filesystem::path& folder, Date now) {
@@ -178,6 +197,7 @@ Contents read(const std::filesystem::path& folder, Date now, uid_t owner) {
     return contents;
   }
   std::sort(names->begin(), names->end());
+  std::vector<std::pair<FoundAsk, std::pair<int64_t, int64_t>>> waiting;
   for (const std::string& name : *names) {
     if (name.starts_with('.')) {
       continue;
@@ -186,21 +206,30 @@ Contents read(const std::filesystem::path& folder, Date now, uid_t owner) {
       contents.rejected.push_back(name);
       continue;
     }
-    auto ask = readOne(folder / name, owner);
-    if (!ask || Unicode::lowercased(ask->id) + std::string(kSuffix) != Unicode::lowercased(name)) {
+    auto request = readRequest(folder / name, owner);
+    if (!request ||
+        Unicode::lowercased(request->ask.id) + std::string(kSuffix) != Unicode::lowercased(name)) {
       contents.rejected.push_back(name);
       continue;
     }
-    if (secondsBetween(ask->asked, now) > static_cast<double>(kExpirySeconds)) {
-      contents.expired.push_back({std::move(*ask), name});
-    } else if (secondsBetween(now, ask->asked) > static_cast<double>(kFutureSkewSeconds)) {
+    const AgentAsk& ask = request->ask;
+    if (secondsBetween(ask.asked, now) > static_cast<double>(kExpirySeconds)) {
+      contents.expired.push_back({std::move(request->ask), name});
+    } else if (secondsBetween(now, ask.asked) > static_cast<double>(kFutureSkewSeconds)) {
       contents.rejected.push_back(name);
     } else {
-      contents.asks.push_back({std::move(*ask), name});
+      waiting.push_back({{std::move(request->ask), name}, request->written});
     }
   }
-  std::stable_sort(contents.asks.begin(), contents.asks.end(),
-                   [](const FoundAsk& a, const FoundAsk& b) { return a.ask.asked < b.ask.asked; });
+  // Oldest first. The time asked has whole seconds, and an agent may ask twice within one: the
+  // file written first (each is written once, as it is made) goes first, then the name.
+  std::stable_sort(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) {
+    return a.first.ask.asked != b.first.ask.asked ? a.first.ask.asked < b.first.ask.asked
+                                                  : a.second < b.second;
+  });
+  for (auto& [found, written] : waiting) {
+    contents.asks.push_back(std::move(found));
+  }
   return contents;
 }
 

@@ -48,7 +48,7 @@ struct FoundAsk {
 
 /// What the folder holds.
 struct Contents {
-  std::vector<FoundAsk> asks;        ///< acceptable waiting requests, oldest first
+  std::vector<FoundAsk> asks;        ///< acceptable waiting requests, oldest first (asked, then written)
   std::vector<FoundAsk> expired;     ///< requests older than a day, in name order
   std::vector<std::string> rejected; ///< names of entries that are not acceptable, in name order
 };

@@ -506,8 +506,13 @@ void TorvikApp::buildShell() {
   m_menu = std::make_unique<AppMenu>(menuActions());
   // The footer's menu button shows the items of the tray icon's menu inside the panel's own
   // window: a menu window of its own would take the focus, and the panel closes when it loses it.
-  m_panelBridge->setAppMenu(
-      {[this] { return m_menu->viewItems(); }, [this](const QString& id) { m_menu->choose(id); }});
+  // Each of its items leads away from the panel (a window of its own, or quitting): the panel
+  // closes as one is chosen, and the keyboard its menu lets go stays with the window that comes.
+  m_panelBridge->setAppMenu({[this] { return m_menu->viewItems(); },
+                             [this](const QString& id) {
+                               m_panelWindow->close();
+                               m_menu->choose(id);
+                             }});
 
   m_hotKey = std::make_unique<GlobalHotKey>(std::move(m_launch.keyGrabber), m_loop);
   m_hotKey->start(m_store, [this] { togglePanel(); });

@@ -1,6 +1,7 @@
 #include "ui/base/ConfigPathActions.h"
 
 #include "model/CardText.h"
+#include "platform/Paths.h"
 #include "ui/base/OpenConfirmation.h"
 #include "ui/base/QtText.h"
 
@@ -18,18 +19,23 @@ ConfigPathActions::ConfigPathActions(std::string home, Handlers handlers, QObjec
   });
 }
 
+std::string ConfigPathActions::fullPath(const QString& path) const {
+  const std::string core = QtText::core(path);
+  return m_home.empty() ? core : Paths(m_home).expandTilde(core);
+}
+
 void ConfigPathActions::revealPath(const QString& path) {
-  m_handlers.reveal(QtText::core(path));
+  m_handlers.reveal(fullPath(path));
 }
 
 void ConfigPathActions::copyPath(const QString& path) {
-  m_handlers.copy(QtText::core(path));
+  m_handlers.copy(fullPath(path));
 }
 
 void ConfigPathActions::copyPaths(const QStringList& paths) {
   std::string joined;
   for (const QString& path : paths) {
-    joined += (joined.empty() ? "" : "\n") + QtText::core(path);
+    joined += (joined.empty() ? "" : "\n") + fullPath(path);
   }
   m_handlers.copy(joined);
 }
@@ -44,7 +50,7 @@ void ConfigPathActions::answerOpen(bool open) {
   m_confirmOpen.clear();
   Q_EMIT confirmOpenChanged();
   if (open && !path.isEmpty()) {
-    m_handlers.open(QtText::core(path));
+    m_handlers.open(fullPath(path));
   }
 }
 

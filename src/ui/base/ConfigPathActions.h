@@ -15,8 +15,10 @@ namespace torvik {
 /// What a window offers on a config file's path (`ConfigPathRow`, `ConfigPathMenu`): show it in
 /// the file manager, copy it (or several, one per line), open it only after the user answered the
 /// warning (`confirmOpen`, which `ConfirmOpenDialog` draws), and its short form under the home
-/// folder. Each window's bridge owns one and says how its paths are shown, copied and opened, and
-/// tells it when nothing could show a file: `note` then says so for a few seconds.
+/// folder. A path written from the home folder ("~/…", as agents' files and the demo write them)
+/// reaches the clipboard, the file manager and the editor in full: none of them reads "~". Each window's
+/// bridge owns one and says how its paths are shown, copied and opened, and tells it when nothing could show
+/// a file: `note` then says so for a few seconds.
 class ConfigPathActions final : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -64,6 +66,8 @@ Q_SIGNALS:
   void noteChanged();
 
 private:
+  /// The path as the desktop takes it: "~" and "~/…" under the home folder.
+  std::string fullPath(const QString& path) const;
   std::string m_home;
   Handlers m_handlers;
   QVariantMap m_confirmOpen;

@@ -172,10 +172,9 @@ void CompanionFocus::onCompanionVisibleChanged(bool visible) {
   settleCompanion();
   if (hadKeyboard) {
     m_returning = QDeadlineTimer(kReturnMs);
-    if (m_onHiddenWithKeyboard) {
-      m_onHiddenWithKeyboard();
+    if (!m_onHiddenWithKeyboard || !m_onHiddenWithKeyboard()) {
+      m_panel.requestActivate();
     }
-    m_panel.requestActivate();
   }
 }
 

@@ -31,8 +31,10 @@ public:
 
   void setCompanion(Companion companion) { m_companion = std::move(companion); }
   /// Called when the keyboard comes back from the companion because it hid with it (Escape closed
-  /// the card): the panel gives it to the control it should land on.
-  void setOnHiddenWithKeyboard(std::function<void()> handler) { m_onHiddenWithKeyboard = std::move(handler); }
+  /// the card): the panel gives it to the control it should land on. True when the handler then
+  /// activates the panel's window itself, once it has placed the keyboard (a window that becomes
+  /// active says which control has its keyboard); else the panel is activated at once.
+  void setOnHiddenWithKeyboard(std::function<bool()> handler) { m_onHiddenWithKeyboard = std::move(handler); }
 
   /// Whether the keyboard is in the companion.
   bool companionHasKeyboard() const;
@@ -64,7 +66,7 @@ private:
 
   QQuickWindow& m_panel;
   Companion m_companion;
-  std::function<void()> m_onHiddenWithKeyboard;
+  std::function<bool()> m_onHiddenWithKeyboard;
   /// The companion the keyboard was passed to, until the panel has it again.
   QPointer<QQuickWindow> m_entered;
   /// The companion whose key presses and hiding are watched.

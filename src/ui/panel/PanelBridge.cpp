@@ -53,7 +53,8 @@ constexpr std::array<std::pair<std::string_view, PanelAction>, 29> kActions{{
 QVariantMap emptyMap(const EmptyStates::EmptyState& state) {
   return {{QStringLiteral("title"), text(state.title)},
           {QStringLiteral("detail"), text(state.detail)},
-          {QStringLiteral("action"), text(state.action)}};
+          {QStringLiteral("action"), text(state.action)},
+          {QStringLiteral("spoken"), text(state.spoken)}};
 }
 
 QVariantMap overviewMap(const OverviewText& o) {
@@ -196,6 +197,12 @@ void PanelBridge::setView(const PanelView& panel) {
             {QStringLiteral("connectorsNote"), note},
             {QStringLiteral("showsManaged"), !managed.isEmpty()}};
   Q_EMIT viewChanged();
+}
+
+void PanelBridge::setDrawingDue(bool due) {
+  if (std::exchange(m_drawingDue, due) != due) {
+    Q_EMIT drawingDueChanged();
+  }
 }
 
 void PanelBridge::setSelection(const std::optional<std::string>& selectedName,

@@ -70,6 +70,7 @@ class PanelBridge final : public QObject {
   Q_PROPERTY(torvik::KeyedListModel* managedOnlineRows READ managedOnlineRows CONSTANT)
   Q_PROPERTY(torvik::ConfigPathActions* paths READ paths CONSTANT)
   Q_PROPERTY(bool hasTray READ hasTray NOTIFY hasTrayChanged)
+  Q_PROPERTY(bool drawingDue READ drawingDue NOTIFY drawingDueChanged)
 
 public:
   /// Performs an action; returns the number of problems copied for `copyAllProblems`, the number
@@ -149,9 +150,16 @@ public:
   /// Set by the application shell once it knows whether the desktop has a tray.
   void setHasTray(bool hasTray);
 
+  /// A drawing of the panel's latest changes is on its way (the presenter draws once per turn of
+  /// the loop): a view that places the keyboard by what a change shows (the row a key selected,
+  /// the tab an opening turned to) waits until it is false again.
+  bool drawingDue() const { return m_drawingDue; }
+  void setDrawingDue(bool due);
+
 Q_SIGNALS:
   void viewChanged();
   void hasTrayChanged();
+  void drawingDueChanged();
 
 private:
   const ServerGroup* groupNamed(const std::string& name) const;
@@ -162,6 +170,7 @@ private:
   KeyHandler m_keys;
   AppMenuSource m_appMenu;
   bool m_hasTray = true;
+  bool m_drawingDue = false;
   Clipboard& m_clipboard;
   PanelView m_panel;
   QVariantMap m_view;

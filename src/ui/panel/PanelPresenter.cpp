@@ -138,6 +138,7 @@ void PanelPresenter::schedulePublish(Drawing drawing) {
   if (posted) {
     return;
   }
+  m_services.bridge.setDrawingDue(true);
   m_services.loop.post([this, weak = m_owner.weak()] {
     if (weak.expired()) {
       return;
@@ -149,6 +150,7 @@ void PanelPresenter::schedulePublish(Drawing drawing) {
     } else {
       publish();
     }
+    m_services.bridge.setDrawingDue(false);
   });
 }
 
@@ -187,6 +189,7 @@ PanelView PanelPresenter::build(PanelState& state,
   view.hasBroken = std::any_of(visible.begin(), visible.end(),
                                [](const ServerGroup& g) { return g.state == HealthState::broken; });
   view.needsYouCount = state.needsYouCount();
+  view.matchesOutsideFilter = state.matchesOutsideFilter();
   view.worstNeedsYouRank = state.worstNeedsYouRank();
   view.showsUsageNote = state.showsUsageNote();
   view.showsWelcome = state.showsWelcome();

@@ -127,6 +127,7 @@ struct PanelView {
   bool hasBroken = false;     ///< some visible group is broken
 
   int needsYouCount = 0;
+  int matchesOutsideFilter = 0; ///< servers the search finds that the needs-you filter leaves out
   std::optional<int> worstNeedsYouRank;
   bool showsUsageNote = false;
   bool showsWelcome = false;

@@ -55,7 +55,7 @@ std::vector<PanelPlacement::Screen> screens() {
 PanelWindow::PanelWindow(ContentFactory makeContent, QObject* parent)
     : QObject(parent), m_makeContent(std::move(makeContent)), m_window(std::make_unique<Window>(*this)) {
   m_companionFocus = new CompanionFocus(*m_window, this);
-  m_companionFocus->setOnHiddenWithKeyboard([this] { keyboardToList(); });
+  m_companionFocus->setOnHiddenWithKeyboard([this] { return keyboardBackFromCard(); });
   m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   m_window->setColor(Qt::transparent);
   m_window->setTitle(QStringLiteral("torvik"));
@@ -137,6 +137,7 @@ void PanelWindow::close() {
   m_slide->stop();
   if (m_content) {
     m_content->setY(0);
+    m_content->setProperty("closing", true);
   }
   m_fade->stop();
   m_fade->disconnect(this);
@@ -244,6 +245,25 @@ void PanelWindow::keyboardToList() {
   if (m_content && m_content->metaObject()->indexOfMethod("takeKeyboardToList()") >= 0) {
     QMetaObject::invokeMethod(m_content, "takeKeyboardToList");
   }
+}
+
+bool PanelWindow::keyboardBackFromCard() {
+  if (!m_content || m_content->metaObject()->indexOfMethod("takeKeyboardBackFromCard()") < 0) {
+    return false;
+  }
+  // Queued: the card hides in the middle of the change that hid it (a server hidden from its card
+  // offers "Undo hide" only once that change is done).
+  QMetaObject::invokeMethod(
+      this,
+      [this, content = QPointer<QQuickItem>(m_content)] {
+        if (m_isShown && content && content == m_content) {
+          QMetaObject::invokeMethod(m_content, "takeKeyboardBackFromCard");
+        } else if (m_isShown) {
+          m_window->requestActivate();
+        }
+      },
+      Qt::QueuedConnection);
+  return true;
 }
 
 void PanelWindow::setNote(const QString& note) {

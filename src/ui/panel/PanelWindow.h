@@ -33,7 +33,10 @@ namespace torvik {
 /// on into the companion window's controls (see `CompanionFocus`). An arrow the panel used there
 /// moved its selection, which the card follows: the keyboard comes back to the view's list (its
 /// `takeKeyboardToList`) once the new selection is drawn, rather than stay on a control of the
-/// card that now acts on another server; so does a card that hides with the keyboard.
+/// card that now acts on another server. A card that hides with the keyboard hands it back to the
+/// view (its `takeKeyboardBackFromCard`), which places it once what hid the card is drawn, and only
+/// then activates the window, which says where the keyboard is. Closing
+/// sets the view's `closing`: a keyboard a menu lets go then stays let go.
 class PanelWindow final : public QObject {
   Q_OBJECT
 
@@ -92,6 +95,9 @@ private:
   void layoutNote();
   /// Gives the keyboard to the view's list, in the panel's window.
   void keyboardToList();
+  /// The card hid with the keyboard: the view places it, after the changes that hid the card, and
+  /// activates the window then; false when there is no view to do so.
+  bool keyboardBackFromCard();
 
   /// A key press in the window, before and after its views: true when used.
   bool keyBeforeViews(const QKeyEvent& event);

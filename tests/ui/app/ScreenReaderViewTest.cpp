@@ -130,7 +130,9 @@ TEST(ScreenReaderView, ATabAPathsActionAndAMenusItemDoWhatTheirClicksDo) {
   EXPECT_EQ(actionsOf(line), (QStringList{QStringLiteral("Show in File Manager"), QStringLiteral("Copy Path"),
                                           QStringLiteral("Open Config")}));
   ASSERT_TRUE(doAccessibleAction(line, QStringLiteral("Copy Path")));
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), path);
+  // In full: a file dialog or an editor the path is pasted into reads no "~".
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromStdString((run.home.path() / ".config/Claude/claude_desktop_config.json").string()));
   // Open Config asks first; the warning's buttons take the reader's press.
   ASSERT_TRUE(doAccessibleAction(line, QStringLiteral("Open Config")));
   QQuickItem* cancel = nullptr;

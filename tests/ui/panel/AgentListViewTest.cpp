@@ -1,4 +1,5 @@
 #include "model/ServerIcons.h"
+#include "support/AccessibleControls.h"
 #include "support/PanelHarness.h"
 #include "support/SteppedAnimations.h"
 #include "ui/base/ThemeColors.h"
@@ -158,6 +159,48 @@ TEST(AgentListView, ProblemsFilterDimsTheAgentsWithoutProblemsBelowOneLine) {
   EXPECT_NE(view->find(QStringLiteral("agentServerRow:figma")), nullptr);
   EXPECT_EQ(view->find(QStringLiteral("agentServerRow:playwright")), nullptr);
   view->saveShot(QStringLiteral("agents-problems-open"));
+}
+
+// An agent that a check moves up the list (with the needs-you filter, agents with problems come
+// first) is read by a screen reader where it now shows: the list's elements in the order of their
+// places on screen.
+TEST(AgentListView, AnAgentThatMovesUpIsReadWhereItShows) {
+  DemoPanel demo({group("alpha", HealthState::healthy, 2, "Code"),
+                  group("beta", HealthState::healthy, 1, "Cursor"),
+                  group("gamma", HealthState::healthy, 3, "Goose")});
+  demo.base().filter = "problems";
+  agentsTab(demo);
+  auto view = panelHarness(demo, ColorScheme::Light);
+  QQuickItem* list = view->item(QStringLiteral("agentList"));
+  const auto read = [&] {
+    std::vector<std::pair<QString, double>> found;
+    QAccessibleInterface* accessible = accessibleOf(list);
+    const QStringList agents{QStringLiteral("Claude Code"), QStringLiteral("Cursor"),
+                             QStringLiteral("Goose")};
+    for (int i = 0; accessible != nullptr && i < accessible->childCount(); ++i) {
+      const QString name = accessible->child(i)->text(QAccessible::Name);
+      if (agents.contains(name)) {
+        found.emplace_back(name, accessible->child(i)->rect().top());
+      }
+    }
+    return found;
+  };
+  const auto said = [&] {
+    std::string text;
+    for (const auto& [name, top] : read()) {
+      text += name.toStdString() + " at " + std::to_string(static_cast<int>(top)) + "\n";
+    }
+    return text;
+  };
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return read().size() == 3; })) << said();
+  demo.groups()[2] = group("gamma", HealthState::broken, 0, "Goose", "Non-zero exit (1)");
+  demo.publish();
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    const auto found = read();
+    return found.size() == 3 && found.front().first == QStringLiteral("Goose") &&
+           std::is_sorted(found.begin(), found.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; });
+  })) << said();
 }
 
 TEST(AgentListView, ALongNameEndsInAnEllipsisAndTheMarkCountsAndChevronKeepTheirPlaces) {

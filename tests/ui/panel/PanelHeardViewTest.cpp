@@ -182,22 +182,29 @@ TEST(PanelHeardView, TheResultTheArrowsSelectIsHeardInTheSearchField) {
 TEST(PanelHeardView, ASettledSearchSaysHowManyResultsItHasOnce) {
   // Typing on, nothing is said; once the typing pauses, how many results there are, or that nothing
   // matches, is said once for that query.
+  // Under the needs-you filter, a search that finds only servers the filter leaves out says so.
   struct Case {
     const char* tab;
+    const char* filter;
     const char* typed;
     const char* said;
   };
   const Case cases[] = {
-      {"servers", "stripe", "1 server matches"},
-      {"servers", "s", "servers match"},
-      {"servers", "zq", "Nothing matches \u201Czq\u201D"},
-      {"agents", "Cursor", "agents match"},
+      {"servers", "all", "stripe", "1 server matches"},
+      {"servers", "all", "s", "servers match"},
+      {"servers", "all", "zq", "Nothing matches \u201Czq\u201D"},
+      {"servers", "problems", "zq", "Nothing matches \u201Czq\u201D"},
+      {"servers", "problems", "playwright",
+       "Nothing that needs you matches \u201Cplaywright\u201D. 1 server that matches is hidden by the "
+       "filter."},
+      {"agents", "all", "Cursor", "agents match"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     ScreenReaderListener listening;
     DemoPanel demo;
     demo.base().tab = c.tab;
+    demo.base().filter = c.filter;
     demo.base().isSearchOpen = true;
     ++demo.base().searchFocusRequest;
     demo.publish();

@@ -1,8 +1,11 @@
+#include "support/AccessibleControls.h"
 #include "support/PanelHarness.h"
 #include "ui/base/ThemeColors.h"
 
 #include <QQmlProperty>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace torvik::test::server_list_view_test {
@@ -203,6 +206,69 @@ TEST(ServerListView, TurnedOffFoldShowsAndHidesItsRows) {
   }));
 }
 
+/// The list's elements as a screen reader walks them, "role|name", with their tops on screen.
+std::vector<std::pair<QString, double>> readingOrder(QQuickItem* list) {
+  std::vector<std::pair<QString, double>> read;
+  QAccessibleInterface* accessible = accessibleOf(list);
+  for (int i = 0; accessible != nullptr && i < accessible->childCount(); ++i) {
+    QAccessibleInterface* child = accessible->child(i);
+    read.emplace_back(roleAndName(*child), child->rect().top());
+  }
+  return read;
+}
+
+std::string describe(const std::vector<std::pair<QString, double>>& read) {
+  std::string text;
+  for (const auto& [name, top] : read) {
+    text += name.toStdString() + " at " + std::to_string(static_cast<int>(top)) + "\n";
+  }
+  return text;
+}
+
+// A server that comes to need the user takes a new section at the top of the list: a screen reader
+// reads the list in the order it shows, that section first, whatever order the rows were made in.
+// A server that moves within its section is read where it now stands, too.
+TEST(ServerListView, AScreenReaderReadsTheRowsInTheOrderTheyShow) {
+  DemoPanel demo({group("alpha", HealthState::healthy, 2), group("beta", HealthState::healthy, 1),
+                  group("gamma", HealthState::healthy, 3)});
+  demo.base().tab = "servers";
+  demo.publish();
+  auto view = panelHarness(demo, ColorScheme::Light);
+  QQuickItem* list = view->item(QStringLiteral("serverList"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return readingOrder(list).size() == 4; }))
+      << describe(readingOrder(list));
+
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    const char* firstRead;
+  } steps[] = {
+      {"gamma breaks",
+       [&] { demo.groups()[2] = group("gamma", HealthState::broken, 0, "Code", "Non-zero exit (1)"); },
+       "Needs you 1"},
+      {"alpha breaks too, and goes before gamma",
+       [&] { demo.groups()[0] = group("alpha", HealthState::broken, 0, "Code", "Non-zero exit (1)"); },
+       "Needs you 2"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    demo.publish();
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      const auto read = readingOrder(list);
+      return !read.empty() &&
+             read.front().first.endsWith(QLatin1Char('|') + QString::fromUtf8(step.firstRead));
+    })) << describe(readingOrder(list));
+    // The list makes the items of new rows as it lays them out, a frame later.
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      const auto read = readingOrder(list);
+      return read.size() == 5 && std::is_sorted(read.begin(), read.end(), [](const auto& a, const auto& b) {
+               return a.second < b.second;
+             });
+    })) << describe(readingOrder(list));
+  }
+}
+
 TEST(ServerListView, EmptyStatesInOrder) {
   struct Case {
     const char* name;
@@ -220,6 +286,9 @@ TEST(ServerListView, EmptyStatesInOrder) {
   const Case cases[] = {
       {"no-match", one, "  zzz ", "all", true, true, "Nothing matches \u201C  zzz \u201D",
        "Search looks at server names, agents and tool names.", ""},
+      {"filter-hides-match", one, "git", "problems", true, true,
+       "Nothing that needs you matches \u201Cgit\u201D", "1 server that matches is hidden by the filter.",
+       "Show all servers"},
       {"nothing-needs-you", one, "", "problems", true, true, "Nothing needs you",
        "Every server answered normally.", "Show all servers"},
       {"all-hidden", one, "", "all", false, true, "All servers hidden",

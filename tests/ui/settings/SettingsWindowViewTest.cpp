@@ -1139,6 +1139,87 @@ TEST(SettingsWindowView, AMenuThatClosesGivesTheKeyboardBackToThePathThatOpenedI
   }
 }
 
+/// "<role>|<name>" as ScreenReaderListener tells it.
+QString spoken(QAccessible::Role role, const QString& name) {
+  return QString::number(role) + QLatin1Char('|') + name;
+}
+
+// A copy is heard, as the card's copy buttons are: a copy button of the Connect pane is named
+// "Copied" while it shows its mark, then its own name again.
+TEST(SettingsWindowView, TheConnectPanesCopyButtonsSayCopied) {
+  ScreenReaderListener listening;
+  SettingsRig rig;
+  rig.openOn(SettingsTab::connect);
+  ASSERT_TRUE(rig.focusOnTheStrip());
+  for (int press = 0; press < 3; ++press) {
+    rig.key(Qt::Key_Tab);
+  }
+  QQuickItem* button = rig.focused();
+  ASSERT_NE(button, nullptr);
+  const QString name = accessibleOf(button)->text(QAccessible::Name);
+  ASSERT_TRUE(name.startsWith(QStringLiteral("Copy the line for "))) << name.toStdString();
+  const qsizetype from = listening.told().size();
+  rig.key(Qt::Key_Space);
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return listening.told().mid(from).contains(QStringLiteral("name ") +
+                                               spoken(QAccessible::Button, QStringLiteral("Copied")));
+  })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(rig.clipboard.texts.size(), 1u);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return accessibleOf(button)->text(QAccessible::Name) == name; }))
+      << "the mark goes after a moment";
+}
+
+// A config path copied from its menu or by a screen reader's action reaches the clipboard in full,
+// "~" written out, and the path says "Copied" for a moment while it has the keyboard: the
+// description a screen reader says of the focused control, its name still the path.
+TEST(SettingsWindowView, ACopiedPathIsCopiedInFullAndSaysCopied) {
+  const QString written = QStringLiteral("~/.config/Code/User/mcp.json");
+  for (const bool byMenu : {true, false}) {
+    SCOPED_TRACE(byMenu ? "its menu's Copy Path" : "a screen reader's Copy Path");
+    ScreenReaderListener listening;
+    SettingsRig rig;
+    rig.fakeEngine.groupList[0].sources[0].path = written.toStdString();
+    rig.fakeEngine.emitChanged();
+    rig.openOn(SettingsTab::agents);
+    ASSERT_TRUE(rig.focusOnTheStrip());
+    for (int press = 0; press < 30 && !(rig.focused() && accessibleOf(rig.focused()) &&
+                                        accessibleOf(rig.focused())->text(QAccessible::Name) == written);
+         ++press) {
+      rig.key(Qt::Key_Tab);
+    }
+    QQuickItem* path = rig.focused();
+    ASSERT_TRUE(path != nullptr && accessibleOf(path)->text(QAccessible::Name) == written)
+        << "Tab reaches no path " << written.toStdString();
+    const qsizetype from = listening.told().size();
+    if (byMenu) {
+      rig.key(Qt::Key_F10, Qt::ShiftModifier);
+      QQuickItem* copy = nullptr;
+      ASSERT_TRUE(ViewHarness::waitFor([&] {
+        copy = rig.findIn(rig.qwindow()->contentItem(), QStringLiteral("menu:copyPath"));
+        return copy != nullptr && copy->isVisible();
+      }));
+      rig.key(Qt::Key_Down);
+      ASSERT_TRUE(ViewHarness::waitFor([&] { return rig.focused() == copy; }));
+      rig.key(Qt::Key_Return);
+      ASSERT_TRUE(ViewHarness::waitFor([&] { return !copy->isVisible(); }));
+    } else {
+      ASSERT_TRUE(doAccessibleAction(path, QStringLiteral("Copy Path")));
+    }
+    EXPECT_EQ(rig.clipboard.texts,
+              std::vector<std::string>{(rig.home.path() / ".config/Code/User/mcp.json").string()});
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return rig.focused() == path; }));
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return listening.told().mid(from).contains(QStringLiteral("description ") +
+                                                 spoken(QAccessible::Button, written) +
+                                                 QStringLiteral(" = Copied"));
+    })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(accessibleOf(path)->text(QAccessible::Name), written);
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return accessibleOf(path)->text(QAccessible::Description).isEmpty();
+    })) << "the word goes after a moment";
+  }
+}
+
 // Escape and Ctrl+W hide the window as its close button does; an open warning or recording takes
 // Escape first.
 TEST(SettingsWindowView, EscapeAndCtrlWHideTheWindowOnceNothingInsideTakesEscape) {

@@ -336,6 +336,9 @@ PanelView DemoPanel::build() const {
     }
   }
   view.needsYouCount = static_cast<int>(needs.size());
+  if (problemsOnly && !query.empty()) {
+    view.matchesOutsideFilter = static_cast<int>(pins.size() + rest.size() + off.size());
+  }
   if (!needs.empty()) {
     view.worstNeedsYouRank = view.hasBroken ? 0 : 1;
   }

@@ -120,6 +120,31 @@ TEST_F(PanelStateTest, NeedsYouCountIgnoresTheQuery) {
   EXPECT_EQ(state.worstNeedsYouRank(), std::optional<int>(0));
 }
 
+// A search under the needs-you filter counts the servers it finds that the filter leaves out, so
+// that the list can say why it shows nothing; hidden servers are not found at all.
+TEST_F(PanelStateTest, TheSearchCountsTheServersTheNeedsYouFilterLeavesOut) {
+  breakServer("bad");
+  f.engine.groupList.push_back(
+      GroupBuilder("ghost", HealthState::healthy).source("Code", HealthState::healthy));
+  f.engine.hidden.insert("ghost");
+  auto& state = open();
+  state.setTab(PanelTab::servers);
+  const struct {
+    PanelFilter filter;
+    const char* query;
+    int outside;
+  } cases[] = {{PanelFilter::problems, "", 0},      {PanelFilter::problems, " \t", 0},
+               {PanelFilter::problems, "FINE", 1},  {PanelFilter::problems, "bad", 0},
+               {PanelFilter::problems, "Code", 2},  {PanelFilter::problems, "nothing", 0},
+               {PanelFilter::problems, "ghost", 0}, {PanelFilter::all, "fine", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.query) + (c.filter == PanelFilter::all ? " (all)" : " (needs you)"));
+    state.pickFilter(c.filter);
+    state.setQuery(c.query);
+    EXPECT_EQ(state.matchesOutsideFilter(), c.outside);
+  }
+}
+
 TEST_F(PanelStateTest, FilterAssignmentStoresEvenWhenUnchangedAndTabReassignmentDoesNothing) {
   auto& state = open();
   int tabChanges = 0;

@@ -163,10 +163,17 @@ TEST(ConnectPane, ACopyPutsTheTextOnTheClipboardAndTheLatestCopyKeepsTheMark) {
   ASSERT_EQ(f.clipboard.texts.size(), 1u);
   EXPECT_EQ(f.clipboard.texts[0], AgentHost::all()[2].setup(f.helper));
   EXPECT_EQ(f.pane.copiedID(), "cursor");
+  // The marked button is named for the copy, as a screen reader hears it; the others keep their names.
+  auto rows = f.pane.agentRows();
+  EXPECT_EQ(f.row("cursor", rows).copyLabel, "Copied");
+  EXPECT_EQ(f.row("goose", rows).copyLabel, "Copy the line for Goose");
 
   f.loop.advance(1000ms);
   f.pane.copyAgent("goose");
   EXPECT_EQ(f.pane.copiedID(), "goose") << "the mark moves at once";
+  rows = f.pane.agentRows();
+  EXPECT_EQ(f.row("cursor", rows).copyLabel, "Copy the line for Cursor");
+  EXPECT_EQ(f.row("goose", rows).copyLabel, "Copied");
   f.loop.advance(600ms);
   EXPECT_EQ(f.pane.copiedID(), "goose") << "the first copy's timer no longer clears it";
   f.loop.advance(999ms);
@@ -185,6 +192,10 @@ TEST(ConnectPane, ACopyPutsTheTextOnTheClipboardAndTheLatestCopyKeepsTheMark) {
   f.pane.copyTarget("yul");
   EXPECT_EQ(f.clipboard.texts.back(), ConnectSnippets::snippet(ConnectSnippets::Format::yulNote, f.helper));
   EXPECT_TRUE(f.pane.targetRows()[1].copied);
+  EXPECT_EQ(f.pane.targetRows()[1].copyLabel, "Copied");
+  EXPECT_EQ(f.pane.targetRows()[0].copyLabel, "Copy JSON for Cline");
+  f.loop.advance(2000ms);
+  EXPECT_EQ(f.pane.targetRows()[1].copyLabel, "Copy setup note for yul");
 }
 
 TEST(ConnectPane, TheHelperRowSaysWhenTheHelperIsMissingOrTemporary) {

@@ -58,6 +58,13 @@ protected:
     return put(ask.id + ".json", AskBox::encode(ask), mode);
   }
 
+  // Sets when the file was last written: a number of milliseconds after a fixed moment.
+  static void writtenAt(const fs::path& path, int milliseconds) {
+    const timespec times[2] = {{1772357400 + milliseconds / 1000, (milliseconds % 1000) * 1000000L},
+                               {1772357400 + milliseconds / 1000, (milliseconds % 1000) * 1000000L}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+
   std::vector<std::string> names() const {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(folder())) {
@@ -336,8 +343,9 @@ TEST_F(AskBoxTest, ReadSortsFiltersAndKeepsTheNamesFound) {
   AgentAsk sameTimeB = sampleAsk(4, secondsFromNow(-300));
   putAsk(newer);
   putAsk(older);
-  putAsk(sameTimeB);
-  putAsk(sameTimeA);
+  // Asked in the same second and written at the same moment: in name order.
+  writtenAt(putAsk(sameTimeB), 0);
+  writtenAt(putAsk(sameTimeA), 0);
   // A lower-case file name for an upper-case id is the same request.
   AgentAsk upper = sampleAsk(5, secondsFromNow(-30));
   put("6f1c2a9e-3b4d-4e5f-8a7b-000000000005.json", AskBox::encode(upper));
@@ -372,6 +380,24 @@ TEST_F(AskBoxTest, ReadSortsFiltersAndKeepsTheNamesFound) {
   EXPECT_EQ(contents.rejected,
             (std::vector<std::string>{uuid(8) + ".json", uuid(11) + ".json", uuid(13) + ".json",
                                       "not-a-uuid.json", "readme.txt"}));
+}
+
+// The time asked has whole seconds: of the asks of one second, the one whose file was written first
+// is the older one, whatever their names.
+TEST_F(AskBoxTest, AsksOfOneSecondAreReadInTheOrderTheirFilesWereWritten) {
+  const struct {
+    int n;
+    int64_t asked;
+    int written;
+  } asks[] = {{1, -5, 900}, {2, -5, 300}, {3, -5, 600}, {4, -9, 950}, {5, -1, 10}};
+  for (const auto& ask : asks) {
+    writtenAt(putAsk(sampleAsk(ask.n, secondsFromNow(ask.asked))), ask.written);
+  }
+  std::vector<std::string> waiting;
+  for (const auto& found : AskBox::read(folder(), kNow).asks) {
+    waiting.push_back(found.ask.id);
+  }
+  EXPECT_EQ(waiting, (std::vector<std::string>{uuid(4), uuid(2), uuid(3), uuid(1), uuid(5)}));
 }
 
 TEST_F(AskBoxTest, ReadOfAMissingFolderIsEmpty) {

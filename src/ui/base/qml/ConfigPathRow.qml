@@ -5,7 +5,10 @@ import Torvik.Ui
 // A config file's path in the settings window: "~" for the home folder, cut in the middle, on a
 // rounded highlight while hovered. A left click does nothing; the right-click menu shows, copies
 // and (with an open title) opens the file after a warning. Its items are the row's own actions
-// for assistive technology. Tab reaches it; Space, Return or the menu key opens its menu.
+// for assistive technology. Tab reaches it; Space, Return or the menu key opens its menu. Once its
+// path is copied it says "Copied" for a moment, as the card's copy buttons do: its description
+// while it has the keyboard (back from the menu, or where a screen reader's action left it), which
+// a screen reader says of the focused control as it changes; its name stays the path.
 AccessibleElement {
     id: pathRow
 
@@ -21,6 +24,9 @@ AccessibleElement {
 
     Accessible.role: Accessible.Button
     Accessible.name: path
+    Accessible.description: copied && activeFocus ? "Copied" : ""
+    /// The path was copied a moment ago.
+    property bool copied: false
     actionNames: ["Show in File Manager", "Copy Path"].concat(openTitle !== "" ? [openTitle] : [])
     onActionTriggered: name => menu.run(name)
     // Set false only once the keyboard has left it: Qt refuses that while it has the keyboard.
@@ -70,5 +76,14 @@ AccessibleElement {
         path: pathRow.path
         openTitle: pathRow.openTitle
         actions: pathRow.actions
+        onCopied: {
+            pathRow.copied = true
+            copiedMoment.restart()
+        }
+    }
+    Timer {
+        id: copiedMoment
+        interval: 1600
+        onTriggered: pathRow.copied = false
     }
 }

@@ -9,6 +9,9 @@ Item {
     id: trail
 
     property Item area
+    /// Whether the keyboard a menu, dialog or field lets go is given back; false while the area
+    /// goes (the window it is in closes).
+    property bool restores: true
     readonly property Item focusNow: area && area.Window.window ? area.Window.window.activeFocusItem : null
     property var items: []
 
@@ -39,7 +42,7 @@ Item {
     }
     function restore() {
         const window = area ? area.Window.window : null
-        if (!window || !window.visible)
+        if (!window || !window.visible || !restores)
             return
         const now = window.activeFocusItem
         if (now !== null && now !== window.contentItem)

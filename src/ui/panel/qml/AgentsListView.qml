@@ -94,6 +94,11 @@ Item {
         id: listFocus
         list: listView
     }
+    // Agents that change places after a check are read, and reached by Tab, where they now show.
+    ReadingOrder {
+        id: readingOrder
+        list: listView
+    }
     /// Gives the list itself the keyboard, where the arrow keys and Return act on its selection;
     /// `quietly` as the panel opens, without a focus ring.
     function takeKeyboard(quietly) {
@@ -197,6 +202,7 @@ Item {
             readonly property int rowIndex: index
             width: ListView.view.width
             Component.onCompleted: list.placeInTabOrder(agentEntry)
+            onRowIndexChanged: readingOrder.follow()
             Item {
                 visible: !!model.dividerAbove
                 width: parent.width

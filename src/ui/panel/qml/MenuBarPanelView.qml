@@ -21,13 +21,47 @@ Item {
     implicitWidth: 380
     implicitHeight: 560
 
+    /// Set by the window as the panel goes: the keyboard a menu lets go then is not given back
+    /// (the window the menu's choice opened has it, or torvik quits).
+    property bool closing: false
+
+    // Once the opening is drawn (its tab, the rows of what came while the panel was closed), the
+    // keyboard goes to the list shown: a screen reader hears that list alone, not first the list
+    // the panel had when it closed.
     function opened() {
-        if (panel)
-            panel.perform("panelOpened")
+        if (!panel)
+            return
+        panel.perform("panelOpened")
+        whenDrawn(() => {
+            if (tree.item)
+                tree.item.opening()
+        })
     }
     function closed() {
         if (panel)
             panel.perform("panelClosed")
+    }
+
+    // What waits for the drawing of the panel's latest changes, in the order asked.
+    property var drawnActions: []
+    /// Runs `action` once the panel's latest changes are drawn: at once when they are.
+    function whenDrawn(action) {
+        if (!panel || !panel.drawingDue) {
+            action()
+            return
+        }
+        drawnActions = drawnActions.concat([action])
+    }
+    Connections {
+        target: root.panel
+        function onDrawingDueChanged() {
+            if (root.panel.drawingDue)
+                return
+            const due = root.drawnActions
+            root.drawnActions = []
+            for (const action of due)
+                action()
+        }
     }
 
     // Keys no control used go to the panel (selection, opening, copying, search), with whether a
@@ -54,8 +88,13 @@ Item {
             event.accepted = true
             const arrow = event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Left
                           || event.key === Qt.Key_Right
-            if (arrow && !inText && tree.item)
-                tree.item.takeKeyboardToList()
+            // Once the new selection is drawn: the list takes the keyboard with that row selected,
+            // the one row a screen reader hears, not first the row selected before.
+            if (arrow && !inText)
+                whenDrawn(() => {
+                    if (tree.item)
+                        tree.item.takeKeyboardToList()
+                })
         }
     }
 
@@ -64,6 +103,7 @@ Item {
     FocusTrail {
         id: focusTrail
         area: root
+        restores: !root.closing
         onNothingShows: tree.forceActiveFocus()
     }
     // A server hidden from the keyboard (its row's menu, opened in the list) hands the keyboard to
@@ -79,11 +119,29 @@ Item {
         area: root
     }
 
-    /// Gives the keyboard to the list of the tab shown (the window calls it when the keyboard comes
-    /// back from the card).
+    /// Gives the keyboard to the list of the tab shown (the window calls it when the arrows pressed
+    /// in the card bring the keyboard back).
     function takeKeyboardToList() {
         if (tree.item)
             tree.item.takeKeyboardToList()
+    }
+    /// The card hid with the keyboard (the window calls it): once what hid it is drawn, the keyboard
+    /// goes to "Undo hide" where the card went because its server was hidden (no server is selected
+    /// then), else to the list, where its row is heard. The window is activated only then: as it
+    /// becomes active, it says which control has its keyboard.
+    function takeKeyboardBackFromCard() {
+        whenDrawn(() => {
+            if (root.closing)
+                return
+            if (tree.item) {
+                if (undoHideName !== "" && (panel.view.selectedName || "") === "")
+                    tree.item.focusUndoHide()
+                else
+                    tree.item.takeKeyboardToList()
+            }
+            if (root.Window.window)
+                root.Window.window.requestActivate()
+        })
     }
 
     onShownChanged: shown ? opened() : closed()

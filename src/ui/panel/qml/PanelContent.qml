@@ -21,7 +21,7 @@ Item {
     property string windowNote: ""
 
     // At each opening the keyboard goes to the list of the tab shown (unless the search field has
-    // it), and a screen reader is told
+    // it; `opening`, once the opening is drawn), and a screen reader is told
     // what the panel's notes and the window's line say, once the window has the keyboard: the
     // desktop reads nothing of a window but its name and the control that has the keyboard.
     readonly property string usageNoteWords: "The call counts beside servers come from your agents' chat history on this computer, read only here. To stop it, turn Usage counts off in Settings > General."
@@ -44,13 +44,14 @@ Item {
             words.push(windowNote)
         announcer.say(words.join(" "))
     }
-    Component.onCompleted: {
+    Component.onCompleted: Qt.callLater(greet)
+    /// The panel opened, and its opening is drawn.
+    function opening() {
         // An open search field keeps the keyboard it took as it showed.
         if (!view.isSearchOpen) {
             takeKeyboardToList(true)
             keyboardOwedToList = !listShown
         }
-        Qt.callLater(greet)
     }
     // A list with no rows yet (at a first start, before the first results) is hidden, and the
     // keyboard it could not take went on to the footer: it comes to the list as soon as the list
@@ -114,7 +115,7 @@ Item {
         }
         if (count === 0) {
             const empty = isAgents ? view.agentsEmpty : view.serversEmpty
-            announcer.say(empty ? empty.title : "")
+            announcer.say(empty ? empty.spoken : "")
             return
         }
         const noun = isAgents ? "agent" : "server"

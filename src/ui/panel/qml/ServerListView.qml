@@ -73,6 +73,10 @@ Item {
         id: listFocus
         list: listView
     }
+    ReadingOrder {
+        id: readingOrder
+        list: listView
+    }
     /// Gives the list itself the keyboard, where the arrow keys and Return act on its selection;
     /// `quietly` as the panel opens, without a focus ring.
     function takeKeyboard(quietly) {
@@ -285,6 +289,8 @@ Item {
             width: ListView.view.width
             // Scrolled out of the list's sight, an entry is not shown, to a screen reader either.
             visible: y + height > ListView.view.contentY && y < ListView.view.contentY + ListView.view.height
+            Component.onCompleted: readingOrder.follow()
+            onIndexChanged: readingOrder.follow()
             sourceComponent: row.kind === "header" ? headerComponent : row.kind === "fold" ? foldComponent : rowComponent
 
             Component {

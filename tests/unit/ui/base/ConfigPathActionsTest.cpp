@@ -81,6 +81,34 @@ TEST(ConfigPathActions, RevealsCopiesAndShortensPaths) {
   }
 }
 
+// A path written from the home folder reaches the clipboard, the file manager and the editor in
+// full: a shell reads "~", a file dialog or an editor does not.
+TEST(ConfigPathActions, APathFromTheHomeFolderIsHandedOnInFull) {
+  const struct {
+    const char* path;
+    const char* full;
+  } cases[] = {
+      {"~/.config/goose/config.yaml", "/home/ana/.config/goose/config.yaml"},
+      {"~", "/home/ana"},
+      {"~ana/.codex/config.toml", "~ana/.codex/config.toml"},
+      {"/etc/~/mcp.json", "/etc/~/mcp.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Kit kit;
+    const QString path = QString::fromUtf8(c.path);
+    kit.actions.copyPath(path);
+    kit.actions.copyPaths({path, QStringLiteral("~/.cursor/mcp.json")});
+    kit.actions.revealPath(path);
+    kit.actions.requestOpen(path);
+    kit.actions.answerOpen(true);
+    EXPECT_EQ(kit.copied,
+              (std::vector<std::string>{c.full, std::string(c.full) + "\n/home/ana/.cursor/mcp.json"}));
+    EXPECT_EQ(kit.revealed, std::vector<std::string>{c.full});
+    EXPECT_EQ(kit.opened, std::vector<std::string>{c.full});
+  }
+}
+
 TEST(ConfigPathActions, SaysForAMomentThatNothingCouldShowAFile) {
   Kit kit;
   kit.actions.setNoteDuration(std::chrono::milliseconds(50));

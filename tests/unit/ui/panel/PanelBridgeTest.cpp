@@ -208,7 +208,40 @@ TEST(EmptyStates, AgentsTab) {
   // The servers tab with servers under the filter all has no detail.
   view.query.clear();
   view.hasGroups = view.anyVisible = true;
-  EXPECT_EQ(EmptyStates::servers(view), (EmptyStates::EmptyState{"No servers", "", ""}));
+  EXPECT_EQ(EmptyStates::servers(view), (EmptyStates::EmptyState{"No servers", "", "", ""}));
+}
+
+// A search that finds nothing says so, with the query as typed; where the needs-you filter leaves
+// out servers it finds, it says that instead, and offers them all. A screen reader is told the
+// same when the search settles.
+TEST(EmptyStates, ASearchThatFindsOnlyWhatTheFilterLeavesOutSaysSo) {
+  const std::string nothing = "Nothing matches \u201Cgithub \u201D";
+  const std::string filtered = "Nothing that needs you matches \u201Cgithub \u201D";
+  const struct {
+    const char* filter;
+    int outside;
+    EmptyStates::EmptyState expected;
+  } cases[] = {
+      {"all", 0, {nothing, "Search looks at server names, agents and tool names.", "", nothing}},
+      {"problems", 0, {nothing, "Search looks at server names, agents and tool names.", "", nothing}},
+      {"problems",
+       1,
+       {filtered, "1 server that matches is hidden by the filter.", "Show all servers",
+        filtered + ". 1 server that matches is hidden by the filter."}},
+      {"problems",
+       3,
+       {filtered, "3 servers that match are hidden by the filter.", "Show all servers",
+        filtered + ". 3 servers that match are hidden by the filter."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.filter) + " " + std::to_string(c.outside));
+    PanelView view;
+    view.hasGroups = view.anyVisible = true;
+    view.filter = c.filter;
+    view.query = "github ";
+    view.matchesOutsideFilter = c.outside;
+    EXPECT_EQ(EmptyStates::servers(view), c.expected);
+  }
 }
 
 } // namespace

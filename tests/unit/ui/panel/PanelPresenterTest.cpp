@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QString>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace torvik::panel_presenter_test {
@@ -113,6 +114,42 @@ TEST(PanelPresenter, ChangesInOneTurnMakeOneDrawing) {
   EXPECT_EQ(p.view().selectedName, std::optional<std::string>("alpha"));
   EXPECT_EQ(p.serverKeys(), (std::vector<std::string>{"header:everythingElse=All servers",
                                                       "everythingElse|alpha=All servers"}));
+}
+
+// The views place the keyboard by what a change shows (the row a key selected): the bridge says
+// that a drawing is on its way from the change until the drawing is done, and only then that it is
+// not, once, with the change drawn.
+TEST(PanelPresenter, TheBridgeSaysWhileADrawingIsOnItsWay) {
+  PresenterFixture p;
+  PanelState& state = p.make();
+  state.setTab(PanelTab::servers);
+  p.f.loop.runPending();
+  ASSERT_FALSE(p.bridge->drawingDue());
+
+  std::vector<std::pair<bool, std::optional<std::string>>> told;
+  QObject::connect(p.bridge.get(), &PanelBridge::drawingDueChanged,
+                   [&] { told.emplace_back(p.bridge->drawingDue(), p.view().selectedName); });
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {{"a selection", [&] { state.setSelectedName("alpha"); }},
+                 {"a whole drawing", [&] { state.setQuery("bro"); }},
+                 {"both in one turn", [&] {
+                    state.setQuery("");
+                    state.setSelectedName("broken");
+                  }}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    told.clear();
+    change.change();
+    EXPECT_TRUE(p.bridge->drawingDue());
+    p.f.loop.runPending();
+    EXPECT_FALSE(p.bridge->drawingDue());
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[0].first);
+    EXPECT_FALSE(told[1].first);
+    EXPECT_EQ(told[1].second, state.selectedName()) << "said once the change is drawn";
+  }
 }
 
 TEST(PanelPresenter, WhatTheEngineFoundWhileThePanelWasClosedIsDrawnWhenItOpens) {
