@@ -38,6 +38,12 @@ json document(const Contents& contents) {
         }
         member["gap"] = std::move(stored);
       }
+      if (entry.lines->toComma) {
+        member["toComma"] = *entry.lines->toComma;
+      }
+      if (!entry.lines->previousToComma.empty()) {
+        member["previousToComma"] = entry.lines->previousToComma;
+      }
     }
     servers[name] = std::move(member);
   }

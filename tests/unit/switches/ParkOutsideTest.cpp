@@ -130,30 +130,28 @@ TEST_F(ParkOutsidePlans, ThePreviewOfOffSaysWhatTurningOnWouldNotGiveBack) {
   }
 }
 
-// Servers cut along stretches of their own come back byte for byte in any order; one that goes
-// back only between its neighbours as they stood says so when another one parked stands next to it.
-TEST(ParkOutside, ThePreviewOfOffSaysWhenAnotherOrderMayNotGiveTheBytesBack) {
+// Servers cut along stretches of their own come back byte for byte in any order, and their previews
+// say nothing; turning one off where some order of turning the parked ones back on would not give
+// the file back is refused, at the line it stands on.
+TEST(ParkOutside, TurningOffIsRefusedWhereSomeOrderOfTurningOnWouldNotGiveTheFileBack) {
   struct Case {
     const char* name;
     std::string text;
     std::string first;
-    std::optional<std::string> note; ///< of turning "docs" off after `first`
+    std::optional<std::size_t> refusedAt; ///< the line of turning "docs" off after `first`
   };
-  const std::string order =
-      "Turning it on again puts it back, but if the servers turned off next to it come back in another order "
-      "than they went off, the comments and spacing around them may not come back exactly as they are.";
   const std::vector<Case> cases = {
       {"on lines of their own, next to each other",
-       "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"},\n    // docs\n    \"docs\": {\"command\": "
-       "\"x\"},\n  },\n}\n",
+       "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"} ,\n    // docs\n    \"docs\": {\"command\": "
+       "\"x\"} /* x */ ,\n  },\n}\n",
        "a", std::nullopt},
       {"on one line with all their neighbours",
-       "{\"mcpServers\": {\"a\": {\"command\": \"a\"}, \"docs\": {\"command\": \"x\"}, \"z\": {}}}", "a",
+       "{\"mcpServers\": {\"a\": {\"command\": \"a\"} , \"docs\": {\"command\": \"x\"}, \"z\": {}}}", "a",
        std::nullopt},
       {"sharing a line on one side only, next to each other",
        "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"}, \"docs\": {\"command\": \"x\"},\n    "
        "\"z\": {\"command\": \"z\"}\n  }\n}\n",
-       "a", order},
+       "a", 3},
       {"sharing a line on one side only, apart",
        "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"}, \"b\": {\"command\": \"b\"},\n    \"m\": "
        "{\"command\": \"m\"},\n    \"docs\": {\"command\": \"x\"}, \"z\": {\"command\": \"z\"}\n  }\n}\n",
@@ -166,8 +164,14 @@ TEST(ParkOutside, ThePreviewOfOffSaysWhenAnotherOrderMayNotGiveTheBytesBack) {
     ASSERT_TRUE(first) << first.error().reason;
     EXPECT_EQ(first->note, std::nullopt);
     const auto docs = ParkOutside::planOff(first->text, "Cursor", "/c.json", "mcpServers", "docs", store);
+    if (c.refusedAt) {
+      ASSERT_FALSE(docs);
+      EXPECT_EQ(docs.error(), ServerSwitch::SwitchError::refused(
+                                  {EditRefusal::Kind::notUndoneInOrder, "docs", *c.refusedAt}));
+      continue;
+    }
     ASSERT_TRUE(docs) << docs.error().reason;
-    EXPECT_EQ(docs->note, c.note);
+    EXPECT_EQ(docs->note, std::nullopt);
   }
 }
 
