@@ -21,6 +21,7 @@
 #include "switches/ServerSwitchCheck.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -180,6 +181,32 @@ inline std::vector<unsigned> movesFrom(unsigned number, std::size_t servers) {
     moves.push_back(state >> 16);
   }
   return moves;
+}
+
+/// Moves for `parkedSequence` in every order of turning each of `count` servers off once and on
+/// again: each server's index twice, the first time turning it off, the second time on (90 orders
+/// of three servers).
+inline std::vector<std::vector<unsigned>> everyOrderOfOffsAndOns(unsigned count) {
+  std::vector<std::vector<unsigned>> orders;
+  std::vector<unsigned> moves;
+  std::vector<int> switched(count, 0);
+  const std::function<void()> next = [&] {
+    if (moves.size() == 2 * count) {
+      orders.push_back(moves);
+      return;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+      if (switched[i] < 2) {
+        ++switched[i];
+        moves.push_back(i);
+        next();
+        moves.pop_back();
+        --switched[i];
+      }
+    }
+  };
+  next();
+  return orders;
 }
 
 } // namespace torvik::test

@@ -7,7 +7,6 @@
 #include "FormatOracle.h"
 #include "support/ParkedRoundTrip.h"
 
-#include <functional>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <random>
@@ -162,37 +161,12 @@ TEST(ParkOutsideProperty, ServersTurnedOffAndOnInAnyOrderComeBackAsTheyStood) {
   }
 }
 
-/// Every order of turning each of `count` servers off once and on again: each server's index twice,
-/// the first time turning it off, the second time on.
-std::vector<std::vector<unsigned>> everyOrder(unsigned count) {
-  std::vector<std::vector<unsigned>> orders;
-  std::vector<unsigned> moves;
-  std::vector<int> switched(count, 0);
-  const std::function<void()> next = [&] {
-    if (moves.size() == 2 * count) {
-      orders.push_back(moves);
-      return;
-    }
-    for (unsigned i = 0; i < count; ++i) {
-      if (switched[i] < 2) {
-        ++switched[i];
-        moves.push_back(i);
-        next();
-        moves.pop_back();
-        --switched[i];
-      }
-    }
-  };
-  next();
-  return orders;
-}
-
 TEST(ParkOutsideProperty, ThreeServersInEveryOrderOfOffsAndOnsComeBackOrAreRefused) {
   const std::uint32_t seed = test::propertySeed();
   SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   ServersFileMaker maker(random);
-  const std::vector<std::vector<unsigned>> orders = everyOrder(3);
+  const std::vector<std::vector<unsigned>> orders = test::everyOrderOfOffsAndOns(3);
   for (int round = 0; round < 24; ++round) {
     const std::string key = maker.chance(0.3) ? "servers" : "mcpServers";
     const auto [text, lined] = maker.file(key, 3);
