@@ -110,8 +110,9 @@ struct MemberCut {
 /// one takes the comma of the member before it, and only that comma: what stood between that
 /// member's value and its comma stays. The cut can be put back between the same neighbours, in any
 /// order with other such cuts, by `putMemberLines`. Nothing when the member does not stand on
-/// lines of its own or on a line with its neighbours on both sides, or more than one comma parts
-/// it from a neighbour.
+/// lines of its own or on a line with its neighbours on both sides, more than one comma parts it
+/// from a neighbour, or the comma it takes or takes away stands on a later line than the value
+/// before it.
 std::optional<MemberCut>
 cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
 

@@ -162,6 +162,11 @@ cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPa
   }
   const bool ownComma = !commas.empty();
   const std::size_t pastOwn = ownComma ? commas.front() : valueEnd;
+  // A comma on a later line than its value leaves, where a last member loses it, a line that
+  // belongs to no stretch.
+  if (ownComma && text.substr(valueEnd, pastOwn - valueEnd).find('\n') != std::string_view::npos) {
+    return std::nullopt;
+  }
   // It ends where the next one starts: on lines of their own past the line break after its comma,
   // on a shared line right past the comma. A member that shares a line on one side only has no
   // stretch of its own.
@@ -175,6 +180,9 @@ cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPa
   if (!first) {
     previousToComma = std::string(text.substr(previousEnd, *parted - 1 - previousEnd));
     if (last && !ownComma) {
+      if (previousToComma->find('\n') != std::string::npos) {
+        return std::nullopt;
+      }
       splices.push_back({*parted - 1, *parted, {}});
     }
   }

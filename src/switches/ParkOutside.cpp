@@ -164,9 +164,10 @@ std::vector<std::string> order(const std::vector<std::string>& fileKeys, const P
     }
   }
   // Each pass places the entries whose neighbours are placed; one parked next to another that is
-  // parked too waits for it.
-  for (bool placed = true; placed && !pending.empty();) {
-    placed = false;
+  // parked too waits for it. Where none is placed, one whose neighbours are all gone goes first
+  // when it was first, else last, and the others may then find theirs.
+  while (!pending.empty()) {
+    bool placed = false;
     for (auto it = pending.begin(); it != pending.end();) {
       if (const std::optional<std::size_t> slot = slotFor(names, parked.at(*it).place)) {
         names.insert(names.begin() + static_cast<std::ptrdiff_t>(*slot), *it);
@@ -176,12 +177,18 @@ std::vector<std::string> order(const std::vector<std::string>& fileKeys, const P
         ++it;
       }
     }
-  }
-  for (const std::string& name : pending) {
-    if (!parked.at(name).place.after) {
-      names.insert(names.begin(), name);
+    if (placed) {
+      continue;
+    }
+    const auto first = std::find_if(pending.begin(), pending.end(), [&parked](const std::string& name) {
+      return !parked.at(name).place.after;
+    });
+    if (first != pending.end()) {
+      names.insert(names.begin(), *first);
+      pending.erase(first);
     } else {
-      names.push_back(name);
+      names.push_back(pending.front());
+      pending.erase(pending.begin());
     }
   }
   return names;

@@ -28,7 +28,7 @@ using Parked = std::map<std::string, ParkedStore::Entry>;
 /// The servers in the order they stood, the parked ones counted: the file's keys in their order
 /// (each once), with every parked entry between the neighbours it recorded, placed through the
 /// parked ones where those are parked too. An entry whose neighbours are all gone goes first when
-/// it was first, else last.
+/// it was first, else last, and the parked ones next to it then find it.
 std::vector<std::string> order(const std::vector<std::string>& fileKeys, const Parked& parked);
 
 /// A file without an entry, and what the store keeps of it.

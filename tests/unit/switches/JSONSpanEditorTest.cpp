@@ -291,6 +291,9 @@ TEST(JSONSpanEditor, CutsAMemberWithTheLinesItStandsOnAndPutsThemBack) {
        "  \"a\": ", "\n", ""},
       {"a trailing comma apart from its value", "{\n  \"a\": 1,\n  \"b\": 2 ,\n}", "b", "{\n  \"a\": 1,\n}",
        "  \"b\": ", "\n", " ", ""},
+      {"its comma on the next line", "{\n  \"a\": 1\n  ,\n  \"b\": 2\n}", "a", std::nullopt, "", ""},
+      {"a last one after a comma on the next line", "{\n  \"a\": 1\n  ,\n  \"b\": 2\n}", "b", std::nullopt,
+       "", ""},
       {"the closing brace on its line", "{\n  \"a\": 1,\n  \"b\": 2}", "b", std::nullopt, "", ""},
       {"a comma leading the line", "{\n  \"a\": 1\n  , \"b\": 2\n}", "b", std::nullopt, "", ""},
   };

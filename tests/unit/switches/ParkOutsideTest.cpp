@@ -3,6 +3,7 @@
 #include "switches/ParkOutside.h"
 
 #include "support/TempHome.h"
+#include "switches/ParkOutsideSteps.h"
 #include "switches/ParkedStoreWrite.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,10 @@ TEST(ParkOutside, TheOrderCountsParkedServersBetweenTheirNeighboursThroughOtherP
        {{"f", at(std::nullopt, "gone")}, {"l", at("gone", std::nullopt)}},
        {"f", "m", "l"}},
       {"a name the file holds twice counts once", {"a", "b", "a"}, {}, {"a", "b"}},
+      {"every one parked, in a file without servers",
+       {},
+       {{"c", at("b", std::nullopt)}, {"b", at("a", "c")}, {"a", at(std::nullopt, "b")}},
+       {"a", "b", "c"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,6 +178,50 @@ TEST(ParkOutside, TurningOffIsRefusedWhereSomeOrderOfTurningOnWouldNotGiveTheFil
     ASSERT_TRUE(docs) << docs.error().reason;
     EXPECT_EQ(docs->note, std::nullopt);
   }
+}
+
+// Of more parked entries than every order is tried for, a fixed sample of orders is: they still
+// come back, and an order that would not give the file back is still found where every one fails.
+TEST(ParkOutside, MoreServersThanEveryOrderIsTriedForComeBackAsTheyStood) {
+  std::string text = "{\n  \"mcpServers\": {\n";
+  for (int i = 0; i < 8; ++i) {
+    text += "    // server " + std::to_string(i) + "\n    \"s" + std::to_string(i) +
+            "\": {\"command\": \"x\"}" + (i % 2 == 0 ? " ," : " /* z */ ,") + "\n";
+  }
+  text += "    \"last\": {\"command\": \"x\"}\n  }\n}\n";
+  ParkOutside::PlannedStore store("/parked/cursor.json", {});
+  std::string now = text;
+  for (const char* name : {"s3", "s0", "last", "s7", "s4", "s5", "s1"}) {
+    const auto off = ParkOutside::planOff(now, "Cursor", "/c.json", "mcpServers", name, store);
+    ASSERT_TRUE(off) << name << ": " << off.error().reason;
+    EXPECT_EQ(off->note, std::nullopt);
+    now = off->text;
+  }
+  EXPECT_GT(store.entries().size(), ParkOutside::detail::kEveryOrderUpTo);
+  for (const char* name : {"s5", "last", "s0", "s1", "s7", "s3", "s4"}) {
+    const auto on = ParkOutside::planOn(now, "Cursor", "/c.json", "mcpServers", name, store);
+    ASSERT_TRUE(on) << name << ": " << on.error().reason;
+    EXPECT_EQ(on->note, std::nullopt);
+    now = on->text;
+  }
+  EXPECT_EQ(now, text);
+
+  // What "a" left between its neighbours goes back only while "b" is back.
+  std::string shared = "{\n  \"mcpServers\": {\n    \"a\": {}, \"b\": {},\n";
+  for (int i = 0; i < 6; ++i) {
+    shared += "    \"s" + std::to_string(i) + "\": {},\n";
+  }
+  shared += "    \"z\": {}\n  }\n}\n";
+  ParkOutside::PlannedStore many("/parked/cursor.json", {});
+  now = shared;
+  for (const char* name : {"s0", "s1", "s2", "s3", "s4", "a"}) {
+    const auto off = ParkOutside::planOff(now, "Cursor", "/c.json", "mcpServers", name, many);
+    ASSERT_TRUE(off) << name << ": " << off.error().reason;
+    now = off->text;
+  }
+  const auto b = ParkOutside::planOff(now, "Cursor", "/c.json", "mcpServers", "b", many);
+  ASSERT_FALSE(b);
+  EXPECT_EQ(b.error().refusal->kind, EditRefusal::Kind::notUndoneInOrder);
 }
 
 TEST_F(ParkOutsidePlans, TurningOnSaysWhatDoesNotComeBackAndRefusesAnEntryThatWouldReadOff) {
