@@ -7,6 +7,7 @@
 // parked already, which puts the five back in every order to check that each order gives the file
 // back.
 #include "switches/ParkOutside.h"
+#include "switches/ParkOutsideSteps.h"
 #include "switches/SwitchPlanner.h"
 #include "switches/SwitchUndo.h"
 #include "switches/ToolPlanner.h"
@@ -195,5 +196,20 @@ void BM_PlanParkedServerOffWithFourParked(benchmark::State& state) {
   state.SetLabel(std::to_string(std::count(file.text.begin(), file.text.end(), '\n')) + " lines");
 }
 BENCHMARK(BM_PlanParkedServerOffWithFourParked)->Unit(benchmark::kMillisecond);
+
+/// The share of that plan that puts the five back in every order.
+void BM_EveryOrderOfFiveParked(benchmark::State& state) {
+  const ParkedFile& file = parkedFile();
+  ParkOutside::PlannedStore store = file.store;
+  const auto off = ParkOutside::planOff(file.text, "Cursor", "/c.json", "mcpServers", "s12", store);
+  if (!off) {
+    state.SkipWithError("the plan was refused");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ParkOutside::detail::everyOrderAgrees(off->text, "mcpServers", store.entries()));
+  }
+}
+BENCHMARK(BM_EveryOrderOfFiveParked)->Unit(benchmark::kMillisecond);
 
 } // namespace
