@@ -94,7 +94,7 @@ std::vector<std::size_t> shuffled(std::size_t count, std::uint32_t& pick) {
 }
 
 /// A member cut along its stretch, with what stood before the commas around it as the parked
-/// store keeps it: its own, which one cut last without it takes from the member cut after it,
+/// store keeps it: its own, which one cut last without it is told by the member cut after it,
 /// and that of the member before it, which a member left last gets back.
 struct CutLines {
   JSONSpanEditor::MemberCut cut;
@@ -120,17 +120,14 @@ void cutSeveralAndPutBack(std::string_view text, const JSONSpan& object, const P
     if (!root) {
       fuzz::fail();
     }
+    const CutLines* next = cutOf(i + 1);
     std::optional<JSONSpanEditor::MemberCut> cut =
-        JSONSpanEditor::cutMemberLines(now, *root, path, object.members[i].key);
+        JSONSpanEditor::cutMemberLines(now, *root, path, object.members[i].key,
+                                       next != nullptr ? next->previousToComma : std::string_view());
     if (cut) {
       now = cut->text;
       CutLines lines{std::move(*cut), std::nullopt, {}};
       lines.toComma = lines.cut.toComma;
-      const CutLines* next = cutOf(i + 1);
-      if (!lines.toComma && next != nullptr && lines.cut.trail.starts_with(next->previousToComma)) {
-        lines.toComma = next->previousToComma;
-        lines.cut.trail.erase(0, next->previousToComma.size());
-      }
       const CutLines* previous = i > 0 ? cutOf(i - 1) : nullptr;
       lines.previousToComma =
           previous != nullptr ? previous->toComma.value_or("") : lines.cut.previousToComma.value_or("");

@@ -37,6 +37,10 @@ std::optional<Lines> lines(const json& member) {
     gap = Gap{std::move(*text), optionalText(*stored, "after"), optionalText(*stored, "before")};
   }
   Lines lines{std::move(*lead), std::move(*trail), std::move(gap)};
+  if (std::optional<std::string> lineBreak = optionalText(member, "lineBreak");
+      lineBreak == "\n" || lineBreak == "\r\n") {
+    lines.lineBreak = std::move(lineBreak);
+  }
   if (lines.gap) {
     return lines;
   }

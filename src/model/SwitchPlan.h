@@ -45,6 +45,9 @@ struct Lines {
   /// The same of the server before it, the parked ones counted: where that server, left last
   /// without its comma, gets it back when this one goes back after it.
   std::string previousToComma = {};
+  /// The line break its file used throughout once it was cut; absent where it used both or none.
+  /// It goes back with the line breaks the file uses throughout then, where that is another.
+  std::optional<std::string> lineBreak = std::nullopt;
 
   bool operator==(const Lines&) const = default;
 };

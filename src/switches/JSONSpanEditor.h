@@ -94,7 +94,7 @@ struct MemberCut {
   /// `trail` up to the member after it (or the closing brace).
   std::optional<std::string> left = std::nullopt;
   /// Cut along its lines: what stood between its value and its comma (`} ,`, `} /* x */ ,`);
-  /// absent when no comma followed it.
+  /// absent when no comma followed it, unless the caller knew what stood before the one it lost.
   std::optional<std::string> toComma = std::nullopt;
   /// Cut along its lines: the same of the member before it in the object, when there is one.
   std::optional<std::string> previousToComma = std::nullopt;
@@ -109,18 +109,25 @@ struct MemberCut {
 /// it goes too. Its comma goes with it, a last member's trailing comma too; a last member without
 /// one takes the comma of the member before it, and only that comma: what stood between that
 /// member's value and its comma stays. The cut can be put back between the same neighbours, in any
-/// order with other such cuts, by `putMemberLines`. Nothing when the member does not stand on
-/// lines of its own or on a line with its neighbours on both sides, more than one comma parts it
-/// from a neighbour, or the comma it takes or takes away stands on a later line than the value
-/// before it.
-std::optional<MemberCut>
-cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
+/// order with other such cuts, by `putMemberLines`. A last member that lost its comma that way
+/// takes `lostComma`, what stood before that comma, where it still stands after its value.
+/// Nothing when the member does not stand on lines of its own or on a line with its neighbours on
+/// both sides, more than one comma parts it from a neighbour, or the comma it takes or takes away
+/// stands on a later line than the value before it.
+std::optional<MemberCut> cutMemberLines(std::string_view text,
+                                        const JSONSpan& root,
+                                        const Path& objectPath,
+                                        std::string_view key,
+                                        std::string_view lostComma = {});
 
 /// Removes the first member with the key: along its lines where `cutMemberLines` can, else as
 /// `removeMember` does, keeping what stood between its neighbours (`left`) for
 /// `putMemberBetween`.
-Expected<MemberCut, EditError>
-cutMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
+Expected<MemberCut, EditError> cutMember(std::string_view text,
+                                         const JSONSpan& root,
+                                         const Path& objectPath,
+                                         std::string_view key,
+                                         std::string_view lostComma = {});
 
 /// A stretch cut by `cutMemberLines`, as `putMemberLines` puts it back.
 struct MemberLines {

@@ -120,8 +120,11 @@ std::pair<std::size_t, std::size_t> stretch(std::string_view text,
 
 } // namespace
 
-std::optional<MemberCut>
-cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key) {
+std::optional<MemberCut> cutMemberLines(std::string_view text,
+                                        const JSONSpan& root,
+                                        const Path& objectPath,
+                                        std::string_view key,
+                                        std::string_view lostComma) {
   const JSONSpan* object = root.value(objectPath);
   if (object == nullptr || !object->isObject()) {
     return std::nullopt;
@@ -167,14 +170,26 @@ cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPa
   if (ownComma && text.substr(valueEnd, pastOwn - valueEnd).find('\n') != std::string_view::npos) {
     return std::nullopt;
   }
+  // One that lost its comma takes what stood before that comma, where the caller kept it: it is
+  // its own.
+  std::size_t ownEnd = pastOwn;
+  std::optional<std::string> toComma;
+  if (ownComma) {
+    toComma = std::string(text.substr(valueEnd, pastOwn - 1 - valueEnd));
+  } else if (!lostComma.empty() && lostComma.find('\n') == std::string_view::npos &&
+             valueEnd + lostComma.size() <= nextKey && text.substr(valueEnd, lostComma.size()) == lostComma &&
+             triviaUpTo(text, valueEnd, valueEnd + lostComma.size())) {
+    toComma = std::string(lostComma);
+    ownEnd = valueEnd + lostComma.size();
+  }
   // It ends where the next one starts: on lines of their own past the line break after its comma,
   // on a shared line right past the comma. A member that shares a line on one side only has no
   // stretch of its own.
-  const std::optional<std::size_t> lineEnd = lineStartAfter(text, pastOwn, nextKey);
+  const std::optional<std::size_t> lineEnd = lineStartAfter(text, ownEnd, nextKey);
   if (lineEnd.has_value() != lined) {
     return std::nullopt;
   }
-  const std::size_t trailEnd = lined ? *lineEnd : pastOwn;
+  const std::size_t trailEnd = lined ? *lineEnd : ownEnd;
   std::vector<detail::Splice> splices{{leadStart, trailEnd, {}}};
   std::optional<std::string> previousToComma;
   if (!first) {
@@ -189,17 +204,18 @@ cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPa
   MemberCut cut{detail::applySplices(text, std::move(splices)),
                 std::string(text.substr(leadStart, valueStart - leadStart)),
                 std::string(text.substr(valueStart, valueEnd - valueStart)),
-                std::string(text.substr(pastOwn, trailEnd - pastOwn))};
-  if (ownComma) {
-    cut.toComma = std::string(text.substr(valueEnd, pastOwn - 1 - valueEnd));
-  }
+                std::string(text.substr(ownEnd, trailEnd - ownEnd))};
+  cut.toComma = std::move(toComma);
   cut.previousToComma = std::move(previousToComma);
   return cut;
 }
 
-Expected<MemberCut, EditError>
-cutMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key) {
-  if (std::optional<MemberCut> lines = cutMemberLines(text, root, objectPath, key)) {
+Expected<MemberCut, EditError> cutMember(std::string_view text,
+                                         const JSONSpan& root,
+                                         const Path& objectPath,
+                                         std::string_view key,
+                                         std::string_view lostComma) {
+  if (std::optional<MemberCut> lines = cutMemberLines(text, root, objectPath, key, lostComma)) {
     return std::move(*lines);
   }
   auto removal = removeMember(text, root, objectPath, key);

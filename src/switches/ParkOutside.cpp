@@ -196,10 +196,18 @@ std::vector<std::string> order(const std::vector<std::string>& fileKeys, const P
 
 namespace {
 
+/// What stood before the comma the server lost, where it is last without one: the server parked
+/// after it keeps that.
+std::string lostComma(const ParkedStore::Place& place, const Parked& parked) {
+  const auto next = place.before ? parked.find(*place.before) : parked.end();
+  const ParkedStore::Lines* stretch = next != parked.end() ? detail::stretchOf(next->second) : nullptr;
+  return stretch != nullptr ? stretch->previousToComma : std::string();
+}
+
 /// Keeps with an entry cut along its stretch what stands before the commas around it, the parked
-/// servers counted: before its own, which one cut last without it had kept by the server parked
-/// after it, and before that of the server before it (`fileBefore` names the member before it in
-/// the file), which a server left last gets back when the entry goes back after it.
+/// servers counted: before its own, and before that of the server before it (`fileBefore` names
+/// the member before it in the file), which a server left last gets back when the entry goes back
+/// after it.
 void recordCommas(ParkedStore::Lines& lines,
                   const JSONSpanEditor::MemberCut& cut,
                   const ParkedStore::Place& place,
@@ -214,15 +222,6 @@ void recordCommas(ParkedStore::Lines& lines,
     } else if (fileBefore != nullptr && *fileBefore == *place.after) {
       lines.previousToComma = cut.previousToComma.value_or("");
     }
-  }
-  if (lines.toComma || !place.before) {
-    return;
-  }
-  const auto next = parked.find(*place.before);
-  const ParkedStore::Lines* stretch = next != parked.end() ? detail::stretchOf(next->second) : nullptr;
-  if (stretch != nullptr && lines.trail.starts_with(stretch->previousToComma)) {
-    lines.toComma = stretch->previousToComma;
-    lines.trail.erase(0, stretch->previousToComma.size());
   }
 }
 
@@ -257,7 +256,7 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
     place.before = *std::next(at);
   }
   Expected<JSONSpanEditor::MemberCut, JSONSpanEditor::EditError> cut =
-      JSONSpanEditor::cutMember(text, *root, {key}, name);
+      JSONSpanEditor::cutMember(text, *root, {key}, name, lostComma(place, parked));
   if (!cut) {
     return Unexpected(SwitchError::spanEditor(std::move(cut).error()));
   }
@@ -270,6 +269,16 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
                          index + 1 < keys.size() ? std::optional(keys[index + 1]) : std::nullopt};
   } else {
     recordCommas(lines, *cut, place, parked, index > 0 ? &keys[index - 1] : nullptr);
+  }
+  switch (detail::lineBreaksOf(cut->text)) {
+  case detail::LineBreaks::lineFeed:
+    lines.lineBreak = "\n";
+    break;
+  case detail::LineBreaks::carriageReturnLineFeed:
+    lines.lineBreak = "\r\n";
+    break;
+  case detail::LineBreaks::asKept:
+    break;
   }
   const bool keyOnce =
       std::count_if(root->members.begin(), root->members.end(),

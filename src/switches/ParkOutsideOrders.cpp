@@ -177,13 +177,23 @@ std::string withLineBreaks(std::string kept, LineBreaks breaks) {
 ParkedStore::Entry withLineBreaks(ParkedStore::Entry entry, LineBreaks breaks) {
   const ParkedStore::Lines* lines = entry.lines ? &*entry.lines : nullptr;
   const std::string_view none;
-  if (breaks == LineBreaks::asKept ||
-      !brokenTheOtherWay({entry.raw, lines ? std::string_view(lines->lead) : none,
-                          lines ? std::string_view(lines->trail) : none,
-                          lines && lines->toComma ? std::string_view(*lines->toComma) : none,
-                          lines ? std::string_view(lines->previousToComma) : none,
-                          lines && lines->gap ? std::string_view(lines->gap->text) : none},
-                         breaks)) {
+  if (breaks == LineBreaks::asKept) {
+    return entry;
+  }
+  // Where the file broke its lines one way when the entry went off, it goes back as it was kept
+  // while the file still does, and else written the file's way now; kept by an older torvik, it
+  // is written so where all of it breaks them the other way only.
+  const std::string_view now = breaks == LineBreaks::lineFeed ? "\n" : "\r\n";
+  if (lines != nullptr && lines->lineBreak) {
+    if (*lines->lineBreak == now) {
+      return entry;
+    }
+  } else if (!brokenTheOtherWay({entry.raw, lines ? std::string_view(lines->lead) : none,
+                                 lines ? std::string_view(lines->trail) : none,
+                                 lines && lines->toComma ? std::string_view(*lines->toComma) : none,
+                                 lines ? std::string_view(lines->previousToComma) : none,
+                                 lines && lines->gap ? std::string_view(lines->gap->text) : none},
+                                breaks)) {
     return entry;
   }
   entry.raw = converted(entry.raw, breaks);
@@ -197,6 +207,7 @@ ParkedStore::Entry withLineBreaks(ParkedStore::Entry entry, LineBreaks breaks) {
     if (entry.lines->gap) {
       entry.lines->gap->text = converted(entry.lines->gap->text, breaks);
     }
+    entry.lines->lineBreak = std::string(now);
   }
   return entry;
 }

@@ -37,7 +37,8 @@ LineBreaks lineBreaksOf(std::string_view text);
 std::string withLineBreaks(std::string kept, LineBreaks breaks);
 
 /// The entry (its text and every part of its lines) with its line breaks written that way, where
-/// all of them together break them the other way only.
+/// its file broke them the other way when it went off (`Lines::lineBreak`), or, kept without
+/// that, where all of its parts together break them the other way only.
 ParkedStore::Entry withLineBreaks(ParkedStore::Entry entry, LineBreaks breaks);
 
 /// True when turning the parked entries back on into `off`, in every order (every order of up to

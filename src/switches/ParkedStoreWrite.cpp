@@ -44,6 +44,9 @@ json document(const Contents& contents) {
       if (!entry.lines->previousToComma.empty()) {
         member["previousToComma"] = entry.lines->previousToComma;
       }
+      if (entry.lines->lineBreak) {
+        member["lineBreak"] = *entry.lines->lineBreak;
+      }
     }
     servers[name] = std::move(member);
   }
