@@ -3,12 +3,18 @@
 // its strict check and its undo check, and the undo check alone (the opposite step run on the
 // planned text and held against the text before), so that the share the undo check adds shows; and
 // the tool edit alone, with its strict check, which the undo check runs once more in the opposite
-// direction.
+// direction. And turning one more server off in a Cursor file of a few hundred lines that has four
+// parked already, which puts the five back in every order to check that each order gives the file
+// back.
+#include "switches/ParkOutside.h"
+#include "switches/ParkOutsideSteps.h"
 #include "switches/SwitchPlanner.h"
 #include "switches/SwitchUndo.h"
 #include "switches/ToolPlanner.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -145,5 +151,65 @@ void BM_UndoCheckToolHidden(benchmark::State& state) {
   state.SetLabel(f.agent);
 }
 BENCHMARK(BM_UndoCheckToolHidden)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+/// A Cursor file of 60 servers over some 360 lines, with comments above them and blanks before
+/// their commas, and the file after four of them went off, with the store that keeps them.
+struct ParkedFile {
+  std::string text;
+  ParkOutside::PlannedStore store{"/parked/cursor.json", {}};
+};
+
+const ParkedFile& parkedFile() {
+  static const ParkedFile parked = [] {
+    ParkedFile file;
+    file.text = "{\n  \"mcpServers\": {\n";
+    for (int i = 0; i < 60; ++i) {
+      const std::string n = std::to_string(i);
+      file.text += "    // server " + n + ", token in env\n    \"s" + n +
+                   "\": {\n      \"command\": \"npx\",\n      \"args\": [\"-y\", \"@scope/server-" + n +
+                   "\"],\n      \"env\": {\"TOKEN\": \"t" + n + "\"}\n    }" + (i + 1 < 60 ? " ,\n" : "\n");
+    }
+    file.text += "  }\n}\n";
+    for (const char* name : {"s10", "s11", "s30", "s59"}) {
+      auto off = ParkOutside::planOff(file.text, "Cursor", "/c.json", "mcpServers", name, file.store);
+      if (!off) {
+        std::abort();
+      }
+      file.text = std::move(off->text);
+    }
+    return file;
+  }();
+  return parked;
+}
+
+void BM_PlanParkedServerOffWithFourParked(benchmark::State& state) {
+  const ParkedFile& file = parkedFile();
+  for (auto _ : state) {
+    ParkOutside::PlannedStore store = file.store;
+    const auto off = ParkOutside::planOff(file.text, "Cursor", "/c.json", "mcpServers", "s12", store);
+    if (!off) {
+      state.SkipWithError("the plan was refused");
+      return;
+    }
+    benchmark::DoNotOptimize(off);
+  }
+  state.SetLabel(std::to_string(std::count(file.text.begin(), file.text.end(), '\n')) + " lines");
+}
+BENCHMARK(BM_PlanParkedServerOffWithFourParked)->Unit(benchmark::kMillisecond);
+
+/// The share of that plan that puts the five back in every order.
+void BM_EveryOrderOfFiveParked(benchmark::State& state) {
+  const ParkedFile& file = parkedFile();
+  ParkOutside::PlannedStore store = file.store;
+  const auto off = ParkOutside::planOff(file.text, "Cursor", "/c.json", "mcpServers", "s12", store);
+  if (!off) {
+    state.SkipWithError("the plan was refused");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ParkOutside::detail::everyOrderAgrees(off->text, "mcpServers", store.entries()));
+  }
+}
+BENCHMARK(BM_EveryOrderOfFiveParked)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,7 +5,10 @@
 // and on again (and on and off) by each JSON server switch as torvik plans it: either the first
 // switch is refused, or the opposite one is offered too and gives the text back. Several servers
 // parked outside the file (or outside the whole input, read as a file) go off and come back in an
-// order the input picks, one after another or in between (support/ParkedRoundTrip.h).
+// order the input picks, one after another or in between, and three of them in every order of
+// going off once and coming back (support/ParkedRoundTrip.h). Each input runs the share of these
+// round trips its budget holds (FuzzBudget.h).
+#include "FuzzBudget.h"
 #include "FuzzEdits.h"
 #include "platform/Json.h"
 #include "support/JSONMeaning.h"
@@ -145,25 +148,52 @@ std::optional<std::string> offAndOn(const std::string& text, const SwitchMechani
 ///   the one "off" added stays with it;
 /// - an entry parked inside its own file comes back as the last of its servers, so only its
 ///   place and the layout around it may differ, and an empty "_torvik_disabled" goes with it.
-/// Up to four servers of the text parked outside it and put back, in the order `choice` picks
+/// What one switch of a parked round trip costs, in readings of the whole text (measured under
+/// the sanitizers): each plan reads it, checks it, and puts the parked entries back in every order.
+constexpr std::size_t kSwitchCost = 40;
+
+/// What one input's parked round trips may cost, in bytes read: some 0.3 s of work under the
+/// sanitizers, as the span editor's target allows.
+constexpr std::size_t kParkedBudget = 384 * 1024;
+
+/// The round trips of up to four servers of the text parked outside it and put back: in the order
+/// `choice` picks, and, of three, in every order of going off once and coming back
 /// (support/ParkedRoundTrip.h).
-void parkedBack(const std::string& text, unsigned choice) {
+void parkedChecks(std::vector<fuzz::CostlyCheck>& checks, const std::string& text, unsigned choice) {
+  static const std::vector<std::vector<unsigned>> everyOrder = test::everyOrderOfOffsAndOns(3);
+  const std::size_t size = text.size() + 512;
   for (const std::string key : {"mcpServers", "servers"}) {
     const std::vector<std::string> servers = test::switchableServers(text, key, 4);
-    if (!servers.empty() && !test::parkedSequence(text, key, servers, test::movesFrom(choice, servers.size()),
-                                                  (choice & 0x80) != 0)
-                                 .fault.empty()) {
-      fuzz::fail();
+    if (servers.empty()) {
+      continue;
+    }
+    const std::vector<unsigned> moves = test::movesFrom(choice, servers.size());
+    checks.push_back(
+        {kSwitchCost * (moves.size() + servers.size()) * servers.size() * size,
+         [&text, key, servers, moves, choice] {
+           if (!test::parkedSequence(text, key, servers, moves, (choice & 0x80) != 0).fault.empty()) {
+             fuzz::fail();
+           }
+         }});
+    if (servers.size() < 3) {
+      continue;
+    }
+    const std::vector<std::string> three(servers.begin(), servers.begin() + 3);
+    for (const std::vector<unsigned>& order : everyOrder) {
+      checks.push_back({kSwitchCost * order.size() * three.size() * size, [&text, key, three, &order] {
+                          if (!test::parkedSequence(text, key, three, order, false).fault.empty()) {
+                            fuzz::fail();
+                          }
+                        }});
     }
   }
 }
 
-void switchesBack(const std::string& text, unsigned choice) {
+void switchesBack(const std::string& text) {
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   if (!root || !root->isObject()) {
     return;
   }
-  parkedBack(text, choice);
   if (!ServerSwitch::deniedNames(text).contains("docs")) {
     if (const std::optional<std::string> back = offAndOn(text, SwitchMechanism::claudeDeny())) {
       const JSONSpan::Member* list = root->member("deniedMcpServers");
@@ -238,10 +268,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::size_t split = input.find('\x01');
   const std::string_view before = input.substr(0, split);
-  switchesBack(std::string(before), choice);
-  switchesOnAndBack(std::string(before));
+  const std::string old(before);
+  switchesBack(old);
+  switchesOnAndBack(old);
   // The whole input too, so that a config file as it stands (a seed) is parked as it is.
-  parkedBack(std::string(reinterpret_cast<const char*>(data), size), data[size - 1]);
+  const std::string whole(reinterpret_cast<const char*>(data), size);
+  std::vector<fuzz::CostlyCheck> checks;
+  parkedChecks(checks, old, choice);
+  parkedChecks(checks, whole, data[size - 1]);
+  fuzz::runWithin(whole, checks, kParkedBudget);
   const std::optional<MemberEdit> edit = chosenEdit(before, choice);
   if (!edit) {
     return 0;

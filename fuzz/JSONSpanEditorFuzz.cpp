@@ -68,10 +68,12 @@ void cutAndPutBack(std::string_view text, const JSONSpan& root, const JSONSpan& 
     const std::optional<std::string> after = i > 0 ? std::optional(members[i - 1].key) : std::nullopt;
     const std::optional<std::string> before =
         i + 1 < members.size() ? std::optional(members[i + 1].key) : std::nullopt;
-    const auto back = cut->left ? JSONSpanEditor::putMemberBetween(cut->text, path, cut->lead, cut->valueText,
-                                                                   cut->trail, *cut->left, after, before)
-                                : JSONSpanEditor::putMemberLines(cut->text, path, cut->lead, cut->valueText,
-                                                                 cut->trail, after, before);
+    const auto back =
+        cut->left ? JSONSpanEditor::putMemberBetween(cut->text, path, cut->lead, cut->valueText, cut->trail,
+                                                     *cut->left, after, before)
+                  : JSONSpanEditor::putMemberLines(
+                        cut->text, path, {cut->lead, cut->valueText, cut->toComma.value_or(""), cut->trail},
+                        {after, before, cut->previousToComma.value_or(""), cut->toComma.has_value()});
     if (!back || *back != text) {
       fuzz::fail();
     }
@@ -91,6 +93,15 @@ std::vector<std::size_t> shuffled(std::size_t count, std::uint32_t& pick) {
   return order;
 }
 
+/// A member cut along its stretch, with what stood before the commas around it as the parked
+/// store keeps it: its own, which one cut last without it is told by the member cut after it,
+/// and that of the member before it, which a member left last gets back.
+struct CutLines {
+  JSONSpanEditor::MemberCut cut;
+  std::optional<std::string> toComma;
+  std::string previousToComma;
+};
+
 /// Up to five members cut along stretches of their own in one order (those that have none stay),
 /// then put back in another, each between the nearest of its neighbours still there.
 void cutSeveralAndPutBack(std::string_view text, const JSONSpan& object, const Path& path) {
@@ -98,18 +109,29 @@ void cutSeveralAndPutBack(std::string_view text, const JSONSpan& object, const P
     return;
   }
   const std::size_t count = std::min<std::size_t>(object.members.size(), 5);
+  const std::size_t lastMember = object.members.size() - 1;
   std::uint32_t pick = static_cast<std::uint32_t>(text.size() * 2654435761u) ^ object.start;
   const std::vector<std::string> written = test::jsonComments(text);
-  std::vector<std::optional<JSONSpanEditor::MemberCut>> cuts(count);
+  std::vector<std::optional<CutLines>> cuts(count);
+  const auto cutOf = [&cuts, count](std::size_t j) { return j < count && cuts[j] ? &*cuts[j] : nullptr; };
   std::string now(text);
   for (const std::size_t i : shuffled(count, pick)) {
     const std::optional<JSONSpan> root = JSONSpanEditor::parse(now);
     if (!root) {
       fuzz::fail();
     }
-    cuts[i] = JSONSpanEditor::cutMemberLines(now, *root, path, object.members[i].key);
-    if (cuts[i]) {
-      now = cuts[i]->text;
+    const CutLines* next = cutOf(i + 1);
+    std::optional<JSONSpanEditor::MemberCut> cut =
+        JSONSpanEditor::cutMemberLines(now, *root, path, object.members[i].key,
+                                       next != nullptr ? next->previousToComma : std::string_view());
+    if (cut) {
+      now = cut->text;
+      CutLines lines{std::move(*cut), std::nullopt, {}};
+      lines.toComma = lines.cut.toComma;
+      const CutLines* previous = i > 0 ? cutOf(i - 1) : nullptr;
+      lines.previousToComma =
+          previous != nullptr ? previous->toComma.value_or("") : lines.cut.previousToComma.value_or("");
+      cuts[i] = std::move(lines);
     }
     std::vector<std::string> left = written;
     for (const std::string& comment : test::jsonComments(now)) {
@@ -121,15 +143,15 @@ void cutSeveralAndPutBack(std::string_view text, const JSONSpan& object, const P
     }
   }
   // The member's neighbours: the nearest before and after it that are in the text.
-  const auto present = [&](std::size_t j) { return j >= count || !cuts[j]; };
+  const auto present = [&](std::size_t j) { return cutOf(j) == nullptr; };
   for (const std::size_t i : shuffled(count, pick)) {
     if (!cuts[i]) {
       continue;
     }
-    std::optional<std::string> after;
+    std::optional<std::size_t> after;
     for (std::size_t j = i; j > 0; --j) {
       if (present(j - 1)) {
-        after = object.members[j - 1].key;
+        after = j - 1;
         break;
       }
     }
@@ -140,8 +162,14 @@ void cutSeveralAndPutBack(std::string_view text, const JSONSpan& object, const P
         break;
       }
     }
-    const auto back = JSONSpanEditor::putMemberLines(now, path, cuts[i]->lead, cuts[i]->valueText,
-                                                     cuts[i]->trail, after, before);
+    const CutLines& lines = *cuts[i];
+    const CutLines* kept = after ? cutOf(*after + 1) : nullptr;
+    const CutLines* last = cutOf(lastMember);
+    const auto back = JSONSpanEditor::putMemberLines(
+        now, path, {lines.cut.lead, lines.cut.valueText, lines.toComma.value_or(""), lines.cut.trail},
+        {after ? std::optional(object.members[*after].key) : std::nullopt, before,
+         kept != nullptr ? std::string_view(kept->previousToComma) : std::string_view(),
+         last != nullptr && last->toComma.has_value()});
     if (!back) {
       fuzz::fail();
     }

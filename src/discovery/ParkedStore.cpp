@@ -36,7 +36,23 @@ std::optional<Lines> lines(const json& member) {
     }
     gap = Gap{std::move(*text), optionalText(*stored, "after"), optionalText(*stored, "before")};
   }
-  return Lines{std::move(*lead), std::move(*trail), std::move(gap)};
+  Lines lines{std::move(*lead), std::move(*trail), std::move(gap)};
+  if (std::optional<std::string> lineBreak = optionalText(member, "lineBreak");
+      lineBreak == "\n" || lineBreak == "\r\n") {
+    lines.lineBreak = std::move(lineBreak);
+  }
+  if (lines.gap) {
+    return lines;
+  }
+  lines.toComma = optionalText(member, "toComma");
+  lines.previousToComma = optionalText(member, "previousToComma").value_or("");
+  // Stores written before what stands before a comma was kept hold a trailing comma, written
+  // right after the value, at the start of the trail; no trail past a comma starts with another.
+  if (!lines.toComma && lines.trail.starts_with(',')) {
+    lines.toComma = "";
+    lines.trail.erase(0, 1);
+  }
+  return lines;
 }
 
 bool endsWith(std::string_view text, std::string_view end) {

@@ -31,13 +31,23 @@ struct Lines {
   /// What stood before its value: the blank and comment lines just above it, its indentation, its
   /// key and the colon, as written.
   std::string lead;
-  /// What stood after its value: the rest of the line it ends on, line break included, without
-  /// the comma that parted it from the member after it; a last member's trailing comma included.
+  /// What stood after its comma (after its value, when no comma followed it): the rest of the line
+  /// it ends on, line break included.
   std::string trail;
   /// Absent when it stood on lines of its own. Else what cutting it left between its neighbours;
   /// `lead` then runs from the end of the member before it (or the opening brace) and `trail` up
   /// to the member after it (or the closing brace).
   std::optional<Gap> gap = std::nullopt;
+  /// What stood between its value and its comma (`} ,`, `} /* x */ ,`): absent when no comma
+  /// followed it and that is not known (a last one without a trailing comma). The last server
+  /// of the object, the parked ones counted, has it only where the object ends in a trailing comma.
+  std::optional<std::string> toComma = std::nullopt;
+  /// The same of the server before it, the parked ones counted: where that server, left last
+  /// without its comma, gets it back when this one goes back after it.
+  std::string previousToComma = {};
+  /// The line break its file used throughout once it was cut; absent where it used both or none.
+  /// It goes back with the line breaks the file uses throughout then, where that is another.
+  std::optional<std::string> lineBreak = std::nullopt;
 
   bool operator==(const Lines&) const = default;
 };

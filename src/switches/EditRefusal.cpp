@@ -75,6 +75,7 @@ std::string_view whatWasFound(RefusalKind kind) {
   case RefusalKind::missingFile:
   case RefusalKind::readsDifferently:
   case RefusalKind::notUndone:
+  case RefusalKind::notUndoneInOrder:
     break;
   }
   return "a layout it does not edit";
@@ -118,6 +119,11 @@ std::string EditRefusal::sentence() const {
   }
   if (kind == RefusalKind::notUndone) {
     return "Switching it back would not give the file back as it was" + aside + ".";
+  }
+  if (kind == RefusalKind::notUndoneInOrder) {
+    return "Turning the servers turned off there back on in some orders would not give the file back as it "
+           "was" +
+           aside + ".";
   }
   if (kind == RefusalKind::notObject && key.empty()) {
     return "It found a top level that is not an object" + where + ".";

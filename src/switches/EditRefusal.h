@@ -46,7 +46,8 @@ struct EditRefusal {
     missingFile,      ///< the file is not there
     everyToolHidden,  ///< every tool hidden in a list of available tools, whose emptiness shows all
     readsDifferently, ///< the changed text would not read back as planned
-    notUndone         ///< the opposite switch would not give the text back as it was
+    notUndone,        ///< the opposite switch would not give the text back as it was
+    notUndoneInOrder  ///< turning the servers kept aside back on in some order would not give it back
   };
 
   Kind kind = Kind::layout;
@@ -56,7 +57,7 @@ struct EditRefusal {
   bool operator==(const EditRefusal&) const = default;
 
   /// The sentence that says what torvik met and where ("It found a tag at `enabled`, line 5."),
-  /// or why the change is not made (the last four kinds).
+  /// or why the change is not made (the last five kinds).
   std::string sentence() const;
 };
 

@@ -86,54 +86,86 @@ struct MemberCut {
   std::string text;      ///< the text without it
   std::string lead;      ///< what stood before its value: blank and comment lines above it, its key
   std::string valueText; ///< its value exactly as written
-  std::string trail;     ///< what stood after its value
+  /// What stood after its value: cut along its lines, what stood after its comma (after its value,
+  /// when no comma followed it) to the end of its stretch.
+  std::string trail;
   /// Absent when it was cut along its lines (`cutMemberLines`); else what the cut left between
   /// its neighbours, `lead` then running from the member before it (or the opening brace) and
   /// `trail` up to the member after it (or the closing brace).
   std::optional<std::string> left = std::nullopt;
+  /// Cut along its lines: what stood between its value and its comma (`} ,`, `} /* x */ ,`);
+  /// absent when no comma followed it, unless the caller knew what stood before the one it lost.
+  std::optional<std::string> toComma = std::nullopt;
+  /// Cut along its lines: the same of the member before it in the object, when there is one.
+  std::optional<std::string> previousToComma = std::nullopt;
 
   bool operator==(const MemberCut&) const = default;
 };
 
 /// Removes the first member with the key together with the lines it stands on: from the line
-/// after the previous member's (or after the object's opening line), so the blank and comment
-/// lines just above it go with it, to the end of the line its value ends on, so a comment after it
-/// goes too. Its comma goes with it; a last member takes its trailing comma with it (in `trail`),
-/// or, without one, the comma of the member before it. The cut can be put back between the same
-/// neighbours, in any order with other such cuts, by `putMemberLines`. Nothing when the member
-/// does not stand on lines of its own, or its comma, or that of the member before a last one
-/// without a trailing comma, is not written right after its value.
-std::optional<MemberCut>
-cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
+/// after the previous member's comma (or after the object's opening line), so the blank and
+/// comment lines just above it go with it, and a comment before its key on its line, to the end
+/// of the line its comma ends on (its value's, for a last one without a comma), so a comment after
+/// it goes too. Its comma goes with it, a last member's trailing comma too; a last member without
+/// one takes the comma of the member before it, and only that comma: what stood between that
+/// member's value and its comma stays. The cut can be put back between the same neighbours, in any
+/// order with other such cuts, by `putMemberLines`. A last member that lost its comma that way
+/// takes `lostComma`, what stood before that comma, where it still stands after its value.
+/// Nothing when the member does not stand on lines of its own or on a line with its neighbours on
+/// both sides, more than one comma parts it from a neighbour, or the comma it takes or takes away
+/// stands on a later line than the value before it.
+std::optional<MemberCut> cutMemberLines(std::string_view text,
+                                        const JSONSpan& root,
+                                        const Path& objectPath,
+                                        std::string_view key,
+                                        std::string_view lostComma = {});
 
 /// Removes the first member with the key: along its lines where `cutMemberLines` can, else as
 /// `removeMember` does, keeping what stood between its neighbours (`left`) for
 /// `putMemberBetween`.
-Expected<MemberCut, EditError>
-cutMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key);
+Expected<MemberCut, EditError> cutMember(std::string_view text,
+                                         const JSONSpan& root,
+                                         const Path& objectPath,
+                                         std::string_view key,
+                                         std::string_view lostComma = {});
 
-/// Puts lines cut by `cutMemberLines` back (`lead`, `valueText` and `trail` as cut): before the
-/// member `before`, which `after` must directly follow when given (or which must be the first
-/// member), at the start of its lines; without `before`, after the member `after`, which must be
-/// the last one (or into an object without members when both are absent), and that member gets
-/// the comma it lost. A trailing comma the member was cut with parts it from the member after it
-/// when it goes back before one. Nothing when that place does not begin a line of its own.
+/// A stretch cut by `cutMemberLines`, as `putMemberLines` puts it back.
+struct MemberLines {
+  std::string_view lead;
+  std::string_view valueText;
+  std::string_view toComma; ///< what stands between its value and its comma, where it takes one
+  std::string_view trail;   ///< what stands after its comma (its value, without one) to the stretch's end
+};
+
+/// Where `putMemberLines` puts a stretch back, and what it needs to give back the commas there.
+struct LinesPlace {
+  std::optional<std::string> after;  ///< the member it goes after; absent: the opening brace
+  std::optional<std::string> before; ///< the member it goes before; absent: the closing brace
+  /// What stood between the value of `after` and its comma: where that member, last without a
+  /// comma, gets it back.
+  std::string_view afterToComma = {};
+  /// Whether it takes a comma going into an object without members (a trailing comma).
+  bool commaWhenAlone = false;
+};
+
+/// Puts lines cut by `cutMemberLines` back: before the member `before`, which `after` must
+/// directly follow when given (or which must be the first member), at the start of its lines,
+/// with its comma; without `before`, after the member `after`, which must be the last one (or
+/// into an object without members when both are absent). Last, it takes a comma where the member
+/// before it has one (a trailing comma), else goes without, and that member gets back its comma
+/// after its `afterToComma`. Nothing when that place does not begin a line of its own (or, for a
+/// stretch cut from a shared line, is not right past a comma), or `afterToComma` does not stand
+/// after that member's value.
 Edited putMemberLines(std::string_view text,
                       const Path& objectPath,
-                      std::string_view lead,
-                      std::string_view valueText,
-                      std::string_view trail,
-                      const std::optional<std::string>& after,
-                      const std::optional<std::string>& before);
+                      const MemberLines& lines,
+                      const LinesPlace& place);
 /// The same, over the span tree `parse` made of `text`.
 Edited putMemberLines(std::string_view text,
                       const JSONSpan& root,
                       const Path& objectPath,
-                      std::string_view lead,
-                      std::string_view valueText,
-                      std::string_view trail,
-                      const std::optional<std::string>& after,
-                      const std::optional<std::string>& before);
+                      const MemberLines& lines,
+                      const LinesPlace& place);
 
 /// Puts a member cut with `left` back (`lead`, `valueText` and `trail` as cut): between the
 /// members `after` and `before` (absent: the object's start or end), which must be neighbours,

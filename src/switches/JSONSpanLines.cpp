@@ -3,10 +3,12 @@
 // member from just past the comma before it (or the opening brace) to just past its own comma,
 // each end moved on past the line break that follows where there is one; then what is left
 // before the closing brace. Where members stand on lines of their own the stretches are their
-// lines; on a line they share, the stretch runs from comma to comma. A member cut along its
-// stretch and put back between the same neighbours gives back every byte, in whatever order
-// several are put back, as long as each of them stood either on lines of its own or on a line
-// with its neighbours on both sides.
+// lines; on a line they share, the stretch runs from comma to comma. Whatever stands between a
+// member's value and its comma (`} ,`, `} /* x */ ,`) is its own, and stays with it where a last
+// member without a trailing comma loses the comma. A member cut along its stretch and put back
+// between the same neighbours gives back every byte, in whatever order several are put back, as
+// long as each of them stood either on lines of its own or on a line with its neighbours on both
+// sides, and the caller gives back what stood before the comma of a member that lost it.
 #include "switches/JSONSpanEditor.h"
 #include "switches/JSONSpanEditorSteps.h"
 #include "switches/JSONSpanText.h"
@@ -67,9 +69,30 @@ std::optional<std::size_t> pastComma(std::string_view text, std::size_t from, st
   return commas.size() == 1 ? std::optional(commas.front()) : std::nullopt;
 }
 
-/// The commas in the trivia [from, to), comments aside.
-std::size_t triviaCommas(std::string_view text, std::size_t from, std::size_t to) {
-  return pastCommas(text, from, to).size();
+/// True when the trivia from `from` (white space and comments, no comma) ends exactly at `to`,
+/// outside any comment: a comma put there is read as one.
+bool triviaUpTo(std::string_view text, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  while (i < to) {
+    if (text.compare(i, 2, "/*") == 0) {
+      const std::size_t end = text.find("*/", i + 2);
+      if (end == std::string_view::npos || end + 2 > to) {
+        return false;
+      }
+      i = end + 2;
+    } else if (text.compare(i, 2, "//") == 0) {
+      const std::size_t end = text.find('\n', i);
+      if (end == std::string_view::npos || end + 1 > to) {
+        return false;
+      }
+      i = end + 1;
+    } else if (detail::isJSONWhitespace(text[i])) {
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return i == to;
 }
 
 std::optional<std::size_t> indexOf(const std::vector<JSONSpan::Member>& members, std::string_view key) {
@@ -97,8 +120,11 @@ std::pair<std::size_t, std::size_t> stretch(std::string_view text,
 
 } // namespace
 
-std::optional<MemberCut>
-cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key) {
+std::optional<MemberCut> cutMemberLines(std::string_view text,
+                                        const JSONSpan& root,
+                                        const Path& objectPath,
+                                        std::string_view key,
+                                        std::string_view lostComma) {
   const JSONSpan* object = root.value(objectPath);
   if (object == nullptr || !object->isObject()) {
     return std::nullopt;
@@ -121,7 +147,8 @@ cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPa
   const std::size_t nextKey = last ? close : at[6];
 
   // Its stretch starts just past the comma before it (or the opening brace), and past the line
-  // break after that where there is one: then its key must begin its line.
+  // break after that where there is one: then what stands before its key on its line (blanks, a
+  // block comment) is its own too.
   const std::optional<std::size_t> parted =
       first ? std::optional(previousEnd) : pastComma(text, previousEnd, keyStart);
   if (!parted) {
@@ -129,43 +156,66 @@ cutMemberLines(std::string_view text, const JSONSpan& root, const Path& objectPa
   }
   const std::optional<std::size_t> lineStart = lineStartAfter(text, *parted, keyStart);
   const bool lined = lineStart.has_value();
-  if (lined && !detail::lineIndentAt(text, keyStart)) {
+  const std::size_t leadStart = lined ? *lineStart : *parted;
+  // A member with one after it takes the one comma after its value, with what stands before it.
+  // A last one takes a trailing comma so too; without one, the member before it loses its comma.
+  const std::vector<std::size_t> commas = pastCommas(text, valueEnd, nextKey);
+  if (commas.size() > 1 || (!last && commas.empty())) {
     return std::nullopt;
   }
-  const std::size_t leadStart = lined ? *lineStart : *parted;
-  // A member with one after it takes the comma right after its value. A last one keeps a
-  // trailing comma in its trail, so that it comes back with it; a member before it keeps its own.
-  const bool ownComma = text[valueEnd] == ',';
-  const std::size_t pastOwn = valueEnd + (ownComma ? 1 : 0);
-  if ((!last && !ownComma) || triviaCommas(text, pastOwn, nextKey) != 0) {
+  const bool ownComma = !commas.empty();
+  const std::size_t pastOwn = ownComma ? commas.front() : valueEnd;
+  // A comma on a later line than its value leaves, where a last member loses it, a line that
+  // belongs to no stretch.
+  if (ownComma && text.substr(valueEnd, pastOwn - valueEnd).find('\n') != std::string_view::npos) {
     return std::nullopt;
+  }
+  // One that lost its comma takes what stood before that comma, where the caller kept it: it is
+  // its own.
+  std::size_t ownEnd = pastOwn;
+  std::optional<std::string> toComma;
+  if (ownComma) {
+    toComma = std::string(text.substr(valueEnd, pastOwn - 1 - valueEnd));
+  } else if (!lostComma.empty() && lostComma.find('\n') == std::string_view::npos &&
+             valueEnd + lostComma.size() <= nextKey && text.substr(valueEnd, lostComma.size()) == lostComma &&
+             triviaUpTo(text, valueEnd, valueEnd + lostComma.size())) {
+    toComma = std::string(lostComma);
+    ownEnd = valueEnd + lostComma.size();
   }
   // It ends where the next one starts: on lines of their own past the line break after its comma,
   // on a shared line right past the comma. A member that shares a line on one side only has no
   // stretch of its own.
-  const std::optional<std::size_t> lineEnd = lineStartAfter(text, pastOwn, nextKey);
+  const std::optional<std::size_t> lineEnd = lineStartAfter(text, ownEnd, nextKey);
   if (lineEnd.has_value() != lined) {
     return std::nullopt;
   }
-  const std::size_t trailStart = last ? valueEnd : pastOwn;
-  const std::size_t trailEnd = lined ? *lineEnd : pastOwn;
+  const std::size_t trailEnd = lined ? *lineEnd : ownEnd;
   std::vector<detail::Splice> splices{{leadStart, trailEnd, {}}};
-  if (last && !first && !ownComma) {
-    // The member before a last one loses the comma that parted the two.
-    if (text[previousEnd] != ',' || triviaCommas(text, previousEnd + 1, leadStart) != 0) {
-      return std::nullopt;
+  std::optional<std::string> previousToComma;
+  if (!first) {
+    previousToComma = std::string(text.substr(previousEnd, *parted - 1 - previousEnd));
+    if (last && !ownComma) {
+      if (previousToComma->find('\n') != std::string::npos) {
+        return std::nullopt;
+      }
+      splices.push_back({*parted - 1, *parted, {}});
     }
-    splices.push_back({previousEnd, previousEnd + 1, {}});
   }
-  return MemberCut{detail::applySplices(text, std::move(splices)),
-                   std::string(text.substr(leadStart, valueStart - leadStart)),
-                   std::string(text.substr(valueStart, valueEnd - valueStart)),
-                   std::string(text.substr(trailStart, trailEnd - trailStart))};
+  MemberCut cut{detail::applySplices(text, std::move(splices)),
+                std::string(text.substr(leadStart, valueStart - leadStart)),
+                std::string(text.substr(valueStart, valueEnd - valueStart)),
+                std::string(text.substr(ownEnd, trailEnd - ownEnd))};
+  cut.toComma = std::move(toComma);
+  cut.previousToComma = std::move(previousToComma);
+  return cut;
 }
 
-Expected<MemberCut, EditError>
-cutMember(std::string_view text, const JSONSpan& root, const Path& objectPath, std::string_view key) {
-  if (std::optional<MemberCut> lines = cutMemberLines(text, root, objectPath, key)) {
+Expected<MemberCut, EditError> cutMember(std::string_view text,
+                                         const JSONSpan& root,
+                                         const Path& objectPath,
+                                         std::string_view key,
+                                         std::string_view lostComma) {
+  if (std::optional<MemberCut> lines = cutMemberLines(text, root, objectPath, key, lostComma)) {
     return std::move(*lines);
   }
   auto removal = removeMember(text, root, objectPath, key);
@@ -238,35 +288,31 @@ Edited putMemberBetween(std::string_view text,
 
 Edited putMemberLines(std::string_view text,
                       const Path& objectPath,
-                      std::string_view lead,
-                      std::string_view valueText,
-                      std::string_view trail,
-                      const std::optional<std::string>& after,
-                      const std::optional<std::string>& before) {
+                      const MemberLines& lines,
+                      const LinesPlace& place) {
   const std::optional<JSONSpan> root = parse(text);
   if (!root) {
     return Unexpected(EditError::notJSON());
   }
-  return putMemberLines(text, *root, objectPath, lead, valueText, trail, after, before);
+  return putMemberLines(text, *root, objectPath, lines, place);
 }
 
 Edited putMemberLines(std::string_view text,
                       const JSONSpan& root,
                       const Path& objectPath,
-                      std::string_view lead,
-                      std::string_view valueText,
-                      std::string_view trail,
-                      const std::optional<std::string>& after,
-                      const std::optional<std::string>& before) {
+                      const MemberLines& lines,
+                      const LinesPlace& place) {
   const auto object = detail::container(root, objectPath, JSONSpan::Kind::object);
   if (!object) {
     return Unexpected(object.error());
   }
   const auto& members = (*object)->members;
   const Unexpected noPlace(EditError::missing(detail::dotted(objectPath)));
+  const std::optional<std::string>& after = place.after;
+  const std::optional<std::string>& before = place.before;
   // A stretch cut from lines of its own ends in a line break; one cut from a shared line does not,
   // and goes back only into a shared line, right past the comma (or the opening brace).
-  const bool lined = !trail.empty() && trail.back() == '\n';
+  const bool lined = !lines.trail.empty() && lines.trail.back() == '\n';
   const auto stretchStart = [&](std::size_t parted, std::size_t limit) -> std::optional<std::size_t> {
     const std::optional<std::size_t> lineStart = lineStartAfter(text, parted, limit);
     if (lined) {
@@ -274,8 +320,16 @@ Edited putMemberLines(std::string_view text,
     }
     return lineStart ? std::nullopt : std::optional(parted);
   };
-  std::string lines(lead);
-  lines += valueText;
+  const auto stretchOf = [&lines](bool comma) {
+    std::string written(lines.lead);
+    written += lines.valueText;
+    written += lines.toComma;
+    if (comma) {
+      written += ',';
+    }
+    written += lines.trail;
+    return written;
+  };
   if (before) {
     const std::optional<std::size_t> next = indexOf(members, *before);
     if (!next || (after ? *next == 0 || members[*next - 1].key != *after : *next != 0)) {
@@ -289,21 +343,15 @@ Edited putMemberLines(std::string_view text,
     if (!start) {
       return noPlace;
     }
-    // A member that was last with a trailing comma brings the comma that now parts it from the next.
-    if (trail.substr(0, 1) != ",") {
-      lines += ',';
-    }
-    lines += trail;
-    return detail::applySplices(text, {{*start, *start, std::move(lines)}});
+    return detail::applySplices(text, {{*start, *start, stretchOf(true)}});
   }
-  lines += trail;
   if (members.empty()) {
     const std::vector<std::size_t> at = detail::byteOffsets(text, {(*object)->start, (*object)->end});
     const std::optional<std::size_t> start = after ? std::nullopt : stretchStart(at[0] + 1, at[1] - 1);
     if (!start) {
       return noPlace;
     }
-    return detail::applySplices(text, {{*start, *start, std::move(lines)}});
+    return detail::applySplices(text, {{*start, *start, stretchOf(place.commaWhenAlone)}});
   }
   if (!after || members.back().key != *after) {
     return noPlace;
@@ -311,23 +359,33 @@ Edited putMemberLines(std::string_view text,
   const std::vector<std::size_t> at = detail::byteOffsets(text, {members.back().value.end, (*object)->end});
   const std::size_t valueEnd = at[0];
   const std::size_t close = at[1] - 1;
-  // The last member keeps a trailing comma of its own; else it gets back the one it lost, right
-  // after its value.
+  // The last member keeps a trailing comma of its own, and the stretch then takes one too; else
+  // the member gets back the comma it lost, after what stood before it, and the stretch goes
+  // without.
   const std::vector<std::size_t> commas = pastCommas(text, valueEnd, close);
   if (commas.size() > 1) {
     return noPlace;
   }
-  const std::optional<std::size_t> start = stretchStart(commas.empty() ? valueEnd : commas.front(), close);
+  if (!commas.empty()) {
+    const std::optional<std::size_t> start = stretchStart(commas.front(), close);
+    if (!start) {
+      return noPlace;
+    }
+    return detail::applySplices(text, {{*start, *start, stretchOf(true)}});
+  }
+  const std::size_t comma = valueEnd + place.afterToComma.size();
+  if (comma > close || text.substr(valueEnd, place.afterToComma.size()) != place.afterToComma ||
+      !triviaUpTo(text, valueEnd, comma)) {
+    return noPlace;
+  }
+  const std::optional<std::size_t> start = stretchStart(comma, close);
   if (!start) {
     return noPlace;
   }
-  if (!commas.empty()) {
-    return detail::applySplices(text, {{*start, *start, std::move(lines)}});
+  if (*start == comma) {
+    return detail::applySplices(text, {{comma, comma, "," + stretchOf(false)}});
   }
-  if (*start == valueEnd) {
-    return detail::applySplices(text, {{valueEnd, valueEnd, "," + lines}});
-  }
-  return detail::applySplices(text, {{valueEnd, valueEnd, ","}, {*start, *start, std::move(lines)}});
+  return detail::applySplices(text, {{comma, comma, ","}, {*start, *start, stretchOf(false)}});
 }
 
 } // namespace torvik::JSONSpanEditor

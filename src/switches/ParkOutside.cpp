@@ -6,6 +6,7 @@
 #include "switches/ConfigLines.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/JSONSpanText.h"
+#include "switches/ParkOutsideSteps.h"
 #include "switches/ServerSwitchCheck.h"
 #include "switches/SwitchUndo.h"
 
@@ -90,7 +91,8 @@ std::optional<std::string> keyHolding(const JSONSpan& root, const std::string& n
 }
 
 bool holdsComment(const ParkedStore::Lines& lines) {
-  for (const std::string* part : {&lines.lead, &lines.trail}) {
+  const std::string toComma = lines.toComma.value_or("");
+  for (const std::string* part : {&lines.lead, &lines.trail, &toComma}) {
     if (part->find("//") != std::string::npos || part->find("/*") != std::string::npos) {
       return true;
     }
@@ -105,9 +107,6 @@ std::string recordWords(const std::string& storePath) {
 constexpr const char* kOffNote =
     "Turning it on again puts it back, but the comments and spacing around it may "
     "not come back exactly as they are.";
-constexpr const char* kOffOrderNote =
-    "Turning it on again puts it back, but if the servers turned off next to it come back in another "
-    "order than they went off, the comments and spacing around them may not come back exactly as they are.";
 constexpr const char* kOffPlaceNote =
     "Turning it on again puts it back, but not in the same place among the servers.";
 constexpr const char* kOnSpacingNote =
@@ -115,25 +114,12 @@ constexpr const char* kOnSpacingNote =
 constexpr const char* kOnNote =
     "The comments that stood beside it do not come back: the lines around it changed "
     "since it was turned off.";
-
-/// True when a parked entry that goes back byte for byte only where its neighbours stand as they
-/// stood when it went off (cut with what it left between them, or stored without its stretch by
-/// an older torvik) has another parked entry next to it: turning the two on in another order
-/// than they went off may not give back the bytes. Entries cut along stretches of their own go
-/// back in any order.
-bool orderMatters(std::string_view text, const std::string& key, const Parked& parked) {
-  const std::optional<std::vector<std::string>> keys = JSONSpanEditor::memberKeys(text, {key});
-  const std::vector<std::string> names = order(keys.value_or(std::vector<std::string>{}), parked);
-  const auto isParked = [&](std::size_t i) { return i < names.size() && parked.contains(names[i]); };
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const auto entry = parked.find(names[i]);
-    const bool ownStretch = entry != parked.end() && entry->second.lines && !entry->second.lines->gap;
-    if (entry != parked.end() && !ownStretch && ((i > 0 && isParked(i - 1)) || isParked(i + 1))) {
-      return true;
-    }
-  }
-  return false;
-}
+constexpr const char* kOnOrderSpacingNote =
+    "It goes back with the spacing torvik writes unless the servers turned off next to it are turned on "
+    "first.";
+constexpr const char* kOnOrderNote =
+    "The comments that stood beside it do not come back unless the servers turned off next to it are "
+    "turned on first.";
 
 /// True when cutting the entry put back out of `after` again gives `before` and the entry's text:
 /// byte for byte, or, where the entry went back as a member written next to its neighbours, with
@@ -178,9 +164,10 @@ std::vector<std::string> order(const std::vector<std::string>& fileKeys, const P
     }
   }
   // Each pass places the entries whose neighbours are placed; one parked next to another that is
-  // parked too waits for it.
-  for (bool placed = true; placed && !pending.empty();) {
-    placed = false;
+  // parked too waits for it. Where none is placed, one whose neighbours are all gone goes first
+  // when it was first, else last, and the others may then find theirs.
+  while (!pending.empty()) {
+    bool placed = false;
     for (auto it = pending.begin(); it != pending.end();) {
       if (const std::optional<std::size_t> slot = slotFor(names, parked.at(*it).place)) {
         names.insert(names.begin() + static_cast<std::ptrdiff_t>(*slot), *it);
@@ -190,16 +177,55 @@ std::vector<std::string> order(const std::vector<std::string>& fileKeys, const P
         ++it;
       }
     }
-  }
-  for (const std::string& name : pending) {
-    if (!parked.at(name).place.after) {
-      names.insert(names.begin(), name);
+    if (placed) {
+      continue;
+    }
+    const auto first = std::find_if(pending.begin(), pending.end(), [&parked](const std::string& name) {
+      return !parked.at(name).place.after;
+    });
+    if (first != pending.end()) {
+      names.insert(names.begin(), *first);
+      pending.erase(first);
     } else {
-      names.push_back(name);
+      names.push_back(pending.front());
+      pending.erase(pending.begin());
     }
   }
   return names;
 }
+
+namespace {
+
+/// What stood before the comma the server lost, where it is last without one: the server parked
+/// after it keeps that.
+std::string lostComma(const ParkedStore::Place& place, const Parked& parked) {
+  const auto next = place.before ? parked.find(*place.before) : parked.end();
+  const ParkedStore::Lines* stretch = next != parked.end() ? detail::stretchOf(next->second) : nullptr;
+  return stretch != nullptr ? stretch->previousToComma : std::string();
+}
+
+/// Keeps with an entry cut along its stretch what stands before the commas around it, the parked
+/// servers counted: before its own, and before that of the server before it (`fileBefore` names
+/// the member before it in the file), which a server left last gets back when the entry goes back
+/// after it.
+void recordCommas(ParkedStore::Lines& lines,
+                  const JSONSpanEditor::MemberCut& cut,
+                  const ParkedStore::Place& place,
+                  const Parked& parked,
+                  const std::string* fileBefore) {
+  lines.toComma = cut.toComma;
+  if (place.after) {
+    if (const auto previous = parked.find(*place.after); previous != parked.end()) {
+      if (const ParkedStore::Lines* stretch = detail::stretchOf(previous->second)) {
+        lines.previousToComma = stretch->toComma.value_or("");
+      }
+    } else if (fileBefore != nullptr && *fileBefore == *place.after) {
+      lines.previousToComma = cut.previousToComma.value_or("");
+    }
+  }
+}
+
+} // namespace
 
 Expected<Cut, SwitchError>
 off(std::string_view text, const std::string& key, const std::string& name, const Parked& parked) {
@@ -230,17 +256,29 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
     place.before = *std::next(at);
   }
   Expected<JSONSpanEditor::MemberCut, JSONSpanEditor::EditError> cut =
-      JSONSpanEditor::cutMember(text, *root, {key}, name);
+      JSONSpanEditor::cutMember(text, *root, {key}, name, lostComma(place, parked));
   if (!cut) {
     return Unexpected(SwitchError::spanEditor(std::move(cut).error()));
   }
   ParkedStore::Lines lines{std::move(cut->lead), std::move(cut->trail)};
+  const auto index = static_cast<std::size_t>(std::find(keys.begin(), keys.end(), name) - keys.begin());
   if (cut->left) {
     // Its neighbours in the file as it is, parked ones not counted: the cut is undone only there.
-    const auto index = static_cast<std::size_t>(std::find(keys.begin(), keys.end(), name) - keys.begin());
     lines.gap =
         ParkedStore::Gap{std::move(*cut->left), index > 0 ? std::optional(keys[index - 1]) : std::nullopt,
                          index + 1 < keys.size() ? std::optional(keys[index + 1]) : std::nullopt};
+  } else {
+    recordCommas(lines, *cut, place, parked, index > 0 ? &keys[index - 1] : nullptr);
+  }
+  switch (detail::lineBreaksOf(cut->text)) {
+  case detail::LineBreaks::lineFeed:
+    lines.lineBreak = "\n";
+    break;
+  case detail::LineBreaks::carriageReturnLineFeed:
+    lines.lineBreak = "\r\n";
+    break;
+  case detail::LineBreaks::asKept:
+    break;
   }
   const bool keyOnce =
       std::count_if(root->members.begin(), root->members.end(),
@@ -248,16 +286,20 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
   return Cut{std::move(cut->text), {std::move(cut->valueText), std::move(place), std::move(lines)}, keyOnce};
 }
 
-namespace {
+namespace detail {
 
-/// The text with the entry put back: by its lines where they fit and `accept` takes the result,
-/// else as a member written next to its neighbours, again only when `accept` takes it.
+const ParkedStore::Lines* stretchOf(const ParkedStore::Entry& entry) {
+  return entry.lines && !entry.lines->gap ? &*entry.lines : nullptr;
+}
+
 Expected<Put, SwitchError> putBack(std::string_view text,
                                    const std::string& key,
                                    const std::string& name,
-                                   const ParkedStore::Entry& entry,
+                                   const ParkedStore::Entry& stored,
                                    const Parked& parked,
                                    const std::function<bool(std::string_view)>& accept) {
+  const LineBreaks breaks = lineBreaksOf(text);
+  const ParkedStore::Entry entry = withLineBreaks(stored, breaks);
   const std::optional<nlohmann::json> value = ServerSwitch::jsonObject(entry.raw);
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   if (!value || !value->is_object()) {
@@ -286,31 +328,57 @@ Expected<Put, SwitchError> putBack(std::string_view text,
   const std::vector<std::string> keys = keysOf(servers->value);
   Parked all = parked;
   all[name] = entry;
-  const ParkedStore::Place place = inFile(order(keys, all), keys, name);
-  if (const std::optional<ParkedStore::Lines>& lines = entry.lines) {
-    const std::optional<ParkedStore::Gap>& gap = lines->gap;
+  const std::vector<std::string> names = order(keys, all);
+  const ParkedStore::Place place = inFile(names, keys, name);
+  if (const ParkedStore::Lines* lines = stretchOf(entry)) {
+    JSONSpanEditor::LinesPlace where{place.after, place.before};
+    // Going back last, after a member that lost its comma: the server after that one in the order
+    // (this one, or one parked between them) kept what stood before the comma.
+    std::string afterToComma;
+    if (place.after && !place.before) {
+      const auto previous = std::find(names.begin(), names.end(), *place.after);
+      const auto next = previous == names.end() ? names.end() : std::next(previous);
+      const auto kept = next == names.end() ? all.end() : all.find(*next);
+      if (const ParkedStore::Lines* stretch = kept == all.end() ? nullptr : stretchOf(kept->second)) {
+        afterToComma = withLineBreaks(stretch->previousToComma, breaks);
+      }
+    }
+    where.afterToComma = afterToComma;
+    // Alone, it takes a comma where the object ended in a trailing comma: the last server, cut
+    // with none after it, took one.
+    if (const auto last = all.find(names.back()); last != all.end() && !last->second.place.before) {
+      const ParkedStore::Lines* stretch = stretchOf(last->second);
+      where.commaWhenAlone = stretch != nullptr && stretch->toComma.has_value();
+    }
+    Expected<Put, SwitchError> put = taken(
+        JSONSpanEditor::putMemberLines(
+            text, *root, {key}, {lines->lead, entry.raw, lines->toComma.value_or(""), lines->trail}, where),
+        true);
+    if (put) {
+      return put;
+    }
+  } else if (entry.lines && entry.lines->gap) {
+    const ParkedStore::Lines& between = *entry.lines;
     Expected<Put, SwitchError> put =
-        taken(gap ? JSONSpanEditor::putMemberBetween(text, *root, {key}, lines->lead, entry.raw, lines->trail,
-                                                     gap->text, gap->after, gap->before)
-                  : JSONSpanEditor::putMemberLines(text, *root, {key}, lines->lead, entry.raw, lines->trail,
-                                                   place.after, place.before),
+        taken(JSONSpanEditor::putMemberBetween(text, *root, {key}, between.lead, entry.raw, between.trail,
+                                               between.gap->text, between.gap->after, between.gap->before),
               true);
     if (put) {
       return put;
     }
-    // Lines the file no longer fits (or a store edited by hand) still leave the entry itself.
   }
+  // Lines the file no longer fits (or a store edited by hand) still leave the entry itself.
   return taken(JSONSpanEditor::insertMember(text, {key}, name, entry.raw, place.after, place.before), false);
 }
 
-} // namespace
+} // namespace detail
 
 Expected<Put, SwitchError> on(std::string_view text,
                               const std::string& key,
                               const std::string& name,
                               const ParkedStore::Entry& entry,
                               const Parked& parked) {
-  return putBack(text, key, name, entry, parked, [&](std::string_view edited) {
+  return detail::putBack(text, key, name, entry, parked, [&](std::string_view edited) {
     return ServerSwitch::verify(text, edited, SwitchMechanism::parkOutside(key), name, true, entry.raw);
   });
 }
@@ -424,8 +492,11 @@ Expected<Planned, SwitchError> planOff(std::string_view text,
   if (!note) {
     return Unexpected(std::move(note).error());
   }
-  if (!*note && orderMatters(cut->text, key, store.entries())) {
-    *note = kOffOrderNote;
+  // Every order of turning the file's parked servers back on must give back one text for each set
+  // of them back: what is not checked is not promised.
+  if (!detail::everyOrderAgrees(cut->text, key, store.entries())) {
+    return Unexpected(SwitchError::refused(refusalAt(EditRefusal::Kind::notUndoneInOrder, name,
+                                                     ConfigLines::changedLines(text, cut->text).prefix)));
   }
   ParkedStore::Entry& entry = cut->entry;
   return Planned{std::move(cut->text),
@@ -445,7 +516,8 @@ Expected<Planned, SwitchError> planOn(std::string_view text,
     return Unexpected(
         store.unreadable().value_or(SwitchError::refused({EditRefusal::Kind::notFound, name, 0})));
   }
-  const ParkedStore::Entry entry = stored->second;
+  // Its lines break as the file breaks them now, which may have been converted since it went off.
+  const ParkedStore::Entry entry = detail::withLineBreaks(stored->second, detail::lineBreaksOf(text));
   store.takeOut(name);
   Expected<Put, SwitchError> put = on(text, key, name, entry, store.entries());
   if (!put) {
@@ -461,7 +533,14 @@ Expected<Planned, SwitchError> planOn(std::string_view text,
   }
   std::optional<std::string> note;
   if (!put->linesBack && entry.lines) {
-    note = holdsComment(*entry.lines) ? kOnNote : kOnSpacingNote;
+    // Its lines stay out where the file changed around it, or where the servers parked next to it
+    // came back in an order no check of this torvik's vouched for (kept by an older one).
+    const bool comments = holdsComment(*entry.lines);
+    if (detail::backByItsLinesAfterTheOthers(text, key, name, entry, store.entries())) {
+      note = comments ? kOnOrderNote : kOnOrderSpacingNote;
+    } else {
+      note = comments ? kOnNote : kOnSpacingNote;
+    }
   }
   return Planned{std::move(put->text), {agent, path, name, std::nullopt, {}}, std::move(note), entry.raw};
 }
@@ -482,7 +561,8 @@ Expected<std::optional<std::string>, SwitchError> undone(std::string_view before
   others.erase(stored);
   // Usually the bytes come back as they were, which needs no further check: the text before was
   // a file that held the entry.
-  if (putBack(off, key, name, entry, others, [&before](std::string_view back) { return back == before; })) {
+  if (detail::putBack(off, key, name, entry, others,
+                      [&before](std::string_view back) { return back == before; })) {
     return std::optional<std::string>();
   }
   const Expected<Put, SwitchError> put = on(off, key, name, entry, others);

@@ -14,10 +14,12 @@
 
 /// The switch of the agents whose files have no "off" flag (Claude Desktop, Cursor, Windsurf,
 /// VS Code): turning a server off cuts its entry out of the file, with the lines it stands on,
-/// and keeps it in the parked store with its place among the servers; turning it on puts it back
-/// there, so that "off" then "on" gives back the file's bytes, in whatever order several servers
-/// come back. Every plan is checked as discovery will read the file and the store after it, and
-/// a plan to turn off is checked by planning its "on" from the store it leaves.
+/// and keeps it in the parked store with its place among the servers and what stands before the
+/// commas around it; turning it on puts it back there, with the line breaks the file has then, so
+/// that "off" then "on" gives back the file's bytes, in whatever order several servers come back.
+/// Every plan is checked as discovery will read the file and the store after it, and a plan to
+/// turn off is checked by planning its "on" from the store it leaves, and by turning every parked
+/// entry of the file back on in every order: an "off" that some order would not undo is refused.
 namespace torvik::ParkOutside {
 
 /// Parked entries by name.
@@ -26,7 +28,7 @@ using Parked = std::map<std::string, ParkedStore::Entry>;
 /// The servers in the order they stood, the parked ones counted: the file's keys in their order
 /// (each once), with every parked entry between the neighbours it recorded, placed through the
 /// parked ones where those are parked too. An entry whose neighbours are all gone goes first when
-/// it was first, else last.
+/// it was first, else last, and the parked ones next to it then find it.
 std::vector<std::string> order(const std::vector<std::string>& fileKeys, const Parked& parked);
 
 /// A file without an entry, and what the store keeps of it.
@@ -117,7 +119,8 @@ struct Planned {
 };
 
 /// Plans turning the server off in the file at `path` (`key` its servers object): the entry is
-/// cut, the store takes it, discovery must then read it off, and `undone` must hold.
+/// cut, the store takes it, discovery must then read it off, `undone` must hold, and every order of
+/// turning the file's parked entries back on must give one text for each set of them back.
 Expected<Planned, ServerSwitch::SwitchError> planOff(std::string_view text,
                                                      const std::string& agent,
                                                      const std::string& path,
@@ -125,7 +128,9 @@ Expected<Planned, ServerSwitch::SwitchError> planOff(std::string_view text,
                                                      const std::string& name,
                                                      PlannedStore& store);
 
-/// Plans turning the server on again from the store; discovery must then read it on.
+/// Plans turning the server on again from the store, its lines broken as the file breaks them now;
+/// discovery must then read it on. Where its lines do not go back, the note says whether the file
+/// changed around it or the servers parked next to it keep them out until they are back.
 Expected<Planned, ServerSwitch::SwitchError> planOn(std::string_view text,
                                                     const std::string& agent,
                                                     const std::string& path,

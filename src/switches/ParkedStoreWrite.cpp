@@ -38,6 +38,15 @@ json document(const Contents& contents) {
         }
         member["gap"] = std::move(stored);
       }
+      if (entry.lines->toComma) {
+        member["toComma"] = *entry.lines->toComma;
+      }
+      if (!entry.lines->previousToComma.empty()) {
+        member["previousToComma"] = entry.lines->previousToComma;
+      }
+      if (entry.lines->lineBreak) {
+        member["lineBreak"] = *entry.lines->lineBreak;
+      }
     }
     servers[name] = std::move(member);
   }

@@ -2,17 +2,18 @@
 
 // Servers of an agent whose file has no "off" flag, turned off and on again in any order, one
 // after another or in between, come back as they were. Byte for byte, unless a plan to turn one
-// off said in its preview that they may not (the comments or spacing around them, or their
-// place); then with the same meaning and the servers in the same order, unless two servers share
-// a name (then an entry's place is not one place). Wherever every entry stood on lines of its own,
-// or shared a line with its neighbours on both sides, among servers of distinct names, no preview
-// may say so: they always come back byte for byte. No step ever turns a server on that it cannot
-// (a server once off always comes back), and no step joins text to a comment (a comma put into a
-// "//" line, say): every comment of the file at every step is one the file had. Every plan passes
-// the checks the planner runs (`ServerSwitch::verify`, and within the steps the reading as
-// discovery will and the planned "on" of each "off"); a plan to turn a server off may be refused,
-// and then the file stays as it was. Shared by the JSON switch fuzz target and the planner's
-// property test.
+// off said in its preview that it may not (the comments or spacing around it, or its place); then
+// with the same meaning and the servers in the same order, unless two servers share a name (then
+// an entry's place is not one place). A plan to turn one off may be refused, and then the file
+// stays as it was: where some order of turning the parked ones back on would not give the file
+// back, it must be. Wherever every entry stood on lines of its own, or shared a line with its
+// neighbours on both sides, among servers of distinct names, no preview may say so: they always
+// come back byte for byte. No step ever turns a server on that it cannot (a server once off
+// always comes back), and no step joins text to a comment (a comma put into a "//" line, say):
+// every comment of the file at every step is one the file had. Every plan passes the checks the
+// planner runs (`ServerSwitch::verify`, and within the steps the reading as discovery will, the
+// planned "on" of each "off" and every order of turning the parked ones back on). Shared by the
+// JSON switch fuzz target and the planner's property test.
 
 #include "support/JSONMeaning.h"
 #include "switches/JSONSpanEditor.h"
@@ -20,6 +21,7 @@
 #include "switches/ServerSwitchCheck.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -179,6 +181,32 @@ inline std::vector<unsigned> movesFrom(unsigned number, std::size_t servers) {
     moves.push_back(state >> 16);
   }
   return moves;
+}
+
+/// Moves for `parkedSequence` in every order of turning each of `count` servers off once and on
+/// again: each server's index twice, the first time turning it off, the second time on (90 orders
+/// of three servers).
+inline std::vector<std::vector<unsigned>> everyOrderOfOffsAndOns(unsigned count) {
+  std::vector<std::vector<unsigned>> orders;
+  std::vector<unsigned> moves;
+  std::vector<int> switched(count, 0);
+  const std::function<void()> next = [&] {
+    if (moves.size() == 2 * count) {
+      orders.push_back(moves);
+      return;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+      if (switched[i] < 2) {
+        ++switched[i];
+        moves.push_back(i);
+        next();
+        moves.pop_back();
+        --switched[i];
+      }
+    }
+  };
+  next();
+  return orders;
 }
 
 } // namespace torvik::test

@@ -84,7 +84,10 @@ TEST_F(ParkedStoreFiles, ReadsTheLinesAnEntryStoodOnWhenTheyAreWhole) {
     "lined": {"raw": "{}", "lead": "  \"lined\": ", "trail": " // c\n"},
     "gap": {"raw": "{}", "lead": ", \"gap\": ", "trail": "", "gap": {"text": "", "after": "a"}},
     "half": {"raw": "{}", "lead": "  "},
-    "halfGap": {"raw": "{}", "lead": "", "trail": "", "gap": {"after": "a"}}
+    "halfGap": {"raw": "{}", "lead": "", "trail": "", "gap": {"after": "a"}},
+    "commas": {"raw": "{}", "lead": "  \"commas\": ", "trail": " // c, d\n", "toComma": " /* z */ ",
+               "previousToComma": " "},
+    "older": {"raw": "{}", "lead": "  \"older\": ", "trail": ", // c\n"}
   }})");
   const auto result = ParkedStore::read("Cursor", dir());
   ASSERT_TRUE(result);
@@ -92,6 +95,10 @@ TEST_F(ParkedStoreFiles, ReadsTheLinesAnEntryStoodOnWhenTheyAreWhole) {
   EXPECT_EQ(servers.at("lined").lines, (ParkedStore::Lines{"  \"lined\": ", " // c\n"}));
   EXPECT_EQ(servers.at("gap").lines,
             (ParkedStore::Lines{", \"gap\": ", "", ParkedStore::Gap{"", "a", std::nullopt}}));
+  EXPECT_EQ(servers.at("commas").lines,
+            (ParkedStore::Lines{"  \"commas\": ", " // c, d\n", std::nullopt, " /* z */ ", " "}));
+  // An older torvik kept a trailing comma, right after the value, at the start of the trail.
+  EXPECT_EQ(servers.at("older").lines, (ParkedStore::Lines{"  \"older\": ", " // c\n", std::nullopt, ""}));
   // Half a record is no record: such an entry goes back as an older torvik put it back.
   EXPECT_EQ(servers.at("half").lines, std::nullopt);
   EXPECT_EQ(servers.at("halfGap").lines, std::nullopt);

@@ -244,6 +244,8 @@ TEST(JSONSpanEditor, CutsAMemberWithTheLinesItStandsOnAndPutsThemBack) {
     std::optional<std::string> without; ///< nothing: the member does not stand on lines of its own
     std::string lead;
     std::string trail;
+    std::optional<std::string> toComma = std::nullopt;
+    std::optional<std::string> previousToComma = std::nullopt;
   };
   const std::string servers = "{\n  \"s\": {\n    \"a\": {\"c\": 1}, // a\n\n    // docs, token in env\n"
                               "    \"docs\": {\n      \"c\": 2 // inside\n    }, // after docs\n"
@@ -252,34 +254,46 @@ TEST(JSONSpanEditor, CutsAMemberWithTheLinesItStandsOnAndPutsThemBack) {
       {"between two, with the blank and comment lines above it and the comment after it", servers, "docs",
        "{\n  \"s\": {\n    \"a\": {\"c\": 1}, // a\n    /* z */\n    \"z\": {\"c\": 3} // last\n    // end\n "
        " }\n}\n",
-       "\n    // docs, token in env\n    \"docs\": ", " // after docs\n"},
+       "\n    // docs, token in env\n    \"docs\": ", " // after docs\n", "", ""},
       {"the first, after the object's opening line", servers, "a",
        "{\n  \"s\": {\n\n    // docs, token in env\n    \"docs\": {\n      \"c\": 2 // inside\n    }, // "
        "after "
        "docs\n    /* z */\n    \"z\": {\"c\": 3} // last\n    // end\n  }\n}\n",
-       "    \"a\": ", " // a\n"},
+       "    \"a\": ", " // a\n", ""},
       {"the last, taking the comma of the one before", servers, "z",
        "{\n  \"s\": {\n    \"a\": {\"c\": 1}, // a\n\n    // docs, token in env\n    \"docs\": {\n      "
        "\"c\": 2 "
        "// inside\n    } // after docs\n    // end\n  }\n}\n",
-       "    /* z */\n    \"z\": ", " // last\n"},
+       "    /* z */\n    \"z\": ", " // last\n", std::nullopt, ""},
       {"carriage returns", "{\r\n\t\"a\": 1,\r\n\t\"b\": 2\r\n}", "b", "{\r\n\t\"a\": 1\r\n}",
-       "\t\"b\": ", "\r\n"},
+       "\t\"b\": ", "\r\n", std::nullopt, ""},
       {"the only one", "{\"s\": {\n  \"a\": 1 // one\n}}", "a", "{\"s\": {\n}}", "  \"a\": ", " // one\n"},
       {"the last on one line, taking the comma before it", R"({"a": 1, "b": 2 })", "b", R"({"a": 1 })",
-       " \"b\": ", ""},
+       " \"b\": ", "", std::nullopt, ""},
       {"the first on one line, with the comma after it", R"({"a": 1, "b": 2})", "a", R"({ "b": 2})",
-       "\"a\": ", ""},
+       "\"a\": ", "", ""},
       {"in the middle of one line, with a comment before its key", R"({"a": 1, /* b */ "b": 2, "c": 3})", "b",
-       R"({"a": 1, "c": 3})", " /* b */ \"b\": ", ""},
+       R"({"a": 1, "c": 3})", " /* b */ \"b\": ", "", "", ""},
+      {"in the middle of one line, with a blank before its comma", R"({"a": 1,"b": 2 , "c": 3})", "b",
+       R"({"a": 1, "c": 3})", "\"b\": ", "", " ", ""},
       {"sharing its line", "{\n  \"a\": 1, \"b\": 2\n}", "b", std::nullopt, "", ""},
-      {"a comma apart from its value", "{\n  \"a\": 1 ,\n  \"b\": 2\n}", "a", std::nullopt, "", ""},
-      {"a last one after a comma apart", "{\n  \"a\": 1 ,\n  \"b\": 2\n}", "b", std::nullopt, "", ""},
+      {"a blank before its comma", "{\n  \"a\": 1 ,\n  \"b\": 2\n}", "a", "{\n  \"b\": 2\n}",
+       "  \"a\": ", "\n", " "},
+      {"a comment before its comma", "{\n  \"a\": 1 /* local */ , // a, b\n  \"b\": 2\n}", "a",
+       "{\n  \"b\": 2\n}", "  \"a\": ", " // a, b\n", " /* local */ "},
+      {"a last one after a comma apart: what stood before that comma stays", "{\n  \"a\": 1 ,\n  \"b\": 2\n}",
+       "b", "{\n  \"a\": 1 \n}", "  \"b\": ", "\n", std::nullopt, " "},
+      {"a comment before its key on its line", "{\n  \"a\": 1,\n  /* b */ \"b\": 2,\n  \"c\": 3\n}", "b",
+       "{\n  \"a\": 1,\n  \"c\": 3\n}", "  /* b */ \"b\": ", "\n", "", ""},
       {"the last, taking its trailing comma", "{\n  \"a\": 1,\n  \"b\": 2, // b\n}", "b", "{\n  \"a\": 1,\n}",
-       "  \"b\": ", ", // b\n"},
+       "  \"b\": ", " // b\n", "", ""},
       {"the only one, with a trailing comma", "{\"s\": {\n  \"a\": 1,\n},\n}", "a", "{\"s\": {\n},\n}",
-       "  \"a\": ", ",\n"},
-      {"a trailing comma apart from its value", "{\n  \"a\": 1,\n  \"b\": 2 ,\n}", "b", std::nullopt, "", ""},
+       "  \"a\": ", "\n", ""},
+      {"a trailing comma apart from its value", "{\n  \"a\": 1,\n  \"b\": 2 ,\n}", "b", "{\n  \"a\": 1,\n}",
+       "  \"b\": ", "\n", " ", ""},
+      {"its comma on the next line", "{\n  \"a\": 1\n  ,\n  \"b\": 2\n}", "a", std::nullopt, "", ""},
+      {"a last one after a comma on the next line", "{\n  \"a\": 1\n  ,\n  \"b\": 2\n}", "b", std::nullopt,
+       "", ""},
       {"the closing brace on its line", "{\n  \"a\": 1,\n  \"b\": 2}", "b", std::nullopt, "", ""},
       {"a comma leading the line", "{\n  \"a\": 1\n  , \"b\": 2\n}", "b", std::nullopt, "", ""},
   };
@@ -297,14 +311,17 @@ TEST(JSONSpanEditor, CutsAMemberWithTheLinesItStandsOnAndPutsThemBack) {
     EXPECT_EQ(cut->text, *c.without);
     EXPECT_EQ(cut->lead, c.lead);
     EXPECT_EQ(cut->trail, c.trail);
+    EXPECT_EQ(cut->toComma, c.toComma);
+    EXPECT_EQ(cut->previousToComma, c.previousToComma);
     const std::vector<std::string> keys = *JSONSpanEditor::memberKeys(c.text, path);
     const auto at = std::find(keys.begin(), keys.end(), c.key);
     const std::optional<std::string> after =
         at == keys.begin() ? std::nullopt : std::optional(*std::prev(at));
     const std::optional<std::string> before =
         std::next(at) == keys.end() ? std::nullopt : std::optional(*std::next(at));
-    EXPECT_EQ(textOf(JSONSpanEditor::putMemberLines(cut->text, path, cut->lead, cut->valueText, cut->trail,
-                                                    after, before)),
+    EXPECT_EQ(textOf(JSONSpanEditor::putMemberLines(
+                  cut->text, path, {cut->lead, cut->valueText, cut->toComma.value_or(""), cut->trail},
+                  {after, before, cut->previousToComma.value_or(""), cut->toComma.has_value()})),
               std::optional<std::string>(c.text));
   }
 }
@@ -312,18 +329,27 @@ TEST(JSONSpanEditor, CutsAMemberWithTheLinesItStandsOnAndPutsThemBack) {
 TEST(JSONSpanEditor, LinesGoBackOnlyAtTheStartOfALineBetweenNeighbours) {
   const std::string text = "{\n  \"a\": 1,\n  \"b\": 2\n}";
   const auto put = [&](std::string_view into, std::optional<std::string> after,
-                       std::optional<std::string> before) {
-    return JSONSpanEditor::putMemberLines(into, {}, "  \"x\": ", "0", "\n", after, before);
+                       std::optional<std::string> before, std::string_view afterToComma = "") {
+    return JSONSpanEditor::putMemberLines(into, {}, {"  \"x\": ", "0", "", "\n"},
+                                          {std::move(after), std::move(before), afterToComma});
   };
   EXPECT_EQ(textOf(put(text, std::nullopt, "a")),
             std::optional<std::string>("{\n  \"x\": 0,\n  \"a\": 1,\n  \"b\": 2\n}"));
   EXPECT_EQ(textOf(put(text, "b", std::nullopt)),
             std::optional<std::string>("{\n  \"a\": 1,\n  \"b\": 2,\n  \"x\": 0\n}"));
   EXPECT_EQ(textOf(put("{\n}", std::nullopt, std::nullopt)), std::optional<std::string>("{\n  \"x\": 0\n}"));
-  // Cut as the last with a trailing comma: the comma parts it from the member it goes back before.
-  EXPECT_EQ(textOf(JSONSpanEditor::putMemberLines(text, {}, "  \"x\": ", "0", ", // x\n", std::nullopt, "a")),
-            std::optional<std::string>("{\n  \"x\": 0, // x\n  \"a\": 1,\n  \"b\": 2\n}"));
-  // Neighbours that are not neighbours, a last member that is not last, a place inside a line.
+  // After a last member with a trailing comma, it takes one too; the member that lost its comma
+  // gets it back after what stood before it.
+  EXPECT_EQ(textOf(put("{\n  \"a\": 1,\n  \"b\": 2,\n}", "b", std::nullopt)),
+            std::optional<std::string>("{\n  \"a\": 1,\n  \"b\": 2,\n  \"x\": 0,\n}"));
+  EXPECT_EQ(textOf(put("{\n  \"a\": 1 /* one */ // a\n}", "a", std::nullopt, " /* one */ ")),
+            std::optional<std::string>("{\n  \"a\": 1 /* one */ ,// a\n  \"x\": 0\n}"));
+  // Cut with what stood before its comma: it goes back with it.
+  EXPECT_EQ(textOf(JSONSpanEditor::putMemberLines(text, {}, {"  \"x\": ", "0", " ", " // x\n"},
+                                                  {std::nullopt, "a"})),
+            std::optional<std::string>("{\n  \"x\": 0 , // x\n  \"a\": 1,\n  \"b\": 2\n}"));
+  // Neighbours that are not neighbours, a last member that is not last, a place inside a line, what
+  // stood before a comma that does not stand there or would put the comma inside a comment.
   for (const auto& [after, before] :
        std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
            {"b", "a"}, {std::nullopt, "b"}, {"a", std::nullopt}, {"q", "b"}}) {
@@ -331,26 +357,29 @@ TEST(JSONSpanEditor, LinesGoBackOnlyAtTheStartOfALineBetweenNeighbours) {
   }
   EXPECT_FALSE(put(R"({"a": 1, "b": 2})", "a", "b"));
   EXPECT_FALSE(put("{}", std::nullopt, std::nullopt));
+  EXPECT_FALSE(put("{\n  \"a\": 1 /* one */\n}", "a", std::nullopt, " /* two */"));
+  EXPECT_FALSE(put("{\n  \"a\": 1 /* one */\n}", "a", std::nullopt, " /* one"));
+  EXPECT_FALSE(put("{\n  \"a\": 1 // one\n}", "a", std::nullopt, " // o"));
 }
 
 TEST(JSONSpanEditor, AMemberNotOnLinesOfItsOwnGoesBackOnlyWhereWhatItLeftStands) {
-  const std::string text = R"({"a": 1,"b": 2 , "c": 3})";
+  const std::string text = "{\"a\": 1,\"b\": 2 ,\n \"c\": 3}";
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   ASSERT_TRUE(root);
   const auto cut = JSONSpanEditor::cutMember(text, *root, {}, "b");
   ASSERT_TRUE(cut);
-  EXPECT_EQ(cut->text, R"({"a": 1 , "c": 3})");
+  EXPECT_EQ(cut->text, "{\"a\": 1 ,\n \"c\": 3}");
   EXPECT_EQ(cut->lead, R"(,"b": )");
-  EXPECT_EQ(cut->trail, " , ");
-  EXPECT_EQ(cut->left, " , ");
+  EXPECT_EQ(cut->trail, " ,\n ");
+  EXPECT_EQ(cut->left, " ,\n ");
   EXPECT_EQ(textOf(JSONSpanEditor::putMemberBetween(cut->text, {}, cut->lead, cut->valueText, cut->trail,
                                                     *cut->left, "a", "c")),
             std::optional<std::string>(text));
   // Another stretch between the two, or two that are no longer neighbours: not there.
-  EXPECT_FALSE(JSONSpanEditor::putMemberBetween(R"({"a": 1, "c": 3})", {}, cut->lead, cut->valueText,
+  EXPECT_FALSE(JSONSpanEditor::putMemberBetween("{\"a\": 1,\n \"c\": 3}", {}, cut->lead, cut->valueText,
                                                 cut->trail, *cut->left, "a", "c"));
-  EXPECT_FALSE(JSONSpanEditor::putMemberBetween(R"({"a": 1, "x": 0, "c": 3})", {}, cut->lead, cut->valueText,
-                                                cut->trail, *cut->left, "a", "c"));
+  EXPECT_FALSE(JSONSpanEditor::putMemberBetween("{\"a\": 1 ,\n \"x\": 0,\n \"c\": 3}", {}, cut->lead,
+                                                cut->valueText, cut->trail, *cut->left, "a", "c"));
 
   // On a line with the opening brace, on one of its own as it ends.
   const std::string alone = "{\"s\": {\"only\": {\"c\": 1}\n}}\n";

@@ -1,8 +1,9 @@
 // Random server files of the agents without an "off" flag, as people write them (comments above
-// and after entries, blank lines, one-line and spread-out entries, CRLF, tabs, trailing commas, a
-// byte-order mark): several servers turned off and on again in a random order, one after another or
-// in between, come back as support/ParkedRoundTrip.h says, and byte for byte wherever each entry
-// stands on lines of its own or shares one line with all its neighbours.
+// and after entries, with commas in them, blank lines, one-line and spread-out entries, a blank or a
+// comment before a comma or before a key, CRLF, tabs, trailing commas, a byte-order mark): several
+// servers turned off and on again in a random order, or in every order, one after another or in
+// between, come back as support/ParkedRoundTrip.h says, and byte for byte, never refused, wherever
+// each entry stands on lines of its own or shares one line with all its neighbours.
 #include "FormatOracle.h"
 #include "support/ParkedRoundTrip.h"
 
@@ -18,8 +19,9 @@ class ServersFileMaker {
 public:
   explicit ServersFileMaker(std::mt19937& random) : m_random(random) {}
 
-  /// The file, and whether every entry stands on lines of its own with its comma right after it.
-  std::pair<std::string, bool> file(const std::string& key) {
+  /// The file of `fewest` to five servers, and whether every entry stands on lines of its own.
+  std::pair<std::string, bool> file(const std::string& key, int fewest = 1) {
+    m_fewest = fewest;
     m_lined = true;
     m_break = chance(0.3) ? "\r\n" : "\n";
     m_unit = chance(0.2) ? "\t" : chance(0.5) ? "  " : "    ";
@@ -69,7 +71,7 @@ private:
   }
 
   std::string servers(const std::string& indent) {
-    const int count = 1 + std::uniform_int_distribution<int>(0, 4)(m_random);
+    const int count = std::uniform_int_distribution<int>(m_fewest, 5)(m_random);
     std::string text;
     for (int i = 0; i < count; ++i) {
       const bool last = i + 1 == count;
@@ -81,22 +83,21 @@ private:
                 (chance(0.7) ? "// server " + std::to_string(i) + ", token in env" : "/* server */") +
                 m_break;
       }
-      text += indent + name(i) + ": " + value(indent);
+      text += indent + (chance(0.1) ? "/* needs the repo */ " : "") + name(i) + ": " + value(indent);
       if (!last && chance(0.1)) {
         // A second server on the same line: it shares its line on one side only.
         m_lined = false;
         text += ", " + name(i + count) + ": " + value(indent);
       }
       if (!last || m_trailing) {
-        if (chance(0.1)) {
-          m_lined = false; // a comma apart from its value
-          text += " ,";
-        } else {
-          text += ",";
-        }
+        // The comma right after the value, or apart from it.
+        text += chance(0.8) ? "," : chance(0.5) ? " ," : " /* local zone */ ,";
+      } else if (chance(0.1)) {
+        text += " /* last */";
       }
       if (chance(0.3)) {
-        text += " // after " + std::to_string(i);
+        text += chance(0.5) ? " // after " + std::to_string(i)
+                            : " // " + std::to_string(i) + ", with retries, for docs";
       }
       text += m_break;
     }
@@ -107,7 +108,7 @@ private:
   }
 
   std::string compactServers() {
-    const int count = 1 + std::uniform_int_distribution<int>(0, 3)(m_random);
+    const int count = std::uniform_int_distribution<int>(m_fewest, 4)(m_random);
     const std::string inside = chance(0.3) ? " " : "";
     std::string text = inside;
     for (int i = 0; i < count; ++i) {
@@ -122,6 +123,7 @@ private:
   std::string m_unit;
   bool m_trailing = false;
   bool m_lined = true;
+  int m_fewest = 1;
 };
 
 TEST(ParkOutsideProperty, ServersTurnedOffAndOnInAnyOrderComeBackAsTheyStood) {
@@ -151,9 +153,34 @@ TEST(ParkOutsideProperty, ServersTurnedOffAndOnInAnyOrderComeBackAsTheyStood) {
     }
     const test::ParkedTrip trip = test::parkedSequence(text, key, servers, moves, maker.chance(0.5));
     EXPECT_EQ(trip.fault, "");
-    EXPECT_EQ(trip.refused, std::vector<std::string>{});
-    // Every layout the maker calls lined must be cut along stretches of its own.
-    EXPECT_TRUE(!lined || trip.lined);
+    // Every layout the maker calls lined must be cut along stretches of their own, and never refused.
+    if (lined) {
+      EXPECT_TRUE(trip.lined);
+      EXPECT_EQ(trip.refused, std::vector<std::string>{});
+    }
+  }
+}
+
+TEST(ParkOutsideProperty, ThreeServersInEveryOrderOfOffsAndOnsComeBackOrAreRefused) {
+  const std::uint32_t seed = test::propertySeed();
+  SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
+  ServersFileMaker maker(random);
+  const std::vector<std::vector<unsigned>> orders = test::everyOrderOfOffsAndOns(3);
+  for (int round = 0; round < 24; ++round) {
+    const std::string key = maker.chance(0.3) ? "servers" : "mcpServers";
+    const auto [text, lined] = maker.file(key, 3);
+    SCOPED_TRACE(text);
+    const std::vector<std::string> servers = test::switchableServers(text, key, 3);
+    ASSERT_EQ(servers.size(), 3u);
+    for (const std::vector<unsigned>& moves : orders) {
+      const test::ParkedTrip trip = test::parkedSequence(text, key, servers, moves, false);
+      ASSERT_EQ(trip.fault, "");
+      if (lined) {
+        ASSERT_EQ(trip.refused, std::vector<std::string>{});
+        ASSERT_EQ(trip.text, text);
+      }
+    }
   }
 }
 

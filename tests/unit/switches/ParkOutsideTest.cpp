@@ -3,6 +3,7 @@
 #include "switches/ParkOutside.h"
 
 #include "support/TempHome.h"
+#include "switches/ParkOutsideSteps.h"
 #include "switches/ParkedStoreWrite.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,10 @@ TEST(ParkOutside, TheOrderCountsParkedServersBetweenTheirNeighboursThroughOtherP
        {{"f", at(std::nullopt, "gone")}, {"l", at("gone", std::nullopt)}},
        {"f", "m", "l"}},
       {"a name the file holds twice counts once", {"a", "b", "a"}, {}, {"a", "b"}},
+      {"every one parked, in a file without servers",
+       {},
+       {{"c", at("b", std::nullopt)}, {"b", at("a", "c")}, {"a", at(std::nullopt, "b")}},
+       {"a", "b", "c"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,30 +135,28 @@ TEST_F(ParkOutsidePlans, ThePreviewOfOffSaysWhatTurningOnWouldNotGiveBack) {
   }
 }
 
-// Servers cut along stretches of their own come back byte for byte in any order; one that goes
-// back only between its neighbours as they stood says so when another one parked stands next to it.
-TEST(ParkOutside, ThePreviewOfOffSaysWhenAnotherOrderMayNotGiveTheBytesBack) {
+// Servers cut along stretches of their own come back byte for byte in any order, and their previews
+// say nothing; turning one off where some order of turning the parked ones back on would not give
+// the file back is refused, at the line it stands on.
+TEST(ParkOutside, TurningOffIsRefusedWhereSomeOrderOfTurningOnWouldNotGiveTheFileBack) {
   struct Case {
     const char* name;
     std::string text;
     std::string first;
-    std::optional<std::string> note; ///< of turning "docs" off after `first`
+    std::optional<std::size_t> refusedAt; ///< the line of turning "docs" off after `first`
   };
-  const std::string order =
-      "Turning it on again puts it back, but if the servers turned off next to it come back in another order "
-      "than they went off, the comments and spacing around them may not come back exactly as they are.";
   const std::vector<Case> cases = {
       {"on lines of their own, next to each other",
-       "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"},\n    // docs\n    \"docs\": {\"command\": "
-       "\"x\"},\n  },\n}\n",
+       "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"} ,\n    // docs\n    \"docs\": {\"command\": "
+       "\"x\"} /* x */ ,\n  },\n}\n",
        "a", std::nullopt},
       {"on one line with all their neighbours",
-       "{\"mcpServers\": {\"a\": {\"command\": \"a\"}, \"docs\": {\"command\": \"x\"}, \"z\": {}}}", "a",
+       "{\"mcpServers\": {\"a\": {\"command\": \"a\"} , \"docs\": {\"command\": \"x\"}, \"z\": {}}}", "a",
        std::nullopt},
       {"sharing a line on one side only, next to each other",
        "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"}, \"docs\": {\"command\": \"x\"},\n    "
        "\"z\": {\"command\": \"z\"}\n  }\n}\n",
-       "a", order},
+       "a", 3},
       {"sharing a line on one side only, apart",
        "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"}, \"b\": {\"command\": \"b\"},\n    \"m\": "
        "{\"command\": \"m\"},\n    \"docs\": {\"command\": \"x\"}, \"z\": {\"command\": \"z\"}\n  }\n}\n",
@@ -166,9 +169,59 @@ TEST(ParkOutside, ThePreviewOfOffSaysWhenAnotherOrderMayNotGiveTheBytesBack) {
     ASSERT_TRUE(first) << first.error().reason;
     EXPECT_EQ(first->note, std::nullopt);
     const auto docs = ParkOutside::planOff(first->text, "Cursor", "/c.json", "mcpServers", "docs", store);
+    if (c.refusedAt) {
+      ASSERT_FALSE(docs);
+      EXPECT_EQ(docs.error(), ServerSwitch::SwitchError::refused(
+                                  {EditRefusal::Kind::notUndoneInOrder, "docs", *c.refusedAt}));
+      continue;
+    }
     ASSERT_TRUE(docs) << docs.error().reason;
-    EXPECT_EQ(docs->note, c.note);
+    EXPECT_EQ(docs->note, std::nullopt);
   }
+}
+
+// Of more parked entries than every order is tried for, a fixed sample of orders is: they still
+// come back, and an order that would not give the file back is still found where every one fails.
+TEST(ParkOutside, MoreServersThanEveryOrderIsTriedForComeBackAsTheyStood) {
+  std::string text = "{\n  \"mcpServers\": {\n";
+  for (int i = 0; i < 8; ++i) {
+    text += "    // server " + std::to_string(i) + "\n    \"s" + std::to_string(i) +
+            "\": {\"command\": \"x\"}" + (i % 2 == 0 ? " ," : " /* z */ ,") + "\n";
+  }
+  text += "    \"last\": {\"command\": \"x\"}\n  }\n}\n";
+  ParkOutside::PlannedStore store("/parked/cursor.json", {});
+  std::string now = text;
+  for (const char* name : {"s3", "s0", "last", "s7", "s4", "s5", "s1"}) {
+    const auto off = ParkOutside::planOff(now, "Cursor", "/c.json", "mcpServers", name, store);
+    ASSERT_TRUE(off) << name << ": " << off.error().reason;
+    EXPECT_EQ(off->note, std::nullopt);
+    now = off->text;
+  }
+  EXPECT_GT(store.entries().size(), ParkOutside::detail::kEveryOrderUpTo);
+  for (const char* name : {"s5", "last", "s0", "s1", "s7", "s3", "s4"}) {
+    const auto on = ParkOutside::planOn(now, "Cursor", "/c.json", "mcpServers", name, store);
+    ASSERT_TRUE(on) << name << ": " << on.error().reason;
+    EXPECT_EQ(on->note, std::nullopt);
+    now = on->text;
+  }
+  EXPECT_EQ(now, text);
+
+  // What "a" left between its neighbours goes back only while "b" is back.
+  std::string shared = "{\n  \"mcpServers\": {\n    \"a\": {}, \"b\": {},\n";
+  for (int i = 0; i < 6; ++i) {
+    shared += "    \"s" + std::to_string(i) + "\": {},\n";
+  }
+  shared += "    \"z\": {}\n  }\n}\n";
+  ParkOutside::PlannedStore many("/parked/cursor.json", {});
+  now = shared;
+  for (const char* name : {"s0", "s1", "s2", "s3", "s4", "a"}) {
+    const auto off = ParkOutside::planOff(now, "Cursor", "/c.json", "mcpServers", name, many);
+    ASSERT_TRUE(off) << name << ": " << off.error().reason;
+    now = off->text;
+  }
+  const auto b = ParkOutside::planOff(now, "Cursor", "/c.json", "mcpServers", "b", many);
+  ASSERT_FALSE(b);
+  EXPECT_EQ(b.error().refusal->kind, EditRefusal::Kind::notUndoneInOrder);
 }
 
 TEST_F(ParkOutsidePlans, TurningOnSaysWhatDoesNotComeBackAndRefusesAnEntryThatWouldReadOff) {

@@ -88,12 +88,13 @@ TEST_F(SwitchPlannerTest, OneEntryIsSwitchedOncePerFileAndANameInOtherCaseIsASec
   EXPECT_EQ(result.changes[0].after, "{\"mcpServers\": {}}");
   ASSERT_EQ(result.changes[0].parked.size(), 2u);
   // Its stretch of the line it shares is kept with it: from the opening brace to its comma.
-  EXPECT_EQ(result.changes[0].parked[0], (ParkedEdit{"Cursor",
-                                                     "/c.json",
-                                                     "github",
-                                                     "{\"command\": \"a\"}",
-                                                     {std::nullopt, "GitHub"},
-                                                     ParkedStore::Lines{"\"github\": ", ""}}));
+  EXPECT_EQ(result.changes[0].parked[0],
+            (ParkedEdit{"Cursor",
+                        "/c.json",
+                        "github",
+                        "{\"command\": \"a\"}",
+                        {std::nullopt, "GitHub"},
+                        ParkedStore::Lines{"\"github\": ", "", std::nullopt, ""}}));
   EXPECT_EQ(result.changes[0].parked[1].name, "GitHub");
   // Its place counts "github", parked a step before it.
   EXPECT_EQ(result.changes[0].parked[1].place, (ParkedStore::Place{"github", std::nullopt}));
@@ -296,8 +297,9 @@ TEST_F(SwitchPlannerTest, AParkedServerWhoseFileIsGoneGoesBackIntoTheFileWritten
   const std::vector<Case> cases = {
       {"Cursor",
        "mcpServers",
+       // Cut last with a trailing comma (as an older torvik kept it, the comma in its trail).
        {"{\"command\": \"x\"}",
-        {std::nullopt, "b"},
+        {"a", std::nullopt},
         ParkedStore::Lines{"    // mine\n    \"github\": ", ",\n"}},
        "{\n  \"mcpServers\": {\n    // mine\n    \"github\": {\"command\": \"x\"},\n  }\n}\n"},
       {"VS Code",
