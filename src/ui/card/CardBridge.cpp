@@ -74,6 +74,9 @@ void CardBridge::setView(const CardView& view, const ServerGroup& group) {
   // The rows of the server shown go by their keys; another server's rows fill the rows already
   // drawn, place by place, which keeps its card's first frame quick.
   const RowFill fill = m_hasServer && group.name == m_server ? RowFill::byKey : RowFill::inPlace;
+  if (m_hasServer && fill == RowFill::inPlace) {
+    Q_EMIT leavingServer();
+  }
   m_server = group.name;
   m_askRows->replace(maps(view.asks, CardMaps::askRow), fill);
   m_usedByRows->replace(maps(view.usedBy.rows, CardMaps::usedByRow), fill);
@@ -105,6 +108,7 @@ void CardBridge::clear() {
   if (!m_hasServer) {
     return;
   }
+  Q_EMIT leavingServer();
   for (auto* model : {m_askRows.get(), m_usedByRows.get(), m_toolRows.get(), m_unusedRows.get(),
                       m_hiddenRows.get(), m_compareRows.get()}) {
     model->assign({});

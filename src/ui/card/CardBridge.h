@@ -64,11 +64,12 @@ public:
   ~CardBridge() override;
 
   /// Shows the card of `group`. While it is the server already shown, rows are updated by key, so
-  /// each keeps its delegate when the order changes; another server's rows fill the rows in place.
+  /// each keeps its delegate when the order changes; another server's rows fill the rows in place,
+  /// after `leavingServer`.
   void setView(const CardView& view, const ServerGroup& group);
   /// The name of the server shown; empty for none.
   QString serverName() const { return QString::fromStdString(m_server); }
-  /// No server is shown.
+  /// No server is shown (after `leavingServer`).
   void clear();
   /// The card went off screen: a question about opening a file is dropped with it.
   void dismissQuestions();
@@ -100,6 +101,9 @@ public:
 
 Q_SIGNALS:
   void viewChanged();
+  /// The server shown is about to give way to another one, or to none: its controls are about to
+  /// stand for something else.
+  void leavingServer();
 
 private:
   CardHandler& m_handler;

@@ -496,6 +496,65 @@ TEST(CardAccessView, AControlThatGoesWithTheKeyboardHandsItOn) {
   EXPECT_TRUE(focusIn(window).ringShows);
 }
 
+// The card turning to another server (the arrows moved the selection) while one of its controls
+// has the keyboard: the control lets it go as the rows change, and no control of the other
+// server's card takes it, however its controls fill the places of those that went. The panel
+// takes the keyboard back; a key that meets the card meanwhile presses nothing of the other server.
+TEST(CardAccessView, TheCardOfAnotherServerTakesNoKeyboardFromTheOneBefore) {
+  const struct {
+    const char* name;
+    const char* focused; ///< the control of alpha's card with the keyboard, in the open fold
+  } cases[] = {{"the fold of hidden tools", "foldRow"},
+               {"its Show all button", "foldButton"},
+               {"the switch of the tool inside", "toolSwitch"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScreenReaderListener listening;
+    CardViewKit kit;
+    kit.f.engine.groupList = {GroupBuilder("alpha", HealthState::healthy)
+                                  .source("Code", HealthState::healthy)
+                                  .source("Codex", HealthState::healthy)
+                                  .tools({"echo", "add"}),
+                              GroupBuilder("beta", HealthState::healthy)
+                                  .source("Code", HealthState::healthy)
+                                  .tools({"echo", "add"})};
+    for (auto& group : kit.f.engine.groupList) {
+      for (auto& source : group.sources) {
+        source.canSwitch = true;
+      }
+    }
+    kit.f.engine.hiddenByGroup["alpha"] = {{"id:Code:alpha", {"echo"}}, {"id:Codex:alpha", {"echo"}}};
+    kit.f.asks.waiting = {agentAsk("B", "beta", AgentAsk::Action::hideTool, kit.f.now)};
+    kit.open("alpha");
+    QQuickWindow& window = kit.view().window();
+    activate(window);
+    kit.bridge->toggleFold(QStringLiteral("hiddenTools"));
+    kit.settle();
+    QQuickItem* fold = kit.item("hiddenFold");
+    QQuickItem* control = std::string(c.focused) == "toolSwitch"
+                              ? kit.item("toolRow:echo")->findChild<QQuickItem*>(QStringLiteral("toolSwitch"))
+                              : fold->findChild<QQuickItem*>(QString::fromLatin1(c.focused));
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isVisible());
+    control->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_EQ(window.activeFocusItem(), control);
+    const qsizetype from = listening.focusAnnounced().size();
+
+    kit.f.state->setSelectedName(std::string("beta"));
+    kit.settle();
+    ASSERT_TRUE(kit.shows("askYes"));
+    QTest::qWait(50);
+    kit.settle();
+    EXPECT_EQ(focusIn(window).name, "(nothing)");
+    EXPECT_EQ(listening.focusAnnounced().mid(from), QStringList())
+        << listening.focusAnnounced().mid(from).join(QLatin1Char('\n')).toStdString();
+    // A Return that reaches the card now answers nothing.
+    press(kit, Qt::Key_Return);
+    EXPECT_EQ(kit.f.asks.waiting.size(), 1u);
+    EXPECT_FALSE(kit.f.state->pendingSwitch().has_value());
+  }
+}
+
 /// Shows the window as the desktop does: on screen and in front.
 class ShowingActivation final : public WindowActivation {
 public:
