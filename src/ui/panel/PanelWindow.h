@@ -33,7 +33,8 @@ namespace torvik {
 /// on into the companion window's controls (see `CompanionFocus`). An arrow the panel used there
 /// moved its selection, which the card follows: the keyboard comes back to the view's list (its
 /// `takeKeyboardToList`) once the new selection is drawn, rather than stay on a control of the
-/// card that now acts on another server; so does a card that hides with the keyboard.
+/// card that now acts on another server; so does a card that hides with the keyboard. Control-F
+/// there opens the search, and the keyboard comes back to its field.
 class PanelWindow final : public QObject {
   Q_OBJECT
 
