@@ -415,6 +415,45 @@ TEST(PanelHeardView, ThePageKeysMoveThroughALongListAPageAtATimeWithTheRowInSigh
   view->saveShot(QStringLiteral("panel-keys-page"));
 }
 
+// Home back onto the row that was already selected (End went to the fold, far below it, and left
+// the selection where it was) scrolls that row into sight again, and it is heard once.
+TEST(PanelHeardView, HomeBackOntoTheSelectedRowScrollsItIntoSight) {
+  const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ControlModifier};
+  for (const Qt::KeyboardModifiers held : modifiers) {
+    SCOPED_TRACE(held == Qt::NoModifier ? "Home, End, Home" : "Control-Home, Control-End, Control-Home");
+    ScreenReaderListener listening;
+    DemoPanel demo;
+    auto view = activePanel(demo);
+    QQuickItem* list = view->item(QStringLiteral("serverList"));
+    list->forceActiveFocus(Qt::TabFocusReason);
+    const QString first = stopsOf(demo).first();
+    const auto inSight = [&] {
+      QQuickItem* row = view->find(QStringLiteral("serverRow:") + first);
+      return row != nullptr && row->isVisible() &&
+             rectIn(list, view->frame()).contains(rectIn(row, view->frame()));
+    };
+    press(*view, Qt::Key_Home, held);
+    ASSERT_EQ(demo.base().selectedName.value_or(""), first.toStdString());
+    ASSERT_TRUE(ViewHarness::waitFor(inSight));
+    press(*view, Qt::Key_End, held);
+    ASSERT_EQ(focusedName(*view), QStringLiteral("turnedOffFold"));
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return !inSight(); })) << "a list longer than a page";
+    const qsizetype from = listening.focusAnnounced().size();
+    press(*view, Qt::Key_Home, held);
+    EXPECT_EQ(focusedName(*view), QStringLiteral("serverList"));
+    EXPECT_EQ(demo.base().selectedName.value_or(""), first.toStdString());
+    // In sight as the list takes the keyboard, where a screen reader hears it, not a moment later.
+    EXPECT_TRUE(inSight()) << "the selected row is out of sight";
+    QQuickItem* row = view->find(QStringLiteral("serverRow:") + first);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return listening.focusAnnounced().size() > from; }));
+    QTest::qWait(30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listening.focusAnnounced().mid(from), QStringList{roleAndName(*accessibleOf(row))});
+    EXPECT_FALSE(accessibleOf(row)->state().invisible);
+  }
+}
+
 TEST(PanelHeardView, AServerHiddenFromTheKeyboardHandsTheKeyboardToUndoHideUntilItGoes) {
   for (const bool undo : {false, true}) {
     SCOPED_TRACE(undo ? "undone" : "the offer ends");
