@@ -480,13 +480,16 @@ TEST(PanelHeardView, AServerHiddenFromTheKeyboardHandsTheKeyboardToUndoHideUntil
     EXPECT_TRUE(ViewHarness::waitFor([&] {
       return toldSince(listening, from, said("focus", QAccessible::Button, QStringLiteral("Undo hide")));
     })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    // The panel state is told, and keeps the offer while "Undo hide" has the keyboard.
+    EXPECT_EQ(demo.log().filter(QStringLiteral("undoHideKeyboard:")),
+              QStringList{QStringLiteral("undoHideKeyboard:held")});
     view->saveShot(QStringLiteral("panel-focus-undo-hide"));
     from = listening.told().size();
     if (undo) {
       press(*view, Qt::Key_Space);
       EXPECT_FALSE(demo.hidden.contains(name));
     } else {
-      // Five seconds on, the panel state takes the offer back.
+      // The panel state takes the offer back (as it does when the panel closes with it).
       demo.base().undoHideName.reset();
       demo.publish();
     }
@@ -496,6 +499,9 @@ TEST(PanelHeardView, AServerHiddenFromTheKeyboardHandsTheKeyboardToUndoHideUntil
     EXPECT_TRUE(ViewHarness::waitFor([&] {
       return toldSince(listening, from, said("focus", QAccessible::List, QStringLiteral("Server list")));
     })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(
+        demo.log().filter(QStringLiteral("undoHideKeyboard:")),
+        (QStringList{QStringLiteral("undoHideKeyboard:held"), QStringLiteral("undoHideKeyboard:left")}));
   }
 }
 
