@@ -60,6 +60,7 @@ CardBridge::CardBridge(QString home, CardHandler& handler, QObject* parent)
       m_askRows(std::make_unique<KeyedListModel>(CardMaps::askRoles())),
       m_usedByRows(std::make_unique<KeyedListModel>(CardMaps::usedByRoles())),
       m_toolRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
+      m_moreToolRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
       m_unusedRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
       m_hiddenRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
       m_compareRows(std::make_unique<KeyedListModel>(CardMaps::compareRoles())),
@@ -81,6 +82,7 @@ void CardBridge::setView(const CardView& view, const ServerGroup& group) {
   m_askRows->replace(maps(view.asks, CardMaps::askRow), fill);
   m_usedByRows->replace(maps(view.usedBy.rows, CardMaps::usedByRow), fill);
   m_toolRows->replace(maps(view.tools.used, CardMaps::toolRow), fill);
+  m_moreToolRows->replace(maps(view.tools.more, CardMaps::toolRow), fill);
   m_unusedRows->replace(
       view.tools.unused ? maps(view.tools.unused->rows, CardMaps::toolRow) : QList<QVariantMap>(), fill);
   m_hiddenRows->replace(
@@ -109,8 +111,8 @@ void CardBridge::clear() {
     return;
   }
   Q_EMIT leavingServer();
-  for (auto* model : {m_askRows.get(), m_usedByRows.get(), m_toolRows.get(), m_unusedRows.get(),
-                      m_hiddenRows.get(), m_compareRows.get()}) {
+  for (auto* model : {m_askRows.get(), m_usedByRows.get(), m_toolRows.get(), m_moreToolRows.get(),
+                      m_unusedRows.get(), m_hiddenRows.get(), m_compareRows.get()}) {
     model->assign({});
   }
   m_sheet->setSheet(std::nullopt);

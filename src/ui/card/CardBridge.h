@@ -52,6 +52,7 @@ class CardBridge final : public QObject {
   Q_PROPERTY(torvik::KeyedListModel* askRows READ askRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* usedByRows READ usedByRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* toolRows READ toolRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* moreToolRows READ moreToolRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* unusedRows READ unusedRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* hiddenRows READ hiddenRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* compareRows READ compareRows CONSTANT)
@@ -80,6 +81,8 @@ public:
   KeyedListModel* askRows() const { return m_askRows.get(); }
   KeyedListModel* usedByRows() const { return m_usedByRows.get(); }
   KeyedListModel* toolRows() const { return m_toolRows.get(); }
+  /// The tools used past the first five, below the open "Show less".
+  KeyedListModel* moreToolRows() const { return m_moreToolRows.get(); }
   KeyedListModel* unusedRows() const { return m_unusedRows.get(); }
   KeyedListModel* hiddenRows() const { return m_hiddenRows.get(); }
   KeyedListModel* compareRows() const { return m_compareRows.get(); }
@@ -115,6 +118,7 @@ private:
   std::unique_ptr<KeyedListModel> m_askRows;
   std::unique_ptr<KeyedListModel> m_usedByRows;
   std::unique_ptr<KeyedListModel> m_toolRows;
+  std::unique_ptr<KeyedListModel> m_moreToolRows;
   std::unique_ptr<KeyedListModel> m_unusedRows;
   std::unique_ptr<KeyedListModel> m_hiddenRows;
   std::unique_ptr<KeyedListModel> m_compareRows;
