@@ -226,6 +226,9 @@ struct SwitchSheetView {
   bool dismissActive = true; ///< inert while the switch is written
   std::optional<std::string> confirmTitle;
   bool confirmEnabled = false;
+  /// Why the confirm button cannot act while the plan stands as ticked (no file is ticked); none
+  /// while it can, or while the plan is being written.
+  std::optional<std::string> confirmBlocked;
   bool operator==(const SwitchSheetView&) const = default;
 };
 
