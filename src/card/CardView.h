@@ -132,8 +132,11 @@ struct CardToolsView {
   std::optional<std::string> setUpNotice;
   std::optional<std::string> removeNotice;
   std::optional<std::string> emptyLine;
-  std::vector<CardToolRowView> used;
+  std::vector<CardToolRowView> used;    ///< the first five of the tools used, or all when no more
   std::optional<std::string> moreTitle; ///< "+2 more" or "Show less"
+  /// The tools used past the first five, shown below the "Show less" row while it is open: the
+  /// row comes before what it shows, so Tab reaches them next.
+  std::vector<CardToolRowView> more;
   std::string moreHelp;
   bool moreExpanded = false;
   std::optional<CardToolFoldView> unused;
@@ -223,6 +226,9 @@ struct SwitchSheetView {
   bool dismissActive = true; ///< inert while the switch is written
   std::optional<std::string> confirmTitle;
   bool confirmEnabled = false;
+  /// Why the confirm button cannot act while the plan stands as ticked (no file is ticked); none
+  /// while it can, or while the plan is being written.
+  std::optional<std::string> confirmBlocked;
   bool operator==(const SwitchSheetView&) const = default;
 };
 

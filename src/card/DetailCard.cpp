@@ -119,7 +119,7 @@ const CardUsedByRowView* findSource(const CardView& view, const std::string& con
 
 const CardToolRowView* findTool(const CardToolsView& tools, const std::string& name) {
   // The folds are looked at where the view holds them: the rows found are the view's own.
-  std::vector<const std::vector<CardToolRowView>*> lists = {&tools.used};
+  std::vector<const std::vector<CardToolRowView>*> lists = {&tools.used, &tools.more};
   for (const auto* fold : {&tools.unused, &tools.hidden}) {
     if (*fold) {
       lists.push_back(&(*fold)->rows);

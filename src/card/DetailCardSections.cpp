@@ -219,18 +219,18 @@ tools(const PanelState& state, const ServerGroup& group, const CardFolds& folds,
   }
 
   const auto& used = sections.usedRows;
-  const bool foldsUsed = !folds.allTools && used.size() > kToolRowsShown;
-  const std::vector<CardText::ToolRow> shown(used.begin(),
-                                             foldsUsed ? used.begin() + kToolRowsShown : used.end());
-  view.used = toolRows(shown, canHide, context);
-  if (foldsUsed) {
+  const bool hasMore = used.size() > kToolRowsShown;
+  const auto firstRows = hasMore ? used.begin() + kToolRowsShown : used.end();
+  view.used = toolRows(std::vector<CardText::ToolRow>(used.begin(), firstRows), canHide, context);
+  if (hasMore && !folds.allTools) {
     const auto folded = static_cast<int64_t>(used.size() - kToolRowsShown);
     view.moreTitle = "+" + Numbers::text(folded) + " more";
     view.moreHelp = CardText::showMoreHelp(folded);
-  } else if (folds.allTools && used.size() > kToolRowsShown) {
+  } else if (hasMore) {
     view.moreTitle = "Show less";
     view.moreHelp = "Show only the first " + Numbers::text(static_cast<uint64_t>(kToolRowsShown));
     view.moreExpanded = true;
+    view.more = toolRows(std::vector<CardText::ToolRow>(firstRows, used.end()), canHide, context);
   }
   if (!sections.unusedRows.empty()) {
     view.unused = fold(CardText::unusedTitle(window) + " \u00B7 " +

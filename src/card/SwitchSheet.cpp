@@ -184,6 +184,9 @@ SwitchSheetView view(const PanelState& state, const SwitchPlan& plan, const std:
     const std::size_t ticked = tickedCount(plan, state.untickedPaths());
     sheet.confirmTitle = confirmTitle(plan, ticked);
     sheet.confirmEnabled = ticked > 0 && !state.isApplyingSwitch();
+    if (ticked == 0) {
+      sheet.confirmBlocked = "Nothing to write: tick at least one agent above.";
+    }
     sheet.doneText = doneText(plan, ticked);
     sheet.switchKey = switchKey(state, plan);
   }

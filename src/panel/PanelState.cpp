@@ -331,6 +331,8 @@ void PanelState::panelOpened() {
 void PanelState::panelClosed() {
   Batch batch(*this);
   m_isPanelOpen = false;
+  // Its view is gone with the keyboard it had.
+  setUndoHideHasKeyboard(false);
   closeCard();
   setSearchOpen(false);
   setQuery("");

@@ -351,10 +351,15 @@ public:
   // Row actions.
 
   ServerRowActions rowActions(const std::string& name);
-  /// Hides the server, offering an undo for five seconds.
+  /// Hides the server, offering an undo for five seconds; longer while "Undo hide" has the keyboard.
   void hide(const std::string& name);
   /// Brings back the server hidden last, pinned again when it was.
   void undoHide();
+  /// Whether "Undo hide" has the keyboard: the offer stays while it has, and for a few seconds after
+  /// it leaves, so that a Return on it a moment late still undoes rather than acts elsewhere.
+  void setUndoHideHasKeyboard(bool has);
+  /// How long the offer stays at least once the keyboard has left "Undo hide".
+  static constexpr std::chrono::seconds kUndoAfterKeyboard{3};
   void togglePause(const std::string& name);
   /// Checks the server again, marking its row until the check has ended.
   void checkAgain(const std::string& name);
@@ -460,6 +465,10 @@ private:
   void forgetConnectors();
   std::optional<Date> storedDate(std::string_view key) const;
 
+  // Row actions (PanelStateActions.cpp).
+  /// Ends the undo offer at `m_undoEnds`, or once the keyboard leaves "Undo hide" after that.
+  void scheduleUndoEnd();
+
   // Switches (PanelStateSwitches.cpp).
   void startPlan();
   void showPlan(SwitchPlan plan);
@@ -510,6 +519,9 @@ private:
   std::optional<std::string> m_expandedAgent;
   std::set<std::string> m_expandedFoldAgents;
   std::optional<Loop::TimerId> m_undoTimer;
+  /// When the undo offer ends unless "Undo hide" has the keyboard then.
+  Loop::Clock::time_point m_undoEnds;
+  bool m_undoHasKeyboard = false;
   bool m_undoHideWasPinned = false;
   bool m_isAutoFiltering = false;
   bool m_isPanelOpen = false;

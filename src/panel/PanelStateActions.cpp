@@ -6,6 +6,9 @@
 #include "panel/ServerReport.h"
 #include "status/StatusReport.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace torvik {
 
 namespace {
@@ -51,17 +54,43 @@ void PanelState::hide(const std::string& name) {
   }
   assign(m_undoHideName, std::optional<std::string>(name), PanelField::undoHideName);
   // Only the latest hide can be undone; its window starts now.
+  m_undoEnds = m_loop.now() + kUndoWindow;
+  scheduleUndoEnd();
+}
+
+void PanelState::scheduleUndoEnd() {
   if (m_undoTimer) {
     m_loop.cancel(*m_undoTimer);
+    m_undoTimer.reset();
   }
-  m_undoTimer = m_loop.after(kUndoWindow, [this, weak = m_owner.weak()] {
+  if (!m_undoHideName) {
+    return;
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_undoEnds - m_loop.now());
+  m_undoTimer = m_loop.after(std::max(left, std::chrono::milliseconds(0)), [this, weak = m_owner.weak()] {
     if (weak.expired()) {
       return;
     }
     m_undoTimer.reset();
+    // Held by the keyboard: it ends a while after the keyboard leaves it.
+    if (m_undoHasKeyboard) {
+      return;
+    }
     Batch inner(*this);
     assign(m_undoHideName, std::optional<std::string>(), PanelField::undoHideName);
   });
+}
+
+void PanelState::setUndoHideHasKeyboard(bool has) {
+  if (has == m_undoHasKeyboard) {
+    return;
+  }
+  m_undoHasKeyboard = has;
+  if (has || !m_undoHideName) {
+    return;
+  }
+  m_undoEnds = std::max(m_undoEnds, m_loop.now() + kUndoAfterKeyboard);
+  scheduleUndoEnd();
 }
 
 void PanelState::undoHide() {

@@ -60,6 +60,7 @@ CardBridge::CardBridge(QString home, CardHandler& handler, QObject* parent)
       m_askRows(std::make_unique<KeyedListModel>(CardMaps::askRoles())),
       m_usedByRows(std::make_unique<KeyedListModel>(CardMaps::usedByRoles())),
       m_toolRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
+      m_moreToolRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
       m_unusedRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
       m_hiddenRows(std::make_unique<KeyedListModel>(CardMaps::toolRoles())),
       m_compareRows(std::make_unique<KeyedListModel>(CardMaps::compareRoles())),
@@ -74,10 +75,14 @@ void CardBridge::setView(const CardView& view, const ServerGroup& group) {
   // The rows of the server shown go by their keys; another server's rows fill the rows already
   // drawn, place by place, which keeps its card's first frame quick.
   const RowFill fill = m_hasServer && group.name == m_server ? RowFill::byKey : RowFill::inPlace;
+  if (m_hasServer && fill == RowFill::inPlace) {
+    Q_EMIT leavingServer();
+  }
   m_server = group.name;
   m_askRows->replace(maps(view.asks, CardMaps::askRow), fill);
   m_usedByRows->replace(maps(view.usedBy.rows, CardMaps::usedByRow), fill);
   m_toolRows->replace(maps(view.tools.used, CardMaps::toolRow), fill);
+  m_moreToolRows->replace(maps(view.tools.more, CardMaps::toolRow), fill);
   m_unusedRows->replace(
       view.tools.unused ? maps(view.tools.unused->rows, CardMaps::toolRow) : QList<QVariantMap>(), fill);
   m_hiddenRows->replace(
@@ -105,8 +110,9 @@ void CardBridge::clear() {
   if (!m_hasServer) {
     return;
   }
-  for (auto* model : {m_askRows.get(), m_usedByRows.get(), m_toolRows.get(), m_unusedRows.get(),
-                      m_hiddenRows.get(), m_compareRows.get()}) {
+  Q_EMIT leavingServer();
+  for (auto* model : {m_askRows.get(), m_usedByRows.get(), m_toolRows.get(), m_moreToolRows.get(),
+                      m_unusedRows.get(), m_hiddenRows.get(), m_compareRows.get()}) {
     model->assign({});
   }
   m_sheet->setSheet(std::nullopt);

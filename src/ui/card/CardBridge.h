@@ -52,6 +52,7 @@ class CardBridge final : public QObject {
   Q_PROPERTY(torvik::KeyedListModel* askRows READ askRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* usedByRows READ usedByRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* toolRows READ toolRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* moreToolRows READ moreToolRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* unusedRows READ unusedRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* hiddenRows READ hiddenRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* compareRows READ compareRows CONSTANT)
@@ -64,11 +65,12 @@ public:
   ~CardBridge() override;
 
   /// Shows the card of `group`. While it is the server already shown, rows are updated by key, so
-  /// each keeps its delegate when the order changes; another server's rows fill the rows in place.
+  /// each keeps its delegate when the order changes; another server's rows fill the rows in place,
+  /// after `leavingServer`.
   void setView(const CardView& view, const ServerGroup& group);
   /// The name of the server shown; empty for none.
   QString serverName() const { return QString::fromStdString(m_server); }
-  /// No server is shown.
+  /// No server is shown (after `leavingServer`).
   void clear();
   /// The card went off screen: a question about opening a file is dropped with it.
   void dismissQuestions();
@@ -79,6 +81,8 @@ public:
   KeyedListModel* askRows() const { return m_askRows.get(); }
   KeyedListModel* usedByRows() const { return m_usedByRows.get(); }
   KeyedListModel* toolRows() const { return m_toolRows.get(); }
+  /// The tools used past the first five, below the open "Show less".
+  KeyedListModel* moreToolRows() const { return m_moreToolRows.get(); }
   KeyedListModel* unusedRows() const { return m_unusedRows.get(); }
   KeyedListModel* hiddenRows() const { return m_hiddenRows.get(); }
   KeyedListModel* compareRows() const { return m_compareRows.get(); }
@@ -100,6 +104,9 @@ public:
 
 Q_SIGNALS:
   void viewChanged();
+  /// The server shown is about to give way to another one, or to none: its controls are about to
+  /// stand for something else.
+  void leavingServer();
 
 private:
   CardHandler& m_handler;
@@ -111,6 +118,7 @@ private:
   std::unique_ptr<KeyedListModel> m_askRows;
   std::unique_ptr<KeyedListModel> m_usedByRows;
   std::unique_ptr<KeyedListModel> m_toolRows;
+  std::unique_ptr<KeyedListModel> m_moreToolRows;
   std::unique_ptr<KeyedListModel> m_unusedRows;
   std::unique_ptr<KeyedListModel> m_hiddenRows;
   std::unique_ptr<KeyedListModel> m_compareRows;

@@ -210,7 +210,8 @@ QVariantMap sheet(const SwitchSheetView& view) {
           {QStringLiteral("dismissActive"), view.dismissActive},
           {QStringLiteral("hasConfirm"), view.confirmTitle.has_value()},
           {QStringLiteral("confirmTitle"), text(view.confirmTitle)},
-          {QStringLiteral("confirmEnabled"), view.confirmEnabled}};
+          {QStringLiteral("confirmEnabled"), view.confirmEnabled},
+          {QStringLiteral("confirmBlocked"), text(view.confirmBlocked)}};
 }
 
 QVariantMap changeRow(const SwitchChangeRowView& row) {

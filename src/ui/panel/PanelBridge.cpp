@@ -18,7 +18,7 @@ namespace {
 
 using QtText::text;
 
-constexpr std::array<std::pair<std::string_view, PanelAction>, 29> kActions{{
+constexpr std::array<std::pair<std::string_view, PanelAction>, 30> kActions{{
     {"panelOpened", PanelAction::panelOpened},
     {"panelClosed", PanelAction::panelClosed},
     {"refreshFooter", PanelAction::refreshFooter},
@@ -42,6 +42,7 @@ constexpr std::array<std::pair<std::string_view, PanelAction>, 29> kActions{{
     {"toggleServerFold", PanelAction::toggleServerFold},
     {"checkAll", PanelAction::checkAll},
     {"undoHide", PanelAction::undoHide},
+    {"undoHideKeyboard", PanelAction::undoHideKeyboard},
     {"copyAllProblems", PanelAction::copyAllProblems},
     {"countProblems", PanelAction::countProblems},
     {"usageNoteOK", PanelAction::usageNoteOK},

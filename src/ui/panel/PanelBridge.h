@@ -46,6 +46,8 @@ enum class PanelAction {
   toggleServerFold,
   checkAll,
   undoHide,
+  /// "Undo hide" took the keyboard ("held") or let it go ("left"): the offer stays while it has it.
+  undoHideKeyboard,
   copyAllProblems,
   countProblems,
   usageNoteOK,

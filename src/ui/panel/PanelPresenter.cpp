@@ -299,6 +299,9 @@ int PanelPresenter::perform(PanelAction action, const std::string& argument) {
   case PanelAction::undoHide:
     state.undoHide();
     break;
+  case PanelAction::undoHideKeyboard:
+    state.setUndoHideHasKeyboard(argument == "held");
+    break;
   case PanelAction::copyAllProblems:
     return state.copyAllProblems(m_services.now());
   case PanelAction::countProblems:

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPropertyAnimation>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -184,14 +185,20 @@ bool PanelWindow::keyAfterViews(const QKeyEvent& event) {
   } else if (onUnhandledKey && onUnhandledKey(event)) {
     const bool arrow = event.key() == Qt::Key_Up || event.key() == Qt::Key_Down ||
                        event.key() == Qt::Key_Left || event.key() == Qt::Key_Right;
-    if (arrow) {
-      // Queued after the drawing of the new selection, which the panel posted as it moved it: the
-      // list then takes the keyboard with the new row selected, the one row a screen reader hears.
+    // Control-F opened the search, whose field takes the keyboard as it shows: what the user types
+    // next is the query, wherever the keyboard was.
+    const bool search = event.matches(QKeySequence::Find);
+    if (arrow || search) {
+      // Queued after the drawing the panel posted as it used the key: the list then takes the
+      // keyboard with the new row selected, the one row a screen reader hears, or the search field
+      // shows and has it.
       QMetaObject::invokeMethod(
           this,
-          [this] {
+          [this, arrow] {
             if (m_isShown) {
-              keyboardToList();
+              if (arrow) {
+                keyboardToList();
+              }
               m_companionFocus->takeBack();
             }
           },

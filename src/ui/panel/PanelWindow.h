@@ -35,8 +35,9 @@ namespace torvik {
 /// `takeKeyboardToList`) once the new selection is drawn, rather than stay on a control of the
 /// card that now acts on another server. A card that hides with the keyboard hands it back to the
 /// view (its `takeKeyboardBackFromCard`), which places it once what hid the card is drawn, and only
-/// then activates the window, which says where the keyboard is. Closing
-/// sets the view's `closing`: a keyboard a menu lets go then stays let go.
+/// then activates the window, which says where the keyboard is. Control-F on the card opens the
+/// search, and the keyboard comes back to its field. Closing sets the view's `closing`: a keyboard
+/// a menu lets go then stays let go.
 class PanelWindow final : public QObject {
   Q_OBJECT
 

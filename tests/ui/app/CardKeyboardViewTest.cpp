@@ -11,6 +11,7 @@
 #include "ui/card/CardWindow.h"
 #include "ui/panel/PanelWindow.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -161,6 +162,40 @@ TEST(CardKeyboardView, TheArrowsOnACardsControlBringTheKeyboardToTheListAndEscap
   EXPECT_TRUE(run.app->panelWindow().isShown());
   EXPECT_EQ(run.selected(), first);
   EXPECT_EQ(focusHeardSince(listening, from, 1), QStringList{run.selectedRowSaid()});
+}
+
+// Control-F on a control of the card opens the panel's search with the keyboard in its field, so
+// that what the user types next is the query, as it is from any control of the panel.
+TEST(CardKeyboardView, ControlFOnACardsControlGivesTheSearchFieldTheKeyboard) {
+  ScreenReaderListener listening;
+  PanelAndCard run;
+  run.panelActive();
+  PanelAndCard::press(Qt::Key_Down);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !run.selected().empty(); }));
+  PanelAndCard::press(Qt::Key_Return);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return run.app->cardWindow().isShown(); }));
+  run.panelActive();
+  for (int i = 0; i < 60 && !(PanelAndCard::keyboardWindow() == run.card() &&
+                              PanelAndCard::focusedIn(*run.card()) == QStringLiteral("action:Pin"));
+       ++i) {
+    PanelAndCard::press(Qt::Key_Tab);
+  }
+  ASSERT_EQ(PanelAndCard::focusedIn(*run.card()), QStringLiteral("action:Pin"));
+
+  const qsizetype from = listening.focusAnnounced().size();
+  PanelAndCard::press(Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return run.app->panelState().isSearchOpen(); }));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return PanelAndCard::keyboardWindow() == &run.panel(); }));
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    return PanelAndCard::focusedIn(run.panel()) == QStringLiteral("searchInput");
+  })) << PanelAndCard::focusedIn(run.panel()).toStdString();
+  EXPECT_EQ(focusHeardSince(listening, from, 1), QStringList{QString::number(QAccessible::EditableText) +
+                                                             QStringLiteral("|Search servers or tools")});
+  for (const Qt::Key key : {Qt::Key_F, Qt::Key_I, Qt::Key_G}) {
+    QTest::keyClick(PanelAndCard::keyboardWindow(), key);
+  }
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return run.app->panelState().query() == "fig"; }))
+      << run.app->panelState().query();
 }
 
 } // namespace

@@ -496,6 +496,121 @@ TEST(CardAccessView, AControlThatGoesWithTheKeyboardHandsItOn) {
   EXPECT_TRUE(focusIn(window).ringShows);
 }
 
+// The card turning to another server (the arrows moved the selection) while one of its controls
+// has the keyboard: the control lets it go as the rows change, and no control of the other
+// server's card takes it, however its controls fill the places of those that went. The panel
+// takes the keyboard back; a key that meets the card meanwhile presses nothing of the other server.
+TEST(CardAccessView, TheCardOfAnotherServerTakesNoKeyboardFromTheOneBefore) {
+  const struct {
+    const char* name;
+    const char* focused; ///< the control of alpha's card with the keyboard, in the open fold
+  } cases[] = {{"the fold of hidden tools", "foldRow"},
+               {"its Show all button", "foldButton"},
+               {"the switch of the tool inside", "toolSwitch"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScreenReaderListener listening;
+    CardViewKit kit;
+    kit.f.engine.groupList = {GroupBuilder("alpha", HealthState::healthy)
+                                  .source("Code", HealthState::healthy)
+                                  .source("Codex", HealthState::healthy)
+                                  .tools({"echo", "add"}),
+                              GroupBuilder("beta", HealthState::healthy)
+                                  .source("Code", HealthState::healthy)
+                                  .tools({"echo", "add"})};
+    for (auto& group : kit.f.engine.groupList) {
+      for (auto& source : group.sources) {
+        source.canSwitch = true;
+      }
+    }
+    kit.f.engine.hiddenByGroup["alpha"] = {{"id:Code:alpha", {"echo"}}, {"id:Codex:alpha", {"echo"}}};
+    kit.f.asks.waiting = {agentAsk("B", "beta", AgentAsk::Action::hideTool, kit.f.now)};
+    kit.open("alpha");
+    QQuickWindow& window = kit.view().window();
+    activate(window);
+    kit.bridge->toggleFold(QStringLiteral("hiddenTools"));
+    kit.settle();
+    QQuickItem* fold = kit.item("hiddenFold");
+    QQuickItem* control = std::string(c.focused) == "toolSwitch"
+                              ? kit.item("toolRow:echo")->findChild<QQuickItem*>(QStringLiteral("toolSwitch"))
+                              : fold->findChild<QQuickItem*>(QString::fromLatin1(c.focused));
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isVisible());
+    control->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_EQ(window.activeFocusItem(), control);
+    const qsizetype from = listening.focusAnnounced().size();
+
+    kit.f.state->setSelectedName(std::string("beta"));
+    kit.settle();
+    ASSERT_TRUE(kit.shows("askYes"));
+    QTest::qWait(50);
+    kit.settle();
+    EXPECT_EQ(focusIn(window).name, "(nothing)");
+    EXPECT_EQ(listening.focusAnnounced().mid(from), QStringList())
+        << listening.focusAnnounced().mid(from).join(QLatin1Char('\n')).toStdString();
+    // A Return that reaches the card now answers nothing.
+    press(kit, Qt::Key_Return);
+    EXPECT_EQ(kit.f.asks.waiting.size(), 1u);
+    EXPECT_FALSE(kit.f.state->pendingSwitch().has_value());
+  }
+}
+
+// "+2 more" opened by the keyboard is "Show less", heard expanded, with the tools it shows below
+// itself: Tab goes on to them, the first shown first, and Shift+Tab comes back to the row.
+TEST(CardAccessView, TheToolsShowMoreShowsItsToolsAfterItselfWhereTabGoesNext) {
+  test::ScreenReaderListener listening;
+  CardViewKit kit;
+  kit.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)
+                                .source("Code", HealthState::healthy)
+                                .tools({"search_code", "create_issue", "list_pulls", "get_file", "merge_pull",
+                                        "fork_repo", "star_repo"})};
+  kit.f.engine.groupList[0].sources[0].canSwitch = true;
+  kit.f.engine.hiddenByGroup["github"] = {{"id:Code:github", {}}};
+  kit.open("github");
+  kit.fitWindow();
+  QQuickWindow& window = kit.view().window();
+  activate(window);
+  QQuickItem* more = kit.item("moreTools");
+  more->forceActiveFocus(Qt::TabFocusReason);
+  const qsizetype from = listening.statesChanged().size();
+  press(kit, Qt::Key_Return);
+  ASSERT_EQ(CardViewKit::text(more, "title"), "Show less");
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return listening.statesChanged().mid(from).contains(
+        QStringLiteral("expanded 1 ") + QString::number(QAccessible::Button) + QStringLiteral("|Show less"));
+  })) << listening.statesChanged().mid(from).join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(focusIn(window).name, "moreTools");
+  // The tools it shows stand below it, in order.
+  const auto top = [&](const char* row) {
+    QQuickItem* item = kit.item(row);
+    return item != nullptr ? item->mapToScene(QPointF(0, 0)).y() : -1.0;
+  };
+  EXPECT_LT(top("toolRow:merge_pull"), top("moreTools"));
+  EXPECT_GT(top("toolRow:fork_repo"), top("moreTools"));
+  EXPECT_GT(top("toolRow:star_repo"), top("toolRow:fork_repo"));
+  EXPECT_EQ(kit.texts("toolName"),
+            (std::vector<std::string>{"search_code", "create_issue", "list_pulls", "get_file", "merge_pull",
+                                      "fork_repo", "star_repo"}));
+
+  const auto rowOfFocus = [&] {
+    QQuickItem* focused = window.activeFocusItem();
+    return focused != nullptr && focused->parentItem() != nullptr ? focused->parentItem()->objectName()
+                                                                  : QString();
+  };
+  press(kit, Qt::Key_Tab);
+  EXPECT_EQ(rowOfFocus(), QStringLiteral("toolRow:fork_repo"));
+  kit.view().saveShot(QStringLiteral("card-tools-show-less"));
+  press(kit, Qt::Key_Tab);
+  EXPECT_EQ(rowOfFocus(), QStringLiteral("toolRow:star_repo"));
+  press(kit, Qt::Key_Backtab, Qt::ShiftModifier);
+  press(kit, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focusIn(window).name, "moreTools");
+  // Folded again, the keyboard stays on the row, now "+2 more".
+  press(kit, Qt::Key_Space);
+  EXPECT_EQ(CardViewKit::text(more, "title"), "+2 more");
+  EXPECT_EQ(focusIn(window).name, "moreTools");
+}
+
 /// Shows the window as the desktop does: on screen and in front.
 class ShowingActivation final : public WindowActivation {
 public:

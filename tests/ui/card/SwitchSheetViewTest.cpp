@@ -2,6 +2,7 @@
 // config (planned from real files by the real planner), the ticks of a tool edit, the confirm
 // button's title and state, and a failed write's error, clicked through Qt's test events.
 #include "card/CardViewKit.h"
+#include "support/AccessibleControls.h"
 #include "support/ColourContrast.h"
 #include "support/TempHome.h"
 #include "switches/SwitchPlanner.h"
@@ -216,6 +217,17 @@ TEST(SwitchSheetView, TicksLeaveFilesOutOfAToolEditAndTheConfirmTitleFollows) {
     }
     EXPECT_EQ(CardViewKit::text(kit.item("confirmButton"), "title"), "Hide in 0 agents");
     EXPECT_FALSE(kit.item("confirmButton")->isEnabled());
+    // A screen reader hears it unavailable, and why, which the sheet shows too.
+    QAccessibleInterface* confirm = test::accessibleOf(kit.item("confirmButton"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->state().disabled);
+    EXPECT_FALSE(confirm->state().focusable);
+    EXPECT_EQ(confirm->text(QAccessible::Description),
+              QStringLiteral("Nothing to write: tick at least one agent above."));
+    EXPECT_EQ(kit.texts("confirmBlocked"),
+              std::vector<std::string>{"Nothing to write: tick at least one agent above."});
+    kit.fitWindow();
+    kit.view().saveShot(QStringLiteral("card-sheet-no-agent"));
     kit.click(kit.item("confirmButton"));
     EXPECT_TRUE(kit.f.engine.writes.empty()) << "a disabled confirm writes nothing";
   }

@@ -422,6 +422,45 @@ TEST(PanelHeardView, ThePageKeysMoveThroughALongListAPageAtATimeWithTheRowInSigh
   view->saveShot(QStringLiteral("panel-keys-page"));
 }
 
+// Home back onto the row that was already selected (End went to the fold, far below it, and left
+// the selection where it was) scrolls that row into sight again, and it is heard once.
+TEST(PanelHeardView, HomeBackOntoTheSelectedRowScrollsItIntoSight) {
+  const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ControlModifier};
+  for (const Qt::KeyboardModifiers held : modifiers) {
+    SCOPED_TRACE(held == Qt::NoModifier ? "Home, End, Home" : "Control-Home, Control-End, Control-Home");
+    ScreenReaderListener listening;
+    DemoPanel demo;
+    auto view = activePanel(demo);
+    QQuickItem* list = view->item(QStringLiteral("serverList"));
+    list->forceActiveFocus(Qt::TabFocusReason);
+    const QString first = stopsOf(demo).first();
+    const auto inSight = [&] {
+      QQuickItem* row = view->find(QStringLiteral("serverRow:") + first);
+      return row != nullptr && row->isVisible() &&
+             rectIn(list, view->frame()).contains(rectIn(row, view->frame()));
+    };
+    press(*view, Qt::Key_Home, held);
+    ASSERT_EQ(demo.base().selectedName.value_or(""), first.toStdString());
+    ASSERT_TRUE(ViewHarness::waitFor(inSight));
+    press(*view, Qt::Key_End, held);
+    ASSERT_EQ(focusedName(*view), QStringLiteral("turnedOffFold"));
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return !inSight(); })) << "a list longer than a page";
+    const qsizetype from = listening.focusAnnounced().size();
+    press(*view, Qt::Key_Home, held);
+    EXPECT_EQ(focusedName(*view), QStringLiteral("serverList"));
+    EXPECT_EQ(demo.base().selectedName.value_or(""), first.toStdString());
+    // In sight as the list takes the keyboard, where a screen reader hears it, not a moment later.
+    EXPECT_TRUE(inSight()) << "the selected row is out of sight";
+    QQuickItem* row = view->find(QStringLiteral("serverRow:") + first);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return listening.focusAnnounced().size() > from; }));
+    QTest::qWait(30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listening.focusAnnounced().mid(from), QStringList{roleAndName(*accessibleOf(row))});
+    EXPECT_FALSE(accessibleOf(row)->state().invisible);
+  }
+}
+
 TEST(PanelHeardView, AServerHiddenFromTheKeyboardHandsTheKeyboardToUndoHideUntilItGoes) {
   for (const bool undo : {false, true}) {
     SCOPED_TRACE(undo ? "undone" : "the offer ends");
@@ -448,13 +487,16 @@ TEST(PanelHeardView, AServerHiddenFromTheKeyboardHandsTheKeyboardToUndoHideUntil
     EXPECT_TRUE(ViewHarness::waitFor([&] {
       return toldSince(listening, from, said("focus", QAccessible::Button, QStringLiteral("Undo hide")));
     })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    // The panel state is told, and keeps the offer while "Undo hide" has the keyboard.
+    EXPECT_EQ(demo.log().filter(QStringLiteral("undoHideKeyboard:")),
+              QStringList{QStringLiteral("undoHideKeyboard:held")});
     view->saveShot(QStringLiteral("panel-focus-undo-hide"));
     from = listening.told().size();
     if (undo) {
       press(*view, Qt::Key_Space);
       EXPECT_FALSE(demo.hidden.contains(name));
     } else {
-      // Five seconds on, the panel state takes the offer back.
+      // The panel state takes the offer back (as it does when the panel closes with it).
       demo.base().undoHideName.reset();
       demo.publish();
     }
@@ -464,6 +506,9 @@ TEST(PanelHeardView, AServerHiddenFromTheKeyboardHandsTheKeyboardToUndoHideUntil
     EXPECT_TRUE(ViewHarness::waitFor([&] {
       return toldSince(listening, from, said("focus", QAccessible::List, QStringLiteral("Server list")));
     })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(
+        demo.log().filter(QStringLiteral("undoHideKeyboard:")),
+        (QStringList{QStringLiteral("undoHideKeyboard:held"), QStringLiteral("undoHideKeyboard:left")}));
   }
 }
 

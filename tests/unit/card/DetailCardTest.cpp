@@ -384,9 +384,15 @@ TEST_F(DetailCardTest, ToolListFoldsAfterFiveAndSwitchesPlanHidingEverywhere) {
   state.cancelSwitch();
 
   view = card(group, {.allTools = true, .hiddenTools = true});
-  EXPECT_EQ(view.tools.used.size(), 6u);
+  // Open, the row shows the rest below itself.
+  EXPECT_EQ(view.tools.used.size(), 5u);
+  ASSERT_EQ(view.tools.more.size(), 1u);
+  EXPECT_EQ(view.tools.more[0].name, "f");
   EXPECT_EQ(view.tools.moreTitle, "Show less");
   EXPECT_EQ(view.tools.moreHelp, "Show only the first 5");
+  EXPECT_TRUE(DetailCard::perform(state, group, view, DetailCard::Command::flipTool, "f"));
+  EXPECT_EQ(state.pendingSwitch()->tools, (ToolEdit{{"f"}, {}}));
+  state.cancelSwitch();
   ASSERT_EQ(view.tools.hidden->rows.size(), 1u);
   EXPECT_TRUE(view.tools.hidden->rows[0].dimmed);
   EXPECT_EQ(view.tools.hidden->rows[0].flip->help, "Show g to your agents again");

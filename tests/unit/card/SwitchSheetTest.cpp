@@ -172,6 +172,7 @@ TEST_F(SwitchSheetTest, TicksLeaveFilesOutOfAToolEditOnly) {
   auto& state = pending(toolPlan());
   auto view = sheet();
   EXPECT_EQ(view.title, "Hide search in github?");
+  EXPECT_FALSE(view.confirmBlocked);
   ASSERT_EQ(view.changes.size(), 3u);
   EXPECT_EQ(view.changes[0].ticked, true);
   EXPECT_EQ(view.changes[0].tickHelp, "Leave Claude Code as it is");
@@ -191,6 +192,7 @@ TEST_F(SwitchSheetTest, TicksLeaveFilesOutOfAToolEditOnly) {
   EXPECT_EQ(view.changes[1].tickHelp, "Change Cursor too");
   EXPECT_EQ(view.confirmTitle, "Hide in 0 agents");
   EXPECT_FALSE(view.confirmEnabled);
+  EXPECT_EQ(view.confirmBlocked, "Nothing to write: tick at least one agent above.");
   state.confirmSwitch();
   EXPECT_TRUE(f.engine.writes.empty());
 
@@ -198,6 +200,7 @@ TEST_F(SwitchSheetTest, TicksLeaveFilesOutOfAToolEditOnly) {
   view = sheet();
   EXPECT_EQ(view.confirmTitle, "Hide in 1 agent");
   EXPECT_TRUE(view.confirmEnabled);
+  EXPECT_FALSE(view.confirmBlocked);
 
   // A server switch shows no ticks and never dims, whatever paths are still unticked.
   SwitchPlan server = toolPlan();
@@ -266,6 +269,7 @@ TEST_F(SwitchSheetTest, WhileWrittenNothingCanBeDismissedAndAFailureShowsItsErro
   auto view = sheet();
   EXPECT_FALSE(view.dismissActive);
   EXPECT_FALSE(view.confirmEnabled);
+  EXPECT_FALSE(view.confirmBlocked) << "written, it says no reason";
   state.cancelSwitch();
   ASSERT_TRUE(state.pendingSwitch());
 

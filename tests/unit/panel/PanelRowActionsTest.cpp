@@ -60,6 +60,56 @@ TEST_F(PanelRowActionsTest, OnlyTheLatestHideCanBeUndoneForFiveSecondsFromIt) {
   EXPECT_TRUE(f.engine.hidden.contains("beta"));
 }
 
+// "Undo hide" with the keyboard (taken a second after the hide) keeps the offer, which ends five
+// seconds after the hide or three after the keyboard left it, whichever comes later.
+TEST_F(PanelRowActionsTest, TheUndoStaysWhileItHasTheKeyboardAndAWhileAfter) {
+  const struct {
+    const char* name;
+    std::chrono::milliseconds left; ///< when the keyboard leaves "Undo hide", from the hide
+    std::chrono::milliseconds ends; ///< when the offer ends, from the hide
+  } cases[] = {
+      {"left early: the five seconds hold", 2s, 5s},
+      {"left late in the five seconds", 4s, 7s},
+      {"left after them", 9s, 12s},
+      {"held a minute", 60s, 63s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PanelFixture fixture;
+    fixture.engine.groupList = f.engine.groupList;
+    auto& state = fixture.make();
+    state.panelOpened();
+    state.hide("alpha");
+    fixture.loop.advance(1s);
+    state.setUndoHideHasKeyboard(true);
+    fixture.loop.advance(c.left - 1s);
+    EXPECT_EQ(state.undoHideName(), "alpha");
+    state.setUndoHideHasKeyboard(false);
+    fixture.loop.advance(c.ends - c.left - 1ms);
+    EXPECT_EQ(state.undoHideName(), "alpha");
+    fixture.loop.advance(1ms);
+    EXPECT_EQ(state.undoHideName(), std::nullopt);
+  }
+}
+
+TEST_F(PanelRowActionsTest, AHeldUndoStillUndoesAndEndsAfterThePanelCloses) {
+  auto& state = open();
+  state.hide("alpha");
+  state.setUndoHideHasKeyboard(true);
+  f.loop.advance(20s);
+  state.undoHide();
+  EXPECT_FALSE(f.engine.hidden.contains("alpha"));
+  EXPECT_EQ(state.undoHideName(), std::nullopt);
+
+  // Held as the panel closes: its view went with the keyboard.
+  state.hide("beta");
+  f.loop.advance(20s);
+  state.panelClosed();
+  f.loop.advance(PanelState::kUndoAfterKeyboard);
+  EXPECT_EQ(state.undoHideName(), std::nullopt);
+  EXPECT_TRUE(f.engine.hidden.contains("beta"));
+}
+
 TEST_F(PanelRowActionsTest, CheckAgainRunsOneRefreshAndMarksTheRowUntilItEnds) {
   auto& state = open();
   auto actions = state.rowActions("alpha");

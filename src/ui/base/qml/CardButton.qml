@@ -7,8 +7,10 @@ import Torvik.Ui
 // button that shows its symbol alone has its title as its tip, and one that shows its title has
 // none, as a tip that says again what the button says is only in the way. The title is what it
 // shows, `spoken` (the title when empty) what it is called. Tab reaches it while it is enabled,
-// and Space or Return presses it.
-Item {
+// and Space or Return presses it. It is an element of its own, so that a screen reader hears it
+// unavailable while it is disabled (Qt's own element of an item never says so), with its help as
+// the reason.
+AccessibleElement {
     id: button
 
     property string title
@@ -34,7 +36,8 @@ Item {
     // Hidden without a title, it has nothing to say.
     Accessible.ignored: !visible && Accessible.name === ""
     Accessible.description: help
-    Accessible.onPressAction: if (button.enabled) button.clicked()
+    actionNames: ["Press"]
+    onActionTriggered: if (button.enabled) button.clicked()
     Keys.onSpacePressed: event => button.press(event)
     Keys.onReturnPressed: event => button.press(event)
     Keys.onEnterPressed: event => button.press(event)

@@ -149,6 +149,13 @@ Item {
         holding: host.sheetShown && !!host.card && !!host.card.sheet && !host.card.sheet.view.dismissActive
         showControl: key => host.revealSwitch(key)
     }
+    // Another server's card fills the places of this one's controls: the keyboard does not stay on
+    // one of them, nor move on to the control that takes a gone one's place, since it would act on
+    // a server the user did not choose. (The panel takes it back, to the list.)
+    Connections {
+        target: host.card
+        function onLeavingServer() { keeper.letGo() }
+    }
     // A tool's switch that shows nowhere once its plan is written went with its tool into the fold
     // of tools hidden everywhere: the fold opens, and the switch takes the keyboard there.
     function revealSwitch(key) {

@@ -10,7 +10,8 @@ import Torvik.Ui
 // switch a written plan flipped (`returnTo`); while a switch is written it waits; a menu of
 // the view gives it back to the control it opened from. (Qt leaves the keyboard on a control that
 // is hidden, where its keys would go on doing what is no longer seen.) A focused control the
-// scroll area hides is scrolled into view. The keyboard taken elsewhere on purpose is left there.
+// scroll area hides is scrolled into view. The keyboard taken elsewhere on purpose is left there,
+// and `letGo` lets it go before the view turns to something else.
 Item {
     id: keeper
 
@@ -73,6 +74,30 @@ Item {
             return
         preferred = key
         Qt.callLater(keeper.recover)
+    }
+    /// The view is about to stand for something else altogether (the card for another server):
+    /// the control that has the keyboard lets it go, to no control of `area`, and none takes it
+    /// again until the user gives one the keyboard. Left on a control whose row the new content
+    /// fills, or handed on as that row goes, it would act on what the user never chose.
+    function letGo() {
+        if (!keyboardInside)
+            return
+        keyboardInside = false
+        inMenu = false
+        preferred = ""
+        last = null
+        lastAtHome = null
+        const window = area ? area.Window.window : null
+        if (!window || !isInside(focused))
+            return
+        // The outermost item on the way down to the control that holds the focus of the window's
+        // root (the control, or the focus scope around it): without it, the root keeps the focus.
+        let holder = focused
+        for (let at = focused.parent; at && at !== window.contentItem; at = at.parent) {
+            if (at.focus)
+                holder = at
+        }
+        holder.focus = false
     }
     /// Asked, with the name of a control to return to that shows nowhere, to make it show (open
     /// the fold it went into): true when it will show once the view is drawn again.

@@ -122,6 +122,16 @@ Column {
             }
         }
     }
+    // Why the confirm button below cannot act (every agent was unticked), under the ticks.
+    SpokenLabel {
+        objectName: "confirmBlocked"
+        visible: text !== ""
+        width: parent.width
+        text: sheet.fields.confirmBlocked || ""
+        font: Theme.caption
+        color: sheet.theme.textSecondary
+        wrapMode: Text.Wrap
+    }
     Column {
         visible: !!sheet.fields.hasToggle
         width: parent.width

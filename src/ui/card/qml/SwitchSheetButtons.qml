@@ -43,6 +43,8 @@ Item {
             width: (parent.width - parent.spacing) / 2
             height: parent.height
             title: bar.fields.confirmTitle || ""
+            // Disabled with nothing ticked: its help says why, as the sheet's line does.
+            help: bar.fields.confirmBlocked || ""
             fillsWidth: true
             theme: bar.theme
             onClicked: bar.bridge.perform("confirm")

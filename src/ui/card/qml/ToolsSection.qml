@@ -2,8 +2,9 @@ import QtQuick
 import Torvik.Ui
 
 // The server's tools: the title with the calls' window, the notice that offers the tool filter,
-// the tools called in the window (five, then a row that shows the rest), the folds of tools not
-// used and of tools hidden everywhere, and the notice that offers to take the filter away.
+// the tools called in the window (five, then a row that shows the rest below itself), the folds
+// of tools not used and of tools hidden everywhere, and the notice that offers to take the filter
+// away.
 Column {
     id: section
 
@@ -63,6 +64,23 @@ Column {
         help: section.fields.moreHelp || ""
         theme: section.theme
         onClicked: section.card.toggleFold("allTools")
+    }
+    // Open, the row shows the rest below itself, where Tab goes next.
+    Column {
+        width: parent.width
+        spacing: 0
+        visible: moreRows.count > 0
+        Repeater {
+            id: moreRows
+            model: section.card ? section.card.moreToolRows : null
+            delegate: ToolSwitchRow {
+                required property var model
+                width: section.width
+                fields: model
+                card: section.card
+                theme: section.theme
+            }
+        }
     }
     ToolFold {
         objectName: "unusedFold"

@@ -166,8 +166,8 @@ Item {
     function focusUndoHide() {
         footer.focusUndoHide()
     }
-    // The offer of an undo ends (undone, or five seconds on): "Undo hide" goes, and the keyboard it
-    // had goes back to the list.
+    // The offer of an undo ends (undone, or five seconds on and a few seconds after the keyboard
+    // left "Undo hide"): "Undo hide" goes, and the keyboard it had goes back to the list.
     readonly property bool offersUndo: (view.undoHideName || "") !== ""
     onOffersUndoChanged: if (!offersUndo && footer.undoHasKeyboard) takeKeyboardToList()
 

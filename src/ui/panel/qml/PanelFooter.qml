@@ -27,8 +27,10 @@ Rectangle {
     readonly property var attentionTint: view.worstRank === 0 ? theme.statusBroken
                                         : (view.worstRank === 1 || view.worstRank === 2) ? theme.statusDegraded : null
 
-    /// "Undo hide" has the keyboard.
+    /// "Undo hide" has the keyboard. The panel keeps offering the undo while it has, and a few
+    /// seconds after it leaves: a Return on it a moment late undoes, and acts nowhere else.
     readonly property bool undoHasKeyboard: undoHide.activeFocus
+    onUndoHasKeyboardChanged: if (panel) panel.perform("undoHideKeyboard", undoHasKeyboard ? "held" : "left")
     function focusUndoHide() {
         if (undoHide.visible)
             undoHide.forceActiveFocus(Qt.TabFocusReason)

@@ -151,14 +151,19 @@ Item {
     /// a screen reader hears that row alone take the focus, not the one selected before.
     property string keyboardAwaits: ""
     // Goes to the stop at that index of the model: the fold takes the keyboard; a row is selected,
-    // as the arrows select, and the list takes the keyboard.
+    // as the arrows select, and the list takes the keyboard. The row selected already (the keys
+    // went to the fold meanwhile, far from it) is in sight again at once, as a screen reader hears
+    // it.
     function goToStop(index) {
         const rows = panel.serverRows
         if (rows.get(index, "kind") === "fold")
             return takeFold()
         const name = rows.get(index, "name")
         if (name === selectedName) {
+            // Scrolled once the list has the keyboard: the control inside it that had it (the fold)
+            // is scrolled into sight as it lets it go.
             takeKeyboard()
+            reveal(false)
             return true
         }
         keyboardAwaits = name
@@ -212,7 +217,7 @@ Item {
         } else {
             return false
         }
-        return target === here || goToStop(all[target])
+        return goToStop(all[target])
     }
     Connections {
         target: list.Window.window

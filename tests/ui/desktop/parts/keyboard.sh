@@ -140,7 +140,7 @@ part_panel_keyboard() {
 # from the Agents tab's list chooses the Servers tab and gives its list the keyboard; End reaches
 # the fold of turned-off servers; the result Down selects while the keyboard stays in the search
 # field is the field's new description; a server hidden from its row's menu (Shift+F10) hands the
-# keyboard to "Undo hide", and back to the list once the offer ends; Escape closes the panel.
+# keyboard to "Undo hide", whose Return gives it back to the list; Escape closes the panel.
 part_heard_panel() {
   open_demo_panel heard
   # All servers, with their fold of turned-off ones: the demo may open on what needs the user.
@@ -178,8 +178,8 @@ part_heard_panel() {
   "$a11y" press 'menu item|Hide this server' || fail "Hide this server takes no press"
   expect_heard "$(heard_focus 'push button\|Undo hide')" "Undo hide taking the keyboard"
   heard_from_now
-  expect_heard "$(heard_focus 'list\|Server list')" \
-    "the list taking the keyboard back once the undo is no longer offered"
+  xdotool key Return
+  expect_heard "$(heard_focus 'list\|Server list')" "the list taking the keyboard back once the hide is undone"
   a11y_gone 'Undo hide' || fail "Undo hide is still offered: $("$a11y" dump | grep Undo)"
   xdotool key Escape
   wait_for "Escape to close the panel (heard)" panel_hidden
