@@ -90,6 +90,10 @@ std::string withoutInvisibles(std::string_view text) {
   std::size_t copied = 0;
   bool changed = false;
   for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead != 0xD8 && lead != 0xE2 && lead != 0xEF) {
+      continue; // no invisible character begins with another byte
+    }
     const std::size_t length = detail::invisibleLength(text, at);
     if (length == 0) {
       continue;

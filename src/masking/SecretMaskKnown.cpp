@@ -82,22 +82,12 @@ public:
     std::size_t removed = 0;
     bool inSpace = false;
     for (std::size_t at = 0; at < text.size();) {
-      if (!mayBeSpaceOrInvisible(text[at])) {
-        std::size_t end = at + 1;
-        while (end < text.size() && !mayBeSpaceOrInvisible(text[end])) {
-          ++end;
-        }
-        emit(text.substr(at, end - at), removed);
-        inSpace = false;
-        at = end;
-        continue;
-      }
-      if (const std::size_t invisible = invisibleLength(text, at); invisible > 0) {
+      if (const std::size_t invisible = invisibleAt(text, at); invisible > 0) {
         removed += invisible;
         at += invisible;
         continue;
       }
-      if (const std::size_t space = spaceLength(text, at); space > 0) {
+      if (const std::size_t space = spaceAt(text, at); space > 0) {
         if (inSpace) {
           removed += space;
         } else {
@@ -108,9 +98,14 @@ public:
         at += space;
         continue;
       }
+      // Up to the next white space or invisible character, the text stays as it is.
+      std::size_t end = at + 1;
+      while (end < text.size() && spaceAt(text, end) == 0 && invisibleAt(text, end) == 0) {
+        ++end;
+      }
+      emit(text.substr(at, end - at), removed);
       inSpace = false;
-      emit(text.substr(at, 1), removed);
-      ++at;
+      at = end;
     }
   }
 
@@ -146,17 +141,28 @@ private:
   };
 
   // The lead bytes of white space and of invisible characters (those beyond ASCII begin with C2 to
-  // E3, D8 or EF).
+  // E3, D8 or EF): most bytes are told apart by this alone.
   static bool mayBeSpaceOrInvisible(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte == ' ' || (byte >= '\t' && byte <= '\r') || (byte >= 0xC2 && byte <= 0xE3) || byte == 0xD8 ||
            byte == 0xEF;
   }
+  static std::size_t spaceAt(std::string_view text, std::size_t at) {
+    return mayBeSpaceOrInvisible(text[at]) ? spaceLength(text, at) : 0;
+  }
+  static std::size_t invisibleAt(std::string_view text, std::size_t at) {
+    return mayBeSpaceOrInvisible(text[at]) ? invisibleLength(text, at) : 0;
+  }
 
+  // Whether the form differs from the text: it holds white space other than single spaces, or an
+  // invisible character.
   static bool needsOwnForm(std::string_view text) {
     for (std::size_t at = 0; at < text.size(); ++at) {
-      if (mayBeSpaceOrInvisible(text[at]) &&
-          (text[at] != ' ' || (at + 1 < text.size() && text[at + 1] == ' '))) {
+      if (!mayBeSpaceOrInvisible(text[at])) {
+        continue;
+      }
+      if (text[at] == ' ' ? at + 1 < text.size() && spaceAt(text, at + 1) > 0
+                          : spaceLength(text, at) > 0 || invisibleLength(text, at) > 0) {
         return true;
       }
     }
