@@ -84,6 +84,20 @@ void check(const char* where, const std::string& value, const std::string& shown
   }
 }
 
+// Standard error's reason is picked from the text masked as a whole: no piece may show there. The
+// reason itself joins the lines it picks with a space, which may set the short pieces that two
+// lines end and begin with side by side; it must cut no mask.
+void checkReason(const char* where,
+                 const std::string& value,
+                 const std::string& text,
+                 const std::vector<std::string>& known) {
+  check(where, value, SecretMask::scrub(text, known));
+  const std::string reason = StderrText::reason(text, 2, 240, known);
+  if (test::holdsCutMask(reason)) {
+    fail(where, value, reason);
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -152,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string acrossGap =
       StderrText::joined(before + shownValue.substr(0, gap), shownValue.substr(gap) + after, true);
-  check("standard error's gap", value, StderrText::reason(acrossGap, 2, 240, known));
+  checkReason("standard error's gap", value, acrossGap, known);
   check("standard error's end", value,
         StderrText::reason(near240 + shownValue + after + "\n", 2, 240, known));
 

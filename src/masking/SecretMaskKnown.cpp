@@ -14,7 +14,6 @@ namespace {
 
 // Where a text was cut: what stood on the other side of it is gone.
 constexpr std::string_view kCutMark = "\u2026";
-constexpr std::string_view kJoiner = "\u200D";
 constexpr std::size_t kShortestPiece = 3;
 
 // The length in bytes of a white-space character at `at` (the White_Space property); 0 for any other.
@@ -69,12 +68,9 @@ std::size_t lineBreakLength(std::string_view text, std::size_t at) {
   return 0;
 }
 
-bool isJoinerAt(std::string_view text, std::size_t at) {
-  return static_cast<unsigned char>(text[at]) == 0xE2 && text.substr(at, kJoiner.size()) == kJoiner;
-}
-
-// A text in the form values are matched in: joiners out, each run of white space one space. Kept
-// beside the text it came from, so that a stretch of it names the stretch of the text it reads.
+// A text in the form values are matched in: invisible characters out, each run of white space one
+// space. Kept beside the text it came from, so that a stretch of it names the stretch of the text it
+// reads.
 class MatchText {
 public:
   explicit MatchText(std::string_view text) : m_original(text) {
@@ -86,22 +82,12 @@ public:
     std::size_t removed = 0;
     bool inSpace = false;
     for (std::size_t at = 0; at < text.size();) {
-      if (!mayBeSpaceOrJoiner(text[at])) {
-        std::size_t end = at + 1;
-        while (end < text.size() && !mayBeSpaceOrJoiner(text[end])) {
-          ++end;
-        }
-        emit(text.substr(at, end - at), removed);
-        inSpace = false;
-        at = end;
+      if (const std::size_t invisible = invisibleAt(text, at); invisible > 0) {
+        removed += invisible;
+        at += invisible;
         continue;
       }
-      if (isJoinerAt(text, at)) {
-        removed += kJoiner.size();
-        at += kJoiner.size();
-        continue;
-      }
-      if (const std::size_t space = spaceLength(text, at); space > 0) {
+      if (const std::size_t space = spaceAt(text, at); space > 0) {
         if (inSpace) {
           removed += space;
         } else {
@@ -112,9 +98,14 @@ public:
         at += space;
         continue;
       }
+      // Up to the next white space or invisible character, the text stays as it is.
+      std::size_t end = at + 1;
+      while (end < text.size() && spaceAt(text, end) == 0 && invisibleAt(text, end) == 0) {
+        ++end;
+      }
+      emit(text.substr(at, end - at), removed);
       inSpace = false;
-      emit(text.substr(at, 1), removed);
-      ++at;
+      at = end;
     }
   }
 
@@ -149,17 +140,29 @@ private:
     std::size_t removed; ///< the original's bytes left out before it
   };
 
-  // The lead bytes of white space and of the joiner (all beyond ASCII begin with C2 to E3).
-  static bool mayBeSpaceOrJoiner(char c) {
+  // The lead bytes of white space and of invisible characters (those beyond ASCII begin with C2 to
+  // E3, D8 or EF): most bytes are told apart by this alone.
+  static bool mayBeSpaceOrInvisible(char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte == ' ' || (byte >= '\t' && byte <= '\r') || (byte >= 0xC2 && byte <= 0xE3);
+    return byte == ' ' || (byte >= '\t' && byte <= '\r') || (byte >= 0xC2 && byte <= 0xE3) || byte == 0xD8 ||
+           byte == 0xEF;
+  }
+  static std::size_t spaceAt(std::string_view text, std::size_t at) {
+    return mayBeSpaceOrInvisible(text[at]) ? spaceLength(text, at) : 0;
+  }
+  static std::size_t invisibleAt(std::string_view text, std::size_t at) {
+    return mayBeSpaceOrInvisible(text[at]) ? invisibleLength(text, at) : 0;
   }
 
+  // Whether the form differs from the text: it holds white space other than single spaces, or an
+  // invisible character.
   static bool needsOwnForm(std::string_view text) {
     for (std::size_t at = 0; at < text.size(); ++at) {
-      const auto byte = static_cast<unsigned char>(text[at]);
-      if ((byte >= '\t' && byte <= '\r') || (byte >= 0xC2 && byte <= 0xE3) ||
-          (byte == ' ' && at + 1 < text.size() && text[at + 1] == ' ')) {
+      if (!mayBeSpaceOrInvisible(text[at])) {
+        continue;
+      }
+      if (text[at] == ' ' ? at + 1 < text.size() && spaceAt(text, at + 1) > 0
+                          : spaceLength(text, at) > 0 || invisibleLength(text, at) > 0) {
         return true;
       }
     }

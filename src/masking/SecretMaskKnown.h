@@ -7,6 +7,10 @@
 // How SecretMask finds known values in a text; not for use outside it.
 namespace torvik::SecretMask::detail {
 
+/// The length in bytes of a character that `withoutInvisibles` takes out, the joiner included, at
+/// `at`; 0 for any other (SecretMaskInvisible.cpp).
+std::size_t invisibleLength(std::string_view text, std::size_t at);
+
 /// The usable known values in the form they are matched in: invisible characters out, each run of
 /// white space read as one space. A value that spans lines also gives each of its lines (without
 /// the white space at its ends) that is usable on its own. Each once, longest first; equal lengths
@@ -15,7 +19,8 @@ std::vector<std::string> usableLongestFirst(const std::vector<std::string>& know
 
 /// The text with the union of every occurrence of the values (as `usableLongestFirst` gives them)
 /// masked, each stretch that occurrences cover once. A run of white space in a value matches any
-/// run of white space in the text, and a joiner left between emoji is read as if it were not there.
+/// run of white space in the text, and an invisible character (a joiner left between emoji, or one
+/// in a text that did not lose them) is read as if it were not there.
 /// A beginning of a value (three characters or more) right before an ellipsis, and an end of one
 /// right after it, count as occurrences: an ellipsis is where a text was cut, and the rest of the
 /// value is gone.

@@ -34,24 +34,27 @@ inline std::string asItReads(std::string_view text) {
   return out;
 }
 
-/// The first run of at least `shortest` characters of `value` (as it reads) that `shown` holds,
-/// neither beginning nor ending with a space; nothing when none does.
+/// The first run of at least `shortest` characters (grapheme clusters) of `value` (as it reads)
+/// that `shown` holds, neither beginning nor ending with a space; nothing when none does.
 inline std::optional<std::string>
 pieceShown(std::string_view shown, std::string_view value, std::size_t shortest = 3) {
   const std::string text = asItReads(shown);
-  const std::vector<char32_t> characters = Unicode::codePoints(asItReads(value));
-  for (std::size_t begin = 0; begin < characters.size(); ++begin) {
-    if (characters[begin] == U' ') {
+  const std::string reads = asItReads(value);
+  const std::vector<std::size_t> bounds = Unicode::graphemeBoundaries(reads);
+  const auto isSpace = [&](std::size_t i) {
+    return reads.substr(bounds[i], bounds[i + 1] - bounds[i]) == " ";
+  };
+  for (std::size_t begin = 0; begin + 1 < bounds.size(); ++begin) {
+    if (isSpace(begin)) {
       continue;
     }
-    std::string piece;
-    for (std::size_t end = begin; end < characters.size(); ++end) {
-      piece += Unicode::encode(characters[end]);
-      if (end + 1 - begin >= shortest && characters[end] != U' ' && text.find(piece) != std::string::npos) {
-        return piece;
-      }
-      if (end + 1 - begin >= shortest && text.find(piece) == std::string::npos) {
+    for (std::size_t end = begin + shortest - 1; end + 1 < bounds.size(); ++end) {
+      const std::string piece = reads.substr(bounds[begin], bounds[end + 1] - bounds[begin]);
+      if (text.find(piece) == std::string::npos) {
         break; // a longer run holds this one
+      }
+      if (!isSpace(end)) {
+        return piece;
       }
     }
   }

@@ -183,7 +183,8 @@ TEST(AskViews, AnAgentsWordsShowMaskedAndInTheirOwnOrder) {
     f.engine.snapshots = {entry};
     AgentAsk ask = agentAsk("A", "github", AgentAsk::Action::hideTool, f.now);
     ask.agent = "evil\u202E";
-    ask.reason = "my token is " + token + " \u2067and it leaked";
+    // The value with an invisible mark inside, which the view would not show.
+    ask.reason = "my token is " + token.substr(0, 9) + "\u200e" + token.substr(9) + " \u2067and it leaked";
     f.asks.waiting = {ask};
   };
   const std::string reason = "\u201Cmy token is " + D + " and it leaked\u201D";

@@ -42,6 +42,11 @@ TEST(SecretMaskKnown, AValueWithInvisibleCharactersInsideIsMaskedWhole) {
       // The value as the entry holds it may carry one too.
       {"a mark in the known value", "key hunter-Vex9-plum", "key " + D, {"hunter-V\u200eex9-plum"}},
   });
+  // Launch texts are masked by where things stand, not as free text: a value there with a mark
+  // inside is found all the same.
+  EXPECT_EQ(url("https://h.example/run-hunter-V\u200eex9-plum/x", known),
+            "https://h.example/run-" + D + "/x");
+  EXPECT_EQ(commandLine("srv", {"--mode", "hunter\u2066-Vex9-plum\u2069"}, known), "srv --mode " + D);
 }
 
 TEST(SecretMaskKnown, AJoinerBetweenEmojiStaysAndAValueMatchesAcrossIt) {

@@ -290,6 +290,29 @@ TEST(StdioProbe, ServerEnvironmentAndFolderComeFromTheEntry) {
   EXPECT_EQ(result.failureReason, "Handshake rejected: " + home + " t-123 " + home + "/data");
 }
 
+TEST(StdioProbe, WhatTheServerSaysIsMaskedWithItsEntrysValuesBeforeItIsCut) {
+  // The password stands where the handshake's 240 characters end, after 225 of them, and in
+  // standard error with an invisible mark inside it.
+  ProbeKit kit;
+  const auto script = kit.script(
+      "quotes-its-password.sh",
+      "read -r line\n"
+      "printf 'note hunter-V\\342\\200\\216ex9-plum end\\n' >&2\n"
+      "why=$(printf 'why %.0s' $(seq 1 56))w\n"
+      "printf '{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"message\":\"%s %s and more words\"}}\\n' "
+      "\"$why\" \"$DB_PASSWORD\"\n");
+  auto config = test::ProbeTestServices::server(script);
+  config.env = {{"DB_PASSWORD", "hunter-Vex9-plum"}};
+  const auto result = kit.probe(config, 5s);
+  std::string why;
+  for (int i = 0; i < 56; ++i) {
+    why += "why ";
+  }
+  const std::string D = "\u2022\u2022\u2022\u2022";
+  EXPECT_EQ(result.failureReason,
+            "Handshake rejected: " + why + "w " + D + " and more \u2014 note " + D + " end");
+}
+
 TEST(StdioProbe, CancellationEndsTheProbeWithoutASecondAttempt) {
   ProbeKit kit;
   std::stop_source stop;
