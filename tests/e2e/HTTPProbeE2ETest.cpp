@@ -230,7 +230,7 @@ TEST_F(HTTPProbeE2E, BodyTricklingPastTheDeadlineTimesOut) {
                                           deadline, true, 10);
   ASSERT_FALSE(answer.has_value());
   EXPECT_TRUE(answer.error().isTransient());
-  EXPECT_EQ(answer.error().description(), "The request timed out.");
+  EXPECT_EQ(answer.error().description({}), "The request timed out.");
   // The server trickles for 18 s: the request ended at its own deadline, long before that.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
