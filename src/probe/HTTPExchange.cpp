@@ -70,6 +70,22 @@ jsonAnswer(HTTPStream& stream, std::optional<int64_t> id, const MonotonicClock& 
   return Unexpected(*failure);
 }
 
+// The length of `text` without a character that its last bytes begin but do not finish.
+std::size_t completeUTF8Prefix(std::string_view text) {
+  std::size_t lead = text.size();
+  std::size_t continuations = 0;
+  while (lead > 0 && continuations < 3 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+    --lead;
+    ++continuations;
+  }
+  if (lead == 0) {
+    return text.size();
+  }
+  const auto first = static_cast<unsigned char>(text[lead - 1]);
+  const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  return continuations + 1 < length ? lead - 1 : text.size();
+}
+
 } // namespace
 
 HTTPOutcome<double> timeoutInterval(const MonotonicClock& clock, Duration deadline, double cap) {
@@ -247,7 +263,15 @@ HTTPOutcome<PostResult> postJSON(Exchange& exchange,
     if (!errorBody) {
       return Unexpected(errorBody.error());
     }
-    std::string text = Unicode::isValidUTF8(errorBody.value()) ? std::move(errorBody).value() : std::string();
+    std::string text = std::move(errorBody).value();
+    // A body kept to its limit may end inside a character: that part of a character is not the
+    // server's fault, and the rest is still quoted.
+    if (text.size() == kErrorBodyLimit) {
+      text.resize(completeUTF8Prefix(text));
+    }
+    if (!Unicode::isValidUTF8(text)) {
+      text.clear();
+    }
     return Unexpected(ProbeError::httpError(response.status, std::move(text)));
   }
   if (!expectResponse) {

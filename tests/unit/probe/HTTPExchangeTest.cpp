@@ -127,6 +127,24 @@ TEST_F(HTTPExchangeTest, ErrorStatusKeepsAtMost64KiBOfTheBody) {
   EXPECT_EQ(error->text().size(), 65536u);
 }
 
+// A body kept to its limit can end inside a character; the quote keeps what comes before it.
+TEST_F(HTTPExchangeTest, ErrorStatusWithABodyCutInsideACharacterKeepsTheCharactersBeforeIt) {
+  for (const std::string character : {"\u00e9", "\u20ac", "\U0001F600"}) {
+    for (std::size_t lead = 1; lead < character.size(); ++lead) {
+      SCOPED_TRACE(std::to_string(character.size()) + "-byte character, " + std::to_string(lead) + " kept");
+      const std::string kept(65536 - lead, 'x');
+      const auto result = post(FakeAnswer::json(500, kept + character + "tail"));
+      const auto& error = result.error().probeError();
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->text(), kept);
+    }
+  }
+  const std::string whole(65536 - 2, 'x');
+  const auto result = post(FakeAnswer::json(500, whole + "\u00e9" + "tail"));
+  ASSERT_TRUE(result.error().probeError());
+  EXPECT_EQ(result.error().probeError()->text(), whole + "\u00e9");
+}
+
 TEST_F(HTTPExchangeTest, ErrorStatusWithABodyThatIsNotUTF8QuotesNothing) {
   const auto result = post(FakeAnswer::json(502, "\xff\xfe"));
   EXPECT_EQ(result.error().description({}), "HTTP 502");
