@@ -280,13 +280,14 @@ int agentCount(const std::vector<AgentSection>& sections) {
 namespace ServerFold {
 
 Shown shown(const std::vector<AgentServer>& servers, bool expanded, int limit) {
-  if (expanded || static_cast<int>(servers.size()) <= limit) {
-    return Shown{servers, 0};
+  if (static_cast<int>(servers.size()) <= limit) {
+    return Shown{servers, 0, 0};
   }
   const auto ranked = static_cast<int>(std::count_if(
       servers.begin(), servers.end(), [](const AgentServer& one) { return one.rank.has_value(); }));
   const int room = limit - ranked;
   Shown result;
+  std::vector<AgentServer> leftOut;
   int unrankedKept = 0;
   for (const auto& one : servers) {
     if (one.rank) {
@@ -294,9 +295,16 @@ Shown shown(const std::vector<AgentServer>& servers, bool expanded, int limit) {
     } else if (unrankedKept < room) {
       result.rows.push_back(one);
       ++unrankedKept;
+    } else {
+      leftOut.push_back(one);
     }
   }
-  result.hiddenCount = static_cast<int>(servers.size() - result.rows.size());
+  if (expanded) {
+    result.belowFold = static_cast<int>(leftOut.size());
+    result.rows.insert(result.rows.end(), leftOut.begin(), leftOut.end());
+  } else {
+    result.hiddenCount = static_cast<int>(leftOut.size());
+  }
   return result;
 }
 

@@ -61,11 +61,16 @@ namespace ServerFold {
 struct Shown {
   std::vector<AgentServer> rows;
   int hiddenCount = 0;
+  /// How many of `rows`, at their end, the open fold shows below itself: those the folded list
+  /// leaves out.
+  int belowFold = 0;
   bool operator==(const Shown&) const = default;
 };
 
-/// All servers when `expanded` or when they fit the limit; otherwise every ranked server and as
-/// many unranked ones, in order, as leave the total at the limit.
+/// All servers when they fit the limit. Otherwise, folded, every ranked server and as many
+/// unranked ones, in order, as leave the total at the limit; `expanded`, those rows and then the
+/// ones they leave out, in order: the open fold stands between them, so the rows it adds come
+/// below it, where the keyboard goes next, and the rows above it stay where they were.
 Shown shown(const std::vector<AgentServer>& servers, bool expanded, int limit);
 
 } // namespace ServerFold

@@ -61,7 +61,8 @@ struct AgentServerRow {
   bool isPinned = false;
   bool isSelected = false;
   bool isChecking = false;
-  RowCounts counts; ///< tools and calls for this agent alone
+  bool belowFold = false; ///< one of the rows the open fold shows below itself
+  RowCounts counts;       ///< tools and calls for this agent alone
 
   bool operator==(const AgentServerRow&) const = default;
 };

@@ -337,7 +337,7 @@ public:
     std::string name;
     bool operator==(const AgentStop&) const = default;
   };
-  /// Every agent, and after the open one its listed servers.
+  /// Every agent, and after the open one its listed servers, in the order they show unfolded.
   static std::vector<AgentStop> agentStops(const std::vector<AgentSection>& sections,
                                            const std::optional<std::string>& open);
   /// The item `step` away from `current`, held to the list's ends; the first item when `current`

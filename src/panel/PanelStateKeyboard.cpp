@@ -1,3 +1,4 @@
+#include "engine/AgentSections.h"
 #include "panel/PanelState.h"
 #include "panel/PanelStateBatch.h"
 #include "panel/ServerReport.h"
@@ -134,7 +135,9 @@ std::vector<PanelState::AgentStop> PanelState::agentStops(const std::vector<Agen
   for (const auto& section : sections) {
     stops.push_back(AgentStop{AgentStop::Kind::agent, section.agent});
     if (open == section.agent) {
-      for (const auto& server : section.listed) {
+      // In the order the open fold draws them: the rows it adds come after the ones it keeps.
+      for (const auto& server :
+           AgentSections::ServerFold::shown(section.listed, true, AgentSections::kFoldLimit).rows) {
         stops.push_back(AgentStop{AgentStop::Kind::server, server.name});
       }
     }

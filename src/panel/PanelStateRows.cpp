@@ -179,10 +179,13 @@ void PanelState::buildAgentRows(std::vector<AgentListRow>& agents,
     if (!row.isOpen) {
       continue;
     }
-    for (const auto& server : shown.rows) {
+    const std::size_t aboveFold = shown.rows.size() - static_cast<std::size_t>(shown.belowFold);
+    for (std::size_t at = 0; at < shown.rows.size(); ++at) {
+      const AgentServer& server = shown.rows[at];
       AgentServerRow serverRow;
       serverRow.key = "server:" + server.name;
       serverRow.server = server;
+      serverRow.belowFold = at >= aboveFold;
       if (const auto found = lookup.find(server.name); found != lookup.end()) {
         serverRow.group = *found->second;
       }

@@ -1,5 +1,6 @@
 #include "status/TorvikWidgetSnapshot.h"
 
+#include "model/AgentBadge.h"
 #include "platform/Json.h"
 #include "platform/Text.h"
 #include "status/RecordCoding.h"
@@ -7,6 +8,7 @@
 #include "status/StrictJson.h"
 
 #include <algorithm>
+#include <set>
 
 namespace torvik {
 
@@ -95,6 +97,10 @@ TorvikWidgetSnapshot readSnapshot(ObjectReader& r) {
 }
 
 } // namespace
+
+std::string TorvikWidgetSnapshot::agentOf(std::string_view rowName) {
+  return AgentBadge::bareAgent(rowName);
+}
 
 double TorvikWidgetSnapshot::staleAfterSeconds() const {
   if (checkEverySeconds && *checkEverySeconds >= 1) {
@@ -185,7 +191,11 @@ TorvikWidgetSnapshot::build(const TorvikStatus& status,
       agent.offCount = row.offCount;
       snapshot.agents.push_back(std::move(agent));
     }
-    snapshot.agentCount = static_cast<int64_t>(status.perAgent->size());
+    std::set<std::string> agents;
+    for (const auto& row : *status.perAgent) {
+      agents.insert(agentOf(row.name));
+    }
+    snapshot.agentCount = static_cast<int64_t>(agents.size());
   }
   snapshot.schema = kSchema;
   snapshot.generated = status.generated;

@@ -60,9 +60,15 @@ struct TorvikWidgetSnapshot {
   std::optional<int64_t> checkEverySeconds;
   std::optional<int64_t> inUse;
   std::optional<int64_t> toolsOff;
+  /// The agents of all the per-agent rows, each once (`agentOf`): a config file of an agent found
+  /// by the scan has a row of its own but counts with its agent, as the panel counts it.
   std::optional<int64_t> agentCount;
 
   bool operator==(const TorvikWidgetSnapshot&) const = default;
+
+  /// The agent a per-agent row belongs to, by its name: the name before " · " and " (", so that
+  /// "Cursor · work-mcp.json" belongs to Cursor.
+  static std::string agentOf(std::string_view rowName);
 
   /// Seconds after `generated` from which the widgets call the snapshot old: three check
   /// intervals but at least 600 s, or 7200 s when checks are manual or the interval is unknown.

@@ -112,6 +112,7 @@ PanelBridge::PanelBridge(QString home,
       m_serverRows(std::make_unique<KeyedListModel>(kServerRoles)),
       m_agentRows(std::make_unique<KeyedListModel>(kAgentRoles)),
       m_openAgentRows(std::make_unique<KeyedListModel>(kAgentServerRoles)),
+      m_moreAgentRows(std::make_unique<KeyedListModel>(kAgentServerRoles)),
       m_connectorRows(std::make_unique<KeyedListModel>(kConnectorRoles)),
       m_managedOnlineRows(std::make_unique<KeyedListModel>(kManagedRoles)) {
   setView(PanelView{});
@@ -140,8 +141,9 @@ void PanelBridge::setView(const PanelView& panel) {
     agents.append(PanelRowMaps::agentRow(item, m_home));
   }
   QList<QVariantMap> agentServers;
+  QList<QVariantMap> moreAgentServers;
   for (const auto& item : panel.openAgentRows) {
-    agentServers.append(PanelRowMaps::agentServerRow(item));
+    (item.belowFold ? moreAgentServers : agentServers).append(PanelRowMaps::agentServerRow(item));
   }
   // With the problems filter only the connectors that fail or need a sign-in are listed, and
   // the online services not at all.
@@ -169,6 +171,7 @@ void PanelBridge::setView(const PanelView& panel) {
   m_serverRows->assign(std::move(servers));
   m_agentRows->assign(std::move(agents));
   m_openAgentRows->assign(std::move(agentServers));
+  m_moreAgentRows->assign(std::move(moreAgentServers));
   m_connectorRows->assign(connectors);
   m_managedOnlineRows->assign(managed);
 
@@ -225,11 +228,15 @@ void PanelBridge::setSelection(const std::optional<std::string>& selectedName,
       m_agentRows->setValue(static_cast<int>(i), role, selected);
     }
   }
-  for (std::size_t i = 0; i < m_panel.openAgentRows.size(); ++i) {
-    auto& item = m_panel.openAgentRows[i];
+  // Each row's place is counted in the model that holds it: above the fold or below it.
+  int above = 0;
+  int below = 0;
+  for (auto& item : m_panel.openAgentRows) {
+    KeyedListModel& model = item.belowFold ? *m_moreAgentRows : *m_openAgentRows;
+    const int at = item.belowFold ? below++ : above++;
     const bool selected = selectedName == item.server.name;
     if (std::exchange(item.isSelected, selected) != selected) {
-      m_openAgentRows->setValue(static_cast<int>(i), role, selected);
+      model.setValue(at, role, selected);
     }
   }
   const QString name = text(selectedName);

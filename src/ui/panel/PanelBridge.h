@@ -68,6 +68,7 @@ class PanelBridge final : public QObject {
   Q_PROPERTY(torvik::KeyedListModel* serverRows READ serverRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* agentRows READ agentRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* openAgentRows READ openAgentRows CONSTANT)
+  Q_PROPERTY(torvik::KeyedListModel* moreAgentRows READ moreAgentRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* connectorRows READ connectorRows CONSTANT)
   Q_PROPERTY(torvik::KeyedListModel* managedOnlineRows READ managedOnlineRows CONSTANT)
   Q_PROPERTY(torvik::ConfigPathActions* paths READ paths CONSTANT)
@@ -105,7 +106,10 @@ public:
   QVariantMap view() const { return m_view; }
   KeyedListModel* serverRows() const { return m_serverRows.get(); }
   KeyedListModel* agentRows() const { return m_agentRows.get(); }
+  /// The open agent's server rows above its fold (all of them when it has none).
   KeyedListModel* openAgentRows() const { return m_openAgentRows.get(); }
+  /// The open agent's server rows below its open fold.
+  KeyedListModel* moreAgentRows() const { return m_moreAgentRows.get(); }
   KeyedListModel* connectorRows() const { return m_connectorRows.get(); }
   KeyedListModel* managedOnlineRows() const { return m_managedOnlineRows.get(); }
   /// Config paths: reveal, copy one or several (one per line), and open after confirming.
@@ -180,6 +184,7 @@ private:
   std::unique_ptr<KeyedListModel> m_serverRows;
   std::unique_ptr<KeyedListModel> m_agentRows;
   std::unique_ptr<KeyedListModel> m_openAgentRows;
+  std::unique_ptr<KeyedListModel> m_moreAgentRows;
   std::unique_ptr<KeyedListModel> m_connectorRows;
   std::unique_ptr<KeyedListModel> m_managedOnlineRows;
 };

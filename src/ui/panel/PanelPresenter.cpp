@@ -74,8 +74,8 @@ AgentListItem agentItem(const AgentListRow& row, const std::map<std::string, Ser
 }
 
 AgentServerItem agentServerItem(const AgentServerRow& row) {
-  return AgentServerItem{
-      row.key, row.server, row.group, row.isPinned, row.isSelected, row.isChecking, countsText(row.counts)};
+  return AgentServerItem{row.key,        row.server,     row.group,     row.isPinned,
+                         row.isSelected, row.isChecking, row.belowFold, countsText(row.counts)};
 }
 
 uint32_t keyModifiers(int modifiers) {

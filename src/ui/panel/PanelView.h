@@ -68,6 +68,7 @@ struct AgentServerItem {
   bool isPinned = false;
   bool isSelected = false;
   bool isChecking = false;
+  bool belowFold = false; ///< one of the rows the open fold shows below itself
   CountsText counts;
   bool operator==(const AgentServerItem&) const = default;
 };

@@ -4,6 +4,8 @@
 #include "widgets/core/SaturatingCount.h"
 #include "widgets/core/WidgetTexts.h"
 
+#include <set>
+
 namespace torvik::AgentsWidgetView {
 namespace {
 
@@ -32,7 +34,13 @@ std::string headline(const TorvikWidgetSnapshot& snapshot) {
 
 std::optional<std::string> moreLine(const TorvikWidgetSnapshot& snapshot,
                                     const std::vector<TorvikWidgetSnapshot::Agent>& shown) {
-  const auto count = static_cast<int64_t>(shown.size());
+  // Agents, as `agentCount` counts them: an agent shown by one of its rows is not one more,
+  // whether a row of its other config files shows or not.
+  std::set<std::string> shownAgents;
+  for (const auto& agent : shown) {
+    shownAgents.insert(TorvikWidgetSnapshot::agentOf(agent.name));
+  }
+  const auto count = static_cast<int64_t>(shownAgents.size());
   if (!snapshot.agentCount || *snapshot.agentCount <= count) {
     return std::nullopt;
   }

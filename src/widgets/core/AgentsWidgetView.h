@@ -47,8 +47,8 @@ inline constexpr std::size_t kMediumColumns = 5;
 
 /// "Checking…", "All fine", "1 needs you" or "3 need you".
 std::string headline(const TorvikWidgetSnapshot& snapshot);
-/// "2 more agents" (", all fine" when the last shown has no problems); none when every agent is
-/// shown or the number of agents is unknown.
+/// "2 more agents" (", all fine" when the last shown has no problems): the agents none of whose
+/// rows is shown; none when every agent is shown or the number of agents is unknown.
 std::optional<std::string> moreLine(const TorvikWidgetSnapshot& snapshot,
                                     const std::vector<TorvikWidgetSnapshot::Agent>& shown);
 /// The agents a family has room for: up to four in the small grid, five in the medium row.

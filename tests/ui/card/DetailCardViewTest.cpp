@@ -288,6 +288,58 @@ TEST(DetailCardView, CopyErrorsCopiesTheMaskedReportAndFlashes) {
   EXPECT_TRUE(ask->property("copied").toBool());
 }
 
+// "Copied" belongs to the copy of the server it was made for: it stays while that server's card
+// is drawn again (a check that changed its error), and goes at once when the card turns to another
+// server, whose button copied nothing.
+TEST(DetailCardView, ACopyButtonsCopiedGoesWhenTheCardTurnsToAnotherServer) {
+  const auto broken = [](const std::string& name, const std::string& error) {
+    return GroupBuilder(name, HealthState::broken)
+        .source("Cursor", HealthState::broken, error)
+        .source("Claude Desktop", HealthState::healthy)
+        .differ("Cursor", "npx " + name + "-mcp --live");
+  };
+  struct Case {
+    const char* button;
+    const char* title;
+    ColorScheme scheme;
+  };
+  const Case cases[] = {{"copyErrors", "Copy errors", ColorScheme::Light},
+                        {"askAgent", "Ask an agent", ColorScheme::Dark},
+                        {"differsAskAgent", "Ask an agent", ColorScheme::Light}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    CardViewKit kit(c.scheme);
+    kit.f.engine.groupList = {broken("stripe", "Exited with code 1"), broken("github", "Exited with code 2")};
+    kit.open("stripe");
+    QQuickItem* button = kit.item(c.button);
+    ASSERT_NE(button, nullptr);
+    auto* flash = button->findChild<QQuickItem*>(QStringLiteral("flash"));
+    ASSERT_NE(flash, nullptr);
+    kit.click(button);
+    ASSERT_EQ(kit.f.clipboard.texts.size(), 1u);
+    ASSERT_TRUE(button->property("copied").toBool());
+
+    kit.f.engine.groupList[0] = broken("stripe", "Exited with code 3");
+    kit.f.engine.publish();
+    kit.settle();
+    EXPECT_TRUE(button->property("copied").toBool()) << "the same server drawn again keeps its copy";
+
+    ASSERT_TRUE(test::ViewHarness::waitFor([&] { return flash->opacity() > 0; }));
+
+    // The other server's card takes the button's place in the same frame: no "Copied" fades there.
+    kit.f.state->rowClicked("github");
+    kit.f.settle();
+    ASSERT_EQ(kit.bridge->serverName(), QStringLiteral("github"));
+    EXPECT_EQ(flash->opacity(), 0);
+    kit.settle();
+    QQuickItem* shown = kit.item(c.button);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->property("copied").toBool());
+    EXPECT_EQ(test::accessibleOf(shown)->text(QAccessible::Name).toStdString(), c.title);
+    kit.view().saveShot(QStringLiteral("card-copied-then-other-server-%1").arg(QLatin1String(c.button)));
+  }
+}
+
 TEST(DetailCardView, UsedByFoldsAfterFourAndItsSwitchesPlanTheChange) {
   CardViewKit kit;
   kit.f.engine.groupList = {GroupBuilder("github", HealthState::healthy)

@@ -241,27 +241,42 @@ TEST(AgentListView, ALongNameEndsInAnEllipsisAndTheMarkCountsAndChevronKeepTheir
   }
 }
 
-TEST(AgentListView, FoldShowsFiveThenAll) {
-  std::vector<ServerGroup> groups;
-  for (int i = 0; i < 6; ++i) {
-    groups.push_back(group("server-" + std::to_string(i), HealthState::healthy, 2, "Cursor"));
+// Open, the fold shows the rest below itself: the five rows above it stay where they were.
+TEST(AgentListView, FoldShowsFiveThenAllBelowItself) {
+  for (const ColorScheme scheme : kSchemes) {
+    SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
+    std::vector<ServerGroup> groups;
+    for (int i = 0; i < 7; ++i) {
+      groups.push_back(group("server-" + std::to_string(i), HealthState::healthy, 2, "Cursor"));
+    }
+    DemoPanel demo(groups);
+    demo.base().expandedAgent = "Cursor";
+    agentsTab(demo);
+    auto view = panelHarness(demo, scheme);
+    QQuickItem* fold = view->item(QStringLiteral("serverFold"));
+    EXPECT_EQ(textOf(part(fold, "foldTitle")), QStringLiteral("+2 more"));
+    EXPECT_EQ(fold->property("help").toString(), QStringLiteral("Show 2 more"));
+    EXPECT_EQ(view->find(QStringLiteral("agentServerRow:server-5")), nullptr);
+    // Where a server's row stands in its agent's row, which the list may scroll.
+    const auto top = [&](int server) {
+      QQuickItem* row = view->item(QStringLiteral("agentServerRow:server-") + QString::number(server));
+      return row != nullptr ? rectIn(row, view->item(QStringLiteral("agentRow:Cursor"))).top() : -1.0;
+    };
+    const qreal fifthBefore = top(4);
+    QTest::mouseClick(&view->window(), Qt::LeftButton, {}, rectIn(fold, view->frame()).center().toPoint());
+    ASSERT_TRUE(ViewHarness::waitFor(
+        [&] { return view->find(QStringLiteral("agentServerRow:server-6")) != nullptr; }));
+    EXPECT_TRUE(demo.log().contains(QStringLiteral("toggleServerFold:Cursor")));
+    fold = view->item(QStringLiteral("serverFold"));
+    EXPECT_EQ(textOf(part(fold, "foldTitle")), QStringLiteral("Show less"));
+    EXPECT_EQ(fold->property("help").toString(), QStringLiteral("Show only the first 5"));
+    const qreal foldTop = rectIn(fold, view->item(QStringLiteral("agentRow:Cursor"))).top();
+    EXPECT_NEAR(top(4), fifthBefore, 0.5);
+    EXPECT_LT(top(4), foldTop);
+    EXPECT_GT(top(5), foldTop);
+    EXPECT_GT(top(6), top(5));
+    view->saveShot(QStringLiteral("agents-fold-open"));
   }
-  DemoPanel demo(groups);
-  demo.base().expandedAgent = "Cursor";
-  agentsTab(demo);
-  auto view = panelHarness(demo, ColorScheme::Light);
-  QQuickItem* fold = view->item(QStringLiteral("serverFold"));
-  EXPECT_EQ(textOf(part(fold, "foldTitle")), QStringLiteral("+1 more"));
-  EXPECT_EQ(fold->property("help").toString(), QStringLiteral("Show 1 more"));
-  EXPECT_EQ(view->find(QStringLiteral("agentServerRow:server-5")), nullptr);
-  QTest::mouseClick(&view->window(), Qt::LeftButton, {}, rectIn(fold, view->frame()).center().toPoint());
-  ASSERT_TRUE(
-      ViewHarness::waitFor([&] { return view->find(QStringLiteral("agentServerRow:server-5")) != nullptr; }));
-  EXPECT_TRUE(demo.log().contains(QStringLiteral("toggleServerFold:Cursor")));
-  fold = view->item(QStringLiteral("serverFold"));
-  EXPECT_EQ(textOf(part(fold, "foldTitle")), QStringLiteral("Show less"));
-  EXPECT_EQ(fold->property("help").toString(), QStringLiteral("Show only the first 5"));
-  view->saveShot(QStringLiteral("agents-fold-open"));
 }
 
 TEST(AgentListView, HeaderClicksAndMenus) {

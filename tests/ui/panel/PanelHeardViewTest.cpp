@@ -522,6 +522,57 @@ TEST(PanelHeardView, AHideByThePointerLeavesTheKeyboardWhereItWas) {
   EXPECT_EQ(focusedName(*view), QStringLiteral("attentionToggle"));
 }
 
+// An agent's "+2 more" opened by the keyboard shows the two servers below itself, and the arrows go
+// on from it to the rows beside it: Down to the first one it shows, Up to the last one above it,
+// the list taking the keyboard there; the list's own arrows walk the rows in the order they show.
+TEST(PanelHeardView, AnAgentsOpenedFoldLeadsTheArrowsToTheServersItShowsBelowItself) {
+  std::vector<ServerGroup> groups;
+  for (int i = 0; i < 7; ++i) {
+    groups.push_back(group("server-" + std::to_string(i), HealthState::healthy, 2, "Cursor"));
+  }
+  DemoPanel demo(groups);
+  demo.base().tab = "agents";
+  demo.base().expandedAgent = "Cursor";
+  demo.publish();
+  auto view = activePanel(demo);
+  const auto toFold = [&] {
+    view->item(QStringLiteral("agentList"))->forceActiveFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && focusedName(*view) != QStringLiteral("serverFold"); ++i) {
+      press(*view, Qt::Key_Tab);
+    }
+    return focusedName(*view) == QStringLiteral("serverFold");
+  };
+  ASSERT_TRUE(toFold()) << focusedName(*view).toStdString();
+  press(*view, Qt::Key_Space);
+  ASSERT_TRUE(
+      ViewHarness::waitFor([&] { return view->find(QStringLiteral("agentServerRow:server-6")) != nullptr; }));
+  EXPECT_EQ(focusedName(*view), QStringLiteral("serverFold"));
+  view->saveShot(QStringLiteral("agents-fold-opened-by-keys"));
+
+  struct Step {
+    const char* name;
+    bool fromFold;
+    Qt::Key key;
+    const char* selected;
+  };
+  const Step steps[] = {
+      {"Down from the fold", true, Qt::Key_Down, "server-5"},
+      {"Up from the fold", true, Qt::Key_Up, "server-4"},
+      {"Down from the row above the fold", false, Qt::Key_Down, "server-5"},
+      {"Down below the fold", false, Qt::Key_Down, "server-6"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.fromFold) {
+      ASSERT_TRUE(toFold()) << focusedName(*view).toStdString();
+    }
+    press(*view, step.key);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == QStringLiteral("agentList"); }))
+        << focusedName(*view).toStdString();
+    EXPECT_EQ(demo.base().selectedName.value_or(""), step.selected);
+  }
+}
+
 TEST(PanelHeardView, AnOpenAgentsConfigPathsComeInTabOrderBeforeTheSectionsBelowAndShowWhole) {
   DemoPanel demo;
   demo.base().tab = "agents";

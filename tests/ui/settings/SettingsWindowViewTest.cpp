@@ -357,6 +357,83 @@ TEST(SettingsWindowView, TheOpenWarningsButtonsTakeAThemeChosenAfterTheWindowWas
   }
 }
 
+// A config path's menu is made with the window too: a theme chosen after that, before the menu
+// opens or while it is open, draws the menu and its items as it draws the window's other controls.
+TEST(SettingsWindowView, APathsMenuTakesAThemeChosenAfterTheWindowWasMade) {
+  struct Case {
+    const char* name;
+    ColorScheme desktop;
+    const char* theme;
+    ColorScheme drawn;
+    bool whileOpen;
+  };
+  const Case cases[] = {
+      {"dark chosen on a light desktop", ColorScheme::Light, "dark", ColorScheme::Dark, false},
+      {"light chosen on a dark desktop", ColorScheme::Dark, "light", ColorScheme::Light, false},
+      {"dark chosen while the menu is open", ColorScheme::Light, "dark", ColorScheme::Dark, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsRig rig(c.desktop);
+    rig.openOn(SettingsTab::agents);
+    if (!c.whileOpen) {
+      rig.bridge->setTheme(QString::fromLatin1(c.theme));
+    }
+    ASSERT_TRUE(rig.focusOnTheStrip());
+    QQuickItem* path = nullptr;
+    for (int press = 0; press < 20 && path == nullptr; ++press) {
+      rig.key(Qt::Key_Tab);
+      QAccessibleInterface* accessible = accessibleOf(rig.focused());
+      if (accessible != nullptr && accessible->role() == QAccessible::Button &&
+          accessible->text(QAccessible::Name).contains(QLatin1Char('/'))) {
+        path = rig.focused();
+      }
+    }
+    ASSERT_NE(path, nullptr) << "Tab reaches no config path";
+    // Opened by a key, its first item is the current one, drawn on the highlight.
+    rig.key(Qt::Key_F10, Qt::ShiftModifier);
+    const auto shown = [&](const char* name) {
+      QQuickItem* item = rig.findIn(rig.qwindow()->contentItem(), QString::fromLatin1(name));
+      return item != nullptr && item->isVisible() ? item : nullptr;
+    };
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return shown("menu:showPath") != nullptr; }));
+    if (c.whileOpen) {
+      rig.bridge->setTheme(QString::fromLatin1(c.theme));
+    }
+    const QPalette theme = AppearanceApplier::palette(c.drawn);
+    const auto name = [](const QColor& color) { return color.name(QColor::HexArgb).toStdString(); };
+    QQuickItem* background = shown("menuBackground");
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(name(background->property("color").value<QColor>()), name(theme.color(QPalette::Base)));
+    for (const auto& [item, current] : {std::pair{"menu:showPath", true}, std::pair{"menu:copyPath", false},
+                                        std::pair{"menu:openPath", false}}) {
+      SCOPED_TRACE(item);
+      QQuickItem* menuItem = shown(item);
+      ASSERT_NE(menuItem, nullptr);
+      auto* palette = menuItem->property("palette").value<QObject*>();
+      ASSERT_NE(palette, nullptr);
+      for (const auto& [role, which] :
+           {std::pair{"base", QPalette::Base}, std::pair{"text", QPalette::Text},
+            std::pair{"highlight", QPalette::Highlight},
+            std::pair{"highlightedText", QPalette::HighlightedText}, std::pair{"mid", QPalette::Mid}}) {
+        EXPECT_EQ(name(palette->property(role).value<QColor>()), name(theme.color(which))) << role;
+      }
+      // An item that cannot be chosen is drawn in the theme's fainter text.
+      auto* disabled = palette->property("disabled").value<QObject*>();
+      ASSERT_NE(disabled, nullptr);
+      EXPECT_EQ(name(disabled->property("text").value<QColor>()),
+                name(theme.color(QPalette::Disabled, QPalette::Text)));
+      QQuickItem* title = rig.findIn(menuItem, QStringLiteral("menuItemText"));
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(name(title->property("color").value<QColor>()),
+                name(theme.color(current ? QPalette::HighlightedText : QPalette::Text)));
+    }
+    rig.shot(QStringLiteral("settings-path-menu-theme-changed") +
+                 (c.whileOpen ? QStringLiteral("-open") : QString()),
+             c.drawn);
+  }
+}
+
 // A window keeps the buffers it was made with: made opaque in the light or dark look, it would stay
 // opaque once the glass look is chosen.
 TEST(SettingsWindowView, TheWindowIsMadeSeeThroughForAGlassLookChosenLater) {

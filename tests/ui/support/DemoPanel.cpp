@@ -415,10 +415,13 @@ PanelView DemoPanel::build() const {
     if (!item.isOpen) {
       continue;
     }
-    for (const AgentServer& server : fold.rows) {
+    const std::size_t aboveFold = fold.rows.size() - static_cast<std::size_t>(fold.belowFold);
+    for (std::size_t at = 0; at < fold.rows.size(); ++at) {
+      const AgentServer& server = fold.rows[at];
       AgentServerItem row;
       row.key = "server:" + server.name;
       row.server = server;
+      row.belowFold = at >= aboveFold;
       const auto found = byName.find(server.name);
       if (found != byName.end()) {
         row.group = found->second;

@@ -176,6 +176,26 @@ TEST(AgentsWidgetViews, SmallGridAndMediumRow) {
   }
 }
 
+// A config file of Cursor's found by the scan has its own ring, beside Cursor's, but is not one
+// more agent: the header counts six agents, and the footer the two none of whose rings shows.
+TEST(AgentsWidgetViews, AnAgentsOtherFileHasItsRingAndCountsWithTheAgent) {
+  for (const WidgetScheme scheme : kWidgetSchemes) {
+    WidgetViewKit kit(WidgetKind::agents, WidgetFamily::systemMedium, scheme);
+    auto entry = sampleEntry();
+    auto& agents = entry.snapshot->agents;
+    agents.insert(agents.begin() + 2, agents[1]);
+    agents[2].name = "Cursor \u00B7 work-mcp.json";
+    agents.resize(5);
+    entry.snapshot->agentCount = 6;
+    kit.show(entry);
+    EXPECT_EQ(kit.items(QStringLiteral("agentColumn")).size(), 5);
+    EXPECT_EQ(kit.text(QStringLiteral("agentCount")), QStringLiteral("6 agents"));
+    EXPECT_EQ(kit.text(QStringLiteral("footer")),
+              QStringLiteral("2 more agents, all fine \u00B7 checked 2 min ago"));
+    kit.saveShot(QStringLiteral("widget-agents-medium-other-file"));
+  }
+}
+
 TEST(AgentsWidgetViews, FewAgentsKeepTheSpacingOfFiveAndAnUnknownLogoShowsTheInitial) {
   WidgetViewKit kit(WidgetKind::agents, WidgetFamily::systemMedium);
   auto entry = sampleEntry();

@@ -218,26 +218,42 @@ TEST(AgentSections, FoldKeepsEveryServerThatNeedsTheUser) {
     }
     return list;
   };
+  // Unfolded, the rows the fold leaves out come after the ones it keeps: below the open fold.
   struct Case {
     const char* name;
     std::vector<bool> ranked;
     bool expanded;
     std::vector<std::string> rows;
     int hidden;
+    int belowFold;
   };
   const Case cases[] = {
       {"ranked at the end",
        {false, false, false, false, false, true, true},
        false,
        {"s1", "s2", "s3", "s6", "s7"},
+       2,
+       0},
+      {"ranked at the end, unfolded",
+       {false, false, false, false, false, true, true},
+       true,
+       {"s1", "s2", "s3", "s6", "s7", "s4", "s5"},
+       0,
        2},
       {"ranked beyond the limit",
        {true, true, true, false, true, true, true},
        false,
        {"s1", "s2", "s3", "s5", "s6", "s7"},
+       1,
+       0},
+      {"fits", {false, false, false, false, false}, false, {"s1", "s2", "s3", "s4", "s5"}, 0, 0},
+      {"fits, unfolded", {false, false, false, false, false}, true, {"s1", "s2", "s3", "s4", "s5"}, 0, 0},
+      {"unfolded",
+       {false, false, false, false, false, false},
+       true,
+       {"s1", "s2", "s3", "s4", "s5", "s6"},
+       0,
        1},
-      {"fits", {false, false, false, false, false}, false, {"s1", "s2", "s3", "s4", "s5"}, 0},
-      {"unfolded", {false, false, false, false, false, false}, true, {"s1", "s2", "s3", "s4", "s5", "s6"}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,6 +261,7 @@ TEST(AgentSections, FoldKeepsEveryServerThatNeedsTheUser) {
         AgentSections::ServerFold::shown(servers(c.ranked), c.expanded, AgentSections::kFoldLimit);
     EXPECT_EQ(namesOf(shown.rows), c.rows);
     EXPECT_EQ(shown.hiddenCount, c.hidden);
+    EXPECT_EQ(shown.belowFold, c.belowFold);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "exchange/StatusSnapshot.h"
 
+#include "engine/AgentSections.h"
 #include "model/NormalizedName.h"
+#include "status/TorvikWidgetSnapshot.h"
 #include "unit/exchange/ExchangeTestKit.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,28 @@ TEST(StatusSnapshot, HidesMarkedServersUnlessBrokenAndCountsOnlyListedOnes) {
     EXPECT_TRUE(row.offCount.has_value());
   }
   EXPECT_EQ(listedInAgents, 2) << "hidden servers stay out of the per-agent rows";
+}
+
+// A config file of Cursor's found by the scan is a per-agent row of its own, as it is a section of
+// the panel's; the widgets count it with Cursor, as the panel's overview does.
+TEST(StatusSnapshot, TheWidgetsCountAnAgentOnceWithTheFilesTheScanFoundOfIt) {
+  const auto own = declared("Cursor", "alpha");
+  const auto scanned = declared("Cursor \u00B7 work-mcp.json", "beta", HealthState::broken, "Exited");
+  const auto code = declared("Code", "gamma");
+  const auto project = declared("Code (app)", "delta");
+  auto inputs = inputsOf({own, scanned, code, project},
+                         {groupOf({scanned}, HealthState::broken), groupOf({own}, HealthState::healthy),
+                          groupOf({code}, HealthState::healthy), groupOf({project}, HealthState::healthy)});
+  const TorvikStatus status = StatusSnapshot::build(inputs);
+  ASSERT_TRUE(status.perAgent.has_value());
+  const auto rows = status.perAgent->size();
+
+  const auto widgets = TorvikWidgetSnapshot::build(status, 4, 5, std::nullopt, {});
+  EXPECT_EQ(widgets.agents.size(), rows) << "each row keeps its ring";
+  EXPECT_EQ(widgets.agentCount,
+            AgentSections::agentCount(AgentSections::build(inputs.ownGroups, "", PanelFilter::all, {})));
+  EXPECT_EQ(widgets.agentCount, 2);
+  EXPECT_GT(rows, 2u);
 }
 
 TEST(StatusSnapshot, EmptyEngineGivesZeroCountsAndNoOptionalLists) {

@@ -320,6 +320,14 @@ TEST_F(PanelStateTest, AnAgentsLongListShowsAllOfItsServersOnlyWhileTheUserAsks)
   EXPECT_EQ(state.expandedFoldAgents(), (std::set<std::string>{"Code"}));
   EXPECT_EQ(shown(), std::make_pair(std::size_t{7}, 0));
   EXPECT_EQ(state.orderedNames().back(), "a7") << "the keyboard walks every shown row";
+  // The open fold shows the two it added below itself.
+  std::vector<std::string> belowFold;
+  for (const auto& row : state.openAgentRows().rows()) {
+    if (row.belowFold) {
+      belowFold.push_back(row.server.name);
+    }
+  }
+  EXPECT_EQ(belowFold, (std::vector<std::string>{"a6", "a7"}));
 
   // Another agent's fold is its own.
   state.toggleServerFold("Cursor");

@@ -50,6 +50,11 @@ TEST(TorvikWidgetSnapshot, AgentRowsAreCappedButCountedAndInUseLeavesTurnedOffOu
   });
   EXPECT_EQ(snapshot.agents.size(), 5u);
   EXPECT_EQ(snapshot.agentCount, 8);
+
+  // Rows of one agent's several config files count as that agent.
+  status.perAgent->push_back({"Agent 1 \u00B7 work-mcp.json", 2, 0, 2, 0, 0});
+  status.perAgent->push_back({"Agent 2 (app)", 1, 0, 1, 0, 0});
+  EXPECT_EQ(TorvikWidgetSnapshot::build(status, 4, 5, 6, {}).agentCount, 8);
   EXPECT_EQ(snapshot.agents[1].logo, "logo-1");
   EXPECT_FALSE(snapshot.agents[0].logo.has_value());
   EXPECT_EQ(snapshot.inUse, 7);

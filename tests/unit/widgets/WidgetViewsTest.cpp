@@ -274,6 +274,51 @@ TEST(AgentsWidgetView, RowsShownFillersAndTheMoreLine) {
   }
 }
 
+// A config file of an agent found by the scan has a ring of its own but counts with its agent: the
+// header counts agents, and the footer the agents none of whose rings shows.
+TEST(AgentsWidgetView, AnAgentsOtherFileIsARingButNotOneMoreAgent) {
+  const auto zone = widgetTestZone();
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    int64_t agentCount;
+    const char* countText;
+    const char* more;
+  };
+  const std::vector<Case> cases = {
+      {"the other file shown, two agents not",
+       {"Cursor", "Cursor \u00B7 work-mcp.json", "Goose", "Grok", "Codex", "Kiro", "Trae"},
+       6,
+       "6 agents",
+       "2 more agents, all fine \u00B7"},
+      {"the other file not shown",
+       {"Cursor", "Goose", "Grok", "Codex", "Kiro", "Cursor \u00B7 work-mcp.json"},
+       5,
+       "5 agents",
+       ""},
+      {"a project's file shown",
+       {"Claude Code", "Claude Code (app)", "Goose", "Grok", "Codex", "Kiro"},
+       5,
+       "5 agents",
+       "1 more agent, all fine \u00B7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto entry = galleryEntry();
+    auto& s = *entry.snapshot;
+    s.agents.clear();
+    // The application writes the first five rows.
+    for (std::size_t i = 0; i < c.rows.size() && i < 5; ++i) {
+      s.agents.push_back(viewsAgent(c.rows[i], 0));
+    }
+    s.agentCount = c.agentCount;
+    const auto content = AgentsWidgetView::content(entry, WidgetFamily::systemMedium, widgetEpoch(), *zone);
+    EXPECT_EQ(content.agents.size(), 5u);
+    EXPECT_EQ(content.agentCountText, c.countText);
+    EXPECT_EQ(content.moreText, c.more);
+  }
+}
+
 TEST(AgentsWidgetView, RingsLogosAndInitials) {
   const auto zone = widgetTestZone();
   auto entry = galleryEntry();

@@ -25,6 +25,31 @@ Menu {
     modal: opener === null
     dim: false
 
+    /// The palette it draws with, its items too: its window's, or for a sub-menu in a window of its
+    /// own its menu's.
+    property QtObject drawnColors: parent && parent.Window.window ? parent.Window.window.palette : null
+    // Qt passes no change of its window's palette on to a popup, nor one of the popup's on to the
+    // items in it: they keep the colours they were made with, so a menu made with its window (a
+    // config path's in the settings window) would open in the look before a theme chosen later. The
+    // menu and each of its items take its colours as it opens, and again whenever they change, or
+    // an item comes, while it is open.
+    function takeColors() {
+        if (!drawnColors)
+            return
+        palette = drawnColors
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item)
+                item.palette = drawnColors
+        }
+    }
+    Connections {
+        target: menu.drawnColors
+        enabled: menu.visible
+        function onChanged() { menu.takeColors() }
+    }
+    onCountChanged: if (visible) takeColors()
+
     /// The narrowest a menu of short titles is drawn.
     property real minimumWidth: 140
     /// Whether its sub-menus are best windows of their own (SubMenuWindow), as wide as their titles
@@ -191,6 +216,7 @@ Menu {
     }
 
     onAboutToShow: {
+        takeColors()
         TipPolicy.menuOpened(menu)
         if (opener) {
             placeBesideOpener()

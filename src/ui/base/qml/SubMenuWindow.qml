@@ -40,8 +40,6 @@ MenuWindow {
         const corner = frame.mapToGlobal(0, 0)
         opener = item
         transientParent = item.Window.window
-        // Drawn as its menu is, whatever look its own window was made with.
-        menu.palette = parentMenu.palette
         menu.placedAtPointer = true
         menu.firstTakesKeys = byKeys
         showBeside(Qt.rect(corner.x, corner.y, frame.width, frame.height),
@@ -92,6 +90,8 @@ MenuWindow {
         y: 0
         accessibleName: host.title
         widthRoom: host.roomWidth
+        // Drawn as its menu is, whatever look its own window was made with.
+        drawnColors: host.opener && host.opener.menu ? host.opener.menu.palette : null
         onClosed: host.hide()
     }
 }

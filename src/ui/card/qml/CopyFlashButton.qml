@@ -3,7 +3,8 @@ import Torvik.Ui
 
 // A button that copies: a click calls `copy`, and when it copied something the button flashes its
 // `copiedTitle` on the accent colour for 1.6 seconds (a second copy meanwhile starts the wait
-// again), then fades back. Tab reaches it, and Space or Return copies.
+// again), then fades back. Tab reaches it, and Space or Return copies. The copy is of the server
+// the card shows: when the card turns to another server (or to none) the flash goes at once.
 Item {
     id: control
 
@@ -14,6 +15,21 @@ Item {
     // A function that copies and returns whether it did.
     property var copy: function() { return false }
     property bool copied: false
+    /// The card (a CardBridge) whose server the copy is of.
+    property QtObject card: null
+
+    // The card fills this button's place with another server's: that server copied nothing.
+    Connections {
+        target: control.card
+        function onLeavingServer() { control.forget() }
+    }
+    /// Ends the flash at once, without its fade.
+    function forget() {
+        reset.stop()
+        fade.enabled = false
+        control.copied = false
+        fade.enabled = true
+    }
 
     implicitWidth: button.implicitWidth
     implicitHeight: button.implicitHeight
@@ -62,6 +78,7 @@ Item {
         opacity: control.copied ? 1 : 0
         Accessible.ignored: true
         Behavior on opacity {
+            id: fade
             NumberAnimation {
                 duration: control.copied ? 150 : 450
                 easing.type: control.copied ? Easing.OutQuad : Easing.InOutQuad

@@ -75,6 +75,7 @@ ToneBox {
             help: "Copy a prompt that asks an agent to look into this and advise, without changing anything"
             copiedTitle: "Prompt copied, paste it to your agent"
             theme: box.theme
+            card: box.card
             copy: function() { return box.card.perform("askAgent") }
         }
         CopyFlashButton {
@@ -84,6 +85,7 @@ ToneBox {
             help: "Copy the error report, ready to paste"
             copiedTitle: "Copied"
             theme: box.theme
+            card: box.card
             copy: function() { return box.card.perform("copyErrors") }
         }
     }

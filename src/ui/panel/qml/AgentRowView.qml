@@ -4,9 +4,10 @@ import QtQuick.Layouts
 import Torvik.Ui
 
 // One agent of the Agents tab: a 36-point header with its badge, name, health mark, counts and
-// chevron; when open, its servers, fold, notes and config paths beneath. A click opens or closes
-// it; a right click offers its problems and its config files. A screen reader reads the header as
-// one element: the agent's name, and what its mark and counts show as its description.
+// chevron; when open, its servers, fold (once open, with the servers it adds below it), notes and
+// config paths beneath. A click opens or closes it; a right click offers its problems and its
+// config files. A screen reader reads the header as one element: the agent's name, and what its
+// mark and counts show as its description.
 Item {
     id: row
 
@@ -38,6 +39,24 @@ Item {
     /// The agent's header or one of its servers became the selected row: what a screen reader
     /// says of it.
     signal spokeSelection(string spoken)
+    /// An arrow on the server fold chose the server row of that name beside it.
+    signal steppedFromFold(string name)
+
+    Component {
+        id: serverDelegate
+        AgentServerRow {
+            id: serverRow
+            required property var model
+            readonly property string spokenWhenSelected: model.isSelected ? serverRow.Accessible.name : ""
+            width: parent ? parent.width : 0
+            fields: model
+            current: !!model.isSelected && row.listHasKeyboard
+            panel: row.panel
+            theme: row.theme
+            onSpokenWhenSelectedChanged: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
+            Component.onCompleted: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
+        }
+    }
 
     objectName: "agentRow:" + (fields.label || "")
     implicitHeight: header.height + openFraction * openHeight
@@ -266,20 +285,10 @@ Item {
                 wrapMode: Text.Wrap
             }
             Repeater {
+                id: keptServers
                 // The open agent's servers: a closing row no longer lists them.
                 model: row.isOpen && row.panel ? row.panel.openAgentRows : null
-                delegate: AgentServerRow {
-                    id: serverRow
-                    required property var model
-                    readonly property string spokenWhenSelected: model.isSelected ? serverRow.Accessible.name : ""
-                    width: parent ? parent.width : 0
-                    fields: model
-                    current: !!model.isSelected && row.listHasKeyboard
-                    panel: row.panel
-                    theme: row.theme
-                    onSpokenWhenSelectedChanged: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
-                    Component.onCompleted: if (spokenWhenSelected !== "") row.spokeSelection(spokenWhenSelected)
-                }
+                delegate: serverDelegate
             }
             ShowMoreRow {
                 objectName: "serverFold"
@@ -292,6 +301,24 @@ Item {
                 help: row.fields.foldHelp || ""
                 theme: row.theme
                 onClicked: row.panel.perform("toggleServerFold", row.fields.label)
+                // The arrows go on from it to the rows beside it: Up to the last one above it, Down
+                // to the first one it shows below itself, the list taking the keyboard there.
+                Keys.onPressed: event => {
+                    if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
+                        return
+                    const model = event.key === Qt.Key_Up ? keptServers.model
+                                : event.key === Qt.Key_Down ? moreServers.model : null
+                    if (!model || model.count === 0)
+                        return
+                    event.accepted = true
+                    row.steppedFromFold(model.get(event.key === Qt.Key_Up ? model.count - 1 : 0, "name"))
+                }
+            }
+            // Open, the fold shows the rest below itself, where the keyboard goes next.
+            Repeater {
+                id: moreServers
+                model: row.isOpen && row.panel ? row.panel.moreAgentRows : null
+                delegate: serverDelegate
             }
             PlainLabel {
                 objectName: "restLine"

@@ -105,6 +105,19 @@ Item {
         listFocus.take(quietly)
     }
 
+    /// The server an arrow on a fold chose, once its selection is drawn, takes the keyboard to the
+    /// list: a screen reader hears that row alone take the focus, not the one selected before.
+    property string keyboardAwaits: ""
+    /// Selects the server as the arrows do, and gives the list the keyboard with it selected.
+    function selectByKeys(name) {
+        if (name === selectedName) {
+            takeKeyboard()
+            return
+        }
+        keyboardAwaits = name
+        panel.perform("selectByKeys", name)
+    }
+
     /// What a screen reader says of the selected agent or server, as its row last said it.
     property string spokenSelection: ""
     readonly property bool hasSelection: selectedName !== "" || selectedAgent !== ""
@@ -138,7 +151,13 @@ Item {
         listView.contentY = from
         animateTo(to, 150)
     }
-    onSelectedNameChanged: if (selectedName !== "") Qt.callLater(revealServer, selectedName)
+    onSelectedNameChanged: {
+        if (selectedName !== "")
+            Qt.callLater(revealServer, selectedName)
+        if (keyboardAwaits !== "" && selectedName === keyboardAwaits)
+            takeKeyboard()
+        keyboardAwaits = ""
+    }
     onSelectedAgentChanged: if (selectedAgent !== "") {
         const from = listView.contentY
         revealAgent(selectedAgent, false)
@@ -223,6 +242,7 @@ Item {
                 panel: list.panel
                 theme: list.theme
                 onSpokeSelection: spoken => list.spokenSelection = spoken
+                onSteppedFromFold: name => list.selectByKeys(name)
             }
         }
         footer: Loader {
