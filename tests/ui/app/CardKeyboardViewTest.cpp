@@ -5,6 +5,7 @@
 #include "panel/PanelState.h"
 #include "support/AccessibleControls.h"
 #include "support/DemoLaunch.h"
+#include "support/KeyboardAt.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
 #include "ui/app/TorvikApp.h"
@@ -17,7 +18,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,19 +43,6 @@ struct PanelAndCard {
   QQuickWindow& panel() { return *app->panelWindow().window(); }
   QQuickWindow* card() { return app->cardWindow().window(); }
   std::string selected() { return app->panelState().selectedName().value_or(""); }
-  static QString focusedIn(QQuickWindow& window) {
-    QQuickItem* item = window.activeFocusItem();
-    return item != nullptr ? item->objectName() : QStringLiteral("(none)");
-  }
-  /// The window with the keyboard, or null.
-  static QQuickWindow* keyboardWindow() {
-    return qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
-  }
-  /// A key pressed where the keyboard is.
-  static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(keyboardWindow(), key, modifiers);
-    QCoreApplication::processEvents();
-  }
   /// The panel has the keyboard again, as the window system gives it back after the card showed
   /// (the offscreen platform gives every window it shows the keyboard).
   void panelActive() {
@@ -69,19 +56,8 @@ struct PanelAndCard {
     return row != nullptr ? roleAndName(*accessibleOf(row)) : QString();
   }
   QQuickItem* findRow() {
-    const QString name = QStringLiteral("serverRow:") + QString::fromStdString(selected());
-    const std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* at) -> QQuickItem* {
-      for (QQuickItem* child : at->childItems()) {
-        if (child->isVisible() && child->objectName() == name) {
-          return child;
-        }
-        if (QQuickItem* found = find(child)) {
-          return found;
-        }
-      }
-      return nullptr;
-    };
-    return find(panel().contentItem());
+    return shownNamed(panel().contentItem(),
+                      QStringLiteral("serverRow:") + QString::fromStdString(selected()));
   }
 
   TempHome home;
@@ -101,10 +77,10 @@ TEST(CardKeyboardView, TheArrowsOnACardsControlBringTheKeyboardToTheListAndEscap
   PanelAndCard run;
   // Down selects the first server, Return opens its card, which says whose it is.
   run.panelActive();
-  PanelAndCard::press(Qt::Key_Down);
+  press(Qt::Key_Down);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !run.selected().empty(); }));
   const std::string first = run.selected();
-  PanelAndCard::press(Qt::Key_Return);
+  press(Qt::Key_Return);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return run.app->cardWindow().isShown(); }));
   run.panelActive();
   EXPECT_EQ(run.card()->title(), QString::fromStdString(first))
@@ -117,25 +93,24 @@ TEST(CardKeyboardView, TheArrowsOnACardsControlBringTheKeyboardToTheListAndEscap
 
   // Tab walks on into the card, to its "Check again".
   QStringList walked;
-  for (int i = 0; i < 60 && !(PanelAndCard::keyboardWindow() == run.card() &&
-                              PanelAndCard::focusedIn(*run.card()) == QStringLiteral("action:Check again"));
+  for (int i = 0; i < 60 && !(keyboardWindow() == run.card() &&
+                              focusedIn(*run.card()) == QStringLiteral("action:Check again"));
        ++i) {
-    PanelAndCard::press(Qt::Key_Tab);
-    QQuickWindow* at = PanelAndCard::keyboardWindow();
-    walked.append(at == nullptr ? QStringLiteral("(no window)") : PanelAndCard::focusedIn(*at));
+    press(Qt::Key_Tab);
+    QQuickWindow* at = keyboardWindow();
+    walked.append(at == nullptr ? QStringLiteral("(no window)") : focusedIn(*at));
   }
-  ASSERT_EQ(PanelAndCard::keyboardWindow(), run.card())
+  ASSERT_EQ(keyboardWindow(), run.card())
       << "Tab never reached the card: " << walked.join(QLatin1Char(',')).toStdString();
-  ASSERT_EQ(PanelAndCard::focusedIn(*run.card()), QStringLiteral("action:Check again"));
+  ASSERT_EQ(focusedIn(*run.card()), QStringLiteral("action:Check again"));
 
   // Down there: the next server is selected and shown in the card, and the keyboard is on the
   // list, where a screen reader hears that row take the focus, and only that.
   qsizetype from = listening.focusAnnounced().size();
-  PanelAndCard::press(Qt::Key_Down);
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return PanelAndCard::keyboardWindow() == &run.panel(); }));
-  ASSERT_TRUE(ViewHarness::waitFor([&] {
-    return PanelAndCard::focusedIn(run.panel()) == QStringLiteral("serverList");
-  })) << PanelAndCard::focusedIn(run.panel()).toStdString();
+  press(Qt::Key_Down);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return keyboardWindow() == &run.panel(); }));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedIn(run.panel()) == QStringLiteral("serverList"); }))
+      << focusedIn(run.panel()).toStdString();
   const std::string second = run.selected();
   EXPECT_NE(second, first);
   EXPECT_TRUE(run.app->cardWindow().isShown());
@@ -144,21 +119,20 @@ TEST(CardKeyboardView, TheArrowsOnACardsControlBringTheKeyboardToTheListAndEscap
   // No control of the card has the keyboard any more (a Space there would act on the new server):
   // the next key is the list's, and Up goes back.
   EXPECT_EQ(run.card()->activeFocusItem() == nullptr || !run.card()->isActive(), true);
-  PanelAndCard::press(Qt::Key_Up);
+  press(Qt::Key_Up);
   EXPECT_EQ(run.selected(), first);
 
   // Back in the card, Escape closes it, and the keyboard is back on the list with its row heard.
-  for (int i = 0; i < 60 && PanelAndCard::keyboardWindow() != run.card(); ++i) {
-    PanelAndCard::press(Qt::Key_Tab);
+  for (int i = 0; i < 60 && keyboardWindow() != run.card(); ++i) {
+    press(Qt::Key_Tab);
   }
-  ASSERT_EQ(PanelAndCard::keyboardWindow(), run.card());
+  ASSERT_EQ(keyboardWindow(), run.card());
   from = listening.focusAnnounced().size();
-  PanelAndCard::press(Qt::Key_Escape);
+  press(Qt::Key_Escape);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !run.app->cardWindow().isShown(); }));
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return PanelAndCard::keyboardWindow() == &run.panel(); }));
-  ASSERT_TRUE(ViewHarness::waitFor([&] {
-    return PanelAndCard::focusedIn(run.panel()) == QStringLiteral("serverList");
-  })) << PanelAndCard::focusedIn(run.panel()).toStdString();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return keyboardWindow() == &run.panel(); }));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedIn(run.panel()) == QStringLiteral("serverList"); }))
+      << focusedIn(run.panel()).toStdString();
   EXPECT_TRUE(run.app->panelWindow().isShown());
   EXPECT_EQ(run.selected(), first);
   EXPECT_EQ(focusHeardSince(listening, from, 1), QStringList{run.selectedRowSaid()});
@@ -170,29 +144,28 @@ TEST(CardKeyboardView, ControlFOnACardsControlGivesTheSearchFieldTheKeyboard) {
   ScreenReaderListener listening;
   PanelAndCard run;
   run.panelActive();
-  PanelAndCard::press(Qt::Key_Down);
+  press(Qt::Key_Down);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !run.selected().empty(); }));
-  PanelAndCard::press(Qt::Key_Return);
+  press(Qt::Key_Return);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return run.app->cardWindow().isShown(); }));
   run.panelActive();
-  for (int i = 0; i < 60 && !(PanelAndCard::keyboardWindow() == run.card() &&
-                              PanelAndCard::focusedIn(*run.card()) == QStringLiteral("action:Pin"));
+  for (int i = 0;
+       i < 60 && !(keyboardWindow() == run.card() && focusedIn(*run.card()) == QStringLiteral("action:Pin"));
        ++i) {
-    PanelAndCard::press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
   }
-  ASSERT_EQ(PanelAndCard::focusedIn(*run.card()), QStringLiteral("action:Pin"));
+  ASSERT_EQ(focusedIn(*run.card()), QStringLiteral("action:Pin"));
 
   const qsizetype from = listening.focusAnnounced().size();
-  PanelAndCard::press(Qt::Key_F, Qt::ControlModifier);
+  press(Qt::Key_F, Qt::ControlModifier);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return run.app->panelState().isSearchOpen(); }));
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return PanelAndCard::keyboardWindow() == &run.panel(); }));
-  ASSERT_TRUE(ViewHarness::waitFor([&] {
-    return PanelAndCard::focusedIn(run.panel()) == QStringLiteral("searchInput");
-  })) << PanelAndCard::focusedIn(run.panel()).toStdString();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return keyboardWindow() == &run.panel(); }));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedIn(run.panel()) == QStringLiteral("searchInput"); }))
+      << focusedIn(run.panel()).toStdString();
   EXPECT_EQ(focusHeardSince(listening, from, 1), QStringList{QString::number(QAccessible::EditableText) +
                                                              QStringLiteral("|Search servers or tools")});
   for (const Qt::Key key : {Qt::Key_F, Qt::Key_I, Qt::Key_G}) {
-    QTest::keyClick(PanelAndCard::keyboardWindow(), key);
+    QTest::keyClick(keyboardWindow(), key);
   }
   EXPECT_TRUE(ViewHarness::waitFor([&] { return run.app->panelState().query() == "fig"; }))
       << run.app->panelState().query();

@@ -6,6 +6,7 @@
 #include "panel/PanelState.h"
 #include "support/AccessibleControls.h"
 #include "support/DemoLaunch.h"
+#include "support/KeyboardAt.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
 #include "ui/app/TorvikApp.h"
@@ -17,7 +18,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -27,22 +27,6 @@ namespace {
 /// "<role>|<name>" as `ScreenReaderListener::focusAnnounced` gives it.
 QString said(QAccessible::Role role, const QString& name) {
   return QString::number(role) + QLatin1Char('|') + name;
-}
-
-/// The shown item of that name under `root`; none when none shows.
-QQuickItem* shownNamed(QQuickItem* root, const QString& name) {
-  for (QQuickItem* child : root->childItems()) {
-    if (!child->isVisible()) {
-      continue;
-    }
-    if (child->objectName() == name) {
-      return child;
-    }
-    if (QQuickItem* found = shownNamed(child, name)) {
-      return found;
-    }
-  }
-  return nullptr;
 }
 
 /// A demo run with its panel open and active; the offscreen platform has no tray, so the panel
@@ -59,17 +43,6 @@ struct PanelRun {
   QQuickWindow& panel() { return *app->panelWindow().window(); }
   QQuickWindow* card() { return app->cardWindow().window(); }
   std::string selected() { return app->panelState().selectedName().value_or(""); }
-  static QString focusedIn(QQuickWindow& window) {
-    QQuickItem* item = window.activeFocusItem();
-    return item != nullptr ? item->objectName() : QStringLiteral("(none)");
-  }
-  static QQuickWindow* keyboardWindow() {
-    return qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
-  }
-  static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(keyboardWindow(), key, modifiers);
-    QCoreApplication::processEvents();
-  }
   /// The Servers tab, its list with the keyboard and the demo's results in.
   void serversShown() {
     press(Qt::Key_Tab, Qt::ControlModifier);
@@ -118,14 +91,14 @@ TEST(PanelMovesHeardView, OneArrowIntoTheListIsHeardAsTheRowItSelects) {
     QQuickItem* control = shownNamed(run.panel().contentItem(), QString::fromLatin1(way.control));
     ASSERT_NE(control, nullptr);
     control->forceActiveFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(ViewHarness::waitFor(
-        [&] { return PanelRun::focusedIn(run.panel()) == QString::fromLatin1(way.control); }));
+    ASSERT_TRUE(
+        ViewHarness::waitFor([&] { return focusedIn(run.panel()) == QString::fromLatin1(way.control); }));
     const std::string before = run.selected();
     const qsizetype from = listening.focusAnnounced().size();
-    PanelRun::press(Qt::Key_Down);
+    press(Qt::Key_Down);
     ASSERT_TRUE(ViewHarness::waitFor([&] {
-      return PanelRun::focusedIn(run.panel()) == QStringLiteral("serverList") && run.selected() != before;
-    })) << PanelRun::focusedIn(run.panel()).toStdString();
+      return focusedIn(run.panel()) == QStringLiteral("serverList") && run.selected() != before;
+    })) << focusedIn(run.panel()).toStdString();
     EXPECT_EQ(movesSince(listening, from), run.selectedRowSaid().toStdString());
   }
 }
@@ -141,8 +114,7 @@ TEST(PanelMovesHeardView, AnOpeningIsHeardAsTheListOfItsTabAlone) {
   const qsizetype from = listening.focusAnnounced().size();
   run.app->openPanel();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&run.panel()));
-  ASSERT_TRUE(
-      ViewHarness::waitFor([&] { return PanelRun::focusedIn(run.panel()) == QStringLiteral("agentList"); }));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return focusedIn(run.panel()) == QStringLiteral("agentList"); }));
   EXPECT_EQ(movesSince(listening, from), said(QAccessible::List, QStringLiteral("Agent list")).toStdString());
 }
 
@@ -156,7 +128,7 @@ TEST(PanelMovesHeardView, AStartWithoutATrayIsHeardAsTheAgentListAlone) {
     auto app = std::make_unique<TorvikApp>(demoLaunch(home));
     ASSERT_TRUE(ViewHarness::waitFor([&] {
       QQuickWindow* panel = app->panelWindow().window();
-      return app->panelWindow().isShown() && PanelRun::focusedIn(*panel) == QStringLiteral("agentList");
+      return app->panelWindow().isShown() && focusedIn(*panel) == QStringLiteral("agentList");
     }));
     EXPECT_EQ(movesSince(listening, 0), said(QAccessible::List, QStringLiteral("Agent list")).toStdString());
     app->quit();
@@ -171,11 +143,11 @@ TEST(PanelMovesHeardView, TheFootersMenuLeadsToTheSettingsWindowWithoutComingBac
   QQuickItem* button = shownNamed(run.panel().contentItem(), QStringLiteral("appMenuButton"));
   ASSERT_NE(button, nullptr);
   button->forceActiveFocus(Qt::TabFocusReason);
-  PanelRun::press(Qt::Key_Return);
-  ASSERT_TRUE(ViewHarness::waitFor(
-      [&] { return PanelRun::focusedIn(run.panel()) == QStringLiteral("appMenu:settings"); }));
+  press(Qt::Key_Return);
+  ASSERT_TRUE(
+      ViewHarness::waitFor([&] { return focusedIn(run.panel()) == QStringLiteral("appMenu:settings"); }));
   const qsizetype from = listening.focusAnnounced().size();
-  PanelRun::press(Qt::Key_Return);
+  press(Qt::Key_Return);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !run.app->panelWindow().isShown(); }));
   EXPECT_TRUE(ViewHarness::waitFor([&] {
     return listening.focusAnnounced().mid(from).contains(
@@ -192,26 +164,25 @@ TEST(PanelMovesHeardView, ACardsHideHandsTheKeyboardToUndoHideAlone) {
   ScreenReaderListener listening;
   PanelRun run;
   run.serversShown();
-  PanelRun::press(Qt::Key_Down);
+  press(Qt::Key_Down);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !run.selected().empty(); }));
-  PanelRun::press(Qt::Key_Return);
+  press(Qt::Key_Return);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return run.app->cardWindow().isShown(); }));
   run.panel().requestActivate();
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return PanelRun::keyboardWindow() == &run.panel(); }));
-  for (int i = 0; i < 60 && !(PanelRun::keyboardWindow() == run.card() &&
-                              PanelRun::focusedIn(*run.card()) == QStringLiteral("action:Hide"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return keyboardWindow() == &run.panel(); }));
+  for (int i = 0;
+       i < 60 && !(keyboardWindow() == run.card() && focusedIn(*run.card()) == QStringLiteral("action:Hide"));
        ++i) {
-    PanelRun::press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
   }
-  ASSERT_EQ(PanelRun::keyboardWindow(), run.card());
-  ASSERT_EQ(PanelRun::focusedIn(*run.card()), QStringLiteral("action:Hide"));
+  ASSERT_EQ(keyboardWindow(), run.card());
+  ASSERT_EQ(focusedIn(*run.card()), QStringLiteral("action:Hide"));
   const qsizetype from = listening.focusAnnounced().size();
-  PanelRun::press(Qt::Key_Return);
+  press(Qt::Key_Return);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !run.app->cardWindow().isShown(); }));
   ASSERT_TRUE(ViewHarness::waitFor([&] {
-    return PanelRun::keyboardWindow() == &run.panel() &&
-           PanelRun::focusedIn(run.panel()) == QStringLiteral("undoHide");
-  })) << PanelRun::focusedIn(run.panel()).toStdString();
+    return keyboardWindow() == &run.panel() && focusedIn(run.panel()) == QStringLiteral("undoHide");
+  })) << focusedIn(run.panel()).toStdString();
   EXPECT_EQ(movesSince(listening, from),
             said(QAccessible::Button, QStringLiteral("Undo hide")).toStdString());
 }

@@ -42,14 +42,8 @@ public: // the table of refusals arranges the home through it
   /// The declarations of b that discovery finds now, by agent label.
   std::map<std::string, ServerConfig> declarations() {
     ParsedFileCache cache;
-    ConfigDiscovery::Inputs inputs;
-    inputs.registry = AgentRegistry::known(home.paths());
-    inputs.knownScanFiles = std::vector<std::string>{};
-    inputs.parkedDirectory = home.paths().parkedDir();
-    inputs.filterDirectory = home.paths().filterDir();
-    inputs.home = home.path();
     std::map<std::string, ServerConfig> found;
-    for (ServerConfig& config : ConfigDiscovery::discover(inputs, cache)) {
+    for (ServerConfig& config : ConfigDiscovery::discover(home.paths(), {}, cache)) {
       if (config.name == "b") {
         found.emplace(config.source.label, std::move(config));
       }

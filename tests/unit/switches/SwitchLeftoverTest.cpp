@@ -3,7 +3,6 @@
 // home, for the agents whose "off" adds a flag, a line, a list or the file itself.
 #include "switches/SwitchLeftover.h"
 
-#include "discovery/AgentRegistry.h"
 #include "discovery/ConfigDiscovery.h"
 #include "support/TempHome.h"
 #include "switches/SwitchPlanner.h"
@@ -36,14 +35,8 @@ class SwitchLeftoverTest : public ::testing::Test {
 protected:
   std::vector<ServerConfig> discovered(const std::string& label) {
     ParsedFileCache cache;
-    ConfigDiscovery::Inputs inputs;
-    inputs.registry = AgentRegistry::known(home->paths());
-    inputs.knownScanFiles = std::vector<std::string>{};
-    inputs.parkedDirectory = home->paths().parkedDir();
-    inputs.filterDirectory = home->paths().filterDir();
-    inputs.home = home->path();
     std::vector<ServerConfig> found;
-    for (ServerConfig& config : ConfigDiscovery::discover(inputs, cache)) {
+    for (ServerConfig& config : ConfigDiscovery::discover(home->paths(), {}, cache)) {
       if (config.name == "github" && config.source.label == label) {
         found.push_back(std::move(config));
       }

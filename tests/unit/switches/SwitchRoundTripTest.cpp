@@ -1,7 +1,6 @@
 // Every agent format, end to end through discovery, the planners and the writer: a server turned
 // off and on again, and a tool hidden and shown again, give back each file byte for byte, and
 // discovery reads every file in between with the state that was asked for.
-#include "discovery/AgentRegistry.h"
 #include "discovery/ConfigDiscovery.h"
 #include "discovery/ParkedStore.h"
 #include "model/HideFileText.h"
@@ -167,14 +166,9 @@ protected:
   /// The configs of the server "github" that discovery finds for the agent now.
   std::vector<ServerConfig> discovered(const std::string& label) {
     ParsedFileCache cache;
-    ConfigDiscovery::Inputs inputs;
-    inputs.registry = AgentRegistry::known(home->paths());
-    inputs.knownScanFiles = std::vector<std::string>{(home->path() / "proj/.mcp.json").string()};
-    inputs.parkedDirectory = home->paths().parkedDir();
-    inputs.filterDirectory = home->paths().filterDir();
-    inputs.home = home->path();
     std::vector<ServerConfig> found;
-    for (ServerConfig& config : ConfigDiscovery::discover(inputs, cache)) {
+    for (ServerConfig& config :
+         ConfigDiscovery::discover(home->paths(), {(home->path() / "proj/.mcp.json").string()}, cache)) {
       if (config.name == "github" && config.source.label == label) {
         found.push_back(std::move(config));
       }
@@ -201,14 +195,8 @@ protected:
   /// The configs of the server that discovery finds for the agent now.
   std::vector<ServerConfig> discoveredNamed(const std::string& name, const std::string& label) {
     ParsedFileCache cache;
-    ConfigDiscovery::Inputs inputs;
-    inputs.registry = AgentRegistry::known(home->paths());
-    inputs.knownScanFiles = std::vector<std::string>{};
-    inputs.parkedDirectory = home->paths().parkedDir();
-    inputs.filterDirectory = home->paths().filterDir();
-    inputs.home = home->path();
     std::vector<ServerConfig> found;
-    for (ServerConfig& config : ConfigDiscovery::discover(inputs, cache)) {
+    for (ServerConfig& config : ConfigDiscovery::discover(home->paths(), {}, cache)) {
       if (config.name == name && config.source.label == label) {
         found.push_back(std::move(config));
       }
