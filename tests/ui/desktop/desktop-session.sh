@@ -257,6 +257,23 @@ run_torvik() {
 run_torvik_read() {
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 run_torvik "$@"
 }
+# torvik-mcp in that home, as an agent starts it: the answer to one tool call (a JSON object of
+# its name and arguments) into the file.
+helper_tool() {
+  local home=$1 call=$2 out=$3
+  printf '%s\n%s\n%s\n' \
+    '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"desktop-test","version":"1"}}}' \
+    '{"jsonrpc":"2.0","method":"notifications/initialized"}' \
+    "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":$call}" |
+    HOME="$home" timeout 60 "$helper" >"$out" 2>&1 || true
+  grep -q '"id":2' "$out" || fail "torvik-mcp did not answer $call: $(cat "$out")"
+}
+# An agent asks through torvik-mcp in that home, with those arguments of torvik_ask (a JSON
+# object); torvik-mcp's answer goes to the file. Fails unless torvik-mcp took the ask.
+ask_through_helper() {
+  helper_tool "$1" "{\"name\":\"torvik_ask\",\"arguments\":$2}" "$3"
+  grep -q 'Asked' "$3" || fail "torvik-mcp did not take the ask $2: $(cat "$3")"
+}
 # Stops the running torvik as a session does, with SIGTERM; fails when it had ended before (a crash).
 stop_torvik() {
   local status=0

@@ -8,17 +8,6 @@ write_broken_home() {
 {"mcpServers": {"gone": {"command": "$1/no-such-server"}}}
 JSON
 }
-# An agent asks through torvik-mcp in that home, with those arguments of torvik_ask (a JSON
-# object); torvik-mcp's answer goes to the file. Fails unless torvik-mcp took the ask.
-ask_through_helper() {
-  local home=$1 arguments=$2 out=$3
-  printf '%s\n%s\n%s\n' \
-    '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"desktop-test","version":"1"}}}' \
-    '{"jsonrpc":"2.0","method":"notifications/initialized"}' \
-    "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"torvik_ask\",\"arguments\":$arguments}}" |
-    HOME="$home" timeout 60 "$helper" >"$out" 2>&1 || true
-  grep -q 'Asked' "$out" || fail "torvik-mcp did not take the ask: $(cat "$out")"
-}
 # An agent asks, through torvik-mcp in that home, to turn the broken server off, with a reason in
 # markup.
 ask_to_turn_off_gone() {

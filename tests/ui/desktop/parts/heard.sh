@@ -215,16 +215,6 @@ for line in sys.stdin:
     print(json.dumps({"jsonrpc": "2.0", "id": message["id"], "result": result}), flush=True)
 PY
 }
-# An agent's ask through torvik-mcp in that home.
-ask_through_helper() {
-  local home=$1 arguments=$2 out=$3
-  printf '%s\n%s\n%s\n' \
-    '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"desktop-test","version":"1"}}}' \
-    '{"jsonrpc":"2.0","method":"notifications/initialized"}' \
-    "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"torvik_ask\",\"arguments\":$arguments}}" |
-    HOME="$home" timeout 60 "$helper" >"$out" 2>&1 || true
-  grep -q 'Asked' "$out" || fail "torvik-mcp did not take the ask $arguments: $(cat "$out")"
-}
 # The status file says the server is in that state.
 order_server_is() {
   python3 -c 'import json,sys; d=json.load(open(sys.argv[1]))

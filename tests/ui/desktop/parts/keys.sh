@@ -40,14 +40,6 @@ both_checked() {
 states={s["name"]: s["state"] for s in d["servers"]}
 sys.exit(0 if states.get("alpha") == "healthy" and states.get("beta") == "healthy" else 1)' "$keys_status"
 }
-# An agent's ask through the real torvik-mcp in the keys home.
-keys_ask() {
-  printf '%s\n%s\n%s\n' \
-    '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"desktop-test","version":"1"}}}' \
-    '{"jsonrpc":"2.0","method":"notifications/initialized"}' \
-    "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":$1}" |
-    HOME="$keys_home" timeout 60 "$helper"
-}
 # The reference server twice, as alpha and beta, in Claude Code's and Codex's files; alpha hides echo
 # in both, so its card has the fold "Hidden · 1". torvik started on them, its welcome closed, the
 # first check done, an agent asking about beta, and the panel opened from the tray on its Servers
@@ -76,9 +68,8 @@ JSON
   run_torvik_read "$keys_home"
   close_welcome "the keys run"
   wait_for "the servers' first check (keys)" both_checked
-  keys_ask '{"name":"torvik_ask","arguments":{"action":"hide_tool","server":"beta","tool":"get-env","reason":"not needed"}}' \
-    >"$work/ask.out" 2>&1 || true
-  grep -q '"id":2' "$work/ask.out" || fail "torvik-mcp did not take the ask: $(cat "$work/ask.out")"
+  ask_through_helper "$keys_home" '{"action":"hide_tool","server":"beta","tool":"get-env","reason":"not needed"}' \
+    "$work/ask.out"
   open_panel_from_tray "the panel to open in the keys run"
   wait_for "the panel's views on the accessibility bus (keys)" "$a11y" where 'page tab|Servers'
   click_named 'page tab|Servers'

@@ -14,18 +14,6 @@ given="$work/given"
 # The pieces that showed, with where; the part fails with all of them at its end.
 leaks=()
 
-# torvik-mcp in that home, as an agent starts it: the answer to one tool call (a JSON object of
-# its name and arguments) into the file.
-helper_tool() {
-  local home=$1 call=$2 out=$3
-  printf '%s\n%s\n%s\n' \
-    '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"desktop-test","version":"1"}}}' \
-    '{"jsonrpc":"2.0","method":"notifications/initialized"}' \
-    "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":$call}" |
-    HOME="$home" timeout 60 "$helper" >"$out" 2>&1 || true
-  grep -q '"id":2' "$out" || fail "torvik-mcp did not answer $call: $(cat "$out")"
-}
-
 # A home whose one agent (Cursor) declares those servers (a JSON object of entries); its welcome
 # was seen, so the panel stays closed until the part opens it.
 write_secrets_home() {
