@@ -36,11 +36,19 @@ open_panel_from_tray() {
 no_tray_icon() {
   ! xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {found=1} found && /"torvik": \("torvik" "torvik"\)/ {hit=1} END {exit !hit}'
 }
-# A right click on the tray icon, which opens the application menu.
-right_click_tray_icon() {
-  local what=$1 ix iy iw ih
-  wait_for "the tray icon ($what)" icon_place
-  xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 3
+# A right click on the tray icon, which opens the application menu ("short" as the second argument:
+# the menu that shows over the open panel). Clicks again, at the icon's place then, while no menu
+# shows, as open_panel_from_tray does for the same reason, and says so on standard error.
+open_tray_menu() {
+  local what=$1 ix iy iw ih _
+  for _ in 1 2 3 4 5 6; do
+    wait_for "the tray icon ($what)" icon_place
+    xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 3
+    holds_within 15 menu_window "${2:-}" && return 0
+    echo "no menu showed after a right click on the tray icon at $ix,$iy ${iw}x$ih ($what), where it is" \
+      "now: $(tray_icon || echo none); clicking again" >&2
+  done
+  fail "timed out waiting for: the tray icon's menu ($what)"
 }
 # A first start in normal mode opens the panel by itself a moment after it starts, with the welcome:
 # waits for it and closes it with Escape, pressed again while a press came before the panel had
@@ -224,8 +232,7 @@ open_demo_settings() {
 # the keyboard as it opens.
 settings_from_tray_menu() {
   local what=$1
-  right_click_tray_icon "$what"
-  wait_for "the tray icon's menu ($what)" menu_window
+  open_tray_menu "$what"
   xdotool key Down Return
   wait_for "Settings… to open the settings window ($what)" settings_window
 }

@@ -127,8 +127,7 @@ part_panel_keyboard() {
   # its key equivalents.
   open_panel_from_tray "the panel to open again (keyboard)"
   wait_for "the panel's fade-in to end again (keyboard)" panel_opaque
-  right_click_tray_icon "keyboard"
-  wait_for "the application menu on a right click over the open panel" menu_window short
+  open_tray_menu "the application menu on a right click over the open panel" short
   xdotool key ctrl+comma
   wait_for "Control-comma in the tray icon's menu to open the settings" settings_shown
   stop_torvik

@@ -105,8 +105,7 @@ menu_run() {
   local way=$1 desktop=$2 px py pw ph
   run_torvik_read "$work/menu-home" --demo
   if [ "$way" = tray ]; then
-    right_click_tray_icon "$desktop"
-    wait_for "the tray icon's menu ($desktop)" menu_window
+    open_tray_menu "$desktop"
     xdotool key Down Return
   else
     open_panel_from_tray "the panel to open ($desktop)"
