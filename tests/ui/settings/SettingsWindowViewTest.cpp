@@ -153,6 +153,18 @@ struct SettingsRig {
       return focused() != nullptr && focused()->objectName() == QStringLiteral("tab:") + bridge->tab();
     });
   }
+  /// Tabs on until a config path's button has the keyboard; it, or null when 20 presses reach none.
+  QQuickItem* tabToAConfigPath() {
+    for (int press = 0; press < 20; ++press) {
+      key(Qt::Key_Tab);
+      QAccessibleInterface* accessible = accessibleOf(focused());
+      if (accessible != nullptr && accessible->role() == QAccessible::Button &&
+          accessible->text(QAccessible::Name).contains(QLatin1Char('/'))) {
+        return focused();
+      }
+    }
+    return nullptr;
+  }
   void readAgents() {
     ViewHarness::waitFor([&] {
       executor.runAll();
@@ -380,15 +392,7 @@ TEST(SettingsWindowView, APathsMenuTakesAThemeChosenAfterTheWindowWasMade) {
       rig.bridge->setTheme(QString::fromLatin1(c.theme));
     }
     ASSERT_TRUE(rig.focusOnTheStrip());
-    QQuickItem* path = nullptr;
-    for (int press = 0; press < 20 && path == nullptr; ++press) {
-      rig.key(Qt::Key_Tab);
-      QAccessibleInterface* accessible = accessibleOf(rig.focused());
-      if (accessible != nullptr && accessible->role() == QAccessible::Button &&
-          accessible->text(QAccessible::Name).contains(QLatin1Char('/'))) {
-        path = rig.focused();
-      }
-    }
+    QQuickItem* path = rig.tabToAConfigPath();
     ASSERT_NE(path, nullptr) << "Tab reaches no config path";
     // Opened by a key, its first item is the current one, drawn on the highlight.
     rig.key(Qt::Key_F10, Qt::ShiftModifier);
@@ -1180,15 +1184,7 @@ TEST(SettingsWindowView, AMenuThatClosesGivesTheKeyboardBackToThePathThatOpenedI
     SettingsRig rig;
     rig.openOn(SettingsTab::agents);
     ASSERT_TRUE(rig.focusOnTheStrip());
-    QQuickItem* path = nullptr;
-    for (int press = 0; press < 20 && path == nullptr; ++press) {
-      rig.key(Qt::Key_Tab);
-      QAccessibleInterface* accessible = accessibleOf(rig.focused());
-      if (accessible != nullptr && accessible->role() == QAccessible::Button &&
-          accessible->text(QAccessible::Name).contains(QLatin1Char('/'))) {
-        path = rig.focused();
-      }
-    }
+    QQuickItem* path = rig.tabToAConfigPath();
     ASSERT_NE(path, nullptr) << "Tab reaches no config path";
     const QString spokenPath = roleAndName(*accessibleOf(path));
     rig.key(Qt::Key_F10, Qt::ShiftModifier);
