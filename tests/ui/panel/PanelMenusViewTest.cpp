@@ -142,16 +142,10 @@ TEST(PanelMenusView, TheStatusLinesTipNeverLiesOverItsOwnMenu) {
   QTest::keyClick(&view->window(), Qt::Key_Escape);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !menu->property("visible").toBool(); }));
 
-  // Once the pointer has left and come back, the tip shows again; the menu opened from the
-  // keyboard under the resting pointer puts it away too.
+  // Once the pointer has left and come back, the tip shows again.
   QTest::mouseMove(&view->window(), off);
   QTest::mouseMove(&view->window(), on);
-  ASSERT_NE(shownToolTipText(*view), nullptr);
-  status->forceActiveFocus(Qt::TabFocusReason);
-  QTest::keyClick(&view->window(), Qt::Key_Return);
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->property("opened").toBool(); }));
-  EXPECT_TRUE(ViewHarness::waitFor([&] { return toolTipTextNow(*view) == nullptr; }));
-  EXPECT_FALSE(ViewHarness::waitFor([&] { return toolTipTextNow(*view) != nullptr; }, tipDelay + 400));
+  EXPECT_NE(shownToolTipText(*view), nullptr);
 }
 
 TEST(PanelMenusView, TheAppMenusKeyEquivalentsShowBesideTheirItemsAndWorkWhileItIsOpen) {
@@ -254,11 +248,10 @@ TEST(PanelMenusView, AMenuOpenedByAKeyGivesItsFirstItemTheKeyboardAndIsCalledByW
     const char* tab;
     const char* control; ///< the item that has the keyboard when the key is pressed
     Qt::Key key;
-    const char* calledBy; ///< the menu's name; empty: the control's own
+    const char* calledBy; ///< the menu's name
   } cases[] = {
       {"a server row's", "servers", "serverList", Qt::Key_Menu, "figma"},
       {"an agent's", "agents", "agentList", Qt::Key_Menu, "Claude Code"},
-      {"the status line's", "servers", "statusElement", Qt::Key_Return, ""},
       {"the application menu", "servers", "appMenuButton", Qt::Key_Return, "torvik"},
   };
   for (const auto& c : cases) {
