@@ -238,9 +238,10 @@ TEST(PanelMenusView, EachItemTheKeysReachIsHeardOnce) {
   }
 }
 
-// A menu opened by a key (the menu key on a list's selected row, Return on the status line or the
-// menu button) gives its first item that can be chosen the keyboard at once, as the desktop's
-// menus do, and a screen reader hears the menu called by what it is for.
+// A menu opened by a key (the menu key on a list's selected row, Return on the menu button) gives
+// its first item that can be chosen the keyboard at once, as the desktop's menus do, and a screen
+// reader hears the menu called by what it is for, with nothing nameless in it (the style's scroll
+// indicator was one in every menu).
 TEST(PanelMenusView, AMenuOpenedByAKeyGivesItsFirstItemTheKeyboardAndIsCalledByWhatItIsFor) {
   activateAccessibility();
   const struct {
@@ -302,10 +303,8 @@ TEST(PanelMenusView, AMenuOpenedByAKeyGivesItsFirstItemTheKeyboardAndIsCalledByW
     QAccessibleInterface* heard = accessibleOf(box);
     ASSERT_NE(heard, nullptr);
     EXPECT_EQ(heard->role(), QAccessible::PopupMenu);
-    const QString calledBy =
-        *c.calledBy != '\0' ? QString::fromUtf8(c.calledBy) : accessibleOf(control)->text(QAccessible::Name);
-    EXPECT_FALSE(calledBy.isEmpty());
-    EXPECT_EQ(heard->text(QAccessible::Name), calledBy);
+    EXPECT_EQ(heard->text(QAccessible::Name), QString::fromUtf8(c.calledBy));
+    EXPECT_EQ(shownWithoutANameUnder(box).join(QLatin1Char('\n')).toStdString(), "");
     QTest::keyClick(&view->window(), Qt::Key_Escape);
     EXPECT_TRUE(ViewHarness::waitFor([&] { return !menu->property("visible").toBool(); }));
   }
