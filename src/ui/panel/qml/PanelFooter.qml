@@ -46,6 +46,8 @@ Rectangle {
             objectName: "undoHide"
             visible: (footer.view.undoHideName || "") !== ""
             title: "Undo hide"
+            // What it would bring back, which the title leaves to the eye (the row just gone).
+            Accessible.description: visible ? footer.view.undoHideName + " was hidden" : ""
             theme: footer.theme
             onClicked: footer.panel.perform("undoHide")
         }
