@@ -97,6 +97,17 @@ void WidgetBridge::addWidgets() {
   }
 }
 
+void WidgetBridge::setPlacedCount(int count) {
+  if (count != m_placedCount) {
+    m_placedCount = count;
+    Q_EMIT placedCountChanged();
+  }
+}
+
+bool WidgetBridge::handKeyboardOn(bool forward) {
+  return onHandKeyboardOn && onHandKeyboardOn(forward);
+}
+
 void WidgetBridge::updateColors() {
   auto colors = WidgetContentMaps::palette(m_scheme, m_stale, m_translucent);
   if (colors == m_colors) {

@@ -28,6 +28,8 @@ class WidgetBridge final : public QObject {
   Q_PROPERTY(bool translucent READ translucent NOTIFY lookChanged)
   Q_PROPERTY(QVariantMap colors READ colors NOTIFY lookChanged)
   Q_PROPERTY(QVariantMap content READ content NOTIFY contentChanged)
+  /// How many of this widget in this size are on the desktop: what a gallery's sample may remove.
+  Q_PROPERTY(int placedCount READ placedCount NOTIFY placedCountChanged)
 
 public:
   WidgetBridge(WidgetKind kind, WidgetFamily family, QObject* parent = nullptr);
@@ -53,16 +55,25 @@ public:
   /// The desktop's scheme, and whether a compositor blends the widget with what lies behind.
   void setLook(WidgetScheme scheme, bool translucent);
 
-  /// What the view's menu asks for; unset in the gallery and when drawing pictures.
+  int placedCount() const { return m_placedCount; }
+  void setPlacedCount(int count);
+
+  /// What the view's menu asks for (a gallery's sample: its buttons); unset when drawing pictures.
+  /// A sample's removal takes the newest of its widgets off the desktop.
   std::function<void()> onRemove;
   std::function<void()> onAddWidgets;
   Q_INVOKABLE bool canRemove() const { return static_cast<bool>(onRemove); }
   Q_INVOKABLE void remove();
   Q_INVOKABLE void addWidgets();
+  /// Tab (`forward`) or Shift+Tab went past the last (or first) control of the view's window: the
+  /// keyboard goes on to the next window of the widgets, if there is another; true when it went.
+  std::function<bool(bool forward)> onHandKeyboardOn;
+  Q_INVOKABLE bool handKeyboardOn(bool forward);
 
 Q_SIGNALS:
   void lookChanged();
   void contentChanged();
+  void placedCountChanged();
 
 private:
   void updateColors();
@@ -72,6 +83,7 @@ private:
   WidgetScheme m_scheme = WidgetScheme::light;
   bool m_translucent = false;
   bool m_stale = false;
+  int m_placedCount = 0;
   QVariantMap m_colors;
   QVariantMap m_content;
 };

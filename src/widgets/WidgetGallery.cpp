@@ -22,16 +22,18 @@ std::vector<std::unique_ptr<WidgetBridge>> WidgetGallery::sampleBridges() {
 WidgetGallery::WidgetGallery(QQmlEngine& engine,
                              const TorvikWidgetEntry& sample,
                              const icu::TimeZone& zone,
-                             Place place)
-    : m_samples(sampleBridges()) {
+                             Requests requests) {
   setTitle(QStringLiteral("torvik Widgets"));
   QVariantList samples;
-  for (const auto& bridge : m_samples) {
+  for (auto& bridge : sampleBridges()) {
+    const WidgetKind kind = bridge->widgetKind();
+    const WidgetFamily family = bridge->widgetFamily();
     bridge->show(sample, sample.date, zone);
-    bridge->onAddWidgets = [place, kind = bridge->widgetKind(), family = bridge->widgetFamily()] {
-      place(kind, family);
-    };
+    bridge->onAddWidgets = [place = requests.place, kind, family] { place(kind, family); };
+    bridge->onRemove = [remove = requests.remove, kind, family] { remove(kind, family); };
+    bridge->onHandKeyboardOn = requests.handKeyboardOn;
     samples.append(QVariant::fromValue<QObject*>(bridge.get()));
+    m_samples.push_back(std::move(bridge));
   }
   m_view = WidgetScene::load(engine, *this, QStringLiteral("WidgetGalleryView"),
                              {{QStringLiteral("samples"), samples}, {QStringLiteral("dark"), false}});
@@ -40,6 +42,13 @@ WidgetGallery::WidgetGallery(QQmlEngine& engine,
 WidgetGallery::~WidgetGallery() {
   // The view reads the bridges until it is gone.
   delete m_view;
+}
+
+void WidgetGallery::takeKeyboard(bool forward) {
+  requestActivate();
+  if (m_view != nullptr) {
+    QMetaObject::invokeMethod(m_view, "takeKeyboard", Q_ARG(QVariant, forward));
+  }
 }
 
 void WidgetGallery::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QPainterPath>
+#include <QQuickItem>
 #include <QRegion>
 
 namespace torvik {
@@ -51,6 +52,13 @@ WidgetWindow::WidgetWindow(QQmlEngine& engine, WidgetBridge& bridge, bool transl
 
 bool WidgetWindow::desktopPlacesWindows() {
   return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
+
+void WidgetWindow::takeKeyboard() {
+  requestActivate();
+  if (m_view != nullptr) {
+    m_view->forceActiveFocus(Qt::TabFocusReason);
+  }
 }
 
 void WidgetWindow::showEvent(QShowEvent* event) {

@@ -24,6 +24,9 @@ public:
 
   /// The widget's view; none when it could not be made.
   QQuickItem* view() const { return m_view; }
+  /// The window is activated and the widget takes the keyboard, where a screen reader hears it by
+  /// its name and its menu key opens its menu.
+  void takeKeyboard();
 
   /// Called with the window's position once the user has stopped moving it.
   std::function<void(QPoint)> onMoved;

@@ -86,10 +86,10 @@ void WidgetsHost::start() {
   }
 }
 
-void WidgetsHost::place(WidgetKind kind, WidgetFamily family) {
+WidgetWindow* WidgetsHost::place(WidgetKind kind, WidgetFamily family) {
   PlacedWidget widget{UUID::random(), kind, family, std::nullopt, std::nullopt};
   if (!TorvikWidgetsBundle::widget(kind).supports(family)) {
-    return;
+    return nullptr;
   }
   const QPoint at = freePosition(family);
   if (WidgetWindow::desktopPlacesWindows()) {
@@ -97,12 +97,66 @@ void WidgetsHost::place(WidgetKind kind, WidgetFamily family) {
     widget.y = at.y();
   }
   if (!m_placements.add(widget)) {
-    return;
+    return nullptr;
   }
   open(widget);
   if (m_gallery) {
     m_gallery->hide();
   }
+  return m_placed.back().window.get();
+}
+
+void WidgetsHost::placeFromGallery(WidgetKind kind, WidgetFamily family) {
+  // The gallery goes: the keyboard would be nowhere.
+  if (WidgetWindow* placed = place(kind, family)) {
+    placed->takeKeyboard();
+  }
+}
+
+void WidgetsHost::removeNewest(WidgetKind kind, WidgetFamily family) {
+  const auto newest = std::find_if(m_placed.rbegin(), m_placed.rend(), [&](const Placed& placed) {
+    return placed.bridge->widgetKind() == kind && placed.family == family;
+  });
+  if (newest != m_placed.rend()) {
+    // A copy: the id goes with the widget while it is removed.
+    const std::string id = newest->id;
+    remove(id);
+  }
+}
+
+void WidgetsHost::countPlacedInGallery() {
+  if (!m_gallery) {
+    return;
+  }
+  for (const auto& sample : m_gallery->samples()) {
+    sample->setPlacedCount(
+        static_cast<int>(std::count_if(m_placed.begin(), m_placed.end(), [&](const Placed& placed) {
+          return placed.bridge->widgetKind() == sample->widgetKind() &&
+                 placed.family == sample->widgetFamily();
+        })));
+  }
+}
+
+bool WidgetsHost::handKeyboardOn(const QWindow* from, bool forward) {
+  struct Stop {
+    const QWindow* window;
+    std::function<void()> take;
+  };
+  std::vector<Stop> ring;
+  if (m_gallery && m_gallery->isVisible()) {
+    ring.push_back({m_gallery.get(), [this, forward] { m_gallery->takeKeyboard(forward); }});
+  }
+  for (const Placed& placed : m_placed) {
+    ring.push_back({placed.window.get(), [window = placed.window.get()] { window->takeKeyboard(); }});
+  }
+  const auto at =
+      std::find_if(ring.begin(), ring.end(), [&](const Stop& stop) { return stop.window == from; });
+  if (ring.size() < 2 || at == ring.end()) {
+    return false;
+  }
+  const std::size_t here = static_cast<std::size_t>(at - ring.begin());
+  ring[(here + (forward ? 1 : ring.size() - 1)) % ring.size()].take();
+  return true;
 }
 
 void WidgetsHost::keepWidgetsReachable() {
@@ -124,8 +178,13 @@ void WidgetsHost::showGallery() {
     const TorvikWidgetEntry sample =
         TorvikTimelineProvider::placeholder(std::chrono::system_clock::now(), m_sample);
     m_gallery = std::make_unique<WidgetGallery>(
-        m_engine, sample, *m_zone, [this](WidgetKind kind, WidgetFamily family) { place(kind, family); });
+        m_engine, sample, *m_zone,
+        WidgetGallery::Requests{
+            [this](WidgetKind kind, WidgetFamily family) { placeFromGallery(kind, family); },
+            [this](WidgetKind kind, WidgetFamily family) { removeNewest(kind, family); },
+            [this](bool forward) { return handKeyboardOn(m_gallery.get(), forward); }});
     m_gallery->setLook(scheme());
+    countPlacedInGallery();
     connect(m_gallery.get(), &QWindow::visibleChanged, this, [this](bool visible) {
       if (!visible) {
         quitWhenNothingShows();
@@ -160,6 +219,9 @@ void WidgetsHost::open(const PlacedWidget& widget) {
   };
   placed.bridge->onAddWidgets = [this] { m_loop.post([this] { showGallery(); }); };
   placed.window = std::make_unique<WidgetWindow>(m_engine, *placed.bridge, m_translucent);
+  placed.bridge->onHandKeyboardOn = [this, window = placed.window.get()](bool forward) {
+    return handKeyboardOn(window, forward);
+  };
   placed.window->onMoved = [this, id = widget.id](QPoint at) { m_placements.move(id, at.x(), at.y()); };
   if (widget.x && widget.y) {
     const QPoint stored(*widget.x, *widget.y);
@@ -184,6 +246,7 @@ void WidgetsHost::open(const PlacedWidget& widget) {
     draw(added);
   }
   added.window->show();
+  countPlacedInGallery();
 }
 
 void WidgetsHost::remove(const std::string& id) {
@@ -192,9 +255,17 @@ void WidgetsHost::remove(const std::string& id) {
   if (found == m_placed.end()) {
     return;
   }
+  // Removed with the keyboard on it or its menu: the keyboard goes on to the next widget, or to
+  // the gallery, rather than nowhere.
+  const QWindow* focused = QGuiApplication::focusWindow();
+  if (focused != nullptr &&
+      (focused == found->window.get() || focused->transientParent() == found->window.get())) {
+    handKeyboardOn(found->window.get(), true);
+  }
   found->window.reset();
   m_placed.erase(found);
   m_placements.remove(id);
+  countPlacedInGallery();
   if (m_placed.empty()) {
     m_timeline.reset();
     quitWhenNothingShows();

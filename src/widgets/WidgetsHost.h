@@ -52,8 +52,8 @@ public:
 
   /// Shows the placed widgets not shown yet, or the gallery when none is.
   void start();
-  /// Places a widget and shows it.
-  void place(WidgetKind kind, WidgetFamily family);
+  /// Places a widget and shows it; its window, or none when that widget comes in no such size.
+  WidgetWindow* place(WidgetKind kind, WidgetFamily family);
   /// Shows the gallery (again).
   void showGallery();
   /// Moves every placed widget that lies off the screens back onto the nearest one and stores
@@ -80,6 +80,16 @@ private:
 
   void open(const PlacedWidget& widget);
   void remove(const std::string& id);
+  /// The gallery's requests: the widget placed takes the keyboard; the newest of a kind and size
+  /// goes.
+  void placeFromGallery(WidgetKind kind, WidgetFamily family);
+  void removeNewest(WidgetKind kind, WidgetFamily family);
+  /// Tells the gallery's samples how many of each are placed.
+  void countPlacedInGallery();
+  /// The keyboard goes on from that window (a widget's or the gallery) to the next one of the
+  /// widgets' windows, or the one before: the gallery while it shows, then the widgets in the
+  /// order they were placed, round again. False when there is no other.
+  bool handKeyboardOn(const QWindow* from, bool forward);
   void draw(Placed& placed);
   void redraw(const TorvikWidgetEntry& entry);
   void applyScheme();

@@ -17,6 +17,12 @@ ConfigPathActions::ConfigPathActions(std::string home, Handlers handlers, QObjec
     m_note.clear();
     Q_EMIT noteChanged();
   });
+  m_copiedTimer.setSingleShot(true);
+  m_copiedTimer.setInterval(kCopiedDuration);
+  QObject::connect(&m_copiedTimer, &QTimer::timeout, this, [this] {
+    m_copiedPath.clear();
+    Q_EMIT copiedPathChanged();
+  });
 }
 
 std::string ConfigPathActions::fullPath(const QString& path) const {
@@ -30,6 +36,9 @@ void ConfigPathActions::revealPath(const QString& path) {
 
 void ConfigPathActions::copyPath(const QString& path) {
   m_handlers.copy(fullPath(path));
+  m_copiedPath = path;
+  m_copiedTimer.start();
+  Q_EMIT copiedPathChanged();
 }
 
 void ConfigPathActions::copyPaths(const QStringList& paths) {

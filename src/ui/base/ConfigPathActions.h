@@ -18,13 +18,15 @@ namespace torvik {
 /// folder. A path written from the home folder ("~/…", as agents' files and the demo write them)
 /// reaches the clipboard, the file manager and the editor in full: none of them reads "~". Each window's
 /// bridge owns one and says how its paths are shown, copied and opened, and tells it when nothing could show
-/// a file: `note` then says so for a few seconds.
+/// a file: `note` then says so for a few seconds. A path just copied is `copiedPath` for a moment, so
+/// that whichever row of the window it was copied from says "Copied", however it was copied.
 class ConfigPathActions final : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by a window's bridge")
   Q_PROPERTY(QVariantMap confirmOpen READ confirmOpen NOTIFY confirmOpenChanged)
   Q_PROPERTY(QString note READ note NOTIFY noteChanged)
+  Q_PROPERTY(QString copiedPath READ copiedPath NOTIFY copiedPathChanged)
 
 public:
   struct Handlers {
@@ -61,9 +63,16 @@ public:
   void setNoteDuration(std::chrono::milliseconds duration) { m_noteTimer.setInterval(duration); }
   static constexpr std::chrono::milliseconds kNoteDuration{5000};
 
+  /// The path `copyPath` copied, as it was handed in, for `kCopiedDuration` after the copy; empty
+  /// otherwise.
+  QString copiedPath() const { return m_copiedPath; }
+  void setCopiedDuration(std::chrono::milliseconds duration) { m_copiedTimer.setInterval(duration); }
+  static constexpr std::chrono::milliseconds kCopiedDuration{1600};
+
 Q_SIGNALS:
   void confirmOpenChanged();
   void noteChanged();
+  void copiedPathChanged();
 
 private:
   /// The path as the desktop takes it: "~" and "~/…" under the home folder.
@@ -73,6 +82,8 @@ private:
   QVariantMap m_confirmOpen;
   QString m_note;
   QTimer m_noteTimer;
+  QString m_copiedPath;
+  QTimer m_copiedTimer;
 };
 
 } // namespace torvik

@@ -7,7 +7,9 @@ import Torvik.Ui
 // it or to add another. The menu opens on a right click, at the pointer, or on the menu key or
 // Shift+F10, its first item taking the keyboard; it is a menu of its own above the desktop, as the
 // widget's window is smaller than it. A screen reader finds the widget by its name, its texts
-// inside it, and the menu's items as its actions.
+// inside it, and the menu's items as its actions. Tab and Shift+Tab go on to the next (or the
+// previous) widget on the desktop, and to the gallery while it shows; the widget that has the
+// keyboard draws the focus ring inside its edge, once a key brought it there.
 AccessibleElement {
     id: placed
 
@@ -35,9 +37,14 @@ AccessibleElement {
             placed.bridge.addWidgets()
     }
     Keys.onPressed: event => {
-        if (interactive && (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))) {
+        if (!interactive)
+            return
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
             event.accepted = true
             menu.openByKeys(placed, 0, 0)
+        } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+            event.accepted = true
+            placed.bridge.handKeyboardOn(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
         }
     }
 
@@ -125,6 +132,14 @@ AccessibleElement {
             placed.Window.window.x = windowAt.x + now.x - pressedAt.x
             placed.Window.window.y = windowAt.y + now.y - pressedAt.y
         }
+    }
+
+    FocusRing {
+        // Inside the edge: the window ends there.
+        spread: -3
+        radius: placed.bridge.cornerRadius - 3
+        theme: Theme.colors(placed.bridge.dark ? ColorScheme.Dark : ColorScheme.Light, false)
+        visible: placed.interactive && placed.activeFocus && LastInput.byKeys
     }
 
     // The keys come back to the widget when its menu closes.

@@ -3,10 +3,12 @@ import QtQuick.Controls
 import Torvik.Ui
 
 // The widgets to choose from, drawn from the sample snapshot: each in every size it comes in,
-// with its name, what it shows and a button that puts it on the desktop. A screen reader hears
-// each name as a heading, the sample's texts, what it shows, and a button named by its widget
-// (and its size, where the widget comes in two). In a window lower than they are (on a low
-// screen) the samples scroll, and a button that takes the keyboard scrolls into view.
+// with its name, what it shows, a button that puts it on the desktop and, while one of them is
+// there, one that takes it off again (the newest). A screen reader hears each name as a heading,
+// the sample's texts, what it shows, and buttons named by their widget (and its size, where the
+// widget comes in two). Tab past the last button, or Shift+Tab before the first, goes on to the
+// widgets on the desktop. In a window lower than they are (on a low screen) the samples scroll, and
+// a button that takes the keyboard scrolls into view.
 Rectangle {
     id: gallery
 
@@ -28,6 +30,14 @@ Rectangle {
     color: dark ? "#1e1e20" : "#ececee"
     implicitWidth: 24 + 170 + 24 + 364 + 24
     implicitHeight: flow.implicitHeight + 48
+
+    /// The keyboard comes back from a widget on the desktop: to the first button, or to the last
+    /// one coming back with Shift+Tab.
+    function takeKeyboard(forward) {
+        const entry = entries.itemAt(forward ? 0 : entries.count - 1)
+        if (entry)
+            (forward ? entry.firstButton : entry.lastButton).forceActiveFocus(Qt.TabFocusReason)
+    }
 
     // Scrolls the least amount that shows `control`, which took the keyboard, with its focus ring.
     function reveal(control) {
@@ -61,10 +71,17 @@ Rectangle {
             spacing: 24
 
             Repeater {
+                id: entries
                 model: gallery.samples
                 delegate: Column {
+                    id: entry
                     required property var modelData
                     required property int index
+                    readonly property bool isLast: index === gallery.samples.length - 1
+                    readonly property Item firstButton: addButton
+                    readonly property Item lastButton: removeButton.visible ? removeButton : addButton
+                    /// What its buttons add to their words: the size, where the widget comes in two.
+                    readonly property string sizeWords: gallery.sizesOf(modelData.kind) > 1 ? ", " + modelData.family : ""
                     objectName: "galleryEntry_" + modelData.kind + "_" + modelData.family
                     spacing: 6
                     width: modelData.widgetWidth
@@ -93,18 +110,43 @@ Rectangle {
                         color: gallery.captionColor
                     }
 
-                    CardButton {
-                        id: addButton
-                        objectName: "addButton"
-                        height: 26
-                        title: "Add Widget"
-                        spoken: "Add " + modelData.displayName
-                                + (gallery.sizesOf(modelData.kind) > 1 ? ", " + modelData.family : "")
-                        theme: gallery.theme
-                        // The gallery opens with the keyboard on its first button.
-                        focus: index === 0
-                        onClicked: modelData.addWidgets()
-                        onActiveFocusChanged: if (activeFocus) gallery.reveal(addButton)
+                    Flow {
+                        width: parent.width
+                        spacing: 6
+
+                        CardButton {
+                            id: addButton
+                            objectName: "addButton"
+                            height: 26
+                            title: "Add Widget"
+                            spoken: "Add " + entry.modelData.displayName + entry.sizeWords
+                            theme: gallery.theme
+                            // The gallery opens with the keyboard on its first button.
+                            focus: entry.index === 0
+                            onClicked: entry.modelData.addWidgets()
+                            onActiveFocusChanged: if (activeFocus) gallery.reveal(addButton)
+                            Keys.onBacktabPressed: event => event.accepted = entry.index === 0 && entry.modelData.handKeyboardOn(false)
+                            Keys.onTabPressed: event => event.accepted = entry.isLast && !removeButton.visible
+                                                                         && entry.modelData.handKeyboardOn(true)
+                        }
+                        CardButton {
+                            id: removeButton
+                            objectName: "removeButton"
+                            visible: entry.modelData.placedCount > 0
+                            height: 26
+                            title: "Remove Widget"
+                            spoken: "Remove " + entry.modelData.displayName + entry.sizeWords
+                            theme: gallery.theme
+                            onClicked: {
+                                const hadKeyboard = activeFocus
+                                entry.modelData.remove()
+                                // The last of them gone: the keyboard stays with this widget.
+                                if (hadKeyboard && !visible)
+                                    addButton.forceActiveFocus(Qt.TabFocusReason)
+                            }
+                            onActiveFocusChanged: if (activeFocus) gallery.reveal(removeButton)
+                            Keys.onTabPressed: event => event.accepted = entry.isLast && entry.modelData.handKeyboardOn(true)
+                        }
                     }
                 }
             }

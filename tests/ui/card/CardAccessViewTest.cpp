@@ -468,6 +468,50 @@ TEST(CardAccessView, EveryControlOfTheCardTakesTheKeyboardInOrderWithItsRing) {
   }
 }
 
+// A used-by row's path copied from its menu, or by a screen reader's action, says "Copied" for a
+// moment while the row has the keyboard, as the settings' paths do: the description a screen reader
+// says of the focused control as it changes, the row's name unchanged.
+TEST(CardAccessView, ACopiedPathSaysCopied) {
+  for (const bool byMenu : {true, false}) {
+    SCOPED_TRACE(byMenu ? "its menu's Copy Path" : "a screen reader's Copy Path");
+    test::ScreenReaderListener listening;
+    CardViewKit kit;
+    kit.f.engine.groupList = {
+        GroupBuilder("github", HealthState::healthy).source("Code", HealthState::healthy)};
+    kit.open("github");
+    QQuickWindow& window = kit.view().window();
+    activate(window);
+    QQuickItem* row = kit.item("usedByRow:id:Code:github");
+    ASSERT_NE(row, nullptr);
+    row->forceActiveFocus(Qt::TabFocusReason);
+    const QString name = test::accessibleOf(row)->text(QAccessible::Name);
+    const qsizetype from = listening.told().size();
+    if (byMenu) {
+      press(kit, Qt::Key_F10, Qt::ShiftModifier);
+      QQuickItem* copy = nullptr;
+      ASSERT_TRUE(ViewHarness::waitFor([&] {
+        copy = test::findAccessible(window.contentItem(), QAccessible::MenuItem, QStringLiteral("Copy Path"));
+        return copy != nullptr;
+      }));
+      press(kit, Qt::Key_Down);
+      ASSERT_EQ(window.activeFocusItem(), copy);
+      press(kit, Qt::Key_Return);
+    } else {
+      ASSERT_TRUE(test::doAccessibleAction(row, QStringLiteral("Copy Path")));
+    }
+    EXPECT_EQ(kit.f.clipboard.texts, std::vector<std::string>{"/home/u/.Code.json"});
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return window.activeFocusItem() == row; }));
+    const QString heard = QStringLiteral("description ") + QString::number(QAccessible::Button) +
+                          QLatin1Char('|') + name + QStringLiteral(" = Copied");
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return listening.told().mid(from).contains(heard); }))
+        << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(test::accessibleOf(row)->text(QAccessible::Name), name);
+    EXPECT_TRUE(ViewHarness::waitFor([&] {
+      return test::accessibleOf(row)->text(QAccessible::Description).isEmpty();
+    })) << "the word goes after a moment";
+  }
+}
+
 TEST(CardAccessView, AControlThatGoesWithTheKeyboardHandsItOn) {
   // Undo of the marked differences: the line goes with its link as the differences are flagged
   // again, and the keyboard goes on as Tab would take it.

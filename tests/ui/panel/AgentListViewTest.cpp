@@ -156,6 +156,8 @@ TEST(AgentListView, ProblemsFilterDimsTheAgentsWithoutProblemsBelowOneLine) {
            agent(*view, "Goose")->property("openFraction").toReal() == 1;
   }));
   EXPECT_EQ(textOf(rest), QStringLiteral("1 more, all fine, 1 off"));
+  EXPECT_NE(findAccessible(view->window().contentItem(), QAccessible::StaticText, textOf(rest)), nullptr)
+      << "a screen reader reads what is drawn";
   EXPECT_NE(view->find(QStringLiteral("agentServerRow:figma")), nullptr);
   EXPECT_EQ(view->find(QStringLiteral("agentServerRow:playwright")), nullptr);
   view->saveShot(QStringLiteral("agents-problems-open"));
@@ -432,6 +434,8 @@ TEST(AgentListView, AnAgentThatAskedForAccessSaysSoWithoutServers) {
       return line != nullptr && line->isVisible() && textOf(line) == sentence &&
              part(row, "chevron")->rotation() == 90;
     })) << textOf(part(agent(*panel.view, "yul"), "emptyLine")).toStdString();
+    EXPECT_NE(findAccessible(panel.view->window().contentItem(), QAccessible::StaticText, sentence), nullptr)
+        << "a screen reader reads what is drawn";
     panel.view->saveShot(QStringLiteral("agents-yul-needs-access"));
   }
 }

@@ -487,6 +487,10 @@ TEST(PanelHeardView, AServerHiddenFromTheKeyboardHandsTheKeyboardToUndoHideUntil
     EXPECT_TRUE(ViewHarness::waitFor([&] {
       return toldSince(listening, from, said("focus", QAccessible::Button, QStringLiteral("Undo hide")));
     })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    // Read with it, what it brings back: the row is gone, and the title does not say.
+    EXPECT_EQ(
+        accessibleOf(view->item(QStringLiteral("undoHide")))->text(QAccessible::Description).toStdString(),
+        name + " was hidden");
     // The panel state is told, and keeps the offer while "Undo hide" has the keyboard.
     EXPECT_EQ(demo.log().filter(QStringLiteral("undoHideKeyboard:")),
               QStringList{QStringLiteral("undoHideKeyboard:held")});

@@ -80,12 +80,13 @@ bool tabTo(ViewHarness& view, const QString& name) {
 TEST(PanelKeyboardView, TabWalksTheControlsInReadingOrderEachWithTheRing) {
   // The panel opens with the keyboard on the list, without its ring: the walk starts after it.
   // The demo's fold of turned-off servers lies below what the list has built, and Tab from the
-  // list scrolls it into view; the tab strip is reached at its selected tab.
-  const QStringList order = {
-      QStringLiteral("turnedOffFold"), QStringLiteral("usageTurnOff"),  QStringLiteral("usageOK"),
-      QStringLiteral("welcomeOK"),     QStringLiteral("statusElement"), QStringLiteral("attentionToggle"),
-      QStringLiteral("searchButton"),  QStringLiteral("checkButton"),   QStringLiteral("appMenuButton"),
-      QStringLiteral("segment0"),      QStringLiteral("serverList")};
+  // list scrolls it into view; the tab strip is reached at its selected tab. The footer's status
+  // line is a text: read, but passed by Tab.
+  const QStringList order = {QStringLiteral("turnedOffFold"),   QStringLiteral("usageTurnOff"),
+                             QStringLiteral("usageOK"),         QStringLiteral("welcomeOK"),
+                             QStringLiteral("attentionToggle"), QStringLiteral("searchButton"),
+                             QStringLiteral("checkButton"),     QStringLiteral("appMenuButton"),
+                             QStringLiteral("segment0"),        QStringLiteral("serverList")};
   for (const ColorScheme scheme : kSchemes) {
     DemoPanel demo;
     auto view = panelWithNotes(demo, scheme);
@@ -118,6 +119,12 @@ TEST(PanelKeyboardView, TabWalksTheControlsInReadingOrderEachWithTheRing) {
     EXPECT_EQ(tab(*view, false).toStdString(), order.at(order.size() - 2).toStdString());
     // A screen reader hears which control has the keyboard.
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(focused(*view))->state().focused);
+    QAccessibleInterface* status =
+        QAccessible::queryAccessibleInterface(view->item(QStringLiteral("statusElement")));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->role(), QAccessible::StaticText);
+    EXPECT_FALSE(status->text(QAccessible::Name).isEmpty());
+    EXPECT_FALSE(status->state().focusable);
   }
 }
 
@@ -148,7 +155,7 @@ TEST(PanelKeyboardView, SpaceAndReturnPressTheControlThatHasTheKeyboardUntilTheA
       {"turnedOffFold", {Qt::Key_Space}, "toggleTurnedOff:"},
       {"usageTurnOff", {Qt::Key_Return}, "usageNoteTurnOff:", "welcomeOK"},
       {"usageOK", {Qt::Key_Space}, "usageNoteOK:", "welcomeOK"},
-      {"welcomeOK", {Qt::Key_Space}, "welcomeOK:", "statusElement"},
+      {"welcomeOK", {Qt::Key_Space}, "welcomeOK:", "attentionToggle"},
       {"attentionToggle", {Qt::Key_Space}, "pickFilter:problems"},
       {"searchButton", {Qt::Key_Return}, "openSearch:", "searchInput"},
       {"checkButton", {Qt::Key_Enter}, "checkAll:"},

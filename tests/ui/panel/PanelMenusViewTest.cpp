@@ -142,16 +142,10 @@ TEST(PanelMenusView, TheStatusLinesTipNeverLiesOverItsOwnMenu) {
   QTest::keyClick(&view->window(), Qt::Key_Escape);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !menu->property("visible").toBool(); }));
 
-  // Once the pointer has left and come back, the tip shows again; the menu opened from the
-  // keyboard under the resting pointer puts it away too.
+  // Once the pointer has left and come back, the tip shows again.
   QTest::mouseMove(&view->window(), off);
   QTest::mouseMove(&view->window(), on);
-  ASSERT_NE(shownToolTipText(*view), nullptr);
-  status->forceActiveFocus(Qt::TabFocusReason);
-  QTest::keyClick(&view->window(), Qt::Key_Return);
-  ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->property("opened").toBool(); }));
-  EXPECT_TRUE(ViewHarness::waitFor([&] { return toolTipTextNow(*view) == nullptr; }));
-  EXPECT_FALSE(ViewHarness::waitFor([&] { return toolTipTextNow(*view) != nullptr; }, tipDelay + 400));
+  EXPECT_NE(shownToolTipText(*view), nullptr);
 }
 
 TEST(PanelMenusView, TheAppMenusKeyEquivalentsShowBesideTheirItemsAndWorkWhileItIsOpen) {
@@ -244,9 +238,10 @@ TEST(PanelMenusView, EachItemTheKeysReachIsHeardOnce) {
   }
 }
 
-// A menu opened by a key (the menu key on a list's selected row, Return on the status line or the
-// menu button) gives its first item that can be chosen the keyboard at once, as the desktop's
-// menus do, and a screen reader hears the menu called by what it is for.
+// A menu opened by a key (the menu key on a list's selected row, Return on the menu button) gives
+// its first item that can be chosen the keyboard at once, as the desktop's menus do, and a screen
+// reader hears the menu called by what it is for, with nothing nameless in it (the style's scroll
+// indicator was one in every menu).
 TEST(PanelMenusView, AMenuOpenedByAKeyGivesItsFirstItemTheKeyboardAndIsCalledByWhatItIsFor) {
   activateAccessibility();
   const struct {
@@ -254,11 +249,10 @@ TEST(PanelMenusView, AMenuOpenedByAKeyGivesItsFirstItemTheKeyboardAndIsCalledByW
     const char* tab;
     const char* control; ///< the item that has the keyboard when the key is pressed
     Qt::Key key;
-    const char* calledBy; ///< the menu's name; empty: the control's own
+    const char* calledBy; ///< the menu's name
   } cases[] = {
       {"a server row's", "servers", "serverList", Qt::Key_Menu, "figma"},
       {"an agent's", "agents", "agentList", Qt::Key_Menu, "Claude Code"},
-      {"the status line's", "servers", "statusElement", Qt::Key_Return, ""},
       {"the application menu", "servers", "appMenuButton", Qt::Key_Return, "torvik"},
   };
   for (const auto& c : cases) {
@@ -309,10 +303,8 @@ TEST(PanelMenusView, AMenuOpenedByAKeyGivesItsFirstItemTheKeyboardAndIsCalledByW
     QAccessibleInterface* heard = accessibleOf(box);
     ASSERT_NE(heard, nullptr);
     EXPECT_EQ(heard->role(), QAccessible::PopupMenu);
-    const QString calledBy =
-        *c.calledBy != '\0' ? QString::fromUtf8(c.calledBy) : accessibleOf(control)->text(QAccessible::Name);
-    EXPECT_FALSE(calledBy.isEmpty());
-    EXPECT_EQ(heard->text(QAccessible::Name), calledBy);
+    EXPECT_EQ(heard->text(QAccessible::Name), QString::fromUtf8(c.calledBy));
+    EXPECT_EQ(shownWithoutANameUnder(box).join(QLatin1Char('\n')).toStdString(), "");
     QTest::keyClick(&view->window(), Qt::Key_Escape);
     EXPECT_TRUE(ViewHarness::waitFor([&] { return !menu->property("visible").toBool(); }));
   }

@@ -432,5 +432,34 @@ TEST(PanelScreenReaderView, OpeningThePanelGivesTheListTheKeyboardAndSaysItsNote
   }
 }
 
+// An open agent's config path copied with the keyboard on it says "Copied" for a moment, as the
+// settings' and the card's paths do: its description, which a screen reader says of the focused
+// control as it changes.
+TEST(PanelScreenReaderView, ACopiedConfigPathSaysCopied) {
+  ScreenReaderListener listening;
+  DemoPanel demo;
+  demo.base().tab = "agents";
+  demo.base().expandedAgent = "Code";
+  demo.publish();
+  auto view = panelHarness(demo, ColorScheme::Light);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view->window()));
+  const QString path = QStringLiteral("~/.claude.json");
+  QQuickItem* line = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    line = view->find(QStringLiteral("pathLine:") + path);
+    return line != nullptr && line->isVisible();
+  }));
+  line->forceActiveFocus(Qt::TabFocusReason);
+  const qsizetype from = listening.told().size();
+  ASSERT_TRUE(doAccessibleAction(line, QStringLiteral("Copy Path")));
+  EXPECT_EQ(demo.copied().size(), 1);
+  const QString said = QStringLiteral("description ") + QString::number(QAccessible::Button) +
+                       QLatin1Char('|') + path + QStringLiteral(" = Copied");
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return listening.told().mid(from).contains(said); }))
+      << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return heard(line).description.isEmpty(); }))
+      << "the word goes after a moment";
+}
+
 } // namespace
 } // namespace torvik::test::panel_screen_reader_view_test

@@ -1046,17 +1046,31 @@ TEST(SettingsWindowView, AScreenReaderReadsEveryPanesTextsAndWhatIsFadedAsDisabl
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->childCount(), 0) << "no nameless slider inside, with a focus of its own";
 
-  // With the shortcut off, the recorder and Reset are faded, and say they are off.
+  // With the shortcut off, the recorder and Reset are faded, and say they are off and what turns
+  // them on; on again, each says what it does.
   rig.click(rig.item(QStringLiteral("recorderButton")));
   rig.key(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  const struct {
+    const char* name;
+    const char* whatItDoes;
+  } controls[] = {{"reset", "Back to Ctrl+Alt+M"}, {"recorderControl", "Click, then press a new shortcut."}};
   rig.click(rig.item(QStringLiteral("shortcutSwitch")));
-  for (const char* name : {"reset", "recorderControl"}) {
-    SCOPED_TRACE(name);
-    QAccessibleInterface* control = accessibleOf(rig.item(QString::fromLatin1(name)));
-    ASSERT_NE(control, nullptr);
-    EXPECT_TRUE(control->state().disabled);
-    EXPECT_FALSE(control->state().focusable);
-    EXPECT_TRUE(actionsOf(rig.item(QString::fromLatin1(name))).isEmpty());
+  for (const auto& control : controls) {
+    SCOPED_TRACE(control.name);
+    QAccessibleInterface* element = accessibleOf(rig.item(QString::fromLatin1(control.name)));
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->state().disabled);
+    EXPECT_FALSE(element->state().focusable);
+    EXPECT_TRUE(actionsOf(rig.item(QString::fromLatin1(control.name))).isEmpty());
+    EXPECT_EQ(element->text(QAccessible::Description).toStdString(),
+              "The shortcut is off: turn on Open with a shortcut to change it.");
+  }
+  rig.click(rig.item(QStringLiteral("shortcutSwitch")));
+  for (const auto& control : controls) {
+    SCOPED_TRACE(control.name);
+    QAccessibleInterface* element = accessibleOf(rig.item(QString::fromLatin1(control.name)));
+    EXPECT_FALSE(element->state().disabled);
+    EXPECT_EQ(element->text(QAccessible::Description).toStdString(), control.whatItDoes);
   }
 }
 

@@ -297,6 +297,20 @@ QStringList hiddenWithoutAName(QQuickWindow& window) {
   return found;
 }
 
+QStringList shownWithoutANameUnder(QQuickItem* item) {
+  activateAccessibility();
+  QStringList found;
+  walkAccessibles(accessibleOf(item), [&](QAccessibleInterface* accessible) {
+    const auto* shown = qobject_cast<const QQuickItem*>(accessible->object());
+    if (accessible->role() != QAccessible::Separator && !accessible->state().invisible &&
+        accessible->text(QAccessible::Name).isEmpty()) {
+      found.append((shown != nullptr ? describe(shown) : QStringLiteral("(no item)")) +
+                   QStringLiteral(" (role ") + QString::number(accessible->role()) + QLatin1Char(')'));
+    }
+  });
+  return found;
+}
+
 QStringList focusedAccessibles(QQuickWindow& window) {
   activateAccessibility();
   QStringList found;

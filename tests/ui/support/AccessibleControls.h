@@ -89,6 +89,11 @@ QStringList clicksWithoutAnAction(QQuickWindow& window);
 /// described by its item and role.
 QStringList hiddenWithoutAName(QQuickWindow& window);
 
+/// Every element under `item`'s accessible (a menu's box), `item`'s own too, that shows and has
+/// no name, but for separators: a screen reader stops there and has nothing to say. Each described
+/// by its item and role.
+QStringList shownWithoutANameUnder(QQuickItem* item);
+
 /// The names of the elements of the window's accessible tree that say they have the keyboard
 /// focus: one at most, never a container as well as the control inside it.
 QStringList focusedAccessibles(QQuickWindow& window);

@@ -274,6 +274,7 @@ TEST(WidgetsHost, TheGalleryAndAPlacedWidgetTakeAScreenReadersActionsAndTheKeys)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(accessibleOf(box)->role(), QAccessible::PopupMenu);
     EXPECT_EQ(accessibleOf(box)->text(QAccessible::Name), QStringLiteral("torvik Agents"));
+    EXPECT_EQ(shownWithoutANameUnder(box).join(QLatin1Char('\n')).toStdString(), "");
     saveWindowShot(*menu, QStringLiteral("widget-menu-by-keyboard"));
     sendKey(*menu, Qt::Key_Escape);
     ASSERT_TRUE(ViewHarness::waitFor([&] { return !menuShows(); }));
@@ -285,6 +286,129 @@ TEST(WidgetsHost, TheGalleryAndAPlacedWidgetTakeAScreenReadersActionsAndTheKeys)
   EXPECT_TRUE(ViewHarness::waitFor([&] { return kit.host->gallery()->isVisible(); }));
   ASSERT_TRUE(doAccessibleAction(widget, QStringLiteral("Remove Widget")));
   EXPECT_TRUE(ViewHarness::waitFor([&] { return kit.host->windows().empty(); }));
+}
+
+// A keyboard user places a widget and takes it off again. The widget added from the gallery takes
+// the keyboard as the gallery goes, heard by its name; Tab and Shift+Tab go round the placed
+// widgets, and the gallery while it shows (past its last button, before its first). While a widget
+// of a kind and size is placed, the gallery offers to remove it (the newest first), the keyboard
+// staying with that widget's buttons; removed from its own menu, the widget hands the keyboard to
+// the next one.
+TEST(WidgetsHost, AKeyboardUserReachesPlacedWidgetsAndRemovesThemFromTheGallery) {
+  ScreenReaderListener listening;
+  HostKit kit;
+  kit.host->start();
+  WidgetGallery& gallery = *kit.host->gallery();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&gallery));
+  const auto button = [&](const QString& name) {
+    return findAccessible(gallery.contentItem(), QAccessible::Button, name);
+  };
+  ASSERT_TRUE(ViewHarness::waitFor(
+      [&] { return gallery.activeFocusItem() == button(QStringLiteral("Add torvik Status")); }));
+  EXPECT_EQ(button(QStringLiteral("Remove torvik Status")), nullptr) << "nothing placed to remove";
+
+  qsizetype from = listening.focusAnnounced().size();
+  sendKey(gallery, Qt::Key_Return);
+  ASSERT_EQ(kit.host->windows().size(), 1u);
+  WidgetWindow& status = *kit.host->windows()[0];
+  EXPECT_FALSE(gallery.isVisible());
+  const auto hasKeyboard = [](WidgetWindow& window) {
+    return window.isActive() && window.view()->hasActiveFocus();
+  };
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return hasKeyboard(status); })) << "the keyboard went nowhere";
+  const QString statusHeard = QString::number(QAccessible::Grouping) + QStringLiteral("|torvik Status");
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return listening.focusAnnounced().mid(from).contains(statusHeard);
+  })) << listening.focusAnnounced().mid(from).join(QLatin1Char('\n')).toStdString();
+  for (const WidgetScheme scheme : {WidgetScheme::light, WidgetScheme::dark}) {
+    status.view()->property("bridge").value<WidgetBridge*>()->setLook(scheme, false);
+    saveWindowShot(status, scheme == WidgetScheme::dark ? QStringLiteral("widget-keyboard-dark")
+                                                        : QStringLiteral("widget-keyboard-light"));
+  }
+
+  // With another widget (placed by a later start), Tab and Shift+Tab go from one widget to the
+  // other and round.
+  WidgetWindow& problems = *kit.host->place(WidgetKind::problems, WidgetFamily::systemMedium);
+  status.takeKeyboard();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return hasKeyboard(status); }));
+  sendKey(status, Qt::Key_Tab);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return hasKeyboard(problems); }));
+  sendKey(problems, Qt::Key_Tab);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return hasKeyboard(status); }));
+  sendKey(status, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return hasKeyboard(problems); }));
+
+  // With the gallery shown, it is one of the stops: after the last widget, before the first.
+  kit.host->showGallery();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&gallery));
+  const QStringList removes = {QStringLiteral("Remove torvik Status"),
+                               QStringLiteral("Remove torvik Problems")};
+  for (const QString& remove : removes) {
+    EXPECT_NE(button(remove), nullptr) << remove.toStdString();
+  }
+  EXPECT_EQ(
+      findAccessible(gallery.contentItem(), QAccessible::Button, QStringLiteral("Remove torvik Agents*")),
+      nullptr);
+  for (const WidgetScheme scheme : {WidgetScheme::light, WidgetScheme::dark}) {
+    kit.host->gallery()->setLook(scheme);
+    saveWindowShot(gallery, scheme == WidgetScheme::dark ? QStringLiteral("widget-gallery-remove-dark")
+                                                         : QStringLiteral("widget-gallery-remove-light"));
+  }
+  QQuickItem* firstAdd = button(QStringLiteral("Add torvik Status"));
+  firstAdd->forceActiveFocus(Qt::TabFocusReason);
+  sendKey(gallery, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return hasKeyboard(problems); })) << "Shift+Tab before the first";
+  sendKey(problems, Qt::Key_Tab);
+  EXPECT_TRUE(
+      ViewHarness::waitFor([&] { return gallery.isActive() && gallery.activeFocusItem() == firstAdd; }));
+  QQuickItem* lastAdd = button(QStringLiteral("Add torvik Agents, medium"));
+  lastAdd->forceActiveFocus(Qt::TabFocusReason);
+  sendKey(gallery, Qt::Key_Tab);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return hasKeyboard(status); })) << "Tab past the last";
+  sendKey(status, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(
+      ViewHarness::waitFor([&] { return gallery.isActive() && gallery.activeFocusItem() == lastAdd; }));
+
+  // Its Remove by the keyboard: the widget goes, and with the last of them the button, the keyboard
+  // going to that widget's Add; by a screen reader's press.
+  QQuickItem* removeStatus = button(removes[0]);
+  removeStatus->forceActiveFocus(Qt::TabFocusReason);
+  sendKey(gallery, Qt::Key_Space);
+  ASSERT_EQ(kit.host->windows().size(), 1u);
+  EXPECT_EQ(kit.host->placements().widgets().at(0).kind, WidgetKind::problems);
+  EXPECT_FALSE(removeStatus->isVisible());
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return gallery.activeFocusItem() == firstAdd; }));
+  ASSERT_TRUE(doAccessibleAction(button(removes[1])));
+  EXPECT_TRUE(kit.host->windows().empty());
+  EXPECT_TRUE(kit.host->placements().widgets().empty());
+  EXPECT_TRUE(gallery.isVisible()) << "the gallery stays, and torvik-widgets with it";
+
+  // Of two of the same, the newest goes first.
+  ASSERT_NE(kit.host->place(WidgetKind::agents, WidgetFamily::systemSmall), nullptr);
+  const std::string older = kit.host->placements().widgets().back().id;
+  kit.host->place(WidgetKind::agents, WidgetFamily::systemSmall);
+  kit.host->showGallery();
+  ASSERT_TRUE(doAccessibleAction(button(QStringLiteral("Remove torvik Agents, small"))));
+  ASSERT_EQ(kit.host->placements().widgets().size(), 1u);
+  EXPECT_EQ(kit.host->placements().widgets().at(0).id, older);
+
+  // Removed from its own menu with the keyboard, a widget hands it to the next.
+  kit.host->gallery()->hide();
+  WidgetWindow& first = *kit.host->windows().at(0);
+  WidgetWindow& second = *kit.host->place(WidgetKind::status, WidgetFamily::systemSmall);
+  first.takeKeyboard();
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return hasKeyboard(first); }));
+  sendKey(first, Qt::Key_F10, Qt::ShiftModifier);
+  QQuickWindow* menu = menuWindowOf(first);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    QQuickItem* focused = menu->activeFocusItem();
+    return menu->isVisible() && focused != nullptr &&
+           focused->property("text").toString() == QStringLiteral("Remove Widget");
+  }));
+  sendKey(*menu, Qt::Key_Return);
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.host->windows().size() == 1; }));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return hasKeyboard(second); }));
 }
 
 // A widget's menu is a menu of its own above the desktop: whole, with its border, on the screen

@@ -13,16 +13,12 @@ PlainMenu {
     property string openTitle: ""
     property ConfigPathActions actions
 
-    /// The path is on the clipboard.
-    signal copied()
-
     // What the item of that title does: a click on it, or the same action of the path's row.
     function run(title) {
         if (title === "Show in File Manager") {
             actions.revealPath(path)
         } else if (title === "Copy Path") {
             actions.copyPath(path)
-            menu.copied()
         } else if (title === openTitle && openTitle !== "") {
             actions.requestOpen(path)
         }

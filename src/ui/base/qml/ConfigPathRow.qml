@@ -24,9 +24,7 @@ AccessibleElement {
 
     Accessible.role: Accessible.Button
     Accessible.name: path
-    Accessible.description: copied && activeFocus ? "Copied" : ""
-    /// The path was copied a moment ago.
-    property bool copied: false
+    Accessible.description: actions && actions.copiedPath === path && activeFocus ? "Copied" : ""
     actionNames: ["Show in File Manager", "Copy Path"].concat(openTitle !== "" ? [openTitle] : [])
     onActionTriggered: name => menu.run(name)
     // Set false only once the keyboard has left it: Qt refuses that while it has the keyboard.
@@ -76,14 +74,5 @@ AccessibleElement {
         path: pathRow.path
         openTitle: pathRow.openTitle
         actions: pathRow.actions
-        onCopied: {
-            pathRow.copied = true
-            copiedMoment.restart()
-        }
-    }
-    Timer {
-        id: copiedMoment
-        interval: 1600
-        onTriggered: pathRow.copied = false
     }
 }

@@ -65,6 +65,13 @@ Menu {
         property: "Accessible.name"
         value: menu.accessibleName
     }
+    // The style's list of items carries a scroll indicator, which a screen reader would meet in
+    // every menu as an element without a name; it only draws where a long menu has scrolled.
+    Binding {
+        target: menu.contentItem && menu.contentItem.ScrollIndicator ? menu.contentItem.ScrollIndicator.vertical : null
+        property: "Accessible.ignored"
+        value: true
+    }
     /// The width its widest item asks for (a separator takes any width it is given). An item a
     /// menu leaves out while it has it is given no height.
     readonly property real widestItem: {

@@ -6,7 +6,8 @@ import Torvik.Ui
 // switch it off, then its switch and the "differs" capsule. A declaration with a config path is
 // highlighted under the pointer and offers the path's menu on a right click (or the menu key, once
 // Tab has reached it), and its three items to accessibility as the row's own actions. A screen
-// reader hears the row as one element: its name, every line under it and its "differs" capsule.
+// reader hears the row as one element: its name, every line under it and its "differs" capsule;
+// once its path is copied, "Copied" for a moment while it has the keyboard, as the settings' paths.
 AccessibleElement {
     id: row
 
@@ -23,6 +24,8 @@ AccessibleElement {
     Accessible.role: hasPath ? Accessible.Button : Accessible.Grouping
     Accessible.name: [fields.name, fields.statusLine, fields.toolNote, fields.projectNote,
                       fields.differs ? "differs" : ""].filter(line => !!line).join(", ")
+    Accessible.description: hasPath && card && card.paths && card.paths.copiedPath === fields.path && activeFocus
+                            ? "Copied" : ""
     activeFocusOnTab: hasPath
     Keys.onMenuPressed: event => {
         event.accepted = true

@@ -5,7 +5,8 @@ import Torvik.Ui
 // One config file of an open agent: its short path in small monospaced type, cut in the middle.
 // A plain click does nothing; the right-click menu shows, copies or opens it. Its items are the
 // line's own actions for assistive technology. Tab reaches it; Space, Return or the menu key opens
-// its menu.
+// its menu. Once copied it says "Copied" for a moment while it has the keyboard, as the settings'
+// paths do.
 AccessibleElement {
     id: line
 
@@ -21,6 +22,7 @@ AccessibleElement {
 
     Accessible.role: Accessible.Button
     Accessible.name: path
+    Accessible.description: panel && panel.paths && panel.paths.copiedPath === path && activeFocus ? "Copied" : ""
     actionNames: ["Show in File Manager", "Copy Path", "Open Config"]
     onActionTriggered: name => menu.run(name)
     activeFocusOnTab: true

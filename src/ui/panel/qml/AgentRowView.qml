@@ -7,7 +7,8 @@ import Torvik.Ui
 // chevron; when open, its servers, fold (once open, with the servers it adds below it), notes and
 // config paths beneath. A click opens or closes it; a right click offers its problems and its
 // config files. A screen reader reads the header as one element: the agent's name, and what its
-// mark and counts show as its description.
+// mark and counts show as its description; and each line the open part draws (its calls, why it is
+// empty, what its other servers are) as it stands.
 Item {
     id: row
 
@@ -262,7 +263,7 @@ Item {
         height: active && item ? item.implicitHeight + 10 : 0
         sourceComponent: Column {
             spacing: 1
-            PlainLabel {
+            SpokenLabel {
                 objectName: "callsLine"
                 visible: text !== ""
                 x: 6
@@ -272,7 +273,7 @@ Item {
                 font: Theme.caption
                 color: row.theme.textTertiary
             }
-            PlainLabel {
+            SpokenLabel {
                 objectName: "emptyLine"
                 visible: text !== ""
                 x: 6
@@ -320,7 +321,7 @@ Item {
                 model: row.isOpen && row.panel ? row.panel.moreAgentRows : null
                 delegate: serverDelegate
             }
-            PlainLabel {
+            SpokenLabel {
                 objectName: "restLine"
                 visible: text !== ""
                 x: 24

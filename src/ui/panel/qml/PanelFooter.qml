@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Torvik.Ui
 
 // The 30-point strip at the bottom of the panel: "Undo hide" right after a hide, else the status
-// line; then the filter toggle, search, check all and the application menu. Tab reaches each of
-// them; the status line opens its menu on Space, Return or the menu key.
+// line; then the filter toggle, search, check all and the application menu. Tab reaches each
+// control; the status line is a text, read but passed by Tab, whose menu a right click opens (its
+// item is also the line's own action for a screen reader).
 Rectangle {
     id: footer
 
@@ -18,12 +19,6 @@ Rectangle {
 
     readonly property var view: panel ? panel.view : ({})
     readonly property bool problemsOnly: view.filter === "problems"
-    /// Whether a key press asks the focused control for its menu: Space, Return, the menu key or
-    /// Shift-F10.
-    function opensMenu(event) {
-        return event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-               || event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
-    }
     readonly property var attentionTint: view.worstRank === 0 ? theme.statusBroken
                                         : (view.worstRank === 1 || view.worstRank === 2) ? theme.statusDegraded : null
 
@@ -51,6 +46,8 @@ Rectangle {
             objectName: "undoHide"
             visible: (footer.view.undoHideName || "") !== ""
             title: "Undo hide"
+            // What it would bring back, which the title leaves to the eye (the row just gone).
+            Accessible.description: visible ? footer.view.undoHideName + " was hidden" : ""
             theme: footer.theme
             onClicked: footer.panel.perform("undoHide")
         }
@@ -77,13 +74,6 @@ Rectangle {
                 Accessible.description: footer.view.footerTooltip || ""
                 actionNames: ["Copy All Problems"]
                 onActionTriggered: footer.copyAllProblems()
-                activeFocusOnTab: true
-                Keys.onPressed: event => {
-                    if (footer.opensMenu(event)) {
-                        event.accepted = true
-                        statusMenu.openByKeys(statusElement, 0, statusElement.height)
-                    }
-                }
 
                 MouseArea {
                     id: statusArea
@@ -96,9 +86,6 @@ Rectangle {
                     onPressed: tipDismissed = true
                     onContainsMouseChanged: if (!containsMouse) tipDismissed = false
                     onClicked: mouse => statusMenu.popupAt(statusArea, mouse.x, mouse.y)
-                }
-                FocusRing {
-                    theme: footer.theme
                 }
             }
             PlainToolTip {

@@ -7,13 +7,16 @@ import Torvik.Ui
 // keys to the recorder first; this button tells it where it is.
 //
 // Each of the two is one element for the keyboard and assistive technology: it takes the focus,
-// Space and Return press it, and while the shortcut is off it is faded, inert and says so.
+// Space and Return press it, and while the shortcut is off it is faded, inert and says so, with
+// why as its description (a screen reader meets it unavailable, and would not know what frees it).
 Row {
     id: recorder
 
     property var settings
     property themeColors theme
     readonly property var general: settings ? settings.general : ({})
+    /// Why both wait: the switch beside them.
+    readonly property string offHelp: "The shortcut is off: turn on Open with a shortcut to change it."
 
     spacing: 10
 
@@ -30,7 +33,7 @@ Row {
         activeFocusOnTab: enabled || activeFocus
         Accessible.role: Accessible.Link
         Accessible.name: resetLink.title
-        Accessible.description: recorder.general.resetHelp || ""
+        Accessible.description: enabled ? recorder.general.resetHelp || "" : recorder.offHelp
         actionNames: ["Press"]
         onActionTriggered: press()
         Keys.onSpacePressed: press()
@@ -70,7 +73,7 @@ Row {
         activeFocusOnTab: enabled || activeFocus
         Accessible.role: Accessible.Button
         Accessible.name: recorder.general.shortcutLabel || ""
-        Accessible.description: recorder.general.shortcutHelp || ""
+        Accessible.description: enabled ? recorder.general.shortcutHelp || "" : recorder.offHelp
         actionNames: ["Press"]
         // Recording starts as with a click; while it records, the window hands every key to it.
         onActionTriggered: button.clicked()

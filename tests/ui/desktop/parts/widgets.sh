@@ -1,4 +1,5 @@
-# A part of the desktop test: the desktop widgets (torvik-widgets) beside a running torvik.
+# Parts of the desktop test: the desktop widgets (torvik-widgets) beside a running torvik, and by
+# keyboard alone.
 
 # The widget's part of the screen differs from the picture taken before. The parts are taken
 # below the widget's top, which the tray host at the top right may cover.
@@ -76,4 +77,64 @@ JSON
   kill "$moved_pid"
   wait "$moved_pid" 2>/dev/null || true
   stop_torvik
+}
+
+# The accessibility tree of torvik-widgets, as torvik-a11y reads torvik's.
+widgets_a11y() { TORVIK_A11Y_APP=torvik-widgets "$a11y" "$@"; }
+# The accessible of that name in torvik-widgets has the keyboard.
+widget_has_keyboard() { widgets_a11y states "$1" 2>/dev/null | grep -x focused >/dev/null; }
+# Presses a key where the keyboard is, and waits until the accessible of that name has it.
+widget_key_to() {
+  xdotool key "$1"
+  wait_for "$1 to bring the keyboard to $2" widget_has_keyboard "$2"
+}
+
+# widgets_keyboard: the desktop widgets by keyboard alone, under a window manager, as a screen reader
+# hears them. The gallery opens with the keyboard on its first "Add Widget"; Return there places the
+# status widget, which takes the keyboard (heard by its name) as the gallery goes. A later start
+# brings the gallery back, offering to remove the widget now placed; Shift+Tab before its first
+# button reaches the widget and Tab comes back; Tab on to "Remove torvik Status" and Return take the
+# widget off the desktop, the keyboard staying on the widget's "Add Widget".
+# Shots: desktop-widget-keyboard.png, desktop-widget-gallery-remove.png.
+part_widgets_keyboard() {
+  local home="$work/widgets-keys-home" widgets_pid wid wx wy ww wh
+  start_display
+  start_openbox
+  mkdir -p "$home"
+  HOME="$home" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$widgets" --demo >>"$work/torvik.log" 2>&1 &
+  widgets_pid=$!
+  pids+=($widgets_pid)
+  gallery_or_gone() { ! kill -0 "$widgets_pid" 2>/dev/null || titled_window "torvik Widgets" >/dev/null; }
+  wait_for "the gallery" gallery_or_gone
+  kill -0 "$widgets_pid" 2>/dev/null || fail "torvik-widgets ended at its start"
+  wait_for "the gallery's first button to have the keyboard" widget_has_keyboard 'push button|Add torvik Status'
+
+  heard_from_now
+  widget_key_to Return 'panel|torvik Status'
+  expect_heard "$(heard_focus 'panel\|torvik Status')" "the widget placed taking the keyboard"
+  wait_for "the gallery to go" sh -c '! xdotool search --onlyvisible --name "^torvik Widgets\$"'
+  read -r wid wx wy ww wh < <(titled_window "torvik Status")
+  "$grab" "$shots/desktop-widget-keyboard.png" "$wx" "$wy" "$ww" "$wh"
+
+  # A later start hands its request over and ends: the gallery again, with the widget's Remove.
+  HOME="$home" timeout 60 "$widgets" --demo >>"$work/torvik.log" 2>&1 ||
+    fail "the second torvik-widgets did not end cleanly"
+  wait_for "the gallery again" titled_window "torvik Widgets"
+  wait_for "the gallery's Remove" widgets_a11y where 'push button|Remove torvik Status'
+  wait_for "the gallery to take the keyboard" widget_has_keyboard 'push button|Add torvik Status'
+  read -r wid wx wy ww wh < <(titled_window "torvik Widgets")
+  "$grab" "$shots/desktop-widget-gallery-remove.png" "$wx" "$wy" "$ww" "$wh"
+  heard_from_now
+  widget_key_to shift+Tab 'panel|torvik Status'
+  expect_heard "$(heard_focus 'panel\|torvik Status')" "Shift+Tab from the gallery to the widget"
+  widget_key_to Tab 'push button|Add torvik Status'
+  widget_key_to Tab 'push button|Remove torvik Status'
+  xdotool key Return
+  wait_for "the widget to leave the desktop" sh -c '! xdotool search --onlyvisible --name "^torvik Status\$"'
+  wait_for "the keyboard back on the widget's Add Widget" widget_has_keyboard 'push button|Add torvik Status'
+  widgets_a11y where 'push button|Remove torvik Status' >/dev/null 2>&1 &&
+    fail "the gallery still offers to remove the widget it removed"
+  kill -0 "$widgets_pid" || fail "torvik-widgets ended with the gallery shown"
+  kill "$widgets_pid"
+  wait "$widgets_pid" 2>/dev/null || true
 }

@@ -124,6 +124,22 @@ TEST(ConfigPathActions, SaysForAMomentThatNothingCouldShowAFile) {
   EXPECT_EQ(changed.count(), 3);
 }
 
+// The path just copied, as its row hands it in, so that the row it was copied from says "Copied"
+// for a moment; a later copy is the one said.
+TEST(ConfigPathActions, KeepsThePathJustCopiedForAMoment) {
+  Kit kit;
+  kit.actions.setCopiedDuration(std::chrono::milliseconds(50));
+  QSignalSpy changed(&kit.actions, &ConfigPathActions::copiedPathChanged);
+  EXPECT_TRUE(kit.actions.copiedPath().isEmpty());
+  kit.actions.copyPath(QStringLiteral("~/.cursor/mcp.json"));
+  EXPECT_EQ(kit.actions.copiedPath(), QStringLiteral("~/.cursor/mcp.json"));
+  kit.actions.copyPath(QStringLiteral("/etc/mcp.json"));
+  EXPECT_EQ(kit.actions.copiedPath(), QStringLiteral("/etc/mcp.json"));
+  ASSERT_TRUE(changed.wait(10000));
+  EXPECT_TRUE(kit.actions.copiedPath().isEmpty()) << "the moment passes by itself";
+  EXPECT_EQ(changed.count(), 3);
+}
+
 } // namespace
 } // namespace config_path_actions_test
 } // namespace torvik::config_path_actions_test
