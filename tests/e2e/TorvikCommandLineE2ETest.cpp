@@ -44,6 +44,7 @@ TEST(TorvikCommandLineE2E, AnswersHelpVersionAndUnknownOptionsWithoutStarting) {
       {{"--bogus"}, 64, "", "torvik: unknown argument: --bogus\nusage: torvik [--demo [--demo-widgets]]\n"},
       {{"--demo", "extra"}, 64, "", "torvik: unknown argument: extra\nusage: torvik"},
       {{"--version", "--bogus"}, 64, "", "torvik: unknown argument: --bogus\nusage: torvik"},
+      {{"--help", "--bogus"}, 64, "", "torvik: unknown argument: --bogus\nusage: torvik"},
       {{"--demo-widgets"}, 64, "", "torvik: --demo-widgets belongs to --demo\nusage: torvik"},
   };
   for (const auto& c : cases) {
