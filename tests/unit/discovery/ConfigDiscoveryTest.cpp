@@ -388,6 +388,27 @@ TEST(ConfigDiscovery, AgentsOfTheConfigFolderAreReadFromTheConfigHome) {
   EXPECT_EQ(labels["~/xdg/Code/User/mcp.json"], "VS Code");
 }
 
+// A string holding half a character ("\ud800" alone) is JSON, and the agents' JavaScript reads
+// it (as U+FFFD once it leaves as UTF-8): the file's servers are all read, in a catalogue file and
+// a scanned one, with comments or without, wherever the escape stands.
+TEST(ConfigDiscovery, AFileHoldingHalfACharacterIsReadAsItsAgentReadsIt) {
+  ParsedFileCache cache;
+  test::TempHome home;
+  home.write(".claude.json", R"({"mcpServers": {"a": {"command": "x", "env": {"lone\ud800key": "1"}},
+    "b\udc00": {"command": "y"}}, "projects": {"/gone\ud800": {}}})");
+  home.write("work/mcp.json",
+             "{\n  // mine\n  \"mcpServers\": {\"c\": {\"command\": \"z\", \"args\": [\"\\ud800\"]},}\n}");
+  auto inputs = inputsFor(home, {{"Code", (home.path() / ".claude.json").string(), ConfigShape::json}});
+  inputs.scanRoots = {(home.path() / "work").string()};
+  const auto configs = ConfigDiscovery::discover(inputs, cache);
+  std::vector<std::string> found;
+  for (const ServerConfig& config : configs) {
+    found.push_back(config.name + " " + config.command.value_or("-") + " " + join(config.args) +
+                    join(config.env));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"a x []{lone\uFFFDkey=1}", "b\uFFFD y []{}", "c z [\uFFFD]{}"}));
+}
+
 TEST(ConfigDiscovery, DenyListTurnsOffOnlyRecordsLabelledExactlyCode) {
   ParsedFileCache cache;
   test::TempHome home;
