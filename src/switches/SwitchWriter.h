@@ -134,7 +134,7 @@ struct FileOwner {
 
 /// The owner a file written at the path keeps: that of the file there now (links followed); for a
 /// new file made by root, that of the folder it is made in, for whom a switch run under sudo makes
-/// it. Nothing where the process's own user and group are what it gets.
+/// it. Nothing for a new file made by any other user: it is that user's.
 std::optional<FileOwner> ownerFor(const std::filesystem::path& path);
 
 /// The exclusive-create write: creates the file (which must not exist) with mode 0600, writes

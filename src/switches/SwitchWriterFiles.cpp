@@ -245,16 +245,22 @@ bool ensureFolder(const fs::path& folder, mode_t mode) {
   if (!FileIO::ensureDirectory(folder, mode)) {
     return false;
   }
-  if (::geteuid() == 0 && existing != folder) {
-    // Every folder made here goes to the owner of the one it was made in, from the top down.
-    const fs::path rest = folder.lexically_relative(existing);
-    fs::path made = existing;
-    for (const fs::path& part : rest) {
-      made /= part;
-      if (::lchown(made.c_str(), info.st_uid, info.st_gid) != 0) {
-        break;
-      }
+  if (::geteuid() != 0 || existing == folder) {
+    return true;
+  }
+  // Every folder made here goes to the owner of the one it was made in, from the top down. Each
+  // is opened from the one above without following a link, so that a link put in place of a
+  // folder meanwhile cannot give root's files away.
+  UniqueFd above(::open(existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (const fs::path& part : folder.lexically_relative(existing)) {
+    if (part == "." || part == "..") {
+      break;
     }
+    UniqueFd made(::openat(above.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!made.valid() || ::fchown(made.get(), info.st_uid, info.st_gid) != 0) {
+      break;
+    }
+    above = std::move(made);
   }
   return true;
 }
