@@ -1,4 +1,5 @@
-// Fuzzes the comment and trailing-comma pre-pass and the JSON config reader behind it.
+// Fuzzes the comment and trailing-comma pre-pass, the reading of lone halves of surrogate pairs,
+// and the JSON config reader behind them.
 #include "discovery/JSONC.h"
 #include "discovery/JSONConfigShape.h"
 #include "platform/Json.h"
@@ -16,6 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   (void)torvik::Json::parse(plain);
+  // A strict text holds no lone half of a surrogate pair; replacing them keeps every offset and
+  // leaves none.
+  if (torvik::Json::parse(text) && !torvik::Json::loneSurrogates(text).empty()) {
+    std::abort();
+  }
+  if (const auto replaced = torvik::Json::withLoneSurrogatesReplaced(text)) {
+    if (replaced->size() != text.size() || !torvik::Json::loneSurrogates(*replaced).empty()) {
+      std::abort();
+    }
+  }
   for (const bool genericKeys : {true, false}) {
     if (const auto entries = torvik::JSONConfigShape::parse(text, genericKeys)) {
       if (entries->empty()) {

@@ -115,16 +115,19 @@ int main(int argc, char** argv) {
   std::optional<torvik::InstanceLock> lock;
   if (!demo) {
     // A demo touches no data folder; a real run owns its data folder alone. A torvik that quit
-    // just now may still hold it for a moment after it gave up the bus name.
-    lock = torvik::InstanceLock::acquire(paths.dataDir(), torvik::InstanceLock::kReleaseWait,
-                                         torvik::BootTimeClock());
-    if (!lock) {
-      std::fprintf(
-          stderr,
-          "torvik: another torvik runs over this data folder and did not let go of it within %lld seconds.\n",
-          static_cast<long long>(torvik::InstanceLock::kReleaseWait.count()));
+    // just now may still hold it for a moment after it gave up the bus name. A termination signal
+    // during that wait quits, as it does later: nothing has started yet that must be stopped.
+    using torvik::InstanceLock;
+    auto taken = InstanceLock::acquire(paths.dataDir(), InstanceLock::kReleaseWait, torvik::BootTimeClock(),
+                                       [&termination] { return termination.requested(); });
+    if (!taken) {
+      if (taken.error().kind == InstanceLock::Failure::Kind::stopped) {
+        return 0;
+      }
+      std::fprintf(stderr, "torvik: %s\n", taken.error().message(InstanceLock::kReleaseWait).c_str());
       return 1;
     }
+    lock.emplace(std::move(*taken));
   }
 
   std::unique_ptr<torvik::KeyGrabber> grabber = torvik::XcbKeyGrabber::forApplication();

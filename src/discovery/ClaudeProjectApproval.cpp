@@ -3,7 +3,6 @@
 #include "discovery/JSONC.h"
 #include "discovery/ServerSwitch.h"
 #include "platform/FileIO.h"
-#include "platform/Json.h"
 #include "platform/Unicode.h"
 
 #include <filesystem>
@@ -68,10 +67,8 @@ bool ClaudeProjectApproval::runs(const std::string& name) const {
 }
 
 std::optional<json> ClaudeProjectApproval::object(std::string_view text) {
-  if (auto strict = Json::parseObject(text)) {
-    return strict;
-  }
-  return Json::parseObject(JSONC::plainJSON(text));
+  std::optional<json> root = JSONC::container(text);
+  return root && root->is_object() ? root : std::nullopt;
 }
 
 std::string ClaudeProjectApproval::canonicalFolder(const std::string& folder) {

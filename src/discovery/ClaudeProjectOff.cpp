@@ -27,8 +27,8 @@ std::string parentPath(std::string path) {
 
 OffMap byPath(std::string_view claudeJSON) {
   std::map<std::string, std::set<std::string>> sets;
-  const std::optional<nlohmann::json> root = Json::parseObject(claudeJSON);
-  if (!root) {
+  const std::optional<nlohmann::json> root = Json::parseAsJavaScript(claudeJSON);
+  if (!root || !root->is_object()) {
     return {};
   }
   const auto projects = root->find("projects");

@@ -19,7 +19,8 @@ using OffMap = std::map<std::string, std::vector<std::string>>;
 /// begin in the per-project lists: the web service's domain and one space.
 inline constexpr std::string_view accountConnectorMarker = "claude.ai ";
 
-/// The switched-off map of the bytes of Claude Code's user file (strict JSON only).
+/// The switched-off map of the bytes of Claude Code's user file (strict JSON only, a lone half of
+/// a surrogate pair read as JavaScript reads it).
 OffMap byPath(std::string_view claudeJSON);
 
 /// The switched-off map of the file at the path, read again only when the file changed since the

@@ -167,7 +167,7 @@ std::vector<ServerConfig> discover(const Inputs& inputs, ParsedFileCache& cache)
     }
     const std::optional<std::string> project = claudeProjectFolder(file.path);
     if (!project && !folders) {
-      folders = detail::agentFolders(inputs.registry, inputs.home);
+      folders = detail::agentFolders(inputs.registry, inputs.home, inputs.configHome);
     }
     const std::string label = project ? "Code" : detail::labelIn(file.path, file.label, *folders);
     std::vector<DiscoveredEntry> entries = droppingStaleProjects(file.entries, folderExists);
@@ -201,6 +201,7 @@ std::vector<ServerConfig> discover(const Paths& paths, ParsedFileCache& cache) {
   inputs.parkedDirectory = paths.parkedDir();
   inputs.filterDirectory = paths.filterDir();
   inputs.home = paths.home();
+  inputs.configHome = paths.configHome();
   return discover(inputs, cache);
 }
 
@@ -212,6 +213,7 @@ discover(const Paths& paths, const std::vector<std::string>& knownScanFiles, Par
   inputs.parkedDirectory = paths.parkedDir();
   inputs.filterDirectory = paths.filterDir();
   inputs.home = paths.home();
+  inputs.configHome = paths.configHome();
   return discover(inputs, cache);
 }
 

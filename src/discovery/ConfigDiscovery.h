@@ -33,6 +33,9 @@ struct Inputs {
   std::optional<std::filesystem::path> parkedDirectory; ///< entries parked outside agents' files
   std::optional<std::filesystem::path> filterDirectory; ///< the tool filter's hide files
   std::filesystem::path home; ///< the home folder ("~" and the labels of scanned files)
+  /// Where the catalogue's application folders are (XDG_CONFIG_HOME); empty: ~/.config. Where it
+  /// lies elsewhere, a scanned file in such a folder under ~/.config still belongs to its agent.
+  std::filesystem::path configHome;
 };
 
 /// One full or quick pass over the given inputs; sorted by name, then label.
@@ -66,11 +69,12 @@ TextMap stringifyEnv(const nlohmann::json& value);
 /// The agent label of a scanned file: "Code" for a Claude Code project file; inside a catalogue
 /// agent's folder "<agent> · " and the file's name without its extension where it lies in that
 /// folder itself, the derived label (its folder's name) where it lies further down; else the
-/// scanner's derived label.
+/// scanner's derived label. An agent's folder in the config home counts under ~/.config too.
 std::string label(const std::string& scannedPath,
                   const std::string& derived,
                   const std::vector<KnownAgent>& registry,
-                  const std::filesystem::path& home);
+                  const std::filesystem::path& home,
+                  const std::filesystem::path& configHome = {});
 
 /// The containing folder of a Claude Code project file (".mcp.json"); nothing for other files.
 std::optional<std::string> claudeProjectFolder(const std::string& scannedPath);

@@ -14,9 +14,11 @@ struct AgentFolder {
   std::string folder;
 };
 
-/// The folders of the catalogue rows that scanned files may lie in, resolved once per pass.
+/// The folders of the catalogue rows that scanned files may lie in, resolved once per pass: each
+/// row's own, then, where the config home is not ~/.config, the same folders under ~/.config.
 std::vector<AgentFolder> agentFolders(const std::vector<KnownAgent>& registry,
-                                      const std::filesystem::path& home);
+                                      const std::filesystem::path& home,
+                                      const std::filesystem::path& configHome);
 
 /// `label` with the folders resolved beforehand.
 std::string

@@ -80,7 +80,8 @@ std::optional<std::string> claudeProjectFolder(const std::string& scannedPath) {
 namespace detail {
 
 std::vector<AgentFolder> agentFolders(const std::vector<KnownAgent>& registry,
-                                      const std::filesystem::path& home) {
+                                      const std::filesystem::path& home,
+                                      const std::filesystem::path& configHome) {
   // Scanned paths are canonical, so the agents' folders are compared in the same form.
   const std::string homeFolder = resolvedPath(home.string());
   std::vector<AgentFolder> folders;
@@ -88,6 +89,19 @@ std::vector<AgentFolder> agentFolders(const std::vector<KnownAgent>& registry,
     std::string folder = resolvedPath(std::filesystem::path(agent.path).parent_path().string());
     if (folder != homeFolder) {
       folders.push_back({agent.label, std::move(folder)});
+    }
+  }
+  // With XDG_CONFIG_HOME elsewhere, the scan still walks ~/.config, where the same applications
+  // keep their folders by default: VS Code's "Code/User" there is VS Code's, not an agent "User".
+  const std::filesystem::path defaultHome = home / ".config";
+  if (configHome.empty() || resolvedPath(configHome.string()) == resolvedPath(defaultHome.string())) {
+    return folders;
+  }
+  for (const KnownAgent& agent : registry) {
+    const std::filesystem::path inConfigHome =
+        std::filesystem::path(agent.path).parent_path().lexically_relative(configHome);
+    if (!inConfigHome.empty() && *inConfigHome.begin() != "..") {
+      folders.push_back({agent.label, resolvedPath((defaultHome / inConfigHome).string())});
     }
   }
   return folders;
@@ -113,8 +127,9 @@ labelIn(const std::string& scannedPath, const std::string& derived, const std::v
 std::string label(const std::string& scannedPath,
                   const std::string& derived,
                   const std::vector<KnownAgent>& registry,
-                  const std::filesystem::path& home) {
-  return detail::labelIn(scannedPath, derived, detail::agentFolders(registry, home));
+                  const std::filesystem::path& home,
+                  const std::filesystem::path& configHome) {
+  return detail::labelIn(scannedPath, derived, detail::agentFolders(registry, home, configHome));
 }
 
 std::vector<DiscoveredEntry> droppingStaleProjects(std::vector<DiscoveredEntry> entries,

@@ -1,5 +1,6 @@
 #include "discovery/JSONC.h"
 
+#include "platform/Json.h"
 #include "platform/Unicode.h"
 
 namespace torvik::JSONC {
@@ -95,6 +96,16 @@ std::string plainJSON(std::string_view text) {
     ++i;
   }
   return out;
+}
+
+std::optional<nlohmann::json> container(std::string_view text) {
+  const auto asContainer = [](std::optional<nlohmann::json> value) {
+    return value && (value->is_object() || value->is_array()) ? value : std::nullopt;
+  };
+  if (std::optional<nlohmann::json> strict = asContainer(Json::parseAsJavaScript(text))) {
+    return strict;
+  }
+  return asContainer(Json::parseAsJavaScript(plainJSON(text)));
 }
 
 } // namespace torvik::JSONC

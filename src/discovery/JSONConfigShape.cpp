@@ -1,7 +1,6 @@
 #include "discovery/JSONConfigShape.h"
 
 #include "discovery/JSONC.h"
-#include "platform/Json.h"
 
 #include <set>
 
@@ -102,11 +101,7 @@ void appendProjects(std::vector<DiscoveredEntry>& entries, const json& projects)
 } // namespace
 
 std::optional<std::vector<DiscoveredEntry>> parse(std::string_view text, bool genericKeys) {
-  // Strict JSON first, so a valid file is never altered by the comment pre-pass.
-  auto root = Json::parseContainer(text);
-  if (!root) {
-    root = Json::parseContainer(JSONC::plainJSON(text));
-  }
+  const std::optional<json> root = JSONC::container(text);
   if (!root || !root->is_object()) {
     return std::nullopt;
   }

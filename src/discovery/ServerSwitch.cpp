@@ -62,10 +62,7 @@ std::optional<SwitchMechanism> mechanism(std::string_view agent, std::string_vie
 }
 
 std::optional<nlohmann::json> jsonObject(std::string_view text) {
-  if (auto strict = Json::parseContainer(text)) {
-    return strict;
-  }
-  return Json::parseContainer(JSONC::plainJSON(text));
+  return JSONC::container(text);
 }
 
 std::optional<UnreadField> ignoredField(const nlohmann::json& settings) {
@@ -102,8 +99,8 @@ std::optional<UnreadField> ignoredField(const nlohmann::json& settings) {
 }
 
 std::optional<nlohmann::json> claudeSettings(std::string_view text) {
-  std::optional<nlohmann::json> root = Json::parseObject(text);
-  if (!root || ignoredField(*root)) {
+  std::optional<nlohmann::json> root = Json::parseAsJavaScript(text);
+  if (!root || !root->is_object() || ignoredField(*root)) {
     return std::nullopt;
   }
   return root;

@@ -38,10 +38,11 @@ struct UnreadField {
 /// nothing when it reads the file. Only these fields are judged: torvik reads no others.
 std::optional<UnreadField> ignoredField(const nlohmann::json& settings);
 
-/// Claude Code's settings as Claude Code reads them: strict JSON with an object at the top and
-/// no field that makes it ignore the file (`ignoredField`). Claude Code ignores a settings file
-/// with comments or trailing commas too, so nothing in such a file counts (its deny list turns
-/// no server off and hides no tool).
+/// Claude Code's settings as Claude Code reads them: strict JSON (a lone half of a surrogate pair
+/// read as U+FFFD, as JavaScript reads it) with an object at the top and no field that makes it
+/// ignore the file (`ignoredField`). Claude Code ignores a settings file with comments or trailing
+/// commas too, so nothing in such a file counts (its deny list turns no server off and hides no
+/// tool).
 std::optional<nlohmann::json> claudeSettings(std::string_view text);
 
 /// True when the text reads as JSON only once its comments and trailing commas are taken out.

@@ -52,7 +52,9 @@ Expected<std::string, Unresolved> resolve(const std::string& command, const char
     return Unexpected(unrunnable(command, normal));
   }
   const std::string_view search = pathVariable != nullptr ? pathVariable : kDefaultSearchPath;
-  const auto folders = CommandSearch::splitSearchPath(search);
+  // Never the current folder: an agent starts the filter from wherever it runs, a project's
+  // folder included.
+  const auto folders = CommandSearch::absoluteSearchPath(search);
   if (auto found = CommandSearch::firstExecutable(command, folders, CommandSearch::isExecutableFile)) {
     return std::move(*found);
   }

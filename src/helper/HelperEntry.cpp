@@ -55,8 +55,7 @@ Expected<Mode, std::string> chooseMode(const std::vector<std::string>& arguments
     return Mode::filter;
   }
   // --version reads on, so that a word after it is refused rather than passed over.
-  static constexpr CommandLineOptions::Option kOptions[] = {
-      {"--help", false, true}, {"-h", false, true}, {"--version"}};
+  static constexpr CommandLineOptions::Option kOptions[] = {{"--help"}, {"-h"}, {"--version"}};
   const auto given = CommandLineOptions::read(arguments, kOptions);
   if (!given) {
     // The help answers wherever it stands, even after an argument that means nothing here.

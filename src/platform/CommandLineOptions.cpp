@@ -16,9 +16,6 @@ Expected<std::vector<Given>, std::string> read(const std::vector<std::string>& a
     }
     if (!option->takesValue) {
       given.push_back({option->name, {}});
-      if (option->decides) {
-        break;
-      }
       continue;
     }
     const bool twice =

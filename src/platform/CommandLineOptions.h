@@ -11,8 +11,9 @@
 namespace torvik::CommandLineOptions {
 
 // The one reader of the executables' own options: the arguments after the program's name, read
-// left to right against the options a program takes. What the options mean, and which go
-// together, stays with each program.
+// left to right against the options a program takes, every one of them: an argument a program
+// does not take is refused wherever it stands, after --help too. What the options mean, and which
+// go together, stays with each program.
 
 /// The exit status of a program refusing its arguments (EX_USAGE).
 inline constexpr int kUsageStatus = 64;
@@ -21,7 +22,6 @@ inline constexpr int kUsageStatus = 64;
 struct Option {
   std::string_view name;
   bool takesValue = false; ///< the next argument is its value; giving it twice is an error
-  bool decides = false;    ///< reading stops here, whatever follows (--help, --version)
 };
 
 /// One option found, with its value when it takes one.

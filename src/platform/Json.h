@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvik::Json {
 
@@ -19,6 +21,20 @@ std::optional<nlohmann::json> parseContainer(std::string_view text);
 
 /// Strict parse that requires an object at the top level.
 std::optional<nlohmann::json> parseObject(std::string_view text);
+
+/// Where a string of the text holds a \u escape of half a surrogate pair without its other half
+/// ("\ud800" alone): the offsets of those escapes' backslashes, in order. JSON's grammar allows
+/// them; nlohmann's reader refuses them, JavaScript's reads them.
+std::vector<std::size_t> loneSurrogates(std::string_view text);
+
+/// The text with each escape that `loneSurrogates` finds written as \uFFFD, of the same length
+/// so that offsets and lines stay; nothing when it holds none.
+std::optional<std::string> withLoneSurrogatesReplaced(std::string_view text);
+
+/// As `parse`, but a lone half of a surrogate pair reads as U+FFFD, as the agents that read their
+/// JSON with JavaScript take it once they encode the text as UTF-8 (a file name, an argument).
+/// For other programs' files; torvik's own are read strictly.
+std::optional<nlohmann::json> parseAsJavaScript(std::string_view text);
 
 /// True when `parse(text)` certainly gives a value equal to `expected`, found without building
 /// the document: the text is read as a stream and held against `expected` as it goes. False

@@ -28,6 +28,12 @@ std::vector<std::string> splitSearchPath(std::string_view value) {
   return folders;
 }
 
+std::vector<std::string> absoluteSearchPath(std::string_view value) {
+  std::vector<std::string> folders = splitSearchPath(value);
+  std::erase_if(folders, [](const std::string& folder) { return folder.front() != '/'; });
+  return folders;
+}
+
 std::string joinSearchPath(const std::vector<std::string>& folders) {
   std::string joined;
   for (const auto& folder : folders) {

@@ -19,6 +19,9 @@ bool isExecutableFile(const std::string& path);
 /// The folders of a PATH value, in order; empty entries are left out (they do not stand for the
 /// current folder here).
 std::vector<std::string> splitSearchPath(std::string_view value);
+/// The folders of a PATH value that are absolute paths, in order. Empty entries, "." and other
+/// relative ones would look in the current folder, whatever that is for the process at hand.
+std::vector<std::string> absoluteSearchPath(std::string_view value);
 /// The folders joined by ':'.
 std::string joinSearchPath(const std::vector<std::string>& folders);
 

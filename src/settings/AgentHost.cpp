@@ -6,7 +6,6 @@
 #include "formats/MCPServersYAML.h"
 #include "formats/YAMLBlock.h"
 #include "platform/FileIO.h"
-#include "platform/Json.h"
 #include "platform/Unicode.h"
 #include "settings/ConnectSnippets.h"
 
@@ -163,10 +162,7 @@ const nlohmann::json* torvikMember(const nlohmann::json& root, const std::string
 }
 
 AgentHost::Entry jsonEntry(std::string_view text, const std::string& top, bool claudeCode) {
-  std::optional<nlohmann::json> root = Json::parse(text);
-  if (!root) {
-    root = Json::parse(JSONC::plainJSON(text));
-  }
+  const std::optional<nlohmann::json> root = JSONC::container(text);
   if (!root || !root->is_object()) {
     return AgentHost::Entry::absent;
   }

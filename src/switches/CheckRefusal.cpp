@@ -1,5 +1,6 @@
 #include "switches/CheckRefusal.h"
 
+#include "platform/Json.h"
 #include "switches/ConfigLines.h"
 #include "switches/JSONSpanEditor.h"
 #include "switches/JSONSpanText.h"
@@ -38,6 +39,13 @@ EditRefusal of(std::string_view before, std::string_view after, Format format) {
 }
 
 EditRefusal notJSON(std::string_view text) {
+  // JSON's grammar lets a string hold half a character ("\ud800" alone), which the agents read
+  // and the editors do not: where that is all that stops them, it is what the refusal names.
+  if (const std::vector<std::size_t> lone = Json::loneSurrogates(text);
+      !lone.empty() && JSONSpanEditor::parse(*Json::withLoneSurrogatesReplaced(text))) {
+    return refusalAt(EditRefusal::Kind::loneSurrogate, text.substr(lone.front(), 6),
+                     ConfigLines::lineAt(text, lone.front()));
+  }
   std::size_t byte = std::min(JSONSpanEditor::unreadFrom(text).value_or(0), text.size());
   if (byte == text.size()) {
     while (byte > 0 && JSONSpanEditor::detail::isJSONWhitespace(text[byte - 1])) {

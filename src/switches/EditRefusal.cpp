@@ -64,6 +64,8 @@ std::string_view whatWasFound(RefusalKind kind) {
     return "an include list";
   case RefusalKind::notJSON:
     return "text that does not read as JSON";
+  case RefusalKind::loneSurrogate:
+    return "an escape of half a character";
   case RefusalKind::notTOML:
     return "text that does not read as TOML";
   case RefusalKind::notYAML:

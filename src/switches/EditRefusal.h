@@ -39,6 +39,7 @@ struct EditRefusal {
     arrayOfTables,    ///< a TOML array of tables (`[[…]]`)
     includeList,      ///< a Hermes `include` list, which hiding by exclusion cannot join
     notJSON,          ///< text that does not read as JSON
+    loneSurrogate,    ///< a \u escape of half a character in a JSON string (`key` is the escape)
     notTOML,          ///< text a strict TOML reader does not read
     notYAML,          ///< text a strict YAML reader does not read
     notObject,        ///< a value that is not an object where one is read (no `key`: the top level)

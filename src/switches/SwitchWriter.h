@@ -124,12 +124,28 @@ Outcome apply(const SwitchPlan& plan,
 Expected<void, WriteError>
 write(const SwitchChange& change, const std::filesystem::path& backups, Date now, const StepHook& hook = {});
 
+/// Who a written file belongs to.
+struct FileOwner {
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+
+  bool operator==(const FileOwner&) const = default;
+};
+
+/// The owner a file written at the path keeps: that of the file there now (links followed); for a
+/// new file made by root, that of the folder it is made in, for whom a switch run under sudo makes
+/// it. Nothing for a new file made by any other user: it is that user's.
+std::optional<FileOwner> ownerFor(const std::filesystem::path& path);
+
 /// The exclusive-create write: creates the file (which must not exist) with mode 0600, writes
-/// every byte, gives it `mode` and flushes it. After a failure nothing is left at the path.
+/// every byte, gives it to `owner` where the process may (a user's file written by root stays the
+/// user's; the group alone where only that may change), gives it `mode` and flushes it. After a
+/// failure nothing is left at the path.
 [[nodiscard]] bool writeNew(std::string_view bytes,
                             const std::filesystem::path& path,
                             std::uint16_t mode,
-                            const StepHook& hook = {});
+                            const StepHook& hook = {},
+                            const std::optional<FileOwner>& owner = std::nullopt);
 
 /// The name of a temporary file for the target, in the target's folder: "." + the target's
 /// name + ".torvik-" + a new random UUID.

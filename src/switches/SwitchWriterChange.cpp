@@ -22,6 +22,7 @@ struct Current {
   bool exists = false;
   bool matches = false; ///< the plan's `before` holds exactly these bytes (or no file is planned for)
   mode_t mode = 0600;
+  FileOwner owner;
 };
 
 /// True when the open file holds exactly the expected bytes. Compared piece by piece, so that a
@@ -54,7 +55,7 @@ std::optional<Current> current(const fs::path& target, const std::optional<std::
   const UniqueFd file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!file.valid()) {
     if (errno == ENOENT || errno == ENOTDIR) {
-      return Current{false, !before, 0600};
+      return Current{false, !before, 0600, {}};
     }
     return std::nullopt;
   }
@@ -67,7 +68,7 @@ std::optional<Current> current(const fs::path& target, const std::optional<std::
   const bool matches = before && S_ISREG(info.st_mode) &&
                        static_cast<std::size_t>(info.st_size) == before->size() &&
                        holdsExactly(file.get(), *before);
-  return Current{true, matches, static_cast<mode_t>(info.st_mode & 07777)};
+  return Current{true, matches, static_cast<mode_t>(info.st_mode & 07777), {info.st_uid, info.st_gid}};
 }
 
 bool matchesPlan(const std::optional<Current>& now) {
@@ -95,26 +96,33 @@ write(const SwitchChange& change, const fs::path& backups, Date now, const StepH
     return Unexpected(WriteError::fileChanged(change.path));
   }
   std::uint16_t mode = 0600;
+  // The file stays its owner's, also where root writes it: a switch run under sudo must not take
+  // a user's config away from the user.
+  std::optional<FileOwner> owner;
   if (found->exists) {
     mode = static_cast<std::uint16_t>(found->mode);
+    owner = found->owner;
     if (!change.ownFile) {
       const std::string agent = change.agents.empty() ? std::string() : change.agents.front();
-      // The backup holds exactly the bytes just compared with the plan.
+      // The backup holds exactly the bytes just compared with the plan, and is as much the
+      // owner's as the file.
       if (!detail::ensurePrivateFolder(backups) ||
-          !detail::placeBackup(*change.before, backups, backupName(target, agent, now), hook)) {
+          !detail::placeBackup(*change.before, backups, backupName(target, agent, now), hook, owner)) {
         return failed();
       }
     }
-  } else if (!FileIO::ensureDirectory(target.parent_path(), 0700)) {
+  } else if (!detail::ensureFolder(target.parent_path(), 0700)) {
     // Folders the writer creates (the hide files' folder, an agent's missing config folder) are
     // private, like every folder of its own.
     return failed();
+  } else {
+    owner = ownerFor(target);
   }
   removeLeftovers(target, now);
   detail::reach(hook, Step::leftoversRemoved);
 
   const fs::path temporary = temporaryPath(target);
-  if (!writeNew(change.after, temporary, mode, hook)) {
+  if (!writeNew(change.after, temporary, mode, hook, owner)) {
     return failed();
   }
   // The target is compared with the plan once more right before the rename, so that a change

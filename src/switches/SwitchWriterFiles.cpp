@@ -49,9 +49,43 @@ std::string agentWords(std::string_view agent) {
   return words;
 }
 
+/// Gives the open file to the owner, or to its group alone where the user may not change; left
+/// as made where neither may change.
+void giveTo(int fd, const FileOwner& owner) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || (info.st_uid == owner.user && info.st_gid == owner.group)) {
+    return;
+  }
+  if (::fchown(fd, owner.user, owner.group) != 0) {
+    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), owner.group);
+  }
+}
+
+std::optional<FileOwner> ownerOf(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  return FileOwner{info.st_uid, info.st_gid};
+}
+
 } // namespace
 
-bool writeNew(std::string_view bytes, const fs::path& path, std::uint16_t mode, const StepHook& hook) {
+std::optional<FileOwner> ownerFor(const fs::path& path) {
+  if (std::optional<FileOwner> owner = ownerOf(path)) {
+    return owner;
+  }
+  if (::geteuid() != 0) {
+    return std::nullopt; // a new file is the process's own
+  }
+  return ownerOf(path.parent_path());
+}
+
+bool writeNew(std::string_view bytes,
+              const fs::path& path,
+              std::uint16_t mode,
+              const StepHook& hook,
+              const std::optional<FileOwner>& owner) {
   // Created 0600, so the content is never readable by others while it is written, whatever the
   // final mode.
   UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -62,7 +96,11 @@ bool writeNew(std::string_view bytes, const fs::path& path, std::uint16_t mode, 
   bool written = FileIO::writeAll(file.get(), bytes);
   if (written) {
     detail::reach(hook, Step::bytesWritten);
-    // The mode first, so that the flush covers it too.
+    // The owner before the mode, since a change of owner clears the set-user and set-group bits;
+    // both before the flush, so that it covers them too.
+    if (owner) {
+      giveTo(file.get(), *owner);
+    }
     written = ::fchmod(file.get(), static_cast<mode_t>(mode & 07777)) == 0 && ::fsync(file.get()) == 0;
   }
   if (!file.close() || !written) {
@@ -197,10 +235,40 @@ Expected<fs::path, LinkProblem> linkTarget(const fs::path& path) {
 
 namespace detail {
 
+bool ensureFolder(const fs::path& folder, mode_t mode) {
+  fs::path existing = folder;
+  struct stat info {};
+  while (::stat(existing.c_str(), &info) != 0 && existing.has_parent_path() &&
+         existing.parent_path() != existing) {
+    existing = existing.parent_path();
+  }
+  if (!FileIO::ensureDirectory(folder, mode)) {
+    return false;
+  }
+  if (::geteuid() != 0 || existing == folder) {
+    return true;
+  }
+  // Every folder made here goes to the owner of the one it was made in, from the top down. Each
+  // is opened from the one above without following a link, so that a link put in place of a
+  // folder meanwhile cannot give root's files away.
+  UniqueFd above(::open(existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (const fs::path& part : folder.lexically_relative(existing)) {
+    if (part == "." || part == "..") {
+      break;
+    }
+    UniqueFd made(::openat(above.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!made.valid() || ::fchown(made.get(), info.st_uid, info.st_gid) != 0) {
+      break;
+    }
+    above = std::move(made);
+  }
+  return true;
+}
+
 bool ensurePrivateFolder(const fs::path& folder) {
   // A folder of torvik's own reached through a link is made at the link's far end.
   const Expected<fs::path, LinkProblem> target = linkTarget(folder);
-  return target && FileIO::ensureDirectory(*target, 0700) && ::chmod(target->c_str(), 0700) == 0;
+  return target && ensureFolder(*target, 0700) && ::chmod(target->c_str(), 0700) == 0;
 }
 
 bool replaceWith(std::string_view bytes, const fs::path& file, std::uint16_t mode, const StepHook& hook) {
@@ -211,7 +279,7 @@ bool replaceWith(std::string_view bytes, const fs::path& file, std::uint16_t mod
   }
   const fs::path& target = *resolved;
   const fs::path temporary = temporaryPath(target);
-  if (!writeNew(bytes, temporary, mode, hook)) {
+  if (!writeNew(bytes, temporary, mode, hook, ownerFor(target))) {
     return false;
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -222,10 +290,13 @@ bool replaceWith(std::string_view bytes, const fs::path& file, std::uint16_t mod
   return true;
 }
 
-std::optional<fs::path>
-placeBackup(std::string_view bytes, const fs::path& folder, const std::string& name, const StepHook& hook) {
+std::optional<fs::path> placeBackup(std::string_view bytes,
+                                    const fs::path& folder,
+                                    const std::string& name,
+                                    const StepHook& hook,
+                                    const std::optional<FileOwner>& owner) {
   const fs::path temporary = temporaryPath(folder / name);
-  if (!writeNew(bytes, temporary, 0600, hook)) {
+  if (!writeNew(bytes, temporary, 0600, hook, owner)) {
     return std::nullopt;
   }
   // Two backups of one file within a second share a stamp: the later one takes a numbered name

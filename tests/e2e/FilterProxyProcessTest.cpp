@@ -98,6 +98,22 @@ TEST_F(FilterProxyProcess, ReportsACommandThatCannotBeFoundOrStarted) {
     EXPECT_EQ(process->errors(1s), "torvik-mcp filter: " + c.message + "\n");
     EXPECT_EQ(process->readRest(1s), "");
   }
+
+  // A program in the folder the agent starts the filter from is never run, also where PATH holds
+  // "." or a relative folder.
+  const auto here = home.write("here/torvik-server-here", "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(here, std::filesystem::perms::owner_all);
+  const auto previous = std::filesystem::current_path();
+  for (const char* path : {".", "/nonexistent:.", "../here"}) {
+    SCOPED_TRACE(path);
+    std::filesystem::current_path(here.parent_path());
+    auto process = proxy({"torvik-server-here"}, {{"PATH", path}});
+    std::filesystem::current_path(previous);
+    const auto ended = process->wait(5s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, 127);
+    EXPECT_EQ(process->errors(1s), "torvik-mcp filter: could not find torvik-server-here\n");
+  }
 }
 
 TEST_F(FilterProxyProcess, PassesEveryLineByteForByteWhileNothingIsHidden) {

@@ -9,9 +9,12 @@
 #include "support/TorvikProcess.h"
 #include "support/WaitUntil.h"
 
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -44,6 +47,7 @@ TEST(TorvikCommandLineE2E, AnswersHelpVersionAndUnknownOptionsWithoutStarting) {
       {{"--bogus"}, 64, "", "torvik: unknown argument: --bogus\nusage: torvik [--demo [--demo-widgets]]\n"},
       {{"--demo", "extra"}, 64, "", "torvik: unknown argument: extra\nusage: torvik"},
       {{"--version", "--bogus"}, 64, "", "torvik: unknown argument: --bogus\nusage: torvik"},
+      {{"--help", "--bogus"}, 64, "", "torvik: unknown argument: --bogus\nusage: torvik"},
       {{"--demo-widgets"}, 64, "", "torvik: --demo-widgets belongs to --demo\nusage: torvik"},
   };
   for (const auto& c : cases) {
@@ -125,6 +129,74 @@ TEST(TorvikCommandLineE2E, SaysWhichPlatformCannotBeLoadedInsteadOfStarting) {
     }
     e2e::expectAnswer(kApp, {c.arguments, 1, "", said}, environment);
     EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the home was written to";
+  }
+}
+
+/// True when the process has the file open; false also when its entries are gone.
+bool holdsOpen(pid_t pid, const std::filesystem::path& file) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+       !error && it != end; it.increment(error)) {
+    std::error_code unread;
+    if (std::filesystem::read_symlink(it->path(), unread) == file) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What keeps torvik from its data folder is said as it is: a folder it cannot write in at once,
+// with what and why, without waiting for or naming another torvik; a torvik that holds the folder
+// only once the wait for it ran out. A termination signal during that wait quits, with 0.
+TEST(TorvikCommandLineE2E, SaysWhatKeepsItFromItsDataFolder) {
+  const auto run = [](const test::TempHome& home) {
+    return std::make_unique<e2e::TestProcess>(std::vector<std::string>{kApp}, environmentIn(home));
+  };
+  const std::string held =
+      "torvik: another torvik runs over this data folder and did not let go of it within 10 seconds.\n";
+  {
+    SCOPED_TRACE("a file where the data folder should be");
+    test::TempHome home;
+    home.write(".local/share/torvik", "not a folder");
+    auto app = run(home);
+    const auto ended = app->wait(60s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, 1);
+    const std::string said = app->errors(5s);
+    EXPECT_NE(said.find("torvik: cannot write in its data folder: create folder " +
+                        home.paths().dataDir().string() + ": Not a directory.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("another torvik"), std::string::npos) << said;
+  }
+
+  // The test holds the folder, as a running torvik does.
+  test::TempHome home;
+  const auto lockFile = home.paths().dataDir() / "torvik.lock";
+  std::filesystem::create_directories(lockFile.parent_path());
+  const UniqueFd holder(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(holder.valid());
+  ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+  {
+    SCOPED_TRACE("held for longer than the wait");
+    auto app = run(home);
+    const auto ended = app->wait(60s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, 1);
+    const std::string said = app->errors(5s);
+    EXPECT_NE(said.find(held), std::string::npos) << said;
+  }
+  {
+    SCOPED_TRACE("SIGTERM during the wait");
+    auto app = run(home);
+    ASSERT_TRUE(test::waitUntil([&] { return holdsOpen(app->pid(), lockFile); }, 60s))
+        << "torvik did not come to the data folder";
+    app->signal(SIGTERM);
+    const auto ended = app->wait(60s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, 0) << "ended by signal " << ended->signal;
+    const std::string said = app->errors(5s);
+    EXPECT_EQ(said.find(held), std::string::npos) << said;
   }
 }
 

@@ -134,7 +134,7 @@ TEST_F(TorvikMcpE2E, CommandLine) {
       "\n"
       "Options: -h or --help prints this help, --version the version.\n";
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--help"}, {"-h"}, {"anything", "-h"}}) {
+       {std::vector<std::string>{"--help"}, {"-h"}, {"anything", "-h"}, {"--help", "--bogus"}}) {
     SCOPED_TRACE(arguments.front());
     std::vector<std::string> argv{e2e::torvikMcp().string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -47,6 +47,7 @@ TEST(TorvikWidgetsBinary, AnswersHelpVersionAndUnknownOptionsWithoutADisplay) {
       {{"--help"}, 0, "usage: torvik-widgets [--demo]", ""},
       {{"--bogus"}, 64, "", "torvik-widgets: unknown argument: --bogus\nusage: torvik-widgets"},
       {{"--version", "--bogus"}, 64, "", "torvik-widgets: unknown argument: --bogus\nusage: torvik-widgets"},
+      {{"--help", "--bogus"}, 64, "", "torvik-widgets: unknown argument: --bogus\nusage: torvik-widgets"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -329,9 +329,11 @@ void TorvikApp::seedPreferences() {
   SettingsMigration::migrateIfNeeded(SettingsMigration::kFormerDomain, *m_standardDefaults,
                                      m_launch.paths.preferencesDir());
   TestCallLeftovers::remove(*m_standardDefaults, m_launch.paths.dataDir());
-  // Users of an earlier version count usage over 30 days; a first run keeps counting off.
-  if (HealthMonitor::ranBefore(m_launch.paths) && !m_store->contains(Keys::kUsageWindow)) {
-    m_store->set(Keys::kUsageWindow, 30);
+  // Users of an earlier version, which counted usage without asking, count it over 30 days. A new
+  // install keeps counting off, and stores so at once: the status file its first run writes makes
+  // every later start look like an update's.
+  if (!m_store->contains(Keys::kUsageWindow)) {
+    m_store->set(Keys::kUsageWindow, HealthMonitor::ranBefore(m_launch.paths) ? 30 : 0);
   }
 }
 

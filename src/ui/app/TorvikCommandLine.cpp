@@ -38,10 +38,10 @@ bool isQtFlag(std::string_view name) {
                                               [name](std::string_view j) { return name.starts_with(j); });
 }
 
-// The help answers wherever it stands; --version reads on, so that a mistyped word after it is
-// refused rather than passed over.
+// The help and the version answer wherever they stand among arguments that are all torvik's, so
+// that a mistyped word beside them is refused rather than passed over.
 constexpr CommandLineOptions::Option kOptions[] = {
-    {"--help", false, true}, {"-h", false, true}, {"--version"}, {"--demo"}, {"--demo-widgets"},
+    {"--help"}, {"-h"}, {"--version"}, {"--demo"}, {"--demo-widgets"},
 };
 
 } // namespace

@@ -42,6 +42,7 @@ TerminationSignals::TerminationSignals(TerminationPolicy::Clock::duration grace,
   m_write = UniqueFd(ends[1]);
   TerminationWatch::Actions actions;
   actions.requestQuit = [this](int) {
+    m_requested = true;
     // The watch's thread hands the request to the main loop; it counts as taken up once the loop
     // runs it.
     QMetaObject::invokeMethod(

@@ -4,6 +4,7 @@
 #include "platform/UniqueFd.h"
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,9 @@ public:
   /// False when the socket or the thread could not be made: the signals then keep their default
   /// action.
   bool isWatching() const;
+  /// True once a termination signal arrived, whether or not the main loop took it up: work that
+  /// runs before the loop does (a wait at start) asks it to end early. Any thread.
+  bool requested() const { return m_requested.load(); }
   /// How the children are stopped when the process must end without its main loop; run on the
   /// watching thread, so it must be safe there. Until one is set, nothing is stopped.
   void setChildStopper(std::function<void()> stopChildren);
@@ -45,6 +49,7 @@ private:
   [[noreturn]] void endNow(int signalNumber);
 
   UniqueFd m_write;
+  std::atomic<bool> m_requested{false};
   std::mutex m_stopperMutex;
   std::function<void()> m_stopChildren;
   std::unique_ptr<TerminationWatch> m_watch;

@@ -8,7 +8,11 @@ namespace torvik {
 
 WidgetPlacements::WidgetPlacements(const Paths& paths, std::filesystem::path executable)
     : m_file(file(paths)), m_autostart(autostartFile(paths)), m_executable(std::move(executable)),
-      m_placed(PlacedWidgets::load(*m_file)) {}
+      m_placed(PlacedWidgets::load(*m_file)) {
+  // The entry is put right at every start, whatever left it wrong: a placements file removed or
+  // edited by hand, an entry restored from a backup, the executable moved.
+  followPlacements();
+}
 
 WidgetPlacements::WidgetPlacements() = default;
 
@@ -50,9 +54,12 @@ void WidgetPlacements::persist() {
     return;
   }
   m_lastError = m_placed.save(*m_file);
-  if (m_lastError) {
-    return;
+  if (!m_lastError) {
+    followPlacements();
   }
+}
+
+void WidgetPlacements::followPlacements() {
   if (m_placed.widgets().empty()) {
     m_lastError = AutostartEntry::remove(*m_autostart);
     return;

@@ -17,7 +17,8 @@ namespace torvik {
 class WidgetPlacements {
 public:
   /// The store of the user under `paths`; `executable` is the torvik-widgets file the autostart
-  /// entry starts.
+  /// entry starts. The entry is made to follow the placements at once: there while a widget is
+  /// placed, starting this executable, and gone while none is.
   WidgetPlacements(const Paths& paths, std::filesystem::path executable);
   /// A store in memory only.
   WidgetPlacements();
@@ -43,6 +44,8 @@ public:
 
 private:
   void persist();
+  /// Installs or removes the autostart entry as the placements ask.
+  void followPlacements();
 
   std::optional<std::filesystem::path> m_file;
   std::optional<std::filesystem::path> m_autostart;

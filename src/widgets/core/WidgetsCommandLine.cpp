@@ -22,11 +22,11 @@ std::string usage() {
 }
 
 Expected<WidgetsCommand, std::string> parse(const std::vector<std::string>& arguments) {
-  // The help answers wherever it stands; --version reads on, so that a mistyped word after it is
-  // refused rather than passed over.
+  // The help and the version answer wherever they stand among arguments that are all its own, so
+  // that a mistyped word beside them is refused rather than passed over.
   static constexpr CommandLineOptions::Option kOptions[] = {
-      {"--help", false, true}, {"-h", false, true}, {"--version"},      {"--demo"},
-      {"--gallery"},           {"--add", true},     {"--family", true}, {"--render", true},
+      {"--help"},    {"-h"},          {"--version"},      {"--demo"},
+      {"--gallery"}, {"--add", true}, {"--family", true}, {"--render", true},
   };
   const auto given = CommandLineOptions::read(arguments, kOptions);
   if (!given) {

@@ -432,6 +432,39 @@ TEST(TorvikAppComposition, TheAgentsListShowsWhatTheFirstCheckFoundWhileThePanel
   EXPECT_EQ(drawnAgents(*app).size(), 1u);
 }
 
+// Usage counting reads the agents' chat histories, so only an update from a version that counted
+// without asking keeps counting; a new install counts nothing until the user says so, also from its
+// second start on, when the status file of its first run is there.
+TEST(TorvikAppComposition, OnlyAnUpdateFromAnEarlierVersionCountsUsageWithoutBeingAsked) {
+  const auto startAndStop = [](const TempHome& home) {
+    HomeVariable variable(home);
+    auto app = makeApp(home, {"torvik"});
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return statusOf(home).has_value(); }, 120000))
+        << "the run wrote no status";
+    const UsageWindow window = AppPreferences::loadUsageWindow(app->store());
+    EXPECT_EQ(statusOf(home).value_or(TorvikStatus{}).usageWindow, std::nullopt);
+    return window;
+  };
+  const auto stored = [](const TempHome& home) {
+    return AppPreferences::openStandardDefaults(home.paths())->integer(Keys::kUsageWindow);
+  };
+
+  TempHome newInstall;
+  EXPECT_EQ(startAndStop(newInstall), UsageWindow::off) << "first start";
+  EXPECT_EQ(stored(newInstall), 0) << "the first start's choice is kept";
+  EXPECT_EQ(startAndStop(newInstall), UsageWindow::off) << "second start";
+  EXPECT_EQ(stored(newInstall), 0);
+
+  // An earlier version left its status file and no usage window.
+  TempHome update;
+  update.write(".local/share/torvik/status.json", "{}");
+  HomeVariable variable(update);
+  auto app = makeApp(update, {"torvik"});
+  EXPECT_EQ(AppPreferences::loadUsageWindow(app->store()), UsageWindow::thirtyDays);
+  app.reset();
+  EXPECT_EQ(stored(update), 30);
+}
+
 // A transcript of Claude Code appears while the first check runs, with the manual interval, so
 // no later check comes: the counts still reach the rows the panel draws once they are read.
 TEST(TorvikAppComposition, NewUsageCountsReachThePanelsRowsWithTheManualInterval) {

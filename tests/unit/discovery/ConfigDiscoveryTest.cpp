@@ -375,6 +375,38 @@ TEST(ConfigDiscovery, AgentsOfTheConfigFolderAreReadFromTheConfigHome) {
                 "reg:OpenCode:global:o ~/xdg/opencode/opencode.json",
                 "reg:VS Code:global:v ~/xdg/Code/User/mcp.json",
             }));
+
+  // The same applications' folders under ~/.config, where the scan still walks, are theirs too.
+  home.write(".config/Code/User/mcp.json", R"({"servers": {"w": {"command": "w"}}})");
+  home.write(".config/goose/mcp.json", server);
+  std::map<std::string, std::string> labels;
+  for (const auto& config : ConfigDiscovery::discover(paths, cache)) {
+    labels[replaced(config.source.path, home.path().string(), "~")] = config.source.label;
+  }
+  EXPECT_EQ(labels["~/.config/Code/User/mcp.json"], "VS Code \u00b7 mcp");
+  EXPECT_EQ(labels["~/.config/goose/mcp.json"], "Goose \u00b7 mcp");
+  EXPECT_EQ(labels["~/xdg/Code/User/mcp.json"], "VS Code");
+}
+
+// A string holding half a character ("\ud800" alone) is JSON, and the agents' JavaScript reads
+// it (as U+FFFD once it leaves as UTF-8): the file's servers are all read, in a catalogue file and
+// a scanned one, with comments or without, wherever the escape stands.
+TEST(ConfigDiscovery, AFileHoldingHalfACharacterIsReadAsItsAgentReadsIt) {
+  ParsedFileCache cache;
+  test::TempHome home;
+  home.write(".claude.json", R"({"mcpServers": {"a": {"command": "x", "env": {"lone\ud800key": "1"}},
+    "b\udc00": {"command": "y"}}, "projects": {"/gone\ud800": {}}})");
+  home.write("work/mcp.json",
+             "{\n  // mine\n  \"mcpServers\": {\"c\": {\"command\": \"z\", \"args\": [\"\\ud800\"]},}\n}");
+  auto inputs = inputsFor(home, {{"Code", (home.path() / ".claude.json").string(), ConfigShape::json}});
+  inputs.scanRoots = {(home.path() / "work").string()};
+  const auto configs = ConfigDiscovery::discover(inputs, cache);
+  std::vector<std::string> found;
+  for (const ServerConfig& config : configs) {
+    found.push_back(config.name + " " + config.command.value_or("-") + " " + join(config.args) +
+                    join(config.env));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"a x []{lone\uFFFDkey=1}", "b\uFFFD y []{}", "c z [\uFFFD]{}"}));
 }
 
 TEST(ConfigDiscovery, DenyListTurnsOffOnlyRecordsLabelledExactlyCode) {
@@ -569,6 +601,22 @@ TEST(ConfigDiscovery, Helpers) {
   EXPECT_EQ(labelOf(".hermes/profiles/work/config.yaml", "work"), "Hermes \u00b7 work");
   EXPECT_EQ(labelOf(".config/other/mcp.json", "other"), "other");
   EXPECT_EQ(labelOf("settings.json", "home"), "home"); // Claude Code's folder is the home itself
+
+  // With the config home elsewhere, ~/.config's application folders still name their agents; the
+  // dot folders of the home are where they were.
+  const Paths moved(home.path(), (home.path() / "xdg").string());
+  const auto movedRegistry = AgentRegistry::known(moved);
+  const auto labelWithMoved = [&](const std::string& relative, const std::string& derived) {
+    return ConfigDiscovery::label((home.path() / relative).string(), derived, movedRegistry, home.path(),
+                                  moved.configHome());
+  };
+  EXPECT_EQ(labelWithMoved(".config/Code/User/mcp.json", "User"), "VS Code \u00b7 mcp");
+  EXPECT_EQ(
+      labelWithMoved(".config/Code/User/globalStorage/tavrenholtz.claude-dev/settings/x.json", "settings"),
+      "Cline \u00b7 x");
+  EXPECT_EQ(labelWithMoved("xdg/Code/User/other.json", "User"), "VS Code \u00b7 other");
+  EXPECT_EQ(labelWithMoved(".cursor/sub/mcp.json", "sub"), "Cursor \u00b7 sub");
+  EXPECT_EQ(labelWithMoved(".config/other/mcp.json", "other"), "other");
 }
 
 TEST(ConfigDiscovery, NamesSortIgnoringCaseThenByLabelKeepingDiscoveryOrder) {

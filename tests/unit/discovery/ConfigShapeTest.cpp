@@ -40,6 +40,7 @@ TEST(ConfigShape, EachFixtureIsReadByItsShapeOnly) {
   const std::vector<Case> cases = {
       {"formats/claude-user.json", ConfigShape::json, 3},
       {"formats/vscode-mcp.jsonc", ConfigShape::json, 2},
+      {"formats/lone-surrogate-mcp.jsonc", ConfigShape::json, 2}, // as the agents' JavaScript reads it
       {"formats/cursor-mcp.json", ConfigShape::json, 4},
       {"formats/codex-config.toml", ConfigShape::mcpServersTOML, 3},
       {"formats/goose-config.yaml", ConfigShape::gooseYAML, 3},

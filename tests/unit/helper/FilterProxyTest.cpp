@@ -88,6 +88,23 @@ TEST(FilterProxy, ResolvesCommandsLikeTheShellButNeverFromTheCurrentFolder) {
             (Unresolved{kNotExecutable, "./plain is not executable"}));
   EXPECT_EQ(FilterProxy::resolve("other", "").error(), (Unresolved{kNotFound, "could not find other"}))
       << "no search of the current folder";
+  // Nor where PATH names it: ".", or a folder relative to it; the absolute folders still count.
+  const struct {
+    std::filesystem::path folder;
+    std::string path;
+    std::string found;
+  } relatives[] = {
+      {home.path() / "one", ".", ""},
+      {home.path() / "one", ".:" + (home.path() / "two").string(), two.string()},
+      {home.path(), "one", ""},
+      {home.path(), "./one:one/", ""},
+      {home.path(), "one:" + (home.path() / "two").string(), two.string()},
+  };
+  for (const auto& c : relatives) {
+    SCOPED_TRACE(c.path);
+    std::filesystem::current_path(c.folder);
+    EXPECT_EQ(FilterProxy::resolve("server", c.path.c_str()).value_or(""), c.found);
+  }
   std::filesystem::current_path(previous);
 }
 

@@ -8,7 +8,7 @@ namespace {
 using CommandLineOptions::Given;
 using CommandLineOptions::Option;
 
-constexpr Option kOptions[] = {{"--help", false, true}, {"--demo"}, {"--add", true}, {"--render", true}};
+constexpr Option kOptions[] = {{"--help"}, {"--demo"}, {"--add", true}, {"--render", true}};
 
 TEST(CommandLineOptions, ReadsOptionsInOrderWithTheirValues) {
   struct Case {
@@ -20,7 +20,7 @@ TEST(CommandLineOptions, ReadsOptionsInOrderWithTheirValues) {
       {{"--demo", "--add", "x y", "--demo"}, {{"--demo", ""}, {"--add", "x y"}, {"--demo", ""}}},
       {{"--add", "--demo"}, {{"--add", "--demo"}}},
       {{"--render", ""}, {{"--render", ""}}},
-      {{"--demo", "--help", "--bogus", "--add"}, {{"--demo", ""}, {"--help", ""}}},
+      {{"--help", "--demo", "--help"}, {{"--help", ""}, {"--demo", ""}, {"--help", ""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -37,6 +37,8 @@ TEST(CommandLineOptions, RefusesWhatIsNotAnOptionOrLacksItsValue) {
   };
   const Case cases[] = {
       {{"--bogus", "--help"}, "unknown argument: --bogus"},
+      {{"--help", "--bogus"}, "unknown argument: --bogus"},
+      {{"--help", "--add"}, "--add needs a value"},
       {{"demo"}, "unknown argument: demo"},
       {{"--demo=1"}, "unknown argument: --demo=1"},
       {{"--DEMO"}, "unknown argument: --DEMO"},

@@ -91,5 +91,44 @@ TEST(Json, MatchesOnlyWhatTheWholeParseCertainlyGives) {
   EXPECT_EQ(Json::parse(repeated), std::optional<nlohmann::json>(expected));
 }
 
+// A string may hold half of a surrogate pair alone, as JSON's grammar allows and JavaScript reads:
+// torvik's own files stay strict, agents' files are read as their JavaScript reads them.
+TEST(Json, FindsHalvesOfSurrogatePairsThatStandAlone) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::size_t> lone;
+  };
+  const Case cases[] = {
+      {"a high half alone", R"(["a\ud800b"])", {3}},
+      {"a low half alone", R"(["\uDC00"])", {2}},
+      {"a pair", R"(["\ud83d\ude00", "\uD83D\uDE00"])", {}},
+      {"a high half before a pair", R"(["\ud800\ud83d\ude00"])", {2}},
+      {"a high half before another escape", R"(["\ud800\u0041"])", {2}},
+      {"a high half at the end of a key", R"({"k\ud800": 1})", {3}},
+      {"two in one string", R"(["\udc00\ud800"])", {2, 8}},
+      {"an escaped backslash before the letters", R"(["\\ud800"])", {}},
+      {"after an escaped quote", R"(["\"\ud800"])", {4}},
+      {"not four hex digits", R"(["\ud8"])", {}},
+      {"no escape", R"({"a": "b"})", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Json::loneSurrogates(c.text), c.lone);
+    const std::optional<std::string> replaced = Json::withLoneSurrogatesReplaced(c.text);
+    ASSERT_EQ(replaced.has_value(), !c.lone.empty());
+    if (replaced) {
+      EXPECT_EQ(replaced->size(), c.text.size()) << "lines and offsets stay";
+      EXPECT_TRUE(Json::loneSurrogates(*replaced).empty());
+      EXPECT_FALSE(Json::parse(c.text)) << "the strict reader still refuses it";
+      EXPECT_TRUE(Json::parseAsJavaScript(c.text));
+    }
+  }
+  const auto read = Json::parseAsJavaScript(R"({"lone\ud800key": "\ud83d\ude00 and \udc00"})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, (nlohmann::json{{"lone\uFFFDkey", "\U0001F600 and \uFFFD"}}));
+  EXPECT_FALSE(Json::parseAsJavaScript(R"({"a": "\ud800",})")) << "nothing else is forgiven";
+}
+
 } // namespace
 } // namespace torvik::json_test

@@ -370,6 +370,42 @@ TEST_F(SwitchPlannerTest, AStoredEntryGoesBackEvenWhenItsServersObjectIsGoneButN
   }
 }
 
+// JSON lets a string hold half a character ("\ud800" alone), which the agents read, as discovery
+// does; the editors do not write around it, so a switch of such a file is refused, naming it and
+// its line, whichever way and whichever edit the agent's switch makes.
+TEST_F(SwitchPlannerTest, AFileHoldingHalfACharacterIsRefusedNamingItsLine) {
+  const std::string servers =
+      "{\n  \"mcpServers\": {\n    \"github\": {\"command\": \"x\", \"disabled\": false},\n"
+      "    \"lone\\ud800key\": {\"command\": \"y\"}\n  }\n}\n";
+  files.texts["/c.json"] = servers;
+  files.texts["/cl.json"] = servers;
+  files.texts[kSettings] =
+      "{\"model\": \"\\uDC00 alone\", \"deniedMcpServers\": [{\"serverName\": \"github\"}]}";
+  const std::string refused =
+      ": torvik can't change its file safely, so it is left alone. It found an escape of "
+      "half a character at ";
+  for (const bool turnOn : {false, true}) {
+    SCOPED_TRACE(turnOn ? "on" : "off");
+    std::vector<ServerConfig> configs = {
+        config("reg:Cline:github", "github", "Cline", "/cl.json", turnOn),
+        config("reg:Code:github", "github", "Code", "/h/.claude.json", turnOn)};
+    std::vector<std::string> problems = {"Cline" + refused + "`\\ud800`, line 4.",
+                                         "Claude Code" + refused + "`\\uDC00`, line 1."};
+    if (!turnOn) {
+      configs.push_back(config("reg:Cursor:github", "github", "Cursor", "/c.json"));
+      problems.push_back("Cursor" + refused + "`\\ud800`, line 4.");
+    }
+    const SwitchPlan result = plan(configs, turnOn);
+    EXPECT_TRUE(result.changes.empty());
+    EXPECT_EQ(result.problems, problems);
+  }
+  // Hiding a tool edits Claude Code's settings too, and says the same.
+  const ServerConfig code = config("reg:Code:github", "github", "Code", "/h/.claude.json");
+  EXPECT_EQ(
+      ToolPlanner::plan("github", {code}, {"search"}, {}, {"search"}, {}, kSettings, files.reader()).problems,
+      std::vector<std::string>{"Claude Code" + refused + "`\\uDC00`, line 1."});
+}
+
 TEST_F(SwitchPlannerTest, TheTitleCountsTheAgentsOfAllChanges) {
   files.texts["/c.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";
   files.texts["/w.json"] = "{\"mcpServers\": {\"github\": {\"command\": \"x\"}}}";

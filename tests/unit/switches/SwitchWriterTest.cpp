@@ -460,6 +460,56 @@ TEST_F(SwitchWriterTest, StoresParkedEntriesBeforeTheFileAndTakesThemOutAfterIt)
   EXPECT_TRUE(ParkedStore::entries("Cursor", file.string(), parked).empty());
 }
 
+// A switch run as root (under sudo) writes the user's files: each stays the user's, with its group
+// and mode, and so do the backup of it, the parked store and every folder made for them.
+TEST_F(SwitchWriterTest, ASwitchRunAsRootLeavesTheUsersFilesTheirs) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root writes another user's files";
+  }
+  constexpr uid_t kUser = 65534;
+  constexpr gid_t kGroup = 65534;
+  const fs::path file = home.write(".cursor/mcp.json", "with docs");
+  fs::create_directories(home.path() / ".local/share");
+  for (const fs::path& path :
+       {home.path(), home.path() / ".cursor", file, home.path() / ".local", home.path() / ".local/share"}) {
+    ASSERT_EQ(::chown(path.c_str(), kUser, kGroup), 0) << path;
+  }
+  fs::permissions(file, fs::perms(0640));
+  const auto owner = [](const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid);
+  };
+  const std::string user = std::to_string(kUser) + ":" + std::to_string(kGroup);
+
+  SwitchPlan off;
+  off.changes = {change(file, "with docs", "without docs")};
+  off.changes[0].parked = {parkedEdit(file, "docs", "{\"command\": \"x\"}")};
+  ASSERT_EQ(SwitchWriter::apply(off, backups, parked, now), (Outcome{{file.string()}, std::nullopt}));
+  EXPECT_EQ(contents(file), "without docs");
+  EXPECT_EQ(owner(file), user);
+  EXPECT_EQ(modeOf(file), 0640u);
+  const auto saved = names(backups);
+  ASSERT_EQ(saved.size(), 1u);
+  for (const fs::path& made : {home.paths().dataDir(), backups, backups / saved[0], parked,
+                               parked / ParkedStore::fileName("Cursor")}) {
+    EXPECT_EQ(owner(made), user) << made;
+  }
+
+  // The store replaced on the way back, and a file made anew in a folder of the user's.
+  SwitchPlan on;
+  on.changes = {change(file, "without docs", "with docs"),
+                change(home.path() / ".cursor/new.json", std::nullopt, "{}")};
+  on.changes[0].parked = {parkedEdit(file, "docs", std::nullopt)};
+  ASSERT_EQ(SwitchWriter::apply(on, backups, parked, now),
+            (Outcome{{file.string(), (home.path() / ".cursor/new.json").string()}, std::nullopt}));
+  for (const fs::path& written :
+       {file, parked / ParkedStore::fileName("Cursor"), home.path() / ".cursor/new.json"}) {
+    EXPECT_EQ(owner(written), user) << written;
+  }
+  EXPECT_EQ(modeOf(file), 0640u);
+}
+
 TEST_F(SwitchWriterTest, AFailedWriteRestoresTheParkedEntriesItReplacedAndNoneIsStoredOverAnother) {
   const fs::path file = home.write(".cursor/mcp.json", "text");
   const ParkedStore::Entry older{"{\"command\": \"older\"}", {std::nullopt, "z"}};

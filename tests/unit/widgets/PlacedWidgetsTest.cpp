@@ -103,6 +103,34 @@ TEST(WidgetPlacements, SavesEachChangeAndStartsAtLoginOnlyWhileAWidgetIsPlaced) 
   EXPECT_TRUE(WidgetPlacements(paths, executable).widgets().empty());
 }
 
+// A start puts the login entry right, whatever left it wrong: an entry with no widget placed goes,
+// one missing or naming another executable while widgets are placed is written.
+TEST(WidgetPlacements, AStartPutsTheLoginEntryRight) {
+  TempHome home;
+  const Paths paths = home.paths();
+  const std::filesystem::path executable = "/opt/torvik/bin/torvik-widgets";
+  const auto autostart = WidgetPlacements::autostartFile(paths);
+  const std::string entry = *WidgetPlacements::autostartText(executable);
+
+  home.write(".config/autostart/torvik-widgets.desktop", entry);
+  {
+    WidgetPlacements placements(paths, executable);
+    EXPECT_FALSE(placements.lastError());
+    EXPECT_FALSE(std::filesystem::exists(autostart)) << "nothing placed, yet started at login";
+    ASSERT_TRUE(placements.add(placedTestWidget("one", WidgetKind::status, WidgetFamily::systemSmall)));
+  }
+  for (const char* left : {"", "[Desktop Entry]\nExec=/old/place/torvik-widgets\n"}) {
+    SCOPED_TRACE(left);
+    if (*left == '\0') {
+      std::filesystem::remove(autostart);
+    } else {
+      home.write(".config/autostart/torvik-widgets.desktop", left);
+    }
+    WidgetPlacements placements(paths, executable);
+    EXPECT_EQ(home.read(".config/autostart/torvik-widgets.desktop"), entry);
+  }
+}
+
 // The autostart entry follows XDG_CONFIG_HOME, where the desktop reads it; the placements stay
 // with torvik's own preferences under the home folder.
 TEST(WidgetPlacements, TheAutostartEntryFollowsTheConfigHome) {

@@ -28,10 +28,9 @@ TEST(WidgetsCommandLine, ReadsWhatToDo) {
       {{"--demo", "--gallery"}, Action::gallery, true, WidgetKind::status, small},
       {{"--add", "nonsense", "-h"}, Action::help, false, WidgetKind::status, small},
       {{"--version"}, Action::version, false, WidgetKind::status, small},
-      // Read left to right: whichever of the two comes first decides; the help ends the reading.
+      // Read left to right: whichever of the two comes first decides.
       {{"--version", "--help"}, Action::version, false, WidgetKind::status, small},
       {{"--help", "--version"}, Action::help, false, WidgetKind::status, small},
-      {{"--help", "--bogus"}, Action::help, false, WidgetKind::status, small},
       {{"--render", "x", "--version"}, Action::version, false, WidgetKind::status, small},
   };
   for (const auto& c : cases) {
@@ -72,6 +71,8 @@ TEST(WidgetsCommandLine, RefusesWhatItCannotDo) {
       {"-v"},
       {"--version=1"},
       {"--version", "--bogus"},
+      {"--help", "--bogus"},
+      {"-h", "--add"},
       {"--render", "x", "--version", "--bogus"},
       {"--gallery", "--add", "status"},
       {"--render", "x", "--gallery"},

@@ -21,7 +21,7 @@ TEST(TorvikCommandLine, AnswersHelpAndVersionAndRunsWithItsOwnAndQtsOptions) {
       {{"--demo-widgets"}, Action::run, {{"TORVIK_DEMO", "1"}}},
       {{"--help"}, Action::help},
       {{"-h"}, Action::help},
-      {{"--demo", "--help", "--bogus"}, Action::help},
+      {{"--demo", "--help"}, Action::help},
       {{"--demo-widgets", "--help"}, Action::help},
       {{"--version"}, Action::version},
       {{"--version", "--help"}, Action::version},
@@ -48,8 +48,10 @@ TEST(TorvikCommandLine, RefusesWhatItDoesNotKnow) {
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown argument: --bogus"},
-      // The version is no reason to pass over a word that means nothing.
+      // Neither the version nor the help is a reason to pass over a word that means nothing.
       {{"--version", "--bogus"}, "unknown argument: --bogus"},
+      {{"--help", "--bogus"}, "unknown argument: --bogus"},
+      {{"--demo", "-h", "extra"}, "unknown argument: extra"},
       // The demo's snapshot without a demo would do nothing.
       {{"--demo-widgets"}, "--demo-widgets belongs to --demo"},
       {{"-platform", "offscreen", "--demo-widgets"}, "--demo-widgets belongs to --demo"},
