@@ -10,6 +10,7 @@
 #include "platform/LocalTime.h"
 #include "platform/Text.h"
 #include "status/StatusReport.h"
+#include "status/StatusReportText.h"
 
 #include <algorithm>
 
@@ -56,14 +57,6 @@ std::string stateWord(const TorvikStatus::Source& source) {
   return oneLine(state);
 }
 
-std::string joinedOneLine(const std::vector<std::string>& items, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    text += (i == 0 ? "" : std::string(separator)) + oneLine(items[i]);
-  }
-  return text;
-}
-
 std::string joinedLines(const std::vector<std::string>& lines) {
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -107,7 +100,7 @@ std::string detailsText(const TorvikStatus::Server& server, Date now, const icu:
     lines.push_back("Set up differently, marked as intended: " + oneLine(*server.differsOnPurpose));
   }
   if (!server.transports.empty()) {
-    lines.push_back("Transport: " + joinedOneLine(server.transports, " / "));
+    lines.push_back("Transport: " + StatusReportText::joinedNames(server.transports, " / "));
   }
   lines.push_back("Tools: " + std::to_string(server.toolCount));
   lines.push_back("Last checked: " + (server.lastChecked ? checkedText(*server.lastChecked, now, zone)
@@ -125,10 +118,12 @@ std::string detailsText(const TorvikStatus::Server& server, Date now, const icu:
       lines.push_back("  runs: " + oneLine(source.target));
     }
     if (!source.envNames.empty()) {
-      lines.push_back("  env: " + joinedOneLine(source.envNames, ", ") + " (values not shown)");
+      lines.push_back("  env: " + StatusReportText::joinedNames(source.envNames, ", ") +
+                      " (values not shown)");
     }
     if (!source.headerNames.empty()) {
-      lines.push_back("  headers: " + joinedOneLine(source.headerNames, ", ") + " (values not shown)");
+      lines.push_back("  headers: " + StatusReportText::joinedNames(source.headerNames, ", ") +
+                      " (values not shown)");
     }
   }
   return joinedLines(lines);
