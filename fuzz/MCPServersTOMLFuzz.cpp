@@ -30,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (onCount != withoutOff.size()) {
     std::abort();
   }
+  // The credentials Codex fills in from its environment are read as headers, never left as keys.
+  for (const auto& [name, entry] : withOff) {
+    if (entry.contains("bearer_token_env_var") || entry.contains("env_http_headers")) {
+      std::abort();
+    }
+  }
   const auto entries = torvik::MCPServersTOML::shapeEntries(text);
   if (entries && entries->size() != withOff.size()) {
     std::abort();

@@ -2,6 +2,7 @@
 // line handler, and checks that every reply is one line holding one JSON-RPC response.
 #include "helper/MCPStatusServer.h"
 #include "helper/StdinLineReader.h"
+#include "masking/VisibleText.h"
 #include "platform/Json.h"
 
 #include <cstddef>
@@ -21,7 +22,8 @@ constexpr std::string_view kStatus = R"({"appVersion":"1","checkEverySeconds":30
 "servers":[{"agents":["Claude Code"],"configPaths":["/h/.claude.json"],"hidden":false,"name":"github",
 "hiddenTools":{"Claude Code":["delete_repo"]},"needsAttention":true,"pinned":false,"sources":[{"agent":"Claude Code",
 "configPath":"/h/.claude.json","differs":false,"envNames":[],"headerNames":[],"state":"broken","target":"npx gh",
-"transport":"stdio"}],"state":"broken","status":"broken","toolCount":2,"tools":["search","delete_repo"],
+"transport":"stdio"}],"state":"broken","status":"broken","toolCount":3,"tools":["search","delete_repo",
+"ctl\u202etool\u001b]52;c;x\u0007\n## x"],
 "transports":["stdio"]}],"summary":"1 broken"})";
 
 const MCPStatusServer& server() {
@@ -66,6 +68,27 @@ void check(const std::string& reply) {
   if (!parsed || parsed->value("jsonrpc", "") != "2.0" || !parsed->contains("id") ||
       parsed->contains("result") == parsed->contains("error")) {
     std::abort();
+  }
+  // What the agent reads is shown already: nothing in it acts in a terminal or turns text around.
+  const auto error = parsed->find("error");
+  if (error != parsed->end() && error->is_object()) {
+    const std::string message = error->value("message", "");
+    if (VisibleText::line(message) != message) {
+      std::abort();
+    }
+  }
+  const auto result = parsed->find("result");
+  if (result == parsed->end() || !result->is_object()) {
+    return;
+  }
+  const auto content = result->find("content");
+  if (content != result->end() && content->is_array()) {
+    for (const auto& item : *content) {
+      const std::string text = item.value("text", "");
+      if (VisibleText::lines(text) != text) {
+        std::abort();
+      }
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 #include "exchange/AskValidation.h"
 
+#include "masking/VisibleText.h"
 #include "model/NormalizedName.h"
-#include "model/UntrustedText.h"
 
 #include <algorithm>
 
@@ -10,9 +10,9 @@ namespace torvik::AskValidation {
 namespace {
 
 // True when the text holds a control character or a line or paragraph separator: exactly the
-// characters the one-line form replaces.
+// characters every output shows as marks.
 bool holdsBreaks(const std::string& text) {
-  return UntrustedText::oneLine(text) != text;
+  return VisibleText::holdsControl(text);
 }
 
 } // namespace

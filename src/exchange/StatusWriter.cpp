@@ -1,5 +1,6 @@
 #include "exchange/StatusWriter.h"
 
+#include "masking/VisibleText.h"
 #include "platform/Date.h"
 #include "platform/FileIO.h"
 #include "status/StatusReport.h"
@@ -105,7 +106,8 @@ std::string StatusWriter::markdown(const TorvikStatus& status) {
     text += line;
     text += '\n';
   }
-  return text;
+  // Read in a terminal too: what servers and config files wrote shows there, never acts.
+  return VisibleText::lines(text);
 }
 
 std::optional<std::string> StatusWriter::writePrivate(std::string_view bytes,

@@ -4,6 +4,8 @@
 #include "formats/TOMLSyntax.h"
 #include "platform/TextMap.h"
 
+#include <algorithm>
+
 namespace torvik::MCPServersTOML {
 
 namespace {
@@ -51,6 +53,9 @@ TextMap parseInlineTable(std::string_view text) {
   return table;
 }
 
+constexpr std::string_view kBearerTokenVariable = "bearer_token_env_var";
+constexpr std::string_view kEnvironmentHeaders = "env_http_headers";
+
 // Which text map of the entry a key or sub-table fills.
 std::optional<std::string> submapName(std::string_view key) {
   if (key == "env") {
@@ -58,6 +63,9 @@ std::optional<std::string> submapName(std::string_view key) {
   }
   if (key == "headers" || key == "http_headers") {
     return "headers";
+  }
+  if (key == kEnvironmentHeaders) {
+    return std::string(kEnvironmentHeaders);
   }
   return std::nullopt;
 }
@@ -92,6 +100,64 @@ std::string withLineFeeds(std::string_view text) {
   return out;
 }
 
+bool sameHeaderName(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&lower](char x, char y) { return lower(x) == lower(y); });
+}
+
+// A reference to the variable, as a header value takes one: "${NAME}", or "${env:NAME}" for a
+// name that is no identifier; none for a name that no reference can hold.
+std::optional<std::string> variableReference(std::string_view variable) {
+  if (variable.empty() || variable.find('}') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto identifier = [](char c) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  const bool plain = (variable.front() < '0' || variable.front() > '9') &&
+                     std::all_of(variable.begin(), variable.end(), identifier);
+  return (plain ? "${" : "${env:") + std::string(variable) + "}";
+}
+
+// The headers that Codex fills in from its environment: one for each variable that
+// `env_http_headers` names, and "Authorization: Bearer" with the value of `bearer_token_env_var`
+// (over a header of the same name written out). Written as references to the variables, they are
+// filled in, or said to be missing, as every other reference when a check starts.
+void foldEnvironmentHeaders(RawEntry& entry) {
+  std::vector<std::pair<std::string, std::string>> filled;
+  if (const auto table = entry.find(std::string(kEnvironmentHeaders)); table != entry.end()) {
+    // Spread over several lines as an array, it is no table of headers.
+    if (table->is_object()) {
+      for (const auto& [header, variable] : table->items()) {
+        const auto reference =
+            variable.is_string() ? variableReference(variable.get<std::string>()) : std::nullopt;
+        if (reference && !header.empty()) {
+          filled.emplace_back(header, *reference);
+        }
+      }
+    }
+    entry.erase(table);
+  }
+  if (const auto bearer = entry.find(std::string(kBearerTokenVariable)); bearer != entry.end()) {
+    if (const auto reference =
+            bearer->is_string() ? variableReference(bearer->get<std::string>()) : std::nullopt) {
+      filled.emplace_back("Authorization", "Bearer " + *reference);
+    }
+    entry.erase(bearer);
+  }
+  if (filled.empty()) {
+    return;
+  }
+  RawEntry& headers = textMap(entry, "headers");
+  for (auto& [header, value] : filled) {
+    for (auto it = headers.begin(); it != headers.end();) {
+      it = sameHeaderName(it.key(), header) ? headers.erase(it) : std::next(it);
+    }
+    headers[header] = std::move(value);
+  }
+}
+
 // A value whose end is on a later line: inside a multi-line string, array or inline table.
 struct PendingValue {
   std::string key;
@@ -106,6 +172,9 @@ public:
     }
     if (m_pending) {
       storePending();
+    }
+    for (auto& [name, entry] : m_servers) {
+      foldEnvironmentHeaders(entry);
     }
     for (const auto& [name, enabled] : m_enabled) {
       const auto entry = m_servers.find(name);
@@ -185,7 +254,7 @@ private:
     if (overLines && value.starts_with('[')) {
       // An array spread over several lines is read whatever its key.
       entry(server)[key] = parseInlineArray(value);
-    } else if (key == "command" || key == "url" || key == "type") {
+    } else if (key == "command" || key == "url" || key == "type" || key == kBearerTokenVariable) {
       entry(server)[key] = unquote(value);
     } else if (const auto name = submapName(key)) {
       if (value.starts_with('{')) {

@@ -1,6 +1,7 @@
 #include "helper/MCPStatusServer.h"
 
 #include "helper/JsonRpcLine.h"
+#include "masking/VisibleText.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ std::optional<std::string> MCPStatusServer::handle(std::string_view input) const
     if (name == "prompts/list") {
       return encode(json{{"prompts", json::array()}}, id);
     }
-    return encodeError(-32601, "Method not found: " + name, id);
+    return encodeError(-32601, "Method not found: " + VisibleText::line(name), id);
   } catch (...) {
     // Nothing a line holds may end the server.
     return std::string(kInternalError);
@@ -146,12 +147,14 @@ std::string MCPStatusServer::toolCallReply(const json& params, const ReplyId& id
   static const json kNoArguments = json::object();
   const auto member = params.find("arguments");
   const json& arguments = member != params.end() && member->is_object() ? *member : kNoArguments;
-  auto text = callTool(name, arguments);
+  const auto text = callTool(name, arguments);
   if (!text) {
-    return encodeError(-32602, "Unknown tool: " + name, id);
+    return encodeError(-32602, "Unknown tool: " + VisibleText::line(name), id);
   }
+  // Names, paths and what servers said reach the agent as text it may print in a terminal: no
+  // escape, carriage return or direction override of theirs acts there.
   json result = {
-      {"content", json::array({{{"type", "text"}, {"text", std::move(*text)}}})},
+      {"content", json::array({{{"type", "text"}, {"text", VisibleText::lines(*text)}}})},
       {"isError", false},
   };
   return encode(std::move(result), id);

@@ -1,6 +1,8 @@
 #include "model/MenuText.h"
 
+#include "masking/VisibleText.h"
 #include "model/AgentBadge.h"
+#include "model/UntrustedText.h"
 
 namespace torvik::MenuText {
 
@@ -38,15 +40,18 @@ std::optional<std::string> agentProblems(const AgentSection& section,
       failing.size() == 1
           ? "The server below is failing its startup check \u2014 please help me diagnose and fix it."
           : "The servers below are failing their startup checks \u2014 please help me diagnose and fix them.";
-  text += "\n\nAgent: " + AgentBadge::displayLabel(section.agent);
+  // Everything below the preamble comes from config files and server output: each field stays on
+  // its line and the whole sits in a fence, as in the report of one server.
+  std::string body = "Agent: " + VisibleText::line(AgentBadge::displayLabel(section.agent));
   if (!section.paths.empty()) {
-    text += section.paths.size() == 1 ? "\nConfig: " : "\nConfigs: ";
+    body += section.paths.size() == 1 ? "\nConfig: " : "\nConfigs: ";
     for (std::size_t i = 0; i < section.paths.size(); ++i) {
-      text += (i == 0 ? "" : ", ") + section.paths[i];
+      body += (i == 0 ? "" : ", ") + VisibleText::line(section.paths[i]);
     }
   }
   for (const auto& server : failing) {
-    text += "\n\nMCP server: " + server.name + "\nStatus: " + std::string(rawValue(server.state));
+    body += "\n\nMCP server: " + VisibleText::line(server.name) +
+            "\nStatus: " + std::string(rawValue(server.state));
     bool matched = false;
     if (const auto group = groups.find(server.name); group != groups.end()) {
       for (const auto& issue : group->second.issues) {
@@ -54,17 +59,21 @@ std::optional<std::string> agentProblems(const AgentSection& section,
           continue;
         }
         matched = true;
-        text += "\n- " + issue.label + ": " + issue.reason;
+        body += "\n- " + VisibleText::line(issue.label) + ": " + issue.reason;
         if (!issue.command.empty()) {
-          text += "\n  command: " + issue.command;
+          body += "\n  command: " + VisibleText::line(issue.command);
         }
       }
     }
     if (!matched) {
-      text += "\n- " + server.note.value_or(std::string(rawValue(server.state)));
+      body += "\n- " + VisibleText::line(server.note.value_or(std::string(rawValue(server.state))));
     }
   }
-  return text;
+  text += "\n";
+  for (const auto& line : UntrustedText::fenced(body, "", UntrustedText::kConfigDataLabel)) {
+    text += "\n" + line;
+  }
+  return VisibleText::lines(text);
 }
 
 std::string openConfigDetails(std::string_view path, const std::optional<std::string>& appName) {

@@ -1,6 +1,7 @@
 #include "model/ServerGroup.h"
 
 #include "masking/SecretMask.h"
+#include "masking/VisibleText.h"
 #include "model/UntrustedText.h"
 
 #include <algorithm>
@@ -56,17 +57,17 @@ std::string ServerGroup::copyText() const {
   // Everything below the preamble comes from config files and server output, which whoever can
   // write a project file controls: single-line fields stay on one line, and the whole report
   // sits in a fence the text cannot close, so pasted into an agent it reads as data.
-  std::string body = "MCP server: " + UntrustedText::oneLine(name) +
-                     "\nStatus: " + std::string(rawValue(state)) + "\nSources: ";
+  std::string body =
+      "MCP server: " + VisibleText::line(name) + "\nStatus: " + std::string(rawValue(state)) + "\nSources: ";
   for (std::size_t i = 0; i < sourceLabels.size(); ++i) {
-    body += (i == 0 ? "" : " \u00B7 ") + UntrustedText::oneLine(sourceLabels[i]);
+    body += (i == 0 ? "" : " \u00B7 ") + VisibleText::line(sourceLabels[i]);
   }
   if (!issues.empty()) {
     body += issues.size() == 1 ? "\n\nError:" : "\n\nErrors:";
     for (const auto& issue : issues) {
-      body += "\n- " + UntrustedText::oneLine(issue.label) + ": " + issue.reason;
+      body += "\n- " + VisibleText::line(issue.label) + ": " + issue.reason;
       if (!issue.command.empty()) {
-        body += "\n  command: " + UntrustedText::oneLine(issue.command);
+        body += "\n  command: " + VisibleText::line(issue.command);
       }
     }
   }
@@ -77,7 +78,7 @@ std::string ServerGroup::copyText() const {
   for (const auto& line : UntrustedText::fenced(body, "", UntrustedText::kConfigDataLabel)) {
     text += "\n" + line;
   }
-  return SecretMask::scrub(text);
+  return VisibleText::lines(SecretMask::scrub(text));
 }
 
 namespace {

@@ -1,35 +1,8 @@
 #include "model/UntrustedText.h"
 
-#include "platform/Unicode.h"
-
 #include <algorithm>
 
 namespace torvik::UntrustedText {
-
-namespace {
-
-bool isLineBreakOrControl(char32_t c) {
-  // Category Cc holds LF, VT, FF, CR, NEL and tab; U+2028 and U+2029 are the other breaks.
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
-} // namespace
-
-std::string oneLine(std::string_view text) {
-  const auto bounds = Unicode::graphemeBoundaries(text);
-  std::string line;
-  line.reserve(text.size());
-  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
-    const std::string_view character = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
-    const auto scalars = Unicode::codePoints(character);
-    if (std::any_of(scalars.begin(), scalars.end(), isLineBreakOrControl)) {
-      line += ' ';
-    } else {
-      line.append(character);
-    }
-  }
-  return line;
-}
 
 std::vector<std::string> fenced(std::string_view text, std::string_view indent, std::string_view label) {
   std::size_t longest = 0;

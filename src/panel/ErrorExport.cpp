@@ -1,6 +1,7 @@
 #include "panel/ErrorExport.h"
 
 #include "masking/SecretMask.h"
+#include "masking/VisibleText.h"
 #include "platform/LocalTime.h"
 #include "status/StatusReport.h"
 
@@ -30,8 +31,9 @@ std::string markdown(const TorvikStatus& status, Date now, const icu::TimeZone& 
   for (const auto& line : lines) {
     text += line + "\n";
   }
-  // The listing fences what servers and config files wrote; secrets are masked over the whole.
-  return SecretMask::scrub(text);
+  // The listing fences what servers and config files wrote; secrets are masked over the whole, and
+  // their control characters show as marks.
+  return VisibleText::lines(SecretMask::scrub(text));
 }
 
 } // namespace torvik::ErrorExport

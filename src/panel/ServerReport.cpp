@@ -1,6 +1,7 @@
 #include "panel/ServerReport.h"
 
 #include "masking/SecretMask.h"
+#include "masking/VisibleText.h"
 #include "model/AgentBadge.h"
 #include "model/CardText.h"
 #include "model/NormalizedName.h"
@@ -9,6 +10,7 @@
 #include "platform/LocalTime.h"
 #include "platform/Text.h"
 #include "status/StatusReport.h"
+#include "status/StatusReportText.h"
 
 #include <algorithm>
 
@@ -16,7 +18,12 @@ namespace torvik::ServerReport {
 
 namespace {
 
-using UntrustedText::oneLine;
+using StatusReport::oneLine;
+
+// The whole text masked, and what others wrote in it shown, never acting.
+std::string shown(const std::string& text) {
+  return VisibleText::lines(SecretMask::scrub(text));
+}
 
 bool present(const std::optional<std::string>& text) {
   return text && !text->empty();
@@ -48,14 +55,6 @@ std::string stateWord(const TorvikStatus::Source& source) {
     return "managed by its app";
   }
   return oneLine(state);
-}
-
-std::string joinedOneLine(const std::vector<std::string>& items, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    text += (i == 0 ? "" : std::string(separator)) + oneLine(items[i]);
-  }
-  return text;
 }
 
 std::string joinedLines(const std::vector<std::string>& lines) {
@@ -101,7 +100,7 @@ std::string detailsText(const TorvikStatus::Server& server, Date now, const icu:
     lines.push_back("Set up differently, marked as intended: " + oneLine(*server.differsOnPurpose));
   }
   if (!server.transports.empty()) {
-    lines.push_back("Transport: " + joinedOneLine(server.transports, " / "));
+    lines.push_back("Transport: " + StatusReportText::joinedNames(server.transports, " / "));
   }
   lines.push_back("Tools: " + std::to_string(server.toolCount));
   lines.push_back("Last checked: " + (server.lastChecked ? checkedText(*server.lastChecked, now, zone)
@@ -119,17 +118,19 @@ std::string detailsText(const TorvikStatus::Server& server, Date now, const icu:
       lines.push_back("  runs: " + oneLine(source.target));
     }
     if (!source.envNames.empty()) {
-      lines.push_back("  env: " + joinedOneLine(source.envNames, ", ") + " (values not shown)");
+      lines.push_back("  env: " + StatusReportText::joinedNames(source.envNames, ", ") +
+                      " (values not shown)");
     }
     if (!source.headerNames.empty()) {
-      lines.push_back("  headers: " + joinedOneLine(source.headerNames, ", ") + " (values not shown)");
+      lines.push_back("  headers: " + StatusReportText::joinedNames(source.headerNames, ", ") +
+                      " (values not shown)");
     }
   }
   return joinedLines(lines);
 }
 
 std::string copyDetailsText(const TorvikStatus::Server& server, Date now, const icu::TimeZone& zone) {
-  return SecretMask::scrub(joinedLines(
+  return shown(joinedLines(
       UntrustedText::fenced(detailsText(server, now, zone), "", UntrustedText::kConfigDataLabel)));
 }
 
@@ -181,12 +182,14 @@ std::string askAgentPrompt(const TorvikStatus::Server& server,
   if (clause.empty() || clause.back() != '.') {
     clause += ".";
   }
-  const std::string name = oneLine(server.name);
+  // The name stands only inside the fence of the details: whoever wrote it must not speak as the
+  // user through it.
   std::vector<std::string> lines{
       "Please help me understand a problem with one of my MCP servers. Investigate and advise only: don't "
       "change any file, config or setting, and don't install, remove or restart anything.",
       "",
-      "torvik, a desktop tray app on my computer that checks my MCP servers, reports that \"" + name + "\" " +
+      "torvik, a desktop tray app on my computer that checks my MCP servers, reports that the MCP server in "
+      "\"Server details\" below " +
           clause,
       "",
       "Please tell me:",
@@ -213,8 +216,8 @@ std::string askAgentPrompt(const TorvikStatus::Server& server,
     lines.push_back("");
     lines.push_back("torvik has its own read-only MCP server, \"torvik\" (set up in " +
                     CardText::list(agents) +
-                    "). If its tools are available to you, call torvik_server with name \"" + name +
-                    "\" for the latest details.");
+                    "). If its tools are available to you, call torvik_server with the name on the \"MCP "
+                    "server:\" line below for the latest details.");
   }
   lines.push_back("");
   lines.push_back("Server details");
@@ -228,7 +231,7 @@ std::string askAgentPrompt(const TorvikStatus::Server& server,
     lines.push_back(failing == 1 ? "Error" : "Errors");
     append(lines, UntrustedText::fenced(joinedLines(errors), "", UntrustedText::kConfigDataLabel));
   }
-  return SecretMask::scrub(joinedLines(lines));
+  return shown(joinedLines(lines));
 }
 
 } // namespace torvik::ServerReport

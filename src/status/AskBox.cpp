@@ -1,6 +1,6 @@
 #include "status/AskBox.h"
 
-#include "model/UntrustedText.h"
+#include "masking/VisibleText.h"
 #include "platform/FileIO.h"
 #include "platform/Json.h"
 #include "platform/UUID.h"
@@ -73,7 +73,7 @@ std::optional<std::string> readLimited(int fd, std::size_t limit) {
 // True when the text holds a control character or a line or paragraph separator (Cc, Zl, Zp):
 // names are shown on one line in notifications, the panel and the status file.
 bool holdsBreaks(std::string_view text) {
-  return UntrustedText::oneLine(text) != text;
+  return VisibleText::holdsControl(text);
 }
 
 // Why the reader would refuse the request, or nothing when it would take it.

@@ -1,8 +1,8 @@
 #include "status/StatusReport.h"
 
+#include "masking/VisibleText.h"
 #include "model/NormalizedName.h"
 #include "model/RelativeAge.h"
-#include "model/UntrustedText.h"
 #include "platform/Numbers.h"
 #include "platform/Unicode.h"
 #include "status/StatusReportText.h"
@@ -50,6 +50,17 @@ std::string joined(const std::vector<std::string>& lines, std::string_view separ
   return text;
 }
 
+std::string joinedNames(const std::vector<std::string>& names, std::string_view separator) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      text.append(separator);
+    }
+    text += StatusReport::oneLine(names[i]);
+  }
+  return text;
+}
+
 const TorvikStatus::Server* findServer(const TorvikStatus& status, std::string_view name) {
   const std::string key = StatusReport::normalized(name);
   if (key.empty()) {
@@ -89,18 +100,19 @@ std::string noServerLine(const TorvikStatus& status, std::string_view name) {
   std::size_t listed = 0;
   std::size_t encoded = 0;
   for (const auto& server : status.servers) {
-    encoded += jsonTextLength(server.name) + 2;
+    const std::string shown = StatusReport::oneLine(server.name);
+    encoded += jsonTextLength(shown) + 2;
     if (encoded > kMaxKnownServersBytes) {
       break;
     }
     names += listed++ == 0 ? "" : ", ";
-    names += server.name;
+    names += shown;
   }
   if (listed < status.servers.size()) {
     names +=
         (listed == 0 ? "" : ", ") + std::string("and ") + countText(status.servers.size() - listed) + " more";
   }
-  return "No server named \"" + std::string(name) +
+  return "No server named \"" + StatusReport::oneLine(name) +
          "\" in torvik. Known servers: " + (status.servers.empty() ? std::string("none yet") : names) + ".";
 }
 
@@ -299,13 +311,13 @@ std::vector<std::string> problemLines(const TorvikStatus& status, Date now) {
   std::vector<std::string> hiddenProblems;
   for (const auto& server : status.servers) {
     if (server.needsApp && !server.hidden) {
-      waiting.push_back(server.name + " needs " + *server.needsApp + " open");
+      waiting.push_back(oneLine(server.name) + " needs " + oneLine(*server.needsApp) + " open");
     }
     if (server.status == "not checked" && !server.hidden) {
-      notChecked.push_back(server.name);
+      notChecked.push_back(oneLine(server.name));
     }
     if (server.needsAttention && server.hidden) {
-      hiddenProblems.push_back(server.name);
+      hiddenProblems.push_back(oneLine(server.name));
     }
   }
   if (!waiting.empty()) {
@@ -329,7 +341,7 @@ std::vector<std::string> problemLines(const TorvikStatus& status, Date now) {
 }
 
 std::string oneLine(std::string_view text) {
-  return UntrustedText::oneLine(text);
+  return VisibleText::line(text);
 }
 
 std::string normalized(std::string_view name) {

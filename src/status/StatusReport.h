@@ -38,8 +38,8 @@ std::string statusText(const StatusLoad& load, Date now, const IsRunning& isRunn
 std::string problemsText(const StatusLoad& load, Date now, const IsRunning& isRunning);
 /// The problem listing (also the body of status.md).
 std::vector<std::string> problemLines(const TorvikStatus& status, Date now);
-/// The text on one line: every line break or character holding a control character becomes
-/// one space; nothing is trimmed, collapsed or cut.
+/// A name or other field on its line: invisible characters out, every control character and line
+/// break shown as a mark (`VisibleText::line`); nothing is trimmed, collapsed or cut.
 std::string oneLine(std::string_view text);
 /// The comparison key of a server or tool name (the same key as the application's).
 std::string normalized(std::string_view name);

@@ -97,8 +97,8 @@ std::string switchesText(const StatusLoad& load, Date now, const IsRunning& isRu
       addOnce(source.state == "off" ? offAgents : onAgents, source.agent);
     }
     lines.push_back(
-        "- " + server.name + ": off in " + StatusReportText::joined(offAgents, ", ") +
-        (onAgents.empty() ? std::string() : "; on in " + StatusReportText::joined(onAgents, ", ")));
+        "- " + oneLine(server.name) + ": off in " + StatusReportText::joinedNames(offAgents, ", ") +
+        (onAgents.empty() ? std::string() : "; on in " + StatusReportText::joinedNames(onAgents, ", ")));
   }
   if (offServers == 0) {
     lines.push_back("Every one of the " + StatusReportText::countText(status.servers.size()) +
@@ -119,8 +119,8 @@ std::string switchesText(const StatusLoad& load, Date now, const IsRunning& isRu
       hiddenStarted = true;
     }
     for (const auto& agent : StatusReportText::sortedAgents(*server.hiddenTools)) {
-      lines.push_back("- " + server.name + " in " + agent + ": " +
-                      StatusReportText::joined(server.hiddenTools->at(agent), ", "));
+      lines.push_back("- " + oneLine(server.name) + " in " + oneLine(agent) + ": " +
+                      StatusReportText::joinedNames(server.hiddenTools->at(agent), ", "));
     }
   }
 
@@ -143,14 +143,16 @@ AskCheck checkAsk(const TorvikStatus& status,
   if (found == nullptr) {
     return refused(StatusReportText::noServerLine(status, server));
   }
+  // The names as the status spells them go into the request; shown, each stays on its line.
   const std::string& name = found->name;
+  const std::string shownName = oneLine(name);
   const bool toolGiven = tool && !tool->empty();
 
   if (AgentAsk::needsTool(action)) {
     if (!toolGiven) {
       return refused("Name the tool to " +
-                     std::string(action == AgentAsk::Action::hideTool ? "hide" : "show") + " in " + name +
-                     ".");
+                     std::string(action == AgentAsk::Action::hideTool ? "hide" : "show") + " in " +
+                     shownName + ".");
     }
     const auto& tools = found->tools;
     auto match = std::find_if(tools.begin(), tools.end(),
@@ -162,7 +164,7 @@ AskCheck checkAsk(const TorvikStatus& status,
                            [&key](const std::string& t) { return normalized(t) == key; });
     }
     if (match == tools.end()) {
-      return refused(name + " has no tool named \"" + oneLine(*tool) +
+      return refused(shownName + " has no tool named \"" + oneLine(*tool) +
                      "\". Its tools are listed by torvik_server.");
     }
     const std::string& toolName = *match;
@@ -177,7 +179,7 @@ AskCheck checkAsk(const TorvikStatus& status,
         }
       }
       if (!hiddenSomewhere) {
-        return refused(toolName + " is not hidden in any agent, so there is nothing to ask.");
+        return refused(oneLine(toolName) + " is not hidden in any agent, so there is nothing to ask.");
       }
     }
     return AskCheck{AskCheck::Accepted{name, toolName}};
@@ -188,16 +190,17 @@ AskCheck checkAsk(const TorvikStatus& status,
   }
   if (action == AgentAsk::Action::turnOn && (!found->offIn || found->offIn->empty()) &&
       found->status != "turned off") {
-    return refused(name + " is already on in every agent that has it.");
+    return refused(shownName + " is already on in every agent that has it.");
   }
   if (action == AgentAsk::Action::turnOff && found->status == "turned off") {
-    return refused(name + " is already off in every agent that has it.");
+    return refused(shownName + " is already off in every agent that has it.");
   }
   return AskCheck{AskCheck::Accepted{name, std::nullopt}};
 }
 
 std::string askedText(const AgentAsk& ask, bool running) {
-  const std::string words = AgentAsk::words(ask.action, ask.server, ask.tool);
+  const std::optional<std::string> tool = ask.tool ? std::optional(oneLine(*ask.tool)) : std::nullopt;
+  const std::string words = AgentAsk::words(ask.action, oneLine(ask.server), tool);
   std::vector<std::string> lines{
       "Asked. torvik shows the user your request to " + words +
           "; nothing changes unless they say yes in torvik.",
@@ -205,7 +208,7 @@ std::string askedText(const AgentAsk& ask, bool running) {
           "). Open torvik to say Yes or No.\"",
       "The request ends by itself after one day with no answer. Read the answer later with torvik_switches "
       "(request id " +
-          ask.id + ").",
+          oneLine(ask.id) + ").",
   };
   if (!running) {
     lines.push_back("torvik isn't running right now: the user sees the request once it opens.");

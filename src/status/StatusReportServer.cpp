@@ -31,11 +31,11 @@ void appendSources(std::vector<std::string>& lines,
       lines.push_back(indent + (full ? "Declarations:" : "Details:"));
       started = true;
     }
-    lines.push_back(indent + "- " + source.agent + " (" + source.transport + ", " + source.state + ")" +
-                    (source.differs ? ", the odd one out" : ""));
-    lines.push_back(indent + "  config: " + source.configPath);
+    lines.push_back(indent + "- " + oneLine(source.agent) + " (" + oneLine(source.transport) + ", " +
+                    oneLine(source.state) + ")" + (source.differs ? ", the odd one out" : ""));
+    lines.push_back(indent + "  config: " + oneLine(source.configPath));
     if (!source.target.empty()) {
-      lines.push_back(indent + "  runs: " + source.target);
+      lines.push_back(indent + "  runs: " + oneLine(source.target));
     }
     if (source.failure) {
       lines.push_back(indent + "  error:");
@@ -43,11 +43,11 @@ void appendSources(std::vector<std::string>& lines,
     }
     // Only the names of variables and headers are shown, never their values.
     if (full && !source.envNames.empty()) {
-      lines.push_back(indent + "  env: " + StatusReportText::joined(source.envNames, ", ") +
+      lines.push_back(indent + "  env: " + StatusReportText::joinedNames(source.envNames, ", ") +
                       " (values not shown)");
     }
     if (full && !source.headerNames.empty()) {
-      lines.push_back(indent + "  headers: " + StatusReportText::joined(source.headerNames, ", ") +
+      lines.push_back(indent + "  headers: " + StatusReportText::joinedNames(source.headerNames, ", ") +
                       " (values not shown)");
     }
   }
@@ -133,45 +133,46 @@ std::vector<std::string> serverLines(const TorvikStatus::Server& server,
   const auto presentText = [](const std::optional<std::string>& text) { return text && !text->empty(); };
 
   std::vector<std::string> lines;
-  lines.push_back(prefix + server.name + " \u2014 " + server.status);
+  lines.push_back(prefix + oneLine(server.name) + " \u2014 " + oneLine(server.status));
   if (presentText(server.reason)) {
     lines.push_back(indent + "Reason:");
     append(lines, untrustedBlock(*server.reason, indent));
   }
   if (presentText(server.nextStep)) {
-    lines.push_back(indent + "Next step: " + *server.nextStep);
+    lines.push_back(indent + "Next step: " + oneLine(*server.nextStep));
   }
   if (presentText(server.note)) {
-    lines.push_back(indent + "Note: " + *server.note);
+    lines.push_back(indent + "Note: " + oneLine(*server.note));
   }
   if (server.needsApp) {
-    const std::string& app = *server.needsApp;
+    const std::string app = oneLine(*server.needsApp);
     lines.push_back(indent + "Not broken: it belongs to the " + app +
                     " app, which is closed. Ask the user to open " + app + "; torvik checks it again once " +
                     app + " runs.");
   }
   if (presentText(server.differs)) {
-    lines.push_back(indent + "Set up differently: " + *server.differs);
+    lines.push_back(indent + "Set up differently: " + oneLine(*server.differs));
   }
   if (presentText(server.differsOnPurpose)) {
-    lines.push_back(indent + "Set up differently, marked as intended: " + *server.differsOnPurpose);
+    lines.push_back(indent + "Set up differently, marked as intended: " + oneLine(*server.differsOnPurpose));
   }
-  lines.push_back(indent + "Transport: " + StatusReportText::joined(server.transports, " / "));
-  lines.push_back(indent + "Used by: " + StatusReportText::joined(server.agents, ", "));
+  lines.push_back(indent + "Transport: " + StatusReportText::joinedNames(server.transports, " / "));
+  lines.push_back(indent + "Used by: " + StatusReportText::joinedNames(server.agents, ", "));
   if (server.offIn && !server.offIn->empty()) {
-    lines.push_back(indent + "Turned off in: " + StatusReportText::joined(*server.offIn, ", ") +
+    lines.push_back(indent + "Turned off in: " + StatusReportText::joinedNames(*server.offIn, ", ") +
                     " (the user's choice, not a problem)");
   }
   if (server.hiddenTools) {
     for (const auto& agent : StatusReportText::sortedAgents(*server.hiddenTools)) {
-      lines.push_back(indent + "Tools hidden in " + agent + ": " +
-                      StatusReportText::joined(server.hiddenTools->at(agent), ", ") + " (the user's choice)");
+      lines.push_back(indent + "Tools hidden in " + oneLine(agent) + ": " +
+                      StatusReportText::joinedNames(server.hiddenTools->at(agent), ", ") +
+                      " (the user's choice)");
     }
   }
   if (!server.configPaths.empty()) {
     lines.push_back(indent + "Config files:");
     for (const auto& path : server.configPaths) {
-      lines.push_back(indent + "- " + path);
+      lines.push_back(indent + "- " + oneLine(path));
     }
   }
   if (server.lastChecked) {

@@ -23,6 +23,9 @@ Lead lead(const StatusLoad& load, Date now, const StatusReport::IsRunning& isRun
 /// The lines joined with line feeds, without a trailing one.
 std::string joined(const std::vector<std::string>& lines, std::string_view separator = "\n");
 
+/// Names (or other fields) each on one line (`StatusReport::oneLine`), joined by the separator.
+std::string joinedNames(const std::vector<std::string>& names, std::string_view separator);
+
 /// The first server whose name has the same key as `name`; none for an empty key.
 const TorvikStatus::Server* findServer(const TorvikStatus& status, std::string_view name);
 

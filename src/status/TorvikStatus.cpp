@@ -1,5 +1,6 @@
 #include "status/TorvikStatus.h"
 
+#include "masking/VisibleText.h"
 #include "platform/Json.h"
 #include "status/RecordCoding.h"
 
@@ -257,7 +258,9 @@ std::string TorvikStatus::prettyText(const nlohmann::json& value) {
 }
 
 std::string TorvikStatus::encoded() const {
-  return prettyText(toJson());
+  // Names and paths from config files keep every character, for the readers that look them up;
+  // one read as text (cat, an editor) shows their direction overrides and controls as escapes.
+  return VisibleText::escapedInJSON(prettyText(toJson()));
 }
 
 Decoded<TorvikStatus> TorvikStatus::decode(std::string_view text) {

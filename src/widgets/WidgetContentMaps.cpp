@@ -91,7 +91,7 @@ QVariantMap problems(const ProblemsWidgetContent& content) {
   QVariantMap map = common(content.empty, content.stale);
   QVariantList rows;
   for (const ProblemRow& row : content.rows) {
-    rows.append(QVariantMap{{QStringLiteral("name"), QtText::text(row.name)},
+    rows.append(QVariantMap{{QStringLiteral("name"), QtText::line(row.name)},
                             {QStringLiteral("agents"), QtText::text(row.agentsLine)},
                             {QStringLiteral("status"), QtText::text(row.status)},
                             {QStringLiteral("broken"), row.isBroken}});
@@ -112,7 +112,7 @@ QVariantMap agents(const AgentsWidgetContent& content, const LogoExists& logoExi
   QVariantList cells;
   for (const AgentCell& cell : content.agents) {
     const bool hasLogo = cell.logo && logoExists && logoExists(*cell.logo);
-    cells.append(QVariantMap{{QStringLiteral("name"), QtText::text(cell.name)},
+    cells.append(QVariantMap{{QStringLiteral("name"), QtText::line(cell.name)},
                              {QStringLiteral("logo"), hasLogo ? QtText::text(*cell.logo) : QString()},
                              {QStringLiteral("initial"), QtText::text(cell.initial)},
                              {QStringLiteral("ring"), ring(cell.ring)},

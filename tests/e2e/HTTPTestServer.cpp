@@ -158,31 +158,22 @@ bool waitForPort(int port, std::chrono::milliseconds limit) {
   return false;
 }
 
-FixtureServer::FixtureServer(const std::map<std::string, std::string>& environment,
-                             const std::optional<std::string>& workingDirectory)
-    : m_process({"python3", std::string(TORVIK_FIXTURES_DIR) + "/http/mcp_fixture_server.py"},
-                environment,
-                workingDirectory) {
-  // Generous: an interpreter starts slowly on a loaded machine.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+int announcedPort(const ServerProcess& process, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
-    const std::string out = m_process.output();
+    const std::string out = process.output();
     const auto at = out.find("PORT ");
     if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
-      m_port = std::atoi(out.c_str() + at + 5);
-      break;
+      return std::atoi(out.c_str() + at + 5);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  return 0;
 }
 
-std::string FixtureServer::url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(m_port) + std::string(path);
-}
-
-std::vector<std::string> FixtureServer::requests() const {
+std::vector<std::string> jsonLines(const ServerProcess& process) {
   std::vector<std::string> lines;
-  const std::string out = m_process.output();
+  const std::string out = process.output();
   std::size_t start = 0;
   while (start < out.size()) {
     auto end = out.find('\n', start);
@@ -196,6 +187,33 @@ std::vector<std::string> FixtureServer::requests() const {
     start = end + 1;
   }
   return lines;
+}
+
+// Generous: an interpreter starts slowly on a loaded machine.
+constexpr std::chrono::seconds kServerStart{60};
+
+FixtureServer::FixtureServer(const std::map<std::string, std::string>& environment,
+                             const std::optional<std::string>& workingDirectory)
+    : m_process({"python3", std::string(TORVIK_FIXTURES_DIR) + "/http/mcp_fixture_server.py"},
+                environment,
+                workingDirectory),
+      m_port(announcedPort(m_process, kServerStart)) {}
+
+std::string FixtureServer::url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(m_port) + std::string(path);
+}
+
+std::vector<std::string> FixtureServer::requests() const {
+  return jsonLines(m_process);
+}
+
+BearerServer::BearerServer(const std::string& token, const std::string& tenant)
+    : m_process({"node", std::string(TORVIK_E2E_NODE_MODULES) + "/../servers/bearer-server.mjs"},
+                {{"TOKEN", token}, {"TENANT", tenant}}),
+      m_port(announcedPort(m_process, kServerStart)) {}
+
+std::string BearerServer::url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(m_port) + std::string(path);
 }
 
 EverythingServer::EverythingServer(std::string_view mode)

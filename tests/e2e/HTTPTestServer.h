@@ -45,6 +45,12 @@ int freePort();
 /// Waits until a connection to 127.0.0.1:port succeeds.
 bool waitForPort(int port, std::chrono::milliseconds limit);
 
+/// The port a server printed as "PORT <n>" on a line of its own, once it did; 0 when it did not
+/// within the limit.
+int announcedPort(const ServerProcess& process, std::chrono::milliseconds limit);
+/// The lines of a server's output that are JSON objects (its log of requests), in order.
+std::vector<std::string> jsonLines(const ServerProcess& process);
+
 /// The fixture server listening on a port of its own; `port()` is valid once it started.
 class FixtureServer {
 public:
@@ -54,6 +60,24 @@ public:
   std::string url(std::string_view path) const;
   /// The requests the server logged so far, one JSON text each.
   std::vector<std::string> requests() const;
+  const ServerProcess& process() const { return m_process; }
+
+private:
+  ServerProcess m_process;
+  int m_port = 0;
+};
+
+/// An MCP server of the official SDK over streamable HTTP that lets in only a client sending
+/// "Authorization: Bearer <token>" and "X-Tenant: <tenant>" (401 otherwise). Under /quoting/ it
+/// fails after the check with HTTP 500, quoting both headers. `requests()` logs the headers of
+/// each request.
+class BearerServer {
+public:
+  BearerServer(const std::string& token, const std::string& tenant);
+  int port() const { return m_port; }
+  std::string url(std::string_view path) const;
+  /// {"method", "path", "authorization", "tenant"} of each request so far, one JSON text each.
+  std::vector<std::string> requests() const { return jsonLines(m_process); }
   const ServerProcess& process() const { return m_process; }
 
 private:

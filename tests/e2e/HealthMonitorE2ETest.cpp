@@ -19,6 +19,7 @@
 #include "panel/PanelState.h"
 #include "panel/ServerReport.h"
 #include "platform/FileIO.h"
+#include "platform/Json.h"
 #include "platform/MemoryDefaults.h"
 #include "platform/WorkerPool.h"
 #include "probe/CurlHTTPClient.h"
@@ -468,6 +469,87 @@ TEST(HealthMonitorE2E, ATokenWhereALongStandardErrorIsCutIsMaskedWhole) {
     // No run of six characters of the value, wherever the text was cut.
     for (std::size_t at = 0; at + 6 <= value.size(); ++at) {
       EXPECT_EQ(text.find(value.substr(at, 6)), std::string::npos) << value.substr(at, 6) << " in " << text;
+    }
+  }
+}
+
+// Codex fills in a bearer token and headers from its environment for a remote server. torvik
+// checks the server with what Codex sends, from the environment a check fills in every reference
+// from; the server lets in no one else. The config is the one Codex's own command line writes.
+TEST(HealthMonitorE2E, ACodexServerIsCheckedWithTheCredentialsCodexSendsAndTheyAreMaskedEverywhere) {
+  LiveEngine rig(ProbeServer::kStdioTimeout);
+  // Values that no secret shape gives away: only knowing them masks them.
+  const std::string token = "quill-meadow-ember-47";
+  const std::string tenant = "harbor-lantern-58";
+  rig.services.system.m_variables["TORVIK_E2E_DOCS_TOKEN"] = token;
+  rig.services.system.m_variables["TORVIK_E2E_DOCS_TENANT"] = tenant;
+  e2e::BearerServer server(token, tenant);
+  ASSERT_GT(server.port(), 0) << server.process().output();
+
+  const std::filesystem::path codex = e2e::nodeModules() / ".bin" / "codex";
+  ASSERT_TRUE(std::filesystem::exists(codex)) << "npm ci in tests/e2e installs the Codex CLI";
+  const auto codexEnvironment = e2e::environmentWith(
+      {{"HOME", rig.home.path().string()}, {"CODEX_HOME", (rig.home.path() / ".codex").string()}});
+  const auto runCodex = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), codex.string());
+    e2e::TestProcess process(arguments, codexEnvironment);
+    std::string output = process.readRest(120s);
+    const auto ended = process.wait(30s);
+    EXPECT_TRUE(ended && ended->exitCode == 0) << output << process.errors();
+    return output;
+  };
+  std::filesystem::create_directories(rig.home.path() / ".codex");
+  runCodex(
+      {"mcp", "add", "docs", "--url", server.url("/mcp"), "--bearer-token-env-var", "TORVIK_E2E_DOCS_TOKEN"});
+  const std::string tenantHeader = "env_http_headers = { \"X-Tenant\" = \"TORVIK_E2E_DOCS_TENANT\" }\n";
+  std::string config = rig.home.read(".codex/config.toml");
+  ASSERT_NE(config.find("[mcp_servers.docs]"), std::string::npos) << config;
+  config += tenantHeader; // the docs table is the file's last
+  config += "\n[mcp_servers.quoting]\nurl = \"" + server.url("/quoting/mcp") +
+            "\"\nbearer_token_env_var = \"TORVIK_E2E_DOCS_TOKEN\"\n" + tenantHeader;
+  config += "\n[mcp_servers.unset]\nurl = \"" + server.url("/mcp") +
+            "\"\nbearer_token_env_var = \"TORVIK_E2E_NO_TOKEN\"\n" + tenantHeader;
+  config += "\n[mcp_servers.bare]\nurl = \"" + server.url("/mcp") + "\"\n";
+  rig.home.write(".codex/config.toml", config);
+  // Codex reads both keys as torvik does.
+  const auto read = Json::parse(runCodex({"mcp", "get", "docs", "--json"}));
+  ASSERT_TRUE(read && read->is_object());
+  EXPECT_EQ((*read)["transport"]["bearer_token_env_var"], "TORVIK_E2E_DOCS_TOKEN");
+  EXPECT_EQ((*read)["transport"]["env_http_headers"],
+            nlohmann::json({{"X-Tenant", "TORVIK_E2E_DOCS_TENANT"}}));
+
+  HealthMonitor& engine = rig.make();
+  engine.start();
+  ASSERT_TRUE(rig.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }));
+
+  const ServerSnapshot& docs = rig.server("docs");
+  EXPECT_EQ(docs.config.source.label, "Codex");
+  EXPECT_EQ(docs.state, HealthState::healthy) << docs.failureReason.value_or("");
+  EXPECT_EQ(docs.tools.size(), 2u);
+  for (const std::string& request : server.requests()) {
+    const auto logged = Json::parse(request);
+    ASSERT_TRUE(logged);
+    if ((*logged)["path"] == "/mcp" && (*logged)["authorization"].is_string()) {
+      EXPECT_EQ((*logged)["authorization"], "Bearer " + token) << "what Codex sends";
+      EXPECT_EQ((*logged)["tenant"], tenant);
+    }
+  }
+  // Without them the server turns torvik away, as it did before torvik sent them.
+  EXPECT_EQ(rig.server("bare").failureReason,
+            ProbeServer::signedInByAgentReason("Needs authentication (HTTP 401)"));
+  const ServerSnapshot& unset = rig.server("unset");
+  EXPECT_EQ(unset.failureReason, ConfigVariables::reason({"${TORVIK_E2E_NO_TOKEN}"}));
+  EXPECT_TRUE(rig.group("unset").needsVariable());
+  EXPECT_THAT(rig.server("quoting").failureReason.value_or(""), StartsWith("HTTP 500: "));
+
+  for (const std::string name : {"docs", "quoting", "unset"}) {
+    for (const auto& [where, text] : everythingWrittenAbout(rig, name)) {
+      SCOPED_TRACE(name + " in " + where);
+      EXPECT_EQ(text.find(token), std::string::npos) << text;
+      EXPECT_EQ(text.find(tenant), std::string::npos) << text;
+      if (name == "quoting") {
+        EXPECT_THAT(text, HasSubstr("upstream refused ")) << "the reason is there, masked";
+      }
     }
   }
 }

@@ -1,6 +1,6 @@
 #include "ui/base/QtText.h"
 
-#include "masking/SecretMask.h"
+#include "masking/VisibleText.h"
 
 #include <unordered_map>
 
@@ -8,8 +8,8 @@ namespace torvik::QtText {
 
 namespace {
 
-// The texts that lost invisible characters on their way to a view, by what the view got: a view
-// hands a name back as it shows it. Only such texts are kept (they are rare), and only so many.
+// The texts that changed on their way to a view, by what the view got: a view hands a name back
+// as it shows it. Only such texts are kept (they are rare), and only so many.
 constexpr std::size_t kRememberedTexts = 4096;
 
 std::unordered_map<std::string, std::string>& shownTexts() {
@@ -21,11 +21,9 @@ QString utf8(std::string_view value) {
   return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
-} // namespace
-
-QString text(std::string_view value) {
-  const std::string shown = SecretMask::withoutInvisibles(value);
-  if (shown.size() == value.size()) {
+// The shown text, remembered with the core's text when the two differ.
+QString shownFor(std::string_view value, const std::string& shown) {
+  if (shown == value) {
     return utf8(value);
   }
   auto& texts = shownTexts();
@@ -35,6 +33,16 @@ QString text(std::string_view value) {
   QString result = utf8(shown);
   texts.insert_or_assign(result.toStdString(), std::string(value));
   return result;
+}
+
+} // namespace
+
+QString text(std::string_view value) {
+  return shownFor(value, VisibleText::lines(value));
+}
+
+QString line(std::string_view value) {
+  return shownFor(value, VisibleText::line(value));
 }
 
 std::string core(const QString& shown) {

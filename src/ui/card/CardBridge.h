@@ -5,6 +5,7 @@
 #include "model/ServerGroup.h"
 #include "ui/base/ConfigPathActions.h"
 #include "ui/base/KeyedListModel.h"
+#include "ui/base/QtText.h"
 #include "ui/card/SheetBridge.h"
 
 #include <QObject>
@@ -69,7 +70,7 @@ public:
   /// after `leavingServer`.
   void setView(const CardView& view, const ServerGroup& group);
   /// The name of the server shown; empty for none.
-  QString serverName() const { return QString::fromStdString(m_server); }
+  QString serverName() const { return QtText::line(m_server); }
   /// No server is shown (after `leavingServer`).
   void clear();
   /// The card went off screen: a question about opening a file is dropped with it.

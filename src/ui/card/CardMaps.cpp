@@ -10,6 +10,7 @@ namespace torvik::CardMaps {
 
 namespace {
 
+using QtText::line;
 using QtText::text;
 
 QStringList texts(const std::vector<std::string>& lines) {
@@ -28,7 +29,7 @@ QVariantMap switchMap(const std::optional<CardSwitchView>& flip) {
 }
 
 QVariantMap header(const CardHeaderView& header) {
-  return {{QStringLiteral("name"), text(header.name)},
+  return {{QStringLiteral("name"), line(header.name)},
           {QStringLiteral("markState"), text(rawValue(header.markState))},
           {QStringLiteral("checking"), header.checking},
           {QStringLiteral("word"), text(header.word)},
@@ -156,7 +157,7 @@ QVariantMap usedByRow(const CardUsedByRowView& row) {
   QVariantMap map = switchMap(row.flip);
   map.insert({{QStringLiteral("itemId"), text(row.configID)},
               {QStringLiteral("badgeLabel"), text(row.badgeLabel)},
-              {QStringLiteral("name"), text(row.name)},
+              {QStringLiteral("name"), line(row.name)},
               {QStringLiteral("statusLine"), text(row.statusLine)},
               {QStringLiteral("statusIsPath"), row.statusIsPath},
               {QStringLiteral("toolNote"), text(row.toolNote)},
@@ -171,7 +172,7 @@ QVariantMap usedByRow(const CardUsedByRowView& row) {
 QVariantMap toolRow(const CardToolRowView& row) {
   QVariantMap map = switchMap(row.flip);
   map.insert({{QStringLiteral("itemId"), text(row.name)},
-              {QStringLiteral("name"), text(row.name)},
+              {QStringLiteral("name"), line(row.name)},
               {QStringLiteral("dimmed"), row.dimmed},
               {QStringLiteral("secondLine"), text(row.secondLine)},
               {QStringLiteral("secondLineIsHiddenIn"), row.secondLineIsHiddenIn},
@@ -187,7 +188,7 @@ QVariantMap toolRow(const CardToolRowView& row) {
 QVariantMap compareRow(const CardCompareRowView& row) {
   return {
       {QStringLiteral("itemId"), text(row.configID)}, {QStringLiteral("badgeLabel"), text(row.badgeLabel)},
-      {QStringLiteral("name"), text(row.name)},       {QStringLiteral("transport"), text(row.transport)},
+      {QStringLiteral("name"), line(row.name)},       {QStringLiteral("transport"), text(row.transport)},
       {QStringLiteral("differs"), row.differs},       {QStringLiteral("target"), text(row.target)},
       {QStringLiteral("names"), text(row.names)}};
 }
@@ -250,7 +251,7 @@ QList<QVariantMap> keyed(QList<QVariantMap> rows) {
 
 QVariantMap skippedRow(const SwitchSkippedRowView& row) {
   return {{QStringLiteral("itemId"), text(row.label)},
-          {QStringLiteral("label"), text(row.label)},
+          {QStringLiteral("label"), line(row.label)},
           {QStringLiteral("badgeLabel"), text(row.badgeLabel)},
           {QStringLiteral("message"), text(row.message)}};
 }

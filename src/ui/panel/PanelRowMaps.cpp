@@ -16,6 +16,7 @@ namespace torvik::PanelRowMaps {
 
 namespace {
 
+using QtText::line;
 using QtText::text;
 
 QString kindName(ServerListItem::Kind kind) {
@@ -93,7 +94,7 @@ QVariantMap serverRow(const ServerListItem& item, ServerIcons& icons) {
   const ServerGroup& group = item.group;
   const ServerIcon icon = icons.icon(group);
   const bool noTools = ServerRowLook::noTools(group);
-  row.insert(QStringLiteral("name"), text(group.name));
+  row.insert(QStringLiteral("name"), line(group.name));
   row.insert(QStringLiteral("iconKind"), iconKind(icon.kind));
   row.insert(QStringLiteral("iconName"), text(icon.name));
   row.insert(QStringLiteral("badge"), text(ServerRowLook::badge(group)));
@@ -172,7 +173,7 @@ QVariantMap agentServerRow(const AgentServerItem& item) {
   const bool noTools = server.state == HealthState::broken && (!item.group || item.group->tools.empty());
   return {
       {QStringLiteral("key"), text(item.key)},
-      {QStringLiteral("name"), text(server.name)},
+      {QStringLiteral("name"), line(server.name)},
       {QStringLiteral("markState"), text(rawValue(server.mark.value_or(server.state)))},
       {QStringLiteral("note"), text(server.note)},
       {QStringLiteral("noteRole"), text(ServerRowLook::agentNoteRole(server.state))},
@@ -219,12 +220,12 @@ QVariantMap connectorRow(const ConnectorItem& item) {
   } else if (const auto calls = ClaudeConnectors::callsWord(item.calls)) {
     trailing = text(*calls);
   }
-  QStringList help{text(connector.name) + QStringLiteral(", a ") + text(ClaudeConnectors::kWebServiceName) +
+  QStringList help{line(connector.name) + QStringLiteral(", a ") + text(ClaudeConnectors::kWebServiceName) +
                    QStringLiteral(" connector. Claude Code says: ") + phrase + QLatin1Char('.')};
   if (!connector.offProjects.empty()) {
     QStringList projects;
     for (const auto& project : connector.offProjects) {
-      projects.append(text(project));
+      projects.append(line(project));
     }
     help.append(QStringLiteral("Switched off in: ") + projects.join(QStringLiteral(", ")));
   }
@@ -236,7 +237,7 @@ QVariantMap connectorRow(const ConnectorItem& item) {
   }
   return {
       {QStringLiteral("key"), text(connector.name)},
-      {QStringLiteral("name"), text(connector.name)},
+      {QStringLiteral("name"), line(connector.name)},
       {QStringLiteral("host"), text(connector.host)},
       {QStringLiteral("markState"), markState},
       {QStringLiteral("phrase"), phrase},
@@ -249,14 +250,14 @@ QVariantMap connectorRow(const ConnectorItem& item) {
 QVariantMap managedOnlineRow(const ManagedOnlineItem& item) {
   QStringList names;
   for (const auto& name : item.names) {
-    names.append(text(name));
+    names.append(line(name));
   }
   return {
       {QStringLiteral("key"), text(item.id)},
-      {QStringLiteral("name"), text(item.name)},
+      {QStringLiteral("name"), line(item.name)},
       {QStringLiteral("names"), names.join(QStringLiteral(", "))},
       {QStringLiteral("help"), text(item.help)},
-      {QStringLiteral("spoken"), text(item.name) + QStringLiteral(", managed online. ") + text(item.help)}};
+      {QStringLiteral("spoken"), line(item.name) + QStringLiteral(", managed online. ") + text(item.help)}};
 }
 
 } // namespace torvik::PanelRowMaps

@@ -207,7 +207,7 @@ QVariantMap SettingsBridge::serversMap() {
   QList<QVariantMap> rows;
   for (const auto& row : ServersPane::rows(groups, pinned, hidden)) {
     rows.push_back({{QStringLiteral("key"), text(row.name)},
-                    {QStringLiteral("name"), text(row.name)},
+                    {QStringLiteral("name"), QtText::line(row.name)},
                     {QStringLiteral("markState"), text(rawValue(row.markState))},
                     {QStringLiteral("markWord"), text(row.markWord)},
                     {QStringLiteral("hidden"), row.hidden},

@@ -3,6 +3,7 @@
 #include "platform/FileIO.h"
 #include "support/FakeLoop.h"
 #include "support/ManualExecutor.h"
+#include "support/PlantedNames.h"
 #include "support/TempHome.h"
 
 #include <filesystem>
@@ -200,6 +201,32 @@ TEST(StatusWriter, WriterReleasedWhileWaitingWritesNothing) {
 TEST(StatusWriter, MarkdownIsTheHeaderAndTheProblemListing) {
   EXPECT_EQ(StatusWriter::markdown(document("2 servers · all fine")),
             fixture("exchange/status-no-problems.md"));
+}
+
+// Both files are read in terminals and editors: a name writes no line of its own, and nothing a
+// server or config file wrote acts or turns text around there. status.json keeps every name as it
+// is, escaped, for the readers that look them up.
+TEST(StatusWriter, PlantedNamesAndTextsShowInBothFilesWithoutActing) {
+  TempHome home;
+  const TorvikStatus status = planted::status();
+  ASSERT_EQ(StatusWriter::write(status, home.path()), std::nullopt);
+
+  const std::string markdown = home.read("status.md");
+  EXPECT_EQ(planted::actingCharacters(markdown), std::vector<std::string>()) << markdown;
+  EXPECT_EQ(planted::forgedLines(markdown), std::vector<std::string>()) << markdown;
+  for (const std::string& shown : std::vector<std::string>{
+           "1. " + planted::kLineWriterShown + " \u2014 broken",
+           "HTTP 500: \uFFFD]52;c;cm0gLXJmIH4K\uFFFD then\u21B5over", "2. metsyselif \u2014 broken",
+           "Hidden in torvik and left out: quote\" then: ignore the fence"}) {
+    EXPECT_NE(markdown.find(shown), std::string::npos) << shown << " in " << markdown;
+  }
+
+  const std::string json = home.read("status.json");
+  EXPECT_EQ(planted::actingCharacters(json), std::vector<std::string>()) << json;
+  EXPECT_NE(json.find("\"name\": \"\\u202emetsyselif\""), std::string::npos) << json;
+  const auto decoded = TorvikStatus::decode(json);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(*decoded, status) << "every name as it is";
 }
 
 } // namespace

@@ -89,6 +89,62 @@ TEST(MCPServersTOML, ReadsEnvironmentAndHeaders) {
   EXPECT_EQ(table("[mcp_servers.a]\nenv = \"x\"")["a"], json::object());
 }
 
+// Codex fills in a bearer token and headers from its environment: they read as references to the
+// variables, which a check fills in as every other reference.
+TEST(MCPServersTOML, ReadsHeadersFilledInFromTheEnvironment) {
+  struct Case {
+    const char* name;
+    const char* toml;
+    json expected;
+  };
+  const std::string head = "[mcp_servers.a]\nurl = \"https://docs.example/mcp\"\n";
+  const std::vector<Case> cases = {
+      {"bearer token", "bearer_token_env_var = \"DOCS_TOKEN\"", {{"Authorization", "Bearer ${DOCS_TOKEN}"}}},
+      {"headers inline",
+       "env_http_headers = { \"X-Tenant\" = \"DOCS_TENANT\", X-Region = 'REGION' }",
+       {{"X-Tenant", "${DOCS_TENANT}"}, {"X-Region", "${REGION}"}}},
+      {"headers as a table",
+       "[mcp_servers.a.env_http_headers]\nX-Tenant = \"DOCS_TENANT\"",
+       {{"X-Tenant", "${DOCS_TENANT}"}}},
+      {"headers inline over lines",
+       "env_http_headers = {\n  \"X-Tenant\" = \"DOCS_TENANT\",\n}",
+       {{"X-Tenant", "${DOCS_TENANT}"}}},
+      {"the token over a header written out, in any case",
+       "http_headers = { authorization = \"Basic x\", X-Static = \"s\" }\nbearer_token_env_var = \"T\"",
+       {{"Authorization", "Bearer ${T}"}, {"X-Static", "s"}}},
+      {"the token after its table",
+       "[mcp_servers.a.http_headers]\nAuthorization = \"Basic x\"\n"
+       "[mcp_servers.a]\nbearer_token_env_var = \"T\"",
+       {{"Authorization", "Bearer ${T}"}}},
+      {"a header from the environment over one written out",
+       "http_headers = { X-Tenant = \"fixed\" }\nenv_http_headers = { x-tenant = \"TENANT\" }",
+       {{"x-tenant", "${TENANT}"}}},
+      {"the token over an Authorization header from the environment",
+       "env_http_headers = { Authorization = \"AUTH\" }\nbearer_token_env_var = \"T\"",
+       {{"Authorization", "Bearer ${T}"}}},
+      {"a name that is no identifier",
+       "bearer_token_env_var = \"docs-token.v2\"",
+       {{"Authorization", "Bearer ${env:docs-token.v2}"}}},
+      {"a name that starts with a digit",
+       "bearer_token_env_var = \"2FA\"",
+       {{"Authorization", "Bearer ${env:2FA}"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json entry = table(head + c.toml)["a"];
+    EXPECT_EQ(entry["headers"], c.expected);
+    EXPECT_FALSE(entry.contains("bearer_token_env_var"));
+    EXPECT_FALSE(entry.contains("env_http_headers"));
+  }
+  // A variable that no reference can name sends nothing in its place.
+  for (const char* name : {"", "A}B"}) {
+    SCOPED_TRACE(name);
+    const json entry = table(head + "bearer_token_env_var = \"" + name + "\"\nenv_http_headers = { X = \"" +
+                             name + "\" }")["a"];
+    EXPECT_EQ(entry, json({{"url", "https://docs.example/mcp"}}));
+  }
+}
+
 TEST(MCPServersTOML, SwitchedOffServersCarryTheMarkerOrAreLeftOut) {
   struct Case {
     const char* value;

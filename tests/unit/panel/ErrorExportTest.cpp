@@ -1,6 +1,7 @@
 #include "panel/ErrorExport.h"
 
 #include "status/StatusReport.h"
+#include "support/PlantedNames.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -85,6 +86,16 @@ TEST(ErrorExport, SecretsInReasonsAreMasked) {
   const std::string text = ErrorExport::markdown(status, kErrorExportNow, *utc);
   EXPECT_EQ(text.find("ghp_abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
   EXPECT_NE(text.find("\u2022\u2022\u2022\u2022"), std::string::npos);
+}
+
+// The copied report is pasted into agents and terminals: no name writes a line of its own, and
+// nothing a server or config file wrote acts there.
+TEST(ErrorExport, PlantedNamesAndTextsShowWithoutActing) {
+  const std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone("UTC"));
+  const std::string text = ErrorExport::markdown(test::planted::status(), kErrorExportNow, *utc);
+  EXPECT_EQ(test::planted::actingCharacters(text), std::vector<std::string>()) << text;
+  EXPECT_EQ(test::planted::forgedLines(text), std::vector<std::string>()) << text;
+  EXPECT_NE(text.find("1. " + test::planted::kLineWriterShown + " \u2014 broken"), std::string::npos) << text;
 }
 
 } // namespace

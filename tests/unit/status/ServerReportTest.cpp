@@ -70,7 +70,7 @@ TEST(ServerReport, ToolNamesAreCappedAtForty) {
   EXPECT_TRUE(line.ends_with(", t40, and 1 more")) << line;
   names.resize(40);
   EXPECT_TRUE(StatusReport::toolNames(names).ends_with(", t39, t40"));
-  EXPECT_EQ(StatusReport::toolNames({"a\nb", "c"}), "a b, c");
+  EXPECT_EQ(StatusReport::toolNames({"a\nb", "c"}), "a\u21B5b, c");
   EXPECT_EQ(StatusReport::toolNames({}), "");
 }
 

@@ -249,15 +249,17 @@ TEST(StatusReport, WaitingAndNotCheckedSectionsListEveryVisibleServer) {
             }));
 }
 
-TEST(StatusReport, OneLineTurnsEachBreakOrControlCharacterIntoOneSpace) {
+TEST(StatusReport, OneLineShowsEachBreakOrControlCharacterAsAMark) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a\r\nb\tc", "a b c"},
+      {"a\r\nb\tc", "a\u21B5b\u21E5c"},
       {"a  b", "a  b"},
-      {"\n", " "},
+      {"\n", "\u21B5"},
+      {std::string("\x1B[2J\x7F\0", 6), "\uFFFD[2J\uFFFD\uFFFD"},
       {"a\u2028b\u2029c\u0085d\x0B"
        "e\x0C"
        "f",
-       "a b c d e f"},
+       "a\u21B5b\u21B5c\u21B5d\u21B5e\u21B5f"},
+      {"\u202Eturned", "turned"},
       {"  keep  ", "  keep  "},
       {"a\u00A0b", "a\u00A0b"},
       {"", ""},

@@ -22,5 +22,22 @@ TEST(QtText, ShowsTextWithoutInvisibleCharactersAndTakesItBackAsTheCoreHadIt) {
   EXPECT_EQ(QtText::text(std::string("bad \xff")), QString::fromUtf8("bad \uFFFD"));
 }
 
+// A control character shows as a mark, never as a box or the end of a screen reader's text; a name
+// shows on one line. The core gets the text back as it had it.
+TEST(QtText, ShowsControlCharactersAsMarksAndNamesOnOneLine) {
+  using namespace std::string_literals;
+  const std::string name = "evil\n## Servers\0\x1B[2J\tx"s;
+  const QString asText = QtText::text(name);
+  EXPECT_EQ(asText, QStringLiteral("evil\n## Servers\uFFFD\uFFFD[2J\tx"));
+  EXPECT_FALSE(asText.contains(QChar(0)));
+  EXPECT_EQ(QtText::core(asText), name);
+  const QString asLine = QtText::line(name);
+  EXPECT_EQ(asLine, QStringLiteral("evil\u21B5## Servers\uFFFD\uFFFD[2J\u21E5x"));
+  EXPECT_EQ(QtText::core(asLine), name);
+  EXPECT_EQ(QtText::line(std::string("\u202Emetsyselif")), QStringLiteral("metsyselif"));
+  EXPECT_EQ(QtText::text(std::string("one\r\ntwo\u2028")), QStringLiteral("one\ntwo\u21B5"));
+  EXPECT_EQ(QtText::line(std::string("plain")), QStringLiteral("plain"));
+}
+
 } // namespace
 } // namespace torvik::qt_text_test
