@@ -189,7 +189,7 @@ private:
   // Platform services, in the order they must outlive each other.
   QtLoop m_loop;
   ProcessSystemEnvironment m_system;
-  PosixSpawnLauncher m_launcher;
+  CloneLauncher m_launcher;
   ProcProcessTable m_table;
   LiveRunners m_live;
   ShellEnvironment m_shell;
