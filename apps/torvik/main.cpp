@@ -2,6 +2,7 @@
 #include "platform/CommandLineOptions.h"
 #include "platform/Paths.h"
 #include "platform/ProcessHeap.h"
+#include "process/AdoptedChildren.h"
 #include "ui/app/TorvikApp.h"
 #include "ui/app/TorvikCommandLine.h"
 #include "ui/base/DisplayReach.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
   const torvik::Paths paths = torvik::Paths::fromEnvironment();
   std::optional<torvik::InstanceLock> lock;
   if (!demo) {
+    // What a server starts and leaves (a daemon it double-forked into a session of its own) comes
+    // back to torvik instead of init, so that it is ended with the server's check.
+    torvik::AdoptedChildren::takeInOrphans();
     // A demo touches no data folder; a real run owns its data folder alone. A torvik that quit
     // just now may still hold it for a moment after it gave up the bus name.
     lock = torvik::InstanceLock::acquire(paths.dataDir(), torvik::InstanceLock::kReleaseWait,
