@@ -8,6 +8,7 @@
 #include "ui/base/DisplayReach.h"
 #include "ui/base/UiSetup.h"
 #include "ui/base/WaylandInput.h"
+#include "ui/desktop/ExitTeardown.h"
 #include "ui/desktop/InstanceLock.h"
 #include "ui/desktop/PortalKeyGrabber.h"
 #include "ui/desktop/SingleInstance.h"
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
   // Quitting gives the name up before anything else, so that a start meanwhile runs at once.
   shell.onQuitting = [&instance] { instance.release(); };
   termination.setChildStopper(shell.childStopper());
+  // A lost display ends the process without its quit; the children are stopped all the same.
+  torvik::ExitTeardown::install(shell.childStopper());
   instance.onOpenPanel = [&shell] { shell.openPanel(); };
   QObject::connect(&termination, &torvik::TerminationSignals::quitRequested, &shell,
                    &torvik::TorvikApp::quit);
