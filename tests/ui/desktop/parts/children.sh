@@ -80,6 +80,13 @@ fixture_processes_left() {
   done
 }
 nothing_of_the_fixture_left() { [ -z "$(fixture_processes_left)" ]; }
+# A part that failed leaves none of them running either.
+end_fixture_leftovers() {
+  local pid rest
+  fixture_processes_left | while read -r pid rest; do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+}
 # torvik has ended (gone, or a zombie not yet waited for).
 torvik_ended() {
   case $(ps -o stat= -p "$torvik_pid") in
@@ -93,6 +100,7 @@ torvik_ended() {
 # daemon of theirs, is left running.
 part_display_gone() {
   local status=0
+  trap 'end_fixture_leftovers; cleanup' EXIT
   start_display
   write_staying_servers
   run_torvik "$children_home"
@@ -115,6 +123,7 @@ part_display_gone() {
 # checks the two servers: the kernel ends the servers with it, and its next start ends what they
 # left (their children and daemons) before it checks them again; quitting that one leaves nothing.
 part_killed_torvik() {
+  trap 'end_fixture_leftovers; cleanup' EXIT
   start_display
   write_staying_servers
   run_torvik "$children_home"
