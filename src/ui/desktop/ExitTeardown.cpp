@@ -3,7 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace torvik::ExitTeardown {
 
@@ -28,10 +30,7 @@ void stopOnce() {
   }
 }
 
-bool endsTheProcess(QtMsgType type, const QString& message) {
-  if (type == QtFatalMsg) {
-    return true; // Qt aborts once the handler returns
-  }
+bool saysTheDisplayWent(QtMsgType type, const QString& message) {
   if (type != QtWarningMsg) {
     return false;
   }
@@ -46,8 +45,15 @@ bool endsTheProcess(QtMsgType type, const QString& message) {
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   // Said first, so that the log tells why the children were stopped.
   g_previousHandler(type, context, message);
-  if (endsTheProcess(type, message)) {
+  if (saysTheDisplayWent(type, message)) {
     stopOnce();
+    // Ended here as Qt would end it next, but without exit()'s destructors of static objects: the
+    // workers still run, and those whose servers were just stopped would use them as they go.
+    std::fflush(nullptr);
+    ::_exit(1);
+  }
+  if (type == QtFatalMsg) {
+    stopOnce(); // Qt aborts once the handler returns
   }
 }
 

@@ -11,9 +11,10 @@
 namespace torvik::ExitTeardown {
 
 /// Runs `stopChildren` once when the process ends by exit(), as Qt is about to end it because its
-/// display went, or on a fatal Qt message; on the thread that ends it, before the end. Installed
-/// once, before the application runs; a normal quit has stopped the children already, and the
-/// stop at its exit finds nothing left to do.
+/// display went, or on a fatal Qt message; on the thread that ends it, before the end. Where the
+/// display went, the process then ends at once with Qt's status, 1. Installed once, before the
+/// application runs; a normal quit has stopped the children already, and the stop at its exit
+/// finds nothing left to do.
 void install(std::function<void()> stopChildren);
 
 } // namespace torvik::ExitTeardown

@@ -74,14 +74,25 @@ Stays startStaysBehind(test::RunnerKit& kit) {
   return started;
 }
 
-TEST(AdoptedOrphans, ATeardownEndsTheDaemonItsServerLeftAndOnlyThat) {
+class AdoptedOrphans : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(orphans.taken()); }
+  // Two stays-behind servers, each with its child and its daemon there.
+  void startTwo() {
+    first = startStaysBehind(kit);
+    second = startStaysBehind(kit);
+    ASSERT_EQ(first.members.size(), 3u);
+    ASSERT_EQ(second.members.size(), 3u);
+  }
+
   TakingOrphansIn orphans;
-  ASSERT_TRUE(orphans.taken());
   test::RunnerKit kit;
-  Stays first = startStaysBehind(kit);
-  Stays second = startStaysBehind(kit);
-  ASSERT_EQ(first.members.size(), 3u);
-  ASSERT_EQ(second.members.size(), 3u);
+  Stays first;
+  Stays second;
+};
+
+TEST_F(AdoptedOrphans, ATeardownEndsTheDaemonItsServerLeftAndOnlyThat) {
+  ASSERT_NO_FATAL_FAILURE(startTwo());
   const TreeMember daemon = first.members.back();
   EXPECT_EQ(ProcProcessTable::readStat(daemon.pid)->parent, ::getpid()) << "the daemon came back to us";
 
@@ -95,14 +106,8 @@ TEST(AdoptedOrphans, ATeardownEndsTheDaemonItsServerLeftAndOnlyThat) {
       << "the ended daemons are reaped";
 }
 
-TEST(AdoptedOrphans, QuittingEndsTheDaemonsOfEveryRunner) {
-  TakingOrphansIn orphans;
-  ASSERT_TRUE(orphans.taken());
-  test::RunnerKit kit;
-  Stays first = startStaysBehind(kit);
-  Stays second = startStaysBehind(kit);
-  ASSERT_EQ(first.members.size(), 3u);
-  ASSERT_EQ(second.members.size(), 3u);
+TEST_F(AdoptedOrphans, QuittingEndsTheDaemonsOfEveryRunner) {
+  ASSERT_NO_FATAL_FAILURE(startTwo());
   kit.services.live.stopAll();
   EXPECT_TRUE(test::waitUntil([&] { return allGone(first.members) && allGone(second.members); }, 30s));
   EXPECT_TRUE(test::waitUntil([] { return test::unreapedChildren().empty(); }, 30s));
@@ -152,10 +157,7 @@ startDaemon(test::RunnerKit& kit, const std::string& name, const std::string& ma
 // Orphans that no runner's server left: one without a mark (a program opened for the user) and
 // one of another process's run outlive every teardown and the quit, and are reaped once they
 // end; one with a mark of this process whose runner is gone ends with the quit.
-TEST(AdoptedOrphans, OnlyOrphansOfThisProcessesServersEnd) {
-  TakingOrphansIn orphans;
-  ASSERT_TRUE(orphans.taken());
-  test::RunnerKit kit;
+TEST_F(AdoptedOrphans, OnlyOrphansOfThisProcessesServersEnd) {
   const auto opened = startDaemon(kit, "opened", "");
   const auto foreign = startDaemon(kit, "foreign", "1-2-3");
   const auto ours = startDaemon(kit, "ours", ChildMarker::next());
@@ -177,10 +179,7 @@ TEST(AdoptedOrphans, OnlyOrphansOfThisProcessesServersEnd) {
       << "the orphans are reaped once they end";
 }
 
-TEST(AdoptedOrphans, ARunnersChildKeepsItsExitStatusWhileOrphansAreReaped) {
-  TakingOrphansIn orphans;
-  ASSERT_TRUE(orphans.taken());
-  test::RunnerKit kit;
+TEST_F(AdoptedOrphans, ARunnersChildKeepsItsExitStatusWhileOrphansAreReaped) {
   auto exits = kit.run(kit.script("exits.sh", "read line\nexit 3\n"));
   ASSERT_TRUE(exits);
   // A teardown hands every orphan to the reaper while this child still runs; it is no orphan.

@@ -95,11 +95,9 @@ torvik_ended() {
   return 1
 }
 
-# display_gone: the display goes away (its X server ends, as at the end of a session) while torvik
-# checks the two servers: torvik ends with the X server, and neither server, nor a child or a
-# daemon of theirs, is left running.
-part_display_gone() {
-  local status=0
+# The part's display, torvik over the two servers, and their check in flight: every process they
+# reported is running.
+check_staying_servers() {
   trap 'end_fixture_leftovers; cleanup' EXIT
   start_display
   write_staying_servers
@@ -107,7 +105,14 @@ part_display_gone() {
   wait_for "both servers to start and be ready" servers_ready
   record_reported
   [ "$(reported_alive)" -eq 6 ] || fail "the servers were not all running under the check: $(cat "$work/reported")"
+}
 
+# display_gone: the display goes away (its X server ends, as at the end of a session) while torvik
+# checks the two servers: torvik ends with the X server, and neither server, nor a child or a
+# daemon of theirs, is left running.
+part_display_gone() {
+  local status=0
+  check_staying_servers
   kill "$xvfb_pid"
   wait_for "torvik to end with its display" torvik_ended
   wait "$torvik_pid" || status=$?
@@ -123,14 +128,7 @@ part_display_gone() {
 # checks the two servers: the kernel ends the servers with it, and its next start ends what they
 # left (their children and daemons) before it checks them again; quitting that one leaves nothing.
 part_killed_torvik() {
-  trap 'end_fixture_leftovers; cleanup' EXIT
-  start_display
-  write_staying_servers
-  run_torvik "$children_home"
-  wait_for "both servers to start and be ready" servers_ready
-  record_reported
-  [ "$(reported_alive)" -eq 6 ] || fail "the servers were not all running under the check: $(cat "$work/reported")"
-
+  check_staying_servers
   kill -KILL "$torvik_pid"
   wait "$torvik_pid" 2>/dev/null || true
   wait_for "the kernel to end the servers with torvik" no_server_alive
