@@ -67,10 +67,10 @@ no_server_alive() { [ "$(reported_alive server)" -eq 0 ]; }
 # children and their daemons all carry the part's folder in their environment.
 fixture_processes_left() {
   local environ pid command
-  for environ in /proc/[0-9]*/environ; do
+  # One grep reads every environment, however many processes the machine runs.
+  for environ in $(grep -lzxF "TORVIK_DESKTOP_PART_WORK=$work" /proc/[0-9]*/environ 2>/dev/null); do
     pid=${environ#/proc/}
     pid=${pid%/environ}
-    tr '\0' '\n' 2>/dev/null <"$environ" | grep -xF "TORVIK_DESKTOP_PART_WORK=$work" >/dev/null || continue
     command=$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline") || continue
     case $command in
     *stays-behind.sh* | 'sleep 100001 ' | 'sleep 100002 ')
