@@ -142,7 +142,7 @@ std::size_t countEntries(const char* folder) {
 struct Rig {
   CurlHTTPClient http;
   BootTimeClock clock;
-  PosixSpawnLauncher launcher;
+  CloneLauncher launcher;
   ProcProcessTable table;
   LiveRunners live;
   ProcessSystemEnvironment system;

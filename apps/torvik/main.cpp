@@ -2,11 +2,13 @@
 #include "platform/CommandLineOptions.h"
 #include "platform/Paths.h"
 #include "platform/ProcessHeap.h"
+#include "process/AdoptedChildren.h"
 #include "ui/app/TorvikApp.h"
 #include "ui/app/TorvikCommandLine.h"
 #include "ui/base/DisplayReach.h"
 #include "ui/base/UiSetup.h"
 #include "ui/base/WaylandInput.h"
+#include "ui/desktop/ExitTeardown.h"
 #include "ui/desktop/InstanceLock.h"
 #include "ui/desktop/PortalKeyGrabber.h"
 #include "ui/desktop/SingleInstance.h"
@@ -114,6 +116,9 @@ int main(int argc, char** argv) {
   const torvik::Paths paths = torvik::Paths::fromEnvironment();
   std::optional<torvik::InstanceLock> lock;
   if (!demo) {
+    // What a server starts and leaves (a daemon it double-forked into a session of its own) comes
+    // back to torvik instead of init, so that it is ended with the server's check.
+    torvik::AdoptedChildren::takeInOrphans();
     // A demo touches no data folder; a real run owns its data folder alone. A torvik that quit
     // just now may still hold it for a moment after it gave up the bus name. A termination signal
     // during that wait quits, as it does later: nothing has started yet that must be stopped.
@@ -152,6 +157,8 @@ int main(int argc, char** argv) {
   // Quitting gives the name up before anything else, so that a start meanwhile runs at once.
   shell.onQuitting = [&instance] { instance.release(); };
   termination.setChildStopper(shell.childStopper());
+  // A lost display ends the process without its quit; the children are stopped all the same.
+  torvik::ExitTeardown::install(shell.childStopper());
   instance.onOpenPanel = [&shell] { shell.openPanel(); };
   QObject::connect(&termination, &torvik::TerminationSignals::quitRequested, &shell,
                    &torvik::TorvikApp::quit);

@@ -80,7 +80,7 @@ LaunchResult spawnChild(const std::string& executable,
   request.stdinFd = stdinFd;
   request.stdoutFd = stdoutFd;
   request.stderrFd = STDERR_FILENO;
-  return PosixSpawnLauncher().launch(request);
+  return CloneLauncher().launch(request);
 }
 
 int statusOf(const std::optional<Termination>& end) {

@@ -137,8 +137,10 @@ bool syncFolder(const std::filesystem::path& folder) {
   return dir.valid() && ::fsync(dir.get()) == 0;
 }
 
-std::optional<WriteError>
-writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+std::optional<WriteError> writeAtomically(const std::filesystem::path& path,
+                                          std::string_view bytes,
+                                          mode_t mode,
+                                          Durability durability) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   if (!ensureDirectory(folder)) {
     return failure("create folder", folder);
@@ -162,7 +164,7 @@ writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_
     ::unlink(temporary.c_str());
     return error;
   }
-  if (::fsync(file.get()) != 0) {
+  if (durability == Durability::powerCut && ::fsync(file.get()) != 0) {
     WriteError error = failure("sync", path);
     ::unlink(temporary.c_str());
     return error;
@@ -177,7 +179,9 @@ writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_
     ::unlink(temporary.c_str());
     return error;
   }
-  syncFolder(folder); // make the rename itself durable
+  if (durability == Durability::powerCut) {
+    syncFolder(folder); // make the rename itself durable
+  }
   return std::nullopt;
 }
 

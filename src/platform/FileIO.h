@@ -20,12 +20,20 @@ struct WriteError {
   std::string message() const;
 };
 
+/// How long a file written must last.
+enum class Durability {
+  powerCut,     ///< synced to the disk, so that it survives a power cut
+  untilRestart, ///< not synced: what it says is void after a restart of the computer anyway
+};
+
 /// Writes a file of our own atomically: a temporary file created exclusively with `mode` in the
-/// same folder, written, synced and renamed over the target. Missing parent folders are created
-/// with mode 0700. Temporary files of the target that a killed write left behind are deleted once
-/// they are a minute old. Nothing on success.
-std::optional<WriteError>
-writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
+/// same folder, written, synced (as `durability` asks) and renamed over the target. Missing parent
+/// folders are created with mode 0700. Temporary files of the target that a killed write left
+/// behind are deleted once they are a minute old. Nothing on success.
+std::optional<WriteError> writeAtomically(const std::filesystem::path& path,
+                                          std::string_view bytes,
+                                          mode_t mode = 0600,
+                                          Durability durability = Durability::powerCut);
 
 /// Writes every byte to the descriptor, retrying interrupted and partial writes; true when all
 /// were written.

@@ -72,6 +72,9 @@ std::filesystem::path Paths::filterDir() const {
 std::filesystem::path Paths::usageFile() const {
   return dataDir() / "usage.json";
 }
+std::filesystem::path Paths::childrenFile() const {
+  return dataDir() / "children.json";
+}
 std::filesystem::path Paths::serverIconsDir() const {
   return dataDir() / "ServerIcons";
 }

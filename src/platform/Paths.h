@@ -37,6 +37,8 @@ public:
   std::filesystem::path parkedDir() const;
   std::filesystem::path filterDir() const;
   std::filesystem::path usageFile() const;
+  /// The record of the application's live child processes, for its next start.
+  std::filesystem::path childrenFile() const;
   std::filesystem::path serverIconsDir() const;
   /// The folder shared with the desktop widgets.
   std::filesystem::path widgetsContainer() const;

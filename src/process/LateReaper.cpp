@@ -3,6 +3,7 @@
 #include "platform/ThreadName.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -90,6 +91,11 @@ void adopt(pid_t pid) {
   }
   State& shared = state();
   const std::lock_guard lock(shared.mutex);
+  // An orphan taken in is handed over again at every look until it is reaped.
+  if (std::any_of(shared.children.begin(), shared.children.end(),
+                  [pid](const Waiting& child) { return child.pid == pid; })) {
+    return;
+  }
   // The pid of an unreaped child of ours cannot be recycled, so opening it now is race-free.
   shared.children.push_back(Waiting{pid, UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)))});
   if (shared.threadRunning) {

@@ -1,5 +1,7 @@
 #include "process/LiveRunners.h"
 
+#include "process/AdoptedChildren.h"
+#include "process/ProcProcessTable.h"
 #include "process/RunnerCore.h"
 
 #include <vector>
@@ -8,15 +10,36 @@ namespace torvik {
 
 void LiveRunners::Table::add(const std::shared_ptr<RunnerCore>& core) {
   const std::lock_guard lock(mutex);
-  runners[core.get()] = core;
+  runners[core.get()] = Entry{core, core->root()};
+  writeRecord();
 }
 
 void LiveRunners::Table::remove(const RunnerCore* core) {
   const std::lock_guard lock(mutex);
-  runners.erase(core);
+  if (runners.erase(core) != 0) {
+    writeRecord();
+  }
 }
 
-LiveRunners::LiveRunners() : m_table(std::make_shared<Table>()) {}
+void LiveRunners::Table::writeRecord() {
+  if (!recordFile || !recordParent) {
+    return;
+  }
+  ChildRecord record{*recordParent, {}};
+  for (const auto& [key, entry] : runners) {
+    record.children.push_back(entry.root);
+  }
+  // A record that cannot be written leaves the next start less to end, nothing worse.
+  static_cast<void>(record.write(*recordFile));
+}
+
+LiveRunners::LiveRunners(std::optional<std::filesystem::path> recordFile)
+    : m_table(std::make_shared<Table>()) {
+  if (recordFile) {
+    m_table->recordFile = std::move(recordFile);
+    m_table->recordParent = ChildMarker::self();
+  }
+}
 
 LiveRunners::~LiveRunners() {
   stopAll();
@@ -28,10 +51,11 @@ void stopEvery(LiveRunners::Table& table) {
   std::vector<std::weak_ptr<RunnerCore>> runners;
   {
     const std::lock_guard lock(table.mutex);
-    for (auto& [key, runner] : table.runners) {
-      runners.push_back(std::move(runner));
+    for (auto& [key, entry] : table.runners) {
+      runners.push_back(std::move(entry.runner));
     }
     table.runners.clear();
+    table.writeRecord();
   }
   // Killing happens outside the lock: a runner leaving the registry takes the same lock.
   for (const auto& weak : runners) {
@@ -39,6 +63,10 @@ void stopEvery(LiveRunners::Table& table) {
       runner->forceKill();
     }
   }
+  // What a runner's own teardown can no longer reach: a daemon that came back to this process
+  // after its runner was done, or while the runner was being torn down elsewhere.
+  ProcProcessTable processes;
+  AdoptedChildren::endMarkedBySelf(processes);
 }
 
 } // namespace

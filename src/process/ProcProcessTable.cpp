@@ -258,4 +258,29 @@ bool ProcProcessTable::signal(const TreeMember& member, int signalNumber) {
   return isSame(member) && pidfdSendSignal(pidfd.get(), signalNumber) == 0;
 }
 
+std::optional<std::string> ProcProcessTable::variableOf(pid_t pid, std::string_view name) const {
+  if (pid <= 0 || name.empty()) {
+    return std::nullopt;
+  }
+  const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+  const auto environment = readProcFile(AT_FDCWD, path.c_str());
+  if (!environment) {
+    return std::nullopt;
+  }
+  // NUL-separated "NAME=value" entries; the first of a name counts, as getenv reads it.
+  std::string_view rest(*environment);
+  while (!rest.empty()) {
+    const auto end = rest.find('\0');
+    const std::string_view entry = rest.substr(0, end);
+    if (entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=') {
+      return std::string(entry.substr(name.size() + 1));
+    }
+    if (end == std::string_view::npos) {
+      break;
+    }
+    rest.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
 } // namespace torvik

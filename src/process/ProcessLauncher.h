@@ -22,6 +22,10 @@ struct SpawnRequest {
   int stdoutFd = -1;
   int stderrFd = -1;
   bool newSession = false; ///< lead a new session (no controlling terminal), not only a new group
+  /// Keep running when this process ends. Left false, the kernel kills the child (SIGKILL) as
+  /// soon as this process is gone, however it ended: only what is started for the user to keep
+  /// (a file manager) outlives it.
+  bool outlivesParent = false;
 };
 
 /// What launching gave: a pid, or the system's error number.
@@ -32,15 +36,19 @@ struct LaunchResult {
 
 /// Starts child processes. The child leads its own process group, has every signal at its default
 /// action with an empty signal mask (the application ignores SIGPIPE; children must not inherit
-/// that), and holds no descriptor but the three it is given.
+/// that), holds no descriptor but the three it is given, and ends with this process unless it is
+/// asked to outlive it.
 class ProcessLauncher {
 public:
   virtual ~ProcessLauncher() = default;
   virtual LaunchResult launch(const SpawnRequest& request) = 0;
 };
 
-/// The launcher over posix_spawn.
-class PosixSpawnLauncher final : public ProcessLauncher {
+/// The launcher over clone(CLONE_VM | CLONE_VFORK), the way posix_spawn starts a child, with the
+/// parent-death signal set in the child, which posix_spawn cannot do. Every child is started on
+/// this process's one spawn thread (`SpawnThread`): the kernel sends the parent-death signal when
+/// the thread that started the child ends, and that thread lives as long as the process.
+class CloneLauncher final : public ProcessLauncher {
 public:
   LaunchResult launch(const SpawnRequest& request) override;
 };

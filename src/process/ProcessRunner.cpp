@@ -3,6 +3,7 @@
 #include "platform/Unicode.h"
 #include "platform/UniqueFd.h"
 #include "process/BootTicks.h"
+#include "process/ChildMarker.h"
 #include "process/PathResolver.h"
 #include "process/ProcessLauncher.h"
 #include "process/RunnerCore.h"
@@ -113,6 +114,9 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
     return Unexpected(
         ProbeError::spawnFailed(std::string("Could not create event descriptors: ") + std::strerror(errno)));
   }
+  // Every process of the child's tree inherits the mark, however it is regrouped or re-parented.
+  std::string childMark = ChildMarker::next();
+  request.environment->insert_or_assign(ChildMarker::kVariable, childMark);
   const LaunchMark mark = services.table.launchMark();
   // Start time fallback: ticks since boot read just before the launch, on the kernel's own clock.
   const StartTime beforeLaunch = BootTicks::now();
@@ -127,7 +131,8 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
   }
 
   auto rootStarted = services.table.startTime(launched.pid);
-  core->adopt(launched.pid, std::move(input.write), rootStarted ? rootStarted : beforeLaunch, mark);
+  core->adopt(launched.pid, std::move(input.write), rootStarted ? rootStarted : beforeLaunch, mark,
+              std::move(childMark));
   services.live.table()->add(core);
 
   std::unique_ptr<ProcessRunner> runner(new ProcessRunner(core));

@@ -4,6 +4,8 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -67,6 +69,13 @@ public:
   }
   /// Sends the signal when the process still passes the identity rule; true when it was sent.
   virtual bool signal(const TreeMember& member, int signalNumber) = 0;
+  /// One variable of the environment the process was started with; nothing when it has none or
+  /// its environment cannot be read (another user's process, one gone meanwhile).
+  virtual std::optional<std::string> variableOf(pid_t pid, std::string_view name) const {
+    static_cast<void>(pid);
+    static_cast<void>(name);
+    return std::nullopt;
+  }
   /// True when the process has come to a stop (SIGSTOP took effect) or is no longer the remembered
   /// process: either way it can create no more children. A table that cannot tell says true.
   virtual bool hasStopped(const TreeMember& member) const {

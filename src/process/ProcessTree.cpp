@@ -125,7 +125,7 @@ std::vector<TreeMember> freezeTree(pid_t root,
                                    ProcessTable& table,
                                    const LaunchMark& since) {
   std::vector<TreeMember> frozen;
-  if (root <= 0) {
+  if (root <= 0 && seeds.empty()) {
     return frozen;
   }
   const pid_t self = ::getpid();
@@ -143,9 +143,12 @@ std::vector<TreeMember> freezeTree(pid_t root,
       return found != alive.end() && found->second == m.started;
     };
     std::vector<TreeMember> candidates;
-    std::vector<pid_t> roots{root};
-    if (const auto found = alive.find(root); found != alive.end()) {
-      candidates.push_back(TreeMember{root, found->second});
+    std::vector<pid_t> roots;
+    if (root > 0) {
+      roots.push_back(root);
+      if (const auto found = alive.find(root); found != alive.end()) {
+        candidates.push_back(TreeMember{root, found->second});
+      }
     }
     // Only processes that are still who they were lead the walk: a pid left behind by a process
     // that died meanwhile may belong to a stranger now.
@@ -159,7 +162,7 @@ std::vector<TreeMember> freezeTree(pid_t root,
       }
     }
     candidates = merged(candidates, descendantsOfAll(roots, entries));
-    if (groupNotBefore) {
+    if (groupNotBefore && root > 0) {
       for (const auto& entry : entries) {
         if (entry.group == root && entry.pid != self && entry.started >= *groupNotBefore) {
           candidates.push_back(TreeMember{entry.pid, entry.started});
@@ -223,6 +226,17 @@ void stopTree(pid_t root,
     table.signal(member, SIGKILL);
   }
   awaitGone(doomed, kAfterKill, table);
+}
+
+void killTrees(const std::vector<TreeMember>& seeds, ProcessTable& table, const LaunchMark& since) {
+  if (seeds.empty()) {
+    return;
+  }
+  const std::vector<TreeMember> frozen = freezeTree(0, std::nullopt, seeds, table, since);
+  for (const auto& member : frozen) {
+    table.signal(member, SIGKILL);
+  }
+  awaitGone(frozen, kAfterKill, table);
 }
 
 } // namespace torvik::ProcessTree

@@ -27,9 +27,9 @@ groupMembers(pid_t group, StartTime notBefore, const ProcessTable& table, const 
 /// The first list followed by the members of the second whose pid is not in the first.
 std::vector<TreeMember> merged(const std::vector<TreeMember>& first, const std::vector<TreeMember>& second);
 
-/// Freezes (SIGSTOP) the root, its descendants, the given seeds and their descendants, and the
-/// root's group members that started no earlier than `groupNotBefore`, in passes that also catch
-/// children forked meanwhile, until a pass finds nobody new and every frozen process has stopped
+/// Freezes (SIGSTOP) the root (none when it is 0), its descendants, the given seeds and their
+/// descendants, and the root's group members that started no earlier than `groupNotBefore`, in passes that
+/// also catch children forked meanwhile, until a pass finds nobody new and every frozen process has stopped
 /// (at most five passes that freeze someone, and at most a second of waiting for the stops). A
 /// frozen process can fork no more, so killing what this returns leaves no orphan behind. The
 /// list is in the order to signal it: the root last.
@@ -47,5 +47,10 @@ void stopTree(pid_t root,
               std::chrono::nanoseconds grace,
               ProcessTable& table,
               const LaunchMark& since = {});
+
+/// Freezes the given processes (each only while it is still who it was) with everything they
+/// started, and kills them all at once, as a quit kills a runner's tree: how what no runner owns
+/// any more ends. Blocks until they are gone, or a moment after the kill.
+void killTrees(const std::vector<TreeMember>& seeds, ProcessTable& table, const LaunchMark& since = {});
 
 } // namespace torvik::ProcessTree

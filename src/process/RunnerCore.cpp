@@ -77,11 +77,13 @@ RunnerCore::~RunnerCore() = default;
 void RunnerCore::adopt(pid_t pid,
                        UniqueFd stdinFd,
                        std::optional<StartTime> rootStarted,
-                       const LaunchMark& launchMark) {
+                       const LaunchMark& launchMark,
+                       std::string mark) {
   m_child.adopt(pid);
   m_stdinFd = std::move(stdinFd);
   m_rootStarted = rootStarted;
   m_launchMark = launchMark;
+  m_mark = std::move(mark);
 }
 
 // MARK: - Reader threads

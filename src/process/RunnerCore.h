@@ -32,8 +32,13 @@ public:
 
   /// False when the descriptors that stop the reader threads could not be made.
   bool isUsable() const { return m_stopReading.valid() && m_stopWriting.valid(); }
-  /// Takes over the launched child and our end of its standard input.
-  void adopt(pid_t pid, UniqueFd stdinFd, std::optional<StartTime> rootStarted, const LaunchMark& launchMark);
+  /// Takes over the launched child and our end of its standard input. `mark` is the child's
+  /// `ChildMarker`, which tells the orphans of its tree that this process took in.
+  void adopt(pid_t pid,
+             UniqueFd stdinFd,
+             std::optional<StartTime> rootStarted,
+             const LaunchMark& launchMark,
+             std::string mark);
 
   // Reader threads.
   static void drain(std::shared_ptr<RunnerCore> core, UniqueFd fd, bool isStdout);
@@ -54,6 +59,8 @@ public:
 
   // The child.
   pid_t pid() const { return m_child.pid(); }
+  /// The child as the live registry records it: pid and start time.
+  TreeMember root() const { return TreeMember{m_child.pid(), m_rootStarted.value_or(StartTime{})}; }
   bool isRunning() { return m_child.isRunning(); }
   std::optional<Termination> termination() { return m_child.termination(); }
   bool waitForExit(Duration timeout) { return m_child.waitForExit(timeout); }
@@ -80,6 +87,8 @@ private:
   void signalTree(int signalNumber, const std::vector<TreeMember>& tree);
   std::vector<TreeMember> killTree(const std::vector<TreeMember>& seeds);
   std::vector<TreeMember> groupMembers() const;
+  /// The orphans of the child's tree that this process took in, with what they started.
+  std::vector<TreeMember> adoptedOrphans() const;
   void stopLeftovers(const std::vector<TreeMember>& tree);
 
   ProcessTable& m_table;
@@ -89,6 +98,7 @@ private:
   ChildProcess m_child;
   std::optional<StartTime> m_rootStarted;
   LaunchMark m_launchMark; ///< taken before the launch: nothing older belongs to the child's tree
+  std::string m_mark;      ///< the child's `ChildMarker`
   UniqueFd m_stopReading;  ///< eventfd: the reader threads stop
   UniqueFd m_stopWriting;  ///< eventfd: a blocked write gives up
 
@@ -116,13 +126,23 @@ private:
   bool m_killRequested = false; ///< a forced kill came before the teardown recorded its tree
 };
 
-/// The registry's table: runners by address, held weakly.
+/// The registry's table: runners by address, held weakly, with their children as the record
+/// names them.
 struct LiveRunners::Table {
+  struct Entry {
+    std::weak_ptr<RunnerCore> runner;
+    TreeMember root;
+  };
+
   std::mutex mutex;
-  std::unordered_map<const RunnerCore*, std::weak_ptr<RunnerCore>> runners;
+  std::unordered_map<const RunnerCore*, Entry> runners;
+  std::optional<std::filesystem::path> recordFile;
+  std::optional<ChildMarker::Instance> recordParent; ///< this process, as the record names it
 
   void add(const std::shared_ptr<RunnerCore>& core);
   void remove(const RunnerCore* core);
+  /// Writes the record of the registered children; the mutex is held.
+  void writeRecord();
 };
 
 } // namespace torvik

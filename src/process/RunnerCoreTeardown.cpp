@@ -1,4 +1,5 @@
 #include "platform/ScopeGuard.h"
+#include "process/AdoptedChildren.h"
 #include "process/ProcessTree.h"
 #include "process/RunnerCore.h"
 
@@ -41,6 +42,22 @@ std::vector<TreeMember> RunnerCore::groupMembers() const {
   return ProcessTree::groupMembers(m_child.pid(), *m_rootStarted, m_table, m_launchMark);
 }
 
+std::vector<TreeMember> RunnerCore::adoptedOrphans() const {
+  // A daemon the child double-forked into a session of its own is in neither its tree nor its
+  // group; it came back to this process, and carries the child's mark.
+  const std::vector<TreeMember> orphans =
+      AdoptedChildren::marked(m_table, [this](std::string_view mark) { return mark == m_mark; });
+  if (orphans.empty()) {
+    return orphans;
+  }
+  std::vector<pid_t> roots;
+  for (const auto& orphan : orphans) {
+    roots.push_back(orphan.pid);
+  }
+  return ProcessTree::merged(orphans,
+                             ProcessTree::descendantsOfAll(roots, m_table.processesSince(m_launchMark)));
+}
+
 std::vector<TreeMember> RunnerCore::killTree(const std::vector<TreeMember>& seeds) {
   // A process that forks while its parent is being killed would escape as an orphan of another
   // session. So the tree is frozen first and only frozen processes are killed.
@@ -55,7 +72,8 @@ std::vector<TreeMember> RunnerCore::killTree(const std::vector<TreeMember>& seed
 
 void RunnerCore::stopLeftovers(const std::vector<TreeMember>& tree) {
   std::vector<TreeMember> survivors;
-  for (const auto& member : ProcessTree::merged(tree, groupMembers())) {
+  for (const auto& member :
+       ProcessTree::merged(ProcessTree::merged(tree, groupMembers()), adoptedOrphans())) {
     if (m_table.isSame(member)) {
       survivors.push_back(member);
     }
@@ -130,6 +148,9 @@ void RunnerCore::terminateAndReap(Duration gracePeriod) {
     }
   }
   stopLeftovers(tree);
+  // What of the tree was killed after its parent and came back to this process is reaped as it
+  // ends.
+  AdoptedChildren::collect();
   {
     // Only now may the kernel release the child's pid and with it the process-group id; a forced
     // kill that is still working from the recorded tree finishes first.
@@ -171,14 +192,16 @@ void RunnerCore::forceKill() {
   }
   leaveRegistry();
   closeStdin();
-  killTree(isRunning() ? ProcessTree::treeSnapshot(m_child.pid(), m_table, m_launchMark)
-                       : std::vector<TreeMember>{});
+  killTree(ProcessTree::merged(isRunning() ? ProcessTree::treeSnapshot(m_child.pid(), m_table, m_launchMark)
+                                           : std::vector<TreeMember>{},
+                               adoptedOrphans()));
   abandonReaders();
   failPendingReaders();
   // Reap our own child, which SIGKILL ends at once, or, on a machine too busy for that, the late
   // reaper does once it has ended.
   waitForExit(kForcedReap);
   m_child.reap();
+  AdoptedChildren::collect();
 }
 
 } // namespace torvik

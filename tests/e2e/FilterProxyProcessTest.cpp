@@ -286,6 +286,18 @@ TEST_F(FilterProxyProcess, ASignalStopsTheChildsGroupAndSetsTheStatus) {
   }
 }
 
+// Killed outright, the proxy runs no code of its own: the kernel ends its server with it.
+TEST_F(FilterProxyProcess, AProxyKilledOutrightTakesItsServerWithIt) {
+  hide(R"({"hide":[]})");
+  auto process = proxy({"sh", "-c", "trap '' TERM HUP INT; echo ready; exec sleep 600"});
+  ASSERT_EQ(process->readLine(), "ready");
+  process->signal(SIGKILL);
+  const auto ended = process->wait(5s);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->signal, SIGKILL);
+  EXPECT_TRUE(e2e::leftoverDescendants(10s).empty()) << "the server outlived its proxy";
+}
+
 TEST_F(FilterProxyProcess, ASignalThatComesWithTheEndOfInputStillDecides) {
   // An agent that quits often closes the pipe and signals in the same instant, and the proxy may
   // see either first. The child ignores the end of its input, so had the end of input decided,

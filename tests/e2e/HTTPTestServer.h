@@ -115,7 +115,7 @@ namespace torvik::e2e {
 struct ProbeRig {
   CurlHTTPClient http;
   BootTimeClock clock;
-  PosixSpawnLauncher launcher;
+  CloneLauncher launcher;
   ProcProcessTable table;
   LiveRunners live;
   ProcessSystemEnvironment system;

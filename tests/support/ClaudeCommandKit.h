@@ -42,7 +42,7 @@ struct ClaudeCommandKit {
   TempHome home;
   ProcessMarker marker;
   FakeSystemEnvironment system;
-  PosixSpawnLauncher launcher;
+  CloneLauncher launcher;
   ProcProcessTable table;
   LiveRunners live;
   ShellEnvironment shell{system, launcher, table};

@@ -49,7 +49,7 @@ public:
 
   ProcessMarker marker;
   FakeSystemEnvironment system;
-  PosixSpawnLauncher launcher;
+  CloneLauncher launcher;
   ProcProcessTable table;
   LiveRunners live;
   ShellEnvironment shell;

@@ -19,7 +19,9 @@
 #include "panel/MonitorPanelEngine.h"
 #include "panel/PanelState.h"
 #include "panel/PanelUsage.h"
+#include "process/ChildRecord.h"
 #include "process/CommandSearch.h"
+#include "process/LeftoverChildren.h"
 #include "settings/MemoryLoginItem.h"
 #include "settings/MonitorSettingsEngine.h"
 #include "settings/ShortcutKeys.h"
@@ -137,12 +139,21 @@ void TorvikApp::announceShown(bool inTray) {
 
 TorvikApp::TorvikApp(Launch launch)
     : m_launch(std::move(launch)), m_mode(modeFor(m_launch.arguments, m_launch.environment)),
+      m_live(m_mode == Mode::normal ? std::optional(m_launch.paths.childrenFile()) : std::nullopt),
       m_shell(m_system, m_launcher, m_table),
       m_resolver(m_system, m_shell), m_processes{m_launcher, m_table, m_live, m_resolver},
       m_standardDefaults(m_mode == Mode::demo ? nullptr
                                               : AppPreferences::openStandardDefaults(m_launch.paths)),
       m_store(std::make_shared<ObservedDefaults>(
           m_mode == Mode::demo ? DemoData::makeThrowawayDefaults() : m_standardDefaults, m_loop)) {
+  // What a torvik that was killed left running ends before this one starts anything, and before
+  // its record of children is written over.
+  if (m_mode == Mode::normal) {
+    if (const auto previous = ChildRecord::read(m_launch.paths.childrenFile())) {
+      LeftoverChildren::end(*previous, m_table);
+    }
+  }
+
   // 1-4: the preferences of the run.
   seedPreferences();
 

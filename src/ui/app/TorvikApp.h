@@ -113,8 +113,8 @@ public:
   void quit();
   /// Called first as the application starts to quit (the single-instance name is given up here).
   std::function<void()> onQuitting;
-  /// Kills every child process from any thread, also once the application is gone: how a stuck
-  /// main loop still ends its children.
+  /// Kills every child process, and what they started, from any thread, also once the application
+  /// is gone: the teardown of the quit, which a stuck main loop and a lost display take too.
   std::function<void()> childStopper() const { return m_live.stopper(); }
 
   /// The settings window plugs in here; the app menu lists "Settings" once it exists.
@@ -189,7 +189,7 @@ private:
   // Platform services, in the order they must outlive each other.
   QtLoop m_loop;
   ProcessSystemEnvironment m_system;
-  PosixSpawnLauncher m_launcher;
+  CloneLauncher m_launcher;
   ProcProcessTable m_table;
   LiveRunners m_live;
   ShellEnvironment m_shell;

@@ -127,7 +127,9 @@ void open(const QString& folder,
   request.stdoutFd = output.get();
   request.stderrFd = output.get();
   request.newSession = true;
-  const LaunchResult launched = PosixSpawnLauncher().launch(request);
+  // The file manager it starts is the user's: it stays when torvik quits.
+  request.outlivesParent = true;
+  const LaunchResult launched = CloneLauncher().launch(request);
   if (launched.pid <= 0) {
     tellLater(std::move(told), false);
     return;

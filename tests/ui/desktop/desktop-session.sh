@@ -3,6 +3,10 @@
 # listening screen reader), the waits, and the check of torvik's log. Every part runs alone in it,
 # so that no leftover of another part can reach it.
 
+# The same in every locale: a decimal comma would change what the shell's clock reads, and what the
+# tools and torvik itself print.
+export LC_ALL=C.UTF-8
+
 # Runs the calling script again under dbus-run-session in a temporary home, and exits with its
 # status once the session has ended. In the run under the session it returns at once.
 # Nothing of the tools a part starts may reach the real home folder: neither they nor the services
@@ -41,6 +45,38 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# --- a part that could not check never passes --------------------------------------------------
+# A program that is not there fails the part, wherever the shell looks for it: the shell runs this
+# in a process of its own, which tells the part's shell.
+command_not_found_handle() {
+  echo "no such program: $1" >&2
+  kill -USR1 $$ 2>/dev/null
+  return 127
+}
+trap 'fail "a program the part runs is not installed (scripts/install-deps installs them)"' USR1
+# Programs the parts run inside sh -c, where a missing one can read as a condition that holds.
+need_programs() {
+  local program
+  for program in "$@"; do
+    command -v "$program" >/dev/null || fail "no such program: $program (scripts/install-deps installs it)"
+  done
+}
+# The programs the test was handed, each an executable file.
+need_executables() {
+  local program
+  for program in "$@"; do
+    [ -f "$program" ] && [ -x "$program" ] || fail "no such program: $program"
+  done
+}
+# An error of the shell's own (an arithmetic error) abandons the whole command it is in, the
+# part's, without a failing status, and the script goes on with the next. So the part and its
+# checks run as one command that sets part_ended=1 last, and part_reached_its_end, the command
+# after it, fails the part where that was not reached.
+part_ended=
+part_reached_its_end() {
+  [ -n "$part_ended" ] || fail "the part stopped on an error of its own (see above)"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   local log
@@ -75,16 +111,20 @@ $found"
 # Whether a condition comes true within a number of seconds on the clock, looked at every 0.1 s.
 # A look that takes long (reading a busy torvik's accessibility tree) is followed by a pause as
 # long, so that the looks never take more than half of a loaded machine's time from what they wait
-# for.
+# for. The clock is read in microseconds, whatever separates the seconds from their fraction.
 holds_within() {
-  local seconds=$1 until began took pause
+  local seconds=$1 until began took pause status
   shift
-  until=$((${EPOCHREALTIME/./} + seconds * 1000000))
+  until=$((10#${EPOCHREALTIME//[!0-9]/} + seconds * 1000000))
   while :; do
-    began=${EPOCHREALTIME/./}
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    took=$((${EPOCHREALTIME/./} - began))
-    ((${EPOCHREALTIME/./} < until)) || return 1
+    began=$((10#${EPOCHREALTIME//[!0-9]/}))
+    status=0
+    "$@" >/dev/null 2>&1 || status=$?
+    ((status != 0)) || return 0
+    # 126 and 127: the look itself could not run (a program missing, or not a program).
+    ((status < 126 || status > 127)) || fail "could not look whether $*: status $status"
+    took=$((10#${EPOCHREALTIME//[!0-9]/} - began))
+    ((10#${EPOCHREALTIME//[!0-9]/} < until)) || return 1
     ((took > 100000)) || took=100000
     printf -v pause '%d.%06d' $((took / 1000000)) $((took % 1000000))
     sleep "$pause"
@@ -105,6 +145,7 @@ wait_for() {
 # listening then, before any torvik starts.
 start_display() {
   local size=${1:-1280x800} file="$work/display-${1:-1280x800}"
+  need_programs Xvfb xdpyinfo xdotool xprop xclip ps
   exec {display_fd}>"$file"
   Xvfb -displayfd "$display_fd" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
@@ -124,6 +165,7 @@ start_display() {
 # again, up to three times, and what it said is kept. Sets tray_pid.
 start_tray() {
   local edge=${1:-top} align=right attempt
+  need_programs trayer
   [ "$edge" = top ] || align=center
   for attempt in 1 2 3; do
     trayer --edge "$edge" --align "$align" --widthtype request --height 24 --SetDockType false \
@@ -173,6 +215,7 @@ notification_server_gone() { ! notification_server_owned; }
 # dunst, a notification server that shows markup, so that an unescaped body would show as markup;
 # sets dunst_pid.
 start_dunst() {
+  need_programs dunst dunstctl
   printf '[global]\n    markup = full\n' >"$work/dunstrc"
   dunst -config "$work/dunstrc" >/dev/null 2>&1 &
   dunst_pid=$!

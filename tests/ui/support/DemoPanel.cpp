@@ -74,7 +74,7 @@ CountsText toolCounts(int tools, int hidden, const char* unit) {
 std::vector<ServerGroup> demoGroups() {
   FakeSystemEnvironment system;
   system.m_home = "/home/ana";
-  PosixSpawnLauncher launcher;
+  CloneLauncher launcher;
   ProcProcessTable table;
   ShellEnvironment shell{system, launcher, table};
   PathResolver resolver{system, shell, [](const std::string&) { return false; }};

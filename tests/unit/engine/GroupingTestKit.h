@@ -28,7 +28,7 @@ struct ResolverKit {
   }
 
   FakeSystemEnvironment system = anasSystem();
-  PosixSpawnLauncher launcher;
+  CloneLauncher launcher;
   ProcProcessTable table;
   ShellEnvironment shell{system, launcher, table};
   PathResolver resolver{system, shell, [](const std::string&) { return false; }};

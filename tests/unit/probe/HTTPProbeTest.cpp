@@ -94,7 +94,7 @@ protected:
 
   ManualClock clock;
   FakeHTTPClient client{clock};
-  PosixSpawnLauncher launcher;
+  CloneLauncher launcher;
   ProcProcessTable table;
   LiveRunners live;
   ProcessSystemEnvironment system;

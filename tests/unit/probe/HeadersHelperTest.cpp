@@ -40,7 +40,7 @@ protected:
                            {"LC_ALL", "de_DE.UTF-8"},
                            {"OPENAI_API_KEY", "sk-never-to-a-helper"},
                            {"EDITOR", "vi"}}};
-  PosixSpawnLauncher launcher;
+  CloneLauncher launcher;
   ProcProcessTable table;
   LiveRunners live;
   ShellEnvironment shell{system, launcher, table};

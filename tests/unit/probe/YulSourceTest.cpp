@@ -114,7 +114,7 @@ protected:
   ManualClock clock;
   FakeHTTPClient client{clock};
   ProcessSystemEnvironment system;
-  PosixSpawnLauncher launcher;
+  CloneLauncher launcher;
   ProcProcessTable table;
   ShellEnvironment shell{system, launcher, table};
   PathResolver resolver{system, shell, [](const std::string&) { return false; }};

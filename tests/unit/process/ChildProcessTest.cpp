@@ -22,7 +22,7 @@ pid_t launchSleeper(const test::ProcessMarker& marker) {
   request.argv = {"/bin/sleep", "30"};
   request.environment = TextMap{{test::ProcessMarker::kVariable, marker.value()}};
   request.stdinFd = request.stdoutFd = request.stderrFd = null;
-  const auto launched = PosixSpawnLauncher().launch(request);
+  const auto launched = CloneLauncher().launch(request);
   ::close(null);
   return launched.pid;
 }

@@ -22,7 +22,7 @@ struct Fixture {
   }
 
   test::FakeSystemEnvironment system;
-  PosixSpawnLauncher launcher;
+  CloneLauncher launcher;
   ProcProcessTable table;
   ShellEnvironment shell{system, launcher, table};
   std::vector<std::string> asked;

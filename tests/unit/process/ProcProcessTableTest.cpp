@@ -27,7 +27,7 @@ struct Spawned {
     request.environment =
         TextMap{{"PATH", "/usr/bin:/bin"}, {test::ProcessMarker::kVariable, marker.value()}};
     request.stdinFd = request.stdoutFd = request.stderrFd = fd;
-    const auto launched = PosixSpawnLauncher().launch(request);
+    const auto launched = CloneLauncher().launch(request);
     ::close(fd);
     if (fd != null) {
       ::close(null);

@@ -142,10 +142,8 @@ TEST(ProcessRunner, ChildStartsCleanInAGroupOfItsOwn) {
   ASSERT_TRUE(runner && other);
 
   const pid_t pid = runner->pid();
-  // glibc's posix_spawn leaves its own two internal signals (32 and 33) ignored in every child;
-  // all other signals must be at their defaults.
-  const auto ignored = std::stoull(procStatusLine(pid, "SigIgn"), nullptr, 16);
-  EXPECT_EQ(ignored & ~(3ULL << 31), 0u) << procStatusLine(pid, "SigIgn");
+  // Every signal at its default, the C library's own two (32 and 33) too.
+  EXPECT_EQ(procStatusLine(pid, "SigIgn"), "0000000000000000");
   EXPECT_EQ(procStatusLine(pid, "SigBlk"), "0000000000000000");
   EXPECT_EQ(::getpgid(pid), pid);
   // Only its own three pipes: nothing of the other runner's, nothing else of ours. The program

@@ -161,7 +161,7 @@ TEST(ProcessTree, StopTreeEndsARealTreeThatKeepsForking) {
   request.environment = TextMap{{"PATH", "/usr/bin:/bin"}, {test::ProcessMarker::kVariable, marker.value()}};
   request.stdinFd = request.stdoutFd = request.stderrFd = null;
   ASSERT_GT(null, 2);
-  const auto launched = PosixSpawnLauncher().launch(request);
+  const auto launched = CloneLauncher().launch(request);
   ::close(null);
   ASSERT_GT(launched.pid, 0);
   ChildProcess root;

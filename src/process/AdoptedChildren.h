@@ -1,0 +1,32 @@
+#pragma once
+
+#include "process/ProcessTable.h"
+
+#include <functional>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+/// The orphans of this process's descendants, where it takes them in (PR_SET_CHILD_SUBREAPER): a
+/// daemon that a server double-forked into a session of its own comes back to this process
+/// instead of going to init, so it can be ended with its server. An orphan taken in is a child of
+/// this process that it did not start itself (it starts every child on its spawn thread), so its
+/// own children's exit status, which their runners wait for, is never taken from them.
+namespace torvik::AdoptedChildren {
+
+/// Makes this process take in the orphans of its descendants; true when the kernel agreed.
+bool takeInOrphans();
+/// True when this process takes in the orphans of its descendants.
+bool takesInOrphans();
+/// The orphans taken in that have not been reaped. Each is handed to the late reaper, which reaps
+/// it as soon as it ends.
+std::vector<pid_t> collect();
+/// The live orphans taken in whose environment carries a mark (`ChildMarker`) that `accepts`
+/// takes, as they are now; none where this process takes no orphans in.
+std::vector<TreeMember> marked(const ProcessTable& table,
+                               const std::function<bool(std::string_view)>& accepts);
+/// Ends every orphan taken in that carries a mark this process gave, with everything it started:
+/// what a runner's teardown found no more (for the quit, whichever way it comes).
+void endMarkedBySelf(ProcessTable& table);
+
+} // namespace torvik::AdoptedChildren
