@@ -8,6 +8,7 @@
 #include "unit/panel/PanelTestKit.h"
 
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -344,8 +345,11 @@ TEST(AgentListView, AnOpenAgentMakesOnlyTheRowsNearTheView) {
     const QRectF box = rectIn(row, list);
     return box.top() >= 0 && box.bottom() <= list->height();
   };
-  // Each column's rows follow one another without a gap, named by their servers.
+  // Each column's rows follow one another without a gap, named by their servers, as drawn.
   const auto placedInOrder = [&] {
+    QSignalSpy drawn(&view->window(), &QQuickWindow::frameSwapped);
+    view->window().update();
+    ASSERT_TRUE(drawn.wait(5000));
     for (const Column& column : columns) {
       const auto found = made(column);
       for (std::size_t i = 0; i < found.size(); ++i) {
@@ -399,9 +403,26 @@ TEST(AgentListView, AnOpenAgentMakesOnlyTheRowsNearTheView) {
   placedInOrder();
   view->saveShot(QStringLiteral("agents-many-servers-far-row"));
 
+  // A check that finds a server below the fold failing moves it above the fold: the rows made
+  // stay in order, where they stand.
+  scrollTo(0);
+  const std::string failed = nameAt(columns[1], 0).toStdString();
+  for (ServerGroup& one : demo.groups()) {
+    if (one.name == failed) {
+      one = group(failed, HealthState::broken, 1, "Cursor", std::string("Exited with code 1"));
+    }
+  }
+  demo.publish();
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    const auto kept = made(columns[0]);
+    return columns[0].rows->count() == 101 && !kept.empty() && kept.front().first == 0;
+  }));
+  ASSERT_TRUE(ViewHarness::waitFor(
+      [&] { return view->find(QStringLiteral("agentServerRow:") + QString::fromStdString(failed)); }));
+  placedInOrder();
+
   // "Show less" lets every row below the fold go.
   QQuickItem* fold = view->item(QStringLiteral("serverFold"));
-  scrollTo(0);
   ASSERT_TRUE(ViewHarness::waitFor([&] {
     const qreal top = rectIn(fold, list).top();
     if (top > list->height() - fold->height()) {
@@ -412,7 +433,7 @@ TEST(AgentListView, AnOpenAgentMakesOnlyTheRowsNearTheView) {
   QTest::mouseClick(&view->window(), Qt::LeftButton, {}, rectIn(fold, view->frame()).center().toPoint());
   EXPECT_TRUE(
       ViewHarness::waitFor([&] { return made(columns[1]).empty() && columns[1].rows->count() == 0; }));
-  EXPECT_EQ(textOf(part(view->item(QStringLiteral("serverFold")), "foldTitle")), QStringLiteral("+300 more"));
+  EXPECT_EQ(textOf(part(view->item(QStringLiteral("serverFold")), "foldTitle")), QStringLiteral("+299 more"));
 }
 
 TEST(AgentListView, HeaderClicksAndMenus) {
