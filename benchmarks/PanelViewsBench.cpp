@@ -1,11 +1,14 @@
 // The panel's views on the software renderer: icons drawn by the image provider, the time from
-// showing the panel over 300 servers to its first frame, and the frame time while its list
-// scrolls. Run: QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/benchmarks/bench_PanelViewsBench
+// showing the panel over 300 servers to its first frame, the frame time while its list scrolls,
+// and opening the server fold of an agent with 1,000 servers.
+// Run: QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/benchmarks/bench_PanelViewsBench
+#include "ApplicationKit.h"
 #include "QtBenchMain.h"
 #include "support/DemoPanel.h"
 #include "ui/base/IconProvider.h"
 #include "ui/base/UiSetup.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -34,9 +37,10 @@ std::vector<ServerGroup> manyServers(int count) {
   return groups;
 }
 
-/// The panel over `count` servers in an offscreen window, not yet shown.
+/// The panel over those servers in an offscreen window, not yet shown.
 struct Panel {
-  explicit Panel(int count) : demo(manyServers(count)) {
+  explicit Panel(int count) : Panel(manyServers(count)) {}
+  explicit Panel(std::vector<ServerGroup> groups) : demo(std::move(groups)) {
     UiSetup::installInto(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("bridge"), &demo.bridge());
     QQmlComponent component(&engine);
@@ -104,6 +108,53 @@ void scrollFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(scrollFrame)->Unit(benchmark::kMillisecond);
+
+/// One agent's servers, every fourth failing with a reason under its name.
+std::vector<ServerGroup> oneAgentsServers(int count) {
+  std::vector<ServerGroup> groups;
+  for (int i = 0; i < count; ++i) {
+    const bool failing = i % 4 == 3;
+    groups.push_back(test::group("server-" + std::to_string(i),
+                                 failing ? HealthState::broken : HealthState::healthy, i % 9, "Cursor",
+                                 failing ? std::optional<std::string>("Timed out after 10s") : std::nullopt));
+  }
+  return groups;
+}
+
+// The Agents tab over an agent with 1,000 servers, open: "+995 more" opened and drawn (the time),
+// then "Show less". The counters are the resident memory the first opening added, and what of it
+// was still held after "Show less", in MiB.
+void openServerFold(benchmark::State& state) {
+  Panel panel(oneAgentsServers(1000));
+  panel.demo.base().tab = "agents";
+  panel.demo.base().expandedAgent = "Cursor";
+  panel.demo.publish();
+  panel.window.show();
+  panel.window.grabWindow();
+  const auto fold = [&panel] {
+    panel.demo.bridge().perform(QStringLiteral("toggleServerFold"), QStringLiteral("Cursor"));
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(panel.window.grabWindow());
+  };
+  const double before = bench::Memory::of("self").rss;
+  double opened = 0;
+  double afterLess = 0;
+  for (auto _ : state) {
+    fold();
+    state.PauseTiming();
+    if (opened == 0) {
+      opened = bench::Memory::of("self").rss;
+    }
+    fold();
+    if (afterLess == 0) {
+      afterLess = bench::Memory::of("self").rss;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["opened_added_MiB"] = opened - before;
+  state.counters["held_after_less_MiB"] = afterLess - before;
+}
+BENCHMARK(openServerFold)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace torvik

@@ -6,6 +6,7 @@
 #include "model/AppPreferences.h"
 #include "platform/MemoryDefaults.h"
 #include "support/AccessibleControls.h"
+#include "support/DoubleClickTime.h"
 #include "support/ManualExecutor.h"
 #include "support/PanelHarness.h"
 #include "support/TempHome.h"
@@ -69,6 +70,24 @@ QQuickItem* shownIn(QQuickWindow& window, const QString& name) {
   return find(window.contentItem());
 }
 
+/// A click in the middle of the item.
+void clickOn(QQuickWindow& window, QQuickItem* item) {
+  QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                    item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+/// Asks to open a config file in the window and waits for the warning, with Cancel focused.
+void askToOpen(QQuickWindow& window, ConfigPathActions& paths) {
+  window.requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  paths.requestOpen(QStringLiteral("/home/u/.cursor/mcp.json"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    QQuickItem* cancel = shownIn(window, QStringLiteral("confirmCancelButton"));
+    return shownIn(window, QStringLiteral("confirmSurface")) != nullptr && cancel != nullptr &&
+           cancel->hasActiveFocus();
+  })) << "the warning shows with Cancel focused";
+}
+
 /// Asks to open a config file in the window, checks the warning as the user and a screen reader
 /// meet it, saves its picture and answers it with Return; `opened` says what the window opened.
 void checkWarning(QQuickWindow& window,
@@ -76,19 +95,20 @@ void checkWarning(QQuickWindow& window,
                   const QString& shot,
                   const std::function<size_t()>& opened) {
   test::activateAccessibility();
-  window.requestActivate();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  paths.requestOpen(QStringLiteral("/home/u/.cursor/mcp.json"));
-  QQuickItem* surface = nullptr;
-  ASSERT_TRUE(ViewHarness::waitFor([&] {
-    surface = shownIn(window, QStringLiteral("confirmSurface"));
-    QQuickItem* cancel = shownIn(window, QStringLiteral("confirmCancelButton"));
-    return surface != nullptr && cancel != nullptr && cancel->hasActiveFocus();
-  })) << "the warning shows with Cancel focused";
-  EXPECT_EQ(surface->property("color").value<QColor>().alpha(), 255) << "nothing behind shows through";
+  // Long enough that no pause of a loaded machine between the warning showing and the click below
+  // outlasts it.
+  const test::DoubleClickTime doubleClick(2000);
+  askToOpen(window, paths);
+  QQuickItem* surface = shownIn(window, QStringLiteral("confirmSurface"));
   QQuickItem* open = shownIn(window, QStringLiteral("confirmOpenButton"));
   QQuickItem* cancel = shownIn(window, QStringLiteral("confirmCancelButton"));
-  ASSERT_TRUE(open && cancel);
+  ASSERT_TRUE(surface && open && cancel);
+  // A click on Open as the warning shows (a double click's second, which the user cannot have
+  // meant for it) opens nothing.
+  clickOn(window, open);
+  EXPECT_EQ(opened(), 0u);
+  ASSERT_EQ(shownIn(window, QStringLiteral("confirmOpenButton")), open);
+  EXPECT_EQ(surface->property("color").value<QColor>().alpha(), 255) << "nothing behind shows through";
   EXPECT_LT(open->mapToScene(QPointF()).x(), cancel->mapToScene(QPointF()).x()) << "Cancel at the end";
 
   // A dialog called by its title, whose title and text are read.
@@ -133,6 +153,16 @@ TEST(PathWarningsView, TheOpenWarningInThePanelIsOpaqueInEveryLook) {
                  [&demo] { return static_cast<size_t>(demo.opened().size()); });
     checkTips(view->window());
   }
+}
+
+TEST(PathWarningsView, AClickOnOpenOpensOnceTheWarningWasThereToRead) {
+  test::DemoPanel demo;
+  auto view = test::panelHarness(demo, ColorScheme::Light);
+  askToOpen(view->window(), *demo.bridge().paths());
+  ASSERT_TRUE(test::pressesActIn(view->window()));
+  clickOn(view->window(), shownIn(view->window(), QStringLiteral("confirmOpenButton")));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return demo.opened().size() == 1; }));
+  EXPECT_TRUE(demo.bridge().paths()->confirmOpen().isEmpty());
 }
 
 TEST(PathWarningsView, TheOpenWarningInTheCardIsOpaqueInEveryLook) {

@@ -2,6 +2,8 @@
 // every waiting ask naming its server, previews a "Yes" with its asking agent, closes itself when
 // the last ask has left, and is brought forward with a notification's activation token.
 #include "card/CardViewKit.h"
+#include "support/AccessibleControls.h"
+#include "support/DoubleClickTime.h"
 #include "ui/base/UiSetup.h"
 #include "ui/base/WindowActivation.h"
 #include "ui/card/AskPresenter.h"
@@ -9,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace torvik::ask_views_test {
@@ -117,6 +120,7 @@ struct AskWindowKit {
   }
   void click(QQuickItem* target) {
     ASSERT_TRUE(target != nullptr);
+    ASSERT_TRUE(test::pressesActIn(view->window()));
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(&view->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     settle();
@@ -241,6 +245,60 @@ TEST(AskViews, TheAskWindowStaysWhileAPreviewShowsAndAfterAYesWasDeclined) {
   ASSERT_TRUE(declined.f.state->askRefusal());
   EXPECT_EQ(declined.texts("askRefusal"), std::vector<std::string>{*declined.f.state->askRefusal()});
   EXPECT_EQ(declined.closes, 0);
+}
+
+// An agent's ask that has just shown in the ask window takes no press of the pointer, which the user
+// cannot have meant for it (the second press of the double click that cancelled the preview, say):
+// its No answers only a click that comes once it was there to read, and a screen reader's press.
+TEST(AskViews, AnAskThatHasJustShownTakesNoPress) {
+  // Long enough that no pause of a loaded machine between the ask showing and the press outlasts it.
+  const test::DoubleClickTime doubleClick(2000);
+  struct Case {
+    const char* name;
+    std::function<void(AskWindowKit&)> bringAsk;
+  };
+  const Case cases[] = {
+      {"an ask that comes while the window shows",
+       [](AskWindowKit& kit) {
+         kit.presenter->shown();
+         kit.settle();
+         kit.f.asks.waiting = {agentAsk("A", "github", AgentAsk::Action::turnOff, kit.f.now)};
+         kit.f.asks.changed().emit();
+         kit.settle();
+       }},
+      {"the asks that come back as their preview is cancelled",
+       [](AskWindowKit& kit) {
+         kit.f.asks.waiting = {agentAsk("A", "github", AgentAsk::Action::turnOff, kit.f.now)};
+         kit.presenter->shown();
+         kit.settle();
+         kit.click(kit.view->find(QStringLiteral("askYes")));
+         ASSERT_TRUE(kit.f.state->pendingSwitch());
+         kit.click(kit.view->item(QStringLiteral("dismissButton")));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AskWindowKit kit;
+    c.bringAsk(kit);
+    QQuickItem* no = kit.view->find(QStringLiteral("askNo"));
+    ASSERT_NE(no, nullptr);
+    QTest::mouseClick(&kit.view->window(), Qt::LeftButton, Qt::NoModifier,
+                      no->mapToScene(QPointF(no->width() / 2, no->height() / 2)).toPoint());
+    kit.settle();
+    EXPECT_TRUE(kit.f.asks.noes.empty());
+    kit.click(no);
+    EXPECT_EQ(kit.f.asks.noes, std::vector<std::string>{"A"});
+  }
+
+  AskWindowKit reader;
+  reader.presenter->shown();
+  reader.settle();
+  reader.f.asks.waiting = {agentAsk("A", "github", AgentAsk::Action::turnOff, reader.f.now)};
+  reader.f.asks.changed().emit();
+  reader.settle();
+  ASSERT_TRUE(test::doAccessibleAction(reader.view->find(QStringLiteral("askNo"))));
+  reader.settle();
+  EXPECT_EQ(reader.f.asks.noes, std::vector<std::string>{"A"}) << "a screen reader's press answers at once";
 }
 
 TEST(AskViews, TheAskWindowComesForwardWithTheTokenAndIsBuiltOnce) {

@@ -95,9 +95,11 @@ public:
     QCoreApplication::processEvents();
   }
 
-  /// Clicks the middle of an item with Qt's test events (the window grows to reach it).
+  /// Clicks the middle of an item with Qt's test events (the window grows to reach it), once what
+  /// just showed there takes presses.
   void click(QQuickItem* target, Qt::MouseButton button = Qt::LeftButton) {
     ASSERT_TRUE(target != nullptr);
+    ASSERT_TRUE(pressesActIn(m_view->window()));
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     if (centre.y() >= m_view->window().height()) {
       const int tall = static_cast<int>(centre.y()) + 40;

@@ -236,3 +236,8 @@ settings_from_tray_menu() {
   xdotool key Down Return
   wait_for "Settings… to open the settings window ($what)" settings_window
 }
+# What confirms a change (a switch's preview, the open warning, an agent's ask) takes no press of
+# the pointer within the double click's time of its showing (Qt's 400 ms, where no desktop setting
+# says otherwise), which would be a double click's second: a user reads it first. Called once what
+# is to be clicked shows, before the click.
+read_before_clicking() { sleep 1; }

@@ -8,6 +8,7 @@
 #include "unit/panel/PanelTestKit.h"
 
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -279,6 +280,162 @@ TEST(AgentListView, FoldShowsFiveThenAllBelowItself) {
     EXPECT_GT(top(6), top(5));
     view->saveShot(QStringLiteral("agents-fold-open"));
   }
+}
+
+// An agent with hundreds of servers, a hundred of them failing: open, with its fold open, it makes
+// only the rows in or near the list's view, above the fold and below it, one below the other where
+// they stand among all of them, in order and named for a screen reader. Scrolled, rows come and go,
+// and come back where they stood; a selection far below (the arrows') brings its row into view;
+// "Show less" lets the rows below the fold go.
+TEST(AgentListView, AnOpenAgentMakesOnlyTheRowsNearTheView) {
+  std::vector<ServerGroup> groups;
+  for (int i = 0; i < 400; ++i) {
+    const bool failing = i % 4 == 3;
+    groups.push_back(group("server-" + std::to_string(i),
+                           failing ? HealthState::broken : HealthState::healthy, 1, "Cursor",
+                           failing ? std::optional<std::string>("Exited with code 1") : std::nullopt));
+  }
+  DemoPanel demo(groups);
+  demo.base().expandedAgent = "Cursor";
+  demo.expandedFold = {"Cursor"};
+  agentsTab(demo);
+  auto view = panelHarness(demo, ColorScheme::Light);
+  struct Column {
+    QQuickItem* item;
+    KeyedListModel* rows;
+  };
+  const Column columns[] = {{view->item(QStringLiteral("keptServers")), demo.bridge().openAgentRows()},
+                            {view->item(QStringLiteral("moreServers")), demo.bridge().moreAgentRows()}};
+  ASSERT_EQ(columns[0].rows->count(), 100) << "the failing servers, above the fold";
+  ASSERT_EQ(columns[1].rows->count(), 300);
+  QQuickItem* list = view->item(QStringLiteral("agentList"));
+  QQuickItem* cursor = agent(*view, "Cursor");
+  const auto nameAt = [](const Column& column, int row) {
+    return column.rows->get(row, QStringLiteral("name")).toString();
+  };
+  // The rows a column has made, each with its place among its rows, in the order it holds them.
+  const auto made = [](const Column& column) {
+    std::vector<std::pair<int, QQuickItem*>> found;
+    for (QQuickItem* child : column.item->childItems()) {
+      const QString name = child->objectName();
+      if (name.startsWith(QStringLiteral("agentServerRow:"))) {
+        found.emplace_back(column.rows->indexOf(QStringLiteral("server:") + name.mid(15)), child);
+      }
+    }
+    return found;
+  };
+  const auto madeCount = [&] { return made(columns[0]).size() + made(columns[1]).size(); };
+  // Scrolls the list as far as it goes up (0) or down (1), where it stays: a scroll of the list's
+  // own (its agent opening) may still run.
+  const auto scrollTo = [&](int end) {
+    int stayed = 0;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      const qreal top = list->property("originY").toReal() - list->property("topMargin").toReal();
+      const qreal target = end == 0 ? top
+                                    : top + list->property("contentHeight").toReal() +
+                                          list->property("topMargin").toReal() +
+                                          list->property("bottomMargin").toReal() - list->height();
+      if (list->property("contentY").toReal() == target) {
+        return ++stayed == 3;
+      }
+      stayed = 0;
+      list->setProperty("contentY", target);
+      return false;
+    }));
+  };
+  const auto shownInList = [&](QQuickItem* row) {
+    const QRectF box = rectIn(row, list);
+    return box.top() >= 0 && box.bottom() <= list->height();
+  };
+  // Each column's rows follow one another without a gap, named by their servers, as drawn.
+  const auto placedInOrder = [&] {
+    QSignalSpy drawn(&view->window(), &QQuickWindow::frameSwapped);
+    view->window().update();
+    ASSERT_TRUE(drawn.wait(5000));
+    for (const Column& column : columns) {
+      const auto found = made(column);
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        const auto& [row, item] = found[i];
+        const std::string name = item->objectName().toStdString();
+        ASSERT_TRUE(row >= 0 && (i == 0 || row == found[i - 1].first + 1)) << "made out of order: " << name;
+        if (i > 0) {
+          QQuickItem* above = found[i - 1].second;
+          EXPECT_DOUBLE_EQ(item->y(), above->y() + above->height() + 1) << name;
+        }
+        EXPECT_TRUE(accessibleOf(item)
+                        ->text(QAccessible::Name)
+                        .startsWith(nameAt(column, row) + QStringLiteral(", ")))
+            << name;
+      }
+    }
+  };
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return !made(columns[0]).empty(); }));
+  placedInOrder();
+  EXPECT_EQ(made(columns[0]).front().first, 0);
+  EXPECT_TRUE(made(columns[1]).empty()) << "the rows below the fold lie past the view";
+  EXPECT_LT(madeCount(), 100u) << "rows made far beyond the view";
+  EXPECT_GE(cursor->height(), 400 * 20.0) << "the agent's row is as tall as all its servers";
+  const QRectF firstPlace = rectIn(made(columns[0]).front().second, cursor);
+
+  // At the end of the list: its last rows are made, in view, and the first ones let go.
+  scrollTo(1);
+  QQuickItem* last = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    last = view->find(QStringLiteral("agentServerRow:") + nameAt(columns[1], 299));
+    return last != nullptr && shownInList(last) && made(columns[0]).empty();
+  }));
+  placedInOrder();
+  EXPECT_LT(madeCount(), 100u);
+  // Back at the top, the first row stands where it stood.
+  scrollTo(0);
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    return !made(columns[0]).empty() && made(columns[0]).front().first == 0 && made(columns[1]).empty();
+  }));
+  EXPECT_EQ(rectIn(made(columns[0]).front().second, cursor), firstPlace);
+
+  // A selection far below, as the arrows make it, brings its row into view, selected.
+  demo.base().selectedName = nameAt(columns[1], 200).toStdString();
+  demo.publish();
+  QQuickItem* selected = nullptr;
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    selected = view->find(QStringLiteral("agentServerRow:") + nameAt(columns[1], 200));
+    return selected != nullptr && shownInList(selected);
+  }));
+  EXPECT_TRUE(accessibleOf(selected)->state().selected);
+  placedInOrder();
+  view->saveShot(QStringLiteral("agents-many-servers-far-row"));
+
+  // A check that finds a server below the fold failing moves it above the fold: the rows made
+  // stay in order, where they stand.
+  scrollTo(0);
+  const std::string failed = nameAt(columns[1], 0).toStdString();
+  for (ServerGroup& one : demo.groups()) {
+    if (one.name == failed) {
+      one = group(failed, HealthState::broken, 1, "Cursor", std::string("Exited with code 1"));
+    }
+  }
+  demo.publish();
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    const auto kept = made(columns[0]);
+    return columns[0].rows->count() == 101 && !kept.empty() && kept.front().first == 0;
+  }));
+  ASSERT_TRUE(ViewHarness::waitFor(
+      [&] { return view->find(QStringLiteral("agentServerRow:") + QString::fromStdString(failed)); }));
+  placedInOrder();
+
+  // "Show less" lets every row below the fold go.
+  QQuickItem* fold = view->item(QStringLiteral("serverFold"));
+  ASSERT_TRUE(ViewHarness::waitFor([&] {
+    const qreal top = rectIn(fold, list).top();
+    if (top > list->height() - fold->height()) {
+      list->setProperty("contentY", list->property("contentY").toReal() + top - 100);
+    }
+    return shownInList(fold);
+  }));
+  QTest::mouseClick(&view->window(), Qt::LeftButton, {}, rectIn(fold, view->frame()).center().toPoint());
+  EXPECT_TRUE(
+      ViewHarness::waitFor([&] { return made(columns[1]).empty() && columns[1].rows->count() == 0; }));
+  EXPECT_EQ(textOf(part(view->item(QStringLiteral("serverFold")), "foldTitle")), QStringLiteral("+299 more"));
 }
 
 TEST(AgentListView, HeaderClicksAndMenus) {

@@ -1,11 +1,14 @@
 #include "support/ViewHarness.h"
 
+#include "ui/base/PressGuard.h"
 #include "ui/base/UiSetup.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGuiApplication>
 #include <QQmlComponent>
+#include <QStyleHints>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -163,6 +166,25 @@ QQuickItem* shownToolTipText(ViewHarness& view) {
     return tip != nullptr;
   });
   return tip;
+}
+
+bool pressesActIn(QQuickWindow& window) {
+  const std::function<bool(QQuickItem*)> guarded = [&](QQuickItem* under) {
+    for (QQuickItem* child : under->childItems()) {
+      const auto* guard = qobject_cast<PressGuard*>(child);
+      if ((guard != nullptr && guard->guarding()) || guarded(child)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  if (!ViewHarness::waitFor([&] { return !guarded(window.contentItem()); })) {
+    return false;
+  }
+  // The user's pause shows in the press times too: the next press of Qt's test events is no second
+  // press of a double click.
+  QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  return true;
 }
 
 } // namespace torvik::test

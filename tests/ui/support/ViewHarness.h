@@ -86,4 +86,10 @@ QQuickItem* toolTipTextNow(ViewHarness& view);
 /// none shows before a generous deadline.
 QQuickItem* shownToolTipText(ViewHarness& view);
 
+/// Waits until nothing in the window takes the pointer's presses without acting for having just
+/// shown (a switch's preview, a warning, an agent's ask: `PressGuard`), as a user reads what
+/// showed before clicking in it; false when something still does past a generous deadline. The
+/// next press of Qt's test events then comes a double click's time after the last.
+bool pressesActIn(QQuickWindow& window);
+
 } // namespace torvik::test

@@ -3,6 +3,7 @@
 #include "WidgetViewKit.h"
 #include "platform/FileIO.h"
 #include "support/AccessibleControls.h"
+#include "support/DoubleClickTime.h"
 #include "support/PrivateBus.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QScreen>
-#include <QStyleHints>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -159,14 +159,6 @@ void sendKey(QWindow& window, Qt::Key pressed, Qt::KeyboardModifiers modifiers =
   QCoreApplication::sendEvent(&window, &press);
   QCoreApplication::sendEvent(&window, &release);
 }
-
-/// Sets the double click's time for as long as it lives.
-struct DoubleClickTime {
-  explicit DoubleClickTime(int ms) { set(ms); }
-  ~DoubleClickTime() { set(m_was); }
-  void set(int ms) const { QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms); }
-  const int m_was = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-};
 
 /// A placed widget's menu: a window of its own.
 QQuickWindow* menuWindowOf(WidgetWindow& placed) {

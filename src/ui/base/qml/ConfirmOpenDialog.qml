@@ -6,7 +6,8 @@ import Torvik.Ui
 // The warning before a config file opens in an editor: "Open <file>?", the path and what could
 // go wrong, with Cancel as the default button (Return and Escape cancel). Shown while the window
 // has a path waiting for the answer, on an opaque surface in every look, so that nothing behind
-// it shows through its text. A screen reader hears a dialog named by its title, then its text.
+// it shows through its text. A screen reader hears a dialog named by its title, then its text. A
+// press of the pointer that came with its showing (a double click's second) answers nothing.
 Dialog {
     id: dialog
 
@@ -61,6 +62,10 @@ Dialog {
         color: dialog.theme.surface
         border.width: 1
         border.color: dialog.theme.controlStroke
+        PressGuard {
+            objectName: "confirmPressGuard"
+            anchors.fill: parent
+        }
     }
     contentItem: ColumnLayout {
         spacing: 8

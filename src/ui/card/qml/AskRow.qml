@@ -2,7 +2,8 @@ import QtQuick
 import Torvik.Ui
 
 // One waiting ask of an agent: its badge, what it asks, its reason in quotes and when it ends,
-// with "Yes" and "No" under the texts, on a rounded field.
+// with "Yes" and "No" under the texts, on a rounded field. A press of the pointer that came with
+// its showing answers nothing.
 Item {
     id: row
 
@@ -18,6 +19,9 @@ Item {
     Accessible.name: fields.title || ""
     Accessible.description: [fields.reason || "", fields.when || ""].filter(part => part !== "").join(", ")
 
+    PressGuard {
+        anchors.fill: parent
+    }
     Rectangle {
         anchors.fill: parent
         radius: 8

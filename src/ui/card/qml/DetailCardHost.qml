@@ -185,14 +185,18 @@ Item {
         keeper: keeper
     }
     // A new mode slides in: the details from the leading edge, the comparison and the preview from
-    // the trailing one, with a fade. The first mode simply shows.
+    // the trailing one, with a fade. The first mode simply shows. The part that comes is read from
+    // the mode itself (`sheetShown` may not have followed it yet), and one that goes before its
+    // slide has ended is left in place, whole, for when it comes back.
     property string shownMode: ""
     onModeChanged: {
         const first = shownMode === ""
         shownMode = mode
         if (first)
             return
-        const item = sheetShown ? sheet : mode === "compare" ? compare : details
+        const item = mode === "sheet" ? sheet : mode === "compare" ? compare : details
+        slide.complete()
+        fade.complete()
         slide.target = item
         fade.target = item
         slide.from = mode === "details" ? -8 : 40

@@ -17,6 +17,9 @@ Item {
     property themeColors theme
     /// The list has the keyboard: its selected agent or server is heard as the one with the focus.
     property bool listHasKeyboard: false
+    /// The part of the row the list shows, in the row's coordinates: only the servers below the
+    /// fold in or near it are made.
+    property rect shownArea: Qt.rect(0, 0, width, height)
     readonly property bool isHovered: headerArea.containsMouse
     readonly property bool isOpen: !!fields.isOpen
     readonly property var paths: fields.paths || []
@@ -48,6 +51,8 @@ Item {
         AgentServerRow {
             id: serverRow
             required property var model
+            required property int index
+            LazyColumn.shownRow: index
             readonly property string spokenWhenSelected: model.isSelected ? serverRow.Accessible.name : ""
             width: parent ? parent.width : 0
             fields: model
@@ -133,6 +138,27 @@ Item {
             menu.openByKeys(header, 38, header.height)
         else
             menu.popupAt(header, x, y)
+    }
+
+    /// Where the row of that server stands in the open row, made or not (only the rows near the
+    /// list's view are): its top and height in the row's coordinates, or nothing when the row
+    /// shows no such server.
+    function serverPlace(name) {
+        const columns = openPart.item ? openPart.item.serverColumns : []
+        for (const column of columns) {
+            for (let i = 0; column.rows && i < column.rows.count; ++i) {
+                if (column.rows.get(i, "name") === name) {
+                    const place = column.placeOf(i)
+                    return Qt.rect(0, column.mapToItem(row, 0, place.y).y, width, place.height)
+                }
+            }
+        }
+        return null
+    }
+    /// Makes the server rows that the list's view shows now, rather than before the next frame.
+    function makeShownServers() {
+        for (const column of openPart.item ? openPart.item.serverColumns : [])
+            column.makeShownRows()
     }
 
     Component { id: menuComponent; PlainMenu { } }
@@ -262,6 +288,7 @@ Item {
         active: row.isOpen || row.openFraction > 0
         height: active && item ? item.implicitHeight + 10 : 0
         sourceComponent: Column {
+            readonly property var serverColumns: [keptServers, moreServers]
             spacing: 1
             SpokenLabel {
                 objectName: "callsLine"
@@ -285,11 +312,21 @@ Item {
                 color: row.theme.textTertiary
                 wrapMode: Text.Wrap
             }
-            Repeater {
+            // The open agent's servers (a closing row no longer lists them), made only in or near
+            // the list's view, as an agent may have a thousand.
+            LazyColumn {
                 id: keptServers
-                // The open agent's servers: a closing row no longer lists them.
-                model: row.isOpen && row.panel ? row.panel.openAgentRows : null
-                delegate: serverDelegate
+                objectName: "keptServers"
+                visible: !!rows && rows.count > 0
+                width: parent.width
+                rows: row.isOpen && row.panel ? row.panel.openAgentRows : null
+                shownArea: Qt.rect(0, row.shownArea.y - openPart.y - y, width, row.shownArea.height)
+                spacing: parent.spacing
+                heightRole: "note"
+                Repeater {
+                    model: keptServers.shownRows
+                    delegate: serverDelegate
+                }
             }
             ShowMoreRow {
                 objectName: "serverFold"
@@ -307,8 +344,8 @@ Item {
                 Keys.onPressed: event => {
                     if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
                         return
-                    const model = event.key === Qt.Key_Up ? keptServers.model
-                                : event.key === Qt.Key_Down ? moreServers.model : null
+                    const model = event.key === Qt.Key_Up ? keptServers.rows
+                                : event.key === Qt.Key_Down ? moreServers.rows : null
                     if (!model || model.count === 0)
                         return
                     event.accepted = true
@@ -316,10 +353,19 @@ Item {
                 }
             }
             // Open, the fold shows the rest below itself, where the keyboard goes next.
-            Repeater {
+            LazyColumn {
                 id: moreServers
-                model: row.isOpen && row.panel ? row.panel.moreAgentRows : null
-                delegate: serverDelegate
+                objectName: "moreServers"
+                visible: !!rows && rows.count > 0
+                width: parent.width
+                rows: row.isOpen && row.panel ? row.panel.moreAgentRows : null
+                shownArea: Qt.rect(0, row.shownArea.y - openPart.y - y, width, row.shownArea.height)
+                spacing: parent.spacing
+                heightRole: "note"
+                Repeater {
+                    model: moreServers.shownRows
+                    delegate: serverDelegate
+                }
             }
             SpokenLabel {
                 objectName: "restLine"

@@ -26,10 +26,13 @@ AccessibleElement {
     onActionTriggered: row.panel.perform("select", fields.name)
 
     /// Opens the server's menu, when it has one, at (x, y) in the row where the pointer is; under
-    /// the name, its first item taking the keyboard, without one.
+    /// the name, its first item taking the keyboard, without one. It is made as it first opens: an
+    /// agent may list a thousand servers, and few of their menus ever open.
     function openMenu(x, y) {
         if (!row.fields.hasMenu)
             return
+        if (!menu)
+            menu = menuComponent.createObject(row)
         if (x === undefined)
             menu.openByKeys(row, 24, row.height)
         else
@@ -125,11 +128,14 @@ AccessibleElement {
             Accessible.ignored: true
         }
     }
-    ServerContextMenu {
-        id: menu
-        items: row.fields.menu || []
-        serverName: row.fields.name || ""
-        panel: row.panel
-        theme: row.theme
+    property ServerContextMenu menu: null
+    Component {
+        id: menuComponent
+        ServerContextMenu {
+            items: row.fields.menu || []
+            serverName: row.fields.name || ""
+            panel: row.panel
+            theme: row.theme
+        }
     }
 }

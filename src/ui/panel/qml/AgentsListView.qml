@@ -51,7 +51,20 @@ Item {
         const item = index >= 0 ? listView.itemAtIndex(index) : null
         if (!item)
             return
-        const server = findNamed(item, "agentServerRow:" + name)
+        let server = findNamed(item, "agentServerRow:" + name)
+        // An open agent makes only the server rows near the view: one far from it is first brought
+        // to where it is taken to stand, which makes it, and then shown where it is.
+        const agent = findNamed(item, "agentRow:" + expandedAgent)
+        for (let tries = 0; !server && agent && tries < 4; ++tries) {
+            const place = agent.serverPlace(name)
+            if (!place)
+                return
+            scrollAnimation.stop()
+            listView.contentY = agent.mapToItem(listView.contentItem, 0, place.y).y
+                                - (listView.height - place.height) / 2
+            agent.makeShownServers()
+            server = findNamed(item, "agentServerRow:" + name)
+        }
         if (!server)
             return
         const point = server.mapToItem(listView.contentItem, 0, 0)
@@ -237,6 +250,7 @@ Item {
             }
             AgentRowView {
                 width: parent.width
+                shownArea: Qt.rect(0, listView.contentY - agentEntry.y - y, width, listView.height)
                 fields: model
                 listHasKeyboard: list.hasKeyboard
                 panel: list.panel

@@ -150,6 +150,7 @@ part_card_switch() {
   described_as 'dialog|Turn off everything in Codex / ChatGPT desktop?' '^dialog\|[^|]*\|Nothing is deleted' \
     "the preview's dialog does not read its explanation"
   heard_from_now
+  read_before_clicking
   click_named 'Show the exact change in each file'
   wait_for "the exact change" card_shows 'label|+ enabled = false|'
   expect_heard '^object:state-changed:expanded 1 push button\|(Show|Hide) the exact change' "the exact change open"
@@ -209,10 +210,12 @@ part_card_asks() {
   described_as 'push button|Yes' '^push button\|Yes\|[^|]* asks to hide echo\. See what changes first' \
     "the ask's Yes does not say what it answers"
   described_as 'push button|Yes' '^dialog\|[^|]* asks to hide echo\|“never used”' "the ask is no dialog of its question"
+  read_before_clicking
   click_named Yes
   wait_for "the plan of the ask" card_shows 'push button|Hide|'
   card_tree | grep 'asked “never used”' >/dev/null || fail "the preview does not say who asked: $(card_tree)"
   heard_from_now
+  read_before_clicking
   click_named Hide
   wait_for "the tool hidden in Codex's file" grep -q 'disabled_tools = \["echo"\]' "$card_home/.codex/config.toml"
   expect_heard '^object:state-changed:showing 1 notification\|Hide echo in everything: done\.$' "that the asked hide was written"
@@ -223,6 +226,7 @@ part_card_asks() {
   helper_call '{"name":"torvik_ask","arguments":{"action":"hide_tool","server":"everything","tool":"get-env","reason":"not needed"}}' \
     >"$work/ask2.out" 2>&1 || true
   wait_for "the second ask in the card" card_shows 'push button|No|'
+  read_before_clicking
   click_named No
   wait_for "torvik_switches to report the no" switches_report "the user said no"
   cmp -s "$card_home/.codex/config.toml" "$work/codex-hidden.toml" || fail "a no changed Codex's file"
@@ -246,6 +250,7 @@ sys.exit(0 if s and any("echo" in t for t in (s[0].get("hiddenTools") or {}).val
   cp "$card_home/.codex/config.toml" "$work/codex-shown.toml"
   backups_before=$(ls "$card_home/.local/share/torvik/backups" | wc -l)
   wait_for "torvik to read echo as shown again" echo_shown
+  read_before_clicking
   click_named Yes
   wait_for "torvik_switches to report the ask to show echo done" \
     switches_report "show echo in everything again ([^)]*): the user said yes; it is done"
@@ -320,6 +325,7 @@ JSON
   card_shows 'push button|Hide|' || fail "the preview of the fold's tool cannot be confirmed: $(card_tree)"
   read -r cx cy cw ch < <(card_window)
   "$grab" "$shots/card-fold-sheet-desktop-light.png" "$cx" "$cy" "$cw" "$ch"
+  read_before_clicking
   click_named Cancel
   wait_for "the card's details after the fold's preview" card_shows 'check box|get-env switch|'
   xdotool key Escape
