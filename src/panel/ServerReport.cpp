@@ -154,7 +154,10 @@ std::string problemClause(const TorvikStatus::Server& server, bool includeReason
     return "has a config entry with no command or url";
   }
   if (status == "set up differently") {
-    return "is set up differently across my agents" + (server.differs ? ": " + oneLine(*server.differs) : "");
+    // What differs is read from config files, so it is said only where the reason is: the prompt
+    // leaves both to its fenced details.
+    return "is set up differently across my agents" +
+           (includeReason && present(server.differs) ? ": " + oneLine(*server.differs) : "");
   }
   return "needs a look (status: " + oneLine(status) + ")";
 }

@@ -31,7 +31,8 @@ std::string detailsText(const TorvikStatus::Server& server, Date now, const icu:
 /// What Command-C copies for a server that is not failing: the details inside a fence, masked.
 std::string copyDetailsText(const TorvikStatus::Server& server, Date now, const icu::TimeZone& zone);
 
-/// "is broken", "needs sign-in (…)", "has a config entry with no command or url", …
+/// "is broken", "needs sign-in (…)", "has a config entry with no command or url", …; the reason and
+/// what differs only with `includeReason`.
 std::string problemClause(const TorvikStatus::Server& server, bool includeReason);
 
 /// "2026-03-01 10:35 (5 min ago)".
