@@ -2,9 +2,12 @@
 
 // Steps the switch of the agents without an "off" flag shares among its source files only.
 
+#include "switches/JSONSpan.h"
 #include "switches/ParkOutside.h"
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +19,7 @@ const ParkedStore::Lines* stretchOf(const ParkedStore::Entry& entry);
 
 /// The text with the entry put back: by its lines where they fit and `accept` takes the result,
 /// else as a member written next to its neighbours, again only when `accept` takes it. The entry
-/// is written with the file's line breaks (`withLineBreaks`).
+/// is written with the file's line breaks (`withLineBreaks`) and indentation (`withIndentation`).
 Expected<Put, ServerSwitch::SwitchError> putBack(std::string_view text,
                                                  const std::string& key,
                                                  const std::string& name,
@@ -40,6 +43,26 @@ std::string withLineBreaks(std::string kept, LineBreaks breaks);
 /// its file broke them the other way when it went off (`Lines::lineBreak`), or, kept without
 /// that, where all of its parts together break them the other way only.
 ParkedStore::Entry withLineBreaks(ParkedStore::Entry entry, LineBreaks breaks);
+
+/// An entry made ready to go back into its file as the file is indented now.
+struct Indented {
+  ParkedStore::Entry entry;
+  /// The file indents its servers otherwise than when the entry went off, and the entry's lines
+  /// could not follow: it goes back indented as it was.
+  bool asKept = false;
+};
+
+/// The entry with its lines indented as the file indents the members of its servers object now
+/// (`servers`, whose members stand `depth` levels deep): as its neighbours named by `place` are
+/// indented, else the first member on a line of its own. Where the file's unit of a level (so
+/// many spaces, or a tab) is another than the one the entry was cut with (the agent indented the
+/// file anew), every line of it is written with as many levels in the file's unit. The entry as
+/// kept where the two indent alike or the file shows no member that begins a line.
+Indented withIndentation(ParkedStore::Entry entry,
+                         std::string_view text,
+                         const JSONSpan& servers,
+                         std::size_t depth,
+                         const ParkedStore::Place& place);
 
 /// True when turning the parked entries back on into `off`, in every order (every order of up to
 /// `kEveryOrderUpTo`, a fixed sample of orders of more), gives one text for each set of them that

@@ -92,6 +92,13 @@ TEST_F(ParkOutsidePlans, RefusalsSayWhy) {
        "{\"mcpServers\": {}, \"servers\": {\"docs\": {\"command\": \"x\"}}}",
        refusedFor(
            "its file declares docs under \"servers\" rather than \"mcpServers\", so it is left alone.")},
+      {"the servers object written twice, the name in the second", std::nullopt,
+       "{\n  \"mcpServers\": {\"a\": {\"command\": \"a\"}},\n  \"mcpServers\": {\"docs\": {\"command\": "
+       "\"x\"}}\n}\n",
+       ServerSwitch::SwitchError::refused({EditRefusal::Kind::duplicateKey, "mcpServers", 3})},
+      {"the servers object written twice, the first no object", std::nullopt,
+       "{\"mcpServers\": null, \"mcpServers\": {\"docs\": {\"command\": \"x\"}}}",
+       ServerSwitch::SwitchError::refused({EditRefusal::Kind::duplicateKey, "mcpServers", 1})},
       {"a name declared twice", std::nullopt,
        "{\"mcpServers\": {\"docs\": {\"command\": \"x\"}, \"docs\": {\"command\": \"y\"}}}",
        ServerSwitch::SwitchError::refused({EditRefusal::Kind::duplicateKey, "docs", 1})},
@@ -222,6 +229,75 @@ TEST(ParkOutside, MoreServersThanEveryOrderIsTriedForComeBackAsTheyStood) {
   const auto b = ParkOutside::planOff(now, "Cursor", "/c.json", "mcpServers", "b", many);
   ASSERT_FALSE(b);
   EXPECT_EQ(b.error().refusal->kind, EditRefusal::Kind::notUndoneInOrder);
+}
+
+// An agent that writes its file anew indents it its own way (four spaces, tabs): a server turned
+// on again goes back indented as the file is now, each line at its level, and turning it off
+// again gives that file back.
+TEST(ParkOutside, AServerGoesBackIndentedAsItsFileIsNow) {
+  struct Case {
+    const char* name;
+    std::string before;    ///< the file the server went off from
+    std::string rewritten; ///< the file without it, as its agent wrote it since
+    std::string expected;  ///< the rewritten file with the server back
+    std::optional<std::string> note;
+  };
+  const std::string twoSpaces =
+      "{\n  \"mcpServers\": {\n    \"a\": {\n      \"command\": \"a\"\n    },\n    // "
+      "docs\n    \"docs\": {\n      \"command\": \"x\",\n      \"args\": [\"-y\"]\n    },\n"
+      "    \"z\": {\"command\": \"z\"}\n  }\n}\n";
+  const std::string kept = "It goes back indented as it was when it was turned off: its file is indented "
+                           "otherwise now.";
+  const std::vector<Case> cases = {
+      {"two spaces to four", twoSpaces,
+       "{\n    \"mcpServers\": {\n        \"a\": {\n            \"command\": \"a\"\n        },\n        "
+       "\"z\": "
+       "{\"command\": \"z\"}\n    }\n}\n",
+       "{\n    \"mcpServers\": {\n        \"a\": {\n            \"command\": \"a\"\n        },\n        // "
+       "docs\n"
+       "        \"docs\": {\n            \"command\": \"x\",\n            \"args\": [\"-y\"]\n        },\n"
+       "        \"z\": {\"command\": \"z\"}\n    }\n}\n",
+       std::nullopt},
+      {"two spaces to tabs, the server last", twoSpaces,
+       "{\n\t\"mcpServers\": {\n\t\t\"a\": {\n\t\t\t\"command\": \"a\"\n\t\t},\n\t\t\"z\": {\"command\": "
+       "\"z\"}\n\t}\n}"
+       "\n",
+       "{\n\t\"mcpServers\": {\n\t\t\"a\": {\n\t\t\t\"command\": \"a\"\n\t\t},\n\t\t// docs\n\t\t\"docs\": "
+       "{\n"
+       "\t\t\t\"command\": \"x\",\n\t\t\t\"args\": [\"-y\"]\n\t\t},\n\t\t\"z\": {\"command\": "
+       "\"z\"}\n\t}\n}\n",
+       std::nullopt},
+      {"four spaces to two, a blank line of stray spaces kept",
+       "{\n    \"mcpServers\": {\n        \"a\": {},\n        \"docs\": {\n   \n            \"command\": "
+       "\"x\"\n"
+       "        }\n    }\n}\n",
+       "{\n  \"mcpServers\": {\n    \"a\": {}\n  }\n}\n",
+       "{\n  \"mcpServers\": {\n    \"a\": {},\n    \"docs\": {\n   \n      \"command\": \"x\"\n    }\n  "
+       "}\n}\n",
+       std::nullopt},
+      {"a line aligned between levels stays as it was, and the preview says so",
+       "{\n  \"mcpServers\": {\n    \"a\": {},\n    \"docs\": {\"command\": \"x\",\n             \"args\": "
+       "[]}\n  }\n}\n",
+       "{\n    \"mcpServers\": {\n        \"a\": {}\n    }\n}\n",
+       "{\n    \"mcpServers\": {\n        \"a\": {},\n    \"docs\": {\"command\": \"x\",\n             "
+       "\"args\": "
+       "[]}\n    }\n}\n",
+       kept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParkOutside::PlannedStore store("/parked/cursor.json", {});
+    const auto off = ParkOutside::planOff(c.before, "Cursor", "/c.json", "mcpServers", "docs", store);
+    ASSERT_TRUE(off) << off.error().reason;
+    const auto on = ParkOutside::planOn(c.rewritten, "Cursor", "/c.json", "mcpServers", "docs", store);
+    ASSERT_TRUE(on) << on.error().reason;
+    EXPECT_EQ(on->text, c.expected);
+    EXPECT_EQ(on->note, c.note);
+    // Off again from there gives the rewritten file back, byte for byte.
+    const auto again = ParkOutside::planOff(on->text, "Cursor", "/c.json", "mcpServers", "docs", store);
+    ASSERT_TRUE(again) << again.error().reason;
+    EXPECT_EQ(again->text, c.rewritten);
+  }
 }
 
 TEST_F(ParkOutsidePlans, TurningOnSaysWhatDoesNotComeBackAndRefusesAnEntryThatWouldReadOff) {
