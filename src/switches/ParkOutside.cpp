@@ -282,6 +282,7 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
   } else {
     recordCommas(lines, *cut, place, parked, index > 0 ? &keys[index - 1] : nullptr);
   }
+  lines.level = detail::keyLineIndent(text, *root->member(key));
   switch (detail::lineBreaksOf(cut->text)) {
   case detail::LineBreaks::lineFeed:
     lines.lineBreak = "\n";
@@ -332,6 +333,14 @@ Expected<Put, SwitchError> putBack(std::string_view text,
     return Put{std::move(*edited), linesBack, goingBack.raw, indentationKept};
   };
   const JSONSpan::Member* servers = root->member(key);
+  // One level of the file's indentation now: what begins the line of the servers object's key,
+  // or of the first top-level key where that object is gone.
+  const JSONSpan::Member* topLevel =
+      servers != nullptr ? servers : (root->members.empty() ? nullptr : &root->members.front());
+  Indented indented = withIndentation(std::move(goingBack),
+                                      topLevel != nullptr ? keyLineIndent(text, *topLevel) : std::nullopt);
+  goingBack = std::move(indented.entry);
+  indentationKept = indented.asKept;
   if (servers == nullptr) {
     const std::string object = "{" + JSONSpanEditor::quoted(name) + ": " + goingBack.raw + "}";
     return taken(JSONSpanEditor::insertMember(text, {}, key, object), false);
@@ -344,11 +353,6 @@ Expected<Put, SwitchError> putBack(std::string_view text,
   all[name] = goingBack;
   const std::vector<std::string> names = order(keys, all);
   const ParkedStore::Place place = inFile(names, keys, name);
-  // The members of the servers object stand two levels deep: the top-level object's, then its.
-  Indented indented = withIndentation(std::move(goingBack), text, servers->value, 2, place);
-  goingBack = std::move(indented.entry);
-  indentationKept = indented.asKept;
-  all[name] = goingBack;
   const ParkedStore::Entry& entry = goingBack;
   if (const ParkedStore::Lines* lines = stretchOf(entry)) {
     JSONSpanEditor::LinesPlace where{place.after, place.before};

@@ -47,22 +47,20 @@ ParkedStore::Entry withLineBreaks(ParkedStore::Entry entry, LineBreaks breaks);
 /// An entry made ready to go back into its file as the file is indented now.
 struct Indented {
   ParkedStore::Entry entry;
-  /// The file indents its servers otherwise than when the entry went off, and the entry's lines
-  /// could not follow: it goes back indented as it was.
+  /// The file was indented anew since the entry went off, and the entry's lines could not follow
+  /// (a line began with no whole number of levels): it goes back indented as it was.
   bool asKept = false;
 };
 
-/// The entry with its lines indented as the file indents the members of its servers object now
-/// (`servers`, whose members stand `depth` levels deep): as its neighbours named by `place` are
-/// indented, else the first member on a line of its own. Where the file's unit of a level (so
-/// many spaces, or a tab) is another than the one the entry was cut with (the agent indented the
-/// file anew), every line of it is written with as many levels in the file's unit. The entry as
-/// kept where the two indent alike or the file shows no member that begins a line.
-Indented withIndentation(ParkedStore::Entry entry,
-                         std::string_view text,
-                         const JSONSpan& servers,
-                         std::size_t depth,
-                         const ParkedStore::Place& place);
+/// The spaces and tabs before the member's key where only they stand between it and the start of
+/// its line; nothing else.
+std::optional<std::string> keyLineIndent(std::string_view text, const JSONSpan::Member& member);
+
+/// The entry with its lines indented as its file is now, where the file was indented anew since
+/// it went off: `levelNow` begins the line of the servers object's key now, and another began it
+/// then (`Lines::level`); each line of the entry that began with n levels of then begins with n of
+/// now. The entry as kept where the two agree, or either is not known.
+Indented withIndentation(ParkedStore::Entry entry, const std::optional<std::string>& levelNow);
 
 /// True when turning the parked entries back on into `off`, in every order (every order of up to
 /// `kEveryOrderUpTo`, a fixed sample of orders of more), gives one text for each set of them that
