@@ -41,6 +41,10 @@ std::optional<Lines> lines(const json& member) {
       lineBreak == "\n" || lineBreak == "\r\n") {
     lines.lineBreak = std::move(lineBreak);
   }
+  if (std::optional<std::string> level = optionalText(member, "level");
+      level && level->find_first_not_of(" \t") == std::string::npos) {
+    lines.level = std::move(level);
+  }
   if (lines.gap) {
     return lines;
   }

@@ -48,6 +48,10 @@ struct Lines {
   /// The line break its file used throughout once it was cut; absent where it used both or none.
   /// It goes back with the line breaks the file uses throughout then, where that is another.
   std::optional<std::string> lineBreak = std::nullopt;
+  /// The spaces or tabs that began the line of the servers object's key once it was cut: one level
+  /// of the file's indentation then. Absent where that key shared its line with other text. It
+  /// goes back indented as the file is then, where the file was indented anew.
+  std::optional<std::string> level = std::nullopt;
 
   bool operator==(const Lines&) const = default;
 };

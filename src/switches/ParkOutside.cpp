@@ -69,12 +69,17 @@ ParkedStore::Place inFile(const std::vector<std::string>& names,
   return place;
 }
 
-/// The refusal of an object that declares the name twice, at the line of the second declaration.
-EditRefusal secondDeclaration(std::string_view text, const JSONSpan& servers, const std::string& name) {
-  const auto first = std::find_if(servers.members.begin(), servers.members.end(),
-                                  [&name](const JSONSpan::Member& member) { return member.key == name; });
-  const auto second = std::find_if(std::next(first), servers.members.end(),
-                                   [&name](const JSONSpan::Member& member) { return member.key == name; });
+/// The refusal of an object that declares the name twice, at the line of the second declaration;
+/// nothing when it declares the name once or not at all.
+std::optional<EditRefusal>
+secondDeclaration(std::string_view text, const JSONSpan& object, const std::string& name) {
+  const auto named = [&name](const JSONSpan::Member& member) { return member.key == name; };
+  const auto first = std::find_if(object.members.begin(), object.members.end(), named);
+  const auto second =
+      first == object.members.end() ? first : std::find_if(std::next(first), object.members.end(), named);
+  if (second == object.members.end()) {
+    return std::nullopt;
+  }
   const std::size_t byte = JSONSpanEditor::detail::byteOffsets(text, {second->keyStart}).front();
   return refusalAt(EditRefusal::Kind::duplicateKey, name, ConfigLines::lineAt(text, byte));
 }
@@ -111,6 +116,8 @@ constexpr const char* kOffPlaceNote =
     "Turning it on again puts it back, but not in the same place among the servers.";
 constexpr const char* kOnSpacingNote =
     "It goes back with the spacing torvik writes: the lines around it changed since it was turned off.";
+constexpr const char* kOnIndentationNote =
+    "It goes back indented as it was when it was turned off: its file is indented otherwise now.";
 constexpr const char* kOnNote =
     "The comments that stood beside it do not come back: the lines around it changed "
     "since it was turned off.";
@@ -233,6 +240,11 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
   const JSONSpan* servers = root ? root->value({key}) : nullptr;
   const JSONSpan* entry = root ? root->value({key, name}) : nullptr;
   if (servers == nullptr || !servers->isObject() || entry == nullptr || !entry->isObject()) {
+    // The servers object written twice, the entry not in the first: the agent's reader keeps one
+    // of the two, and which one is not torvik's to guess.
+    if (std::optional<EditRefusal> repeated = root ? secondDeclaration(text, *root, key) : std::nullopt) {
+      return Unexpected(SwitchError::refused(std::move(*repeated)));
+    }
     if (const std::optional<std::string> elsewhere = root ? keyHolding(*root, name) : std::nullopt) {
       return Unexpected(SwitchError::refusedFor("its file declares " + name + " under \"" + *elsewhere +
                                                 "\" rather than \"" + key + "\", so it is left alone."));
@@ -240,9 +252,9 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
     return ServerSwitch::noObjectAt(text, root, {key, name});
   }
   const std::vector<std::string> keys = keysOf(*servers);
-  if (std::count(keys.begin(), keys.end(), name) > 1) {
+  if (std::optional<EditRefusal> repeated = secondDeclaration(text, *servers, name)) {
     // The agent's reader keeps one of the two, and which one is not torvik's to guess.
-    return Unexpected(SwitchError::refused(secondDeclaration(text, *servers, name)));
+    return Unexpected(SwitchError::refused(std::move(*repeated)));
   }
   // Its neighbours count the parked entries, so that servers turned on again in another order
   // than they went off still come back in the order they stood.
@@ -270,6 +282,7 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
   } else {
     recordCommas(lines, *cut, place, parked, index > 0 ? &keys[index - 1] : nullptr);
   }
+  lines.level = detail::keyLineIndent(text, *root->member(key));
   switch (detail::lineBreaksOf(cut->text)) {
   case detail::LineBreaks::lineFeed:
     lines.lineBreak = "\n";
@@ -299,8 +312,8 @@ Expected<Put, SwitchError> putBack(std::string_view text,
                                    const Parked& parked,
                                    const std::function<bool(std::string_view)>& accept) {
   const LineBreaks breaks = lineBreaksOf(text);
-  const ParkedStore::Entry entry = withLineBreaks(stored, breaks);
-  const std::optional<nlohmann::json> value = ServerSwitch::jsonObject(entry.raw);
+  ParkedStore::Entry goingBack = withLineBreaks(stored, breaks);
+  const std::optional<nlohmann::json> value = ServerSwitch::jsonObject(goingBack.raw);
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   if (!value || !value->is_object()) {
     return Unexpected(SwitchError::cannotEdit());
@@ -308,18 +321,28 @@ Expected<Put, SwitchError> putBack(std::string_view text,
   if (!root || !root->isObject()) {
     return ServerSwitch::noObjectAt(text, root, {});
   }
-  const auto taken = [&accept](JSONSpanEditor::Edited edited, bool linesBack) -> Expected<Put, SwitchError> {
+  bool indentationKept = false;
+  const auto taken = [&accept, &goingBack, &indentationKept](JSONSpanEditor::Edited edited,
+                                                             bool linesBack) -> Expected<Put, SwitchError> {
     if (!edited) {
       return Unexpected(SwitchError::spanEditor(std::move(edited).error()));
     }
     if (!accept(*edited)) {
       return Unexpected(SwitchError::failedCheck());
     }
-    return Put{std::move(*edited), linesBack};
+    return Put{std::move(*edited), linesBack, goingBack.raw, indentationKept};
   };
   const JSONSpan::Member* servers = root->member(key);
+  // One level of the file's indentation now: what begins the line of the servers object's key,
+  // or of the first top-level key where that object is gone.
+  const JSONSpan::Member* topLevel =
+      servers != nullptr ? servers : (root->members.empty() ? nullptr : &root->members.front());
+  Indented indented = withIndentation(std::move(goingBack),
+                                      topLevel != nullptr ? keyLineIndent(text, *topLevel) : std::nullopt);
+  goingBack = std::move(indented.entry);
+  indentationKept = indented.asKept;
   if (servers == nullptr) {
-    const std::string object = "{" + JSONSpanEditor::quoted(name) + ": " + entry.raw + "}";
+    const std::string object = "{" + JSONSpanEditor::quoted(name) + ": " + goingBack.raw + "}";
     return taken(JSONSpanEditor::insertMember(text, {}, key, object), false);
   }
   if (!servers->value.isObject()) {
@@ -327,9 +350,10 @@ Expected<Put, SwitchError> putBack(std::string_view text,
   }
   const std::vector<std::string> keys = keysOf(servers->value);
   Parked all = parked;
-  all[name] = entry;
+  all[name] = goingBack;
   const std::vector<std::string> names = order(keys, all);
   const ParkedStore::Place place = inFile(names, keys, name);
+  const ParkedStore::Entry& entry = goingBack;
   if (const ParkedStore::Lines* lines = stretchOf(entry)) {
     JSONSpanEditor::LinesPlace where{place.after, place.before};
     // Going back last, after a member that lost its comma: the server after that one in the order
@@ -523,12 +547,12 @@ Expected<Planned, SwitchError> planOn(std::string_view text,
   if (!put) {
     return Unexpected(std::move(put).error());
   }
-  if (!readsOnAgain(put->text, key, name, entry.raw, store.raws())) {
+  if (!readsOnAgain(put->text, key, name, put->raw, store.raws())) {
     return Unexpected(SwitchError::refusedFor("its file would not read " + name +
                                               " as on after this change, so it is left alone."));
   }
-  // Turning it off again must give back the file as it is now, and the entry as the store keeps it.
-  if (!offAgain(text, put->text, key, name, entry.raw, store.entries())) {
+  // Turning it off again must give back the file as it is now, and the entry as it went back.
+  if (!offAgain(text, put->text, key, name, put->raw, store.entries())) {
     return Unexpected(SwitchError::refused(SwitchUndo::notUndone(text, put->text, name)));
   }
   std::optional<std::string> note;
@@ -541,8 +565,10 @@ Expected<Planned, SwitchError> planOn(std::string_view text,
     } else {
       note = comments ? kOnNote : kOnSpacingNote;
     }
+  } else if (put->indentationKept) {
+    note = kOnIndentationNote;
   }
-  return Planned{std::move(put->text), {agent, path, name, std::nullopt, {}}, std::move(note), entry.raw};
+  return Planned{std::move(put->text), {agent, path, name, std::nullopt, {}}, std::move(note), put->raw};
 }
 
 Expected<std::optional<std::string>, SwitchError> undone(std::string_view before,

@@ -48,6 +48,8 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
 struct Put {
   std::string text;
   bool linesBack = false;
+  std::string raw;              ///< the entry's text as written back, indented as the file is now
+  bool indentationKept = false; ///< the file is indented otherwise now, and the entry as it was
 };
 
 /// Puts the stored entry back into the servers object `key` between the neighbours it had, counted

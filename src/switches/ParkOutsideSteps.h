@@ -2,9 +2,12 @@
 
 // Steps the switch of the agents without an "off" flag shares among its source files only.
 
+#include "switches/JSONSpan.h"
 #include "switches/ParkOutside.h"
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +19,7 @@ const ParkedStore::Lines* stretchOf(const ParkedStore::Entry& entry);
 
 /// The text with the entry put back: by its lines where they fit and `accept` takes the result,
 /// else as a member written next to its neighbours, again only when `accept` takes it. The entry
-/// is written with the file's line breaks (`withLineBreaks`).
+/// is written with the file's line breaks (`withLineBreaks`) and indentation (`withIndentation`).
 Expected<Put, ServerSwitch::SwitchError> putBack(std::string_view text,
                                                  const std::string& key,
                                                  const std::string& name,
@@ -40,6 +43,24 @@ std::string withLineBreaks(std::string kept, LineBreaks breaks);
 /// its file broke them the other way when it went off (`Lines::lineBreak`), or, kept without
 /// that, where all of its parts together break them the other way only.
 ParkedStore::Entry withLineBreaks(ParkedStore::Entry entry, LineBreaks breaks);
+
+/// An entry made ready to go back into its file as the file is indented now.
+struct Indented {
+  ParkedStore::Entry entry;
+  /// The file was indented anew since the entry went off, and the entry's lines could not follow
+  /// (a line began with no whole number of levels): it goes back indented as it was.
+  bool asKept = false;
+};
+
+/// The spaces and tabs before the member's key where only they stand between it and the start of
+/// its line; nothing else.
+std::optional<std::string> keyLineIndent(std::string_view text, const JSONSpan::Member& member);
+
+/// The entry with its lines indented as its file is now, where the file was indented anew since
+/// it went off: `levelNow` begins the line of the servers object's key now, and another began it
+/// then (`Lines::level`); each line of the entry that began with n levels of then begins with n of
+/// now. The entry as kept where the two agree, or either is not known.
+Indented withIndentation(ParkedStore::Entry entry, const std::optional<std::string>& levelNow);
 
 /// True when turning the parked entries back on into `off`, in every order (every order of up to
 /// `kEveryOrderUpTo`, a fixed sample of orders of more), gives one text for each set of them that

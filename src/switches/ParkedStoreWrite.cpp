@@ -47,6 +47,9 @@ json document(const Contents& contents) {
       if (entry.lines->lineBreak) {
         member["lineBreak"] = *entry.lines->lineBreak;
       }
+      if (entry.lines->level) {
+        member["level"] = *entry.lines->level;
+      }
     }
     servers[name] = std::move(member);
   }

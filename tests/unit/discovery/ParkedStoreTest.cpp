@@ -81,12 +81,12 @@ TEST_F(ParkedStoreFiles, UnreadableStoresFailReadButGiveNoEntries) {
 
 TEST_F(ParkedStoreFiles, ReadsTheLinesAnEntryStoodOnWhenTheyAreWhole) {
   store("Cursor", R"({"file": "/c.json", "servers": {
-    "lined": {"raw": "{}", "lead": "  \"lined\": ", "trail": " // c\n"},
+    "lined": {"raw": "{}", "lead": "  \"lined\": ", "trail": " // c\n", "level": " x"},
     "gap": {"raw": "{}", "lead": ", \"gap\": ", "trail": "", "gap": {"text": "", "after": "a"}},
     "half": {"raw": "{}", "lead": "  "},
     "halfGap": {"raw": "{}", "lead": "", "trail": "", "gap": {"after": "a"}},
     "commas": {"raw": "{}", "lead": "  \"commas\": ", "trail": " // c, d\n", "toComma": " /* z */ ",
-               "previousToComma": " "},
+               "previousToComma": " ", "level": "\t"},
     "older": {"raw": "{}", "lead": "  \"older\": ", "trail": ", // c\n"}
   }})");
   const auto result = ParkedStore::read("Cursor", dir());
@@ -95,8 +95,10 @@ TEST_F(ParkedStoreFiles, ReadsTheLinesAnEntryStoodOnWhenTheyAreWhole) {
   EXPECT_EQ(servers.at("lined").lines, (ParkedStore::Lines{"  \"lined\": ", " // c\n"}));
   EXPECT_EQ(servers.at("gap").lines,
             (ParkedStore::Lines{", \"gap\": ", "", ParkedStore::Gap{"", "a", std::nullopt}}));
-  EXPECT_EQ(servers.at("commas").lines,
-            (ParkedStore::Lines{"  \"commas\": ", " // c, d\n", std::nullopt, " /* z */ ", " "}));
+  // The level of indentation of its file then is kept where it is blanks alone.
+  ParkedStore::Lines commas{"  \"commas\": ", " // c, d\n", std::nullopt, " /* z */ ", " "};
+  commas.level = "\t";
+  EXPECT_EQ(servers.at("commas").lines, commas);
   // An older torvik kept a trailing comma, right after the value, at the start of the trail.
   EXPECT_EQ(servers.at("older").lines, (ParkedStore::Lines{"  \"older\": ", " // c\n", std::nullopt, ""}));
   // Half a record is no record: such an entry goes back as an older torvik put it back.

@@ -232,6 +232,10 @@ const std::vector<Case>& cases() {
        "{\n  \"mcpServers\": {\n    \"docs\": {\"command\": \"npx\"},\n    \"docs\": {\"command\": "
        "\"uvx\"}\n  }\n}\n",
        Ask::off, cannot("It found a key written a second time at `docs`, line 4.")},
+      {"Cursor, the servers object written twice, the server in the second", "Cursor", ".cursor/mcp.json",
+       "{\n  \"mcpServers\": {\"a\": {\"command\": \"npx\"}},\n  \"mcpServers\": {\"docs\": {\"command\": "
+       "\"uvx\"}}\n}\n",
+       Ask::off, cannot("It found a key written a second time at `mcpServers`, line 3.")},
       {"OpenCode, a server written twice", "OpenCode", ".config/opencode/opencode.json",
        "{\n  \"mcp\": {\n    \"servers\": {\n      \"docs\": {\"command\": [\"npx\"]},\n      \"docs\": "
        "{\"command\": [\"uvx\"]}\n    }\n  }\n}\n",

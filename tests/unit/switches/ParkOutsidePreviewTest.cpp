@@ -1,7 +1,8 @@
 // What the previews of turning servers off and on in a Cursor file say, held against what the
 // switch writer then wrote: a preview that says nothing will not come back gives back the file's
 // bytes, an "off" that some order of turning the servers back on would not undo is refused with
-// its reason and line, and "on" says the lines around an entry changed only where they did.
+// its reason and line, and "on" says the lines around an entry changed only where they did; an
+// entry goes back with the line breaks and the indentation its file has then.
 #include "support/TempHome.h"
 #include "switches/ParkOutsideSteps.h"
 #include "switches/ParkedStoreWrite.h"
@@ -179,6 +180,19 @@ TEST_F(ParkOutsidePreview, AnEntryGoesBackWithTheLineBreaksItsFileHasNow) {
     ASSERT_NO_FATAL_FAILURE(switched("a", true));
     EXPECT_EQ(home.read(kRelative), now);
   }
+}
+
+// Written anew by its agent with tabs while "a" is off, through the store on disk: "a" goes back
+// with tabs, and the preview has nothing to say.
+TEST_F(ParkOutsidePreview, AnEntryGoesBackWithTheIndentationItsFileHasNow) {
+  home.write(kRelative, "{\n  \"mcpServers\": {\n    // a\n    \"a\": {\n      \"command\": \"a\"\n    },\n"
+                        "    \"b\": {\"command\": \"b\"}\n  }\n}\n");
+  ASSERT_NO_FATAL_FAILURE(switched("a", false));
+  home.write(kRelative, "{\n\t\"mcpServers\": {\n\t\t\"b\": {\"command\": \"b\"}\n\t}\n}\n");
+  ASSERT_NO_FATAL_FAILURE(switched("a", true));
+  EXPECT_EQ(home.read(kRelative),
+            "{\n\t\"mcpServers\": {\n\t\t// a\n\t\t\"a\": {\n\t\t\t\"command\": \"a\"\n\t\t},\n"
+            "\t\t\"b\": {\"command\": \"b\"}\n\t}\n}\n");
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // comment before a comma or before a key, CRLF, tabs, trailing commas, a byte-order mark): several
 // servers turned off and on again in a random order, or in every order, one after another or in
 // between, come back as support/ParkedRoundTrip.h says, and byte for byte, never refused, wherever
-// each entry stands on lines of its own or shares one line with all its neighbours.
+// each entry stands on lines of its own or shares one line with all its neighbours; and where the
+// file was indented anew while they were off, as that file would stand with them in it.
 #include "FormatOracle.h"
 #include "support/ParkedRoundTrip.h"
 
@@ -51,6 +52,8 @@ public:
   }
 
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_random) < p; }
+  /// One level of indentation of the last file made.
+  const std::string& unit() const { return m_unit; }
   unsigned number() { return std::uniform_int_distribution<unsigned>(0, 1u << 30)(m_random); }
 
 private:
@@ -181,6 +184,67 @@ TEST(ParkOutsideProperty, ThreeServersInEveryOrderOfOffsAndOnsComeBackOrAreRefus
         ASSERT_EQ(trip.text, text);
       }
     }
+  }
+}
+
+/// The text as an agent that writes its file anew with another indentation writes it: each line
+/// that begins with whole levels of `unit` begins with as many of `other`.
+std::string indentedAnew(const std::string& text, const std::string& unit, const std::string& other) {
+  std::string written;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    std::size_t past = at;
+    std::string levels;
+    while (text.compare(past, unit.size(), unit) == 0) {
+      past += unit.size();
+      levels += other;
+    }
+    const bool whole = past == end || (text[past] != ' ' && text[past] != '\t');
+    written += whole ? levels + text.substr(past, end - past) : text.substr(at, end - at);
+    at = end;
+  }
+  return written;
+}
+
+// Servers turned off, then the file indented anew by its agent (tabs for spaces, four spaces for
+// two, and back), then the servers turned on again in any order: the file is the one the agent
+// would have written with them in it, and no preview says otherwise.
+TEST(ParkOutsideProperty, ServersGoBackIndentedAsTheirFileWasIndentedAnew) {
+  const std::uint32_t seed = test::propertySeed();
+  SCOPED_TRACE("TORVIK_PROPERTY_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
+  ServersFileMaker maker(random);
+  const std::vector<std::string> units = {"\t", "  ", "    "};
+  for (int round = 0; round < 200; ++round) {
+    const std::string key = maker.chance(0.3) ? "servers" : "mcpServers";
+    const auto [text, lined] = maker.file(key);
+    if (!lined) {
+      continue;
+    }
+    SCOPED_TRACE(text);
+    std::vector<std::string> servers = test::switchableServers(text, key, 5);
+    std::shuffle(servers.begin(), servers.end(), random);
+    ParkOutside::PlannedStore store("/parked/cursor.json", {});
+    std::string now = text;
+    for (const std::string& name : servers) {
+      const auto off = ParkOutside::planOff(now, "Cursor", "/c.json", key, name, store);
+      ASSERT_TRUE(off) << name << ": " << off.error().reason;
+      now = off->text;
+    }
+    std::string other = maker.unit();
+    while (other == maker.unit()) {
+      other = units[std::uniform_int_distribution<std::size_t>(0, units.size() - 1)(random)];
+    }
+    now = indentedAnew(now, maker.unit(), other);
+    std::shuffle(servers.begin(), servers.end(), random);
+    for (const std::string& name : servers) {
+      const auto on = ParkOutside::planOn(now, "Cursor", "/c.json", key, name, store);
+      ASSERT_TRUE(on) << name << ": " << on.error().reason;
+      EXPECT_EQ(on->note, std::nullopt) << name;
+      now = on->text;
+    }
+    EXPECT_EQ(now, indentedAnew(text, maker.unit(), other));
   }
 }
 

@@ -92,6 +92,13 @@ TEST_F(ParkOutsidePlans, RefusalsSayWhy) {
        "{\"mcpServers\": {}, \"servers\": {\"docs\": {\"command\": \"x\"}}}",
        refusedFor(
            "its file declares docs under \"servers\" rather than \"mcpServers\", so it is left alone.")},
+      {"the servers object written twice, the name in the second", std::nullopt,
+       "{\n  \"mcpServers\": {\"a\": {\"command\": \"a\"}},\n  \"mcpServers\": {\"docs\": {\"command\": "
+       "\"x\"}}\n}\n",
+       ServerSwitch::SwitchError::refused({EditRefusal::Kind::duplicateKey, "mcpServers", 3})},
+      {"the servers object written twice, the first no object", std::nullopt,
+       "{\"mcpServers\": null, \"mcpServers\": {\"docs\": {\"command\": \"x\"}}}",
+       ServerSwitch::SwitchError::refused({EditRefusal::Kind::duplicateKey, "mcpServers", 1})},
       {"a name declared twice", std::nullopt,
        "{\"mcpServers\": {\"docs\": {\"command\": \"x\"}, \"docs\": {\"command\": \"y\"}}}",
        ServerSwitch::SwitchError::refused({EditRefusal::Kind::duplicateKey, "docs", 1})},
@@ -222,6 +229,89 @@ TEST(ParkOutside, MoreServersThanEveryOrderIsTriedForComeBackAsTheyStood) {
   const auto b = ParkOutside::planOff(now, "Cursor", "/c.json", "mcpServers", "b", many);
   ASSERT_FALSE(b);
   EXPECT_EQ(b.error().refusal->kind, EditRefusal::Kind::notUndoneInOrder);
+}
+
+/// The lines, each ended by a line feed.
+std::string file(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (const std::string_view line : lines) {
+    text.append(line).push_back('\n');
+  }
+  return text;
+}
+
+// An agent that writes its file anew indents it its own way (four spaces, tabs): a server turned
+// on again goes back indented as the file is now, each line at its level, and turning it off
+// again gives that file back. In a file that was not indented anew it comes back as it stood.
+TEST(ParkOutside, AServerGoesBackIndentedAsItsFileIsNow) {
+  struct Case {
+    const char* name;
+    std::string before; ///< the file the server went off from
+    /// The file without it as its agent wrote it since; absent: as turning it off left it.
+    std::optional<std::string> rewritten;
+    std::string expected; ///< the file with the server back
+    std::optional<std::string> note;
+  };
+  const std::string twoSpaces =
+      file({"{", "  \"mcpServers\": {", "    \"a\": {", "      \"command\": \"a\"", "    },", "    // docs",
+            "    \"docs\": {", "      \"command\": \"x\",", "      \"args\": [\"-y\"]", "    },",
+            "    \"z\": {\"command\": \"z\"}", "  }", "}"});
+  const std::string kept =
+      "It goes back indented as it was when it was turned off: its file is indented otherwise now.";
+  const std::vector<Case> cases = {
+      {"two spaces to four", twoSpaces,
+       file({"{", "    \"mcpServers\": {", "        \"a\": {", "            \"command\": \"a\"", "        },",
+             "        \"z\": {\"command\": \"z\"}", "    }", "}"}),
+       file({"{", "    \"mcpServers\": {", "        \"a\": {", "            \"command\": \"a\"", "        },",
+             "        // docs", "        \"docs\": {", "            \"command\": \"x\",",
+             "            \"args\": [\"-y\"]", "        },", "        \"z\": {\"command\": \"z\"}", "    }",
+             "}"}),
+       std::nullopt},
+      {"two spaces to tabs", twoSpaces,
+       file({"{", "\t\"mcpServers\": {", "\t\t\"a\": {", "\t\t\t\"command\": \"a\"", "\t\t},",
+             "\t\t\"z\": {\"command\": \"z\"}", "\t}", "}"}),
+       file({"{", "\t\"mcpServers\": {", "\t\t\"a\": {", "\t\t\t\"command\": \"a\"", "\t\t},", "\t\t// docs",
+             "\t\t\"docs\": {", "\t\t\t\"command\": \"x\",", "\t\t\t\"args\": [\"-y\"]", "\t\t},",
+             "\t\t\"z\": {\"command\": \"z\"}", "\t}", "}"}),
+       std::nullopt},
+      {"four spaces to two, the server last, a blank line of stray spaces kept",
+       file({"{", "    \"mcpServers\": {", "        \"a\": {},", "        \"docs\": {", "   ",
+             "            \"command\": \"x\"", "        }", "    }", "}"}),
+       file({"{", "  \"mcpServers\": {", "    \"a\": {}", "  }", "}"}),
+       file({"{", "  \"mcpServers\": {", "    \"a\": {},", "    \"docs\": {", "   ",
+             "      \"command\": \"x\"", "    }", "  }", "}"}),
+       std::nullopt},
+      {"a line aligned between levels stays as it was, and the preview says so",
+       file({"{", "  \"mcpServers\": {", "    \"a\": {},", "    \"docs\": {\"command\": \"x\",",
+             "             \"args\": []}", "  }", "}"}),
+       file({"{", "    \"mcpServers\": {", "        \"a\": {}", "    }", "}"}),
+       file({"{", "    \"mcpServers\": {", "        \"a\": {},", "    \"docs\": {\"command\": \"x\",",
+             "             \"args\": []}", "    }", "}"}),
+       kept},
+      {"indented otherwise than its neighbours in a file not indented anew",
+       file({"{", "  \"mcpServers\": {", "    \"a\": {},", "      \"docs\": {", "         \"command\": \"x\"",
+             "      },", "    \"z\": {}", "  }", "}"}),
+       std::nullopt,
+       file({"{", "  \"mcpServers\": {", "    \"a\": {},", "      \"docs\": {", "         \"command\": \"x\"",
+             "      },", "    \"z\": {}", "  }", "}"}),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParkOutside::PlannedStore store("/parked/cursor.json", {});
+    const auto off = ParkOutside::planOff(c.before, "Cursor", "/c.json", "mcpServers", "docs", store);
+    ASSERT_TRUE(off) << off.error().reason;
+    EXPECT_EQ(off->note, std::nullopt);
+    const std::string rewritten = c.rewritten.value_or(off->text);
+    const auto on = ParkOutside::planOn(rewritten, "Cursor", "/c.json", "mcpServers", "docs", store);
+    ASSERT_TRUE(on) << on.error().reason;
+    EXPECT_EQ(on->text, c.expected);
+    EXPECT_EQ(on->note, c.note);
+    // Off again from there gives the rewritten file back, byte for byte.
+    const auto again = ParkOutside::planOff(on->text, "Cursor", "/c.json", "mcpServers", "docs", store);
+    ASSERT_TRUE(again) << again.error().reason;
+    EXPECT_EQ(again->text, rewritten);
+  }
 }
 
 TEST_F(ParkOutsidePlans, TurningOnSaysWhatDoesNotComeBackAndRefusesAnEntryThatWouldReadOff) {

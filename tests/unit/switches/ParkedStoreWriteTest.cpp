@@ -89,8 +89,8 @@ TEST_F(ParkedStoreWrite, AddsEntriesOfOneConfigFileAtATime) {
 }
 
 TEST_F(ParkedStoreWrite, SavesTheLinesAnEntryStoodOnAndThePathOfItsFileInTheHome) {
-  const ParkedStore::Lines lined{"\n    // docs\n    \"docs\": ", " // ours\n", std::nullopt, " /* z */ ",
-                                 " "};
+  ParkedStore::Lines lined{"\n    // docs\n    \"docs\": ", " // ours\n", std::nullopt, " /* z */ ", " "};
+  lined.level = "\t";
   const ParkedStore::Lines gap{", \"a\": ", "", ParkedStore::Gap{"", "z", std::nullopt}};
   const std::string config = (home.path() / ".cursor/mcp.json").string();
   ASSERT_TRUE(ParkedStore::add({"Cursor", config, "docs", "{}", {"a", "b"}, lined}, dir));
