@@ -77,6 +77,31 @@ void erase(std::vector<std::string>& lines, std::size_t at) {
   }
 }
 
+void erase(std::vector<std::string>& lines, const std::vector<std::size_t>& at) {
+  std::vector<bool> gone(lines.size(), false);
+  for (const std::size_t i : at) {
+    if (i < lines.size()) {
+      gone[i] = true;
+    }
+  }
+  const bool lastGone = !lines.empty() && gone.back();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (gone[i]) {
+      continue;
+    }
+    if (kept != i) {
+      lines[kept] = std::move(lines[i]);
+    }
+    ++kept;
+  }
+  lines.resize(kept);
+  // As when the last line is taken out alone: the break before it goes with it.
+  if (lastGone && !lines.empty() && lines.back().ends_with('\r')) {
+    lines.back().pop_back();
+  }
+}
+
 std::string_view body(std::string_view line) {
   return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
 }

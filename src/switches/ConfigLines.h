@@ -42,6 +42,11 @@ void insert(std::vector<std::string>& lines, std::size_t after, std::vector<std:
 /// without one and no carriage return is left on its own at the end.
 void erase(std::vector<std::string>& lines, std::size_t at);
 
+/// Takes out every line of the indices (sorted or not, repeats allowed) as `erase` would one by
+/// one, in a single pass: a list of thousands of items goes without moving the lines after it
+/// once per item.
+void erase(std::vector<std::string>& lines, const std::vector<std::size_t>& at);
+
 /// The line without the carriage return that may end it.
 std::string_view body(std::string_view line);
 

@@ -221,9 +221,7 @@ Expected<ToolsBlock, EditRefusal> toolsBlock(const YAMLEntry& entry) {
 }
 
 void eraseLines(std::vector<std::string>& lines, std::set<std::size_t, std::greater<>> indices) {
-  for (const std::size_t i : indices) { // highest first, so the others stay valid
-    ConfigLines::erase(lines, i);
-  }
+  ConfigLines::erase(lines, std::vector<std::size_t>(indices.begin(), indices.end()));
 }
 
 std::string spaces(std::size_t count) {

@@ -63,6 +63,30 @@ TEST(ConfigLines, ATextThatEndsWithoutALineBreakStillDoesAfterAnEdit) {
   }
 }
 
+TEST(ConfigLines, ManyLinesTakenOutAtOnceLeaveWhatTakingThemOutOneByOneLeaves) {
+  struct ManyCase {
+    const char* name;
+    std::string text;
+    std::vector<std::size_t> at;
+    std::string expected;
+  };
+  const std::vector<ManyCase> cases = {
+      {"none", "a\r\nb", {}, "a\r\nb"},
+      {"lines between others", "a\nb\nc\nd\ne", {1, 3}, "a\nc\ne"},
+      {"in any order, one twice", "a\nb\nc\nd\ne", {3, 1, 3}, "a\nc\ne"},
+      {"the last lines of a text ending without a line break", "a\r\nb\r\nc\r\nd", {2, 3}, "a\r\nb"},
+      {"the last lines of a text ending in a line break", "a\r\nb\r\nc\r\n", {1, 2}, "a\r\n"},
+      {"the last line and one before it kept", "a\r\nb\r\nc", {0, 2}, "b"},
+      {"every line", "a\r\nb", {0, 1}, ""},
+  };
+  for (const ManyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = ConfigLines::split(c.text);
+    ConfigLines::erase(lines, c.at);
+    EXPECT_EQ(ConfigLines::join(lines), c.expected);
+  }
+}
+
 TEST(TOMLSwitch, SetsTheEnabledLineOfTheServersTable) {
   const std::vector<Case> cases = {
       {"off inserts under the header", false, "[mcp_servers.docs]\ncommand = \"x\"\n",
