@@ -100,7 +100,11 @@ void ViewHarness::saveShot(const QString& name) {
   QDir().mkpath(folder);
   const QString suffix =
       m_scheme == ColorScheme::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
-  const QString path = folder + QLatin1Char('/') + name + suffix;
+  // Drawn at another size than the usual twice (a run at another scale), the shot keeps the usual
+  // one and says its scale.
+  const qreal ratio = m_window->effectiveDevicePixelRatio();
+  const QString scale = ratio == 2 ? QString() : QStringLiteral("-at-") + QString::number(ratio);
+  const QString path = folder + QLatin1Char('/') + name + scale + suffix;
   EXPECT_TRUE(grab().save(path)) << "cannot save " << path.toStdString();
 }
 

@@ -71,11 +71,16 @@ ToolTip {
     // tip's own place decides, and is given whole: a fraction left to its box would come back in
     // the single precision the renderer places its nodes with.
     contentHeight: Math.ceil(label.implicitHeight)
+    // Its size too, in whole pixels: a whole point is not a whole pixel at one and a half times the
+    // size, and the box's far edge would lie inside a pixel.
+    readonly property real pixelRatio: label.Screen.devicePixelRatio > 0 ? label.Screen.devicePixelRatio : 1
+    width: Math.ceil(implicitWidth * pixelRatio - 0.001) / pixelRatio
+    height: Math.ceil(implicitHeight * pixelRatio - 0.001) / pixelRatio
     function place() {
         const window = inWindow ? parent.Window.window : null
         if (!window)
             return
-        const ratio = label.Screen.devicePixelRatio > 0 ? label.Screen.devicePixelRatio : 1
+        const ratio = pixelRatio
         const onPixel = at => Math.round(at * ratio) / ratio
         const at = parent.mapToItem(null, 0, 0)
         const left = Math.max(0, leftMargin)
