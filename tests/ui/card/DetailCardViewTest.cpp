@@ -482,6 +482,26 @@ TEST(DetailCardView, AToolsTipAddsWhatItsRowDoesNotShowAndLiesOverTheRow) {
       << "the tip stays after a turn of the wheel";
 }
 
+// A server's name the card's title cuts short is read whole in the title's tip.
+TEST(DetailCardView, ATitleCutShortShowsWholeInItsTip) {
+  const std::string longName = "a-very-long-server-name-that-goes-on-and-on-and-never-seems-to-end";
+  CardViewKit kit;
+  kit.f.engine.groupList = {
+      GroupBuilder(longName, HealthState::healthy).source("Code", HealthState::healthy)};
+  kit.open(longName);
+  QQuickItem* title = kit.item("headerName");
+  ASSERT_TRUE(title->property("truncated").toBool());
+  auto* tip = title->findChild<QObject*>(QStringLiteral("nameTip"));
+  ASSERT_NE(tip, nullptr);
+  QSignalSpy opened(tip, SIGNAL(opened()));
+  const QPoint at = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+  QTest::mouseMove(&kit.view().window(), at + QPoint(1, 0));
+  QTest::mouseMove(&kit.view().window(), at);
+  ASSERT_TRUE(test::ViewHarness::waitFor([&] { return opened.count() > 0; }));
+  EXPECT_EQ(tip->property("text").toString().toStdString(), longName);
+  kit.view().saveShot(QStringLiteral("card-long-title-tip"));
+}
+
 /// The switch of a tool's row, when the row shows one.
 QQuickItem* toolSwitchOf(CardViewKit& kit, const char* tool) {
   QQuickItem* row = kit.find(QStringLiteral("toolRow:") + QLatin1String(tool));
