@@ -326,6 +326,17 @@ TEST(DetailCardView, ACopyButtonsCopiedGoesWhenTheCardTurnsToAnotherServer) {
     EXPECT_TRUE(button->property("copied").toBool()) << "the same server drawn again keeps its copy";
 
     ASSERT_TRUE(test::ViewHarness::waitFor([&] { return flash->opacity() > 0; }));
+    // Its note read whole at the button's size, spreading over the row where the button is narrow.
+    auto* note = flash->findChild<QQuickItem*>(QStringLiteral("flashTitle"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->property("truncated").toBool()) << "the flash's note is cut";
+    EXPECT_GE(note->property("contentWidth").toReal(), note->implicitWidth() - 0.5) << "the note shrank";
+    const QRectF flashBox = flash->mapRectToItem(button->parentItem(), QRectF(QPointF(0, 0), flash->size()));
+    EXPECT_GE(flashBox.left(), -0.5);
+    EXPECT_LE(flashBox.right(), button->parentItem()->width() + 0.5);
+    if (test::ViewHarness::waitFor([&] { return flash->opacity() == 1; })) {
+      kit.view().saveShot(QStringLiteral("card-flash-%1").arg(QLatin1String(c.button)));
+    }
 
     // The other server's card takes the button's place in the same frame: no "Copied" fades there.
     kit.f.state->rowClicked("github");
