@@ -31,6 +31,7 @@
 #include "ui/app/WhatsNew.h"
 #include "ui/app/WhatsNewLauncher.h"
 #include "ui/base/Appearance.h"
+#include "ui/base/AppearanceApplier.h"
 #include "ui/base/DesktopColorScheme.h"
 #include "ui/base/UiSetup.h"
 #include "ui/card/AskPresenter.h"
@@ -517,6 +518,13 @@ void TorvikApp::buildShell() {
   buildCard();
   m_whatsNew = std::make_unique<WhatsNewLauncher>(m_qml, m_store);
   m_menu = std::make_unique<AppMenu>(menuActions());
+  // The tray icon's menu keeps the desktop's look, as the tray does: in its scheme, which Qt's own
+  // palette does not follow on a desktop without a platform theme (a dark desktop under X).
+  const auto menuFollowsDesktop = [this] {
+    m_menu->menu()->setPalette(AppearanceApplier::palette(UiSetup::appearance(m_qml).systemScheme()));
+  };
+  menuFollowsDesktop();
+  connect(&UiSetup::appearance(m_qml), &Appearance::themeChanged, this, menuFollowsDesktop);
   // The footer's menu button shows the items of the tray icon's menu inside the panel's own
   // window: a menu window of its own would take the focus, and the panel closes when it loses it.
   // Each of its items leads away from the panel (a window of its own, or quitting): the panel

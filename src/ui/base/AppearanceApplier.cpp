@@ -2,6 +2,7 @@
 
 #include "ui/base/ThemeColors.h"
 
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QVariant>
 
@@ -86,6 +87,15 @@ void apply(AppTheme theme, ColorScheme desktopScheme, const QList<QWindow*>& win
   const QString appearance = !forced                        ? QString()
                              : *forced == ColorScheme::Dark ? QStringLiteral("dark")
                                                             : QStringLiteral("light");
+  // On Wayland Qt draws the windows' title bars itself, in the application's palette as it was
+  // when it made each: it takes the scheme the views are drawn in, so that a window made dark has
+  // a dark title bar. (Each window's views and the tray's menu have palettes of their own.)
+  const bool qtDrawsTitleBars = QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+  const bool titleBarsChange = qtDrawsTitleBars && QGuiApplication::palette().color(QPalette::Window) !=
+                                                       colors.color(QPalette::Window);
+  if (titleBarsChange) {
+    QGuiApplication::setPalette(colors);
+  }
   for (QWindow* window : windows) {
     if (window == nullptr || window->property(kStatusBarWindowProperty).toBool()) {
       continue;

@@ -1,7 +1,9 @@
 #include "ui/base/LastInput.h"
 
-#include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QWindow>
 
 namespace torvik {
 
@@ -11,6 +13,21 @@ LastInput::LastInput(QObject* parent) : QObject(parent) {
   if (QCoreApplication* application = QCoreApplication::instance()) {
     application->installEventFilter(this);
   }
+  // A press on a window's title bar goes to the window manager (on X) or to the decoration Qt
+  // draws itself (on Wayland), never to the window: the window only becomes active. Activated
+  // with the pointer on its frame outside its content, it was clicked into, not reached by keys.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+      if (window != nullptr && clickedIntoFrame(*window)) {
+        setByKeys(false);
+      }
+    });
+  }
+}
+
+bool LastInput::clickedIntoFrame(const QWindow& window) {
+  const QPoint pointer = QCursor::pos(window.screen());
+  return window.frameGeometry().contains(pointer) && !window.geometry().contains(pointer);
 }
 
 bool LastInput::eventFilter(QObject* watched, QEvent* event) {

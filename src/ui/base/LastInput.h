@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+
+class QWindow;
 #include <QtQml/qqmlregistration.h>
 
 namespace torvik {
@@ -30,6 +32,8 @@ protected:
 
 private:
   void setByKeys(bool byKeys);
+  /// The pointer lies on the window's frame (its title bar, its borders), outside its content.
+  static bool clickedIntoFrame(const QWindow& window);
 
   bool m_byKeys = true;
 };

@@ -1,5 +1,7 @@
 #include "ui/base/TipPolicy.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QQuickItem>
 
 namespace torvik {
@@ -16,7 +18,19 @@ void closeTip(QObject* tip) {
 
 } // namespace
 
-TipPolicy::TipPolicy(QObject* parent) : QObject(parent) {}
+TipPolicy::TipPolicy(QObject* parent) : QObject(parent) {
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    application->installEventFilter(this);
+  }
+}
+
+bool TipPolicy::eventFilter(QObject* watched, QEvent* event) {
+  // A wheel scrolls the rows under a tip, which stays where it opened, over another row by then.
+  if (event->type() == QEvent::Wheel) {
+    Q_EMIT closeTips();
+  }
+  return QObject::eventFilter(watched, event);
+}
 
 void TipPolicy::tipOpened(QObject* tip) {
   if (tip == nullptr) {

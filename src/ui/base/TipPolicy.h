@@ -8,7 +8,8 @@ namespace torvik {
 
 /// Which tool tips may show: one at a time, the innermost where tips of nested items (a row and a
 /// button in it) would show together, and none while a menu is open, as a menu opening takes the
-/// pointer's attention. Every `PlainToolTip` and `PlainMenu` reports to it.
+/// pointer's attention, nor after a turn of the wheel (the rows move from under a tip). Every
+/// `PlainToolTip` and `PlainMenu` reports to it.
 class TipPolicy final : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -27,6 +28,10 @@ public:
   /// A menu opens: every tip closes, those waiting out their delay too. The menu counts as open
   /// until it sends `closed()` or goes.
   Q_INVOKABLE void menuOpened(QObject* menu);
+
+protected:
+  /// Closes every tip at a turn of the wheel.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
   void menuOpenChanged();

@@ -14,6 +14,8 @@ inline constexpr QSize kPanelSize{380, 560};
 inline constexpr int kMargin = 8;
 /// Gap between the tray icon and the panel.
 inline constexpr int kGap = 6;
+/// The lowest the panel is made on a low screen: its tabs, tiles and footer, and a few rows.
+inline constexpr int kMinimumHeight = 260;
 
 /// One screen: its whole area and the part that panels and docks leave free, in global
 /// logical coordinates (y grows downwards).
@@ -32,6 +34,19 @@ struct Screen {
 /// and inside it from top to bottom. Without the icon's rectangle: at the top right of the usable
 /// area of the screen under the pointer. With no screen at all, by the icon or at the pointer,
 /// unclamped.
-QPoint topLeft(const std::optional<QRect>& anchor, QPoint pointer, const std::vector<Screen>& screens);
+/// `size` is the whole window's (the panel and any line under it).
+QPoint topLeft(const std::optional<QRect>& anchor,
+               QPoint pointer,
+               const std::vector<Screen>& screens,
+               QSize size = kPanelSize);
+
+/// The panel's height on the screen it opens on (chosen as `topLeft` chooses), with `below` points
+/// of the window under it: as designed where it fits, else what the usable area leaves 6 points
+/// from its top and bottom and clear of an icon in a top or bottom tray (the list then shrinks and
+/// scrolls, and the footer stays on the screen), never lower than `kMinimumHeight`.
+int fittedHeight(const std::optional<QRect>& anchor,
+                 QPoint pointer,
+                 const std::vector<Screen>& screens,
+                 int below);
 
 } // namespace torvik::PanelPlacement

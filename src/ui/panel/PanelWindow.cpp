@@ -101,11 +101,11 @@ void PanelWindow::open(const std::optional<QRect>& trayIcon) {
   }
   delete m_content;
   m_content = m_makeContent ? m_makeContent(m_window->contentItem()) : nullptr;
-  if (m_content) {
-    m_content->setSize(PanelPlacement::kPanelSize);
-  }
+  const QPoint pointer = QCursor::pos();
+  const std::vector<PanelPlacement::Screen> all = screens();
+  m_panelHeight = PanelPlacement::fittedHeight(trayIcon, pointer, all, m_note.isEmpty() ? 0 : kNoteHeight);
   layoutNote();
-  m_window->setPosition(PanelPlacement::topLeft(trayIcon, QCursor::pos(), screens()));
+  m_window->setPosition(PanelPlacement::topLeft(trayIcon, pointer, all, m_window->size()));
   m_isShown = true;
   m_wasActive = false;
   fadeTarget()->setProperty("opacity", 0.0);
@@ -282,11 +282,12 @@ void PanelWindow::layoutNote() {
   delete m_noteItem;
   m_noteItem = nullptr;
   const int noteHeight = m_note.isEmpty() ? 0 : kNoteHeight;
-  const QSize size(PanelPlacement::kPanelSize.width(), PanelPlacement::kPanelSize.height() + noteHeight);
+  const QSize size(PanelPlacement::kPanelSize.width(), m_panelHeight + noteHeight);
   m_window->setMinimumSize(size);
   m_window->setMaximumSize(size);
   m_window->resize(size);
   if (m_content) {
+    m_content->setSize(QSizeF(PanelPlacement::kPanelSize.width(), m_panelHeight));
     // The view says the line too when the panel opens: a screen reader reads no text by itself.
     m_content->setProperty("windowNote", m_note);
   }
@@ -320,7 +321,7 @@ void PanelWindow::layoutNote() {
   }
   note->setParentItem(m_window->contentItem());
   note->setProperty("text", m_note);
-  note->setPosition(QPointF(0, PanelPlacement::kPanelSize.height()));
+  note->setPosition(QPointF(0, m_panelHeight));
   note->setSize(QSizeF(PanelPlacement::kPanelSize.width(), kNoteHeight));
   m_noteItem = note;
 }

@@ -110,6 +110,8 @@ private:
   QPointer<QQuickItem> m_content;
   QPointer<QQuickItem> m_noteItem;
   QString m_note;
+  /// The panel's height above the note: lower than designed on a low screen.
+  int m_panelHeight = PanelPlacement::kPanelSize.height();
   QPropertyAnimation* m_fade = nullptr;
   QPropertyAnimation* m_slide = nullptr;
   bool m_isShown = false;

@@ -11,6 +11,7 @@
 #include "support/ViewHarness.h"
 #include "ui/app/TorvikApp.h"
 #include "ui/base/Appearance.h"
+#include "ui/base/AppearanceApplier.h"
 #include "ui/base/KeyedListModel.h"
 #include "ui/base/UiSetup.h"
 #include "ui/desktop/GlobalHotKey.h"
@@ -18,8 +19,10 @@
 #include "ui/panel/PanelWindow.h"
 #include "ui/settings/SettingsBridge.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QMenu>
 #include <QQuickItem>
 #include <chrono>
 #include <cstdlib>
@@ -257,6 +260,32 @@ TEST(TorvikAppComposition, TheViewsDrawInTheStoredThemeAndFollowItWhenItChanges)
   app->store().set(Keys::kAppTheme, "Sepia");
   ASSERT_TRUE(ViewHarness::waitFor([&] { return appearance.themeRaw() == QStringLiteral("Sepia"); }));
   EXPECT_EQ(appearance.theme(), QStringLiteral("system")) << "a word that names no theme";
+}
+
+// The tray icon's menu is a menu of Qt's own widgets, which a desktop without a platform theme
+// draws light: it is given the desktop's scheme, whatever theme torvik's own windows take.
+TEST(TorvikAppComposition, TheTrayMenuKeepsTheDesktopsScheme) {
+  TempHome home;
+  HomeVariable variable(home);
+  storePreferences(home, {{std::string(Keys::kAppTheme), "light"}});
+  auto app = makeApp(home, {"torvik"});
+  Appearance& appearance = UiSetup::appearance(app->qmlEngine());
+  QMenu* menu = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* found = qobject_cast<QMenu*>(widget);
+        found != nullptr && found->title() == QStringLiteral("torvik")) {
+      menu = found;
+    }
+  }
+  ASSERT_NE(menu, nullptr);
+  for (const ColorScheme desktop : {ColorScheme::Dark, ColorScheme::Light, ColorScheme::Dark}) {
+    SCOPED_TRACE(desktop == ColorScheme::Dark ? "a dark desktop" : "a light desktop");
+    appearance.setSystemScheme(desktop);
+    EXPECT_EQ(menu->palette().color(QPalette::Window),
+              AppearanceApplier::palette(desktop).color(QPalette::Window));
+    EXPECT_EQ(menu->palette().color(QPalette::WindowText),
+              AppearanceApplier::palette(desktop).color(QPalette::WindowText));
+  }
 }
 
 TEST(TorvikAppComposition, WithoutATrayTheNoteOnlyOffersTheShortcutWhileItIsHeld) {

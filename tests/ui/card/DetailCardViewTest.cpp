@@ -10,6 +10,7 @@
 #include "support/AccessibleControls.h"
 
 #include <QGuiApplication>
+#include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -325,6 +326,17 @@ TEST(DetailCardView, ACopyButtonsCopiedGoesWhenTheCardTurnsToAnotherServer) {
     EXPECT_TRUE(button->property("copied").toBool()) << "the same server drawn again keeps its copy";
 
     ASSERT_TRUE(test::ViewHarness::waitFor([&] { return flash->opacity() > 0; }));
+    // Its note read whole at the button's size, spreading over the row where the button is narrow.
+    auto* note = flash->findChild<QQuickItem*>(QStringLiteral("flashTitle"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->property("truncated").toBool()) << "the flash's note is cut";
+    EXPECT_GE(note->property("contentWidth").toReal(), note->implicitWidth() - 0.5) << "the note shrank";
+    const QRectF flashBox = flash->mapRectToItem(button->parentItem(), QRectF(QPointF(0, 0), flash->size()));
+    EXPECT_GE(flashBox.left(), -0.5);
+    EXPECT_LE(flashBox.right(), button->parentItem()->width() + 0.5);
+    if (test::ViewHarness::waitFor([&] { return flash->opacity() == 1; })) {
+      kit.view().saveShot(QStringLiteral("card-flash-%1").arg(QLatin1String(c.button)));
+    }
 
     // The other server's card takes the button's place in the same frame: no "Copied" fades there.
     kit.f.state->rowClicked("github");
@@ -422,6 +434,83 @@ TEST(DetailCardView, ToolListFoldsAfterFiveAndEachSwitchHidesItsTool) {
   ASSERT_TRUE(kit.f.state->pendingSwitch());
   ASSERT_TRUE(kit.f.state->pendingSwitch()->tools);
   EXPECT_EQ(kit.f.state->pendingSwitch()->tools->hide, std::vector<std::string>{"fork_repo"});
+}
+
+// A tool's tip says what its row does not: it shows where the row cuts the description or shows
+// only its first line, not where the row already shows all of it, and it lies over the row's own
+// lines, never over the row above. A turn of the wheel, which moves the rows, closes it.
+TEST(DetailCardView, AToolsTipAddsWhatItsRowDoesNotShowAndLiesOverTheRow) {
+  const std::string longText(300, 'w');
+  struct Case {
+    const char* name;
+    std::string description;
+    bool tip;
+  };
+  const Case cases[] = {
+      {"short_text", "Searches the code.", false},
+      {"no_text", "", false},
+      {"two_lines", "Gets a file.\nReturns its text.", true},
+      {"long_text", "Reads " + std::string(40, 'x') + " " + longText + " and more", true},
+  };
+  CardViewKit kit;
+  GroupBuilder group("github", HealthState::healthy);
+  group.source("Code", HealthState::healthy);
+  ServerGroup built = group;
+  for (const Case& c : cases) {
+    built.tools.push_back(MCPToolInfo{c.name, c.description});
+  }
+  kit.f.engine.groupList = {built};
+  kit.open("github");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QQuickItem* row = kit.item(QStringLiteral("toolRow:") + QLatin1String(c.name));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("tipAddsText").toBool(), c.tip);
+  }
+
+  QQuickItem* row = kit.item("toolRow:two_lines");
+  kit.fitWindow();
+  QQuickWindow& window = kit.view().window();
+  QObject* tip = row->findChild<QObject*>(QStringLiteral("toolTip"));
+  ASSERT_NE(tip, nullptr);
+  QSignalSpy opened(tip, SIGNAL(opened()));
+  const QPoint centre = row->mapToScene(QPointF(row->width() / 3, row->height() / 2)).toPoint();
+  QTest::mouseMove(&window, centre + QPoint(0, 1));
+  QTest::mouseMove(&window, centre);
+  ASSERT_TRUE(test::ViewHarness::waitFor([&] { return opened.count() > 0; }));
+  QQuickItem* box = tip->property("background").value<QQuickItem*>();
+  ASSERT_NE(box, nullptr);
+  const QRectF placed = box->mapRectToScene(QRectF(QPointF(0, 0), box->size()));
+  const QRectF rowBox = row->mapRectToScene(QRectF(QPointF(0, 0), row->size()));
+  EXPECT_GE(placed.top(), rowBox.top()) << "the tip covers the row above";
+  EXPECT_LT(placed.top(), rowBox.bottom());
+  kit.view().saveShot(QStringLiteral("card-tool-tip"));
+
+  QWheelEvent wheel(QPointF(centre), window.mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&window, &wheel);
+  EXPECT_TRUE(test::ViewHarness::waitFor([&] { return !tip->property("visible").toBool(); }))
+      << "the tip stays after a turn of the wheel";
+}
+
+// A server's name the card's title cuts short is read whole in the title's tip.
+TEST(DetailCardView, ATitleCutShortShowsWholeInItsTip) {
+  const std::string longName = "a-very-long-server-name-that-goes-on-and-on-and-never-seems-to-end";
+  CardViewKit kit;
+  kit.f.engine.groupList = {
+      GroupBuilder(longName, HealthState::healthy).source("Code", HealthState::healthy)};
+  kit.open(longName);
+  QQuickItem* title = kit.item("headerName");
+  ASSERT_TRUE(title->property("truncated").toBool());
+  auto* tip = title->findChild<QObject*>(QStringLiteral("nameTip"));
+  ASSERT_NE(tip, nullptr);
+  QSignalSpy opened(tip, SIGNAL(opened()));
+  const QPoint at = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+  QTest::mouseMove(&kit.view().window(), at + QPoint(1, 0));
+  QTest::mouseMove(&kit.view().window(), at);
+  ASSERT_TRUE(test::ViewHarness::waitFor([&] { return opened.count() > 0; }));
+  EXPECT_EQ(tip->property("text").toString().toStdString(), longName);
+  kit.view().saveShot(QStringLiteral("card-long-title-tip"));
 }
 
 /// The switch of a tool's row, when the row shows one.

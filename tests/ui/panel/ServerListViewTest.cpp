@@ -3,6 +3,7 @@
 #include "ui/base/ThemeColors.h"
 
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -414,6 +415,34 @@ TEST(ServerListView, LongNamesAndReasonsInSeveralScriptsKeepTheCountsWhole) {
       EXPECT_EQ(part(r, "reason")->property("lineCount").toInt(), 1);
     }
     view->saveShot(QStringLiteral("servers-long-names"));
+  }
+}
+
+// A name the row cuts short is read whole in its tip; a name shown whole has none.
+TEST(ServerListView, ANameCutShortShowsWholeInItsTip) {
+  const std::string longName = "a-very-long-server-name-that-goes-on-and-on-and-never-seems-to-end";
+  DemoPanel demo({group(longName, HealthState::healthy, 3), group("github", HealthState::healthy, 3)});
+  auto view = panelHarness(demo, ColorScheme::Light);
+  struct Case {
+    std::string name;
+    bool tip;
+  };
+  for (const Case& c : {Case{longName, true}, Case{"github", false}}) {
+    SCOPED_TRACE(c.name);
+    QQuickItem* r = row(*view, c.name);
+    ASSERT_NE(r, nullptr);
+    QQuickItem* nameText = part(r, "name");
+    auto* tip = nameText->findChild<QObject*>(QStringLiteral("nameTip"));
+    ASSERT_NE(tip, nullptr);
+    QSignalSpy opened(tip, SIGNAL(opened()));
+    hover(*view, nameText);
+    EXPECT_TRUE(ViewHarness::waitFor([&] { return nameText->property("truncated").toBool() == c.tip; }));
+    if (c.tip) {
+      ASSERT_TRUE(ViewHarness::waitFor([&] { return opened.count() > 0; }));
+      EXPECT_EQ(tip->property("text").toString().toStdString(), c.name);
+      view->saveShot(QStringLiteral("servers-long-name-tip"));
+    }
+    EXPECT_EQ(tip->property("visible").toBool(), c.tip);
   }
 }
 

@@ -1119,6 +1119,28 @@ TEST(SettingsWindowView, KeysCycleTheTabsAndKeepTheFocusOnTheStrip) {
   EXPECT_TRUE(rig.focusOnTheStrip());
 }
 
+// A tab clicked takes the keyboard, as it does from the keys, but shows no focus ring: the ring
+// tells a keyboard user where the keys act, and comes with the first key pressed.
+TEST(SettingsWindowView, AClickedTabShowsNoFocusRingUntilAKeyIsPressed) {
+  SettingsRig rig;
+  rig.openOn(SettingsTab::general);
+  ASSERT_TRUE(rig.focusOnTheStrip());
+  for (const char* tab : {"servers", "agents", "about"}) {
+    SCOPED_TRACE(tab);
+    rig.click(rig.item(QStringLiteral("tab:") + QString::fromLatin1(tab)));
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return rig.bridge->tab() == QString::fromLatin1(tab); }));
+    ASSERT_TRUE(rig.focusOnTheStrip());
+    EXPECT_FALSE(showsItsFocusRing(rig.focused())) << "a ring after a click";
+  }
+  rig.key(Qt::Key_Left);
+  ASSERT_TRUE(rig.focusOnTheStrip());
+  EXPECT_EQ(rig.bridge->tab(), QStringLiteral("connect"));
+  EXPECT_TRUE(showsItsFocusRing(rig.focused())) << "no ring once the keys are used";
+  rig.click(rig.item(QStringLiteral("tab:general")));
+  ASSERT_TRUE(rig.focusOnTheStrip());
+  EXPECT_FALSE(showsItsFocusRing(rig.focused())) << "a ring after a click that follows keys";
+}
+
 // Space and Return do what a click does on the focused control; the arrows choose a segment.
 TEST(SettingsWindowView, SpaceAndReturnPressTheFocusedControl) {
   struct Case {

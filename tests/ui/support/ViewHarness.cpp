@@ -100,7 +100,12 @@ void ViewHarness::saveShot(const QString& name) {
   QDir().mkpath(folder);
   const QString suffix =
       m_scheme == ColorScheme::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
-  const QString path = folder + QLatin1Char('/') + name + suffix;
+  // Drawn at another size than the usual twice (a run at another scale), the shot keeps the usual
+  // one and says its scale.
+  const QString ratio = qEnvironmentVariable("QT_SCALE_FACTOR");
+  const QString scale =
+      ratio.isEmpty() || ratio == QStringLiteral("2") ? QString() : QStringLiteral("-at-") + ratio;
+  const QString path = folder + QLatin1Char('/') + name + scale + suffix;
   EXPECT_TRUE(grab().save(path)) << "cannot save " << path.toStdString();
 }
 

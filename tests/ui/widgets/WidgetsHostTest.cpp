@@ -487,6 +487,12 @@ TEST(WidgetsHost, AWidgetsMenuIsAWindowOfItsOwnOnTheScreenAndTheGalleryClosesByK
     ASSERT_TRUE(
         ViewHarness::waitFor([&] { return kit.host->gallery() && kit.host->gallery()->isVisible(); }));
     EXPECT_FALSE(menu->isVisible());
+    // Opened by a click, it gives its first button the keyboard without the ring of the keys.
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(
+        ViewHarness::waitFor([&] { return (first = kit.host->gallery()->activeFocusItem()) != nullptr; }));
+    EXPECT_EQ(first->objectName(), QStringLiteral("addButton"));
+    EXPECT_FALSE(showsItsFocusRing(first)) << "a ring after a click";
     sendKey(*kit.host->gallery(), close.first, close.second);
     EXPECT_TRUE(ViewHarness::waitFor([&] { return !kit.host->gallery()->isVisible(); }));
     EXPECT_EQ(kit.host->windows().size(), 1u) << "the widget stays";

@@ -16,6 +16,9 @@ ToolTip {
     id: tip
 
     readonly property themeColors theme: Theme.colors(Appearance.scheme, false)
+    /// Where set, the tip lies over this item (its text over the item's, a cut text shown whole
+    /// where it is cut) instead of above its own item, over what lies above it (the row before).
+    property Item over: null
 
     // An item that leaves its window under the pointer (a row removed by a click on its button)
     // still counts as hovered: its tip, waiting out its delay, would open in no window at all. So
@@ -71,11 +74,16 @@ ToolTip {
     // tip's own place decides, and is given whole: a fraction left to its box would come back in
     // the single precision the renderer places its nodes with.
     contentHeight: Math.ceil(label.implicitHeight)
+    // Its size too, in whole pixels: a whole point is not a whole pixel at one and a half times the
+    // size, and the box's far edge would lie inside a pixel.
+    readonly property real pixelRatio: label.Screen.devicePixelRatio > 0 ? label.Screen.devicePixelRatio : 1
+    width: Math.ceil(implicitWidth * pixelRatio - 0.001) / pixelRatio
+    height: Math.ceil(implicitHeight * pixelRatio - 0.001) / pixelRatio
     function place() {
         const window = inWindow ? parent.Window.window : null
         if (!window)
             return
-        const ratio = label.Screen.devicePixelRatio > 0 ? label.Screen.devicePixelRatio : 1
+        const ratio = pixelRatio
         const onPixel = at => Math.round(at * ratio) / ratio
         const at = parent.mapToItem(null, 0, 0)
         const left = Math.max(0, leftMargin)
@@ -87,8 +95,11 @@ ToolTip {
         const below = at.y + parent.height + 3
         const fitsAbove = above >= top
         const fitsBelow = below + height <= bottom
-        const wanted = fitsAbove || (!fitsBelow && at.y - top > bottom - (at.y + parent.height)) ? above : below
-        const placedX = Math.max(left, Math.min(onPixel(at.x + (parent.width - width) / 2), right - width))
+        const overAt = over ? over.mapToItem(null, 0, 0) : null
+        const wanted = overAt ? Math.max(at.y, overAt.y - topPadding)
+                     : fitsAbove || (!fitsBelow && at.y - top > bottom - (at.y + parent.height)) ? above : below
+        const wantedX = overAt ? overAt.x - leftPadding : at.x + (parent.width - width) / 2
+        const placedX = Math.max(left, Math.min(onPixel(wantedX), right - width))
         const placedY = Math.max(top, Math.min(onPixel(wanted), bottom - height))
         x = placedX - at.x
         y = placedY - at.y

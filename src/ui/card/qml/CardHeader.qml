@@ -53,6 +53,13 @@ Item {
                 color: header.theme.textPrimary
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
+                // A name cut short is read whole in its tip.
+                HoverHandler { id: nameHover }
+                PlainToolTip {
+                    objectName: "nameTip"
+                    visible: nameHover.hovered && name.truncated
+                    text: name.text
+                }
             }
             Rectangle {
                 id: capsule

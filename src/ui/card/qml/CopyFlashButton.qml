@@ -15,6 +15,11 @@ Item {
     // A function that copies and returns whether it did.
     property var copy: function() { return false }
     property bool copied: false
+    /// What the flash may spread over where its text does not fit the button at its size (the row
+    /// of buttons it stands in): a flash is read whole, never cut, at the button's font.
+    property Item flashRoom: parent
+    // Over the buttons beside it while it flashes.
+    z: copied || flash.opacity > 0 ? 1 : 0
     /// The card (a CardBridge) whose server the copy is of.
     property QtObject card: null
 
@@ -70,8 +75,15 @@ Item {
         onClicked: control.flash()
     }
     Rectangle {
+        id: flash
         objectName: "flash"
-        anchors.fill: parent
+        // As wide as its text needs, the button's width at least, kept inside the room.
+        readonly property real needed: check.width + 4 + flashTitle.implicitWidth + 16
+        readonly property real roomLeft: control.flashRoom ? control.flashRoom.mapToItem(control, 0, 0).x : 0
+        readonly property real roomWidth: control.flashRoom ? control.flashRoom.width : control.width
+        width: Math.max(control.width, Math.min(needed, roomWidth))
+        height: control.height
+        x: Math.max(roomLeft, Math.min((control.width - width) / 2, roomLeft + roomWidth - width))
         radius: 6
         antialiasing: true
         color: Theme.claudeOrange
@@ -86,7 +98,7 @@ Item {
         }
         Item {
             anchors.centerIn: parent
-            width: Math.min(check.width + 4 + flashTitle.implicitWidth, parent.width - 8)
+            width: Math.min(check.width + 4 + flashTitle.implicitWidth, parent.width - 16)
             height: Math.max(check.height, flashTitle.implicitHeight)
             SymbolImage {
                 id: check

@@ -21,9 +21,17 @@ Item {
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
     }
+    // The description in full, only where the row does not already show all of it (a cut line, a
+    // second line of it, the agents that hide the tool in its place), laid over the row's second
+    // line (where the cut text is) rather than over the row above.
+    readonly property string help: fields.help || ""
+    readonly property bool tipAddsText: help !== "" && (nameLabel.truncated || secondLabel.truncated
+                                                          || (help !== (fields.secondLine || "") && help !== (fields.name || "")))
     PlainToolTip {
-        visible: hover.containsMouse && !countHover.containsMouse && !toolSwitch.hovered
-        text: row.fields.help || ""
+        objectName: "toolTip"
+        visible: row.tipAddsText && hover.containsMouse && !countHover.containsMouse && !toolSwitch.hovered
+        text: row.help
+        over: secondLabel.visible ? secondLabel : lines
     }
     Column {
         id: lines
@@ -31,6 +39,7 @@ Item {
         width: (counts.visible ? counts.x : (toolSwitch.visible ? toolSwitch.x : row.width)) - 10
         spacing: 2
         SpokenLabel {
+            id: nameLabel
             objectName: "toolName"
             width: parent.width
             text: row.fields.name || ""
@@ -40,6 +49,7 @@ Item {
             maximumLineCount: 1
         }
         SpokenLabel {
+            id: secondLabel
             objectName: "toolSecondLine"
             visible: text !== ""
             width: parent.width

@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Torvik.Ui
 
-// What the panel shows, top to bottom, each part in a slot of fixed height so the parts always
-// add up to 560: tabs 42, search 34 (while open), rule 1, tiles 78, list 408 (374 with the
-// search), rule 1, footer 30.
+// What the panel shows, top to bottom, each part in a slot of fixed height but the list's: tabs 42,
+// search 34 (while open), rule 1, tiles 78, the list in what is left (408 of the panel's 560, 374
+// with the search), rule 1, footer 30. On a screen lower than the panel the window is made lower,
+// and only the list shrinks (it scrolls), so the footer stays on the screen.
 Item {
     id: content
 
@@ -14,6 +15,9 @@ Item {
     readonly property bool isAgents: view.tab === "agents"
     readonly property string searchPlaceholder: isAgents ? "Search agents or servers" : "Search servers or tools"
     focus: true
+
+    /// The height of the slots around the list but the search's: tabs, rules, tiles and footer.
+    readonly property int fixedHeight: 42 + 1 + 78 + 1 + 30
 
     // Set for 1.6 seconds after copying problems.
     property string copiedNote: ""
@@ -281,7 +285,7 @@ Item {
         Column {
             objectName: "contentRegion"
             width: parent.width
-            height: content.view.isSearchOpen ? 374 : 408
+            height: Math.max(0, content.height - content.fixedHeight - (content.view.isSearchOpen ? 34 : 0))
             clip: true
 
             Item {

@@ -101,6 +101,13 @@ AccessibleElement {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     Accessible.ignored: true
+                    // A name cut short is read whole in its tip.
+                    HoverHandler { id: nameHover }
+                    PlainToolTip {
+                        objectName: "nameTip"
+                        visible: nameHover.hovered && parent.truncated
+                        text: parent.text
+                    }
                 }
                 Rectangle {
                     id: askDot

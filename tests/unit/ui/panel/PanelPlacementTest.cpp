@@ -93,5 +93,47 @@ TEST(PanelPlacement, WithoutScreensStaysWhereAsked) {
   EXPECT_EQ(PanelPlacement::topLeft(std::nullopt, QPoint(5, 5), {}), QPoint(5, 5));
 }
 
+TEST(PanelPlacement, ALowScreenMakesThePanelLowerWithItsFooterOnTheScreen) {
+  // 1600 × 1000 pixels at twice the size: 800 × 500 points, with or without a 24-point top bar.
+  const Screen low = {QRect(0, 0, 800, 500), QRect(0, 0, 800, 500)};
+  const Screen lowBar = {QRect(0, 0, 800, 500), QRect(0, 24, 800, 476)};
+  const Screen tall = {QRect(0, 0, 1920, 1080), QRect(0, 28, 1920, 1052)};
+  const Screen tiny = {QRect(0, 0, 640, 200), QRect(0, 0, 640, 200)};
+  struct Case {
+    const char* name;
+    Screen screen;
+    std::optional<QRect> icon;
+    int below;
+    int height;
+  };
+  const Case cases[] = {
+      {"a tall screen keeps the designed height", tall, QRect(1000, 2, 24, 24), 0, 560},
+      {"a tall screen with the line under the panel", tall, std::nullopt, 26, 560},
+      {"no tray: 6 points from the top and the bottom", low, std::nullopt, 0, 488},
+      {"the line under the panel takes its share", low, std::nullopt, 26, 462},
+      {"under a bar that reserves its room", lowBar, QRect(700, 1, 22, 22), 0, 464},
+      {"under an icon inside the usable area", low, QRect(700, 1, 22, 22), 0, 465},
+      {"above an icon of a bottom tray", low, QRect(700, 477, 22, 22), 0, 465},
+      {"beside an icon of a side tray", low, QRect(777, 200, 22, 22), 0, 488},
+      {"never lower than its tabs, tiles, footer and a few rows", tiny, std::nullopt, 0,
+       PanelPlacement::kMinimumHeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Screen> screens = {c.screen};
+    const int height = PanelPlacement::fittedHeight(c.icon, QPoint(400, 250), screens, c.below);
+    EXPECT_EQ(height, c.height);
+    if (height == PanelPlacement::kMinimumHeight) {
+      continue;
+    }
+    // The whole window, footer and line included, lies inside the usable area, clear of the icon.
+    const QSize size(PanelPlacement::kPanelSize.width(), height + c.below);
+    const QRect window(PanelPlacement::topLeft(c.icon, QPoint(400, 250), screens, size), size);
+    EXPECT_TRUE(c.screen.available.contains(window)) << window.y() << " " << window.height();
+    if (c.icon) {
+      EXPECT_FALSE(window.intersects(*c.icon)) << "the panel covers the icon";
+    }
+  }
+}
 } // namespace
 } // namespace torvik::panel_placement_test
