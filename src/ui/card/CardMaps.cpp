@@ -150,7 +150,8 @@ QVariantMap askRow(const CardAskRowView& row) {
           {QStringLiteral("badgeLabel"), text(row.badgeLabel)},
           {QStringLiteral("title"), text(row.title)},
           {QStringLiteral("reason"), text(row.reason)},
-          {QStringLiteral("when"), text(row.when)}};
+          {QStringLiteral("when"), text(row.when)},
+          {QStringLiteral("switchKey"), text(row.switchKey)}};
 }
 
 QVariantMap usedByRow(const CardUsedByRowView& row) {

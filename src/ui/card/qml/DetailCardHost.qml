@@ -65,6 +65,12 @@ Item {
                     view: host.view
                     card: host.card
                     theme: host.theme
+                    // The keyboard goes to the switch of what the ask was about, not on to the
+                    // next ask's "Yes", where a second Return would answer what the user never read.
+                    onAnsweredNo: (words, switchKey) => {
+                        opening.say(words)
+                        keeper.returnTo(switchKey !== "" ? switchKey : "everywhereSwitch")
+                    }
                 }
                 CompareSetups {
                     id: compare
