@@ -197,8 +197,12 @@ std::string askedSwitch(const ServerGroup& group, const AgentAsk& ask) {
 } // namespace
 
 CardAskRowView askRow(const PanelState& state, const AgentAsk& ask, bool namesServer, Date now) {
-  return {ask.id, CardText::agentLabel(ask.agent), AskText::title(ask, namesServer), state.askReason(ask),
-          AskText::when(ask, now), {}};
+  return {ask.id,
+          CardText::agentLabel(ask.agent),
+          AskText::title(ask, namesServer),
+          state.askReason(ask),
+          AskText::when(ask, now),
+          {}};
 }
 
 std::vector<AgentAsk> answerableAsks(const PanelState& state, const std::string& server, Date now) {

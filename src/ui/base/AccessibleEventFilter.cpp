@@ -1,8 +1,7 @@
 #include "ui/base/AccessibleEventFilter.h"
 
-#include "ui/base/AtSpiStateEvents.h"
-
 #include "ui/base/AccessibleElementInterface.h"
+#include "ui/base/AtSpiStateEvents.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -38,7 +37,8 @@ bool isOf(QObject* object, const QWindow* window) {
   if (object == window) {
     return true;
   }
-  return object != nullptr && object->isQuickItemType() && static_cast<QQuickItem*>(object)->window() == window;
+  return object != nullptr && object->isQuickItemType() &&
+         static_cast<QQuickItem*>(object)->window() == window;
 }
 
 /// Whether the object is a Qt Quick item its view keeps out of the accessible tree (a control that
@@ -65,7 +65,8 @@ bool speaksForTheKeyboard(const QQuickWindow& window, QObject& element) {
   if (!focused->property(kHeardAsItsRow).toBool()) {
     return false;
   }
-  for (QQuickItem* at = static_cast<QQuickItem&>(element).parentItem(); at != nullptr; at = at->parentItem()) {
+  for (QQuickItem* at = static_cast<QQuickItem&>(element).parentItem(); at != nullptr;
+       at = at->parentItem()) {
     if (at == focused) {
       return true;
     }

@@ -117,7 +117,8 @@ void AskWindowController::showAsk(const std::string& activationToken, const std:
   }
   m_activation.activate(*m_window, activationToken);
   if (m_content != nullptr) {
-    QMetaObject::invokeMethod(m_content, "focusAsk", Q_ARG(QVariant, QVariant(QString::fromStdString(askID))));
+    QMetaObject::invokeMethod(m_content, "focusAsk",
+                              Q_ARG(QVariant, QVariant(QString::fromStdString(askID))));
   }
 }
 

@@ -176,7 +176,7 @@ AccessibleElement {
             text: "Add Widgets\u2026"
             onTriggered: {
                 placed.leadsToGallery = true
-                placed.bridge.addWidgets()
+                placed.bridge.addWidgetsLeaving(placed)
             }
         }
     }

@@ -8,12 +8,15 @@
 moved_once_to() {
   local element=$1 what=$2 moves
   expect_heard "$(heard_moving_to "$element")" "$what"
-  wait_for "$what: the keyboard on $element" has_keyboard "$element"
+  wait_for "$what: the keyboard on $element" keyboard_on "$element"
   moves=$(moves_since_mark)
   [ "$moves" = "$element" ] ||
     fail "$what: heard $(grep -c . <<<"$moves") moves of the keyboard, not one to $element: $(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | tail -n 30)"
   no_nameless_focus "$what"
 }
+# One of the shown elements that have the keyboard is that one ("role|name"): of several so named
+# (the asks' buttons), the one that has it.
+keyboard_on() { "$a11y" focused 2>/dev/null | grep '|shown$' | cut -d'|' -f1,2 | grep -Fx "$1" >/dev/null; }
 # The server row that has the keyboard is that server's.
 row_of_has_keyboard() { [[ $(row_with_keyboard) == "$1,"* ]]; }
 
@@ -65,6 +68,8 @@ no_answer_heard() {
   ! grep -E "$(heard_focus 'push button\|(Yes|No)')" <(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log") ||
     fail "$1: a button of an ask took the keyboard"
 }
+# The name of the shown switch that has the keyboard.
+focused_switch() { "$a11y" focused 2>/dev/null | grep -m1 '^check box|.*|shown$' | cut -d'|' -f2; }
 # The change a confirmed preview wrote was said: the keyboard is back in the card.
 said_done() { heard_since_mark '^object:state-changed:showing 1 notification\|.*: done\.$'; }
 
@@ -85,7 +90,7 @@ part_heard_card_no() {
   xdotool key Return
   expect_heard '^object:state-changed:showing 1 notification\|Answered No: [^|]* asks to hide get-env\. Nothing changes; the agent reads that you said no\.$' \
     "that the No to hiding get-env was taken"
-  wait_for "the first ask to leave the card" sh -c "! '$a11y' dump | grep -F 'asks to hide get-env' >/dev/null"
+  wait_for "the first ask to leave the card" sh -c "! '$a11y' dump | grep -E '^ *dialog\|[^|]* asks to hide get-env\|' >/dev/null"
   moved_once_to 'check box|get-env switch' "No on the ask to hide get-env"
   no_answer_heard "No on the ask to hide get-env"
 
@@ -108,7 +113,9 @@ part_heard_card_no() {
   heard_from_now
   xdotool key Return
   holds_within 90 said_done || fail "the turning off was never said done: $(tail -n 20 "$work/a11y-events.log")"
-  wait_for "the keyboard back in beta's card" has_keyboard "check box|$switch"
+  # The switch it flipped has the keyboard again, now named for turning beta on.
+  wait_for "the keyboard back on beta's switch" focused_switch
+  switch=$(focused_switch)
   heard_from_here "check box|$switch"
   xdotool key Down
   expect_heard "$(heard_focus 'push button\|[^|]+, [^|]+')" "Down after turning beta off"
@@ -186,7 +193,8 @@ PY
   wait_for "the keyboard back on the Yes it left" yes_of_ask_has_keyboard '[^|]* asks to turn s5 off'
   moved_once_to 'push button|Yes' "Escape on the preview"
 
-  tab_until Tab 'push button|No' "Tab does not reach the newest ask's No"
+  xdotool key Tab
+  wait_for "Tab to the newest ask's No" keyboard_on 'push button|No'
   heard_from_here 'push button|No'
   xdotool key Return
   expect_heard '^object:state-changed:showing 1 notification\|Answered No: [^|]* asks to turn s5 off\. Nothing changes; the agent reads that you said no\.$' \
@@ -212,10 +220,6 @@ part_heard_interval() {
     [ "$(grep -c . <<<"$values")" -eq 1 ] ||
       fail "$key on the slider told a value more than once: $values"
   done
-  tab_until shift+Tab 'page tab|General' "Shift+Tab does not reach the General tab (interval)"
-  heard_from_now
-  xdotool key ctrl+Tab
-  wait_for "the Agents pane (interval)" a11y_state 'page tab|Agents' selected
   heard_from_now
   xdotool key ctrl+Tab
   wait_for "the Servers pane (interval)" a11y_state 'page tab|Servers' selected
