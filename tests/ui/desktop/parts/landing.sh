@@ -17,12 +17,30 @@ moved_once_to() {
 # One of the shown elements that have the keyboard is that one ("role|name"): of several so named
 # (the asks' buttons), the one that has it.
 keyboard_on() { "$a11y" focused 2>/dev/null | grep '|shown$' | cut -d'|' -f1,2 | grep -Fx "$1" >/dev/null; }
+# Presses the key and waits for the keyboard to reach that element ("role|name").
+key_to() {
+  xdotool key "$1"
+  wait_for "$1 to bring the keyboard to $2 ($3)" keyboard_on "$2"
+}
+# Shift+Tab, up to a dozen times, each once the one before has moved the keyboard, brings it to the
+# card's Hide: from the list or the tab strip, past the panel's first control to the card's last.
+back_to_hide() {
+  local _
+  for _ in $(seq 12); do
+    focus_seen=$(focus_now)
+    xdotool key shift+Tab
+    holds_within 10 focus_moved_from "$focus_seen" || true
+    keyboard_on 'push button|Hide' && return 0
+  done
+  fail "Shift+Tab does not reach $1: $("$a11y" focused)"
+}
 # The server row that has the keyboard is that server's.
 row_of_has_keyboard() { [[ $(row_with_keyboard) == "$1,"* ]]; }
 
 # heard_hide_rounds (with the screen reader alone), in the real home of the keys parts (alpha hides
 # a tool, an agent asks about beta): twenty times, a server's card opened from its row, its Hide
-# pressed by keyboard is heard as one move to "Undo hide", and Return there as one move back to the
+# (reached by Shift+Tab through the panel's tab strip) pressed by keyboard is heard as one move to
+# "Undo hide", and Return there as one move back to the
 # list; every third round, Escape on a control of the card instead is heard as one move to the
 # server's row. The two servers take turns.
 part_heard_hide_rounds() {
@@ -33,7 +51,9 @@ part_heard_hide_rounds() {
     [ $((round % 2)) -eq 0 ] && server=beta
     click_named "$server,*"
     wait_for "$server's card (round $round)" card_titled "$server"
-    tab_until Tab 'push button|Hide' "Tab does not reach $server's Hide (round $round)"
+    # Back past the panel's tab strip to the card's last control: the panel's window keeps the tab
+    # as the control it had last.
+    back_to_hide "$server's Hide (round $round)"
     heard_from_here 'push button|Hide'
     if [ $((round % 3)) -eq 0 ]; then
       xdotool key Escape
