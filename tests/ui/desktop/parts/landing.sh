@@ -45,6 +45,8 @@ row_of_has_keyboard() { [[ $(row_with_keyboard) == "$1,"* ]]; }
 # server's row. The two servers take turns.
 part_heard_hide_rounds() {
   local round server
+  # A window manager gives the keyboard back to the panel's window as the card's goes.
+  keys_window_manager=1
   open_keys_panel
   for round in $(seq 20); do
     server=alpha
