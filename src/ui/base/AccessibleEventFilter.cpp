@@ -94,6 +94,38 @@ void forgetTheTurnsFocus() {
 
 void filter(QAccessibleEvent* event);
 
+/// A row of such a list that became its current one, told at the end of the turn where it still is:
+/// a column that makes only the rows near its view makes the row the keyboard goes to, then makes
+/// it again as it scrolls there, and the first one is gone before a screen reader can ask it
+/// anything.
+QPointer<QObject> g_heldRow;
+
+/// Whether the event says that a row of a list heard as its selected row took the keyboard.
+bool rowTakingTheKeyboard(const QAccessibleEvent& event) {
+  QObject* object = event.object();
+  if (event.type() != QAccessible::Focus || object == nullptr || !object->isQuickItemType()) {
+    return false;
+  }
+  for (QQuickItem* at = static_cast<QQuickItem*>(object)->parentItem(); at != nullptr; at = at->parentItem()) {
+    if (at->property(kHeardAsItsRow).toBool()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// The held row's focus, told where it is still there and still the current one.
+void releaseHeldRow() {
+  QObject* row = std::exchange(g_heldRow, nullptr);
+  if (row == nullptr || !row->property("current").toBool() || !QAccessible::isActive()) {
+    return;
+  }
+  QAccessibleEvent focused(row, QAccessible::Focus);
+  g_releasing = true;
+  filter(&focused);
+  g_releasing = false;
+}
+
 /// Whether the event says that a list that is heard as its selected row took the keyboard.
 bool listTakingTheKeyboard(const QAccessibleEvent& event) {
   QObject* object = event.object();
@@ -126,6 +158,15 @@ void filter(QAccessibleEvent* event) {
     if (!g_releasing && listTakingTheKeyboard(*event)) {
       g_heldList = static_cast<QQuickItem*>(event->object());
       QMetaObject::invokeMethod(QCoreApplication::instance(), &releaseHeldList, Qt::QueuedConnection);
+      return;
+    }
+    if (!g_releasing && rowTakingTheKeyboard(*event)) {
+      // The list's own focus is heard as this row's.
+      g_heldList = nullptr;
+      if (!g_heldRow) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &releaseHeldRow, Qt::QueuedConnection);
+      }
+      g_heldRow = event->object();
       return;
     }
     // A later focus, the list's row's or another control's, is what the keyboard did.

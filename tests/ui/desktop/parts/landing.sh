@@ -11,7 +11,7 @@ moved_once_to() {
   wait_for "$what: the keyboard on $element" keyboard_on "$element"
   moves=$(moves_since_mark)
   [ "$moves" = "$element" ] ||
-    fail "$what: heard $(grep -c . <<<"$moves") moves of the keyboard, not one to $element: $(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | tail -n 30)"
+    fail "$what: heard $(grep -c . <<<"$moves") moves of the keyboard, not one to $element: $(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep -E "^(focus|object:state-changed:focused)" | tail -n 30)"
   no_nameless_focus "$what"
 }
 # One of the shown elements that have the keyboard is that one ("role|name"): of several so named
@@ -82,7 +82,7 @@ moved_once_matching() {
   expect_heard "$(heard_focus "$element")" "$what"
   moves=$(moves_since_mark)
   [ "$(grep -c . <<<"$moves")" -eq 1 ] && grep -xE "$element" <<<"$moves" >/dev/null ||
-    fail "$what: heard $(grep -c . <<<"$moves") moves of the keyboard, not one to $element: $(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | tail -n 30)"
+    fail "$what: heard $(grep -c . <<<"$moves") moves of the keyboard, not one to $element: $(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep -E "^(focus|object:state-changed:focused)" | tail -n 30)"
   no_nameless_focus "$what"
 }
 # No "Yes" or "No" of an ask was heard taking the keyboard since the mark.
@@ -250,5 +250,72 @@ part_heard_interval() {
   holds_within 90 last_move_is 'page tab|Servers' || fail "the keyboard left the Servers tab"
   values=$(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep -E '^object:state-changed:selected 1 ') || true
   [ "$(grep -c . <<<"$values")" -eq 1 ] || fail "opening the Servers tab was heard selecting $(grep -c . <<<"$values") things: $values"
+  stop_torvik
+}
+
+# Every server of the long home has had its first check.
+long_home_checked() {
+  python3 -c 'import json,sys; d=json.load(open(sys.argv[1]))
+sys.exit(0 if len(d["servers"]) >= 32 and all(s["state"] not in ("unknown", "checking") for s in d["servers"]) else 1)' \
+    "$1/.local/share/torvik/status.json" 2>/dev/null
+}
+# The "Needs you" heading shows whole inside the server list's box.
+needs_you_in_view() {
+  "$a11y" dump 2>/dev/null | awk -F'|' '
+    /^ *list\|Server list\|/ {split($3, l, ","); top = l[2]; bottom = l[2] + l[4]}
+    /^ *heading\|Needs you/ && /\|shown$/ {split($3, h, ","); if (top != "" && h[2] >= top && h[2] + h[4] <= bottom) found = 1}
+    END {exit found ? 0 : 1}'
+}
+
+# heard_list_ends (with the screen reader alone): a real home of thirty servers that answer and two
+# that do not, all shown, so that the list scrolls with "Needs you" at its top. From its first
+# row, End and Home, then Control-End and Control-Home, are each heard as one move, never through
+# an element that is gone or has no name; back on the first row, its section's heading "Needs you"
+# shows above it, inside the list.
+# Shot: panel-list-home.png.
+part_heard_list_ends() {
+  local home="$work/long-home" key first px py pw ph
+  start_display
+  start_tray
+  need_a11y_bus
+  mkdir -p "$home/.cursor" "$home/.config/torvik"
+  echo '{"welcomeShown": {"bool": true}}' >"$home/.config/torvik/com.torvik.app.json"
+  python3 - "$home/.cursor/mcp.json" "$fixtures/servers" <<'PY'
+import json, sys
+servers = {f"server-{n:02d}": {"command": sys.argv[2] + "/healthy.sh"} for n in range(1, 31)}
+servers["broken-a"] = {"command": sys.argv[2] + "/exits-nonzero.sh"}
+servers["broken-b"] = {"command": sys.argv[2] + "/exits-nonzero.sh"}
+json.dump({"mcpServers": servers}, open(sys.argv[1], "w"))
+PY
+  run_torvik_read "$home"
+  wait_for "the first check of the long home" long_home_checked "$home"
+  open_panel_from_tray "the panel to open (list ends)"
+  wait_for "the panel's views on the accessibility bus (list ends)" "$a11y" where 'page tab|Servers'
+  click_named 'page tab|Servers'
+  wait_for "the Servers tab (list ends)" a11y_state 'page tab|Servers' selected
+  if "$a11y" where 'Showing what needs you*' >/dev/null 2>&1; then
+    "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no press (list ends)"
+  fi
+  wait_for "all servers shown (list ends)" "$a11y" where 'Show only what needs you*'
+  to_tab_strip Servers
+  xdotool key Down
+  wait_for "Down to select the first row (list ends)" selected_row_has_keyboard
+  first=$(row_with_keyboard)
+  [[ $first == broken-* ]] || fail "the first row is not one that needs the user: $first"
+  for key in End Home ctrl+End ctrl+Home; do
+    heard_from_now
+    xdotool key "$key"
+    if [[ $key == *End ]]; then
+      wait_for "$key to leave the first row" sh -c "! '$a11y' focused 2>/dev/null | grep -F 'push button|$first|' >/dev/null"
+      wait_for "$key to give a control the keyboard" keyboard_shown
+      moved_once_matching '[^|]+\|[^|]+' "$key in the long list"
+    else
+      expect_heard "$(heard_moving_to "push button|$first")" "$key back to the first row"
+      moved_once_to "push button|$first" "$key in the long list"
+      wait_for "the Needs you heading above the first row after $key" needs_you_in_view
+    fi
+  done
+  read -r px py pw ph < <(panel_geometry)
+  "$grab" "$shots/panel-list-home.png" "$px" "$py" "$pw" "$ph"
   stop_torvik
 }
