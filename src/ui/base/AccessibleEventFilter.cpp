@@ -103,10 +103,14 @@ QPointer<QObject> g_heldRow;
 /// Whether the event says that a row of a list heard as its selected row took the keyboard.
 bool rowTakingTheKeyboard(const QAccessibleEvent& event) {
   QObject* object = event.object();
-  if (event.type() != QAccessible::Focus || object == nullptr || !object->isQuickItemType()) {
+  // A row heard as the focus while its list has the keyboard says so as its `current` one; a
+  // control in the list that takes the keyboard itself (the fold) is told as it comes.
+  if (event.type() != QAccessible::Focus || object == nullptr || !object->isQuickItemType() ||
+      !object->property("current").toBool()) {
     return false;
   }
-  for (QQuickItem* at = static_cast<QQuickItem*>(object)->parentItem(); at != nullptr; at = at->parentItem()) {
+  for (QQuickItem* at = static_cast<QQuickItem*>(object)->parentItem(); at != nullptr;
+       at = at->parentItem()) {
     if (at->property(kHeardAsItsRow).toBool()) {
       return true;
     }
