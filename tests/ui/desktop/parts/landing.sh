@@ -100,8 +100,9 @@ said_done() { heard_since_mark '^object:state-changed:showing 1 notification\|.*
 # that the answer was taken and lands on get-env's switch, heard as one move, not on the other
 # ask's "Yes"; "No" on the second lands on the switch of beta for all agents. Turned off there and
 # confirmed, Down then is heard as one move, to a server's row.
+# Shot: card-no-lands-on-switch.png.
 part_heard_card_no() {
-  local switch
+  local switch cx cy cw ch
   open_keys_panel
   ask_through_helper "$keys_home" '{"action":"turn_off","server":"beta","reason":"not used"}' "$work/ask-off.out"
   click_named 'beta,*'
@@ -115,6 +116,8 @@ part_heard_card_no() {
   wait_for "the first ask to leave the card" sh -c "! '$a11y' dump | grep -E '^ *dialog\|[^|]* asks to hide get-env\|' >/dev/null"
   moved_once_to 'check box|get-env switch' "No on the ask to hide get-env"
   no_answer_heard "No on the ask to hide get-env"
+  read -r cx cy cw ch < <(card_window)
+  "$grab" "$shots/card-no-lands-on-switch.png" "$cx" "$cy" "$cw" "$ch"
 
   tab_until Tab 'push button|No' "Tab does not reach the second ask's No"
   heard_from_here 'push button|No'
