@@ -61,6 +61,9 @@ struct CardAskRowView {
   std::string title;
   std::string reason; ///< in curly quotes
   std::string when;
+  /// The card's switch of what it asks about, by its spoken or object name (a tool's, or the
+  /// server's for all agents or its one agent); empty in the ask window, which has no switches.
+  std::string switchKey;
   bool operator==(const CardAskRowView&) const = default;
 };
 

@@ -180,11 +180,29 @@ SwitchSheet::Command sheetCommand(Command command) {
   }
 }
 
+/// The switch of the card an ask is about: the tool's, or the server's for every agent, or for its
+/// one agent that can switch when there is no switch of them all.
+std::string askedSwitch(const ServerGroup& group, const AgentAsk& ask) {
+  if (ask.tool) {
+    return *ask.tool + " switch";
+  }
+  if (CardText::everywhereSwitch(group)) {
+    return "everywhereSwitch";
+  }
+  const auto one = std::find_if(group.sources.begin(), group.sources.end(),
+                                [](const GroupSource& source) { return source.canSwitch; });
+  return one != group.sources.end() ? AgentBadge::displayLabel(one->label) + " switch" : std::string();
+}
+
 } // namespace
 
 CardAskRowView askRow(const PanelState& state, const AgentAsk& ask, bool namesServer, Date now) {
-  return {ask.id, CardText::agentLabel(ask.agent), AskText::title(ask, namesServer), state.askReason(ask),
-          AskText::when(ask, now)};
+  return {ask.id,
+          CardText::agentLabel(ask.agent),
+          AskText::title(ask, namesServer),
+          state.askReason(ask),
+          AskText::when(ask, now),
+          {}};
 }
 
 std::vector<AgentAsk> answerableAsks(const PanelState& state, const std::string& server, Date now) {
@@ -227,6 +245,7 @@ view(const PanelState& state, const ServerGroup& group, const CardFolds& folds, 
   card.httpWarning = CardText::plainHTTPWarning(group);
   for (const auto& ask : answerableAsks(state, group.name, context.now)) {
     card.asks.push_back(askRow(state, ask, false, context.now));
+    card.asks.back().switchKey = askedSwitch(group, ask);
   }
   if (state.switchesEnabled()) {
     card.askRefusal = state.askRefusal();

@@ -45,7 +45,7 @@ void AskNotifier::show(const AgentAsk& ask, const std::vector<std::string>& know
           openAsks(token);
         }
       } else if (open) {
-        open(server, token);
+        open(server, id, token);
       }
     });
   };

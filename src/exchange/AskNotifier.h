@@ -25,9 +25,10 @@ public:
   /// The loop and the notification service must outlive the notifier.
   AskNotifier(Loop& loop, DesktopNotifications& notifications, SecretsOf secretsOf);
 
-  /// Called on the loop's thread with the server of a clicked notification whose ask still waits,
-  /// and the click's activation token (empty when the desktop gave none).
-  std::function<void(const std::string& server, const std::string& activationToken)> open;
+  /// Called on the loop's thread with the server and the id of a clicked notification's ask that
+  /// still waits, and the click's activation token (empty when the desktop gave none).
+  std::function<void(const std::string& server, const std::string& askID, const std::string& activationToken)>
+      open;
   /// Whether the ask of that id still waits for an answer (unset: every ask does).
   std::function<bool(const std::string& askID)> waits;
   /// Called on the loop's thread with the click's activation token when the clicked

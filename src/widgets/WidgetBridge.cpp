@@ -1,8 +1,11 @@
 #include "widgets/WidgetBridge.h"
 
+#include "ui/base/AccessibleEventFilter.h"
 #include "ui/base/Icons.h"
 #include "ui/base/QtText.h"
 #include "widgets/WidgetContentMaps.h"
+
+#include <QQuickWindow>
 
 namespace torvik {
 namespace {
@@ -95,6 +98,16 @@ void WidgetBridge::addWidgets() {
   if (onAddWidgets) {
     onAddWidgets();
   }
+}
+
+void WidgetBridge::addWidgetsLeaving(QQuickItem* widget) {
+  // The gallery takes the keyboard; the widget's window, which the window manager activates again
+  // as the menu closes, is not heard on the way there.
+  constexpr int kGalleryComingMs = 3000;
+  if (widget != nullptr && widget->window() != nullptr) {
+    AccessibleEventFilter::holdFocus(static_cast<QWindow*>(widget->window()), kGalleryComingMs);
+  }
+  addWidgets();
 }
 
 void WidgetBridge::setPlacedCount(int count) {

@@ -5,6 +5,7 @@
 #include "widgets/core/WidgetColors.h"
 
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -65,6 +66,9 @@ public:
   Q_INVOKABLE bool canRemove() const { return static_cast<bool>(onRemove); }
   Q_INVOKABLE void remove();
   Q_INVOKABLE void addWidgets();
+  /// The same from the menu of the widget `widget`, whose window is not heard taking the keyboard
+  /// back as the gallery comes.
+  Q_INVOKABLE void addWidgetsLeaving(QQuickItem* widget);
   /// Tab (`forward`) or Shift+Tab went past the last (or first) control of the view's window: the
   /// keyboard goes on to the next window of the widgets, if there is another; true when it went.
   std::function<bool(bool forward)> onHandKeyboardOn;

@@ -295,7 +295,8 @@ void TorvikApp::wireAsks() {
   // A click on an ask's notification selects the asked-about server and opens the panel on it (or
   // its card at once when the panel is open already). It never closes an open panel. With no
   // tray to open the panel under, the ask window comes forward instead, with the click's token.
-  m_askNotifier->open = [this, weak = m_owner.weak()](const std::string& server, const std::string& token) {
+  m_askNotifier->open = [this, weak = m_owner.weak()](const std::string& server, const std::string& askID,
+                                                      const std::string& token) {
     if (weak.expired() || !m_panelState) {
       return;
     }
@@ -305,7 +306,7 @@ void TorvikApp::wireAsks() {
     }
     if (!m_tray) {
       m_panelState->clearServerToOpen();
-      m_askWindow->show(token);
+      m_askWindow->showAsk(token, askID);
       return;
     }
     openPanel();

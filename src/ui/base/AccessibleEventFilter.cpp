@@ -1,11 +1,14 @@
 #include "ui/base/AccessibleEventFilter.h"
 
+#include "ui/base/AccessibleElementInterface.h"
 #include "ui/base/AtSpiStateEvents.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
 #include <utility>
 
 namespace torvik::AccessibleEventFilter {
@@ -23,11 +26,109 @@ bool g_releasing = false;
 /// its current one) would have it said twice.
 QPointer<QObject> g_focusedThisTurn;
 
+/// The window whose focus events are held while its keyboard is being placed, and the last one held.
+QPointer<QWindow> g_holdingWindow;
+QPointer<QObject> g_heldFocus;
+/// Counts the holds, so that the deadline of an earlier one leaves a later one alone.
+int g_hold = 0;
+
+/// Whether the object is an element of that window, or the window itself.
+bool isOf(QObject* object, const QWindow* window) {
+  if (object == window) {
+    return true;
+  }
+  return object != nullptr && object->isQuickItemType() &&
+         static_cast<QQuickItem*>(object)->window() == window;
+}
+
+/// Whether the object is a Qt Quick item its view keeps out of the accessible tree (a control that
+/// another element speaks for): Qt's own parts of it still tell their changes (a slider inside
+/// such an element its position), which a screen reader would read without a name.
+bool isIgnored(QObject* object) {
+  if (object == nullptr || !object->isQuickItemType()) {
+    return false;
+  }
+  const QObject* attached = AccessibleElementInterface::accessibleAttached(static_cast<QQuickItem*>(object));
+  return attached != nullptr && attached->property("ignored").toBool();
+}
+
+/// Whether the element is what has the window's keyboard: the focused item, or the row a focused
+/// list is heard as.
+bool speaksForTheKeyboard(const QQuickWindow& window, QObject& element) {
+  QQuickItem* focused = window.activeFocusItem();
+  if (focused == nullptr || !element.isQuickItemType()) {
+    return false;
+  }
+  if (focused == &element) {
+    return true;
+  }
+  if (!focused->property(kHeardAsItsRow).toBool()) {
+    return false;
+  }
+  for (QQuickItem* at = static_cast<QQuickItem&>(element).parentItem(); at != nullptr;
+       at = at->parentItem()) {
+    if (at == focused) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// Reads whether a Qt Quick item is complete, which the item tells only its own kind.
+struct CompletionOf : QQuickItem {
+  static bool of(const QQuickItem& item) { return (item.*(&CompletionOf::isComponentComplete))(); }
+};
+
+/// Whether the event is a state an element takes as it is made (a tab made selected, as a pane's
+/// rows are made): nothing changed that a screen reader should say; it reads the state when it
+/// comes to the element.
+bool isBorn(const QAccessibleEvent& event) {
+  QObject* object = event.object();
+  return event.type() == QAccessible::StateChanged && object != nullptr && object->isQuickItemType() &&
+         !CompletionOf::of(*static_cast<QQuickItem*>(object));
+}
+
 void forgetTheTurnsFocus() {
   g_focusedThisTurn = nullptr;
 }
 
 void filter(QAccessibleEvent* event);
+
+/// A row of such a list that became its current one, told at the end of the turn where it still is:
+/// a column that makes only the rows near its view makes the row the keyboard goes to, then makes
+/// it again as it scrolls there, and the first one is gone before a screen reader can ask it
+/// anything.
+QPointer<QObject> g_heldRow;
+
+/// Whether the event says that a row of a list heard as its selected row took the keyboard.
+bool rowTakingTheKeyboard(const QAccessibleEvent& event) {
+  QObject* object = event.object();
+  // A row heard as the focus while its list has the keyboard says so as its `current` one; a
+  // control in the list that takes the keyboard itself (the fold) is told as it comes.
+  if (event.type() != QAccessible::Focus || object == nullptr || !object->isQuickItemType() ||
+      !object->property("current").toBool()) {
+    return false;
+  }
+  for (QQuickItem* at = static_cast<QQuickItem*>(object)->parentItem(); at != nullptr;
+       at = at->parentItem()) {
+    if (at->property(kHeardAsItsRow).toBool()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// The held row's focus, told where it is still there and still the current one.
+void releaseHeldRow() {
+  QObject* row = std::exchange(g_heldRow, nullptr);
+  if (row == nullptr || !row->property("current").toBool() || !QAccessible::isActive()) {
+    return;
+  }
+  QAccessibleEvent focused(row, QAccessible::Focus);
+  g_releasing = true;
+  filter(&focused);
+  g_releasing = false;
+}
 
 /// Whether the event says that a list that is heard as its selected row took the keyboard.
 bool listTakingTheKeyboard(const QAccessibleEvent& event) {
@@ -54,9 +155,22 @@ void filter(QAccessibleEvent* event) {
     return;
   }
   if (event->type() == QAccessible::Focus) {
+    if (g_holdingWindow && isOf(event->object(), g_holdingWindow)) {
+      g_heldFocus = event->object();
+      return;
+    }
     if (!g_releasing && listTakingTheKeyboard(*event)) {
       g_heldList = static_cast<QQuickItem*>(event->object());
       QMetaObject::invokeMethod(QCoreApplication::instance(), &releaseHeldList, Qt::QueuedConnection);
+      return;
+    }
+    if (!g_releasing && rowTakingTheKeyboard(*event)) {
+      // The list's own focus is heard as this row's.
+      g_heldList = nullptr;
+      if (!g_heldRow) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &releaseHeldRow, Qt::QueuedConnection);
+      }
+      g_heldRow = event->object();
       return;
     }
     // A later focus, the list's row's or another control's, is what the keyboard did.
@@ -84,6 +198,32 @@ void filter(QAccessibleEvent* event) {
 
 } // namespace
 
+void holdFocus(QWindow* window, int ms) {
+  g_holdingWindow = window;
+  g_heldFocus = nullptr;
+  const int hold = ++g_hold;
+  QTimer::singleShot(ms, QCoreApplication::instance(), [hold] {
+    if (hold == g_hold) {
+      releaseFocus();
+    }
+  });
+}
+
+void releaseFocus() {
+  QWindow* window = std::exchange(g_holdingWindow, nullptr);
+  QObject* held = std::exchange(g_heldFocus, nullptr);
+  if (window == nullptr || held == nullptr || !QAccessible::isActive() || !window->isActive()) {
+    return;
+  }
+  const auto* quickWindow = qobject_cast<const QQuickWindow*>(window);
+  if (!(held == window ? quickWindow == nullptr || quickWindow->activeFocusItem() == nullptr
+                       : quickWindow != nullptr && speaksForTheKeyboard(*quickWindow, *held))) {
+    return;
+  }
+  QAccessibleEvent focused(held, QAccessible::Focus);
+  filter(&focused);
+}
+
 void install(Receiver receiver) {
   g_receiver = receiver;
   QAccessible::installUpdateHandler(&filter);
@@ -95,7 +235,7 @@ bool passes(const QAccessibleEvent& event) {
   if (object == nullptr || !object->isQuickItemType()) {
     return true;
   }
-  return static_cast<QQuickItem*>(object)->window() != nullptr;
+  return static_cast<QQuickItem*>(object)->window() != nullptr && !isIgnored(object) && !isBorn(event);
 }
 
 } // namespace torvik::AccessibleEventFilter

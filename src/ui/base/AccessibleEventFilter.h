@@ -1,6 +1,7 @@
 #pragma once
 
 class QAccessibleEvent;
+class QWindow;
 
 namespace torvik::AccessibleEventFilter {
 
@@ -15,8 +16,20 @@ void install(Receiver receiver = nullptr);
 /// no window. Such an item is in no accessible tree, so there is nothing to tell; and an item being
 /// destroyed is one: Qt Quick still says that it shows or hides as it leaves its parent, when its
 /// own parts are gone already and what the bridge then asks of it (its role, which a control of
-/// Qt's asks its destroyed part) reads freed memory.
+/// Qt's asks its destroyed part) reads freed memory. Nor when its item is kept out of the
+/// accessible tree (`Accessible.ignored`: another element speaks for it, and Qt's parts of it would
+/// be heard without a name), nor when it is a state the item takes as it is made, which is no
+/// change to say.
 bool passes(const QAccessibleEvent& event);
+
+/// Holds the focus events of `window`'s elements from now on, while the window's keyboard is on its
+/// way to a control that is not placed yet (back from a window beside it that hid): the window
+/// that turns active meanwhile would say the control it had before. Only the last one held is told,
+/// at `releaseFocus`, and only when its element still has the keyboard; after `ms` milliseconds it
+/// is released anyway.
+void holdFocus(QWindow* window, int ms);
+/// The window's keyboard is placed: the focus held last is told, where it still holds.
+void releaseFocus();
 
 /// The name of the property a list sets true when its selected row is heard as the focus while the
 /// list has the keyboard (`AccessibleElement::current`). Such a list's own taking of the keyboard

@@ -96,6 +96,10 @@ void AskWindowController::build() {
 }
 
 void AskWindowController::show(const std::string& activationToken) {
+  showAsk(activationToken, {});
+}
+
+void AskWindowController::showAsk(const std::string& activationToken, const std::string& askID) {
   if (!m_window) {
     build();
   }
@@ -113,7 +117,8 @@ void AskWindowController::show(const std::string& activationToken) {
   }
   m_activation.activate(*m_window, activationToken);
   if (m_content != nullptr) {
-    QMetaObject::invokeMethod(m_content, "focusFirstControl");
+    QMetaObject::invokeMethod(m_content, "focusAsk",
+                              Q_ARG(QVariant, QVariant(QString::fromStdString(askID))));
   }
 }
 

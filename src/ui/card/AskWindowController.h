@@ -35,6 +35,9 @@ public:
   ~AskWindowController() override;
 
   void show(const std::string& activationToken) override;
+  /// Shows the window in front with the keyboard on that ask's "Yes", scrolled into view (on the
+  /// first control when the ask is not listed).
+  void showAsk(const std::string& activationToken, const std::string& askID);
   /// Hides the window (its close button does the same).
   void close();
 

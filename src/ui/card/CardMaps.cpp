@@ -146,11 +146,9 @@ QVariantMap card(const CardView& view) {
 }
 
 QVariantMap askRow(const CardAskRowView& row) {
-  return {{QStringLiteral("itemId"), text(row.id)},
-          {QStringLiteral("badgeLabel"), text(row.badgeLabel)},
-          {QStringLiteral("title"), text(row.title)},
-          {QStringLiteral("reason"), text(row.reason)},
-          {QStringLiteral("when"), text(row.when)}};
+  return {{QStringLiteral("itemId"), text(row.id)},   {QStringLiteral("badgeLabel"), text(row.badgeLabel)},
+          {QStringLiteral("title"), text(row.title)}, {QStringLiteral("reason"), text(row.reason)},
+          {QStringLiteral("when"), text(row.when)},   {QStringLiteral("switchKey"), text(row.switchKey)}};
 }
 
 QVariantMap usedByRow(const CardUsedByRowView& row) {
@@ -257,7 +255,7 @@ QVariantMap skippedRow(const SwitchSkippedRowView& row) {
 }
 
 QList<QByteArray> askRoles() {
-  return {"itemId", "badgeLabel", "title", "reason", "when"};
+  return {"itemId", "badgeLabel", "title", "reason", "when", "switchKey"};
 }
 
 QList<QByteArray> usedByRoles() {

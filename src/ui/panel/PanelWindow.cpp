@@ -1,5 +1,6 @@
 #include "ui/panel/PanelWindow.h"
 
+#include "ui/base/AccessibleEventFilter.h"
 #include "ui/base/Theme.h"
 
 #include <QCursor>
@@ -248,6 +249,10 @@ void PanelWindow::onActiveChanged() {
   }
 }
 
+void PanelWindow::keyboardPlaced() {
+  AccessibleEventFilter::releaseFocus();
+}
+
 void PanelWindow::keyboardToList() {
   if (m_content && m_content->metaObject()->indexOfMethod("takeKeyboardToList()") >= 0) {
     QMetaObject::invokeMethod(m_content, "takeKeyboardToList");
@@ -257,6 +262,12 @@ void PanelWindow::keyboardToList() {
 bool PanelWindow::keyboardBackFromCard() {
   if (!m_content || m_content->metaObject()->indexOfMethod("takeKeyboardBackFromCard()") < 0) {
     return false;
+  }
+  // Long enough for a busy machine to draw what hid the card; the view ends it far sooner.
+  constexpr int kPlacingMs = 3000;
+  if (m_content->metaObject()->indexOfSignal("keyboardPlaced()") >= 0) {
+    connect(m_content, SIGNAL(keyboardPlaced()), this, SLOT(keyboardPlaced()), Qt::UniqueConnection);
+    AccessibleEventFilter::holdFocus(m_window.get(), kPlacingMs);
   }
   // Queued: the card hides in the middle of the change that hid it (a server hidden from its card
   // offers "Undo hide" only once that change is done).

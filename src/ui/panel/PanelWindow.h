@@ -97,8 +97,11 @@ private:
   /// Gives the keyboard to the view's list, in the panel's window.
   void keyboardToList();
   /// The card hid with the keyboard: the view places it, after the changes that hid the card, and
-  /// activates the window then; false when there is no view to do so.
+  /// activates the window then; false when there is no view to do so. Meanwhile the window's
+  /// elements are not heard taking the keyboard (a window activated early would say the control it
+  /// had), until the view says it placed it (its `keyboardPlaced`).
   bool keyboardBackFromCard();
+  Q_SLOT void keyboardPlaced();
 
   /// A key press in the window, before and after its views: true when used.
   bool keyBeforeViews(const QKeyEvent& event);

@@ -142,14 +142,24 @@ AccessibleElement {
         visible: placed.interactive && placed.activeFocus && LastInput.byKeys
     }
 
-    // The keys come back to the widget when its menu closes.
+    // The keys come back to the widget when its menu closes, unless its item opened the gallery,
+    // which takes them: the widget heard on the way would be one move too many. Looked at once the
+    // item's action has run, whichever of the two comes first.
+    property bool leadsToGallery: false
+    function keysBack() {
+        if (leadsToGallery) {
+            leadsToGallery = false
+            return
+        }
+        placed.Window.window.requestActivate()
+        placed.forceActiveFocus()
+    }
     Connections {
         target: menu
         function onMenuClosed() {
             if (!placed.interactive)
                 return
-            placed.Window.window.requestActivate()
-            placed.forceActiveFocus()
+            Qt.callLater(placed.keysBack)
         }
     }
 
@@ -164,7 +174,10 @@ AccessibleElement {
         }
         PlainMenuItem {
             text: "Add Widgets\u2026"
-            onTriggered: placed.bridge.addWidgets()
+            onTriggered: {
+                placed.leadsToGallery = true
+                placed.bridge.addWidgetsLeaving(placed)
+            }
         }
     }
 }

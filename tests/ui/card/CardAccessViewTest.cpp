@@ -754,6 +754,53 @@ TEST(CardAccessView, TheAskWindowGoesByKeyboardAsTheSettingsWindowDoes) {
   EXPECT_FALSE(kit.window->isShown());
 }
 
+/// The id of the ask whose row holds the item; empty outside one.
+std::string askOf(QQuickItem* item) {
+  for (QQuickItem* at = item; at != nullptr; at = at->parentItem()) {
+    const QVariant fields = at->property("fields");
+    if (!fields.isValid()) {
+      continue;
+    }
+    if (auto* object = fields.value<QObject*>()) {
+      return object->property("itemId").toString().toStdString();
+    }
+    return fields.toMap().value(QStringLiteral("itemId")).toString().toStdString();
+  }
+  return {};
+}
+
+// Opened for the newest of six asks (its notification clicked), the window has the keyboard on
+// that ask's "Yes", scrolled into sight below the older ones; a preview it leads to and Escape
+// bring the keyboard back to that same "Yes".
+TEST(CardAccessView, TheAskWindowOpensOnTheAskItWasOpenedForAndComesBackToIt) {
+  AskWindowKit kit(6);
+  kit.window->showAsk("", "A0");
+  ASSERT_TRUE(QTest::qWaitForWindowActive(kit.window->window()));
+  kit.settle();
+  QQuickWindow& window = *kit.window->window();
+  const auto yesOfTheNewest = [&] {
+    QQuickItem* focused = window.activeFocusItem();
+    return focused != nullptr && focused->objectName() == QStringLiteral("askYes") && askOf(focused) == "A0";
+  };
+  ASSERT_TRUE(ViewHarness::waitFor(yesOfTheNewest))
+      << kit.focus().name << " of " << askOf(window.activeFocusItem());
+  const auto inSight = [&] {
+    QQuickItem* focused = window.activeFocusItem();
+    const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+    return box.top() >= 0 && box.bottom() <= window.height();
+  };
+  EXPECT_TRUE(ViewHarness::waitFor(inSight)) << "the newest ask's Yes is below the fold";
+
+  kit.press(Qt::Key_Return);
+  ASSERT_TRUE(kit.f.state->pendingSwitch());
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return kit.focus().name == "exactChange"; })) << kit.focus().name;
+  kit.press(Qt::Key_Escape);
+  ASSERT_FALSE(kit.f.state->pendingSwitch());
+  EXPECT_TRUE(ViewHarness::waitFor(yesOfTheNewest))
+      << kit.focus().name << " of " << askOf(window.activeFocusItem());
+  EXPECT_TRUE(ViewHarness::waitFor(inSight)) << "back from the preview, the Yes is below the fold";
+}
+
 TEST(CardAccessView, TheAskWindowReadsItsDeadlineAndHasAScrollBarOnlyWhenItScrolls) {
   test::activateAccessibility();
   AskWindowKit few(2);

@@ -192,6 +192,43 @@ TEST_F(DetailCardTest, OnlyAnswerableAsksAreListedAndOnlyTheyCanBeAnswered) {
   EXPECT_TRUE(card(github).asks.empty());
 }
 
+// An answered ask leaves the keyboard on the card's switch of what it asked about.
+TEST_F(DetailCardTest, AnAskRowNamesTheSwitchOfWhatItAsksAbout) {
+  using namespace std::chrono_literals;
+  ServerGroup twoAgents = GroupBuilder("github", HealthState::healthy)
+                              .source("Code", HealthState::healthy)
+                              .source("Cursor", HealthState::healthy)
+                              .tools({"search"});
+  twoAgents.sources[0].canSwitch = true;
+  twoAgents.sources[1].canSwitch = true;
+  ServerGroup oneSwitchable = twoAgents;
+  oneSwitchable.sources[0].canSwitch = false;
+  ServerGroup noneSwitchable = oneSwitchable;
+  noneSwitchable.sources[1].canSwitch = false;
+  AgentAsk turnOff = ask("OFF", 1min);
+  turnOff.action = AgentAsk::Action::turnOff;
+  turnOff.tool.reset();
+  struct Case {
+    const char* name;
+    const ServerGroup& group;
+    AgentAsk ask;
+    std::string switchKey;
+  };
+  const std::vector<Case> cases = {
+      {"a tool's ask", twoAgents, ask("TOOL", 1min), "search switch"},
+      {"turning off, with a switch of every agent", twoAgents, turnOff, "everywhereSwitch"},
+      {"turning off, with one agent that can switch", oneSwitchable, turnOff, "Cursor switch"},
+      {"turning off, with no agent that can switch", noneSwitchable, turnOff, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.asks.waiting = {c.ask};
+    const CardView view = card(c.group);
+    ASSERT_EQ(view.asks.size(), 1u);
+    EXPECT_EQ(view.asks[0].switchKey, c.switchKey);
+  }
+}
+
 TEST_F(DetailCardTest, UsedByRowsFoldSwitchAndNote) {
   ServerGroup group = GroupBuilder("github", HealthState::broken)
                           .source("Code", HealthState::healthy)

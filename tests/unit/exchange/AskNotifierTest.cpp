@@ -184,8 +184,8 @@ TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {
   RecordingNotifications notifications;
   AskNotifier notifier(loop, notifications, noSecrets);
   std::vector<std::string> opened;
-  notifier.open = [&opened](const std::string& server, const std::string& token) {
-    opened.push_back(server + "|" + token);
+  notifier.open = [&opened](const std::string& server, const std::string& askID, const std::string& token) {
+    opened.push_back(server + "|" + askID + "|" + token);
   };
   notifier.post(
       {ask(AgentAsk::Action::turnOff, std::nullopt, "A"), ask(AgentAsk::Action::turnOn, std::nullopt, "B")});
@@ -195,7 +195,7 @@ TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {
   service.join();
   EXPECT_TRUE(opened.empty());
   loop.runPending();
-  EXPECT_EQ(opened, std::vector<std::string>{"github|startup_TIME7"}) << "the server, not the ask's id";
+  EXPECT_EQ(opened, std::vector<std::string>{"github|B|startup_TIME7"}) << "the server and the clicked ask";
 }
 
 // Another ask of the same server may wait when the clicked one has gone: its card would offer
@@ -206,7 +206,9 @@ TEST(AskNotifier, AClickWhoseAskHasGoneOpensTheListOfAsks) {
   AskNotifier notifier(loop, notifications, noSecrets);
   std::vector<std::string> opened;
   std::set<std::string> waiting = {"A", "B"};
-  notifier.open = [&opened](const std::string& server, const std::string&) { opened.push_back(server); };
+  notifier.open = [&opened](const std::string& server, const std::string&, const std::string&) {
+    opened.push_back(server);
+  };
   notifier.waits = [&waiting](const std::string& id) { return waiting.count(id) > 0; };
   notifier.openAsks = [&opened](const std::string& token) { opened.push_back("the asks|" + token); };
   notifier.post(

@@ -10,6 +10,10 @@ Item {
     property var fields: ({})
     property themeColors theme
     signal answered(bool yes)
+    /// The "Yes" button, which takes the keyboard when the row is the one meant.
+    readonly property Item yesButton: yes
+    /// What a screen reader is told once "No" was taken: the row goes with no other word of it.
+    readonly property string saidNo: "Answered No: " + (fields.title || "") + ". Nothing changes; the agent reads that you said no."
 
     implicitHeight: column.implicitHeight + 20
 
@@ -77,6 +81,7 @@ Item {
             x: 28
             spacing: 6
             CardButton {
+                id: yes
                 objectName: "askYes"
                 title: "Yes"
                 help: "See what changes first: nothing is written until you confirm"

@@ -25,6 +25,24 @@ Item {
     function focusFirstControl() {
         keeper.focusFirst()
     }
+    /// Gives the keyboard to the "Yes" of the ask of that id, scrolled into view (the window came
+    /// forward for it); to the first control when it is not listed.
+    function focusAsk(id) {
+        const yes = yesOf(id)
+        if (yes)
+            yes.forceActiveFocus(Qt.TabFocusReason)
+        else
+            keeper.focusFirst()
+    }
+    /// The shown "Yes" of the ask of that id; none when it is not listed.
+    function yesOf(id) {
+        for (let i = 0; id && i < rows.count; ++i) {
+            const row = rows.itemAt(i)
+            if (row && row.fields.itemId === id)
+                return row.yesButton
+        }
+        return null
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -60,6 +78,8 @@ Item {
                 y: 16
                 width: 308
                 spacing: 10
+                // Rows placed anew (the window built, asks come and go) keep the focused one in view.
+                onPositioningComplete: keeper.reveal(keeper.focused)
 
                 SwitchSheet {
                     id: askSheet
@@ -70,13 +90,23 @@ Item {
                     theme: root.theme
                 }
                 Repeater {
+                    id: rows
                     model: root.bridge && !root.sheetShown ? root.bridge.askRows : null
                     delegate: AskRow {
                         required property var model
                         width: column.width
                         fields: model
                         theme: root.theme
-                        onAnswered: yes => root.bridge.answer(model.itemId, yes)
+                        onAnswered: yes => {
+                            // Read before the answer takes the row away.
+                            const words = saidNo
+                            const id = model.itemId
+                            // Back from the preview, the keyboard is on the "Yes" that led to it.
+                            if (yes)
+                                keeper.preferred = id
+                            if (root.bridge.answer(id, yes) && !yes)
+                                announcer.say(words)
+                        }
                     }
                 }
                 SpokenLabel {
@@ -124,9 +154,11 @@ Item {
         flickable: scroller
         mode: root.sheetShown ? "sheet" : "asks"
         homeMode: "asks"
+        findControl: id => root.yesOf(id)
         holding: root.sheetShown && !!root.bridge && !!root.bridge.sheet && !root.bridge.sheet.view.dismissActive
     }
     SheetAnnouncer {
+        id: announcer
         objectName: "askAnnouncer"
         bridge: root.bridge ? root.bridge.sheet : null
         keeper: keeper

@@ -9,6 +9,9 @@ Column {
     property var view: ({})
     property var card
     property themeColors theme
+    /// An ask was answered No here: `words` say so, and `switchKey` names the card's switch of
+    /// what it asked about (empty when the card has none).
+    signal answeredNo(string words, string switchKey)
 
     spacing: 14
 
@@ -74,7 +77,13 @@ Column {
                 width: details.width
                 fields: model
                 theme: details.theme
-                onAnswered: yes => details.card.perform(yes ? "answerYes" : "answerNo", model.itemId)
+                onAnswered: yes => {
+                    // Read before the answer takes the row away.
+                    const words = saidNo
+                    const key = model.switchKey || ""
+                    if (details.card.perform(yes ? "answerYes" : "answerNo", model.itemId) && !yes)
+                        details.answeredNo(words, key)
+                }
             }
         }
         SpokenLabel {

@@ -65,6 +65,12 @@ Item {
                     view: host.view
                     card: host.card
                     theme: host.theme
+                    // The keyboard goes to the switch of what the ask was about, not on to the
+                    // next ask's "Yes", where a second Return would answer what the user never read.
+                    onAnsweredNo: (words, switchKey) => {
+                        opening.say(words)
+                        keeper.returnTo(switchKey !== "" ? switchKey : "everywhereSwitch")
+                    }
                 }
                 CompareSetups {
                     id: compare
@@ -157,12 +163,23 @@ Item {
         function onLeavingServer() { keeper.letGo() }
     }
     // A tool's switch that shows nowhere once its plan is written went with its tool into the fold
-    // of tools hidden everywhere: the fold opens, and the switch takes the keyboard there.
+    // of tools hidden everywhere: the fold opens, and the switch takes the keyboard there. One that
+    // an answered ask was about may lie folded among the tools not listed first, or the unused
+    // ones: those folds open in turn, one at each look, until it shows.
     function revealSwitch(key) {
-        const hidden = host.view.tools ? host.view.tools.hidden || {} : {}
-        if (!key.endsWith(" switch") || !hidden.shown || hidden.expanded || !host.card)
+        const tools = host.view.tools || {}
+        const hidden = tools.hidden || {}
+        const unused = tools.unused || {}
+        if (!key.endsWith(" switch") || !host.card)
             return false
-        host.card.toggleFold("hiddenTools")
+        if (hidden.shown && !hidden.expanded)
+            host.card.toggleFold("hiddenTools")
+        else if ((tools.moreTitle || "") !== "" && !tools.moreExpanded)
+            host.card.toggleFold("allTools")
+        else if (unused.shown && !unused.expanded)
+            host.card.toggleFold("unusedTools")
+        else
+            return false
         return true
     }
     // The card says whose it is as it opens: the keyboard stays in the panel's list, and a screen

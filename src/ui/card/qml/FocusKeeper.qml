@@ -102,10 +102,17 @@ Item {
     /// Asked, with the name of a control to return to that shows nowhere, to make it show (open
     /// the fold it went into): true when it will show once the view is drawn again.
     property var showControl: null
+    /// Asked for the control a key names that the view knows by something of its own (an ask's
+    /// id); null or none: the key is a spoken or object name.
+    property var findControl: null
+    function controlFor(key) {
+        const own = findControl ? findControl(key) : null
+        return own && usable(own) ? own : FocusChain.controlNamed(area, key)
+    }
     function recover() {
         if (holding || !keyboardInside || inMenu)
             return
-        const wanted = mode === homeMode && preferred !== "" ? FocusChain.controlNamed(area, preferred) : null
+        const wanted = mode === homeMode && preferred !== "" ? controlFor(preferred) : null
         if (!wanted && mode === homeMode && preferred !== "" && showControl && showControl(preferred)) {
             // Looked for again once the view has drawn what shows it, the keyboard left meanwhile.
             Qt.callLater(keeper.recover)

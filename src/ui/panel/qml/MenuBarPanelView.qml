@@ -141,8 +141,11 @@ Item {
             }
             if (root.Window.window)
                 root.Window.window.requestActivate()
+            root.keyboardPlaced()
         })
     }
+    /// The keyboard that came back from the card is on the control it lands on.
+    signal keyboardPlaced()
 
     onShownChanged: shown ? opened() : closed()
     Component.onCompleted: {

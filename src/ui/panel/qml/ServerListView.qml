@@ -36,6 +36,10 @@ Item {
         if (index < 0)
             return
         const from = listView.contentY
+        // A row right under its section's heading brings the heading into sight with it: the first
+        // row, reached by Home, shows "Needs you" above it.
+        if (index > 0 && panel.serverRows.get(index - 1, "kind") === "header")
+            listView.positionViewAtIndex(index - 1, ListView.Contain)
         listView.positionViewAtIndex(index, ListView.Contain)
         const to = listView.contentY
         if (!animated || from === to)

@@ -91,7 +91,9 @@ widget_key_to() {
 
 # widgets_keyboard: the desktop widgets by keyboard alone, under a window manager, as a screen reader
 # hears them. The gallery opens with the keyboard on its first "Add Widget"; Return there places the
-# status widget, which takes the keyboard (heard by its name) as the gallery goes. A later start
+# status widget, which takes the keyboard (heard by its name) as the gallery goes; "Add Widgets…"
+# of its menu brings the gallery back with the keyboard on its first button, heard as one move
+# there (the widget is not heard on the way). A later start
 # brings the gallery back, offering to remove the widget now placed; Shift+Tab before its first
 # button reaches the widget and Tab comes back; Tab on to "Remove torvik Status" and Return take the
 # widget off the desktop, the keyboard staying on the widget's "Add Widget".
@@ -115,6 +117,21 @@ part_widgets_keyboard() {
   wait_for "the gallery to go" sh -c '! xdotool search --onlyvisible --name "^torvik Widgets\$"'
   read -r wid wx wy ww wh < <(titled_window "torvik Status")
   "$grab" "$shots/desktop-widget-keyboard.png" "$wx" "$wy" "$ww" "$wh"
+
+  # "Add Widgets…" of the widget's menu: the gallery takes the keyboard, heard as one move to its
+  # first button, without the widget on the way.
+  widget_key_to shift+F10 'menu item|Remove Widget'
+  widget_key_to Down 'menu item|Add Widgets…'
+  heard_from_now
+  xdotool key Return
+  wait_for "Add Widgets… to open the gallery" titled_window "torvik Widgets"
+  wait_for "the gallery to take the keyboard from the menu" widget_has_keyboard 'push button|Add torvik Status'
+  if [ -n "$listener_pid" ]; then
+    expect_heard "$(heard_focus 'push button\|Add torvik Status')" "Add Widgets… of the widget's menu"
+    [ "$(moves_since_mark)" = 'push button|Add torvik Status' ] ||
+      fail "Add Widgets… was heard as more than one move: $(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log")"
+    no_nameless_focus "Add Widgets… of the widget's menu"
+  fi
 
   # A later start hands its request over and ends: the gallery again, with the widget's Remove.
   HOME="$home" timeout 60 "$widgets" --demo >>"$work/torvik.log" 2>&1 ||
