@@ -182,5 +182,138 @@ TEST(SecretMaskForms, AValueIsMaskedWholeInEachFormItIsPrintedIn) {
   }
 }
 
+struct Case {
+  const char* name;
+  std::string text;
+  std::string shown;
+  std::vector<std::string> known;
+};
+
+void expectMasked(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(maskKnown(c.text, c.known), c.shown);
+    EXPECT_EQ(KnownSet(c.known).masked(c.text), c.shown);
+  }
+}
+
+TEST(SecretMaskForms, TheFormsProgramsPrintValuesInAreMasked) {
+  expectMasked({
+      {"a JSON writer that escapes beyond ASCII",
+       "{\"pw\": \"K\\u00e4tzchen-W\\u00fcrfel-S\\u00e4ge\"}",
+       "{\"pw\": \"" + D + "\"}",
+       {"K\u00e4tzchen-W\u00fcrfel-S\u00e4ge"}},
+      {"an OAuth error body",
+       "{\"error_description\":\"abc\\/Tern-Gannet\\/Skua-Petrel\"}",
+       "{\"error_description\":\"" + D + "\"}",
+       {"abc/Tern-Gannet/Skua-Petrel"}},
+      {"a JSON log",
+       "{\"msg\":\"denied\",\"detail\":\"wJalrXUtnFEMI\\/K7MDENG\\/bPxRfiCYEXAMPLEKEY\"}",
+       "{\"msg\":\"denied\",\"detail\":\"" + D + "\"}",
+       {"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"}},
+      {"a JSON log of a key with a plus sign",
+       "got \"wJalr\\/K7MD+bPx\\/EXAMPLEKEY\"",
+       "got \"" + D + "\"",
+       {"wJalr/K7MD+bPx/EXAMPLEKEY"}},
+      {"an upstream JSON error quoted in a message",
+       "server said: {\"error\":{\"message\":\"token \\\"Tern-Gannet\\/Skua\\\" revoked\"}}",
+       "server said: {\"error\":{\"message\":\"token \\\"" + D + "\\\" revoked\"}}",
+       {"Tern-Gannet/Skua"}},
+      {"percent escapes outside a URL", "pw=p%40ss%20w%2Frd%26Key%2B1", "pw=" + D, {"p@ss w/rd&Key+1"}},
+      {"a plus sign for a space", "pw=p%40ss+w%2Frd%26Key%2B1", "pw=" + D, {"p@ss w/rd&Key+1"}},
+      {"lower-case percent escapes", "pw=p%40ss%20w%2frd%26Key%2b1", "pw=" + D, {"p@ss w/rd&Key+1"}},
+      {"percent escapes of UTF-8", "q=K%C3%A4tzchen-W%c3%bcrfel", "q=" + D, {"K\u00e4tzchen-W\u00fcrfel"}},
+      {"named entities",
+       "<td>Pipit&lt;Lark&gt;&amp;Shrike</td>",
+       "<td>" + D + "</td>",
+       {"Pipit<Lark>&Shrike"}},
+      {"numeric references",
+       "<td>Pipit&#60;Lark&#x3e;&#X26;Shrike</td>",
+       "<td>" + D + "</td>",
+       {"Pipit<Lark>&Shrike"}},
+      {"composed in the entry, decomposed in the text",
+       "key Cre\u0300me-Bru\u0302le\u0301e-Passe\u0301 ok",
+       "key " + D + " ok",
+       {"Cr\u00e8me-Br\u00fbl\u00e9e-Pass\u00e9"}},
+      {"a value broken at a width", "Smew-Eider-S\ncoter-Teal-Wigeon", D, {"Smew-Eider-Scoter-Teal-Wigeon"}},
+      {"a value broken and indented",
+       "x: Smew-Eider-S\r\n        coter-Teal-Wigeon y",
+       "x: " + D + " y",
+       {"Smew-Eider-Scoter-Teal-Wigeon"}},
+      {"a value broken twice", "Smew-\n Eider-Scoter-Te\n al-Wigeon", D, {"Smew-Eider-Scoter-Teal-Wigeon"}},
+      {"a JSON escape for a line break",
+       "\"Smew-Eider-S\\ncoter-Teal-Wigeon\"",
+       "\"" + D + "\"",
+       {"Smew-Eider-Scoter-Teal-Wigeon"}},
+      {"the beginning of an escaped value before a cut",
+       "said K\\u00e4tzchen-W\\u00fc\u2026",
+       "said " + D + "\u2026",
+       {"K\u00e4tzchen-W\u00fcrfel-S\u00e4ge"}},
+      {"the end of an escaped value after a cut",
+       "\u2026rfel-S\\u00e4ge said",
+       "\u2026" + D + " said",
+       {"K\u00e4tzchen-W\u00fcrfel-S\u00e4ge"}},
+  });
+}
+
+TEST(SecretMaskForms, NothingButTheValueIsMasked) {
+  const std::vector<std::string> smew = {"Smew-Eider-Scoter-Teal-Wigeon"};
+  expectMasked({
+      {"the line after a value", "Smew-Eider-Scoter-Teal-Wigeon\n    next line", D + "\n    next line", smew},
+      {"a line break after the beginning of a value", "Smew-Eider-S\n    parrow-Owl",
+       "Smew-Eider-S\n    parrow-Owl", smew},
+      {"lines that end and begin like a value", "Smew-Eider\nline\nTeal-Wigeon",
+       "Smew-Eider\nline\nTeal-Wigeon", smew},
+      {"escapes around a value", "\\\"Smew-Eider-Scoter-Teal-Wigeon\\\"%20", "\\\"" + D + "\\\"%20", smew},
+      {"escapes that spell no value stay as written", "C:\\new\\table 100% &amp; \\u00e4 %41 &#60;",
+       "C:\\new\\table 100% &amp; \\u00e4 %41 &#60;", smew},
+      {"a broken escape", "Smew-Eider-Scoter-Teal-Wigeo\\u006", "Smew-Eider-Scoter-Teal-Wigeo\\u006", smew},
+      {"another letter case", "SMEW-EIDER-SCOTER-TEAL-WIGEON", "SMEW-EIDER-SCOTER-TEAL-WIGEON", smew},
+      // The usability rule holds in every form: too short, or a number.
+      {"a short value escaped", "K\\u00e4tze", "K\\u00e4tze", {"K\u00e4tze"}},
+      {"a number escaped", "%31%32%33%34%35%36%37", "%31%32%33%34%35%36%37", {"1234567"}},
+      {"a short value broken", "Ab\ncde", "Ab\ncde", {"Abcde"}},
+  });
+}
+
+TEST(SecretMaskForms, AKnownSetMasksAsItsListDoes) {
+  const std::vector<std::string> known = {"Wizard-Falcon", "plumbago-Wizard-Falcon-2291", "abcde",
+                                          "line1-Ruby\nline2-Topaz", "correct horse battery"};
+  const KnownSet set(known);
+  EXPECT_FALSE(set.empty());
+  EXPECT_EQ(set.values(), (std::vector<std::string>{"plumbago-Wizard-Falcon-2291", "line1-Ruby line2-Topaz",
+                                                    "correct horse battery", "Wizard-Falcon", "line2-Topaz",
+                                                    "line1-Ruby"}));
+  for (const std::string text :
+       {"a plumbago-Wizard-Falcon-2291 b", "x \u2026umbago-Wizard-Falcon-2291",
+        "line1-Ruby\n  line2-Topaz and Authorization: Bearer abcdefgh12345678",
+        "correct+horse+battery at https://me:correct%20horse%20battery@h.example/", "abcde plain"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(set.masked(text), maskKnown(text, known));
+    EXPECT_EQ(scrub(text, set), scrub(text, known));
+  }
+  EXPECT_TRUE(KnownSet({"abcde", "12345678", "${HOME}"}).empty());
+  EXPECT_TRUE(KnownSet().empty());
+  EXPECT_EQ(KnownSet().masked("plain \u200btext"), "plain text");
+}
+
+TEST(SecretMaskForms, EachOfThousandsOfValuesIsFound) {
+  std::vector<std::string> known;
+  for (int i = 0; i < 3000; ++i) {
+    known.push_back("srv" + std::to_string(i) + "/Kestrel-" + std::to_string(i * 7919 % 10007));
+  }
+  const KnownSet set(known);
+  for (const int i : {0, 17, 1234, 2999}) {
+    const std::string& value = known[static_cast<std::size_t>(i)];
+    SCOPED_TRACE(value);
+    EXPECT_EQ(set.masked("a " + value + " b"), "a " + D + " b");
+    const std::size_t slash = value.find('/');
+    EXPECT_EQ(set.masked("a \"" + value.substr(0, slash) + "\\/" + value.substr(slash + 1) + "\""),
+              "a \"" + D + "\"");
+    EXPECT_EQ(set.masked("cut " + value.substr(0, 8) + "\u2026"), "cut " + D + "\u2026");
+  }
+  EXPECT_EQ(set.masked("srv3000/Kestrel-1 srv12/Kestrel-9"), "srv3000/Kestrel-1 srv12/Kestrel-9");
+}
+
 } // namespace
 } // namespace torvik::secret_mask_forms_test
