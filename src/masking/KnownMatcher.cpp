@@ -73,7 +73,7 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
   }
   // The text as written, and as it reads once decoded and once its wrapped lines are joined, where
   // it holds anything that reads otherwise then.
-  const bool escapes = mayHoldEscapes(text);
+  const bool escapes = holdsEscapes(text);
   const bool breaks = holdsLineBreak(text);
   for (const bool decoded : {false, true}) {
     for (const bool unwrapped : {false, true}) {

@@ -405,9 +405,17 @@ KnownReading::KnownReading(std::string_view text, Reading reading) {
   Writer writer(text, reading.unwrapped, m_text, m_segments);
   Unit unit;
   for (std::size_t at = 0; at < text.size();) {
+    // A run of visible ASCII, with single spaces inside it, reads as written.
     std::size_t end = at;
-    while (end < text.size() && isPlain(text[end], reading.decoded)) {
-      ++end;
+    while (end < text.size()) {
+      if (isPlain(text[end], reading.decoded)) {
+        ++end;
+      } else if (text[end] == ' ' && end > at && end + 1 < text.size() &&
+                 isPlain(text[end + 1], reading.decoded)) {
+        end += 2;
+      } else {
+        break;
+      }
     }
     if (end > at) {
       writer.addWritten(at, end);
@@ -437,8 +445,17 @@ std::string readForm(std::string_view value) {
   return std::string(KnownReading(value, {}).text());
 }
 
-bool mayHoldEscapes(std::string_view text) {
-  return text.find_first_of("\\%&") != std::string_view::npos;
+bool holdsEscapes(std::string_view text) {
+  Unit unit;
+  for (auto at = text.find_first_of("\\%&"); at != std::string_view::npos;
+       at = text.find_first_of("\\%&", at + 1)) {
+    const char c = text[at];
+    if ((c == '\\' && readJSONEscape(text, at, unit)) || (c == '%' && readPercentEscape(text, at, unit)) ||
+        (c == '&' && readReference(text, at, unit))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool holdsLineBreak(std::string_view text) {

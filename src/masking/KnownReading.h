@@ -52,9 +52,8 @@ private:
 /// A value as it is matched: read as a text is, without decoding and with its line breaks spaces.
 std::string readForm(std::string_view value);
 
-/// Whether a decoded reading of the text can differ from the plain one: it holds a backslash, a
-/// percent sign or an ampersand.
-bool mayHoldEscapes(std::string_view text);
+/// Whether a decoded reading of the text differs from the plain one: it holds an escape.
+bool holdsEscapes(std::string_view text);
 
 /// Whether the text holds a line break (LF, CR, VT, FF, NEL, U+2028, U+2029).
 bool holdsLineBreak(std::string_view text);

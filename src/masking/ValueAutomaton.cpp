@@ -97,7 +97,7 @@ ValueAutomaton::State ValueAutomaton::child(State state, unsigned char byte) con
   return m_edgeTargets[static_cast<std::size_t>(found - m_edgeBytes.begin())];
 }
 
-ValueAutomaton::State ValueAutomaton::next(State state, unsigned char byte) const {
+ValueAutomaton::State ValueAutomaton::nextFrom(State state, unsigned char byte) const {
   while (state != kStart) {
     if (const State target = child(state, byte); target != kStart) {
       return target;

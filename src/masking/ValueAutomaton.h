@@ -19,7 +19,10 @@ public:
 
   explicit ValueAutomaton(const std::vector<std::string>& patterns);
 
-  State next(State state, unsigned char byte) const;
+  State next(State state, unsigned char byte) const {
+    // Most bytes of a text are read at the start, where a table answers.
+    return state == kStart ? m_fromStart[byte] : nextFrom(state, byte);
+  }
   /// The length of the longest pattern that ends where the state stands; 0 when none does.
   std::size_t longestEnding(State state) const { return m_nodes[state].longest; }
   /// How many bytes the state has read of the patterns it stands in: the longest end of the text
@@ -41,6 +44,7 @@ private:
   };
 
   State child(State state, unsigned char byte) const;
+  State nextFrom(State state, unsigned char byte) const;
 
   std::vector<Node> m_nodes;
   std::vector<unsigned char> m_edgeBytes; ///< each node's edges, sorted by byte
