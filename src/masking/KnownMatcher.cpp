@@ -16,6 +16,71 @@ constexpr std::string_view kCutMark = "\u2026";
 constexpr std::size_t kShortestPiece = 3;
 constexpr std::size_t kRecentLists = 4;
 
+// The longest part of an escape that a cut can leave on one side of it ("&#x10FFF", "\\uD83D\\u").
+constexpr std::size_t kLongestEscapePart = 12;
+
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isNameCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Bytes of a character whose other bytes are on the other side of a cut, or that a percent escape
+// there left unfinished.
+std::size_t strayBytesAtStart(std::string_view text) {
+  std::size_t count = 0;
+  while (count < text.size() && count < 3 && static_cast<unsigned char>(text[count]) >= 0x80) {
+    ++count;
+  }
+  return count;
+}
+
+// Whether a text is the beginning of an escape that a cut ended: "\\", "\\u00", "%", "%4", "&",
+// "&#x3", "&am"; after the bytes of a character left unfinished.
+bool isEscapeBeginning(std::string_view text) {
+  text.remove_prefix(strayBytesAtStart(text));
+  if (text.empty()) {
+    return true;
+  }
+  const std::string_view rest = text.substr(1);
+  switch (text[0]) {
+  case '\\':
+    return rest.empty() ||
+           (rest[0] == 'u' && rest.size() <= 4 && std::all_of(rest.begin() + 1, rest.end(), isHexDigit));
+  case '%':
+    return rest.size() <= 1 && std::all_of(rest.begin(), rest.end(), isHexDigit);
+  case '&':
+    return rest.size() <= 8 &&
+           std::all_of(rest.begin(), rest.end(), [](char c) { return c == '#' || isNameCharacter(c); });
+  default:
+    return false;
+  }
+}
+
+// Whether a text is the end of an escape that a cut began: "00e4", "4", "u00e4", "t;", "x3c;";
+// before the bytes of a character it left unfinished.
+bool isEscapeEnd(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text.size() - end < 3 && static_cast<unsigned char>(text[end - 1]) >= 0x80) {
+    --end;
+  }
+  std::string_view part = text.substr(0, end);
+  if (part.empty()) {
+    return !text.empty();
+  }
+  if (part.back() == ';') {
+    part.remove_suffix(1);
+    return part.size() <= 8 &&
+           std::all_of(part.begin(), part.end(), [](char c) { return c == '#' || isNameCharacter(c); });
+  }
+  if (part.front() == 'u') {
+    part.remove_prefix(1);
+  }
+  return part.size() <= 4 && std::all_of(part.begin(), part.end(), isHexDigit);
+}
+
 bool isContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -111,12 +176,26 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
 void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Stretch>& found) const {
   for (auto cut = reading.find(kCutMark); cut != std::string_view::npos;
        cut = reading.find(kCutMark, cut + kCutMark.size())) {
-    if (const std::size_t before = beginningBefore(reading, cut); before > 0) {
-      found.push_back({cut - before, cut});
+    // A cut can fall inside an escape: what is left of it stands between the piece and the mark,
+    // and is masked with the piece.
+    for (std::size_t left = 0; left <= std::min(cut, kLongestEscapePart); ++left) {
+      if (left > 0 && !isEscapeBeginning(reading.substr(cut - left, left))) {
+        continue;
+      }
+      if (const std::size_t before = beginningBefore(reading, cut - left); before > 0) {
+        found.push_back({cut - left - before, cut});
+        break;
+      }
     }
     const std::size_t after = cut + kCutMark.size();
-    if (const std::size_t behind = endAfter(reading, after); behind > 0) {
-      found.push_back({after, after + behind});
+    for (std::size_t left = 0; left <= std::min(reading.size() - after, kLongestEscapePart); ++left) {
+      if (left > 0 && !isEscapeEnd(reading.substr(after, left))) {
+        continue;
+      }
+      if (const std::size_t behind = endAfter(reading, after + left); behind > 0) {
+        found.push_back({after, after + left + behind});
+        break;
+      }
     }
   }
 }
