@@ -6,6 +6,7 @@
 #include "masking/SecretMaskTokens.h"
 
 #include <algorithm>
+#include <array>
 
 namespace torvik::SecretMask::detail {
 
@@ -136,40 +137,50 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
   if (empty() || text.empty()) {
     return found;
   }
-  // The text as written, and as it reads once decoded and once its wrapped lines are joined, where
-  // it holds anything that reads otherwise then.
+  // The text as written, and as it reads once decoded (a plus sign read as itself, and as a space)
+  // and once its wrapped lines are joined, where it holds anything that reads otherwise then. An
+  // escape may stand for a line break too.
   const bool escapes = holdsEscapes(text);
   const bool breaks = holdsLineBreak(text);
-  for (const bool decoded : {false, true}) {
-    for (const bool unwrapped : {false, true}) {
-      // An escape may stand for a line break too.
-      if ((decoded && !escapes) || (unwrapped && !breaks && !decoded)) {
-        continue;
-      }
-      const KnownReading reading(text, {decoded, unwrapped});
-      const std::string_view read = reading.text();
-      std::vector<Stretch> local;
-      ValueAutomaton::State state = ValueAutomaton::kStart;
-      for (std::size_t at = 0; at < read.size(); ++at) {
-        state = m_forward.next(state, static_cast<unsigned char>(read[at]));
-        const std::size_t length = m_forward.longestEnding(state);
-        if (length == 0) {
-          continue;
-        }
-        Stretch hit{at + 1 - length, at + 1};
-        while (!local.empty() && hit.begin < local.back().end) {
-          hit.begin = std::min(hit.begin, local.back().begin);
-          local.pop_back();
-        }
-        local.push_back(hit);
-      }
-      addPiecesBesideCuts(read, local);
-      for (const Stretch& stretch : local) {
-        const auto [begin, end] = reading.original(stretch.begin, stretch.end);
-        found.push_back({begin, end});
-      }
+  const bool plus = escapes && holdsPlus(text);
+  constexpr std::array<Reading, 6> kReadings = {{{false, false, false},
+                                                 {false, true, false},
+                                                 {true, false, false},
+                                                 {true, true, false},
+                                                 {true, false, true},
+                                                 {true, true, true}}};
+  for (const Reading& way : kReadings) {
+    if ((way.decoded && !escapes) || (way.plusIsSpace && !plus) ||
+        (way.unwrapped && !breaks && !way.decoded)) {
+      continue;
+    }
+    const KnownReading reading(text, way);
+    for (const Stretch& stretch : readingStretches(reading.text())) {
+      const auto [begin, end] = reading.original(stretch.begin, stretch.end);
+      found.push_back({begin, end});
     }
   }
+  return found;
+}
+
+std::vector<KnownMatcher::Stretch> KnownMatcher::readingStretches(std::string_view reading) const {
+  std::vector<Stretch> found;
+  ValueAutomaton::State state = ValueAutomaton::kStart;
+  for (std::size_t at = 0; at < reading.size(); ++at) {
+    state = m_forward.next(state, static_cast<unsigned char>(reading[at]));
+    const std::size_t length = m_forward.longestEnding(state);
+    if (length == 0) {
+      continue;
+    }
+    // Occurrences that overlap are kept as one stretch.
+    Stretch hit{at + 1 - length, at + 1};
+    while (!found.empty() && hit.begin < found.back().end) {
+      hit.begin = std::min(hit.begin, found.back().begin);
+      found.pop_back();
+    }
+    found.push_back(hit);
+  }
+  addPiecesBesideCuts(reading, found);
   return found;
 }
 

@@ -38,6 +38,7 @@ private:
     std::size_t end;
   };
   std::vector<Stretch> stretches(std::string_view text) const;
+  std::vector<Stretch> readingStretches(std::string_view reading) const;
   void addPiecesBesideCuts(std::string_view reading, std::vector<Stretch>& found) const;
   std::size_t beginningBefore(std::string_view reading, std::size_t cut) const;
   std::size_t endAfter(std::string_view reading, std::size_t begin) const;

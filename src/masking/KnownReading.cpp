@@ -249,9 +249,15 @@ bool isEscapeStart(char c) {
 }
 
 // Reads the character at `at` into `unit`; gives where the next one begins.
-std::size_t readUnit(std::string_view text, std::size_t at, bool decoded, Unit& unit) {
-  if (decoded) {
+std::size_t readUnit(std::string_view text, std::size_t at, const Reading& reading, Unit& unit) {
+  if (reading.decoded) {
     const char c = text[at];
+    if (c == '+' && reading.plusIsSpace) {
+      setScalar(unit, ' ');
+      unit.from = at;
+      unit.to = at + 1;
+      return unit.to;
+    }
     const bool escape = (c == '\\' && readJSONEscape(text, at, unit)) ||
                         (c == '%' && readPercentEscape(text, at, unit)) ||
                         (c == '&' && readReference(text, at, unit));
@@ -393,9 +399,9 @@ private:
   bool m_spaceBreaks = false;
 };
 
-// Visible ASCII that every reading reads as written.
-bool isPlain(char c, bool decoded) {
-  return c > ' ' && c < 0x7F && !(decoded && isEscapeStart(c));
+// Visible ASCII that the reading reads as written.
+bool isPlain(char c, const Reading& reading) {
+  return c > ' ' && c < 0x7F && !(reading.decoded && (isEscapeStart(c) || (c == '+' && reading.plusIsSpace)));
 }
 
 } // namespace
@@ -408,10 +414,9 @@ KnownReading::KnownReading(std::string_view text, Reading reading) {
     // A run of visible ASCII, with single spaces inside it, reads as written.
     std::size_t end = at;
     while (end < text.size()) {
-      if (isPlain(text[end], reading.decoded)) {
+      if (isPlain(text[end], reading)) {
         ++end;
-      } else if (text[end] == ' ' && end > at && end + 1 < text.size() &&
-                 isPlain(text[end + 1], reading.decoded)) {
+      } else if (text[end] == ' ' && end > at && end + 1 < text.size() && isPlain(text[end + 1], reading)) {
         end += 2;
       } else {
         break;
@@ -422,7 +427,7 @@ KnownReading::KnownReading(std::string_view text, Reading reading) {
       at = end;
       continue;
     }
-    at = readUnit(text, at, reading.decoded, unit);
+    at = readUnit(text, at, reading, unit);
     writer.add(unit);
   }
   writer.finish();

@@ -19,6 +19,8 @@ struct Reading {
   /// A run of white space that holds a line break reads as nothing: a program that breaks its
   /// output at a width breaks a value anywhere, and indents the rest.
   bool unwrapped = false;
+  /// In a decoded reading, a plus sign reads as a space, as a form or a query string writes one.
+  bool plusIsSpace = false;
 };
 
 /// Bytes of a reading from `at` on: copied from `from` on in the original, or all read from the
@@ -54,6 +56,10 @@ std::string readForm(std::string_view value);
 
 /// Whether a decoded reading of the text differs from the plain one: it holds an escape.
 bool holdsEscapes(std::string_view text);
+/// Whether a decoded reading with a plus sign for a space differs from the decoded one.
+inline bool holdsPlus(std::string_view text) {
+  return text.find('+') != std::string_view::npos;
+}
 
 /// Whether the text holds a line break (LF, CR, VT, FF, NEL, U+2028, U+2029).
 bool holdsLineBreak(std::string_view text);

@@ -221,6 +221,7 @@ TEST(SecretMaskForms, TheFormsProgramsPrintValuesInAreMasked) {
        {"Tern-Gannet/Skua"}},
       {"percent escapes outside a URL", "pw=p%40ss%20w%2Frd%26Key%2B1", "pw=" + D, {"p@ss w/rd&Key+1"}},
       {"a plus sign for a space", "pw=p%40ss+w%2Frd%26Key%2B1", "pw=" + D, {"p@ss w/rd&Key+1"}},
+      {"plus signs for a run of spaces", "q=correct++horse%21", "q=" + D, {"correct horse!"}},
       {"lower-case percent escapes", "pw=p%40ss%20w%2frd%26Key%2b1", "pw=" + D, {"p@ss w/rd&Key+1"}},
       {"percent escapes of UTF-8", "q=K%C3%A4tzchen-W%c3%bcrfel", "q=" + D, {"K\u00e4tzchen-W\u00fcrfel"}},
       {"named entities",
