@@ -298,7 +298,8 @@ public:
       return;
     }
     if (unit.valid && isSpace(unit.scalar)) {
-      flushCharacter();
+      // The character before stays open: a line break read as nothing can stand between a letter
+      // and its mark.
       if (!m_inSpace) {
         m_inSpace = true;
         m_spaceFrom = unit.from;
@@ -309,7 +310,9 @@ public:
       return;
     }
     // Combining marks begin at U+0300.
-    if (unit.valid && unit.scalar >= 0x300 && m_scalars > 0 && Unicode::isMark(unit.scalar)) {
+    if (unit.valid && unit.scalar >= 0x300 && m_scalars > 0 &&
+        (!m_inSpace || (m_unwrapped && m_spaceBreaks)) && Unicode::isMark(unit.scalar)) {
+      m_inSpace = false;
       m_characterCopied = m_characterCopied && unit.copied && unit.from == m_characterTo;
       m_character += unit.text();
       m_characterTo = unit.to;
