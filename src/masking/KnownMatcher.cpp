@@ -187,10 +187,11 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::readingStretches(std::string_vi
 void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Stretch>& found) const {
   for (auto cut = reading.find(kCutMark); cut != std::string_view::npos;
        cut = reading.find(kCutMark, cut + kCutMark.size())) {
-    // A cut can fall inside an escape: what is left of it stands between the piece and the mark,
-    // and is masked with the piece.
+    // A cut can fall inside an escape, or inside the line break and indentation of a wrapped line:
+    // what is left of it stands between the piece and the mark, and is masked with the piece.
     for (std::size_t left = 0; left <= std::min(cut, kLongestEscapePart); ++left) {
-      if (left > 0 && !isEscapeBeginning(reading.substr(cut - left, left))) {
+      const std::string_view between = reading.substr(cut - left, left);
+      if (left > 0 && between != " " && !isEscapeBeginning(between)) {
         continue;
       }
       if (const std::size_t before = beginningBefore(reading, cut - left); before > 0) {
@@ -200,7 +201,8 @@ void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Str
     }
     const std::size_t after = cut + kCutMark.size();
     for (std::size_t left = 0; left <= std::min(reading.size() - after, kLongestEscapePart); ++left) {
-      if (left > 0 && !isEscapeEnd(reading.substr(after, left))) {
+      const std::string_view between = reading.substr(after, left);
+      if (left > 0 && between != " " && !isEscapeEnd(between)) {
         continue;
       }
       if (const std::size_t behind = endAfter(reading, after + left); behind > 0) {
