@@ -160,6 +160,10 @@ bool readJSONEscape(std::string_view text, std::size_t at, Unit& unit) {
   default:
     return false;
   }
+  if (scalar >= 0xD800 && scalar <= 0xDFFF) {
+    // Half of a pair whose other half a cut took: it reads as nothing, as an invisible character.
+    scalar = 0xFEFF;
+  }
   if (!isScalar(scalar)) {
     return false;
   }
