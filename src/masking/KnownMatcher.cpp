@@ -86,6 +86,16 @@ bool isContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// Whether a text is one character (one scalar) of UTF-8.
+bool isOneCharacter(std::string_view text) {
+  if (text.empty()) {
+    return false;
+  }
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  return length == text.size() && std::all_of(text.begin() + 1, text.end(), isContinuationByte);
+}
+
 bool isPiece(std::string_view piece) {
   return piece.size() >= kShortestPiece && characterCount(piece) >= kShortestPiece;
 }
@@ -187,11 +197,12 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::readingStretches(std::string_vi
 void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Stretch>& found) const {
   for (auto cut = reading.find(kCutMark); cut != std::string_view::npos;
        cut = reading.find(kCutMark, cut + kCutMark.size())) {
-    // A cut can fall inside an escape, or inside the line break and indentation of a wrapped line:
-    // what is left of it stands between the piece and the mark, and is masked with the piece.
+    // A cut can fall inside an escape, inside the line break and indentation of a wrapped line, or
+    // between a letter and its mark, which the value holds composed: what is left of it stands
+    // between the piece and the mark, and is masked with the piece.
     for (std::size_t left = 0; left <= std::min(cut, kLongestEscapePart); ++left) {
       const std::string_view between = reading.substr(cut - left, left);
-      if (left > 0 && between != " " && !isEscapeBeginning(between)) {
+      if (left > 0 && between != " " && !isOneCharacter(between) && !isEscapeBeginning(between)) {
         continue;
       }
       if (const std::size_t before = beginningBefore(reading, cut - left); before > 0) {
@@ -202,7 +213,7 @@ void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Str
     const std::size_t after = cut + kCutMark.size();
     for (std::size_t left = 0; left <= std::min(reading.size() - after, kLongestEscapePart); ++left) {
       const std::string_view between = reading.substr(after, left);
-      if (left > 0 && between != " " && !isEscapeEnd(between)) {
+      if (left > 0 && between != " " && !isOneCharacter(between) && !isEscapeEnd(between)) {
         continue;
       }
       if (const std::size_t behind = endAfter(reading, after + left); behind > 0) {
