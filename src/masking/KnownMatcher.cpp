@@ -136,6 +136,47 @@ std::size_t longestOf(const std::vector<std::string>& patterns) {
   return longest;
 }
 
+std::size_t firstCharacterLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  return std::min<std::size_t>(text.size(), lead < 0x80    ? 1
+                                            : lead >= 0xF0 ? 4
+                                            : lead >= 0xE0 ? 3
+                                            : lead >= 0xC0 ? 2
+                                                           : 1);
+}
+
+std::size_t lastCharacterLength(std::string_view text) {
+  std::size_t length = 1;
+  while (length < text.size() && length < 4 && isContinuationByte(text[text.size() - length])) {
+    ++length;
+  }
+  return length;
+}
+
+// What a cut can leave between the piece of a value before it and the mark: a character whose
+// mark it took (the value holds the two composed), then a space of a wrapped line or the
+// beginning of an escape.
+bool isLeftBeforeCut(std::string_view between) {
+  const auto isRest = [](std::string_view rest) { return rest == " " || isEscapeBeginning(rest); };
+  if (isOneCharacter(between) || isRest(between)) {
+    return true;
+  }
+  const std::size_t first = firstCharacterLength(between);
+  return isOneCharacter(between.substr(0, first)) && isRest(between.substr(first));
+}
+
+// What a cut can leave between the mark and the piece of a value after it: the end of an escape or
+// a line's indentation, then a mark whose letter it took.
+bool isLeftAfterCut(std::string_view between) {
+  const auto isRest = [](std::string_view rest) { return rest == " " || isEscapeEnd(rest); };
+  if (isOneCharacter(between) || isRest(between)) {
+    return true;
+  }
+  const std::size_t last = lastCharacterLength(between);
+  return isOneCharacter(between.substr(between.size() - last)) &&
+         isRest(between.substr(0, between.size() - last));
+}
+
 } // namespace
 
 KnownMatcher::KnownMatcher(const std::vector<std::string>& known)
@@ -198,11 +239,11 @@ void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Str
   for (auto cut = reading.find(kCutMark); cut != std::string_view::npos;
        cut = reading.find(kCutMark, cut + kCutMark.size())) {
     // A cut can fall inside an escape, inside the line break and indentation of a wrapped line, or
-    // between a letter and its mark, which the value holds composed: what is left of it stands
-    // between the piece and the mark, and is masked with the piece.
+    // between a letter and its mark: what it left stands between the piece and the mark, and is
+    // masked with the piece.
     for (std::size_t left = 0; left <= std::min(cut, kLongestEscapePart); ++left) {
       const std::string_view between = reading.substr(cut - left, left);
-      if (left > 0 && between != " " && !isOneCharacter(between) && !isEscapeBeginning(between)) {
+      if (left > 0 && !isLeftBeforeCut(between)) {
         continue;
       }
       if (const std::size_t before = beginningBefore(reading, cut - left); before > 0) {
@@ -213,7 +254,7 @@ void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Str
     const std::size_t after = cut + kCutMark.size();
     for (std::size_t left = 0; left <= std::min(reading.size() - after, kLongestEscapePart); ++left) {
       const std::string_view between = reading.substr(after, left);
-      if (left > 0 && between != " " && !isOneCharacter(between) && !isEscapeEnd(between)) {
+      if (left > 0 && !isLeftAfterCut(between)) {
         continue;
       }
       if (const std::size_t behind = endAfter(reading, after + left); behind > 0) {
