@@ -1,5 +1,6 @@
 #include "masking/KnownMatcher.h"
 
+#include "masking/KnownEscapes.h"
 #include "masking/KnownReading.h"
 #include "masking/SecretMask.h"
 #include "masking/SecretMaskKnown.h"
@@ -16,85 +17,6 @@ namespace {
 constexpr std::string_view kCutMark = "\u2026";
 constexpr std::size_t kShortestPiece = 3;
 constexpr std::size_t kRecentLists = 4;
-
-// The longest part of an escape that a cut can leave on one side of it ("&#x10FFF", "\\uD83D\\u").
-constexpr std::size_t kLongestEscapePart = 12;
-
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool isNameCharacter(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Bytes of a character whose other bytes are on the other side of a cut, or that a percent escape
-// there left unfinished.
-std::size_t strayBytesAtStart(std::string_view text) {
-  std::size_t count = 0;
-  while (count < text.size() && count < 3 && static_cast<unsigned char>(text[count]) >= 0x80) {
-    ++count;
-  }
-  return count;
-}
-
-// Whether a text is the beginning of an escape that a cut ended: "\\", "\\u00", "%", "%4", "&",
-// "&#x3", "&am"; after the bytes of a character left unfinished.
-bool isEscapeBeginning(std::string_view text) {
-  text.remove_prefix(strayBytesAtStart(text));
-  if (text.empty()) {
-    return true;
-  }
-  const std::string_view rest = text.substr(1);
-  switch (text[0]) {
-  case '\\':
-    return rest.empty() ||
-           (rest[0] == 'u' && rest.size() <= 4 && std::all_of(rest.begin() + 1, rest.end(), isHexDigit));
-  case '%':
-    return rest.size() <= 1 && std::all_of(rest.begin(), rest.end(), isHexDigit);
-  case '&':
-    return rest.size() <= 8 &&
-           std::all_of(rest.begin(), rest.end(), [](char c) { return c == '#' || isNameCharacter(c); });
-  default:
-    return false;
-  }
-}
-
-// Whether a text is the end of an escape that a cut began: "00e4", "4", "u00e4", "t;", "x3c;";
-// before the bytes of a character it left unfinished.
-bool isEscapeEnd(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text.size() - end < 3 && static_cast<unsigned char>(text[end - 1]) >= 0x80) {
-    --end;
-  }
-  std::string_view part = text.substr(0, end);
-  if (part.empty()) {
-    return !text.empty();
-  }
-  if (part.back() == ';') {
-    part.remove_suffix(1);
-    return part.size() <= 8 &&
-           std::all_of(part.begin(), part.end(), [](char c) { return c == '#' || isNameCharacter(c); });
-  }
-  if (part.front() == 'u') {
-    part.remove_prefix(1);
-  }
-  return part.size() <= 4 && std::all_of(part.begin(), part.end(), isHexDigit);
-}
-
-bool isContinuationByte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Whether a text is one character (one scalar) of UTF-8.
-bool isOneCharacter(std::string_view text) {
-  if (text.empty()) {
-    return false;
-  }
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  return length == text.size() && std::all_of(text.begin() + 1, text.end(), isContinuationByte);
-}
 
 bool isPiece(std::string_view piece) {
   return piece.size() >= kShortestPiece && characterCount(piece) >= kShortestPiece;
@@ -134,47 +56,6 @@ std::size_t longestOf(const std::vector<std::string>& patterns) {
     longest = std::max(longest, pattern.size());
   }
   return longest;
-}
-
-std::size_t firstCharacterLength(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  return std::min<std::size_t>(text.size(), lead < 0x80    ? 1
-                                            : lead >= 0xF0 ? 4
-                                            : lead >= 0xE0 ? 3
-                                            : lead >= 0xC0 ? 2
-                                                           : 1);
-}
-
-std::size_t lastCharacterLength(std::string_view text) {
-  std::size_t length = 1;
-  while (length < text.size() && length < 4 && isContinuationByte(text[text.size() - length])) {
-    ++length;
-  }
-  return length;
-}
-
-// What a cut can leave between the piece of a value before it and the mark: a character whose
-// mark it took (the value holds the two composed), then a space of a wrapped line or the
-// beginning of an escape.
-bool isLeftBeforeCut(std::string_view between) {
-  const auto isRest = [](std::string_view rest) { return rest == " " || isEscapeBeginning(rest); };
-  if (isOneCharacter(between) || isRest(between)) {
-    return true;
-  }
-  const std::size_t first = firstCharacterLength(between);
-  return isOneCharacter(between.substr(0, first)) && isRest(between.substr(first));
-}
-
-// What a cut can leave between the mark and the piece of a value after it: the end of an escape or
-// a line's indentation, then a mark whose letter it took.
-bool isLeftAfterCut(std::string_view between) {
-  const auto isRest = [](std::string_view rest) { return rest == " " || isEscapeEnd(rest); };
-  if (isOneCharacter(between) || isRest(between)) {
-    return true;
-  }
-  const std::size_t last = lastCharacterLength(between);
-  return isOneCharacter(between.substr(between.size() - last)) &&
-         isRest(between.substr(0, between.size() - last));
 }
 
 } // namespace
@@ -241,7 +122,7 @@ void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Str
     // A cut can fall inside an escape, inside the line break and indentation of a wrapped line, or
     // between a letter and its mark: what it left stands between the piece and the mark, and is
     // masked with the piece.
-    for (std::size_t left = 0; left <= std::min(cut, kLongestEscapePart); ++left) {
+    for (std::size_t left = 0; left <= std::min(cut, kLongestLeftByCut); ++left) {
       const std::string_view between = reading.substr(cut - left, left);
       if (left > 0 && !isLeftBeforeCut(between)) {
         continue;
@@ -252,7 +133,7 @@ void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Str
       }
     }
     const std::size_t after = cut + kCutMark.size();
-    for (std::size_t left = 0; left <= std::min(reading.size() - after, kLongestEscapePart); ++left) {
+    for (std::size_t left = 0; left <= std::min(reading.size() - after, kLongestLeftByCut); ++left) {
       const std::string_view between = reading.substr(after, left);
       if (left > 0 && !isLeftAfterCut(between)) {
         continue;

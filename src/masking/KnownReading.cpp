@@ -1,5 +1,6 @@
 #include "masking/KnownReading.h"
 
+#include "masking/KnownEscapes.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -9,243 +10,8 @@ namespace torvik::SecretMask::detail {
 
 namespace {
 
-// One character as a reading meets it: its scalar, its bytes in the reading, and the stretch of
-// the original text it was read from.
-struct Unit {
-  char32_t scalar = 0;
-  bool valid = false;  ///< a well-formed scalar; a malformed byte is read as itself
-  bool copied = false; ///< its bytes are the original's
-  std::size_t from = 0;
-  std::size_t to = 0;
-  std::array<char, 4> bytes{};
-  std::size_t length = 0;
-
-  std::string_view text() const { return {bytes.data(), length}; }
-};
-
 unsigned char byteAt(std::string_view text, std::size_t at) {
   return static_cast<unsigned char>(text[at]);
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
-// The number that `digits` hexadecimal digits at `at` spell; -1 where they do not.
-long hexNumber(std::string_view text, std::size_t at, std::size_t digits) {
-  if (at + digits > text.size()) {
-    return -1;
-  }
-  long value = 0;
-  for (std::size_t i = at; i < at + digits; ++i) {
-    const int digit = hexValue(text[i]);
-    if (digit < 0) {
-      return -1;
-    }
-    value = value * 16 + digit;
-  }
-  return value;
-}
-
-bool isScalar(long value) {
-  return value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
-}
-
-// The well-formed UTF-8 sequence at the start of `bytes`: its scalar and its length (0 where none).
-std::pair<char32_t, std::size_t> decodedUTF8(const unsigned char* bytes, std::size_t left) {
-  const unsigned char lead = bytes[0];
-  if (lead < 0x80) {
-    return {lead, 1};
-  }
-  std::size_t length = 0;
-  char32_t scalar = 0;
-  char32_t smallest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, scalar = lead & 0x1F, smallest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, scalar = lead & 0x0F, smallest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, scalar = lead & 0x07, smallest = 0x10000;
-  } else {
-    return {0, 0};
-  }
-  if (left < length) {
-    return {0, 0};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((bytes[i] & 0xC0) != 0x80) {
-      return {0, 0};
-    }
-    scalar = scalar << 6 | (bytes[i] & 0x3F);
-  }
-  if (scalar < smallest || !isScalar(static_cast<long>(scalar))) {
-    return {0, 0};
-  }
-  return {scalar, length};
-}
-
-void setScalar(Unit& unit, char32_t scalar) {
-  const std::string bytes = Unicode::encode(scalar);
-  unit.scalar = scalar;
-  unit.valid = true;
-  unit.copied = false;
-  unit.length = std::min(bytes.size(), unit.bytes.size());
-  std::copy_n(bytes.begin(), unit.length, unit.bytes.begin());
-}
-
-// The character at `at` as written.
-void readWritten(std::string_view text, std::size_t at, Unit& unit) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
-  const auto [scalar, length] = decodedUTF8(bytes, text.size() - at);
-  unit.valid = length > 0;
-  unit.scalar = scalar;
-  unit.copied = true;
-  unit.from = at;
-  unit.length = std::max<std::size_t>(length, 1);
-  unit.to = at + unit.length;
-  std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(at), unit.length, unit.bytes.begin());
-}
-
-// A JSON string escape at `at` (a backslash): `\"`, `\\`, `\/`, the control letters and `\uXXXX`,
-// a surrogate pair as one character.
-bool readJSONEscape(std::string_view text, std::size_t at, Unit& unit) {
-  if (at + 1 >= text.size()) {
-    return false;
-  }
-  std::size_t to = at + 2;
-  long scalar = 0;
-  switch (text[at + 1]) {
-  case '"':
-  case '\\':
-  case '/':
-    scalar = text[at + 1];
-    break;
-  case 'b':
-    scalar = '\b';
-    break;
-  case 'f':
-    scalar = '\f';
-    break;
-  case 'n':
-    scalar = '\n';
-    break;
-  case 'r':
-    scalar = '\r';
-    break;
-  case 't':
-    scalar = '\t';
-    break;
-  case 'u': {
-    scalar = hexNumber(text, at + 2, 4);
-    to = at + 6;
-    if (scalar >= 0xD800 && scalar <= 0xDBFF && to + 1 < text.size() && text[to] == '\\' &&
-        text[to + 1] == 'u') {
-      const long low = hexNumber(text, to + 2, 4);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        scalar = 0x10000 + ((scalar - 0xD800) << 10) + (low - 0xDC00);
-        to += 6;
-      }
-    }
-    break;
-  }
-  default:
-    return false;
-  }
-  if (scalar >= 0xD800 && scalar <= 0xDFFF) {
-    // Half of a pair whose other half a cut took: it reads as nothing, as an invisible character.
-    scalar = 0xFEFF;
-  }
-  if (!isScalar(scalar)) {
-    return false;
-  }
-  setScalar(unit, static_cast<char32_t>(scalar));
-  unit.from = at;
-  unit.to = to;
-  return true;
-}
-
-// A percent escape at `at`, with the escapes after it that complete a UTF-8 sequence. A byte that
-// begins no well-formed sequence is read as that byte.
-bool readPercentEscape(std::string_view text, std::size_t at, Unit& unit) {
-  const long lead = hexNumber(text, at + 1, 2);
-  if (lead < 0) {
-    return false;
-  }
-  std::array<unsigned char, 4> bytes{static_cast<unsigned char>(lead)};
-  const std::size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  std::size_t count = 1;
-  for (; count < wanted; ++count) {
-    const std::size_t escape = at + 3 * count;
-    const long next = escape < text.size() && text[escape] == '%' ? hexNumber(text, escape + 1, 2) : -1;
-    if (next < 0) {
-      break;
-    }
-    bytes[count] = static_cast<unsigned char>(next);
-  }
-  const auto [scalar, length] = decodedUTF8(bytes.data(), count);
-  unit.from = at;
-  if (length == 0) {
-    unit.valid = false;
-    unit.copied = false;
-    unit.bytes[0] = static_cast<char>(bytes[0]);
-    unit.length = 1;
-    unit.to = at + 3;
-    return true;
-  }
-  setScalar(unit, scalar);
-  unit.to = at + 3 * length;
-  return true;
-}
-
-// An HTML or XML character reference at `at` (an ampersand): numeric, or one of the names that
-// escape markup.
-bool readReference(std::string_view text, std::size_t at, Unit& unit) {
-  constexpr std::size_t kLongest = 10; // "&#x10FFFF;"
-  const std::size_t semicolon = text.substr(at, kLongest).find(';');
-  if (semicolon == std::string_view::npos || semicolon < 3) {
-    return false;
-  }
-  const std::string_view name = text.substr(at + 1, semicolon - 1);
-  long scalar = -1;
-  if (name[0] == '#') {
-    const bool hex = name[1] == 'x' || name[1] == 'X';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty()) {
-      return false;
-    }
-    scalar = 0;
-    for (const char c : digits) {
-      const int digit = hex ? hexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-      if (digit < 0) {
-        return false;
-      }
-      scalar = scalar * (hex ? 16 : 10) + digit;
-    }
-  } else {
-    constexpr std::array<std::pair<std::string_view, char32_t>, 6> kNames = {
-        {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}}};
-    for (const auto& [known, character] : kNames) {
-      if (name == known) {
-        scalar = character;
-      }
-    }
-  }
-  if (!isScalar(scalar)) {
-    return false;
-  }
-  setScalar(unit, static_cast<char32_t>(scalar));
-  unit.from = at;
-  unit.to = at + semicolon + 1;
-  return true;
 }
 
 bool isEscapeStart(char c) {
@@ -253,7 +19,7 @@ bool isEscapeStart(char c) {
 }
 
 // Reads the character at `at` into `unit`; gives where the next one begins.
-std::size_t readUnit(std::string_view text, std::size_t at, const Reading& reading, Unit& unit) {
+std::size_t readUnit(std::string_view text, std::size_t at, const Reading& reading, ReadUnit& unit) {
   if (reading.decoded) {
     const char c = text[at];
     if (c == '+' && reading.plusIsSpace) {
@@ -297,7 +63,7 @@ public:
   Writer(std::string_view original, bool unwrapped, std::string& text, std::vector<ReadSegment>& segments)
       : m_original(original), m_unwrapped(unwrapped), m_text(text), m_segments(segments) {}
 
-  void add(const Unit& unit) {
+  void add(const ReadUnit& unit) {
     if (unit.valid && isInvisible(unit.scalar)) {
       return;
     }
@@ -416,7 +182,7 @@ bool isPlain(char c, const Reading& reading) {
 KnownReading::KnownReading(std::string_view text, Reading reading) {
   m_text.reserve(text.size());
   Writer writer(text, reading.unwrapped, m_text, m_segments);
-  Unit unit;
+  ReadUnit unit;
   for (std::size_t at = 0; at < text.size();) {
     // A run of visible ASCII, with single spaces inside it, reads as written.
     std::size_t end = at;
@@ -458,7 +224,7 @@ std::string readForm(std::string_view value) {
 }
 
 bool holdsEscapes(std::string_view text) {
-  Unit unit;
+  ReadUnit unit;
   for (auto at = text.find_first_of("\\%&"); at != std::string_view::npos;
        at = text.find_first_of("\\%&", at + 1)) {
     const char c = text[at];
