@@ -4,13 +4,11 @@
 #include <string_view>
 #include <vector>
 
-namespace torvik::SecretMask::detail {
-class KnownMatcher;
-}
-
 // Known values inside SecretMask, and the record of what a mask hid, from which the known values
 // of a whole server entry are made; not for use outside it.
 namespace torvik::SecretMask::detail {
+
+class KnownMatcher;
 
 /// The values a mask replaced, collected when a caller asks what a text hides. Only values worth
 /// masking wherever they appear are kept (`isUsableKnownValue`), each once, in the order met.
