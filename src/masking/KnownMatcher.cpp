@@ -62,7 +62,13 @@ std::size_t longestOf(const std::vector<std::string>& patterns) {
 
 KnownMatcher::KnownMatcher(const std::vector<std::string>& known)
     : m_usable(usableLongestFirst(known)), m_patterns(patternsOf(m_usable)), m_longest(longestOf(m_patterns)),
-      m_forward(m_patterns), m_backward(backwards(m_patterns)) {}
+      m_forward(m_patterns), m_backward(backwards(m_patterns)) {
+  for (const std::string& pattern : m_patterns) {
+    for (const char c : pattern) {
+      m_bytes.set(static_cast<unsigned char>(c));
+    }
+  }
+}
 
 std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text) const {
   std::vector<Stretch> found;
@@ -117,25 +123,38 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::readingStretches(std::string_vi
 }
 
 void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Stretch>& found) const {
-  for (auto cut = reading.find(kCutMark); cut != std::string_view::npos;
-       cut = reading.find(kCutMark, cut + kCutMark.size())) {
+  auto cut = reading.find(kCutMark);
+  if (cut == std::string_view::npos) {
+    return;
+  }
+  // For each byte, whether it ends three bytes that a value holds: a piece needs them, and most
+  // places beside a cut have none.
+  std::vector<unsigned char> endsHeldBytes(reading.size(), 0);
+  for (std::size_t at = 0, run = 0; at < reading.size(); ++at) {
+    run = m_bytes.test(static_cast<unsigned char>(reading[at])) ? run + 1 : 0;
+    endsHeldBytes[at] = run >= kShortestPiece ? 1 : 0;
+  }
+  for (; cut != std::string_view::npos; cut = reading.find(kCutMark, cut + kCutMark.size())) {
     // A cut can fall inside an escape, inside the line break and indentation of a wrapped line, or
     // between a letter and its mark: what it left stands between the piece and the mark, and is
     // masked with the piece.
-    for (std::size_t left = 0; left <= std::min(cut, kLongestLeftByCut); ++left) {
-      const std::string_view between = reading.substr(cut - left, left);
-      if (left > 0 && !isLeftBeforeCut(between)) {
+    for (std::size_t left = 0; left + kShortestPiece <= std::min(cut, kLongestLeftByCut + kShortestPiece);
+         ++left) {
+      const std::size_t end = cut - left;
+      if (endsHeldBytes[end - 1] == 0 || (left > 0 && !isLeftBeforeCut(reading.substr(end, left)))) {
         continue;
       }
-      if (const std::size_t before = beginningBefore(reading, cut - left); before > 0) {
+      if (const std::size_t before = beginningBefore(reading, end); before > 0) {
         found.push_back({cut - left - before, cut});
         break;
       }
     }
     const std::size_t after = cut + kCutMark.size();
-    for (std::size_t left = 0; left <= std::min(reading.size() - after, kLongestLeftByCut); ++left) {
-      const std::string_view between = reading.substr(after, left);
-      if (left > 0 && !isLeftAfterCut(between)) {
+    for (std::size_t left = 0;
+         left + kShortestPiece <= std::min(reading.size() - after, kLongestLeftByCut + kShortestPiece);
+         ++left) {
+      if (endsHeldBytes[after + left + kShortestPiece - 1] == 0 ||
+          (left > 0 && !isLeftAfterCut(reading.substr(after, left)))) {
         continue;
       }
       if (const std::size_t behind = endAfter(reading, after + left); behind > 0) {

@@ -2,6 +2,7 @@
 
 #include "masking/ValueAutomaton.h"
 
+#include <bitset>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -46,6 +47,8 @@ private:
   std::vector<std::string> m_usable;
   std::vector<std::string> m_patterns;
   std::size_t m_longest = 0;
+  std::bitset<256> m_bytes; ///< the bytes the patterns hold
+
   ValueAutomaton m_forward;
   ValueAutomaton m_backward; ///< of the patterns written backwards
 };
