@@ -137,7 +137,8 @@ void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Str
   for (; cut != std::string_view::npos; cut = reading.find(kCutMark, cut + kCutMark.size())) {
     // A cut can fall inside an escape, inside the line break and indentation of a wrapped line, or
     // between a letter and its mark: what it left stands between the piece and the mark, and is
-    // masked with the piece.
+    // masked with the piece. Each way of reading it may find a piece (of another value), and the
+    // union of them is masked.
     for (std::size_t left = 0; left + kShortestPiece <= std::min(cut, kLongestLeftByCut + kShortestPiece);
          ++left) {
       const std::size_t end = cut - left;
@@ -146,7 +147,6 @@ void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Str
       }
       if (const std::size_t before = beginningBefore(reading, end); before > 0) {
         found.push_back({cut - left - before, cut});
-        break;
       }
     }
     const std::size_t after = cut + kCutMark.size();
@@ -159,7 +159,6 @@ void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Str
       }
       if (const std::size_t behind = endAfter(reading, after + left); behind > 0) {
         found.push_back({after, after + left + behind});
-        break;
       }
     }
   }
