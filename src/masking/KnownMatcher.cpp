@@ -76,7 +76,8 @@ KnownMatcher::KnownMatcher(const std::vector<std::string>& known)
 
 // Whether joining the text's wrapped lines can spell a value: a value across a line break has the
 // bytes on either side of it side by side. Where the bytes around a break are not ASCII (an
-// invisible character, a mark, white space beyond ASCII), the answer is yes.
+// invisible character, a mark, white space beyond ASCII), or a letter after it may be composed
+// with a mark, the answer is yes.
 bool KnownMatcher::mayJoinAcrossLineBreaks(std::string_view text) const {
   const auto byteAt = [text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
   const auto isBlank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -103,7 +104,9 @@ bool KnownMatcher::mayJoinAcrossLineBreaks(std::string_view text) const {
     if (begin > 0 && end < text.size()) {
       const unsigned char before = byteAt(begin - 1);
       const unsigned char after = byteAt(end);
-      if (before >= 0x80 || after >= 0x80 || m_neighbours.test(before * 256U + after)) {
+      // A letter after the break may take the marks after it, and then reads composed.
+      const bool marksMayFollow = end + 1 < text.size() && byteAt(end + 1) >= 0x80;
+      if (before >= 0x80 || after >= 0x80 || marksMayFollow || m_neighbours.test(before * 256U + after)) {
         return true;
       }
     }
