@@ -41,7 +41,8 @@ ConfigFacts ConfigFacts::of(const ServerConfig& config, const GroupingServices& 
   facts.nameIsLowerCase = Unicode::lowercased(config.name) == config.name;
   facts.label = config.displaySource();
   facts.known = SecretMask::knownSecrets(config);
-  facts.launchText = SecretMask::launchText(config, facts.known);
+  facts.computer = services.known.get();
+  facts.launchText = SecretMask::launchText(config, facts.known, facts.computer);
   auto target = Differs::launchTarget(config, services.resolver);
   facts.compareKey = joined(target);
   if (!Differs::compared({config}).empty()) {
@@ -75,11 +76,11 @@ std::string
 ConfigFactsMemo::scrubbed(const ServerConfig& config, const ConfigFacts& facts, const std::string& reason) {
   const auto slot = m_slots.find(config.id);
   if (slot == m_slots.end()) {
-    return SecretMask::scrub(reason, facts.known);
+    return SecretMask::scrub(reason, facts.computer, facts.known);
   }
   auto& remembered = slot->second.reason;
   if (!remembered || remembered->first != reason) {
-    remembered = std::pair(reason, SecretMask::scrub(reason, facts.known));
+    remembered = std::pair(reason, SecretMask::scrub(reason, facts.computer, facts.known));
   }
   return remembered->second;
 }

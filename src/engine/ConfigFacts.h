@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/Differs.h"
+#include "masking/KnownSet.h"
 #include "model/GroupSource.h"
 #include "model/ServerConfig.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,21 +23,24 @@ struct GroupingServices {
   /// Whether the tool filter can be put in front of a declaration. The switches layer answers
   /// (`ToolFilter::canSetUp`); nothing set means never.
   std::function<bool(const ServerConfig&)> canSetUpFilter;
+  /// The computer's known values, which mask every text besides the entry's own; none: only its own.
+  std::shared_ptr<const SecretMask::KnownSet> known;
 };
 
 /// Everything the grouping derives from one declaration's config alone: its masked texts, its
 /// launch target and what switches it offers.
 struct ConfigFacts {
-  std::string key;                             ///< the normalized name
-  bool nameIsLowerCase = false;                ///< the name equals its own lower-casing
-  std::string label;                           ///< the config's display source
-  std::vector<std::string> known;              ///< its known secrets
-  std::string launchText;                      ///< masked command line or URL
-  std::optional<Differs::LaunchTarget> target; ///< set when the config takes part in comparisons
-  std::string compareKey;                      ///< launch target parts joined by U+001F
-  std::vector<std::string> envKeys;            ///< sorted
-  std::vector<std::string> headerKeys;         ///< sorted
-  bool hasSwitch = false;                      ///< some mechanism turns it off and on
+  std::string key;                                ///< the normalized name
+  bool nameIsLowerCase = false;                   ///< the name equals its own lower-casing
+  std::string label;                              ///< the config's display source
+  std::vector<std::string> known;                 ///< its known secrets
+  const SecretMask::KnownSet* computer = nullptr; ///< the computer's, which mask its texts too
+  std::string launchText;                         ///< masked command line or URL
+  std::optional<Differs::LaunchTarget> target;    ///< set when the config takes part in comparisons
+  std::string compareKey;                         ///< launch target parts joined by U+001F
+  std::vector<std::string> envKeys;               ///< sorted
+  std::vector<std::string> headerKeys;            ///< sorted
+  bool hasSwitch = false;                         ///< some mechanism turns it off and on
   GroupSource::FilterState filter = GroupSource::FilterState::none;
 
   /// Computes the facts of a config.
@@ -51,7 +56,8 @@ public:
   void begin();
   /// The facts of the config, computed or remembered.
   const ConfigFacts& facts(const ServerConfig& config, const GroupingServices& services);
-  /// The failure reason masked with the config's known secrets, remembered per config.
+  /// The failure reason masked with the config's and the computer's known secrets, remembered per
+  /// config.
   std::string scrubbed(const ServerConfig& config, const ConfigFacts& facts, const std::string& reason);
   /// Ends the rebuild, forgetting the configs it did not ask for.
   void end();

@@ -58,8 +58,10 @@ std::optional<std::vector<std::string>> knownSecrets(const std::vector<ServerSna
   return known;
 }
 
-std::string quotedReason(const AgentAsk& ask, const std::vector<std::string>& known) {
-  return "\u201C" + SecretMask::scrub(ask.reason, known) + "\u201D";
+std::string quotedReason(const AgentAsk& ask,
+                         const std::vector<std::string>& known,
+                         const SecretMask::KnownSet* computer) {
+  return "\u201C" + SecretMask::scrub(ask.reason, computer, known) + "\u201D";
 }
 
 } // namespace torvik::AskText

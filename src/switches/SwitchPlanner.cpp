@@ -312,7 +312,8 @@ std::vector<std::string> changeDiff(const TargetFile& file,
                                     const FileResult& result,
                                     const std::optional<std::string>& before,
                                     bool turnOn,
-                                    const std::vector<std::string>& known) {
+                                    const std::vector<std::string>& known,
+                                    const SecretMask::KnownSet* computer) {
   const Step& first = file.steps.front();
   const SwitchMechanism& mechanism = result.firstMechanism;
   if (mechanism.kind() == Kind::parkOutside) {
@@ -324,7 +325,7 @@ std::vector<std::string> changeDiff(const TargetFile& file,
     return moveDiff(entryLine(mechanism.key(), first.name), entryLine(ServerSwitch::kParkedKey, first.name),
                     turnOn);
   }
-  return plainDiff(before, result.text, known);
+  return plainDiff(before, result.text, known, computer);
 }
 
 /// The problem line of a file whose steps failed.
@@ -352,7 +353,8 @@ SwitchPlan plan(const std::string& server,
                 const std::string& claudeSettingsPath,
                 const RunningCheck& running,
                 const std::filesystem::path& parkedDirectory,
-                const FileReader& read) {
+                const FileReader& read,
+                const SecretMask::KnownSet* computer) {
   SwitchPlan plan;
   plan.server = server;
   plan.turnOn = turnOn;
@@ -379,7 +381,7 @@ SwitchPlan plan(const std::string& server,
     }
     change.backAsItWas = result->notes.empty();
     change.when = when(first.agent, turnOn ? "On" : "Off", running && running(first.agent));
-    change.diff = changeDiff(file, *result, before, turnOn, known);
+    change.diff = changeDiff(file, *result, before, turnOn, known, computer);
     // The texts may be megabytes: moved into the change, not copied.
     change.before = std::move(before);
     change.after = std::move(result->text);

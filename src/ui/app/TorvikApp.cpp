@@ -267,6 +267,10 @@ void TorvikApp::wireAsks() {
   // notification waits until the engine has read them (or has found no such server).
   m_askNotifier = std::make_unique<AskNotifier>(
       m_loop, *m_notifications, [this](const std::string& server) -> std::optional<std::vector<std::string>> {
+        // The computer's values mask it too: it waits while they are built for entries read anew.
+        if (!m_monitor->knownSetIsCurrent()) {
+          return std::nullopt;
+        }
         auto known = AskText::knownSecrets(m_monitor->servers(), server);
         if (!known && m_monitor->hasCompletedFirstPass()) {
           return std::vector<std::string>{};
@@ -274,10 +278,12 @@ void TorvikApp::wireAsks() {
         return known;
       });
   m_monitor->changed().connect([this](MonitorField field) {
-    if (m_askNotifier && (field == MonitorField::servers || field == MonitorField::hasCompletedFirstPass)) {
+    if (m_askNotifier && (field == MonitorField::servers || field == MonitorField::hasCompletedFirstPass ||
+                          field == MonitorField::knownSet)) {
       m_askNotifier->entriesRead();
     }
   });
+  m_askNotifier->computerSet = [this] { return m_monitor->knownSet(); };
   m_askCenter =
       std::make_unique<AskCenter>(m_loop, m_launch.paths.asksDir(), m_launch.paths.asksAnsweredFile());
   m_monitor->operations().askRecords = [this, weak = m_owner.weak()] {
