@@ -23,8 +23,6 @@ struct GroupingServices {
   /// Whether the tool filter can be put in front of a declaration. The switches layer answers
   /// (`ToolFilter::canSetUp`); nothing set means never.
   std::function<bool(const ServerConfig&)> canSetUpFilter;
-  /// The computer's known values, which mask every text besides the entry's own; none: only its own.
-  std::shared_ptr<const SecretMask::KnownSet> known;
 };
 
 /// Everything the grouping derives from one declaration's config alone: its masked texts, its
@@ -43,8 +41,10 @@ struct ConfigFacts {
   bool hasSwitch = false;                         ///< some mechanism turns it off and on
   GroupSource::FilterState filter = GroupSource::FilterState::none;
 
-  /// Computes the facts of a config.
-  static ConfigFacts of(const ServerConfig& config, const GroupingServices& services);
+  /// Computes the facts of a config; its texts are masked with the computer's values too, when given.
+  static ConfigFacts of(const ServerConfig& config,
+                        const GroupingServices& services,
+                        const SecretMask::KnownSet* computer = nullptr);
 };
 
 /// Facts remembered per config id across rebuilds of the groups, so a rebuild after a probe
@@ -61,6 +61,9 @@ public:
   std::string scrubbed(const ServerConfig& config, const ConfigFacts& facts, const std::string& reason);
   /// Ends the rebuild, forgetting the configs it did not ask for.
   void end();
+  /// The computer's known values changed: every fact is computed again, masked with them.
+  void setKnownSet(std::shared_ptr<const SecretMask::KnownSet> known);
+  const SecretMask::KnownSet* knownSet() const { return m_known.get(); }
 
 private:
   struct Slot {
@@ -71,6 +74,7 @@ private:
   };
   std::unordered_map<std::string, Slot> m_slots;
   uint64_t m_generation = 0;
+  std::shared_ptr<const SecretMask::KnownSet> m_known;
 };
 
 } // namespace torvik

@@ -25,8 +25,7 @@ const ServerGroup* GroupsCache::find(std::string_view key,
 }
 
 void GroupsCache::setKnownSet(std::shared_ptr<const SecretMask::KnownSet> known) {
-  m_services.known = std::move(known);
-  m_memo = ConfigFactsMemo();
+  m_memo.setKnownSet(std::move(known));
   invalidate();
 }
 

@@ -98,6 +98,8 @@ public:
     /// Wakes the loop right at the next check's due time, also straight after a resume; none:
     /// the due time is looked at again at least once a minute. Must outlive the engine.
     WakeAlarm* wakeAlarm = nullptr;
+    /// Where the computer's known values are built; none: on the executor. Must outlive the engine.
+    Executor* knownSetExecutor = nullptr;
   };
 
   /// Reads the marks and approvals from the store. `isUpdate` says whether this run follows an
@@ -392,6 +394,7 @@ private:
 
   Loop& m_loop;
   Executor& m_executor;
+  Executor& m_knownSetExecutor;
   const std::shared_ptr<UserDefaults> m_defaults;
   const Paths m_paths;
   const std::function<Date()> m_now;

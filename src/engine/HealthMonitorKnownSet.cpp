@@ -33,7 +33,8 @@ void HealthMonitor::startKnownSetBuild() {
   for (const ServerSnapshot& snapshot : m_servers) {
     entries.push_back({snapshot.config, snapshot.filledInSecrets});
   }
-  inBackground(
+  runThenPost(
+      m_knownSetExecutor, m_loop, m_owner.weak(),
       [entries = std::move(entries), environment = m_ops.environment, paths = m_paths](std::stop_token) {
         const TextMap variables = environment ? environment() : TextMap();
         std::vector<std::string> values = ComputerSecrets::values(entries, variables, paths);

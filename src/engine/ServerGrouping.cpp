@@ -235,8 +235,8 @@ ServerGroup buildGroup(const Bucket& bucket,
     if (added || *first->second == snapshot.config) {
       members.push_back(Member{&snapshot, &memo.facts(snapshot.config, services), true});
     } else {
-      members.push_back(
-          Member{&snapshot, &own.emplace_back(ConfigFacts::of(snapshot.config, services)), false});
+      members.push_back(Member{
+          &snapshot, &own.emplace_back(ConfigFacts::of(snapshot.config, services, memo.knownSet())), false});
     }
   }
   return assembleGroup(bucket.key, members, acknowledged, sessionDrops, memo);
