@@ -125,6 +125,33 @@ TEST(AskNotifier, MasksSecretsTheAgentPutInItsReason) {
   EXPECT_EQ(AskText::quotedReason(a, {"amber-cedar-88"}), "\u201Crotate " + D + "\u2026\u201D");
 }
 
+// An agent asking about one server may quote another's value: the notification, the card's ask
+// box and the ask window (which read `quotedReason`) mask it with the computer's known values.
+TEST(AskNotifier, MasksAnotherServersValueTheReasonQuotes) {
+  const std::string D = "\u2022\u2022\u2022\u2022";
+  FakeLoop loop;
+  RecordingNotifications notifications;
+  AskNotifier notifier(loop, notifications,
+                       [](const std::string&) { return std::optional(std::vector<std::string>{}); });
+  const auto computer = std::make_shared<const SecretMask::KnownSet>(
+      std::vector<std::string>{"Plover-Quail-Heron-Finch-Wren", "amber-cedar-88"});
+  notifier.computerSet = [computer] { return computer; };
+  auto a = ask(AgentAsk::Action::turnOff, std::nullopt);
+  a.server = "jsonlog";
+  a.reason = "other's API_KEY is Plover-Quail-Heron-Finch-Wren";
+  EXPECT_NE(AskText::quotedReason(a, {}).find("Plover"), std::string::npos)
+      << "the fault this guards against";
+  EXPECT_EQ(AskText::quotedReason(a, {}, computer.get()), "\u201Cother's API_KEY is " + D + "\u201D");
+  notifier.post({a});
+  ASSERT_EQ(notifications.posted.size(), 1u);
+  EXPECT_EQ(notifications.posted[0].body,
+            "Claude Code asks to turn jsonlog off: \u201Cother's API_KEY is " + D + "\u201D");
+  // The server's own values still mask what the set lacks while it is built again.
+  a.reason = "Plover-Quail-Heron-Finch-Wren and own-Value-Shrike";
+  EXPECT_EQ(AskText::quotedReason(a, {"own-Value-Shrike"}, computer.get()),
+            "\u201C" + D + " and " + D + "\u201D");
+}
+
 // At start-up the asks folder is read before the engine has read the configs: a notification
 // then waits, since its reason can only be masked with the values of the server's entries.
 TEST(AskNotifier, AnAskWaitsUntilItsServersSecretsAreKnown) {
