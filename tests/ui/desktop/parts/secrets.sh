@@ -292,14 +292,12 @@ printed_ways=(json percent html nfd wrap)
 # secrets_computer: every text is masked with the values of the whole computer, not only of the
 # server it is about. An agent asks about jsonlog with a reason that quotes the API key of another
 # server; a server prints the password it inherited from torvik's environment (no entry names it);
-# OpenCode keeps two servers on one line of its file, and the preview of turning one off shows the
-# line with the other's --api-key value; servers print their values in other printed forms. No
-# tray host: the panel opens by itself. The notification, the card's ask, the ask window, the cards,
-# the preview, what the copy buttons copied, the status files and torvik-mcp's answers show no
-# piece of any value.
-# Shots: card-secret-computer-light.png, card-secret-preview-light.png.
+# servers print their values in other printed forms. No tray host: the panel opens by itself. The
+# notification, the card's ask, the ask window, the cards, what the copy buttons copied, the status
+# files and torvik-mcp's answers show no piece of any value.
+# Shots: card-secret-computer-light.png, card-secret-printed-<way>-light.png.
 part_secrets_computer() {
-  local home="$work/computer-home" healthy="$fixtures/servers/healthy.sh" forms="" way value cx cy cw ch
+  local home="$work/computer-home" healthy="$fixtures/servers/healthy.sh" forms="" way value
   local spelled='Sandpiper/Godwit&Knot-7731' accented='Pélican-Guillemot-4420'
   start_display
   start_dunst
@@ -313,14 +311,10 @@ part_secrets_computer() {
     \"other\": {\"command\": \"$healthy\", \"env\": {\"API_KEY\": \"Plover-Quail-Heron-Finch-Wren\"}},
     \"jsonlog\": {\"command\": \"$healthy\"},
     \"login\": {\"command\": \"$planting\", \"args\": [\"$work/planted-login.log\", \"said\", \"DB_PASSWORD\"]}$forms}"
-  mkdir -p "$home/.config/opencode"
-  printf '%s\n' "{\"mcp\": {\"kappa\": {\"type\": \"local\", \"command\": [\"$healthy\", \"--api-key\",\"hunter2hunter2\"]}, \"mnemo\": {\"type\": \"local\", \"command\": [\"$healthy\"]}}}" \
-    >"$home/.config/opencode/opencode.json"
   DB_PASSWORD=Dipper-Wagtail-Accentor run_torvik_read "$home"
   wait_for "the panel to open without a tray" panel_geometry
   wait_for "the servers' checks" servers_checked "$home" other=healthy jsonlog=healthy login=broken \
-    kappa=healthy mnemo=healthy printed-json=broken printed-percent=broken printed-html=broken \
-    printed-nfd=broken printed-wrap=broken
+    printed-json=broken printed-percent=broken printed-html=broken printed-nfd=broken printed-wrap=broken
   ask_through_helper "$home" \
     '{"action":"turn_off","server":"jsonlog","reason":"other has API_KEY Plover-Quail-Heron-Finch-Wren"}' \
     "$work/ask.out"
@@ -338,16 +332,6 @@ part_secrets_computer() {
   views_named views-card-jsonlog
   read_card login 'Non-zero exit' card-secret-computer-light.png
   copy_from_card login
-  read_card mnemo 'OpenCode' card-secret-mnemo-light.png
-  click_named 'OpenCode switch'
-  wait_for "the switch preview" card_shows 'heading|Turn off mnemo'
-  click_named 'Show the exact change in each file'
-  wait_for "the exact change" card_shows 'label|- {"mcp"'
-  views_named views-preview-mnemo
-  read -r cx cy cw ch < <(card_window)
-  "$grab" "$shots/card-secret-preview-light.png" "$cx" "$cy" "$cw" "$ch"
-  click_named Cancel
-  wait_for "the card's details after the preview" card_shows 'check box|OpenCode switch|'
   for way in "${printed_ways[@]}"; do
     read_card "printed-$way" 'Non-zero exit' "card-secret-printed-$way-light.png"
   done
@@ -360,7 +344,7 @@ part_secrets_computer() {
   dunstctl close-all
   wait_for "the notification in dunst's history" sh -c 'dunstctl history | grep -q "asks to turn"'
   dunstctl history >"$given/notifications.json"
-  keep_published "$home" jsonlog login mnemo kappa "${printed_ways[@]/#/printed-}"
+  keep_published "$home" jsonlog login "${printed_ways[@]/#/printed-}"
   helper_tool "$home" '{"name":"torvik_switches"}' "$given/torvik_switches.out"
   stop_torvik
 
@@ -376,14 +360,53 @@ part_secrets_computer() {
   for file in status.json status.md torvik_problems.out views-login.txt copied-login-Copy-errors.txt; do
     expect_given "$file" 'login rejected for '
   done
-  expect_given views-preview-mnemo.txt '"--api-key",'
   for way in "${printed_ways[@]}"; do
     for file in status.json status.md torvik_problems.out "views-printed-$way.txt"; do
       expect_given "$file" "printed $way: "
     done
   done
-  for value in Plover-Quail-Heron-Finch-Wren Dipper-Wagtail-Accentor hunter2hunter2 "$spelled" "$accented"; do
+  for value in Plover-Quail-Heron-Finch-Wren Dipper-Wagtail-Accentor "$spelled" "$accented"; do
     note_pieces "$value"
   done
+  no_leaks
+}
+
+# secrets_preview: OpenCode keeps its two servers on one line of its file; the preview of turning
+# one off shows that line, with the other's --api-key value, before and after. The preview, the
+# card, the status files and torvik-mcp's answers show no piece of it.
+# Shot: card-secret-preview-light.png.
+part_secrets_preview() {
+  local home="$work/preview-home" healthy="$fixtures/servers/healthy.sh" cx cy cw ch
+  start_display
+  start_tray
+  need_a11y_bus
+  write_secrets_home "$home" '{}'
+  mkdir -p "$home/.config/opencode"
+  printf '%s\n' "{\"mcp\": {\"kappa\": {\"type\": \"local\", \"command\": [\"$healthy\", \"--api-key\",\"hunter2hunter2\"]}, \"mnemo\": {\"type\": \"local\", \"command\": [\"$healthy\"]}}}" \
+    >"$home/.config/opencode/opencode.json"
+  cp "$home/.config/opencode/opencode.json" "$work/planted-preview.json"
+  run_torvik_read "$home"
+  wait_for "both servers' checks" servers_checked "$home" kappa=healthy mnemo=healthy
+  keep_published "$home" kappa mnemo
+  open_panel_from_tray "the panel to open on the servers of the one-line file"
+  wait_for "the panel's views on the accessibility bus" "$a11y" where Servers
+  click_named Servers
+  read_card mnemo 'OpenCode' card-secret-mnemo-light.png
+  click_named 'OpenCode switch'
+  wait_for "the switch preview" card_shows 'heading|Turn off mnemo'
+  read_before_clicking
+  click_named 'Show the exact change in each file'
+  wait_for "the exact change" card_shows 'label|- {"mcp"'
+  views_named views-preview-mnemo
+  read -r cx cy cw ch < <(card_window)
+  "$grab" "$shots/card-secret-preview-light.png" "$cx" "$cy" "$cw" "$ch"
+  click_named Cancel
+  wait_for "the card's details after the preview" card_shows 'check box|OpenCode switch|'
+  stop_torvik
+  cmp -s "$home/.config/opencode/opencode.json" "$work/planted-preview.json" || fail "the preview wrote the file"
+
+  expect_planted "$work/planted-preview.json" hunter2hunter2
+  expect_given views-preview-mnemo.txt '"--api-key",'
+  note_pieces hunter2hunter2
   no_leaks
 }
