@@ -311,7 +311,7 @@ part_secrets_computer() {
     \"other\": {\"command\": \"$healthy\", \"env\": {\"API_KEY\": \"Plover-Quail-Heron-Finch-Wren\"}},
     \"jsonlog\": {\"command\": \"$healthy\"},
     \"login\": {\"command\": \"$planting\", \"args\": [\"$work/planted-login.log\", \"said\", \"DB_PASSWORD\"]}$forms}"
-  DB_PASSWORD=Dipper-Wagtail-Accentor run_torvik_read "$home"
+  DB_PASSWORD=Dipper-Wagtail-Accentor-58 run_torvik_read "$home"
   wait_for "the panel to open without a tray" panel_geometry
   wait_for "the servers' checks" servers_checked "$home" other=healthy jsonlog=healthy login=broken \
     printed-json=broken printed-percent=broken printed-html=broken printed-nfd=broken printed-wrap=broken
@@ -349,7 +349,7 @@ part_secrets_computer() {
   stop_torvik
 
   expect_planted "$work/planted-ask.json" Plover-Quail-Heron-Finch-Wren
-  expect_planted "$work/planted-login.log" Dipper-Wagtail-Accentor
+  expect_planted "$work/planted-login.log" Dipper-Wagtail-Accentor-58
   for way in "${printed_ways[@]}"; do
     [ "$way" = nfd ] && value=$accented || value=$spelled
     expect_planted "$work/planted-$way.log" "$value"
@@ -365,7 +365,7 @@ part_secrets_computer() {
       expect_given "$file" "printed $way: "
     done
   done
-  for value in Plover-Quail-Heron-Finch-Wren Dipper-Wagtail-Accentor "$spelled" "$accented"; do
+  for value in Plover-Quail-Heron-Finch-Wren Dipper-Wagtail-Accentor-58 "$spelled" "$accented"; do
     note_pieces "$value"
   done
   no_leaks
