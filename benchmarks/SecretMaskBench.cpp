@@ -1,8 +1,11 @@
+#include "masking/KnownSet.h"
 #include "masking/SecretMask.h"
 #include "process/StderrText.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -45,6 +48,88 @@ void BM_ScrubStderr4KiB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ScrubStderr4KiB);
+
+// The known values of many servers: five each (a token, a password, a URL's user and password, a
+// header), of the shapes servers are given. Those of the stderr text above are among them.
+std::vector<std::string> manyServersValues(std::size_t servers) {
+  std::vector<std::string> values = {"hunter2-pass", "sk-proj-abcdefghijklmnop1234",
+                                     "Bearer eyJhbGciOiJIUzI1NiJ9"};
+  std::uint64_t seed = 0x9E3779B97F4A7C15u;
+  const auto word = [&seed](std::size_t length) {
+    constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      out += kAlphabet[(seed >> 33) % kAlphabet.size()];
+    }
+    return out;
+  };
+  while (values.size() < servers * 5) {
+    values.push_back("ghp_" + word(36));
+    values.push_back("sk-live-" + word(24));
+    values.push_back(word(8) + "-" + word(6) + "/" + word(4));
+    values.push_back("svc-user-" + word(6));
+    values.push_back("Basic " + word(20) + "==");
+  }
+  values.resize(servers * 5);
+  return values;
+}
+
+// Masking 4 KiB with the values of one server and with those of 1,000 (5,000 values): the set is
+// made once, and the text is read once per reading whatever the number of values.
+void BM_KnownSetScrub4KiB(benchmark::State& state) {
+  const std::string text = stderrText();
+  const torvik::SecretMask::KnownSet known(manyServersValues(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(torvik::SecretMask::scrub(text, known));
+  }
+  state.counters["values"] = static_cast<double>(known.values().size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_KnownSetScrub4KiB)->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The known values alone, in a text that holds escapes and wrapped lines, so that every reading
+// is made.
+void BM_KnownSetMaskEscaped4KiB(benchmark::State& state) {
+  std::string text = stderrText();
+  text.replace(0, 60, "{\"detail\":\"K\\u00e4tzchen \\/ p%40ss &lt;x&gt;\"}\n  wrapped   ");
+  const torvik::SecretMask::KnownSet known(manyServersValues(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(known.masked(text));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_KnownSetMaskEscaped4KiB)->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Making the set, once per change of the values.
+void BM_KnownSetBuild(benchmark::State& state) {
+  const std::vector<std::string> values = manyServersValues(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    const torvik::SecretMask::KnownSet known(values);
+    benchmark::DoNotOptimize(known.empty());
+  }
+}
+BENCHMARK(BM_KnownSetBuild)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The list form with the same 5,000 values: the matcher a thread made for the list last is used
+// again.
+void BM_ScrubListOf5000Values4KiB(benchmark::State& state) {
+  const std::string text = stderrText();
+  const std::vector<std::string> values = manyServersValues(1000);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(torvik::SecretMask::scrub(text, values));
+  }
+}
+BENCHMARK(BM_ScrubListOf5000Values4KiB)->Unit(benchmark::kMicrosecond);
+
+// A text without any value: as cheap as with no values at all.
+void BM_ScrubNoKnownValues4KiB(benchmark::State& state) {
+  const std::string text = stderrText();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(torvik::SecretMask::scrub(text));
+  }
+}
+BENCHMARK(BM_ScrubNoKnownValues4KiB)->Unit(benchmark::kMicrosecond);
 
 void BM_CommandLineTypical(benchmark::State& state) {
   const std::optional<std::string> command = std::string("npx");

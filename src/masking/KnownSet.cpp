@@ -1,40 +1,36 @@
 #include "masking/KnownSet.h"
 
-#include "masking/SecretMask.h"
-#include "masking/SecretMaskKnown.h"
+#include "masking/KnownMatcher.h"
+#include "masking/SecretMaskHidden.h"
 
 namespace torvik::SecretMask {
 
 struct KnownSet::Compiled {
-  std::vector<std::string> values;
-  std::vector<std::string> usable;
+  std::shared_ptr<const detail::KnownMatcher> matcher;
 };
 
 KnownSet::KnownSet() : KnownSet(std::vector<std::string>{}) {}
 
-KnownSet::KnownSet(const std::vector<std::string>& values) {
-  auto compiled = std::make_unique<Compiled>();
-  compiled->usable = detail::usableLongestFirst(values);
-  compiled->values = compiled->usable;
-  compiled_ = std::move(compiled);
-}
+KnownSet::KnownSet(const std::vector<std::string>& values)
+    : compiled_(
+          std::make_unique<const Compiled>(Compiled{std::make_shared<const detail::KnownMatcher>(values)})) {}
 
 KnownSet::~KnownSet() = default;
 
 const std::vector<std::string>& KnownSet::values() const {
-  return compiled_->values;
+  return compiled_->matcher->usable();
 }
 
 bool KnownSet::empty() const {
-  return compiled_->usable.empty();
+  return compiled_->matcher->empty();
 }
 
 std::string KnownSet::masked(std::string_view text) const {
-  return maskKnown(text, compiled_->values);
+  return detail::maskedKnown(text, *compiled_->matcher);
 }
 
 std::string scrub(std::string_view text, const KnownSet& known) {
-  return scrub(text, known.values());
+  return detail::scrubbed(text, *known.compiled_->matcher, nullptr);
 }
 
 } // namespace torvik::SecretMask

@@ -27,6 +27,8 @@ public:
   std::string masked(std::string_view text) const;
 
 private:
+  // Masks with the matcher itself, which no caller needs to see.
+  friend std::string scrub(std::string_view text, const KnownSet& known);
   struct Compiled;
   std::unique_ptr<const Compiled> compiled_;
 };

@@ -1,5 +1,6 @@
 #include "masking/SecretMask.h"
 
+#include "masking/KnownMatcher.h"
 #include "masking/SecretMaskHidden.h"
 #include "masking/SecretMaskKnown.h"
 #include "masking/SecretMaskPatterns.h"
@@ -19,8 +20,7 @@ using detail::Hidden;
 using detail::hide;
 using detail::holds;
 using detail::isUsableKnownValue;
-using detail::maskKnownValues;
-using detail::usableLongestFirst;
+using detail::KnownMatcher;
 
 constexpr std::array<std::string_view, 14> kSecretWords = {
     "key",    "token",      "secret", "password", "passwd",  "pwd",       "auth",
@@ -91,9 +91,9 @@ bool namePassesAssignmentStep(std::string_view name) {
 
 namespace detail {
 
-std::string scrubbed(std::string_view text, const std::vector<std::string>& known, Hidden* hidden) {
+std::string scrubbed(std::string_view text, const KnownMatcher& known, Hidden* hidden) {
   // Known values first, on the whole text: the shapes below would take the parts of one apart.
-  std::string current = maskKnown(text, known);
+  std::string current = maskedKnown(text, known);
 
   current = rebuilt(current, authSchemeMatches(current), [&](const Regex::Match& match) {
     // The scheme word as written (the match up to its first white space), then the mask.
@@ -126,19 +126,26 @@ std::string scrubbed(std::string_view text, const std::vector<std::string>& know
 
 } // namespace detail
 
-std::string scrub(std::string_view text, const std::vector<std::string>& known) {
-  return detail::scrubbed(text, known, nullptr);
-}
+namespace detail {
 
-std::string maskKnown(std::string_view text, const std::vector<std::string>& known) {
+std::string maskedKnown(std::string_view text, const KnownMatcher& known) {
   // A character that shows nothing could hide a value from the match, and would be taken out
   // where the text is shown anyway, leaving the value whole.
   std::string visible = withoutInvisibles(text);
-  const std::vector<std::string> usable = usableLongestFirst(known);
-  if (usable.empty()) {
+  if (known.empty()) {
     return visible;
   }
-  return maskKnownValues(decodedWhereURLsHideKnownValues(std::move(visible), usable), usable);
+  return known.masked(decodedWhereURLsHideKnownValues(std::move(visible), known));
+}
+
+} // namespace detail
+
+std::string scrub(std::string_view text, const std::vector<std::string>& known) {
+  return detail::scrubbed(text, *detail::matcherFor(known), nullptr);
+}
+
+std::string maskKnown(std::string_view text, const std::vector<std::string>& known) {
+  return detail::maskedKnown(text, *detail::matcherFor(known));
 }
 
 namespace {
@@ -177,7 +184,7 @@ std::string hiddenWhole(std::string_view value, Hidden* hidden) {
 
 std::string maskArgumentByShape(std::string_view argument,
                                 const std::optional<std::string>& after,
-                                const std::vector<std::string>& known,
+                                const KnownMatcher& known,
                                 Hidden* hidden) {
   // The value of a flag given as the argument before it.
   if (after && after->starts_with("-") && !holds(*after, "=") && !argument.starts_with("-")) {
@@ -234,16 +241,16 @@ std::string maskArgumentByShape(std::string_view argument,
 
 std::string maskedArgument(std::string_view argument,
                            const std::optional<std::string>& after,
-                           const std::vector<std::string>& known,
+                           const KnownMatcher& known,
                            Hidden* hidden) {
   // The rules above keep names (of flags, variables, headers) and judge a "--name=value" value
   // alone, so a known secret that spans the "=" or sits in a name would survive them.
-  return maskKnownValues(maskArgumentByShape(argument, after, known, hidden), usableLongestFirst(known));
+  return known.masked(maskArgumentByShape(argument, after, known, hidden));
 }
 
 std::string maskedCommandLine(const std::optional<std::string>& command,
                               const std::vector<std::string>& args,
-                              const std::vector<std::string>& known,
+                              const KnownMatcher& known,
                               Hidden* hidden) {
   std::string out;
   bool first = true;
@@ -262,7 +269,7 @@ std::string maskedCommandLine(const std::optional<std::string>& command,
                           hidden));
   }
   // A known value with a space in it can span two arguments.
-  return maskKnownValues(std::move(out), usableLongestFirst(known));
+  return known.masked(out);
 }
 
 } // namespace
@@ -274,20 +281,20 @@ std::string maskHeaderLine(std::string_view line) {
 std::string maskArgument(std::string_view argument,
                          const std::optional<std::string>& after,
                          const std::vector<std::string>& known) {
-  return maskedArgument(argument, after, known, nullptr);
+  return maskedArgument(argument, after, *detail::matcherFor(known), nullptr);
 }
 
 std::string commandLine(const std::optional<std::string>& command,
                         const std::vector<std::string>& args,
                         const std::vector<std::string>& known) {
-  return maskedCommandLine(command, args, known, nullptr);
+  return maskedCommandLine(command, args, *detail::matcherFor(known), nullptr);
 }
 
 std::vector<std::string> hiddenInCommandLine(const std::optional<std::string>& command,
                                              const std::vector<std::string>& args,
                                              const std::vector<std::string>& known) {
   Hidden hidden;
-  maskedCommandLine(command, args, known, &hidden);
+  maskedCommandLine(command, args, *detail::matcherFor(known), &hidden);
   return hidden.take();
 }
 

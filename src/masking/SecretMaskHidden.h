@@ -8,6 +8,8 @@
 // of a whole server entry are made; not for use outside it.
 namespace torvik::SecretMask::detail {
 
+class KnownMatcher;
+
 /// The values a mask replaced, collected when a caller asks what a text hides. Only values worth
 /// masking wherever they appear are kept (`isUsableKnownValue`), each once, in the order met.
 class Hidden {
@@ -40,15 +42,18 @@ inline bool holds(std::string_view text, std::string_view part) {
 // The masks themselves, each recording what it replaced into `hidden` when that is not null.
 
 /// `scrub` (SecretMask.cpp).
-std::string scrubbed(std::string_view text, const std::vector<std::string>& known, Hidden* hidden);
+std::string scrubbed(std::string_view text, const KnownMatcher& known, Hidden* hidden);
 /// `url` (SecretMaskURL.cpp).
-std::string maskedURL(std::string_view text, const std::vector<std::string>& known, Hidden* hidden);
+std::string maskedURL(std::string_view text, const KnownMatcher& known, Hidden* hidden);
 /// The text with every URL percent-decoded whose decoding, read with the text around it, spells a
 /// usable known value in or across it: a URL is shown decoded, so a value escaped there, also one
 /// that runs on past the URL's end or begins before it, is found as it will read
 /// (SecretMaskURL.cpp).
-std::string decodedWhereURLsHideKnownValues(std::string text, const std::vector<std::string>& usable);
+std::string decodedWhereURLsHideKnownValues(std::string text, const KnownMatcher& known);
 /// One match of the URL pattern in free text (SecretMaskURL.cpp).
-std::string maskedURLMatch(std::string_view candidate, const std::vector<std::string>& known, Hidden* hidden);
+std::string maskedURLMatch(std::string_view candidate, const KnownMatcher& known, Hidden* hidden);
+/// `maskKnown` with a matcher: the invisible characters out, URLs decoded where they hide a value,
+/// then the values masked (SecretMask.cpp).
+std::string maskedKnown(std::string_view text, const KnownMatcher& known);
 
 } // namespace torvik::SecretMask::detail

@@ -23,7 +23,8 @@ std::vector<std::string> usableLongestFirst(const std::vector<std::string>& know
 /// in a text that did not lose them) is read as if it were not there.
 /// A beginning of a value (three characters or more) right before an ellipsis, and an end of one
 /// right after it, count as occurrences: an ellipsis is where a text was cut, and the rest of the
-/// value is gone.
+/// value is gone. The values are also found in the forms a program prints them in (escaped,
+/// composed another way, broken over lines: `KnownReading`), and the form found is masked whole.
 std::string maskKnownValues(std::string_view text, const std::vector<std::string>& usable);
 
 } // namespace torvik::SecretMask::detail

@@ -1,6 +1,7 @@
 // The URL side of SecretMask: URLs masked part by part, the URLs met in free text, and the secret
 // parts of a URL as known values.
 
+#include "masking/KnownMatcher.h"
 #include "masking/SecretMask.h"
 #include "masking/SecretMaskHidden.h"
 #include "masking/SecretMaskKnown.h"
@@ -17,7 +18,7 @@ namespace detail {
 namespace {
 
 // A path segment that reads as a credential, or that holds a known secret.
-bool isSecretSegment(std::string_view segment, const std::vector<std::string>& usableKnown) {
+bool isSecretSegment(std::string_view segment, const KnownMatcher& known) {
   if (looksLikeToken(segment)) {
     return true;
   }
@@ -36,20 +37,19 @@ bool isSecretSegment(std::string_view segment, const std::vector<std::string>& u
       return true;
     }
   }
-  return std::any_of(usableKnown.begin(), usableKnown.end(),
-                     [&](const std::string& value) { return holds(segment, value); });
+  return known.holdsAsWritten(segment);
 }
 
 // Judged as written and as it reads once decoded, so a percent-escaped secret is still caught.
-bool isSecretSegmentInAnyForm(std::string_view segment, const std::vector<std::string>& usableKnown) {
-  if (isSecretSegment(segment, usableKnown)) {
+bool isSecretSegmentInAnyForm(std::string_view segment, const KnownMatcher& known) {
+  if (isSecretSegment(segment, known)) {
     return true;
   }
   const auto decoded = percentDecoded(segment);
-  return decoded && *decoded != segment && isSecretSegment(*decoded, usableKnown);
+  return decoded && *decoded != segment && isSecretSegment(*decoded, known);
 }
 
-std::string maskedPath(std::string_view path, const std::vector<std::string>& usableKnown, Hidden* hidden) {
+std::string maskedPath(std::string_view path, const KnownMatcher& known, Hidden* hidden) {
   std::string out;
   bool first = true;
   for (std::string_view segment : splitKeepingEmpty(path, '/')) {
@@ -57,7 +57,7 @@ std::string maskedPath(std::string_view path, const std::vector<std::string>& us
       out += '/';
     }
     first = false;
-    if (isSecretSegmentInAnyForm(segment, usableKnown)) {
+    if (isSecretSegmentInAnyForm(segment, known)) {
       out += dots;
       if (hidden != nullptr) {
         hidden->addURLPart(segment);
@@ -73,7 +73,7 @@ std::string maskedPath(std::string_view path, const std::vector<std::string>& us
 // unclosed bracket): the reader still sees its user information, so that is masked all the same,
 // and what follows the authority is judged as any URL's path, query and fragment are. Scheme,
 // host and port stay as written.
-std::string maskUnreadableURL(std::string_view text, const std::vector<std::string>& known, Hidden* hidden) {
+std::string maskUnreadableURL(std::string_view text, const KnownMatcher& known, Hidden* hidden) {
   const auto marker = text.find("://");
   if (marker == std::string_view::npos) {
     return std::string(text);
@@ -144,7 +144,7 @@ std::optional<std::size_t> firstURLStart(std::string_view stretch) {
 
 } // namespace
 
-std::string maskedURL(std::string_view text, const std::vector<std::string>& known, Hidden* hidden) {
+std::string maskedURL(std::string_view text, const KnownMatcher& known, Hidden* hidden) {
   auto parts = URLComponents::parse(text);
   if (!parts || !parts->scheme) {
     return scrubbed(text, known, hidden);
@@ -154,7 +154,6 @@ std::string maskedURL(std::string_view text, const std::vector<std::string>& kno
       hidden->addURLPart(written);
     }
   };
-  const std::vector<std::string> usable = usableLongestFirst(known);
   if (parts->user && !parts->user->empty()) {
     hideURLPart(*parts->user);
     parts->user = std::string(dots);
@@ -173,7 +172,7 @@ std::string maskedURL(std::string_view text, const std::vector<std::string>& kno
     parts->setQueryItems(items);
   }
   if (!parts->path.empty()) {
-    parts->path = maskedPath(parts->path, usable, hidden);
+    parts->path = maskedPath(parts->path, known, hidden);
   }
   if (parts->fragment && !parts->fragment->empty()) {
     hideURLPart(*parts->fragment);
@@ -183,14 +182,13 @@ std::string maskedURL(std::string_view text, const std::vector<std::string>& kno
   const auto decoded = percentDecoded(rebuilt);
   // Decoding can spell out a known secret that was escaped in a part that is otherwise kept
   // (the host, a query name), so the known values are masked once more in the final text.
-  return maskKnownValues(decoded ? *decoded : rebuilt, usable);
+  return known.masked(decoded ? *decoded : rebuilt);
 }
 
 // A control character cannot stand in a URL (a program's output often puts a colour code right
 // after one), so the URL ends before it and what follows is free text again, in which a further
 // URL runs to the end of the match.
-std::string
-maskedURLMatch(std::string_view candidate, const std::vector<std::string>& known, Hidden* hidden) {
+std::string maskedURLMatch(std::string_view candidate, const KnownMatcher& known, Hidden* hidden) {
   std::string out;
   while (true) {
     const auto control = std::find_if(candidate.begin(), candidate.end(), isControlByte);
@@ -210,22 +208,8 @@ maskedURLMatch(std::string_view candidate, const std::vector<std::string>& known
   }
 }
 
-namespace {
-
-// Whether the text holds an occurrence of the value that overlaps [begin, end).
-bool holdsOverlapping(std::string_view text, std::string_view value, std::size_t begin, std::size_t end) {
-  for (std::size_t at = text.find(value); at != std::string_view::npos; at = text.find(value, at + 1)) {
-    if (at < end && at + value.size() > begin) {
-      return true;
-    }
-  }
-  return false;
-}
-
-} // namespace
-
-std::string decodedWhereURLsHideKnownValues(std::string text, const std::vector<std::string>& usable) {
-  if (usable.empty()) {
+std::string decodedWhereURLsHideKnownValues(std::string text, const KnownMatcher& known) {
+  if (known.empty()) {
     return text;
   }
   const auto matches = urlMatches(text);
@@ -237,12 +221,11 @@ std::string decodedWhereURLsHideKnownValues(std::string text, const std::vector<
     if (!decoded || decoded->size() == end - begin) {
       continue; // nothing escaped
     }
-    const bool hides = std::any_of(usable.begin(), usable.end(), [&](const std::string& value) {
-      const std::size_t before = std::min(begin, value.size());
-      const std::string around =
-          text.substr(begin - before, before) + *decoded + text.substr(end, value.size());
-      return holdsOverlapping(around, value, before, before + decoded->size());
-    });
+    // The decoded URL read with as much of the text around it as the longest value could take.
+    const std::size_t before = std::min(begin, known.longest());
+    const std::string around =
+        text.substr(begin - before, before) + *decoded + text.substr(end, known.longest());
+    const bool hides = known.findsOverlapping(around, before, before + decoded->size());
     if (hides) {
       text.replace(begin, end - begin, *decoded);
     }
@@ -253,7 +236,7 @@ std::string decodedWhereURLsHideKnownValues(std::string text, const std::vector<
 } // namespace detail
 
 std::string url(std::string_view text, const std::vector<std::string>& known) {
-  return detail::maskedURL(text, known, nullptr);
+  return detail::maskedURL(text, *detail::matcherFor(known), nullptr);
 }
 
 std::vector<std::string> urlSecrets(std::string_view text) {
@@ -284,7 +267,7 @@ std::vector<std::string> urlSecrets(std::string_view text) {
     }
   }
   for (std::string_view segment : detail::splitKeepingEmpty(parts->path, '/')) {
-    if (!segment.empty() && detail::isSecretSegmentInAnyForm(segment, {})) {
+    if (!segment.empty() && detail::isSecretSegmentInAnyForm(segment, *detail::matcherFor({}))) {
       add(segment);
     }
   }
@@ -293,7 +276,7 @@ std::vector<std::string> urlSecrets(std::string_view text) {
 
 std::vector<std::string> hiddenInURL(std::string_view text, const std::vector<std::string>& known) {
   detail::Hidden hidden;
-  detail::maskedURL(text, known, &hidden);
+  detail::maskedURL(text, *detail::matcherFor(known), &hidden);
   return hidden.take();
 }
 

@@ -1,0 +1,278 @@
+#include "masking/KnownMatcher.h"
+
+#include "masking/KnownEscapes.h"
+#include "masking/KnownReading.h"
+#include "masking/SecretMask.h"
+#include "masking/SecretMaskKnown.h"
+#include "masking/SecretMaskTokens.h"
+
+#include <algorithm>
+#include <array>
+
+namespace torvik::SecretMask::detail {
+
+namespace {
+
+// Where a text was cut: what stood on the other side of it is gone.
+constexpr std::string_view kCutMark = "\u2026";
+constexpr std::size_t kShortestPiece = 3;
+constexpr std::size_t kRecentLists = 4;
+
+bool isPiece(std::string_view piece) {
+  return piece.size() >= kShortestPiece && characterCount(piece) >= kShortestPiece;
+}
+
+// What the automaton looks for: each value as it is matched and, for one with spaces, the value
+// with a plus sign for each space, as a form or a query string writes a space.
+std::vector<std::string> patternsOf(const std::vector<std::string>& usable) {
+  std::vector<std::string> patterns;
+  patterns.reserve(usable.size());
+  for (const std::string& value : usable) {
+    std::string form = readForm(value);
+    if (form.find(' ') != std::string::npos) {
+      std::string plus = form;
+      std::replace(plus.begin(), plus.end(), ' ', '+');
+      patterns.push_back(std::move(form));
+      patterns.push_back(std::move(plus));
+    } else {
+      patterns.push_back(std::move(form));
+    }
+  }
+  return patterns;
+}
+
+std::vector<std::string> backwards(const std::vector<std::string>& patterns) {
+  std::vector<std::string> out;
+  out.reserve(patterns.size());
+  for (const std::string& pattern : patterns) {
+    out.emplace_back(pattern.rbegin(), pattern.rend());
+  }
+  return out;
+}
+
+std::size_t longestOf(const std::vector<std::string>& patterns) {
+  std::size_t longest = 0;
+  for (const std::string& pattern : patterns) {
+    longest = std::max(longest, pattern.size());
+  }
+  return longest;
+}
+
+} // namespace
+
+KnownMatcher::KnownMatcher(const std::vector<std::string>& known)
+    : m_usable(usableLongestFirst(known)), m_patterns(patternsOf(m_usable)), m_longest(longestOf(m_patterns)),
+      m_forward(m_patterns), m_backward(backwards(m_patterns)) {
+  for (const std::string& pattern : m_patterns) {
+    for (const char c : pattern) {
+      m_bytes.set(static_cast<unsigned char>(c));
+    }
+  }
+}
+
+std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text) const {
+  std::vector<Stretch> found;
+  if (empty() || text.empty()) {
+    return found;
+  }
+  // The text as written, and as it reads once decoded (a plus sign read as itself, and as a space)
+  // and once its wrapped lines are joined, where it holds anything that reads otherwise then. An
+  // escape may stand for a line break too.
+  const bool escapes = holdsEscapes(text);
+  const bool breaks = holdsLineBreak(text);
+  const bool plus = escapes && holdsPlus(text);
+  constexpr std::array<Reading, 6> kReadings = {{{false, false, false},
+                                                 {false, true, false},
+                                                 {true, false, false},
+                                                 {true, true, false},
+                                                 {true, false, true},
+                                                 {true, true, true}}};
+  for (const Reading& way : kReadings) {
+    if ((way.decoded && !escapes) || (way.plusIsSpace && !plus) ||
+        (way.unwrapped && !breaks && !way.decoded)) {
+      continue;
+    }
+    const KnownReading reading(text, way);
+    for (const Stretch& stretch : readingStretches(reading.text())) {
+      const auto [begin, end] = reading.original(stretch.begin, stretch.end);
+      found.push_back({begin, end});
+    }
+  }
+  return found;
+}
+
+std::vector<KnownMatcher::Stretch> KnownMatcher::readingStretches(std::string_view reading) const {
+  std::vector<Stretch> found;
+  ValueAutomaton::State state = ValueAutomaton::kStart;
+  for (std::size_t at = 0; at < reading.size(); ++at) {
+    state = m_forward.next(state, static_cast<unsigned char>(reading[at]));
+    const std::size_t length = m_forward.longestEnding(state);
+    if (length == 0) {
+      continue;
+    }
+    // Occurrences that overlap are kept as one stretch.
+    Stretch hit{at + 1 - length, at + 1};
+    while (!found.empty() && hit.begin < found.back().end) {
+      hit.begin = std::min(hit.begin, found.back().begin);
+      found.pop_back();
+    }
+    found.push_back(hit);
+  }
+  addPiecesBesideCuts(reading, found);
+  return found;
+}
+
+void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Stretch>& found) const {
+  auto cut = reading.find(kCutMark);
+  if (cut == std::string_view::npos) {
+    return;
+  }
+  // For each byte, whether it ends three bytes that a value holds: a piece needs them, and most
+  // places beside a cut have none.
+  std::vector<unsigned char> endsHeldBytes(reading.size(), 0);
+  for (std::size_t at = 0, run = 0; at < reading.size(); ++at) {
+    run = m_bytes.test(static_cast<unsigned char>(reading[at])) ? run + 1 : 0;
+    endsHeldBytes[at] = run >= kShortestPiece ? 1 : 0;
+  }
+  for (; cut != std::string_view::npos; cut = reading.find(kCutMark, cut + kCutMark.size())) {
+    // A cut can fall inside an escape, inside the line break and indentation of a wrapped line, or
+    // between a letter and its mark: what it left stands between the piece and the mark, and is
+    // masked with the piece.
+    for (std::size_t left = 0; left + kShortestPiece <= std::min(cut, kLongestLeftByCut + kShortestPiece);
+         ++left) {
+      const std::size_t end = cut - left;
+      if (endsHeldBytes[end - 1] == 0 || (left > 0 && !isLeftBeforeCut(reading.substr(end, left)))) {
+        continue;
+      }
+      if (const std::size_t before = beginningBefore(reading, end); before > 0) {
+        found.push_back({cut - left - before, cut});
+        break;
+      }
+    }
+    const std::size_t after = cut + kCutMark.size();
+    for (std::size_t left = 0;
+         left + kShortestPiece <= std::min(reading.size() - after, kLongestLeftByCut + kShortestPiece);
+         ++left) {
+      if (endsHeldBytes[after + left + kShortestPiece - 1] == 0 ||
+          (left > 0 && !isLeftAfterCut(reading.substr(after, left)))) {
+        continue;
+      }
+      if (const std::size_t behind = endAfter(reading, after + left); behind > 0) {
+        found.push_back({after, after + left + behind});
+        break;
+      }
+    }
+  }
+}
+
+// The length of the longest beginning of a value that ends at `cut`.
+std::size_t KnownMatcher::beginningBefore(std::string_view reading, std::size_t cut) const {
+  if (cut < kShortestPiece) {
+    return 0;
+  }
+  ValueAutomaton::State state = ValueAutomaton::kStart;
+  for (std::size_t at = cut - std::min(cut, m_longest); at < cut; ++at) {
+    state = m_forward.next(state, static_cast<unsigned char>(reading[at]));
+  }
+  for (; state != ValueAutomaton::kStart; state = m_forward.shorter(state)) {
+    const std::size_t depth = m_forward.depth(state);
+    const std::string& pattern = m_patterns[m_forward.patternOf(state)];
+    if ((depth == pattern.size() || !isContinuationByte(pattern[depth])) &&
+        isPiece(std::string_view(pattern).substr(0, depth))) {
+      return depth;
+    }
+  }
+  return 0;
+}
+
+// The length of the longest end of a value that begins at `begin`.
+std::size_t KnownMatcher::endAfter(std::string_view reading, std::size_t begin) const {
+  const std::size_t room = reading.size() - begin;
+  if (room < kShortestPiece) {
+    return 0;
+  }
+  ValueAutomaton::State state = ValueAutomaton::kStart;
+  for (std::size_t at = begin + std::min(room, m_longest); at > begin; --at) {
+    state = m_backward.next(state, static_cast<unsigned char>(reading[at - 1]));
+  }
+  for (; state != ValueAutomaton::kStart; state = m_backward.shorter(state)) {
+    const std::size_t depth = m_backward.depth(state);
+    const std::string& pattern = m_patterns[m_backward.patternOf(state)];
+    const std::size_t start = pattern.size() - depth;
+    if (!isContinuationByte(pattern[start]) && isPiece(std::string_view(pattern).substr(start))) {
+      return depth;
+    }
+  }
+  return 0;
+}
+
+std::string KnownMatcher::masked(std::string_view text) const {
+  std::vector<Stretch> found = stretches(text);
+  if (found.empty()) {
+    return std::string(text);
+  }
+  std::sort(found.begin(), found.end(), [](const Stretch& a, const Stretch& b) { return a.begin < b.begin; });
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < found.size();) {
+    Stretch merged = found[i];
+    for (++i; i < found.size() && found[i].begin < merged.end; ++i) {
+      merged.end = std::max(merged.end, found[i].end);
+    }
+    out.append(text, copied, merged.begin - copied);
+    out += dots;
+    copied = merged.end;
+  }
+  out.append(text, copied, std::string_view::npos);
+  return out;
+}
+
+bool KnownMatcher::finds(std::string_view text) const {
+  return !stretches(text).empty();
+}
+
+bool KnownMatcher::holdsAsWritten(std::string_view text) const {
+  ValueAutomaton::State state = ValueAutomaton::kStart;
+  for (const char c : text) {
+    state = m_forward.next(state, static_cast<unsigned char>(c));
+    if (m_forward.longestEnding(state) > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool KnownMatcher::findsOverlapping(std::string_view text, std::size_t begin, std::size_t end) const {
+  const std::vector<Stretch> found = stretches(text);
+  return std::any_of(found.begin(), found.end(),
+                     [&](const Stretch& stretch) { return stretch.begin < end && stretch.end > begin; });
+}
+
+std::shared_ptr<const KnownMatcher> matcherFor(const std::vector<std::string>& known) {
+  static const auto kNone = std::make_shared<const KnownMatcher>(std::vector<std::string>{});
+  if (known.empty()) {
+    return kNone;
+  }
+  // Masking is called with the same few lists over and over (a server's values, for each of its
+  // texts): the last few lists a thread met are kept with their matchers.
+  struct Recent {
+    std::vector<std::string> known;
+    std::shared_ptr<const KnownMatcher> matcher;
+  };
+  thread_local std::vector<Recent> recent;
+  for (auto entry = recent.begin(); entry != recent.end(); ++entry) {
+    if (entry->known == known) {
+      std::rotate(recent.begin(), entry, entry + 1);
+      return recent.front().matcher;
+    }
+  }
+  auto matcher = std::make_shared<const KnownMatcher>(known);
+  recent.insert(recent.begin(), Recent{known, matcher});
+  if (recent.size() > kRecentLists) {
+    recent.pop_back();
+  }
+  return matcher;
+}
+
+} // namespace torvik::SecretMask::detail

@@ -1,0 +1,251 @@
+#include "masking/KnownReading.h"
+
+#include "masking/KnownEscapes.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <array>
+
+namespace torvik::SecretMask::detail {
+
+namespace {
+
+unsigned char byteAt(std::string_view text, std::size_t at) {
+  return static_cast<unsigned char>(text[at]);
+}
+
+bool isEscapeStart(char c) {
+  return c == '\\' || c == '%' || c == '&';
+}
+
+// Reads the character at `at` into `unit`; gives where the next one begins.
+std::size_t readUnit(std::string_view text, std::size_t at, const Reading& reading, ReadUnit& unit) {
+  if (reading.decoded) {
+    const char c = text[at];
+    if (c == '+' && reading.plusIsSpace) {
+      setScalar(unit, ' ');
+      unit.from = at;
+      unit.to = at + 1;
+      return unit.to;
+    }
+    const bool escape = (c == '\\' && readJSONEscape(text, at, unit)) ||
+                        (c == '%' && readPercentEscape(text, at, unit)) ||
+                        (c == '&' && readReference(text, at, unit));
+    if (escape) {
+      return unit.to;
+    }
+  }
+  readWritten(text, at, unit);
+  return unit.to;
+}
+
+// The characters that SecretMask takes out of a text (SecretMaskInvisible.cpp), the joiner too.
+bool isInvisible(char32_t c) {
+  return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || c == 0x2060 ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+// The White_Space property.
+bool isSpace(char32_t c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+bool isLineBreak(char32_t c) {
+  return (c >= '\n' && c <= '\r') || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Writes a reading from the characters read: runs of white space folded, each character composed
+// with the marks after it.
+class Writer {
+public:
+  Writer(std::string_view original, bool unwrapped, std::string& text, std::vector<ReadSegment>& segments)
+      : m_original(original), m_unwrapped(unwrapped), m_text(text), m_segments(segments) {}
+
+  void add(const ReadUnit& unit) {
+    if (unit.valid && isInvisible(unit.scalar)) {
+      return;
+    }
+    if (unit.valid && isSpace(unit.scalar)) {
+      // The character before stays open: a line break read as nothing can stand between a letter
+      // and its mark.
+      if (!m_inSpace) {
+        m_inSpace = true;
+        m_spaceFrom = unit.from;
+        m_spaceBreaks = false;
+      }
+      m_spaceTo = unit.to;
+      m_spaceBreaks = m_spaceBreaks || isLineBreak(unit.scalar);
+      return;
+    }
+    // Combining marks begin at U+0300.
+    if (unit.valid && unit.scalar >= 0x300 && m_scalars > 0 &&
+        (!m_inSpace || (m_unwrapped && m_spaceBreaks)) && Unicode::isMark(unit.scalar)) {
+      m_inSpace = false;
+      m_characterCopied = m_characterCopied && unit.copied && unit.from == m_characterTo;
+      m_character += unit.text();
+      m_characterTo = unit.to;
+      ++m_scalars;
+      return;
+    }
+    flushCharacter();
+    flushSpace();
+    m_character.assign(unit.text());
+    m_characterFrom = unit.from;
+    m_characterTo = unit.to;
+    m_characterCopied = unit.copied;
+    m_scalars = 1;
+  }
+
+  // Visible ASCII characters at [from, to) of the original, read as written: the last may yet
+  // take marks.
+  void addWritten(std::size_t from, std::size_t to) {
+    flushCharacter();
+    flushSpace();
+    if (to - 1 > from) {
+      emit(m_original.substr(from, to - 1 - from), from, to - 1, true);
+    }
+    m_character.assign(1, m_original[to - 1]);
+    m_characterFrom = to - 1;
+    m_characterTo = to;
+    m_characterCopied = true;
+    m_scalars = 1;
+  }
+
+  void finish() {
+    flushCharacter();
+    flushSpace();
+  }
+
+private:
+  void flushCharacter() {
+    if (m_scalars == 0) {
+      return;
+    }
+    if (m_scalars == 1) {
+      emit(m_character, m_characterFrom, m_characterTo, m_characterCopied);
+    } else {
+      const std::string composed = Unicode::nfc(m_character);
+      emit(composed, m_characterFrom, m_characterTo, m_characterCopied && composed == m_character);
+    }
+    m_scalars = 0;
+  }
+
+  void flushSpace() {
+    if (!m_inSpace) {
+      return;
+    }
+    m_inSpace = false;
+    if (m_unwrapped && m_spaceBreaks) {
+      return;
+    }
+    emit(" ", m_spaceFrom, m_spaceTo, m_spaceTo - m_spaceFrom == 1 && m_original[m_spaceFrom] == ' ');
+  }
+
+  void emit(std::string_view bytes, std::size_t from, std::size_t to, bool copied) {
+    if (copied && !m_segments.empty()) {
+      const ReadSegment& last = m_segments.back();
+      if (last.copied && last.from + (m_text.size() - last.at) == from) {
+        m_text += bytes;
+        return;
+      }
+    }
+    m_segments.push_back({m_text.size(), from, to, copied});
+    m_text += bytes;
+  }
+
+  std::string_view m_original;
+  bool m_unwrapped;
+  std::string& m_text;
+  std::vector<ReadSegment>& m_segments;
+
+  std::string m_character; ///< the pending character and its marks
+  std::size_t m_characterFrom = 0;
+  std::size_t m_characterTo = 0;
+  std::size_t m_scalars = 0;
+  bool m_characterCopied = false;
+
+  bool m_inSpace = false; ///< a run of white space is pending
+  std::size_t m_spaceFrom = 0;
+  std::size_t m_spaceTo = 0;
+  bool m_spaceBreaks = false;
+};
+
+// Visible ASCII that the reading reads as written.
+bool isPlain(char c, const Reading& reading) {
+  return c > ' ' && c < 0x7F && !(reading.decoded && (isEscapeStart(c) || (c == '+' && reading.plusIsSpace)));
+}
+
+} // namespace
+
+KnownReading::KnownReading(std::string_view text, Reading reading) {
+  m_text.reserve(text.size());
+  Writer writer(text, reading.unwrapped, m_text, m_segments);
+  ReadUnit unit;
+  for (std::size_t at = 0; at < text.size();) {
+    // A run of visible ASCII, with single spaces inside it, reads as written.
+    std::size_t end = at;
+    while (end < text.size()) {
+      if (isPlain(text[end], reading)) {
+        ++end;
+      } else if (text[end] == ' ' && end > at && end + 1 < text.size() && isPlain(text[end + 1], reading)) {
+        end += 2;
+      } else {
+        break;
+      }
+    }
+    if (end > at) {
+      writer.addWritten(at, end);
+      at = end;
+      continue;
+    }
+    at = readUnit(text, at, reading, unit);
+    writer.add(unit);
+  }
+  writer.finish();
+}
+
+const ReadSegment& KnownReading::segmentOf(std::size_t at) const {
+  const auto after = std::upper_bound(m_segments.begin(), m_segments.end(), at,
+                                      [](std::size_t value, const ReadSegment& s) { return value < s.at; });
+  return *std::prev(after);
+}
+
+std::pair<std::size_t, std::size_t> KnownReading::original(std::size_t begin, std::size_t end) const {
+  const ReadSegment& first = segmentOf(begin);
+  const ReadSegment& last = segmentOf(end - 1);
+  return {first.copied ? first.from + (begin - first.at) : first.from,
+          last.copied ? last.from + (end - 1 - last.at) + 1 : last.to};
+}
+
+std::string readForm(std::string_view value) {
+  return std::string(KnownReading(value, {}).text());
+}
+
+bool holdsEscapes(std::string_view text) {
+  ReadUnit unit;
+  for (auto at = text.find_first_of("\\%&"); at != std::string_view::npos;
+       at = text.find_first_of("\\%&", at + 1)) {
+    const char c = text[at];
+    if ((c == '\\' && readJSONEscape(text, at, unit)) || (c == '%' && readPercentEscape(text, at, unit)) ||
+        (c == '&' && readReference(text, at, unit))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool holdsLineBreak(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char c = byteAt(text, at);
+    if ((c >= '\n' && c <= '\r') || (c == 0xC2 && at + 1 < text.size() && byteAt(text, at + 1) == 0x85) ||
+        (c == 0xE2 && at + 2 < text.size() && byteAt(text, at + 1) == 0x80 &&
+         (byteAt(text, at + 2) == 0xA8 || byteAt(text, at + 2) == 0xA9))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace torvik::SecretMask::detail
