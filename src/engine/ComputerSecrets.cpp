@@ -52,9 +52,4 @@ values(const std::vector<Entry>& entries, const TextMap& environment, const Path
   return collected.take();
 }
 
-std::shared_ptr<const SecretMask::KnownSet>
-build(const std::vector<Entry>& entries, const TextMap& environment, const Paths& paths) {
-  return std::make_shared<const SecretMask::KnownSet>(values(entries, environment, paths));
-}
-
 } // namespace torvik::ComputerSecrets

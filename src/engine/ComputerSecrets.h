@@ -1,15 +1,13 @@
 #pragma once
 
-#include "masking/KnownSet.h"
 #include "model/ServerConfig.h"
 #include "platform/Paths.h"
 #include "platform/TextMap.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
-/// The known secret values of the whole computer: every texts of any server or agent is masked
+/// The known secret values of the whole computer: every text of any server or agent is masked
 /// with all of them, since a server, an agent or a file next to another may quote its values.
 namespace torvik::ComputerSecrets {
 
@@ -25,13 +23,9 @@ struct Entry {
 std::vector<std::string> ofEnvironment(const TextMap& environment);
 
 /// Every entry's known values (its config's, those its variables take in `environment`, and those
-/// filled in at its last start), then the environment's secret ones; each once.
+/// filled in at its last start), then the environment's secret ones; each once. Costly with many
+/// entries: the engine runs it off the main thread, and only again when they change.
 std::vector<std::string>
 values(const std::vector<Entry>& entries, const TextMap& environment, const Paths& paths);
-
-/// The set of those values, ready for matching. Costly with many entries: built off the main
-/// thread, and only again when the entries or the environment change.
-std::shared_ptr<const SecretMask::KnownSet>
-build(const std::vector<Entry>& entries, const TextMap& environment, const Paths& paths);
 
 } // namespace torvik::ComputerSecrets
