@@ -214,9 +214,10 @@ CheckRefusal::Format entryFormat(const SwitchMechanism& mechanism) {
 std::optional<std::string> leftoverNote(const TargetFile& file,
                                         const std::optional<std::string>& before,
                                         const FileResult& result,
-                                        bool turnOn) {
+                                        bool turnOn,
+                                        const SwitchLeftover::Known& known) {
   if (turnOn) {
-    return SwitchLeftover::afterOn(before.value_or(""), result.text, result.firstMechanism);
+    return SwitchLeftover::afterOn(before.value_or(""), result.text, result.firstMechanism, known);
   }
   // The "on" of every step, last step first, on the text the "off" wrote: what the user gets
   // back when turning it on again.
@@ -227,14 +228,15 @@ std::optional<std::string> leftoverNote(const TargetFile& file,
   if (!back) {
     return std::nullopt;
   }
-  return SwitchLeftover::afterOffThenOn(before, *back, result.firstMechanism);
+  return SwitchLeftover::afterOffThenOn(before, *back, result.firstMechanism, known);
 }
 
 /// Runs the file's steps one after another on the text; the first failure ends it.
 Expected<FileResult, SwitchError> planFile(const TargetFile& file,
                                            const std::optional<std::string>& before,
                                            bool turnOn,
-                                           const std::filesystem::path& parkedDirectory) {
+                                           const std::filesystem::path& parkedDirectory,
+                                           const SwitchLeftover::Known& known) {
   FileResult result;
   PlannedStores stores;
   std::optional<std::string> current = before;
@@ -290,7 +292,7 @@ Expected<FileResult, SwitchError> planFile(const TargetFile& file,
   }
   result.created = !before && current.has_value();
   result.text = std::move(current).value_or("");
-  if (std::optional<std::string> leftover = leftoverNote(file, before, result, turnOn)) {
+  if (std::optional<std::string> leftover = leftoverNote(file, before, result, turnOn, known)) {
     result.notes.push_back(std::move(*leftover));
   }
   return result;
@@ -360,11 +362,12 @@ SwitchPlan plan(const std::string& server,
   plan.turnOn = turnOn;
   // The preview shows lines of the entries' files: their secrets are masked there as everywhere.
   const std::vector<std::string> known = SecretMask::knownSecrets(configs);
+  const SwitchLeftover::Known leftoverKnown{known, computer};
   for (const TargetFile& file : gather(configs, turnOn, claudeSettingsPath, plan.skipped)) {
     const Step& first = file.steps.front();
     const std::string label = AgentBadge::displayLabel(first.agent);
     std::optional<std::string> before = read(file.path);
-    Expected<FileResult, SwitchError> result = planFile(file, before, turnOn, parkedDirectory);
+    Expected<FileResult, SwitchError> result = planFile(file, before, turnOn, parkedDirectory, leftoverKnown);
     if (!result) {
       plan.problems.push_back(problemLine(result.error(), label, server, turnOn));
       continue;
