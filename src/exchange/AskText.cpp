@@ -58,6 +58,20 @@ std::optional<std::vector<std::string>> knownSecrets(const std::vector<ServerSna
   return known;
 }
 
+std::optional<std::vector<std::string>> secretsOnceKnown(const std::vector<ServerSnapshot>& servers,
+                                                         std::string_view server,
+                                                         bool knownSetIsCurrent,
+                                                         bool firstPassDone) {
+  if (!knownSetIsCurrent) {
+    return std::nullopt;
+  }
+  auto known = knownSecrets(servers, server);
+  if (!known && firstPassDone) {
+    return std::vector<std::string>{};
+  }
+  return known;
+}
+
 std::string quotedReason(const AgentAsk& ask,
                          const std::vector<std::string>& known,
                          const SecretMask::KnownSet* computer) {

@@ -263,20 +263,13 @@ void TorvikApp::wirePublication() {
 
 void TorvikApp::wireAsks() {
   m_notifications = std::make_unique<FreedesktopNotifications>(m_launch.bus);
-  // An ask's reason is masked with the secret values of its server's entries, so its
-  // notification waits until the engine has read them (or has found no such server).
-  m_askNotifier = std::make_unique<AskNotifier>(
-      m_loop, *m_notifications, [this](const std::string& server) -> std::optional<std::vector<std::string>> {
-        // The computer's values mask it too: it waits while they are built for entries read anew.
-        if (!m_monitor->knownSetIsCurrent()) {
-          return std::nullopt;
-        }
-        auto known = AskText::knownSecrets(m_monitor->servers(), server);
-        if (!known && m_monitor->hasCompletedFirstPass()) {
-          return std::vector<std::string>{};
-        }
-        return known;
-      });
+  // An ask's reason is masked with the secret values of its server's entries and the computer's,
+  // so its notification waits until the engine has read them and built their set (or has found
+  // no such server).
+  m_askNotifier = std::make_unique<AskNotifier>(m_loop, *m_notifications, [this](const std::string& server) {
+    return AskText::secretsOnceKnown(m_monitor->servers(), server, m_monitor->knownSetIsCurrent(),
+                                     m_monitor->hasCompletedFirstPass());
+  });
   m_monitor->changed().connect([this](MonitorField field) {
     if (m_askNotifier && (field == MonitorField::servers || field == MonitorField::hasCompletedFirstPass ||
                           field == MonitorField::knownSet)) {

@@ -206,6 +206,35 @@ TEST(AskText, KnownSecretsAreThoseOfEveryEntryOfTheServer) {
   EXPECT_EQ(AskText::knownSecrets(filled, "github"), (std::vector<std::string>{"envExp-Marlin-7712"}));
 }
 
+// A notification waits while its texts could miss a value: the computer's set is being built for
+// entries read anew, or the server's entries may not be read yet.
+TEST(AskText, SecretsAreKnownOnceTheSetIsCurrentAndTheServersEntriesRead) {
+  ServerSnapshot github;
+  github.config.name = "github";
+  github.config.command = "node";
+  github.config.env = {{"API_TOKEN", "first-value-1"}};
+  const std::vector<ServerSnapshot> servers = {github};
+  using Known = std::optional<std::vector<std::string>>;
+  struct Case {
+    const char* name;
+    std::string server;
+    bool setCurrent;
+    bool firstPassDone;
+    Known expected;
+  };
+  const Case cases[] = {
+      {"read, set current", "github", true, false, std::vector<std::string>{"first-value-1"}},
+      {"read, set being built", "github", false, true, std::nullopt},
+      {"not read yet", "slack", true, false, std::nullopt},
+      {"found nowhere by the first check", "slack", true, true, std::vector<std::string>{}},
+      {"found nowhere, set being built", "slack", false, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AskText::secretsOnceKnown(servers, c.server, c.setCurrent, c.firstPassDone), c.expected);
+  }
+}
+
 TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {
   FakeLoop loop;
   RecordingNotifications notifications;
