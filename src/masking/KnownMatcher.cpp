@@ -64,10 +64,55 @@ KnownMatcher::KnownMatcher(const std::vector<std::string>& known)
     : m_usable(usableLongestFirst(known)), m_patterns(patternsOf(m_usable)), m_longest(longestOf(m_patterns)),
       m_forward(m_patterns), m_backward(backwards(m_patterns)) {
   for (const std::string& pattern : m_patterns) {
-    for (const char c : pattern) {
-      m_bytes.set(static_cast<unsigned char>(c));
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(pattern[i]);
+      m_bytes.set(byte);
+      if (i + 1 < pattern.size()) {
+        m_neighbours.set(byte * 256U + static_cast<unsigned char>(pattern[i + 1]));
+      }
     }
   }
+}
+
+// Whether joining the text's wrapped lines can spell a value: a value across a line break has the
+// bytes on either side of it side by side. Where the bytes around a break are not ASCII (an
+// invisible character, a mark, white space beyond ASCII), or a letter after it may be composed
+// with a mark, the answer is yes.
+bool KnownMatcher::mayJoinAcrossLineBreaks(std::string_view text) const {
+  const auto byteAt = [text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  const auto isBlank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char c = byteAt(at);
+    if (c >= 0x80) {
+      const std::string_view rest = text.substr(at);
+      if (rest.starts_with("\u0085") || rest.starts_with("\u2028") || rest.starts_with("\u2029")) {
+        return true; // a line break beyond ASCII: judged as written
+      }
+      continue;
+    }
+    if (c < '\n' || c > '\r') {
+      continue;
+    }
+    std::size_t begin = at;
+    while (begin > 0 && isBlank(byteAt(begin - 1))) {
+      --begin;
+    }
+    std::size_t end = at + 1;
+    while (end < text.size() && isBlank(byteAt(end))) {
+      ++end;
+    }
+    if (begin > 0 && end < text.size()) {
+      const unsigned char before = byteAt(begin - 1);
+      const unsigned char after = byteAt(end);
+      // A letter after the break may take the marks after it, and then reads composed.
+      const bool marksMayFollow = end + 1 < text.size() && byteAt(end + 1) >= 0x80;
+      if (before >= 0x80 || after >= 0x80 || marksMayFollow || m_neighbours.test(before * 256U + after)) {
+        return true;
+      }
+    }
+    at = end - 1;
+  }
+  return false;
 }
 
 std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text) const {
@@ -79,7 +124,7 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
   // and once its wrapped lines are joined, where it holds anything that reads otherwise then. An
   // escape may stand for a line break too.
   const bool escapes = holdsEscapes(text);
-  const bool breaks = holdsLineBreak(text);
+  const bool breaks = holdsLineBreak(text) && mayJoinAcrossLineBreaks(text);
   const bool plus = escapes && holdsPlus(text);
   constexpr std::array<Reading, 6> kReadings = {{{false, false, false},
                                                  {false, true, false},
@@ -127,39 +172,38 @@ void KnownMatcher::addPiecesBesideCuts(std::string_view reading, std::vector<Str
   if (cut == std::string_view::npos) {
     return;
   }
-  // For each byte, whether it ends three bytes that a value holds: a piece needs them, and most
-  // places beside a cut have none.
-  std::vector<unsigned char> endsHeldBytes(reading.size(), 0);
-  for (std::size_t at = 0, run = 0; at < reading.size(); ++at) {
-    run = m_bytes.test(static_cast<unsigned char>(reading[at])) ? run + 1 : 0;
-    endsHeldBytes[at] = run >= kShortestPiece ? 1 : 0;
-  }
+  // Whether the three bytes before `end` are all bytes that a value holds: a piece needs them, and
+  // most places beside a cut have none.
+  const auto endsHeldBytes = [this, reading](std::size_t end) {
+    return m_bytes.test(static_cast<unsigned char>(reading[end - 1])) &&
+           m_bytes.test(static_cast<unsigned char>(reading[end - 2])) &&
+           m_bytes.test(static_cast<unsigned char>(reading[end - 3]));
+  };
   for (; cut != std::string_view::npos; cut = reading.find(kCutMark, cut + kCutMark.size())) {
     // A cut can fall inside an escape, inside the line break and indentation of a wrapped line, or
     // between a letter and its mark: what it left stands between the piece and the mark, and is
-    // masked with the piece.
+    // masked with the piece. Each way of reading it may find a piece (of another value), and the
+    // union of them is masked.
     for (std::size_t left = 0; left + kShortestPiece <= std::min(cut, kLongestLeftByCut + kShortestPiece);
          ++left) {
       const std::size_t end = cut - left;
-      if (endsHeldBytes[end - 1] == 0 || (left > 0 && !isLeftBeforeCut(reading.substr(end, left)))) {
+      if (!endsHeldBytes(end) || (left > 0 && !isLeftBeforeCut(reading.substr(end, left)))) {
         continue;
       }
       if (const std::size_t before = beginningBefore(reading, end); before > 0) {
         found.push_back({cut - left - before, cut});
-        break;
       }
     }
     const std::size_t after = cut + kCutMark.size();
     for (std::size_t left = 0;
          left + kShortestPiece <= std::min(reading.size() - after, kLongestLeftByCut + kShortestPiece);
          ++left) {
-      if (endsHeldBytes[after + left + kShortestPiece - 1] == 0 ||
+      if (!endsHeldBytes(after + left + kShortestPiece) ||
           (left > 0 && !isLeftAfterCut(reading.substr(after, left)))) {
         continue;
       }
       if (const std::size_t behind = endAfter(reading, after + left); behind > 0) {
         found.push_back({after, after + left + behind});
-        break;
       }
     }
   }

@@ -40,6 +40,7 @@ private:
   };
   std::vector<Stretch> stretches(std::string_view text) const;
   std::vector<Stretch> readingStretches(std::string_view reading) const;
+  bool mayJoinAcrossLineBreaks(std::string_view text) const;
   void addPiecesBesideCuts(std::string_view reading, std::vector<Stretch>& found) const;
   std::size_t beginningBefore(std::string_view reading, std::size_t cut) const;
   std::size_t endAfter(std::string_view reading, std::size_t begin) const;
@@ -47,7 +48,8 @@ private:
   std::vector<std::string> m_usable;
   std::vector<std::string> m_patterns;
   std::size_t m_longest = 0;
-  std::bitset<256> m_bytes; ///< the bytes the patterns hold
+  std::bitset<256> m_bytes;            ///< the bytes the patterns hold
+  std::bitset<256 * 256> m_neighbours; ///< the pairs of bytes that stand side by side in them
 
   ValueAutomaton m_forward;
   ValueAutomaton m_backward; ///< of the patterns written backwards

@@ -80,7 +80,7 @@ public:
       return;
     }
     // Combining marks begin at U+0300.
-    if (unit.valid && unit.scalar >= 0x300 && m_scalars > 0 &&
+    if (unit.valid && unit.scalar >= 0x300 && m_scalars > 0 && m_characterValid &&
         (!m_inSpace || (m_unwrapped && m_spaceBreaks)) && Unicode::isMark(unit.scalar)) {
       m_inSpace = false;
       m_characterCopied = m_characterCopied && unit.copied && unit.from == m_characterTo;
@@ -95,6 +95,7 @@ public:
     m_characterFrom = unit.from;
     m_characterTo = unit.to;
     m_characterCopied = unit.copied;
+    m_characterValid = unit.valid;
     m_scalars = 1;
   }
 
@@ -110,6 +111,7 @@ public:
     m_characterFrom = to - 1;
     m_characterTo = to;
     m_characterCopied = true;
+    m_characterValid = true;
     m_scalars = 1;
   }
 
@@ -165,6 +167,7 @@ private:
   std::size_t m_characterTo = 0;
   std::size_t m_scalars = 0;
   bool m_characterCopied = false;
+  bool m_characterValid = false; ///< a malformed byte takes no marks
 
   bool m_inSpace = false; ///< a run of white space is pending
   std::size_t m_spaceFrom = 0;
