@@ -11,6 +11,8 @@
 // A run that does not end within its limit counts the limit and reports finished 0 (exited 0).
 //
 // `shared` 1 declares every server with one launch setup, so one probe's result is applied to all.
+// BM_ManyFailingServersWithSecrets gives each server a key of its own: every text is then masked
+// with the values of all of them.
 
 #include "ApplicationKit.h"
 #include "platform/ScopeGuard.h"
@@ -56,12 +58,15 @@ std::string instance(int i) {
 
 // Cursor's config declaring `count` servers that fail at once; distinct environments make distinct
 // launch setups unless `shared`.
-std::string failingServers(int count, bool shared) {
+std::string failingServers(int count, bool shared, bool secrets = false) {
   nlohmann::json servers = nlohmann::json::object();
   for (int i = 0; i < count; ++i) {
     nlohmann::json server = {{"command", "false"}};
     if (!shared) {
       server["env"] = {{"TORVIK_BENCH_INSTANCE", instance(i)}};
+    }
+    if (secrets) {
+      server["env"]["API_KEY"] = "bench-Key-" + instance(i) + "-Plover-Quail";
     }
     servers["failing-" + instance(i)] = server;
   }
@@ -228,10 +233,10 @@ std::optional<double> quitDuringCheck(const std::string& config) {
   return secondsSince(sent);
 }
 
-void BM_ManyFailingServers(benchmark::State& state) {
+void runFailingServers(benchmark::State& state, bool secrets) {
   const int count = static_cast<int>(state.range(0));
   const bool shared = state.range(1) == 1;
-  const std::string config = failingServers(count, shared);
+  const std::string config = failingServers(count, shared, secrets);
   std::vector<double> floors, checks, firstWrites, gaps, writeCounts, cpus, shares, quits;
   double finished = 1;
   double exited = 1;
@@ -261,6 +266,12 @@ void BM_ManyFailingServers(benchmark::State& state) {
   state.counters["sigterm_s"] = *std::max_element(quits.begin(), quits.end());
   state.counters["exited"] = exited;
 }
+void BM_ManyFailingServers(benchmark::State& state) {
+  runFailingServers(state, false);
+}
+void BM_ManyFailingServersWithSecrets(benchmark::State& state) {
+  runFailingServers(state, true);
+}
 BENCHMARK(BM_ManyFailingServers)
     ->ArgNames({"servers", "shared"})
     ->Args({200, 0})
@@ -275,6 +286,13 @@ BENCHMARK(BM_ManyFailingServers)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
+
+BENCHMARK(BM_ManyFailingServersWithSecrets)
+    ->ArgNames({"servers", "shared"})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
 } // namespace torvik

@@ -35,13 +35,16 @@ std::string joined(const Differs::LaunchTarget& target) {
 
 } // namespace
 
-ConfigFacts ConfigFacts::of(const ServerConfig& config, const GroupingServices& services) {
+ConfigFacts ConfigFacts::of(const ServerConfig& config,
+                            const GroupingServices& services,
+                            const SecretMask::KnownSet* computer) {
   ConfigFacts facts;
   facts.key = normalizedName(config.name);
   facts.nameIsLowerCase = Unicode::lowercased(config.name) == config.name;
   facts.label = config.displaySource();
   facts.known = SecretMask::knownSecrets(config);
-  facts.launchText = SecretMask::launchText(config, facts.known);
+  facts.computer = computer;
+  facts.launchText = SecretMask::launchText(config, facts.known, facts.computer);
   auto target = Differs::launchTarget(config, services.resolver);
   facts.compareKey = joined(target);
   if (!Differs::compared({config}).empty()) {
@@ -65,7 +68,7 @@ void ConfigFactsMemo::begin() {
 const ConfigFacts& ConfigFactsMemo::facts(const ServerConfig& config, const GroupingServices& services) {
   auto [slot, added] = m_slots.try_emplace(config.id);
   if (added || !(slot->second.config == config)) {
-    slot->second = Slot{config, ConfigFacts::of(config, services), std::nullopt, 0};
+    slot->second = Slot{config, ConfigFacts::of(config, services, m_known.get()), std::nullopt, 0};
   }
   slot->second.generation = m_generation;
   return slot->second.facts;
@@ -75,13 +78,18 @@ std::string
 ConfigFactsMemo::scrubbed(const ServerConfig& config, const ConfigFacts& facts, const std::string& reason) {
   const auto slot = m_slots.find(config.id);
   if (slot == m_slots.end()) {
-    return SecretMask::scrub(reason, facts.known);
+    return SecretMask::scrub(reason, facts.computer, facts.known);
   }
   auto& remembered = slot->second.reason;
   if (!remembered || remembered->first != reason) {
-    remembered = std::pair(reason, SecretMask::scrub(reason, facts.known));
+    remembered = std::pair(reason, SecretMask::scrub(reason, facts.computer, facts.known));
   }
   return remembered->second;
+}
+
+void ConfigFactsMemo::setKnownSet(std::shared_ptr<const SecretMask::KnownSet> known) {
+  m_slots.clear();
+  m_known = std::move(known);
 }
 
 void ConfigFactsMemo::end() {

@@ -24,6 +24,11 @@ const ServerGroup* GroupsCache::find(std::string_view key,
   return bucket == m_bucketOfKey.end() ? nullptr : &all[m_groupOfBucket[bucket->second]];
 }
 
+void GroupsCache::setKnownSet(std::shared_ptr<const SecretMask::KnownSet> known) {
+  m_memo.setKnownSet(std::move(known));
+  invalidate();
+}
+
 void GroupsCache::invalidate() {
   m_groups.reset();
   m_dirty.clear();

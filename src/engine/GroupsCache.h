@@ -33,6 +33,8 @@ public:
   /// Forgets the cached groups; the next read builds them all. Call after every write of the
   /// servers list or the acknowledged differences and after every change of the session drops.
   void invalidate();
+  /// The computer's known values changed: every group and per-config text is built again.
+  void setKnownSet(std::shared_ptr<const SecretMask::KnownSet> known);
   /// The snapshot at `index` changed in place, its config as before: the next read builds its
   /// group again, and only that one.
   void serverChanged(std::size_t index);

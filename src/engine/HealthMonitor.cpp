@@ -18,16 +18,18 @@ std::set<std::string> storedSet(const UserDefaults& store, std::string_view key)
 } // namespace
 
 HealthMonitor::HealthMonitor(Services services, MonitorOperations operations, std::optional<bool> isUpdate)
-    : m_loop(services.loop), m_executor(services.executor), m_defaults(std::move(services.defaults)),
-      m_paths(std::move(services.paths)), m_now(std::move(services.now)), m_grouping(services.grouping),
-      m_ops(std::move(operations)), m_resultNotices(
-                                        m_loop,
-                                        kResultNoticeGap,
-                                        [this] {
-                                          followLaunchWatch();
-                                          notify(MonitorField::servers);
-                                        },
-                                        kResultNoticeCostFactor),
+    : m_loop(services.loop), m_executor(services.executor),
+      m_knownSetExecutor(services.knownSetExecutor ? *services.knownSetExecutor : services.executor),
+      m_defaults(std::move(services.defaults)), m_paths(std::move(services.paths)),
+      m_now(std::move(services.now)), m_grouping(services.grouping), m_ops(std::move(operations)),
+      m_resultNotices(
+          m_loop,
+          kResultNoticeGap,
+          [this] {
+            followLaunchWatch();
+            notify(MonitorField::servers);
+          },
+          kResultNoticeCostFactor),
       m_hostApps(*m_defaults), m_groupsCache(m_grouping),
       m_slot(m_loop, [this] { notify(MonitorField::probeTask); }),
       m_tickTimer(m_loop, std::move(services.continuousNow), services.wakeAlarm) {

@@ -7,6 +7,7 @@
 #include "engine/ProbeSlot.h"
 #include "engine/SnapshotWriter.h"
 #include "engine/SwitchOperations.h"
+#include "masking/KnownSet.h"
 #include "model/AggregateState.h"
 #include "model/ProbeSpec.h"
 #include "model/ServerGroup.h"
@@ -35,6 +36,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace torvik {
@@ -64,6 +66,7 @@ enum class MonitorField {
   knownScanFiles,
   hasStarted,
   hiddenToolsByConfig,
+  knownSet,
 };
 
 /// The health engine: one long-lived object that holds a snapshot per declared server entry,
@@ -95,6 +98,8 @@ public:
     /// Wakes the loop right at the next check's due time, also straight after a resume; none:
     /// the due time is looked at again at least once a minute. Must outlive the engine.
     WakeAlarm* wakeAlarm = nullptr;
+    /// Where the computer's known values are built; none: on the executor. Must outlive the engine.
+    Executor* knownSetExecutor = nullptr;
   };
 
   /// Reads the marks and approvals from the store. `isUpdate` says whether this run follows an
@@ -143,6 +148,13 @@ public:
   const std::shared_ptr<LoopTask>& probeTask() const { return m_slot.current(); }
   /// True while the running check is a reload-then-probe cycle.
   bool probeTaskIsFullCycle() const { return m_slot.isFullCycle(); }
+  /// The known secret values of the whole computer: every entry's and the secret ones of the
+  /// environment servers start from. Every text of any server or agent is masked with them. Built
+  /// again off the main thread whenever the entries change; never null.
+  const std::shared_ptr<const SecretMask::KnownSet>& knownSet() const { return m_knownSet; }
+  /// False from a change of the entries until the set built for them has arrived: a text masked
+  /// before then may miss another entry's new values.
+  bool knownSetIsCurrent() const { return m_knownSetIsCurrent; }
   /// True while the timer loop runs (not with a manual interval).
   bool hasTimer() const { return m_timerRunning; }
   /// The shared task of startRefreshAll() while it runs.
@@ -323,6 +335,14 @@ private:
   /// written ends; nothing held: no read. Replaces the wait of an earlier intake.
   void scheduleHoldEnd(std::optional<Date> end);
 
+  // The computer's known values (HealthMonitorKnownSet.cpp).
+  /// The entries changed, or what their variables held: the set is built again, after any build
+  /// that runs now.
+  void rebuildKnownSet();
+  void startKnownSetBuild();
+  /// Whether a start filled in a value that the set does not hold.
+  bool fillsInUnknown(const std::vector<std::string>& filledIn) const;
+
   // Desktop apps (HealthMonitorHostApps.cpp).
   CheckProbe checkProbe() const;
   void record(const HostLookup& lookup, const ServerConfig& config);
@@ -374,6 +394,7 @@ private:
 
   Loop& m_loop;
   Executor& m_executor;
+  Executor& m_knownSetExecutor;
   const std::shared_ptr<UserDefaults> m_defaults;
   const Paths m_paths;
   const std::function<Date()> m_now;
@@ -423,6 +444,11 @@ private:
   std::optional<HiddenToolMap> m_demoHiddenTools;
   HiddenToolMap m_hiddenToolsByConfig;
   std::shared_ptr<LoopTask> m_hiddenToolsTask; ///< the latest background read of hidden tools
+  std::shared_ptr<const SecretMask::KnownSet> m_knownSet = std::make_shared<const SecretMask::KnownSet>();
+  std::shared_ptr<const std::unordered_set<std::string>> m_knownSetValues; ///< as given to the last build
+  bool m_knownSetIsCurrent = false;
+  bool m_knownSetBuilding = false; ///< a build runs on the executor
+  bool m_knownSetAgain = false;    ///< asked for while one ran: build again when it ends
   std::shared_ptr<const std::vector<std::string>> m_runningPrograms; ///< as last read off the main thread
   uint64_t m_runningProgramsReads = 0; ///< counts the reads started; only the latest one is kept
   OwnerGuard m_owner;                  ///< last: results that arrive after the engine is gone are dropped

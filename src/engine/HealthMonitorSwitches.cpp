@@ -101,7 +101,7 @@ SwitchPlan
 HealthMonitor::switchPlan(const std::string& groupName, const ConfigIDs& configIDs, bool turnOn) const {
   return namingEveryReader(SwitchPlanner::plan(groupName, planningEntries(entryIDs(groupName, configIDs)),
                                                turnOn, claudeSettingsPath(), runningCheck(),
-                                               m_paths.parkedDir(), switchReader()),
+                                               m_paths.parkedDir(), switchReader(), m_knownSet.get()),
                            m_paths);
 }
 
@@ -109,7 +109,7 @@ SwitchPlan HealthMonitor::filterPlan(const std::string& groupName, bool setUp) c
   return namingEveryReader(FilterPlanner::plan(groupName, planningEntries(entryIDs(groupName, std::nullopt)),
                                                setUp, m_switchOps.helper.string(), m_paths.filterDir(),
                                                m_paths.parkedDir(), m_switchOps.helperIsUsable,
-                                               runningCheck(), switchReader()),
+                                               runningCheck(), switchReader(), m_knownSet.get()),
                            m_paths);
 }
 
@@ -120,7 +120,7 @@ SwitchPlan HealthMonitor::toolPlan(const std::string& groupName,
   const std::set<std::string> ids = entryIDs(groupName, configIDs);
   return namingEveryReader(ToolPlanner::plan(groupName, planningEntries(ids), hide, show,
                                              toolNames(groupName), ownToolNames(ids), claudeSettingsPath(),
-                                             switchReader()),
+                                             switchReader(), m_knownSet.get()),
                            m_paths);
 }
 

@@ -19,7 +19,11 @@ void HealthMonitor::start() {
           prepare(stop);
         }
       },
-      [this] { m_slot.awaitFree([this](bool) { reloadThenProbe(false, true, {}); }); });
+      [this] {
+        // The environment's values are known before any entry is read.
+        rebuildKnownSet();
+        m_slot.awaitFree([this](bool) { reloadThenProbe(false, true, {}); });
+      });
 }
 
 void HealthMonitor::restartTimer() {

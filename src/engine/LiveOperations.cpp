@@ -117,6 +117,7 @@ MonitorOperations liveOperations(const LiveServices& services) {
   ops.probe = [probing](const ServerConfig& config, bool fetchTools, std::stop_token stop) {
     return ProbeServer::probe(config, fetchTools, probing, std::move(stop));
   };
+  ops.environment = [&resolver] { return resolver.fallbackEnvironment(); };
   ops.readSessionDrops = [home = s.paths.home()](std::stop_token) { return SessionDrops::read(home); };
   ops.releaseMemory = [] { ProcessHeap::releaseFreeMemory(); };
   const auto host = std::make_shared<const DesktopHost>(s);

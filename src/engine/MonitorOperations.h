@@ -9,6 +9,7 @@
 #include "model/ToolUsage.h"
 #include "model/UsageWindow.h"
 #include "platform/Date.h"
+#include "platform/TextMap.h"
 #include "status/AskRecord.h"
 
 #include <functional>
@@ -50,6 +51,9 @@ struct MonitorOperations {
   std::function<SessionDropsByName(std::stop_token)> readSessionDrops;
   /// The installed agents that declare no server, in ascending order.
   std::function<std::vector<std::string>(std::stop_token)> findInstalledEmptyAgents;
+  /// The environment servers start from, with torvik's own: the values of its secret-named
+  /// variables mask every text, since any server may print what it inherited. Empty: none.
+  std::function<TextMap()> environment;
   /// Run once the probes of a check have all ended: gives back the memory they read from their
   /// servers. May be empty.
   std::function<void()> releaseMemory;

@@ -118,8 +118,9 @@ ServerGroup assembleGroup(const std::string& key,
       longestTools = &member;
     }
     const std::string reason = !snapshot.failureReason ? std::string()
-                               : member.remembered     ? memo.scrubbed(config, facts, *snapshot.failureReason)
-                                                   : SecretMask::scrub(*snapshot.failureReason, facts.known);
+                               : member.remembered
+                                   ? memo.scrubbed(config, facts, *snapshot.failureReason)
+                                   : SecretMask::scrub(*snapshot.failureReason, facts.computer, facts.known);
     if (isFailing(snapshot.state) && snapshot.failureReason) {
       group.issues.push_back(ServerIssue{facts.label, reason, facts.launchText});
     }
@@ -138,12 +139,13 @@ ServerGroup assembleGroup(const std::string& key,
   if (const Member* toolSource = healthyWithTools ? healthyWithTools : longestTools) {
     group.tools = toolSource->snapshot->tools;
     // The descriptions are the server's own words, which may quote what its entry keeps secret:
-    // masked with the same values as every other text of the entry.
+    // masked with the same values as every other text of the entry, and with the computer's.
     std::vector<std::string> known = toolSource->facts->known;
     SecretMask::appendNew(known, toolSource->snapshot->filledInSecrets);
-    if (!known.empty()) {
+    const SecretMask::KnownSet* computer = toolSource->facts->computer;
+    if (!known.empty() || (computer != nullptr && !computer->empty())) {
       for (MCPToolInfo& tool : group.tools) {
-        tool.description = SecretMask::maskKnown(tool.description, known);
+        tool.description = SecretMask::maskKnown(tool.description, computer, known);
       }
     }
   }
@@ -233,8 +235,8 @@ ServerGroup buildGroup(const Bucket& bucket,
     if (added || *first->second == snapshot.config) {
       members.push_back(Member{&snapshot, &memo.facts(snapshot.config, services), true});
     } else {
-      members.push_back(
-          Member{&snapshot, &own.emplace_back(ConfigFacts::of(snapshot.config, services)), false});
+      members.push_back(Member{
+          &snapshot, &own.emplace_back(ConfigFacts::of(snapshot.config, services, memo.knownSet())), false});
     }
   }
   return assembleGroup(bucket.key, members, acknowledged, sessionDrops, memo);

@@ -2,6 +2,7 @@
 
 #include "exchange/AskText.h"
 #include "masking/SecretMask.h"
+#include "model/SecretMaskConfig.h"
 
 #include <algorithm>
 
@@ -10,10 +11,13 @@ namespace torvik {
 AskNotifier::AskNotifier(Loop& loop, DesktopNotifications& notifications, SecretsOf secretsOf)
     : m_loop(loop), m_notifications(notifications), m_secretsOf(std::move(secretsOf)) {}
 
-std::string AskNotifier::body(const AgentAsk& ask, const std::vector<std::string>& known) {
+std::string AskNotifier::body(const AgentAsk& ask,
+                              const std::vector<std::string>& known,
+                              const SecretMask::KnownSet* computer) {
   // The reason reaches here on one line already (the mailbox refuses anything else); the text
   // leaves the process, so secrets in it are masked.
-  return SecretMask::scrub(AskText::title(ask, true), known) + ": " + AskText::quotedReason(ask, known);
+  return SecretMask::scrub(AskText::title(ask, true), computer, known) + ": " +
+         AskText::quotedReason(ask, known, computer);
 }
 
 void AskNotifier::post(const std::vector<AgentAsk>& asks) {
@@ -49,7 +53,8 @@ void AskNotifier::show(const AgentAsk& ask, const std::vector<std::string>& know
       }
     });
   };
-  m_notifications.post({ask.id, "torvik", body(ask, known)}, std::move(onClick));
+  const auto computer = computerSet ? computerSet() : nullptr;
+  m_notifications.post({ask.id, "torvik", body(ask, known, computer.get())}, std::move(onClick));
 }
 
 void AskNotifier::remove(const std::vector<std::string>& askIDs) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "exchange/DesktopNotifications.h"
+#include "masking/KnownSet.h"
 #include "platform/Loop.h"
 #include "platform/RunThenPost.h"
 #include "status/AgentAsk.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +37,9 @@ public:
   /// notification's ask no longer waits (its request went away, say): the list of the asks that
   /// wait opens then, never another ask of its server.
   std::function<void(const std::string& activationToken)> openAsks;
+  /// The computer's known values, which mask every notification besides the server's own (unset:
+  /// only those). Asked when a notification is shown.
+  std::function<std::shared_ptr<const SecretMask::KnownSet>()> computerSet;
 
   /// One notification per ask, in order; those whose server's secret values are not known yet
   /// wait for `entriesRead`.
@@ -46,8 +51,10 @@ public:
   void remove(const std::vector<std::string>& askIDs);
 
   /// The notification's text: the ask's title with its server, then ": " and the quoted reason,
-  /// masked with the server's known values.
-  static std::string body(const AgentAsk& ask, const std::vector<std::string>& known);
+  /// masked with the computer's known values (when given) and the server's.
+  static std::string body(const AgentAsk& ask,
+                          const std::vector<std::string>& known,
+                          const SecretMask::KnownSet* computer = nullptr);
 
 private:
   void show(const AgentAsk& ask, const std::vector<std::string>& known);

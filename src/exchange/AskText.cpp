@@ -58,8 +58,24 @@ std::optional<std::vector<std::string>> knownSecrets(const std::vector<ServerSna
   return known;
 }
 
-std::string quotedReason(const AgentAsk& ask, const std::vector<std::string>& known) {
-  return "\u201C" + SecretMask::scrub(ask.reason, known) + "\u201D";
+std::optional<std::vector<std::string>> secretsOnceKnown(const std::vector<ServerSnapshot>& servers,
+                                                         std::string_view server,
+                                                         bool knownSetIsCurrent,
+                                                         bool firstPassDone) {
+  if (!knownSetIsCurrent) {
+    return std::nullopt;
+  }
+  auto known = knownSecrets(servers, server);
+  if (!known && firstPassDone) {
+    return std::vector<std::string>{};
+  }
+  return known;
+}
+
+std::string quotedReason(const AgentAsk& ask,
+                         const std::vector<std::string>& known,
+                         const SecretMask::KnownSet* computer) {
+  return "\u201C" + SecretMask::scrub(ask.reason, computer, known) + "\u201D";
 }
 
 } // namespace torvik::AskText

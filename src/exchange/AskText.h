@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masking/KnownSet.h"
 #include "model/ServerSnapshot.h"
 #include "platform/Date.h"
 #include "status/AgentAsk.h"
@@ -27,8 +28,19 @@ std::string when(const AgentAsk& ask, Date now);
 std::optional<std::vector<std::string>> knownSecrets(const std::vector<ServerSnapshot>& servers,
                                                      std::string_view server);
 
-/// The ask's reason as the user reads it: in curly quotes, with the asked server's known values
-/// and every secret shape masked. An agent may quote what the server's entry keeps secret.
-std::string quotedReason(const AgentAsk& ask, const std::vector<std::string>& known);
+/// The values an ask about a server is masked with, once it can be: nothing while the computer's
+/// known values are built again for entries read anew, or while the server's entries may not be
+/// read yet; no values for a server that the first check found nowhere.
+std::optional<std::vector<std::string>> secretsOnceKnown(const std::vector<ServerSnapshot>& servers,
+                                                         std::string_view server,
+                                                         bool knownSetIsCurrent,
+                                                         bool firstPassDone);
+
+/// The ask's reason as the user reads it: in curly quotes, with the computer's known values (when
+/// given), the asked server's and every secret shape masked. An agent may quote what the server's
+/// entry keeps secret, or any other server's.
+std::string quotedReason(const AgentAsk& ask,
+                         const std::vector<std::string>& known,
+                         const SecretMask::KnownSet* computer = nullptr);
 
 } // namespace torvik::AskText

@@ -70,6 +70,7 @@ TorvikStatus built(HealthMonitor& monitor, const Sources& sources, Date now) {
   if (operations.askRecords) {
     inputs.asks = operations.askRecords();
   }
+  inputs.known = monitor.knownSet();
   inputs.pid = sources.pid;
   inputs.appVersion = sources.appVersion;
   return StatusSnapshot::build(inputs);

@@ -57,14 +57,15 @@ const ServerSnapshot* find(const ByID& byID, const std::string& id) {
 TorvikStatus::Source source(const GroupSource& from,
                             const ByID& byID,
                             const std::set<std::string>& differingLabels,
+                            const SecretMask::KnownSet* computer,
                             std::vector<std::string>& known) {
   TorvikStatus::Source entry;
   known.clear();
   if (const ServerSnapshot* snapshot = find(byID, from.configID)) {
     known = SecretMask::knownSecrets(*snapshot);
-    entry.target = SecretMask::launchText(snapshot->config, known);
+    entry.target = SecretMask::launchText(snapshot->config, known, computer);
   } else {
-    entry.target = SecretMask::scrub(from.target);
+    entry.target = SecretMask::scrub(from.target, computer, {});
   }
   entry.agent = AgentBadge::displayLabel(from.label);
   entry.configPath = from.path;
@@ -73,7 +74,7 @@ TorvikStatus::Source source(const GroupSource& from,
   entry.headerNames = from.headerKeys;
   entry.state = std::string(rawValue(from.state));
   if (from.failureReason) {
-    entry.failure = SecretMask::scrub(*from.failureReason, known);
+    entry.failure = SecretMask::scrub(*from.failureReason, computer, known);
   }
   entry.differs = differingLabels.count(from.label) > 0;
   return entry;
@@ -202,7 +203,11 @@ std::string statusWords(const ServerGroup& group) {
   return "checking";
 }
 
-TorvikStatus::Server server(const ServerGroup& group, const ByID& byID, bool hidden, bool pinned) {
+TorvikStatus::Server server(const ServerGroup& group,
+                            const ByID& byID,
+                            bool hidden,
+                            bool pinned,
+                            const SecretMask::KnownSet* computer) {
   TorvikStatus::Server entry;
   entry.name = group.name;
   entry.status = statusWords(group);
@@ -214,7 +219,7 @@ TorvikStatus::Server server(const ServerGroup& group, const ByID& byID, bool hid
   std::vector<std::string> known;
   std::vector<std::string> sourceKnown;
   for (const GroupSource& from : group.sources) {
-    entry.sources.push_back(source(from, byID, differingLabels, sourceKnown));
+    entry.sources.push_back(source(from, byID, differingLabels, computer, sourceKnown));
     if (!from.path.empty() &&
         std::find(entry.configPaths.begin(), entry.configPaths.end(), from.path) == entry.configPaths.end()) {
       entry.configPaths.push_back(from.path);
@@ -226,7 +231,7 @@ TorvikStatus::Server server(const ServerGroup& group, const ByID& byID, bool hid
   entry.needsAttention = needsAttention(entry.status);
   if (const auto line = ShortReason::line(group)) {
     if (ShortReason::offNote(group) != line) {
-      entry.reason = SecretMask::scrub(*line, known);
+      entry.reason = SecretMask::scrub(*line, computer, known);
     }
   }
   entry.nextStep = NextStep::line(group);
@@ -242,12 +247,12 @@ TorvikStatus::Server server(const ServerGroup& group, const ByID& byID, bool hid
     entry.agents.push_back(AgentBadge::displayLabel(agent));
   }
   if (!group.differs.empty()) {
-    entry.differs = SecretMask::scrub(CardText::differsSentence(group), known);
+    entry.differs = SecretMask::scrub(CardText::differsSentence(group), computer, known);
   }
   if (!group.acknowledgedDiffers.empty()) {
     ServerGroup intended = group;
     intended.differs = group.acknowledgedDiffers;
-    entry.differsOnPurpose = SecretMask::scrub(CardText::differsSentence(intended), known);
+    entry.differsOnPurpose = SecretMask::scrub(CardText::differsSentence(intended), computer, known);
   }
   if (group.state == HealthState::healthy) {
     entry.note = CardText::slowStartNote(group.slowStartSeconds);
@@ -334,7 +339,7 @@ TorvikStatus build(const Inputs& inputs) {
   status.servers.reserve(inputs.groups.size());
   for (const ServerGroup& group : inputs.groups) {
     auto entry = server(group, byID, hiddenNames.count(group.name) > 0,
-                        inputs.isPinned && inputs.isPinned(group.name));
+                        inputs.isPinned && inputs.isPinned(group.name), inputs.known.get());
     if (inputs.hiddenTools) {
       entry.hiddenTools = hiddenByAgent(group, inputs.hiddenTools(group));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masking/KnownSet.h"
 #include "model/ProbeInterval.h"
 #include "model/ServerGroup.h"
 #include "model/ServerSnapshot.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -53,13 +55,20 @@ struct Inputs {
   std::optional<std::vector<AskRecord>> asks;
   int32_t pid = 0;
   std::string appVersion;
+  /// The computer's known values, which mask every text of the document; none: each entry's own.
+  std::shared_ptr<const SecretMask::KnownSet> known;
 };
 
 /// The whole document.
 TorvikStatus build(const Inputs& inputs);
 
-/// One group's entry, without hidden tools and tool calls.
-TorvikStatus::Server server(const ServerGroup& group, const ByID& byID, bool hidden, bool pinned);
+/// One group's entry, without hidden tools and tool calls; its texts masked with its entries' known
+/// values and the computer's.
+TorvikStatus::Server server(const ServerGroup& group,
+                            const ByID& byID,
+                            bool hidden,
+                            bool pinned,
+                            const SecretMask::KnownSet* computer = nullptr);
 
 /// The status word of a group: "fine", "broken", "needs sign-in", …
 std::string statusWords(const ServerGroup& group);

@@ -4,6 +4,7 @@
 #include "helper/FilterProxy.h"
 #include "helper/LockedHandle.h"
 #include "helper/StatusFileLoad.h"
+#include "masking/SecretMask.h"
 #include "platform/CommandLineOptions.h"
 #include "platform/UUID.h"
 
@@ -131,6 +132,11 @@ MCPStatusServer makeServer(const std::filesystem::path& statusFile, const Paths&
   server.version = clientVersion();
   server.askFolder = paths.asksDir();
   server.newID = randomUUID;
+  for (const auto& [name, value] : environmentSnapshot()) {
+    if (SecretMask::isSecretName(name)) {
+      server.environmentSecrets.push_back(value);
+    }
+  }
   return server;
 }
 

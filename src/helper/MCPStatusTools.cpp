@@ -1,5 +1,6 @@
 // The five tools of the status server: four reports and torvik_ask.
 #include "helper/MCPStatusServer.h"
+#include "masking/SecretMask.h"
 #include "platform/Unicode.h"
 #include "status/AgentAsk.h"
 #include "status/AskBox.h"
@@ -251,7 +252,11 @@ std::string MCPStatusServer::ask(const json& arguments) const {
   if (const auto refusal = AskBox::write(request, askFolder)) {
     return refusalText(*refusal);
   }
-  return StatusReport::askedText(request, isRunning(*status));
+  // The answer repeats the reason to the agent that wrote it: masked all the same, as every text
+  // torvik gives out is. The request keeps it as written; torvik masks it where it shows it.
+  AgentAsk echoed = request;
+  echoed.reason = SecretMask::scrub(request.reason, environmentSecrets);
+  return StatusReport::askedText(echoed, isRunning(*status));
 }
 
 } // namespace torvik

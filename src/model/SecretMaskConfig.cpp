@@ -1,5 +1,6 @@
 #include "model/SecretMaskConfig.h"
 
+#include "masking/KnownSet.h"
 #include "masking/SecretMask.h"
 #include "model/ServerConfig.h"
 #include "model/ServerSnapshot.h"
@@ -52,6 +53,34 @@ std::string launchText(const ServerConfig& config, const std::vector<std::string
     return commandLine(config.command, config.args, known);
   }
   return config.url ? url(*config.url, known) : std::string();
+}
+
+namespace {
+
+bool holdsValues(const KnownSet* computer) {
+  return computer != nullptr && !computer->empty();
+}
+
+} // namespace
+
+std::string scrub(std::string_view text, const KnownSet* computer, const std::vector<std::string>& own) {
+  if (!holdsValues(computer)) {
+    return scrub(text, own);
+  }
+  return scrub(computer->masked(text), own);
+}
+
+std::string maskKnown(std::string_view text, const KnownSet* computer, const std::vector<std::string>& own) {
+  if (!holdsValues(computer)) {
+    return maskKnown(text, own);
+  }
+  return maskKnown(computer->masked(text), own);
+}
+
+std::string
+launchText(const ServerConfig& config, const std::vector<std::string>& own, const KnownSet* computer) {
+  std::string text = launchText(config, own);
+  return holdsValues(computer) ? computer->masked(text) : text;
 }
 
 } // namespace torvik::SecretMask

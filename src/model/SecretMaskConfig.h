@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvik {
@@ -10,6 +11,8 @@ struct ServerSnapshot;
 
 // The secret mask applied to a server's config record: the mask itself knows no records.
 namespace torvik::SecretMask {
+
+class KnownSet;
 
 /// The secret values of a config: those of its environment and headers, then its URL's, then
 /// every other value that its launch text (`launchText`) masks. Every text the entry gives rise
@@ -25,5 +28,16 @@ void appendNew(std::vector<std::string>& known, std::vector<std::string> more);
 /// What a config launches, masked with the known values: its command line (stdio) or its URL
 /// (http, sse; empty when it has none).
 std::string launchText(const ServerConfig& config, const std::vector<std::string>& known);
+
+/// `scrub` with the computer's known values (none: only `own`) and with `own`, the entry's values,
+/// which a set being built again may not hold yet. The set goes first, so that a shape masked
+/// inside another server's value cannot leave the rest of that value to be seen.
+std::string scrub(std::string_view text, const KnownSet* computer, const std::vector<std::string>& own);
+/// `maskKnown` in the same way: the computer's values, then `own`.
+std::string maskKnown(std::string_view text, const KnownSet* computer, const std::vector<std::string>& own);
+/// `launchText` with `own`, then with the computer's values: another entry's value may stand in
+/// this one's arguments or URL.
+std::string
+launchText(const ServerConfig& config, const std::vector<std::string>& own, const KnownSet* computer);
 
 } // namespace torvik::SecretMask

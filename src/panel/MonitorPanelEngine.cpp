@@ -24,6 +24,7 @@ bool concernsPanel(MonitorField field) {
   case MonitorField::sessionDrops:
   case MonitorField::installedEmptyAgents:
   case MonitorField::hiddenToolsByConfig:
+  case MonitorField::knownSet:
     return true;
   default:
     return false;
@@ -93,12 +94,16 @@ TorvikStatus MonitorPanelEngine::statusSnapshot(Date now) {
   return EngineStatus::snapshot(m_monitor, m_sources, now);
 }
 
+std::shared_ptr<const SecretMask::KnownSet> MonitorPanelEngine::knownSet() const {
+  return m_monitor.knownSet();
+}
+
 TorvikStatus::Server MonitorPanelEngine::statusEntry(const ServerGroup& group) {
   StatusSnapshot::ByID byID;
   for (const auto& snapshot : m_monitor.servers()) {
     byID.emplace(snapshot.config.id, &snapshot);
   }
-  return StatusSnapshot::server(group, byID, false, false);
+  return StatusSnapshot::server(group, byID, false, false, m_monitor.knownSet().get());
 }
 
 void MonitorPanelEngine::startRefreshAll(Done done) {

@@ -32,6 +32,7 @@ public:
   int hiddenToolCount(const std::string& groupName, const IDs& configIDs) override;
   TorvikStatus statusSnapshot(Date now) override;
   TorvikStatus::Server statusEntry(const ServerGroup& group) override;
+  std::shared_ptr<const SecretMask::KnownSet> knownSet() const override;
 
   void startRefreshAll(Done done) override;
   void refresh(const std::string& groupName, Done done) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masking/KnownSet.h"
 #include "model/ServerGroup.h"
 #include "model/ServerSnapshot.h"
 #include "model/SwitchPlan.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +38,9 @@ public:
   virtual const std::vector<ServerGroup>& groups() = 0;
   /// One snapshot per config entry.
   virtual const std::vector<ServerSnapshot>& servers() const = 0;
+  /// The computer's known secret values, which mask every text the panel copies or shows of a
+  /// server or an agent; none: only each entry's own and the secret shapes.
+  virtual std::shared_ptr<const SecretMask::KnownSet> knownSet() const { return nullptr; }
   /// Normalized names of the servers the user hid / pinned.
   virtual const std::set<std::string>& hiddenNames() const = 0;
   virtual const std::set<std::string>& pinnedNames() const = 0;

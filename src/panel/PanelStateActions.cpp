@@ -1,5 +1,6 @@
 #include "masking/SecretMask.h"
 #include "model/NormalizedName.h"
+#include "model/SecretMaskConfig.h"
 #include "panel/ErrorExport.h"
 #include "panel/PanelState.h"
 #include "panel/PanelStateBatch.h"
@@ -146,7 +147,7 @@ int PanelState::copyAllProblems(Date now) {
   if (count > 0) {
     const std::string report =
         m_errorReport ? m_errorReport(snapshot, now) : ErrorExport::markdown(snapshot, now, *m_timeZone());
-    m_clipboard.setText(SecretMask::scrub(report));
+    m_clipboard.setText(SecretMask::scrub(report, m_engine.knownSet().get(), {}));
   }
   return count;
 }
@@ -183,7 +184,7 @@ bool PanelState::copyErrorReport(const std::string& name) {
     return false;
   }
   // The group's report fences what servers and configs wrote; masked once more as every copy is.
-  m_clipboard.setText(SecretMask::scrub(group->copyText()));
+  m_clipboard.setText(SecretMask::scrub(group->copyText(), m_engine.knownSet().get(), {}));
   return true;
 }
 

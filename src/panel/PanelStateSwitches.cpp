@@ -254,7 +254,8 @@ std::optional<AgentAsk> PanelState::pendingAsk() const {
 
 std::string PanelState::askReason(const AgentAsk& ask) const {
   return AskText::quotedReason(
-      ask, AskText::knownSecrets(m_engine.servers(), ask.server).value_or(std::vector<std::string>{}));
+      ask, AskText::knownSecrets(m_engine.servers(), ask.server).value_or(std::vector<std::string>{}),
+      m_engine.knownSet().get());
 }
 
 void PanelState::showAsk(const std::string& server) {

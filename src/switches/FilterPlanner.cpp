@@ -28,6 +28,7 @@ struct Context {
   const SwitchPlanner::RunningCheck& running;
   const SwitchPlanner::FileReader& read;
   const std::vector<std::string>& known; ///< the secrets of every planned entry
+  const SecretMask::KnownSet* computer;  ///< the computer's, which mask the previews too
 };
 
 /// The change already planned for the file, reached by its path or by another agent's path that
@@ -56,7 +57,7 @@ void addEdit(const Context& context, SwitchChange* earlier, SwitchChange change,
     return;
   }
   earlier->after = std::move(change.after);
-  earlier->diff = SwitchPlanner::plainDiff(earlier->before, earlier->after, context.known);
+  earlier->diff = SwitchPlanner::plainDiff(earlier->before, earlier->after, context.known, context.computer);
   if (!earlier->emptiesHideFile) {
     earlier->emptiesHideFile = std::move(change.emptiesHideFile);
   }
@@ -87,7 +88,7 @@ SwitchChange fileChange(const Context& context,
                     : server + "'s entry starts " + server + " itself again, as it did before the filter.";
   const bool running = context.running && context.running(config.source.label);
   change.when = SwitchPlanner::when(config.source.label, context.setUp ? "Filtered" : "Unfiltered", running);
-  change.diff = SwitchPlanner::plainDiff(change.before, change.after, context.known);
+  change.diff = SwitchPlanner::plainDiff(change.before, change.after, context.known, context.computer);
   change.emptiesHideFile = std::move(emptiesHideFile);
   return change;
 }
@@ -222,7 +223,8 @@ SwitchPlan plan(const std::string& server,
                 const std::filesystem::path& parkedDirectory,
                 const HelperCheck& helperIsUsable,
                 const SwitchPlanner::RunningCheck& running,
-                const SwitchPlanner::FileReader& read) {
+                const SwitchPlanner::FileReader& read,
+                const SecretMask::KnownSet* computer) {
   SwitchPlan plan;
   plan.server = server;
   plan.turnOn = false;
@@ -233,7 +235,7 @@ SwitchPlan plan(const std::string& server,
   }
   // The preview shows lines of the entries' files: their secrets are masked there as everywhere.
   const std::vector<std::string> known = SecretMask::knownSecrets(configs);
-  const Context context{server, setUp, helper, directory, parkedDirectory, running, read, known};
+  const Context context{server, setUp, helper, directory, parkedDirectory, running, read, known, computer};
   std::set<std::pair<std::string, std::string>> planned; ///< file and entry name
   for (const ServerConfig& config : configs) {
     const std::optional<std::string> key =

@@ -26,7 +26,8 @@ SwitchPlan plan(const std::string& server,
                 const std::filesystem::path& parkedDirectory,
                 const HelperCheck& helperIsUsable,
                 const SwitchPlanner::RunningCheck& running,
-                const SwitchPlanner::FileReader& read);
+                const SwitchPlanner::FileReader& read,
+                const SecretMask::KnownSet* computer = nullptr);
 
 /// The one problem of a set-up whose helper agents could not start.
 inline constexpr const char* kTemporaryCopyProblem =

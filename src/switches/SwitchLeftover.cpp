@@ -3,6 +3,7 @@
 #include "discovery/ServerSwitch.h"
 #include "masking/SecretMask.h"
 #include "model/CardText.h"
+#include "model/SecretMaskConfig.h"
 #include "platform/Json.h"
 #include "platform/Unicode.h"
 #include "switches/ConfigLines.h"
@@ -25,8 +26,8 @@ struct Pieces {
   bool empty() const { return added.empty() && rewritten.empty() && !spacing; }
 };
 
-std::string quotedPiece(std::string_view text) {
-  return "`" + SecretMask::scrub(text) + "`";
+std::string quotedPiece(std::string_view text, const Known& known) {
+  return "`" + SecretMask::scrub(text, known.computer, known.own) + "`";
 }
 
 /// One JSON member as a line of its file would read: the key, a colon and the compact value.
@@ -106,19 +107,19 @@ differences(const std::optional<std::string>& was, std::string_view now, const S
   return pieces;
 }
 
-std::vector<std::string> quotedAll(const std::vector<std::string>& pieces) {
+std::vector<std::string> quotedAll(const std::vector<std::string>& pieces, const Known& known) {
   std::vector<std::string> quoted;
   for (const std::string& piece : pieces) {
-    quoted.push_back(quotedPiece(piece));
+    quoted.push_back(quotedPiece(piece, known));
   }
   return quoted;
 }
 
 /// "`a` as `b`" for each piece written anew.
-std::string rewrittenWords(const Pieces& pieces) {
+std::string rewrittenWords(const Pieces& pieces, const Known& known) {
   std::vector<std::string> each;
   for (const auto& [was, now] : pieces.rewritten) {
-    each.push_back(quotedPiece(was) + " as " + quotedPiece(now));
+    each.push_back(quotedPiece(was, known) + " as " + quotedPiece(now, known));
   }
   return CardText::list(each);
 }
@@ -132,7 +133,8 @@ bool staysAsMarker(const nlohmann::json& value) {
 
 std::optional<std::string> afterOffThenOn(const std::optional<std::string>& before,
                                           std::string_view back,
-                                          const SwitchMechanism& mechanism) {
+                                          const SwitchMechanism& mechanism,
+                                          const Known& known) {
   if (isParked(mechanism) || (before && *before == back)) {
     return std::nullopt;
   }
@@ -142,15 +144,15 @@ std::optional<std::string> afterOffThenOn(const std::optional<std::string>& befo
       return "This file is new: turning it on again leaves it in place.";
     }
     return "This file is new: turning it on again leaves it in place, holding " +
-           CardText::list(quotedAll(pieces.added)) + ".";
+           CardText::list(quotedAll(pieces.added, known)) + ".";
   }
   std::vector<std::string> sentences;
   if (!pieces.added.empty()) {
-    sentences.push_back("Turning it on again leaves " + CardText::list(quotedAll(pieces.added)) +
+    sentences.push_back("Turning it on again leaves " + CardText::list(quotedAll(pieces.added, known)) +
                         " in the file.");
   }
   if (!pieces.rewritten.empty()) {
-    sentences.push_back("Turning it on again writes " + rewrittenWords(pieces) + ".");
+    sentences.push_back("Turning it on again writes " + rewrittenWords(pieces, known) + ".");
   }
   if (pieces.spacing) {
     sentences.emplace_back("Turning it on again leaves some of the file's spacing as torvik writes it.");
@@ -162,8 +164,10 @@ std::optional<std::string> afterOffThenOn(const std::optional<std::string>& befo
   return text;
 }
 
-std::optional<std::string>
-afterOn(std::string_view before, std::string_view after, const SwitchMechanism& mechanism) {
+std::optional<std::string> afterOn(std::string_view before,
+                                   std::string_view after,
+                                   const SwitchMechanism& mechanism,
+                                   const Known& known) {
   if (isParked(mechanism) || before == after) {
     return std::nullopt;
   }
@@ -203,7 +207,8 @@ afterOn(std::string_view before, std::string_view after, const SwitchMechanism& 
   if (staying.empty()) {
     return std::nullopt;
   }
-  return CardText::list(quotedAll(staying)) + (staying.size() == 1 ? " stays" : " stay") + " in the file.";
+  return CardText::list(quotedAll(staying, known)) + (staying.size() == 1 ? " stays" : " stay") +
+         " in the file.";
 }
 
 } // namespace torvik::SwitchLeftover

@@ -214,9 +214,10 @@ CheckRefusal::Format entryFormat(const SwitchMechanism& mechanism) {
 std::optional<std::string> leftoverNote(const TargetFile& file,
                                         const std::optional<std::string>& before,
                                         const FileResult& result,
-                                        bool turnOn) {
+                                        bool turnOn,
+                                        const SwitchLeftover::Known& known) {
   if (turnOn) {
-    return SwitchLeftover::afterOn(before.value_or(""), result.text, result.firstMechanism);
+    return SwitchLeftover::afterOn(before.value_or(""), result.text, result.firstMechanism, known);
   }
   // The "on" of every step, last step first, on the text the "off" wrote: what the user gets
   // back when turning it on again.
@@ -227,14 +228,15 @@ std::optional<std::string> leftoverNote(const TargetFile& file,
   if (!back) {
     return std::nullopt;
   }
-  return SwitchLeftover::afterOffThenOn(before, *back, result.firstMechanism);
+  return SwitchLeftover::afterOffThenOn(before, *back, result.firstMechanism, known);
 }
 
 /// Runs the file's steps one after another on the text; the first failure ends it.
 Expected<FileResult, SwitchError> planFile(const TargetFile& file,
                                            const std::optional<std::string>& before,
                                            bool turnOn,
-                                           const std::filesystem::path& parkedDirectory) {
+                                           const std::filesystem::path& parkedDirectory,
+                                           const SwitchLeftover::Known& known) {
   FileResult result;
   PlannedStores stores;
   std::optional<std::string> current = before;
@@ -290,7 +292,7 @@ Expected<FileResult, SwitchError> planFile(const TargetFile& file,
   }
   result.created = !before && current.has_value();
   result.text = std::move(current).value_or("");
-  if (std::optional<std::string> leftover = leftoverNote(file, before, result, turnOn)) {
+  if (std::optional<std::string> leftover = leftoverNote(file, before, result, turnOn, known)) {
     result.notes.push_back(std::move(*leftover));
   }
   return result;
@@ -312,7 +314,8 @@ std::vector<std::string> changeDiff(const TargetFile& file,
                                     const FileResult& result,
                                     const std::optional<std::string>& before,
                                     bool turnOn,
-                                    const std::vector<std::string>& known) {
+                                    const std::vector<std::string>& known,
+                                    const SecretMask::KnownSet* computer) {
   const Step& first = file.steps.front();
   const SwitchMechanism& mechanism = result.firstMechanism;
   if (mechanism.kind() == Kind::parkOutside) {
@@ -324,7 +327,7 @@ std::vector<std::string> changeDiff(const TargetFile& file,
     return moveDiff(entryLine(mechanism.key(), first.name), entryLine(ServerSwitch::kParkedKey, first.name),
                     turnOn);
   }
-  return plainDiff(before, result.text, known);
+  return plainDiff(before, result.text, known, computer);
 }
 
 /// The problem line of a file whose steps failed.
@@ -352,17 +355,19 @@ SwitchPlan plan(const std::string& server,
                 const std::string& claudeSettingsPath,
                 const RunningCheck& running,
                 const std::filesystem::path& parkedDirectory,
-                const FileReader& read) {
+                const FileReader& read,
+                const SecretMask::KnownSet* computer) {
   SwitchPlan plan;
   plan.server = server;
   plan.turnOn = turnOn;
   // The preview shows lines of the entries' files: their secrets are masked there as everywhere.
   const std::vector<std::string> known = SecretMask::knownSecrets(configs);
+  const SwitchLeftover::Known leftoverKnown{known, computer};
   for (const TargetFile& file : gather(configs, turnOn, claudeSettingsPath, plan.skipped)) {
     const Step& first = file.steps.front();
     const std::string label = AgentBadge::displayLabel(first.agent);
     std::optional<std::string> before = read(file.path);
-    Expected<FileResult, SwitchError> result = planFile(file, before, turnOn, parkedDirectory);
+    Expected<FileResult, SwitchError> result = planFile(file, before, turnOn, parkedDirectory, leftoverKnown);
     if (!result) {
       plan.problems.push_back(problemLine(result.error(), label, server, turnOn));
       continue;
@@ -379,7 +384,7 @@ SwitchPlan plan(const std::string& server,
     }
     change.backAsItWas = result->notes.empty();
     change.when = when(first.agent, turnOn ? "On" : "Off", running && running(first.agent));
-    change.diff = changeDiff(file, *result, before, turnOn, known);
+    change.diff = changeDiff(file, *result, before, turnOn, known, computer);
     // The texts may be megabytes: moved into the change, not copied.
     change.before = std::move(before);
     change.after = std::move(result->text);

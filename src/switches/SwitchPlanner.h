@@ -2,6 +2,7 @@
 
 #include "discovery/ServerSwitch.h"
 #include "discovery/SwitchMechanism.h"
+#include "masking/KnownSet.h"
 #include "model/ServerConfig.h"
 #include "model/SwitchPlan.h"
 #include "switches/EditRefusal.h"
@@ -25,14 +26,15 @@ using RunningCheck = std::function<bool(std::string_view agent)>;
 
 /// The plan that turns the server on (or off) in every given config that is off (or on), in the
 /// given order. `claudeSettingsPath` is the file holding Claude Code's deny list; `parkedDirectory`
-/// the parked store's folder.
+/// the parked store's folder. The preview is masked with `computer`'s values too (see plainDiff).
 SwitchPlan plan(const std::string& server,
                 const std::vector<ServerConfig>& configs,
                 bool turnOn,
                 const std::string& claudeSettingsPath,
                 const RunningCheck& running,
                 const std::filesystem::path& parkedDirectory,
-                const FileReader& read);
+                const FileReader& read,
+                const SecretMask::KnownSet* computer = nullptr);
 
 /// One sentence on what happens to the entry.
 std::string what(const SwitchMechanism& mechanism, bool turnOn);
@@ -51,10 +53,12 @@ bool isRunning(std::string_view agent, const std::vector<std::string>& executabl
 /// its file less the indentation all of them share (in spaces, a tab to the next fourth column) and
 /// without white space at its end. Secrets
 /// are masked by their shape and wherever a `known` value (the secrets of the entries the edit is
-/// for, `SecretMask::knownSecrets`) stands, as every other text of those entries is.
+/// for, `SecretMask::knownSecrets`) or one of the `computer`'s stands: a line may hold a neighbour
+/// entry's values too (a file of one line holds them all).
 std::vector<std::string> plainDiff(const std::optional<std::string>& before,
                                    std::string_view after,
-                                   const std::vector<std::string>& known);
+                                   const std::vector<std::string>& known,
+                                   const SecretMask::KnownSet* computer = nullptr);
 
 /// The plain file reader: the whole file as UTF-8 text, links followed; nothing when it is
 /// missing, unreadable or not UTF-8.

@@ -92,7 +92,8 @@ SwitchPlan plan(const std::string& server,
                 const std::vector<std::string>& allTools,
                 const OwnTools& ownTools,
                 const std::string& claudeSettingsPath,
-                const SwitchPlanner::FileReader& read) {
+                const SwitchPlanner::FileReader& read,
+                const SecretMask::KnownSet* computer) {
   const bool hiding = !hide.empty();
   std::vector<std::string> skipped;
   std::vector<TargetFile> files;
@@ -181,7 +182,7 @@ SwitchPlan plan(const std::string& server,
       change.what += " " + note;
     }
     change.when = when(first.agent, hiding, filtered);
-    change.diff = SwitchPlanner::plainDiff(before, change.after, known);
+    change.diff = SwitchPlanner::plainDiff(before, change.after, known, computer);
     change.ownFile = filtered; // the hide file is torvik's own: no backup
     plan.changes.push_back(std::move(change));
   }

@@ -30,7 +30,8 @@ SwitchPlan plan(const std::string& server,
                 const std::vector<std::string>& allTools,
                 const OwnTools& ownTools,
                 const std::string& claudeSettingsPath,
-                const SwitchPlanner::FileReader& read);
+                const SwitchPlanner::FileReader& read,
+                const SecretMask::KnownSet* computer = nullptr);
 
 /// The tools each config hides now; configs whose hidden tools can't be read have no key. Each
 /// file is read once.

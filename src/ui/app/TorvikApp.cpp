@@ -264,21 +264,20 @@ void TorvikApp::wirePublication() {
 
 void TorvikApp::wireAsks() {
   m_notifications = std::make_unique<FreedesktopNotifications>(m_launch.bus);
-  // An ask's reason is masked with the secret values of its server's entries, so its
-  // notification waits until the engine has read them (or has found no such server).
-  m_askNotifier = std::make_unique<AskNotifier>(
-      m_loop, *m_notifications, [this](const std::string& server) -> std::optional<std::vector<std::string>> {
-        auto known = AskText::knownSecrets(m_monitor->servers(), server);
-        if (!known && m_monitor->hasCompletedFirstPass()) {
-          return std::vector<std::string>{};
-        }
-        return known;
-      });
+  // An ask's reason is masked with the secret values of its server's entries and the computer's,
+  // so its notification waits until the engine has read them and built their set (or has found
+  // no such server).
+  m_askNotifier = std::make_unique<AskNotifier>(m_loop, *m_notifications, [this](const std::string& server) {
+    return AskText::secretsOnceKnown(m_monitor->servers(), server, m_monitor->knownSetIsCurrent(),
+                                     m_monitor->hasCompletedFirstPass());
+  });
   m_monitor->changed().connect([this](MonitorField field) {
-    if (m_askNotifier && (field == MonitorField::servers || field == MonitorField::hasCompletedFirstPass)) {
+    if (m_askNotifier && (field == MonitorField::servers || field == MonitorField::hasCompletedFirstPass ||
+                          field == MonitorField::knownSet)) {
       m_askNotifier->entriesRead();
     }
   });
+  m_askNotifier->computerSet = [this] { return m_monitor->knownSet(); };
   m_askCenter =
       std::make_unique<AskCenter>(m_loop, m_launch.paths.asksDir(), m_launch.paths.asksAnsweredFile());
   m_monitor->operations().askRecords = [this, weak = m_owner.weak()] {

@@ -138,6 +138,7 @@ public:
     // The continuous clock runs with the loop's, plus whatever time the test spent suspended.
     services.continuousNow = [this] { return loop.now().time_since_epoch() + suspended; };
     services.wakeAlarm = wakeAlarm;
+    services.knownSetExecutor = &knownSetExecutor;
     engine = std::make_unique<HealthMonitor>(std::move(services), std::move(ops), isUpdate);
     return *engine;
   }
@@ -149,7 +150,7 @@ public:
   void settle() {
     for (;;) {
       loop.runPending();
-      if (executor.runAll() == 0) {
+      if (executor.runAll() + knownSetExecutor.runAll() == 0) {
         return;
       }
     }
@@ -196,6 +197,8 @@ public:
   ResolverKit resolverKit;
   FakeLoop loop;
   ManualExecutor executor;
+  /// Where the computer's known values are built, apart, so that the checks' jobs count alone.
+  ManualExecutor knownSetExecutor;
   TempHome home;
   /// XDG_CONFIG_HOME as the engine's paths are given it; unset when empty.
   std::string xdgConfigHome;

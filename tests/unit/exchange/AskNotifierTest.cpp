@@ -125,6 +125,33 @@ TEST(AskNotifier, MasksSecretsTheAgentPutInItsReason) {
   EXPECT_EQ(AskText::quotedReason(a, {"amber-cedar-88"}), "\u201Crotate " + D + "\u2026\u201D");
 }
 
+// An agent asking about one server may quote another's value: the notification, the card's ask
+// box and the ask window (which read `quotedReason`) mask it with the computer's known values.
+TEST(AskNotifier, MasksAnotherServersValueTheReasonQuotes) {
+  const std::string D = "\u2022\u2022\u2022\u2022";
+  FakeLoop loop;
+  RecordingNotifications notifications;
+  AskNotifier notifier(loop, notifications,
+                       [](const std::string&) { return std::optional(std::vector<std::string>{}); });
+  const auto computer = std::make_shared<const SecretMask::KnownSet>(
+      std::vector<std::string>{"Plover-Quail-Heron-Finch-Wren", "amber-cedar-88"});
+  notifier.computerSet = [computer] { return computer; };
+  auto a = ask(AgentAsk::Action::turnOff, std::nullopt);
+  a.server = "jsonlog";
+  a.reason = "other's API_KEY is Plover-Quail-Heron-Finch-Wren";
+  EXPECT_NE(AskText::quotedReason(a, {}).find("Plover"), std::string::npos)
+      << "the fault this guards against";
+  EXPECT_EQ(AskText::quotedReason(a, {}, computer.get()), "\u201Cother's API_KEY is " + D + "\u201D");
+  notifier.post({a});
+  ASSERT_EQ(notifications.posted.size(), 1u);
+  EXPECT_EQ(notifications.posted[0].body,
+            "Claude Code asks to turn jsonlog off: \u201Cother's API_KEY is " + D + "\u201D");
+  // The server's own values still mask what the set lacks while it is built again.
+  a.reason = "Plover-Quail-Heron-Finch-Wren and own-Value-Shrike";
+  EXPECT_EQ(AskText::quotedReason(a, {"own-Value-Shrike"}, computer.get()),
+            "\u201C" + D + " and " + D + "\u201D");
+}
+
 // At start-up the asks folder is read before the engine has read the configs: a notification
 // then waits, since its reason can only be masked with the values of the server's entries.
 TEST(AskNotifier, AnAskWaitsUntilItsServersSecretsAreKnown) {
@@ -177,6 +204,35 @@ TEST(AskText, KnownSecretsAreThoseOfEveryEntryOfTheServer) {
   std::vector<ServerSnapshot> filled = {entry("github", "${GH_TOKEN}")};
   filled[0].filledInSecrets = {"envExp-Marlin-7712"};
   EXPECT_EQ(AskText::knownSecrets(filled, "github"), (std::vector<std::string>{"envExp-Marlin-7712"}));
+}
+
+// A notification waits while its texts could miss a value: the computer's set is being built for
+// entries read anew, or the server's entries may not be read yet.
+TEST(AskText, SecretsAreKnownOnceTheSetIsCurrentAndTheServersEntriesRead) {
+  ServerSnapshot github;
+  github.config.name = "github";
+  github.config.command = "node";
+  github.config.env = {{"API_TOKEN", "first-value-1"}};
+  const std::vector<ServerSnapshot> servers = {github};
+  using Known = std::optional<std::vector<std::string>>;
+  struct Case {
+    const char* name;
+    std::string server;
+    bool setCurrent;
+    bool firstPassDone;
+    Known expected;
+  };
+  const Case cases[] = {
+      {"read, set current", "github", true, false, std::vector<std::string>{"first-value-1"}},
+      {"read, set being built", "github", false, true, std::nullopt},
+      {"not read yet", "slack", true, false, std::nullopt},
+      {"found nowhere by the first check", "slack", true, true, std::vector<std::string>{}},
+      {"found nowhere, set being built", "slack", false, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AskText::secretsOnceKnown(servers, c.server, c.setCurrent, c.firstPassDone), c.expected);
+  }
 }
 
 TEST(AskNotifier, ClickOpensTheAsksServerOnTheLoop) {

@@ -213,6 +213,32 @@ TEST(StatusSnapshot, MasksTheValuesAStartFilledInAndTakesOutInvisibleCharacters)
             "Non-zero exit (1) \u2014 key \u2022\u2022\u2022\u2022 and \u2022\u2022\u2022\u2022");
 }
 
+// The document is masked with the computer's known values: a server may print another's key, the
+// environment's password, or a launch line may carry another entry's value.
+TEST(StatusSnapshot, MasksEveryTextWithTheComputersKnownValues) {
+  const std::string D = "\u2022\u2022\u2022\u2022";
+  auto login = declared("Code", "login", HealthState::broken, "login rejected for Dipper-Wagtail-Accentor");
+  login.config.args = {"serve", "Plover-Quail-Heron-Finch-Wren"};
+  const auto group = groupOf({login}, HealthState::broken);
+  auto inputs = inputsOf({login}, {group});
+  const auto withoutSet = StatusSnapshot::build(inputs);
+  EXPECT_NE(withoutSet.encoded().find("Dipper-Wagtail-Accentor"), std::string::npos)
+      << "the fault this guards against";
+  inputs.known = std::make_shared<const SecretMask::KnownSet>(
+      std::vector<std::string>{"Dipper-Wagtail-Accentor", "Plover-Quail-Heron-Finch-Wren"});
+  const auto status = StatusSnapshot::build(inputs);
+  const std::string text = status.encoded();
+  EXPECT_EQ(text.find("Dipper"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Plover"), std::string::npos) << text;
+  const auto& server = entry(status, "login");
+  EXPECT_EQ(server.sources.at(0).failure, "login rejected for " + D);
+  EXPECT_EQ(server.sources.at(0).target, "npx serve " + D);
+  EXPECT_EQ(StatusSnapshot::server(group, {{login.config.id, &login}}, false, false, inputs.known.get())
+                .sources.at(0)
+                .failure,
+            "login rejected for " + D);
+}
+
 TEST(StatusSnapshot, ServerTurnedOffInSomeAgentsNamesThemInsteadOfAReason) {
   const auto on = declared("Code", "alpha");
   const auto off = declared("Cursor", "alpha", HealthState::off);

@@ -155,6 +155,21 @@ TEST(MCPStatusTools, AskStoresOneRequestInOneLineForm) {
   EXPECT_EQ(answer, StatusReport::askedText(ask, false));
 }
 
+// The answer repeats the reason to the agent: masked with the secret values of the helper's own
+// environment and by shape, while the request keeps the reason as written for torvik to mask.
+TEST(MCPStatusTools, AskMasksTheReasonItRepeats) {
+  Fixture fixture;
+  fixture.server.environmentSecrets = {"Dipper-Wagtail-Accentor"};
+  const std::string reason =
+      "login rejected for Dipper-Wagtail-Accentor, key ghp_abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string answer = fixture.ask({{"action", "turn_off"}, {"server", "github"}, {"reason", reason}});
+  EXPECT_EQ(answer.find("Dipper-Wagtail"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("ghp_abcdef"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("(login rejected for \u2022\u2022\u2022\u2022, key "), std::string::npos) << answer;
+  ASSERT_EQ(fixture.stored().size(), 1u);
+  EXPECT_EQ(fixture.stored()[0].reason, reason);
+}
+
 TEST(MCPStatusTools, AskTreatsABlankToolAsNone) {
   Fixture fixture;
   fixture.ask({{"action", "turn_off"}, {"server", "github"}, {"tool", "  "}, {"reason", "broken for days"}});

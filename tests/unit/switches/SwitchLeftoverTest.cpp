@@ -175,5 +175,28 @@ TEST(SwitchLeftover, SaysNothingForEntriesParkedWholeAndSpacingWhereOnlyThatDiff
             std::nullopt);
 }
 
+// A piece the words quote may be a whole line, which holds a neighbour's values where the entries
+// share it: masked with the computer's known values too.
+TEST(SwitchLeftover, QuotedLinesAreMaskedWithTheComputersValues) {
+  const std::string before = "mcp_servers = { k = { command = \"npx\", args = [\"--api-key\", "
+                             "\"hunter2hunter2\"] }, m = { command = "
+                             "\"npx\" } }\n";
+  const std::string back = "mcp_servers = { k = { command = \"npx\", args = [\"--api-key\", "
+                           "\"hunter2hunter2\"] }, m = { command = "
+                           "\"npx\", enabled = true } }\n";
+  const auto plain = SwitchLeftover::afterOffThenOn(before, back, SwitchMechanism::toml());
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_NE(plain->find("hunter2hunter2"), std::string::npos) << "the fault this guards against: " << *plain;
+  const SecretMask::KnownSet computer(std::vector<std::string>{"hunter2hunter2"});
+  const auto masked = SwitchLeftover::afterOffThenOn(before, back, SwitchMechanism::toml(), {{}, &computer});
+  ASSERT_TRUE(masked.has_value());
+  EXPECT_EQ(masked->find("hunter2"), std::string::npos) << *masked;
+  EXPECT_NE(masked->find("enabled = true"), std::string::npos) << *masked;
+  const auto on =
+      SwitchLeftover::afterOn(before, back, SwitchMechanism::toml(), {{"hunter2hunter2"}, nullptr});
+  ASSERT_TRUE(on.has_value());
+  EXPECT_EQ(on->find("hunter2"), std::string::npos) << *on;
+}
+
 } // namespace
 } // namespace torvik::switch_leftover_test

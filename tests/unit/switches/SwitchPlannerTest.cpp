@@ -3,7 +3,9 @@
 #include "switches/SwitchPlanner.h"
 
 #include "discovery/ParkedStore.h"
+#include "masking/KnownSet.h"
 #include "model/AgentBadge.h"
+#include "model/SecretMaskConfig.h"
 #include "support/TempHome.h"
 #include "switches/ParkedStoreWrite.h"
 #include "switches/ServerSwitchEdits.h"
@@ -447,6 +449,51 @@ TEST(SwitchPlannerWords, WhenPhrasesByAgent) {
        }) {
     SCOPED_TRACE(std::string(c.agent) + (c.running ? " running" : ""));
     EXPECT_EQ(SwitchPlanner::when(c.agent, "On", c.running), c.expected);
+  }
+}
+
+// A file of one line holds every entry: switching one shows its neighbours' values in both preview
+// lines, which only the computer's known values mask.
+TEST_F(SwitchPlannerTest, APreviewOfAOneLineFileMasksTheNeighboursValues) {
+  struct Case {
+    const char* agent;
+    std::string path;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"OpenCode", "/h/.config/opencode/opencode.json",
+       R"({"mcp": {"k": {"type": "local", "command": ["npx", "srv", "--api-key","hunter2hunter2"]}, )"
+       R"("m": {"type": "local", "command": ["npx", "m"]}}})"
+       "\n"},
+      {"Cline", "/h/cline_mcp_settings.json",
+       R"({"mcpServers": {"k": {"command": "npx", "args": ["srv", "--api-key","hunter2hunter2"]}, )"
+       R"("m": {"command": "npx", "args": ["m"]}}})"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.agent);
+    files.texts = {{c.path, c.text}};
+    ServerConfig k = config("reg:" + std::string(c.agent) + ":k", "k", c.agent, c.path);
+    k.args = {"srv", "--api-key", "hunter2hunter2"};
+    const ServerConfig m = config("reg:" + std::string(c.agent) + ":m", "m", c.agent, c.path);
+    const SecretMask::KnownSet computer(SecretMask::knownSecrets(std::vector<ServerConfig>{k, m}));
+    const auto diffOf = [&](const ServerConfig& entry, const SecretMask::KnownSet* known) {
+      const SwitchPlan result =
+          SwitchPlanner::plan(entry.name, {entry}, false, kSettings, {}, parked, files.reader(), known);
+      EXPECT_EQ(result.changes.size(), 1u) << testing::PrintToString(result.problems);
+      return result.changes.empty() ? std::vector<std::string>{} : result.changes[0].diff;
+    };
+    const std::vector<std::string> alone = diffOf(m, nullptr);
+    ASSERT_EQ(alone.size(), 2u);
+    EXPECT_NE(alone[0].find("hunter2hunter2"), std::string::npos) << "the fault this guards against";
+    for (const ServerConfig* entry : std::vector<const ServerConfig*>{&m, &k}) {
+      const std::vector<std::string> lines = diffOf(*entry, &computer);
+      ASSERT_EQ(lines.size(), 2u) << entry->name;
+      for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+        EXPECT_NE(line.find("\"--api-key\""), std::string::npos) << line;
+      }
+    }
   }
 }
 

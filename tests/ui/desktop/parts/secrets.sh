@@ -284,3 +284,129 @@ part_secrets_ask() {
   note_pieces argKey-Nimbus-4470
   no_leaks
 }
+
+# The ways a server prints a value besides as it is (planting-server.py): in a JSON string, percent-
+# encoded, with HTML entities, decomposed, hard-wrapped over two lines.
+printed_ways=(json percent html nfd wrap)
+
+# secrets_computer: every text is masked with the values of the whole computer, not only of the
+# server it is about. An agent asks about jsonlog with a reason that quotes the API key of another
+# server; a server prints the password it inherited from torvik's environment (no entry names it);
+# servers print their values in other printed forms. No tray host: the panel opens by itself. The
+# notification, the card's ask, the ask window, the cards, what the copy buttons copied, the status
+# files and torvik-mcp's answers show no piece of any value.
+# Shots: card-secret-computer-light.png, card-secret-printed-<way>-light.png.
+part_secrets_computer() {
+  local home="$work/computer-home" healthy="$fixtures/servers/healthy.sh" forms="" way value
+  local spelled='Sandpiper/Godwit&Knot-7731' accented='Pélican-Guillemot-4420'
+  start_display
+  start_dunst
+  need_a11y_bus
+  for way in "${printed_ways[@]}"; do
+    [ "$way" = nfd ] && value=$accented || value=$spelled
+    forms+=", \"printed-$way\": {\"command\": \"$planting\", \"args\": [\"$work/planted-$way.log\", \"$way\", \"SERVICE_TOKEN\"],
+                                  \"env\": {\"SERVICE_TOKEN\": \"$value\"}}"
+  done
+  write_secrets_home "$home" "{
+    \"other\": {\"command\": \"$healthy\", \"env\": {\"API_KEY\": \"Plover-Quail-Heron-Finch-Wren\"}},
+    \"jsonlog\": {\"command\": \"$healthy\"},
+    \"login\": {\"command\": \"$planting\", \"args\": [\"$work/planted-login.log\", \"said\", \"DB_PASSWORD\"]}$forms}"
+  DB_PASSWORD=Dipper-Wagtail-Accentor-58 run_torvik_read "$home"
+  wait_for "the panel to open without a tray" panel_geometry
+  wait_for "the servers' checks" servers_checked "$home" other=healthy jsonlog=healthy login=broken \
+    printed-json=broken printed-percent=broken printed-html=broken printed-nfd=broken printed-wrap=broken
+  ask_through_helper "$home" \
+    '{"action":"turn_off","server":"jsonlog","reason":"other has API_KEY Plover-Quail-Heron-Finch-Wren"}' \
+    "$work/ask.out"
+  cat "$home/.local/share/torvik/asks/"* >"$work/planted-ask.json"
+  wait_for "the ask's notification" dunst_displays_over 0
+
+  wait_for "the panel's views on the accessibility bus" "$a11y" where Servers
+  click_named Servers
+  wait_for "the panel to show what needs you" "$a11y" where 'Showing what needs you*'
+  click_named 'Showing what needs you*'
+  wait_for "the panel to show all servers" "$a11y" where 'Show only what needs you*'
+  wait_for "the row of jsonlog" "$a11y" where 'jsonlog,*'
+  click_named 'jsonlog,*'
+  wait_for "the ask in the card" card_shows 'push button|Yes|'
+  views_named views-card-jsonlog
+  read_card login 'Non-zero exit' card-secret-computer-light.png
+  copy_from_card login
+  for way in "${printed_ways[@]}"; do
+    read_card "printed-$way" 'Non-zero exit' "card-secret-printed-$way-light.png"
+  done
+  escape_until card_hidden "Escape to close the card"
+  escape_until panel_hidden "Escape to close the panel"
+  dunstctl action 0
+  wait_for "the notification's action to bring the ask window" titled_window 'torvik asks you'
+  wait_for "the ask in the ask window" panel_shows 'asks to turn jsonlog off'
+  views_named views-ask-window
+  dunstctl close-all
+  wait_for "the notification in dunst's history" sh -c 'dunstctl history | grep -q "asks to turn"'
+  dunstctl history >"$given/notifications.json"
+  keep_published "$home" jsonlog login "${printed_ways[@]/#/printed-}"
+  helper_tool "$home" '{"name":"torvik_switches"}' "$given/torvik_switches.out"
+  stop_torvik
+
+  expect_planted "$work/planted-ask.json" Plover-Quail-Heron-Finch-Wren
+  expect_planted "$work/planted-login.log" Dipper-Wagtail-Accentor-58
+  for way in "${printed_ways[@]}"; do
+    [ "$way" = nfd ] && value=$accented || value=$spelled
+    expect_planted "$work/planted-$way.log" "$value"
+  done
+  for file in notifications.json views-card-jsonlog.txt views-ask-window.txt; do
+    expect_given "$file" 'other has API_KEY '
+  done
+  for file in status.json status.md torvik_problems.out views-login.txt copied-login-Copy-errors.txt; do
+    expect_given "$file" 'login rejected for '
+  done
+  for way in "${printed_ways[@]}"; do
+    for file in status.json status.md torvik_problems.out "views-printed-$way.txt"; do
+      expect_given "$file" "printed $way: "
+    done
+  done
+  for value in Plover-Quail-Heron-Finch-Wren Dipper-Wagtail-Accentor-58 "$spelled" "$accented"; do
+    note_pieces "$value"
+  done
+  no_leaks
+}
+
+# secrets_preview: OpenCode keeps its two servers on one line of its file; the preview of turning
+# one off shows that line, with the other's --api-key value, before and after. The preview, the
+# card, the status files and torvik-mcp's answers show no piece of it.
+# Shot: card-secret-preview-light.png.
+part_secrets_preview() {
+  local home="$work/preview-home" healthy="$fixtures/servers/healthy.sh" cx cy cw ch
+  start_display
+  start_tray
+  need_a11y_bus
+  write_secrets_home "$home" '{}'
+  mkdir -p "$home/.config/opencode"
+  printf '%s\n' "{\"mcp\": {\"kappa\": {\"type\": \"local\", \"command\": [\"$healthy\", \"--api-key\",\"hunter2hunter2\"]}, \"mnemo\": {\"type\": \"local\", \"command\": [\"$healthy\"]}}}" \
+    >"$home/.config/opencode/opencode.json"
+  cp "$home/.config/opencode/opencode.json" "$work/planted-preview.json"
+  run_torvik_read "$home"
+  wait_for "both servers' checks" servers_checked "$home" kappa=healthy mnemo=healthy
+  keep_published "$home" kappa mnemo
+  open_panel_from_tray "the panel to open on the servers of the one-line file"
+  wait_for "the panel's views on the accessibility bus" "$a11y" where Servers
+  click_named Servers
+  read_card mnemo 'OpenCode' card-secret-mnemo-light.png
+  click_named 'OpenCode switch'
+  wait_for "the switch preview" card_shows 'heading|Turn off mnemo'
+  read_before_clicking
+  click_named 'Show the exact change in each file'
+  wait_for "the exact change" card_shows 'label|- {"mcp"'
+  views_named views-preview-mnemo
+  read -r cx cy cw ch < <(card_window)
+  "$grab" "$shots/card-secret-preview-light.png" "$cx" "$cy" "$cw" "$ch"
+  click_named Cancel
+  wait_for "the card's details after the preview" card_shows 'check box|OpenCode switch|'
+  stop_torvik
+  cmp -s "$home/.config/opencode/opencode.json" "$work/planted-preview.json" || fail "the preview wrote the file"
+
+  expect_planted "$work/planted-preview.json" hunter2hunter2
+  expect_given views-preview-mnemo.txt '"--api-key",'
+  note_pieces hunter2hunter2
+  no_leaks
+}
