@@ -13,8 +13,10 @@
 // white space, so that a piece of the value in what is shown can only have come from the value.
 #include "masking/SecretMask.h"
 #include "model/ProbeError.h"
+#include "platform/Numbers.h"
 #include "platform/Unicode.h"
 #include "process/StderrText.h"
+#include "support/PrintedForms.h"
 #include "support/ValuePieces.h"
 
 #include <array>
@@ -76,14 +78,7 @@ enum class Form {
   count
 };
 
-std::string hex(unsigned value, std::size_t digits, bool upper) {
-  const char* const digitsOf = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string out(digits, '0');
-  for (std::size_t i = digits; i > 0; --i, value >>= 4) {
-    out[i - 1] = digitsOf[value & 0xF];
-  }
-  return out;
-}
+using test::printed::hex;
 
 std::string jsonEscaped(std::string_view text, bool every) {
   std::string out;
@@ -121,20 +116,7 @@ std::string percentEncoded(std::string_view text, bool plus) {
 }
 
 std::string markupEscaped(std::string_view text, bool hexEverything) {
-  std::string out;
-  for (const char32_t c : Unicode::codePoints(text)) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (hexEverything && !plain) {
-      out += "&#x" + hex(c, c > 0xFFFF ? 5 : c > 0xFF ? 4 : 2, false) + ";";
-    } else if (c == '<' || c == '>' || c == '&' || c == '"' || c == '\'') {
-      out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : c == '"' ? "&quot;" : "&apos;";
-    } else if (c >= 0x80) {
-      out += "&#" + std::to_string(static_cast<unsigned>(c)) + ";";
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return test::printed::markupEscaped(text, hexEverything, true);
 }
 
 // One character of the printed value in a form.
@@ -188,11 +170,7 @@ long hexNumber(std::string_view text, std::size_t at, std::size_t digits) {
   }
   long value = 0;
   for (std::size_t i = at; i < at + digits; ++i) {
-    const char c = text[i];
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
+    const int digit = Numbers::hexDigitValue(text[i]);
     if (digit < 0) {
       return -1;
     }

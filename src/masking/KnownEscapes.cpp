@@ -1,5 +1,6 @@
 #include "masking/KnownEscapes.h"
 
+#include "platform/Numbers.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -8,18 +9,7 @@ namespace torvik::SecretMask::detail {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
+using Numbers::hexDigitValue;
 
 // The number that `digits` hexadecimal digits at `at` spell; -1 where they do not.
 long hexNumber(std::string_view text, std::size_t at, std::size_t digits) {
@@ -28,7 +18,7 @@ long hexNumber(std::string_view text, std::size_t at, std::size_t digits) {
   }
   long value = 0;
   for (std::size_t i = at; i < at + digits; ++i) {
-    const int digit = hexValue(text[i]);
+    const int digit = hexDigitValue(text[i]);
     if (digit < 0) {
       return -1;
     }
@@ -296,7 +286,7 @@ bool readReference(std::string_view text, std::size_t at, ReadUnit& unit) {
     }
     scalar = 0;
     for (const char c : digits) {
-      const int digit = hex ? hexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+      const int digit = hex ? hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
       if (digit < 0) {
         return false;
       }

@@ -1,6 +1,7 @@
 #include "masking/KnownSet.h"
 #include "masking/SecretMask.h"
 #include "platform/Unicode.h"
+#include "support/PrintedForms.h"
 #include "support/ValuePieces.h"
 
 #include <array>
@@ -18,14 +19,8 @@ using namespace SecretMask;
 
 const std::string D(dots);
 
-std::string hex(unsigned value, std::size_t digits, bool upper) {
-  const char* const digitsOf = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string out(digits, '0');
-  for (std::size_t i = digits; i > 0; --i, value >>= 4) {
-    out[i - 1] = digitsOf[value & 0xF];
-  }
-  return out;
-}
+using test::printed::hex;
+using test::printed::markupEscaped;
 
 // JSON string escapes: `\"`, `\\` and `\/` always, a line break as `\n`, and every character
 // beyond ASCII (or every character, where `everyCharacter`) as `\uXXXX`, in surrogate pairs above
@@ -63,33 +58,6 @@ std::string percentEncoded(std::string_view text, bool upper, bool plusForSpace)
       out += '+';
     } else {
       out += "%" + hex(byte, 2, upper);
-    }
-  }
-  return out;
-}
-
-// Markup: the names for "<>&\"'" and decimal references beyond ASCII; or hexadecimal references
-// for every character but letters and digits.
-std::string markupEscaped(std::string_view text, bool hexEverything) {
-  std::string out;
-  for (const char32_t c : Unicode::codePoints(text)) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (hexEverything && !alnum) {
-      out += "&#x" + hex(c, c > 0xFFFF ? 5 : c > 0xFF ? 4 : 2, false) + ";";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else if (c == '&') {
-      out += "&amp;";
-    } else if (c == '"') {
-      out += "&quot;";
-    } else if (c == '\'') {
-      out += "&apos;";
-    } else if (c >= 0x80) {
-      out += "&#" + std::to_string(static_cast<unsigned>(c)) + ";";
-    } else {
-      out += static_cast<char>(c);
     }
   }
   return out;
