@@ -269,9 +269,15 @@ TEST(StdioProbe, AFloodingServerTimesOutWithItsLastWords) {
     const std::string said = (kit.home.path() / "said").string();
     const auto result = kit.probeSaying("floods.sh", {mode, said}, 2s, said, 2);
     EXPECT_EQ(result.state, HealthState::broken);
-    EXPECT_EQ(result.failureReason, "Timed out after 2s \u2014 stderr flood: something went wrong again "
-                                    "and again stderr flood: something "
-                                    "went wrong again and again");
+    // The flood's writes are larger than a pipe takes at once: the server, ended in the middle of
+    // one, may leave its last line cut short.
+    const std::string line = "stderr flood: something went wrong again and again";
+    const std::string words = "Timed out after 2s \u2014 " + line + " ";
+    const std::string reason = result.failureReason.value_or("");
+    ASSERT_EQ(reason.rfind(words, 0), 0u) << reason;
+    const std::string last = reason.substr(words.size());
+    EXPECT_FALSE(last.empty());
+    EXPECT_EQ(line.rfind(last, 0), 0u) << "the last line is the flood's, whole or cut short: " << last;
     kit.expectNothingLeft();
   }
 }

@@ -19,9 +19,11 @@ heard_once() {
 # The text as an extended regular expression that matches it alone.
 re_escape() { sed 's/[][\.*^$(){}?+|/]/\\&/g' <<<"$1"; }
 # No element was heard taking the focus without a name, in the whole part.
-no_nameless_focus() {
-  ! grep -E '^(focus: -?[0-9]+|object:state-changed:focused 1) [^|]*\|$' "$work/a11y-events.log" ||
-    fail "an element without a name was heard taking the focus"
+no_nameless_focus_in_the_part() {
+  local nameless
+  nameless=$(grep -n -B4 -A2 -E '^(focus: -?[0-9]+|object:state-changed:focused 1) [^|]*\|$' "$work/a11y-events.log") ||
+    return 0
+  fail "an element without a name was heard taking the focus: $nameless"
 }
 # Whether what has the keyboard is that element (an extended regular expression of "role|name"),
 # and nothing else is but the list that holds it as its selected row.
@@ -185,7 +187,7 @@ part_heard_card_keys() {
   heard_once 'page tab\|Servers' "Tab from Cancel"
   ! grep -E "$(heard_focus 'push button\|(Yes|No)')" "$work/a11y-events.log" ||
     fail "a control of beta's ask was heard taking the keyboard"
-  no_nameless_focus
+  no_nameless_focus_in_the_part
   stop_torvik
 }
 
@@ -235,6 +237,6 @@ part_heard_panel_keys() {
   wait_for "the hidden server's row back" "$a11y" where "push button|${hidden%%,*},*"
   heard_once 'list\|Server list' "Return on Undo hide"
   a11y_gone 'Undo hide' || fail "Undo hide is still offered after it undid: $("$a11y" dump | grep Undo)"
-  no_nameless_focus
+  no_nameless_focus_in_the_part
   stop_torvik
 }

@@ -320,5 +320,6 @@ PY
   done
   read -r px py pw ph < <(panel_geometry)
   "$grab" "$shots/panel-list-home.png" "$px" "$py" "$pw" "$ph"
+  no_nameless_focus_in_the_part
   stop_torvik
 }
