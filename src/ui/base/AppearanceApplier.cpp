@@ -101,6 +101,14 @@ void apply(AppTheme theme, ColorScheme desktopScheme, const QList<QWindow*>& win
       continue;
     }
     window->setProperty(kAppearanceProperty, appearance);
+    // A title bar keeps the colours it was made with: a window open as the scheme changes gets a
+    // new one, made in the new palette, by going without its frame for a moment.
+    const Qt::WindowFlags flags = window->flags();
+    if (titleBarsChange && window->isVisible() && window->type() == Qt::Window &&
+        !flags.testFlag(Qt::FramelessWindowHint)) {
+      window->setFlags(flags | Qt::FramelessWindowHint);
+      window->setFlags(flags);
+    }
     auto* quick = qobject_cast<QQuickWindow*>(window);
     if (quick == nullptr) {
       continue;

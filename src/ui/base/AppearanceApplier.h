@@ -22,7 +22,8 @@ QPalette palette(ColorScheme scheme);
 /// Gives every window but the tray's the chosen appearance. The application palette is left
 /// alone (the application follows the desktop) but on Wayland, where the title bars Qt draws take
 /// it; each Quick window gets the control palette of the scheme it is drawn in, which for
-/// `system` and `glass` is the desktop's. Windows created later are not touched.
+/// `system` and `glass` is the desktop's (on Wayland a shown window's title bar is made again in
+/// it). Windows created later are not touched.
 void apply(AppTheme theme, ColorScheme desktopScheme, const QList<QWindow*>& windows);
 
 } // namespace torvik::AppearanceApplier
