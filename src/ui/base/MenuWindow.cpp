@@ -81,8 +81,20 @@ void MenuWindow::setRoom(int room) {
   }
 }
 
+QRect MenuWindow::placingArea() const {
+  // A popup stands where the compositor puts it relative to its parent window, wherever the
+  // compositor put that window, and some compositors move no popup back onto the screen: kept
+  // inside its parent where it fits there, it is on the screen as its parent is.
+  const QWindow* parent = transientParent();
+  if (m_popup && parent != nullptr && size().width() <= parent->width() &&
+      size().height() <= parent->height()) {
+    return parent->geometry();
+  }
+  return m_area;
+}
+
 void MenuWindow::place() {
-  setPosition(m_besideMenu.isEmpty() ? placed(m_corner, size(), m_area)
+  setPosition(m_besideMenu.isEmpty() ? placed(m_corner, size(), placingArea())
                                      : placedBeside(m_besideMenu, m_top, size(), m_area));
 }
 
@@ -93,15 +105,12 @@ void MenuWindow::showAt(QPointF corner, bool atPointer) {
   setRoom(m_area.width());
   // On Wayland a window cannot place itself: opened by the pointer, the menu is a popup of the
   // window clicked, which the compositor puts where it is asked, beside the pointer, hands the
-  // keyboard and closes on a press elsewhere. Opened by a key or a screen reader (no press for the
+  // keyboard (or leaves it with the window clicked, whose keys then come here) and closes on a
+  // press elsewhere. Opened by a key or a screen reader (no press for the
   // compositor to tie a popup to), it stays a window of its own, which assistive technology lists.
-  const bool popup = atPointer && onWayland() && transientParent() != nullptr;
-  setFlags((flags() & ~Qt::WindowType_Mask) | (popup ? Qt::Popup : Qt::Tool));
-  if (popup) {
-    setPosition(m_corner + QPoint(1, 1));
-  } else {
-    place();
-  }
+  m_popup = atPointer && onWayland() && transientParent() != nullptr;
+  setFlags((flags() & ~Qt::WindowType_Mask) | (m_popup ? Qt::Popup : Qt::Tool));
+  place();
   m_shown.start();
   watchPresses(true);
   show();
@@ -114,6 +123,7 @@ bool MenuWindow::onWayland() {
 }
 
 void MenuWindow::showBeside(QRectF menu, qreal top, bool withKeyboard) {
+  m_popup = false;
   m_besideMenu = menu.toAlignedRect();
   m_top = qRound(top);
   takeArea(m_besideMenu.center());
@@ -205,6 +215,17 @@ void MenuWindow::watchPresses(bool watch) {
 }
 
 bool MenuWindow::eventFilter(QObject* watched, QEvent* event) {
+  const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+  if (key && m_popup && watched != this && watched->isWindowType() && isVisible()) {
+    // A compositor may leave the keyboard with the popup's parent window while the popup holds its
+    // grab (weston does), and Qt then hands the keys to that window, never making the popup the
+    // window with the keyboard: they are the menu's all the same.
+    if (event->type() == QEvent::KeyPress) {
+      const auto* press = static_cast<QKeyEvent*>(event);
+      Q_EMIT strayKey(press->key(), static_cast<int>(press->modifiers() & ~Qt::KeypadModifier));
+    }
+    return true;
+  }
   if (event->type() != QEvent::MouseButtonPress || !watched->isWindowType() || !isVisible()) {
     return QQuickWindow::eventFilter(watched, event);
   }

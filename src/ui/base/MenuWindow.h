@@ -57,7 +57,8 @@ public:
 
   /// Shows the window at `corner`, a point of the desktop, as `placed` places it on the screen that
   /// holds the point, raised and with the keyboard. `atPointer`: opened by a press of the pointer
-  /// there (on Wayland it is then a popup of its parent window).
+  /// there (on Wayland it is then a popup of its parent window, kept inside that window where it
+  /// fits there).
   Q_INVOKABLE void showAt(QPointF corner, bool atPointer = false);
   /// Shows a sub-menu's window beside its menu, whose box on the desktop is `menu`, its top at
   /// `top`, as `placedBeside` places it on the menu's screen, raised; with the keyboard when
@@ -72,6 +73,10 @@ Q_SIGNALS:
   void dismissed();
   /// Escape or Left in a sub-menu's window: back to its menu.
   void steppedBack();
+  /// A key pressed while the window is a popup and the keyboard stays with another window of the
+  /// application, where the window system leaves it: a key for the menu, which none of its items
+  /// can take, as none has the keyboard.
+  void strayKey(int key, int modifiers);
 
 protected:
   void exposeEvent(QExposeEvent* event) override;
@@ -81,7 +86,8 @@ protected:
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   /// Takes a press outside the window, before the window's own handlers (its popups' overlay
-  /// among them) see it: one that comes to it, or to another window of the application.
+  /// among them) see it: one that comes to it, or to another window of the application. As a
+  /// popup, it takes the keys that come to another window of the application too (`strayKey`).
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -98,6 +104,8 @@ private:
   void setRoom(int room);
   /// Puts the window where its way of opening places it, at its size now.
   void place();
+  /// Where a menu of its own is kept: the screen's usable area, or a popup's parent window.
+  QRect placingArea() const;
 
   QPoint m_corner;
   /// The box of the menu beside which a sub-menu's window stands; empty for a menu of its own.
@@ -107,6 +115,8 @@ private:
   int m_room = 0;
   qreal m_wanted = 0;
   bool m_grabsPointer = true;
+  /// Shown as a popup of its parent window (opened by the pointer on Wayland).
+  bool m_popup = false;
   QElapsedTimer m_shown;
   bool m_grabbing = false;
   bool m_hadFocus = false;

@@ -66,6 +66,8 @@ PanelWindow::PanelWindow(ContentFactory makeContent, QObject* parent)
   // A window that stands for the panel (the detail card, transient for it) may get the focus on a
   // click where the window system decides so; the panel only closes once the focus left both.
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &PanelWindow::onActiveChanged);
+  // Hears the window system close the panel's popup windows (see eventFilter).
+  qApp->installEventFilter(this);
   m_fade = new QPropertyAnimation(fadeTarget(), "opacity", this);
   m_slide = new QPropertyAnimation(this);
   m_slide->setPropertyName("y");
@@ -136,6 +138,12 @@ void PanelWindow::close() {
     return;
   }
   m_isShown = false;
+  // A popup window of the panel (a footer menu on Wayland) goes with it: it stands for the panel.
+  for (QWindow* window : QGuiApplication::allWindows()) {
+    if (isPanelsPopup(window) && window->isVisible()) {
+      window->hide();
+    }
+  }
   m_slide->stop();
   if (m_content) {
     m_content->setY(0);
@@ -212,6 +220,23 @@ bool PanelWindow::keyAfterViews(const QKeyEvent& event) {
     return true;
   }
   return false;
+}
+
+bool PanelWindow::isPanelsPopup(const QWindow* window) const {
+  return window->type() == Qt::Popup && window->transientParent() == m_window.get();
+}
+
+bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
+  // On Wayland a window hears nothing of a press outside the application's windows, save that the
+  // compositor ends the application's popup window then (a footer menu the pointer opened, which
+  // holds a grab): that is the press on the desktop that closes the panel on X, so the panel
+  // closes with its popup. Only a close the window system sends counts; one of torvik's own
+  // (a chosen item, Escape) leaves the panel open.
+  if (event->type() == QEvent::Close && event->spontaneous() && m_isShown && watched->isWindowType() &&
+      isPanelsPopup(static_cast<const QWindow*>(watched))) {
+    close();
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 bool PanelWindow::focusStaysWithPanel() const {

@@ -23,10 +23,12 @@ namespace torvik {
 ///
 /// It opens by the tray icon (or at the top right of the screen under the pointer when the tray
 /// says nothing of its place), fades in, and closes on Escape, when another window takes the focus
-/// (a window transient for it, the detail card, does not count), or when asked, with a short fade
-/// out. The panel's view is built anew at every opening and thrown away once the window is off
-/// screen. An opening during the fade out ends that closing at once (the old view closes as usual)
-/// and wins: the stale fade's end neither hides the window nor throws its new view away.
+/// (a window transient for it, the detail card, does not count), when the window system ends one
+/// of its popup windows (on Wayland, the sign of a press outside torvik's windows), or when asked,
+/// with a short fade out; its popup windows close with it. The panel's view is built anew at every
+/// opening and thrown away once the window is off screen. An opening during the fade out ends that
+/// closing at once (the old view closes as usual) and wins: the stale fade's end neither hides the
+/// window nor throws its new view away.
 ///
 /// A key press that no item of the view took, because the keyboard is in no item of the view (a
 /// window beside it that hands its key presses on, the card), goes to `onUnhandledKey`. Tab walks
@@ -90,6 +92,10 @@ private:
   void onActiveChanged();
   /// The focus is in the panel's window or in a window transient for it.
   bool focusStaysWithPanel() const;
+  /// A popup window of the panel's: a menu in a window of its own, transient for the panel.
+  bool isPanelsPopup(const QWindow* window) const;
+  /// Closes the panel as the window system ends one of its popup windows.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void finishClose(uint64_t generation);
   /// What fades in and out: the window where the platform can fade windows, else its root item.
   QObject* fadeTarget() const;
