@@ -200,9 +200,9 @@ Rectangle {
             menu.popupAt(item, x, y)
     }
 
-    // The application's menu, the tray icon's items drawn inside the panel's own window: a menu
-    // window of its own would take the focus, and the panel closes when its window loses it. The
-    // items are read afresh at every opening, so they reflect that moment.
+    // The application's menu, the tray icon's items drawn inside the panel's own window (a popup
+    // window of the panel's on Wayland, as above). The items are read afresh at every opening, so
+    // they reflect that moment.
     PlainMenu {
         id: appMenu
         objectName: "appMenu"
