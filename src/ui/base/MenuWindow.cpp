@@ -7,6 +7,7 @@
 #include <QStyleHints>
 #include <QtMath>
 #include <algorithm>
+#include <limits>
 
 namespace torvik {
 
@@ -81,20 +82,11 @@ void MenuWindow::setRoom(int room) {
   }
 }
 
-QRect MenuWindow::placingArea() const {
-  // A popup stands where the compositor puts it relative to its parent window, wherever the
-  // compositor put that window, and some compositors move no popup back onto the screen: kept
-  // inside its parent where it fits there, it is on the screen as its parent is.
-  const QWindow* parent = transientParent();
-  if (m_popup && parent != nullptr && size().width() <= parent->width() &&
-      size().height() <= parent->height()) {
-    return parent->geometry();
-  }
-  return m_area;
-}
-
 void MenuWindow::place() {
-  setPosition(m_besideMenu.isEmpty() ? placed(m_corner, size(), placingArea())
+  if (m_over) {
+    return;
+  }
+  setPosition(m_besideMenu.isEmpty() ? placed(m_corner, size(), m_area)
                                      : placedBeside(m_besideMenu, m_top, size(), m_area));
 }
 
@@ -108,9 +100,14 @@ void MenuWindow::showAt(QPointF corner, bool atPointer) {
   // keyboard (or leaves it with the window clicked, whose keys then come here) and closes on a
   // press elsewhere. Opened by a key or a screen reader (no press for the
   // compositor to tie a popup to), it stays a window of its own, which assistive technology lists.
+  m_over = false;
   m_popup = atPointer && onWayland() && transientParent() != nullptr;
   setFlags((flags() & ~Qt::WindowType_Mask) | (m_popup ? Qt::Popup : Qt::Tool));
-  place();
+  if (m_popup) {
+    setPosition(m_corner + QPoint(1, 1));
+  } else {
+    place();
+  }
   m_shown.start();
   watchPresses(true);
   show();
@@ -122,7 +119,28 @@ bool MenuWindow::onWayland() {
   return QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
 }
 
+void MenuWindow::showOver() {
+  QWindow* parent = transientParent();
+  if (parent == nullptr) {
+    return;
+  }
+  m_over = true;
+  m_popup = true;
+  m_besideMenu = QRect();
+  // Far from any press: a press on another window of the application is outside the menu.
+  m_corner = QPoint(std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::min() / 2);
+  setFlags((flags() & ~Qt::WindowType_Mask) | Qt::Popup);
+  setColor(Qt::transparent);
+  setGeometry(parent->geometry());
+  m_shown.start();
+  watchPresses(true);
+  show();
+  raise();
+  requestActivate();
+}
+
 void MenuWindow::showBeside(QRectF menu, qreal top, bool withKeyboard) {
+  m_over = false;
   m_popup = false;
   m_besideMenu = menu.toAlignedRect();
   m_top = qRound(top);

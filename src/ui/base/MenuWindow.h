@@ -22,6 +22,10 @@ namespace torvik {
 /// A sub-menu's window (`showBeside`) lies beside its menu instead, takes no press outside it (its
 /// menu's items stay in reach of the pointer, and its menu closes on a press elsewhere), and says
 /// `steppedBack` on Escape or Left, which lead back to its menu.
+///
+/// On Wayland it may also be a see-through popup laid over a window (`showOver`), holding a menu
+/// of that window while it is open, so that the compositor says when a press lands outside the
+/// application's windows (see `MenuOverlay`).
 class MenuWindow : public QQuickWindow {
   Q_OBJECT
   QML_ELEMENT
@@ -57,9 +61,14 @@ public:
 
   /// Shows the window at `corner`, a point of the desktop, as `placed` places it on the screen that
   /// holds the point, raised and with the keyboard. `atPointer`: opened by a press of the pointer
-  /// there (on Wayland it is then a popup of its parent window, kept inside that window where it
-  /// fits there).
+  /// there (on Wayland it is then a popup of its parent window).
   Q_INVOKABLE void showAt(QPointF corner, bool atPointer = false);
+  /// Shows the window as a see-through popup laid exactly over its parent window, for a menu that
+  /// stands in it where it would stand in that window (`MenuOverlay`): the compositor gives it a
+  /// grab, as to any popup the pointer opens, and ends it on a press outside the application's
+  /// windows. Its parent must be a window of its own, not a popup (on Wayland a grabbing popup
+  /// stands on a window or on another grabbing popup).
+  Q_INVOKABLE void showOver();
   /// Shows a sub-menu's window beside its menu, whose box on the desktop is `menu`, its top at
   /// `top`, as `placedBeside` places it on the menu's screen, raised; with the keyboard when
   /// `withKeyboard`, else the keyboard stays with the menu.
@@ -104,8 +113,6 @@ private:
   void setRoom(int room);
   /// Puts the window where its way of opening places it, at its size now.
   void place();
-  /// Where a menu of its own is kept: the screen's usable area, or a popup's parent window.
-  QRect placingArea() const;
 
   QPoint m_corner;
   /// The box of the menu beside which a sub-menu's window stands; empty for a menu of its own.
@@ -117,6 +124,8 @@ private:
   bool m_grabsPointer = true;
   /// Shown as a popup of its parent window (opened by the pointer on Wayland).
   bool m_popup = false;
+  /// Laid over its parent window, as large as it (`showOver`).
+  bool m_over = false;
   QElapsedTimer m_shown;
   bool m_grabbing = false;
   bool m_hadFocus = false;

@@ -1,12 +1,14 @@
 // A helper of the Wayland test: finds windows in a picture of the screen. Only the compositor knows
 // where it put a window, so where torvik's windows stand is read off its picture.
 //
-//   torvik-shot-boxes <picture.png> <#rrggbb>
+//   torvik-shot-boxes <picture.png> <#rrggbb | corner>
 //
-// The colour is the desktop's, which the compositor fills its background with. Prints the box
-// "x y width height" of every connected area of other colours (a channel more than 2 away) at least
-// 100 points tall, one a line, from the top left: the windows that stand apart, also those that
-// the edge of the screen cuts. Exits with 2 on a usage error or a picture that cannot be read.
+// The colour is the desktop's, which the compositor fills its background with; "corner" takes it
+// from the picture's bottom left corner (where something lies over the whole desktop, dimming it).
+// Prints the box "x y width height" of every connected area of other colours (a channel more than
+// 2 away) at least 100 points tall, one a line, from the top left: the windows that stand apart,
+// also those that the edge of the screen cuts. Exits with 2 on a usage error or a picture that
+// cannot be read.
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -58,11 +60,14 @@ QRect area(const QImage& image, const QColor& desktop, int x, int y, std::vector
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("usage: torvik-shot-boxes <picture.png> <#rrggbb>\n", stderr);
+    std::fputs("usage: torvik-shot-boxes <picture.png> <#rrggbb | corner>\n", stderr);
     return 2;
   }
   const QImage image = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
-  const QColor desktop = QColor::fromString(QString::fromLatin1(argv[2]));
+  const QString colour = QString::fromLatin1(argv[2]);
+  const QColor desktop = colour == QStringLiteral("corner") && !image.isNull()
+                             ? QColor::fromRgb(image.pixel(0, image.height() - 1))
+                             : QColor::fromString(colour);
   if (image.isNull() || !desktop.isValid()) {
     std::fputs("torvik-shot-boxes: cannot read the picture or the colour\n", stderr);
     return 2;

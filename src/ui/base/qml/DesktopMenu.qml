@@ -18,10 +18,7 @@ MenuWindow {
     signal menuClosed()
 
     width: Math.max(1, Math.ceil(menu.width))
-    // As tall as its items before the menu has opened too: a popup window is placed once, as it
-    // shows, at the size it has then.
-    height: Math.max(1, Math.ceil(Math.max(menu.implicitHeight,
-                                           menu.itemsHeight() + menu.topPadding + menu.bottomPadding)))
+    height: Math.max(1, Math.ceil(menu.implicitHeight))
     color: menu.palette.base
     title: accessibleName
 
@@ -46,32 +43,8 @@ MenuWindow {
 
     onDismissed: menu.close()
 
-    // The keys a compositor leaves with the window under the popup (weston does), taken as the
-    // menu takes them where it has the keyboard: Up and Down move through the items that can be
-    // chosen, Return, Enter and Space choose, Escape closes.
-    onStrayKey: (key, modifiers) => {
-        if (modifiers !== Qt.NoModifier)
-            return
-        if (key === Qt.Key_Escape) {
-            menu.close()
-        } else if (key === Qt.Key_Down || key === Qt.Key_Up) {
-            step(key === Qt.Key_Down ? 1 : -1)
-        } else if (key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Space) {
-            const item = menu.itemAt(menu.currentIndex)
-            if (item && item.enabled && item.activeFocusOnTab)
-                item.clicked()
-        }
-    }
-    /// Makes the next item that can be chosen, that way, the current one; none past the last.
-    function step(by) {
-        for (let i = menu.currentIndex + by; i >= 0 && i < menu.count; i += by) {
-            const item = menu.itemAt(i)
-            if (item && item.enabled && item.activeFocusOnTab && item.height !== 0) {
-                menu.currentIndex = i
-                return
-            }
-        }
-    }
+    // The keys a compositor leaves with the window under the popup (weston does).
+    onStrayKey: (key, modifiers) => menu.takeStrayKey(key, modifiers)
 
     PlainMenu {
         id: menu

@@ -141,6 +141,8 @@ Menu {
             popup(item, x, y)
             return
         }
+        if (!overlayWindow && takesOverlayOver(item.Window.window))
+            moveIntoOverlay(item.Window.window)
         openedAt = item.mapToItem(window, x, y)
         placedAtPointer = true
         anchored = true
@@ -182,7 +184,85 @@ Menu {
     }
     onWidthChanged: place()
     onHeightChanged: place()
-    onClosed: anchored = false
+    onClosed: {
+        anchored = false
+        if (overlayWindow) {
+            // The popup goes at once, so that the compositor's grab ends with the menu; the menu
+            // goes home once the closing (a press in the overlay, maybe) is done with it.
+            overlayWindow.hide()
+            Qt.callLater(leaveOverlay)
+        }
+    }
+
+    // On Wayland a window hears nothing of a press outside the application's windows, so a menu
+    // drawn in the panel would stay open, and the panel with it, on a press on the desktop. There a
+    // menu of its own that the pointer opens in a frameless window of the application's own (the
+    // panel) is drawn, while it is open, in a see-through popup window laid over that window
+    // (MenuOverlay), where it stands as it would in the window: the compositor gives the popup a
+    // grab and ends it on a press elsewhere, which closes the menu (and the panel, which closes
+    // with its popups, as it does on such a press on X). Opened by a key or a screen reader, where
+    // the compositor has no press to tie a popup to, the menu stays in its window, where a screen
+    // reader finds it; so does a menu in a popup (a grabbing popup stands on a window or on another
+    // grabbing popup) and one in a window with a title bar, which the compositor places apart from
+    // what the window draws.
+    /// The overlay that holds the menu while it is open; none while it is in its own window.
+    property MenuWindow overlayWindow: null
+    /// Where the menu stands when it is not in an overlay.
+    property Item home: null
+    /// Whether the menu, opening now at the pointer in `window`, goes into an overlay over it.
+    function takesOverlayOver(window) {
+        if (!Qt.platform.pluginName.startsWith("wayland") || opener !== null || firstTakesKeys || !window)
+            return false
+        const type = window.flags & Qt.WindowType_Mask
+        return type !== Qt.Popup && type !== Qt.ToolTip && (window.flags & Qt.FramelessWindowHint) !== 0
+    }
+    function moveIntoOverlay(window) {
+        home = parent
+        overlayWindow = overlayComponent.createObject(menu, { transientParent: window, menu: menu })
+        parent = overlayWindow.contentItem
+        overlayWindow.showOver()
+    }
+    function leaveOverlay() {
+        if (!overlayWindow || visible)
+            return
+        const left = overlayWindow
+        overlayWindow = null
+        parent = home
+        home = null
+        left.destroy()
+    }
+    Component {
+        id: overlayComponent
+        MenuOverlay { }
+    }
+
+    /// A key the menu's window was not given, where the compositor leaves the keyboard with the
+    /// window under the menu's popup (weston does): taken as the menu takes it where it has the
+    /// keyboard. Up and Down move through the items that can be chosen, Return, Enter and Space
+    /// choose, Escape closes.
+    function takeStrayKey(key, modifiers) {
+        if (modifiers !== Qt.NoModifier)
+            return
+        if (key === Qt.Key_Escape) {
+            close()
+        } else if (key === Qt.Key_Down || key === Qt.Key_Up) {
+            stepCurrent(key === Qt.Key_Down ? 1 : -1)
+        } else if (key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Space) {
+            const item = itemAt(currentIndex)
+            if (item && item.enabled && item.activeFocusOnTab)
+                item.clicked()
+        }
+    }
+    /// Makes the next item that can be chosen, that way, the current one; none past the last.
+    function stepCurrent(by) {
+        for (let i = currentIndex + by; i >= 0 && i < count; i += by) {
+            const item = itemAt(i)
+            if (item && item.enabled && item.activeFocusOnTab && item.height !== 0) {
+                currentIndex = i
+                return
+            }
+        }
+    }
 
     /// The item of another menu that opens this one as its sub-menu; none for a menu of its own.
     readonly property Item opener: parent && parent.subMenu === menu ? parent : null

@@ -85,14 +85,13 @@ Rectangle {
                     acceptedButtons: Qt.RightButton
                     onPressed: tipDismissed = true
                     onContainsMouseChanged: if (!containsMouse) tipDismissed = false
-                    onClicked: mouse => footer.popupAt(statusMenu, statusMenuWindow, statusArea, mouse.x, mouse.y)
+                    onClicked: mouse => statusMenu.popupAt(statusArea, mouse.x, mouse.y)
                 }
             }
             PlainToolTip {
                 objectName: "statusTip"
                 // Never over the line's own menu, however it was opened.
                 visible: statusArea.containsMouse && !statusArea.tipDismissed && !statusMenu.visible
-                         && !(statusMenuWindow.item && statusMenuWindow.item.visible)
                          && (footer.view.footerTooltip || "") !== ""
                 text: footer.view.footerTooltip || ""
             }
@@ -109,24 +108,6 @@ Rectangle {
                     text: "Copy All Problems"
                     font: Theme.font(13)
                     onTriggered: footer.copyAllProblems()
-                }
-            }
-            Loader {
-                id: statusMenuWindow
-                active: footer.pointerMenusInPopups
-                sourceComponent: DesktopMenu {
-                    id: windowedStatusMenu
-                    objectName: "statusMenuWindow"
-                    accessibleName: status.text
-                    Component.onCompleted: windowedStatusMenu.menu.aboutToShow.connect(() => {
-                        windowCopyItem.enabled = footer.panel.perform("countProblems") > 0
-                    })
-                    PlainMenuItem {
-                        id: windowCopyItem
-                        text: "Copy All Problems"
-                        font: Theme.font(13)
-                        onTriggered: footer.copyAllProblems()
-                    }
                 }
             }
             // The relative time of the last check moves on without any other change.
@@ -183,26 +164,9 @@ Rectangle {
     }
 
 
-    // The footer's menus are drawn inside the panel's own window, as the rest of its menus are.
-    // On Wayland, though, a window hears nothing of a press outside the application's windows, so
-    // a press on the desktop would leave such a menu (and the panel) open: there a menu the pointer
-    // opens is a popup window of the panel instead (a DesktopMenu), which the compositor closes on a
-    // press elsewhere; the panel closes with it, as that press closes the panel on X. Opened by a
-    // key or a screen reader, where the compositor has no press to tie a popup to, the menu stays
-    // inside the window, where a screen reader finds it.
-    readonly property bool pointerMenusInPopups: Qt.platform.pluginName.startsWith("wayland")
-    /// Opens `menu` at the pointer, at (x, y) in `item`; on Wayland the DesktopMenu that `inWindow`
-    /// loads there instead.
-    function popupAt(menu, inWindow, item, x, y) {
-        if (pointerMenusInPopups && inWindow.item)
-            inWindow.item.popupAt(item, x, y)
-        else
-            menu.popupAt(item, x, y)
-    }
-
-    // The application's menu, the tray icon's items drawn inside the panel's own window (a popup
-    // window of the panel's on Wayland, as above). The items are read afresh at every opening, so
-    // they reflect that moment.
+    // The application's menu, the tray icon's items drawn inside the panel's own window: a menu
+    // window of its own would take the focus, and the panel closes when its window loses it. The
+    // items are read afresh at every opening, so they reflect that moment.
     PlainMenu {
         id: appMenu
         objectName: "appMenu"
@@ -211,55 +175,39 @@ Rectangle {
         // The items of this opening.
         property var entries: []
 
-        // Their key equivalents, taken while the menu is open: in the panel's window or in the
-        // popup window that holds it on Wayland, which has the keyboard then.
+        // Their key equivalents, taken while the menu is open: on Wayland from any window, as the
+        // menu a click opens is drawn in a popup window over the panel's (see PlainMenu), which
+        // may or may not have the keyboard.
         Instantiator {
             model: appMenu.entries
             delegate: Shortcut {
                 required property var modelData
                 sequence: modelData.sequence || ""
-                context: footer.pointerMenusInPopups ? Qt.ApplicationShortcut : Qt.WindowShortcut
-                enabled: (appMenu.opened || (appMenuWindow.item && appMenuWindow.item.menu.opened))
-                         && !!modelData.enabled && sequence !== ""
+                context: Qt.platform.pluginName.startsWith("wayland") ? Qt.ApplicationShortcut : Qt.WindowShortcut
+                enabled: appMenu.opened && !!modelData.enabled && sequence !== ""
                 onActivated: appMenu.choose(modelData.id)
             }
         }
 
-        /// Fills `target`, this menu or the one of its popup window, with the items of now.
-        function fill(target) {
-            while (target.count > 0)
-                target.removeItem(target.itemAt(0))
+        function show() {
+            while (count > 0)
+                removeItem(itemAt(0))
             entries = footer.panel.appMenuItems()
             for (const entry of entries) {
-                target.addItem(entry.id === "separator" ? appMenuSeparator.createObject(target.contentItem)
-                                                        : appMenuItem.createObject(target.contentItem, { entry: entry }))
+                addItem(entry.id === "separator" ? appMenuSeparator.createObject(contentItem)
+                                                 : appMenuItem.createObject(contentItem, { entry: entry }))
             }
-        }
-        function show() {
             // At the pointer, with no item chosen, as a click opens it, growing away from the
             // pointer; at the button's top left corner, its first item taking the keyboard, when it
             // was pressed without the pointer (a key, or a screen reader's press).
-            if (appMenuButton.isHovered) {
-                fill(appMenuWindow.item ? appMenuWindow.item.menu : appMenu)
-                footer.popupAt(appMenu, appMenuWindow, appMenuButton, appMenuButton.pointer.x, appMenuButton.pointer.y)
-            } else {
-                fill(appMenu)
+            if (appMenuButton.isHovered)
+                popupAt(appMenuButton, appMenuButton.pointer.x, appMenuButton.pointer.y)
+            else
                 openByKeys(appMenuButton, 0, 0)
-            }
         }
         function choose(id) {
             close()
-            if (appMenuWindow.item)
-                appMenuWindow.item.menu.close()
             footer.panel.chooseAppMenuItem(id)
-        }
-    }
-    Loader {
-        id: appMenuWindow
-        active: footer.pointerMenusInPopups
-        sourceComponent: DesktopMenu {
-            objectName: "appMenuWindow"
-            accessibleName: "torvik"
         }
     }
     Component {
