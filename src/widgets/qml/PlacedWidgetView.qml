@@ -117,6 +117,10 @@ AccessibleElement {
         onPressed: (mouse) => {
             if (mouse.button === Qt.RightButton) {
                 menu.popupAt(handle, mouse.x, mouse.y)
+                // The press is the menu's: its release may go to the menu's window, shown by then
+                // (and holding the pointer on X11), and an area that kept this press would take
+                // itself as still pressed and hear no press after it.
+                mouse.accepted = false
                 return
             }
             const window = placed.Window.window
