@@ -138,7 +138,7 @@ void PanelWindow::close() {
     return;
   }
   m_isShown = false;
-  // A popup window of the panel (a footer menu on Wayland) goes with it: it stands for the panel.
+  // A popup window of the panel (one that holds a menu on Wayland) goes with it.
   for (QWindow* window : QGuiApplication::allWindows()) {
     if (isPanelsPopup(window) && window->isVisible()) {
       window->hide();
@@ -228,9 +228,9 @@ bool PanelWindow::isPanelsPopup(const QWindow* window) const {
 
 bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
   // On Wayland a window hears nothing of a press outside the application's windows, save that the
-  // compositor ends the application's popup window then (a footer menu the pointer opened, which
-  // holds a grab): that is the press on the desktop that closes the panel on X, so the panel
-  // closes with its popup. Only a close the window system sends counts; one of torvik's own
+  // compositor ends the application's popup window then (the see-through one that holds a menu
+  // the pointer opened in the panel, with a grab): that is the press on the desktop that closes
+  // the panel on X, so the panel closes with its popup. Only a close the window system sends counts; one of torvik's own
   // (a chosen item, Escape) leaves the panel open.
   if (event->type() == QEvent::Close && event->spontaneous() && m_isShown && watched->isWindowType() &&
       isPanelsPopup(static_cast<const QWindow*>(watched))) {
