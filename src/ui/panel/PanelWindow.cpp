@@ -230,8 +230,8 @@ bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
   // On Wayland a window hears nothing of a press outside the application's windows, save that the
   // compositor ends the application's popup window then (the see-through one that holds a menu
   // the pointer opened in the panel, with a grab): that is the press on the desktop that closes
-  // the panel on X, so the panel closes with its popup. Only a close the window system sends counts; one of torvik's own
-  // (a chosen item, Escape) leaves the panel open.
+  // the panel on X, so the panel closes with its popup. Only a close the window system sends
+  // counts; one of torvik's own (a chosen item, Escape) leaves the panel open.
   if (event->type() == QEvent::Close && event->spontaneous() && m_isShown && watched->isWindowType() &&
       isPanelsPopup(static_cast<const QWindow*>(watched))) {
     close();
