@@ -157,6 +157,8 @@ settings_frame() {
   [ -n "$fb" ] || return 1
   echo "$id $((x - fl)) $((y - ft)) $((x + w + fr)) $((y + h + fb))"
 }
+# The same, kept in frame_read.
+settings_frame_read() { frame_read=$(settings_frame); }
 # The settings window's whole frame is as far from the left and top of the 1280x800 screen as from
 # the right and bottom, give or take a point.
 settings_frame_centred() {
@@ -234,8 +236,10 @@ part_small_screen() {
   "$a11y" press 'Settings and Quit' || fail "the footer's menu button takes no press"
   wait_for "the footer's menu on the small screen" "$a11y" where 'Settings…'
   "$a11y" press 'Settings…' || fail "Settings… takes no press"
-  wait_for "the settings window's frame on the small screen" settings_frame
-  read -r _ _ top _ bottom < <(settings_frame)
+  # Read once, as it is found: openbox may take the window off the screen for a moment as it frames
+  # it, and a second look then finds none.
+  wait_for "the settings window's frame on the small screen" settings_frame_read
+  read -r _ _ top _ bottom <<<"$frame_read"
   echo "settings frame from $top to $bottom on the 600-high screen"
   [ "$top" -ge 0 ] && [ "$bottom" -le 600 ] || fail "the settings window's frame runs from $top to $bottom"
   "$a11y" press 'page tab|Connect' || fail "the Connect tab takes no press"
