@@ -1,5 +1,6 @@
 #include "masking/KnownMatcher.h"
 
+#include "masking/KnownCutRemains.h"
 #include "masking/KnownEscapes.h"
 #include "masking/KnownReading.h"
 #include "masking/SecretMask.h"
@@ -77,7 +78,8 @@ KnownMatcher::KnownMatcher(const std::vector<std::string>& known)
 // Whether joining the text's wrapped lines can spell a value: a value across a line break has the
 // bytes on either side of it side by side. Where the bytes around a break are not ASCII (an
 // invisible character, a mark, white space beyond ASCII), or a letter after it may be composed
-// with a mark, the answer is yes.
+// with a mark, or the text holds a control sequence, which may stand beside a break, the answer is
+// yes.
 bool KnownMatcher::mayJoinAcrossLineBreaks(std::string_view text) const {
   const auto byteAt = [text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
   const auto isBlank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -89,6 +91,9 @@ bool KnownMatcher::mayJoinAcrossLineBreaks(std::string_view text) const {
         return true; // a line break beyond ASCII: judged as written
       }
       continue;
+    }
+    if (c == 0x1B) {
+      return true; // a control sequence beside a break reads as nothing: judged as written
     }
     if (c < '\n' || c > '\r') {
       continue;
@@ -120,27 +125,42 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
   if (empty() || text.empty()) {
     return found;
   }
-  // The text as written, and as it reads once decoded (a plus sign read as itself, and as a space)
-  // and once its wrapped lines are joined, where it holds anything that reads otherwise then. An
-  // escape may stand for a line break too.
+  // The text as written, and as it reads once decoded (a plus sign read as itself, and as a space;
+  // hexadecimal byte escapes read as UTF-8, and as characters of their numbers) and once its
+  // wrapped lines are joined, where it holds anything that reads otherwise then. An escape may
+  // stand for a line break too.
   const bool escapes = holdsEscapes(text);
   const bool breaks = holdsLineBreak(text) && mayJoinAcrossLineBreaks(text);
   const bool plus = escapes && holdsPlus(text);
-  constexpr std::array<Reading, 6> kReadings = {{{false, false, false},
-                                                 {false, true, false},
-                                                 {true, false, false},
-                                                 {true, true, false},
+  const bool byteCharacters = escapes && holdsUTF8InByteEscapes(text);
+  constexpr auto kCodePoints = ByteEscapes::codePoints;
+  constexpr std::array<Reading, 8> kReadings = {{{false, false},
+                                                 {false, true},
+                                                 {true, false},
+                                                 {true, true},
                                                  {true, false, true},
-                                                 {true, true, true}}};
+                                                 {true, true, true},
+                                                 {true, false, false, kCodePoints},
+                                                 {true, true, false, kCodePoints}}};
   for (const Reading& way : kReadings) {
     if ((way.decoded && !escapes) || (way.plusIsSpace && !plus) ||
-        (way.unwrapped && !breaks && !way.decoded)) {
+        (way.bytes == kCodePoints && !byteCharacters) || (way.unwrapped && !breaks && !way.decoded)) {
       continue;
     }
     const KnownReading reading(text, way);
     for (const Stretch& stretch : readingStretches(reading.text())) {
       const auto [begin, end] = reading.original(stretch.begin, stretch.end);
       found.push_back({begin, end});
+    }
+    // A text escaped twice (a JSON log line quoting a JSON body, a query string encoded again) is
+    // decoded once more where the decoded text still holds an escape.
+    if (way.decoded && !way.plusIsSpace && way.bytes == ByteEscapes::utf8 && holdsEscapes(reading.text())) {
+      const KnownReading again(reading.text(), way);
+      for (const Stretch& stretch : readingStretches(again.text())) {
+        const auto [onceBegin, onceEnd] = again.original(stretch.begin, stretch.end);
+        const auto [begin, end] = reading.original(onceBegin, onceEnd);
+        found.push_back({begin, end});
+      }
     }
   }
   return found;

@@ -15,7 +15,23 @@ unsigned char byteAt(std::string_view text, std::size_t at) {
 }
 
 bool isEscapeStart(char c) {
-  return c == '\\' || c == '%' || c == '&';
+  return c == '\\' || c == '%' || c == '&' || c == '\'';
+}
+
+// Reads the escape that stands at `at`, if one does.
+bool readEscape(std::string_view text, std::size_t at, ByteEscapes bytes, ReadUnit& unit) {
+  switch (text[at]) {
+  case '\\':
+    return readBackslashEscape(text, at, bytes, unit);
+  case '%':
+    return readPercentEscape(text, at, unit);
+  case '&':
+    return readReference(text, at, unit);
+  case '\'':
+    return readQuotedQuote(text, at, unit);
+  default:
+    return false;
+  }
 }
 
 // Reads the character at `at` into `unit`; gives where the next one begins.
@@ -28,10 +44,7 @@ std::size_t readUnit(std::string_view text, std::size_t at, const Reading& readi
       unit.to = at + 1;
       return unit.to;
     }
-    const bool escape = (c == '\\' && readJSONEscape(text, at, unit)) ||
-                        (c == '%' && readPercentEscape(text, at, unit)) ||
-                        (c == '&' && readReference(text, at, unit));
-    if (escape) {
+    if (readEscape(text, at, reading.bytes, unit)) {
       return unit.to;
     }
   }
@@ -86,7 +99,7 @@ public:
       m_characterCopied = m_characterCopied && unit.copied && unit.from == m_characterTo;
       m_character += unit.text();
       m_characterTo = unit.to;
-      ++m_scalars;
+      m_scalars += unit.scalars;
       return;
     }
     flushCharacter();
@@ -96,7 +109,7 @@ public:
     m_characterTo = unit.to;
     m_characterCopied = unit.copied;
     m_characterValid = unit.valid;
-    m_scalars = 1;
+    m_scalars = unit.scalars;
   }
 
   // Visible ASCII characters at [from, to) of the original, read as written: the last may yet
@@ -175,6 +188,38 @@ private:
   bool m_spaceBreaks = false;
 };
 
+constexpr char32_t kEscape = 0x1B;
+
+// Where the control sequence whose ESC ends at `at` ends (ECMA-48: "[", parameters, intermediate
+// bytes and a final one; or intermediate bytes and a final one, as "\x1b(B"); 0 where none does.
+// Its bytes may be escaped too, as a program that prints the text of a colour writes them.
+std::size_t controlSequenceEnd(std::string_view text, std::size_t at, const Reading& reading) {
+  ReadUnit unit;
+  const auto nextIn = [&](char32_t low, char32_t high) {
+    if (at >= text.size()) {
+      return false;
+    }
+    const std::size_t next = readUnit(text, at, reading, unit);
+    if (!unit.valid || unit.scalar < low || unit.scalar > high) {
+      return false;
+    }
+    at = next;
+    return true;
+  };
+  if (nextIn('[', '[')) {
+    while (nextIn(0x30, 0x3F)) {
+    }
+    while (nextIn(0x20, 0x2F)) {
+    }
+    return nextIn(0x40, 0x7E) ? at : 0;
+  }
+  bool intermediates = false;
+  while (nextIn(0x20, 0x2F)) {
+    intermediates = true;
+  }
+  return intermediates && nextIn(0x30, 0x7E) ? at : 0;
+}
+
 // Visible ASCII that the reading reads as written.
 bool isPlain(char c, const Reading& reading) {
   return c > ' ' && c < 0x7F && !(reading.decoded && (isEscapeStart(c) || (c == '+' && reading.plusIsSpace)));
@@ -204,6 +249,13 @@ KnownReading::KnownReading(std::string_view text, Reading reading) {
       continue;
     }
     at = readUnit(text, at, reading, unit);
+    if (unit.valid && unit.scalar == kEscape) {
+      // A control sequence shows nothing where it is printed: a colour inside a value, say.
+      if (const std::size_t sequenceEnd = controlSequenceEnd(text, at, reading); sequenceEnd > 0) {
+        at = sequenceEnd;
+        continue;
+      }
+    }
     writer.add(unit);
   }
   writer.finish();
@@ -227,12 +279,11 @@ std::string readForm(std::string_view value) {
 }
 
 bool holdsEscapes(std::string_view text) {
+  constexpr std::string_view kStarts = "\\%&'";
   ReadUnit unit;
-  for (auto at = text.find_first_of("\\%&"); at != std::string_view::npos;
-       at = text.find_first_of("\\%&", at + 1)) {
-    const char c = text[at];
-    if ((c == '\\' && readJSONEscape(text, at, unit)) || (c == '%' && readPercentEscape(text, at, unit)) ||
-        (c == '&' && readReference(text, at, unit))) {
+  for (auto at = text.find_first_of(kStarts); at != std::string_view::npos;
+       at = text.find_first_of(kStarts, at + 1)) {
+    if (readEscape(text, at, ByteEscapes::utf8, unit)) {
       return true;
     }
   }

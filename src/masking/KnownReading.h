@@ -1,5 +1,7 @@
 #pragma once
 
+#include "masking/KnownEscapes.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,18 +11,23 @@
 // How a text is read when known values are looked for in it; not for use outside SecretMask.
 namespace torvik::SecretMask::detail {
 
-/// The ways a text is read. Every reading takes the invisible characters out, reads each run of
-/// white space as one space and each character with the marks after it in its composed form
-/// (NFC), so that a value matches however a program spaced, marked or composed it.
+/// The ways a text is read. Every reading takes the invisible characters and a terminal's control
+/// sequences (colours: "\x1b[33m") out, reads each run of white space as one space and each
+/// character with the marks after it in its composed form (NFC), so that a value matches however
+/// a program spaced, marked, coloured or composed it.
 struct Reading {
-  /// JSON string escapes (`\u00e4`, `\"`, `\/`), percent escapes (`%40`) and HTML and XML
-  /// character references (`&lt;`, `&#60;`, `&#x3c;`) are read as the characters they stand for.
+  /// Backslash escapes (JSON's `\u00e4`, `\"`, `\/`; C's, the shell's and Python's `\xc3`,
+  /// `\303`, `\$`, `\e`), percent escapes (`%40`), HTML and XML character references (`&lt;`,
+  /// `&auml;`, `&#60;`, `&#x3c;`) and a shell's quoted single quote (`'\''`) are read as the
+  /// characters they stand for.
   bool decoded = false;
   /// A run of white space that holds a line break reads as nothing: a program that breaks its
   /// output at a width breaks a value anywhere, and indents the rest.
   bool unwrapped = false;
   /// In a decoded reading, a plus sign reads as a space, as a form or a query string writes one.
   bool plusIsSpace = false;
+  /// In a decoded reading, how hexadecimal byte escapes are read.
+  ByteEscapes bytes = ByteEscapes::utf8;
 };
 
 /// Bytes of a reading from `at` on: copied from `from` on in the original, or all read from the

@@ -13,8 +13,9 @@ std::size_t invisibleLength(std::string_view text, std::size_t at);
 
 /// The usable known values in the form they are matched in: invisible characters out, each run of
 /// white space read as one space. A value that spans lines also gives each of its lines (without
-/// the white space at its ends) that is usable on its own. Each once, longest first; equal lengths
-/// keep their given order.
+/// the white space at its ends) that is usable on its own; one that holds escaped line breaks
+/// ("\n") gives itself and its lines with them read as line breaks too. Each once, longest first;
+/// equal lengths keep their given order.
 std::vector<std::string> usableLongestFirst(const std::vector<std::string>& known);
 
 /// The text with the union of every occurrence of the values (as `usableLongestFirst` gives them)
