@@ -119,18 +119,9 @@ bool isControlSequenceEnd(std::string_view text) {
   return allOf(rest, isIntermediateByte);
 }
 
-// Whether a text is the end of an escape that a cut began: "00e4", "4", "u00e4", "xc3", "03",
-// "t;", "x3c;", "''"; before the bytes of characters left unfinished.
-bool isEscapeEnd(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text.size() - end < kMostStrayBytes &&
-         static_cast<unsigned char>(text[end - 1]) >= 0x80) {
-    --end;
-  }
-  std::string_view part = text.substr(0, end);
-  if (part.empty()) {
-    return !text.empty();
-  }
+// Whether a text is the end of one escape that a cut began: "00e4", "4", "u00e4", "xc3", "03",
+// "t;", "x3c;", "''", "3m".
+bool isOneEscapeEnd(std::string_view part) {
   if (part.back() == ';') {
     part.remove_suffix(1);
     return part.size() < kLongestHTMLReferenceName &&
@@ -149,6 +140,30 @@ bool isEscapeEnd(std::string_view text) {
     part.remove_prefix(1);
   }
   return part.size() <= (kind == 'U' ? 8U : 4U) && allOf(part, isHexDigit);
+}
+
+// Whether a text is the end of an escape that a cut began, before the bytes of characters left
+// unfinished. In a text escaped twice, the end of an escape can be followed by the rest of the
+// escape whose beginning it wrote ("mp;#201;" of "&amp;#201;").
+bool isEscapeEnd(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text.size() - end < kMostStrayBytes &&
+         static_cast<unsigned char>(text[end - 1]) >= 0x80) {
+    --end;
+  }
+  const std::string_view part = text.substr(0, end);
+  if (part.empty()) {
+    return !text.empty();
+  }
+  if (isOneEscapeEnd(part)) {
+    return true;
+  }
+  for (std::size_t split = 1; split < part.size(); ++split) {
+    if (isOneEscapeEnd(part.substr(0, split)) && isOneEscapeEnd(part.substr(split))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether a text is one character (one scalar) of UTF-8.

@@ -24,6 +24,20 @@ struct ReadUnit {
   std::string_view text() const { return {bytes.data(), length}; }
 };
 
+/// The kinds of escape a reading reads, each a set of forms that one writer writes.
+namespace Escapes {
+/// Backslash escapes: JSON's (`\"`, `\/`, `\u00e4`), C's and the shell's (`\e`, `\$`, `\'`,
+/// `\303`, `\xc3`), Python's (`\U0001f98a`).
+inline constexpr unsigned backslash = 1;
+/// Percent escapes (`%40`, `%C3%A4`).
+inline constexpr unsigned percent = 2;
+/// HTML and XML character references (`&lt;`, `&auml;`, `&#60;`, `&#x3c;`).
+inline constexpr unsigned references = 4;
+/// A single quote inside a shell's single quotes (`'\''`, `'"'"'`), where a backslash is itself.
+inline constexpr unsigned quotes = 8;
+inline constexpr unsigned all = backslash | percent | references | quotes;
+} // namespace Escapes
+
 /// How a backslash escape of a byte (`\xc3`, `\303`) is read.
 enum class ByteEscapes {
   /// Those in a row that spell a UTF-8 sequence are its character, as a bytes literal writes a

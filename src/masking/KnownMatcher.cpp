@@ -65,6 +65,7 @@ KnownMatcher::KnownMatcher(const std::vector<std::string>& known)
     : m_usable(usableLongestFirst(known)), m_patterns(patternsOf(m_usable)), m_longest(longestOf(m_patterns)),
       m_forward(m_patterns), m_backward(backwards(m_patterns)) {
   for (const std::string& pattern : m_patterns) {
+    m_valueEscapes |= escapesHeld(pattern);
     for (std::size_t i = 0; i < pattern.size(); ++i) {
       const auto byte = static_cast<unsigned char>(pattern[i]);
       m_bytes.set(byte);
@@ -125,28 +126,7 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
   if (empty() || text.empty()) {
     return found;
   }
-  // The text as written, and as it reads once decoded (a plus sign read as itself, and as a space;
-  // hexadecimal byte escapes read as UTF-8, and as characters of their numbers) and once its
-  // wrapped lines are joined, where it holds anything that reads otherwise then. An escape may
-  // stand for a line break too.
-  const bool escapes = holdsEscapes(text);
-  const bool breaks = holdsLineBreak(text) && mayJoinAcrossLineBreaks(text);
-  const bool plus = escapes && holdsPlus(text);
-  const bool byteCharacters = escapes && holdsUTF8InByteEscapes(text);
-  constexpr auto kCodePoints = ByteEscapes::codePoints;
-  constexpr std::array<Reading, 8> kReadings = {{{false, false},
-                                                 {false, true},
-                                                 {true, false},
-                                                 {true, true},
-                                                 {true, false, true},
-                                                 {true, true, true},
-                                                 {true, false, false, kCodePoints},
-                                                 {true, true, false, kCodePoints}}};
-  for (const Reading& way : kReadings) {
-    if ((way.decoded && !escapes) || (way.plusIsSpace && !plus) ||
-        (way.bytes == kCodePoints && !byteCharacters) || (way.unwrapped && !breaks && !way.decoded)) {
-      continue;
-    }
+  const auto addReading = [this, &found, text](const Reading& way) {
     const KnownReading reading(text, way);
     for (const Stretch& stretch : readingStretches(reading.text())) {
       const auto [begin, end] = reading.original(stretch.begin, stretch.end);
@@ -154,12 +134,49 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
     }
     // A text escaped twice (a JSON log line quoting a JSON body, a query string encoded again) is
     // decoded once more where the decoded text still holds an escape.
-    if (way.decoded && !way.plusIsSpace && way.bytes == ByteEscapes::utf8 && holdsEscapes(reading.text())) {
+    if (way.escapes != 0 && !way.plusIsSpace && way.bytes == ByteEscapes::utf8 &&
+        escapesHeld(reading.text(), way.escapes) != 0) {
       const KnownReading again(reading.text(), way);
       for (const Stretch& stretch : readingStretches(again.text())) {
         const auto [onceBegin, onceEnd] = again.original(stretch.begin, stretch.end);
         const auto [begin, end] = reading.original(onceBegin, onceEnd);
         found.push_back({begin, end});
+      }
+    }
+  };
+  // The text as written, and once its wrapped lines are joined where that may spell a value.
+  const bool breaks = holdsLineBreak(text) && mayJoinAcrossLineBreaks(text);
+  addReading({});
+  if (breaks) {
+    addReading({0, true});
+  }
+  // As it reads with its escapes decoded, wrapped lines joined or not (an escape may stand for a
+  // line break too): a plus sign read as itself, and as a space; hexadecimal byte escapes read as
+  // UTF-8, and as characters of their numbers. Where a value holds what reads as an escape of one
+  // kind, the text is also read with the escapes of the other kinds alone: a value with "\$" in
+  // it, printed as markup, is no shell's "$".
+  const unsigned held = escapesHeld(text);
+  if (held == 0) {
+    return found;
+  }
+  std::array<unsigned, 5> decodings{held};
+  std::size_t decodingCount = 1;
+  for (const unsigned kind : {Escapes::backslash, Escapes::percent, Escapes::references, Escapes::quotes}) {
+    if ((m_valueEscapes & held & kind) != 0 && (held & ~kind) != 0) {
+      decodings[decodingCount++] = held & ~kind;
+    }
+  }
+  const bool plus = holdsPlus(text);
+  const bool byteCharacters = holdsUTF8InByteEscapes(text);
+  for (std::size_t i = 0; i < decodingCount; ++i) {
+    const unsigned escapes = decodings[i];
+    for (const bool unwrapped : {false, true}) {
+      addReading({escapes, unwrapped});
+      if (plus && (escapes & Escapes::percent) != 0) {
+        addReading({escapes, unwrapped, true});
+      }
+      if (byteCharacters && (escapes & Escapes::backslash) != 0) {
+        addReading({escapes, unwrapped, false, ByteEscapes::codePoints});
       }
     }
   }

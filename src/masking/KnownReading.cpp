@@ -14,37 +14,40 @@ unsigned char byteAt(std::string_view text, std::size_t at) {
   return static_cast<unsigned char>(text[at]);
 }
 
-bool isEscapeStart(char c) {
-  return c == '\\' || c == '%' || c == '&' || c == '\'';
+bool isEscapeStart(char c, unsigned escapes) {
+  return ((escapes & Escapes::backslash) != 0 && c == '\\') ||
+         ((escapes & Escapes::quotes) != 0 && c == '\'') || ((escapes & Escapes::percent) != 0 && c == '%') ||
+         ((escapes & Escapes::references) != 0 && c == '&');
 }
 
-// Reads the escape that stands at `at`, if one does.
-bool readEscape(std::string_view text, std::size_t at, ByteEscapes bytes, ReadUnit& unit) {
-  switch (text[at]) {
+// Reads the escape of one of the kinds `escapes` that stands at `at`, if one does.
+bool readEscape(std::string_view text, std::size_t at, unsigned escapes, ByteEscapes bytes, ReadUnit& unit) {
+  const char c = text[at];
+  if (!isEscapeStart(c, escapes)) {
+    return false;
+  }
+  switch (c) {
   case '\\':
     return readBackslashEscape(text, at, bytes, unit);
-  case '%':
-    return readPercentEscape(text, at, unit);
-  case '&':
-    return readReference(text, at, unit);
   case '\'':
     return readQuotedQuote(text, at, unit);
+  case '%':
+    return readPercentEscape(text, at, unit);
   default:
-    return false;
+    return readReference(text, at, unit);
   }
 }
 
 // Reads the character at `at` into `unit`; gives where the next one begins.
 std::size_t readUnit(std::string_view text, std::size_t at, const Reading& reading, ReadUnit& unit) {
-  if (reading.decoded) {
-    const char c = text[at];
-    if (c == '+' && reading.plusIsSpace) {
+  if (reading.escapes != 0) {
+    if (text[at] == '+' && reading.plusIsSpace) {
       setScalar(unit, ' ');
       unit.from = at;
       unit.to = at + 1;
       return unit.to;
     }
-    if (readEscape(text, at, reading.bytes, unit)) {
+    if (readEscape(text, at, reading.escapes, reading.bytes, unit)) {
       return unit.to;
     }
   }
@@ -222,7 +225,7 @@ std::size_t controlSequenceEnd(std::string_view text, std::size_t at, const Read
 
 // Visible ASCII that the reading reads as written.
 bool isPlain(char c, const Reading& reading) {
-  return c > ' ' && c < 0x7F && !(reading.decoded && (isEscapeStart(c) || (c == '+' && reading.plusIsSpace)));
+  return c > ' ' && c < 0x7F && !isEscapeStart(c, reading.escapes) && !(c == '+' && reading.plusIsSpace);
 }
 
 } // namespace
@@ -278,16 +281,22 @@ std::string readForm(std::string_view value) {
   return std::string(KnownReading(value, {}).text());
 }
 
-bool holdsEscapes(std::string_view text) {
-  constexpr std::string_view kStarts = "\\%&'";
+unsigned escapesHeld(std::string_view text, unsigned among) {
+  constexpr std::string_view kStarts = "\\'%&";
+  unsigned held = 0;
   ReadUnit unit;
-  for (auto at = text.find_first_of(kStarts); at != std::string_view::npos;
+  for (auto at = text.find_first_of(kStarts); at != std::string_view::npos && held != among;
        at = text.find_first_of(kStarts, at + 1)) {
-    if (readEscape(text, at, ByteEscapes::utf8, unit)) {
-      return true;
+    const char c = text[at];
+    const unsigned kind = c == '%'    ? Escapes::percent
+                          : c == '&'  ? Escapes::references
+                          : c == '\'' ? Escapes::quotes
+                                      : Escapes::backslash;
+    if ((among & kind & ~held) != 0 && readEscape(text, at, kind, ByteEscapes::utf8, unit)) {
+      held |= kind;
     }
   }
-  return false;
+  return held;
 }
 
 bool holdsLineBreak(std::string_view text) {

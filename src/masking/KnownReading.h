@@ -16,17 +16,16 @@ namespace torvik::SecretMask::detail {
 /// character with the marks after it in its composed form (NFC), so that a value matches however
 /// a program spaced, marked, coloured or composed it.
 struct Reading {
-  /// Backslash escapes (JSON's `\u00e4`, `\"`, `\/`; C's, the shell's and Python's `\xc3`,
-  /// `\303`, `\$`, `\e`), percent escapes (`%40`), HTML and XML character references (`&lt;`,
-  /// `&auml;`, `&#60;`, `&#x3c;`) and a shell's quoted single quote (`'\''`) are read as the
-  /// characters they stand for.
-  bool decoded = false;
+  /// The kinds of escape that are read as the characters they stand for (`Escapes`); none in the
+  /// reading as written.
+  unsigned escapes = 0;
   /// A run of white space that holds a line break reads as nothing: a program that breaks its
   /// output at a width breaks a value anywhere, and indents the rest.
   bool unwrapped = false;
-  /// In a decoded reading, a plus sign reads as a space, as a form or a query string writes one.
+  /// In a reading of percent escapes, a plus sign reads as a space, as a form or a query string
+  /// writes one.
   bool plusIsSpace = false;
-  /// In a decoded reading, how hexadecimal byte escapes are read.
+  /// In a reading of backslash escapes, how hexadecimal byte escapes are read.
   ByteEscapes bytes = ByteEscapes::utf8;
 };
 
@@ -61,8 +60,8 @@ private:
 /// A value as it is matched: read as a text is, without decoding and with its line breaks spaces.
 std::string readForm(std::string_view value);
 
-/// Whether a decoded reading of the text differs from the plain one: it holds an escape.
-bool holdsEscapes(std::string_view text);
+/// The kinds of escape (of `among`) that the text holds: those whose reading differs from the text.
+unsigned escapesHeld(std::string_view text, unsigned among = Escapes::all);
 /// Whether a decoded reading with a plus sign for a space differs from the decoded one.
 inline bool holdsPlus(std::string_view text) {
   return text.find('+') != std::string_view::npos;
