@@ -135,7 +135,7 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
     // A text escaped twice (a JSON log line quoting a JSON body, a query string encoded again) is
     // decoded once more where the decoded text still holds an escape.
     if (way.escapes != 0 && !way.plusIsSpace && way.bytes == ByteEscapes::utf8 &&
-        escapesHeld(reading.text(), way.escapes) != 0) {
+        holdsEscape(reading.text(), way.escapes)) {
       const KnownReading again(reading.text(), way);
       for (const Stretch& stretch : readingStretches(again.text())) {
         const auto [onceBegin, onceEnd] = again.original(stretch.begin, stretch.end);
@@ -155,15 +155,17 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
   // UTF-8, and as characters of their numbers. Where a value holds what reads as an escape of one
   // kind, the text is also read with the escapes of the other kinds alone: a value with "\$" in
   // it, printed as markup, is no shell's "$".
-  const unsigned held = escapesHeld(text);
-  if (held == 0) {
+  if (!holdsEscape(text)) {
     return found;
   }
-  std::array<unsigned, 5> decodings{held};
+  std::array<unsigned, 5> decodings{Escapes::all};
   std::size_t decodingCount = 1;
-  for (const unsigned kind : {Escapes::backslash, Escapes::percent, Escapes::references, Escapes::quotes}) {
-    if ((m_valueEscapes & held & kind) != 0 && (held & ~kind) != 0) {
-      decodings[decodingCount++] = held & ~kind;
+  if (m_valueEscapes != 0) {
+    const unsigned held = escapesHeld(text);
+    for (const unsigned kind : {Escapes::backslash, Escapes::percent, Escapes::references, Escapes::quotes}) {
+      if ((m_valueEscapes & held & kind) != 0 && (held & ~kind) != 0) {
+        decodings[decodingCount++] = held & ~kind;
+      }
     }
   }
   const bool plus = holdsPlus(text);

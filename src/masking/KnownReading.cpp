@@ -14,10 +14,24 @@ unsigned char byteAt(std::string_view text, std::size_t at) {
   return static_cast<unsigned char>(text[at]);
 }
 
+// The kind of escape that a character begins; 0 for none.
+constexpr unsigned escapeKindOf(char c) {
+  switch (c) {
+  case '\\':
+    return Escapes::backslash;
+  case '\'':
+    return Escapes::quotes;
+  case '%':
+    return Escapes::percent;
+  case '&':
+    return Escapes::references;
+  default:
+    return 0;
+  }
+}
+
 bool isEscapeStart(char c, unsigned escapes) {
-  return ((escapes & Escapes::backslash) != 0 && c == '\\') ||
-         ((escapes & Escapes::quotes) != 0 && c == '\'') || ((escapes & Escapes::percent) != 0 && c == '%') ||
-         ((escapes & Escapes::references) != 0 && c == '&');
+  return (escapeKindOf(c) & escapes) != 0;
 }
 
 // Reads the escape of one of the kinds `escapes` that stands at `at`, if one does.
@@ -223,9 +237,32 @@ std::size_t controlSequenceEnd(std::string_view text, std::size_t at, const Read
   return intermediates && nextIn(0x30, 0x7E) ? at : 0;
 }
 
-// Visible ASCII that the reading reads as written.
-bool isPlain(char c, const Reading& reading) {
-  return c > ' ' && c < 0x7F && !isEscapeStart(c, reading.escapes) && !(c == '+' && reading.plusIsSpace);
+// For each way to read escapes (the kinds, and a plus sign as a space or not), the visible ASCII
+// characters that it reads as written: a table, since every character of a text is looked up.
+using PlainCharacters = std::array<bool, 128>;
+constexpr std::size_t kPlainWays = (Escapes::all + 1) * 2;
+
+constexpr std::array<PlainCharacters, kPlainWays> plainTables() {
+  std::array<PlainCharacters, kPlainWays> tables{};
+  for (std::size_t way = 0; way < kPlainWays; ++way) {
+    const unsigned escapes = static_cast<unsigned>(way / 2);
+    const bool plusIsSpace = way % 2 == 1 && escapes != 0;
+    for (char c = '!'; c < 0x7F; ++c) {
+      tables[way][static_cast<std::size_t>(c)] =
+          (escapeKindOf(c) & escapes) == 0 && !(c == '+' && plusIsSpace);
+    }
+  }
+  return tables;
+}
+
+constexpr std::array<PlainCharacters, kPlainWays> kPlainTables = plainTables();
+
+const PlainCharacters& plainCharactersOf(const Reading& reading) {
+  return kPlainTables[reading.escapes * 2 + (reading.plusIsSpace ? 1 : 0)];
+}
+
+bool isPlain(char c, const PlainCharacters& plain) {
+  return static_cast<unsigned char>(c) < 0x80 && plain[static_cast<unsigned char>(c)];
 }
 
 } // namespace
@@ -234,13 +271,14 @@ KnownReading::KnownReading(std::string_view text, Reading reading) {
   m_text.reserve(text.size());
   Writer writer(text, reading.unwrapped, m_text, m_segments);
   ReadUnit unit;
+  const PlainCharacters& plain = plainCharactersOf(reading);
   for (std::size_t at = 0; at < text.size();) {
     // A run of visible ASCII, with single spaces inside it, reads as written.
     std::size_t end = at;
     while (end < text.size()) {
-      if (isPlain(text[end], reading)) {
+      if (isPlain(text[end], plain)) {
         ++end;
-      } else if (text[end] == ' ' && end > at && end + 1 < text.size() && isPlain(text[end + 1], reading)) {
+      } else if (text[end] == ' ' && end > at && end + 1 < text.size() && isPlain(text[end + 1], plain)) {
         end += 2;
       } else {
         break;
@@ -282,21 +320,26 @@ std::string readForm(std::string_view value) {
 }
 
 unsigned escapesHeld(std::string_view text, unsigned among) {
-  constexpr std::string_view kStarts = "\\'%&";
   unsigned held = 0;
   ReadUnit unit;
-  for (auto at = text.find_first_of(kStarts); at != std::string_view::npos && held != among;
-       at = text.find_first_of(kStarts, at + 1)) {
-    const char c = text[at];
-    const unsigned kind = c == '%'    ? Escapes::percent
-                          : c == '&'  ? Escapes::references
-                          : c == '\'' ? Escapes::quotes
-                                      : Escapes::backslash;
+  for (std::size_t at = 0; at < text.size() && held != among; ++at) {
+    const unsigned kind = escapeKindOf(text[at]);
     if ((among & kind & ~held) != 0 && readEscape(text, at, kind, ByteEscapes::utf8, unit)) {
       held |= kind;
     }
   }
   return held;
+}
+
+bool holdsEscape(std::string_view text, unsigned among) {
+  ReadUnit unit;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned kind = escapeKindOf(text[at]) & among;
+    if (kind != 0 && readEscape(text, at, kind, ByteEscapes::utf8, unit)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool holdsLineBreak(std::string_view text) {

@@ -62,6 +62,8 @@ std::string readForm(std::string_view value);
 
 /// The kinds of escape (of `among`) that the text holds: those whose reading differs from the text.
 unsigned escapesHeld(std::string_view text, unsigned among = Escapes::all);
+/// Whether the text holds an escape of one of the kinds `among`.
+bool holdsEscape(std::string_view text, unsigned among = Escapes::all);
 /// Whether a decoded reading with a plus sign for a space differs from the decoded one.
 inline bool holdsPlus(std::string_view text) {
   return text.find('+') != std::string_view::npos;

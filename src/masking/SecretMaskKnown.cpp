@@ -68,6 +68,9 @@ std::vector<std::string_view> linesOf(std::string_view value) {
 // that reads it. Only where every backslash in it begins one: in a Windows path, "\new" is a
 // folder's name. Nothing where it holds none.
 std::string withEscapedLineBreaksRead(std::string_view value) {
+  if (value.find('\\') == std::string_view::npos) {
+    return {};
+  }
   std::string out;
   for (std::size_t at = 0; at < value.size(); ++at) {
     if (value[at] != '\\') {
