@@ -65,7 +65,7 @@ KnownMatcher::KnownMatcher(const std::vector<std::string>& known)
     : m_usable(usableLongestFirst(known)), m_patterns(patternsOf(m_usable)), m_longest(longestOf(m_patterns)),
       m_forward(m_patterns), m_backward(backwards(m_patterns)) {
   for (const std::string& pattern : m_patterns) {
-    m_valueEscapes |= escapesHeld(pattern);
+    m_valueEscapes |= escapesBegun(pattern);
     for (std::size_t i = 0; i < pattern.size(); ++i) {
       const auto byte = static_cast<unsigned char>(pattern[i]);
       m_bytes.set(byte);
@@ -152,9 +152,9 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
   }
   // As it reads with its escapes decoded, wrapped lines joined or not (an escape may stand for a
   // line break too): a plus sign read as itself, and as a space; hexadecimal byte escapes read as
-  // UTF-8, and as characters of their numbers. Where a value holds what reads as an escape of one
-  // kind, the text is also read with the escapes of the other kinds alone: a value with "\$" in
-  // it, printed as markup, is no shell's "$".
+  // UTF-8, and as characters of their numbers. Where a value may hold what reads as an escape of
+  // one kind, the text is also read with the escapes of the other kinds alone: a value with "\$"
+  // in it, printed as markup, is no shell's "$".
   if (!holdsEscape(text)) {
     return found;
   }

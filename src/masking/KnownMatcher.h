@@ -50,7 +50,7 @@ private:
   std::size_t m_longest = 0;
   std::bitset<256> m_bytes;            ///< the bytes the patterns hold
   std::bitset<256 * 256> m_neighbours; ///< the pairs of bytes that stand side by side in them
-  unsigned m_valueEscapes = 0;         ///< the kinds of escape that the patterns hold (`Escapes`)
+  unsigned m_valueEscapes = 0;         ///< the kinds of escape the patterns may hold (`escapesBegun`)
 
   ValueAutomaton m_forward;
   ValueAutomaton m_backward; ///< of the patterns written backwards

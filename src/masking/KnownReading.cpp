@@ -331,6 +331,14 @@ unsigned escapesHeld(std::string_view text, unsigned among) {
   return held;
 }
 
+unsigned escapesBegun(std::string_view text) {
+  unsigned begun = 0;
+  for (const char c : text) {
+    begun |= escapeKindOf(c);
+  }
+  return begun;
+}
+
 bool holdsEscape(std::string_view text, unsigned among) {
   ReadUnit unit;
   for (std::size_t at = 0; at < text.size(); ++at) {

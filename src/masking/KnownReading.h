@@ -62,6 +62,9 @@ std::string readForm(std::string_view value);
 
 /// The kinds of escape (of `among`) that the text holds: those whose reading differs from the text.
 unsigned escapesHeld(std::string_view text, unsigned among = Escapes::all);
+/// The kinds of escape whose first character the text holds: printed another way (a "\\" before
+/// an "É" printed decomposed is "\\E" and a mark), it may hold an escape of that kind.
+unsigned escapesBegun(std::string_view text);
 /// Whether the text holds an escape of one of the kinds `among`.
 bool holdsEscape(std::string_view text, unsigned among = Escapes::all);
 /// Whether a decoded reading with a plus sign for a space differs from the decoded one.
