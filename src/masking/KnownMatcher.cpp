@@ -153,8 +153,8 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
   // As it reads with its escapes decoded, wrapped lines joined or not (an escape may stand for a
   // line break too): a plus sign read as itself, and as a space; hexadecimal byte escapes read as
   // UTF-8, and as characters of their numbers. Where a value may hold what reads as an escape of
-  // one kind, the text is also read with the escapes of the other kinds alone: a value with "\$"
-  // in it, printed as markup, is no shell's "$".
+  // one kind, the text is also read with that kind left as written: a value with "\$" in it,
+  // printed as markup, is no shell's "$".
   if (!holdsEscape(text)) {
     return found;
   }

@@ -65,8 +65,8 @@ std::vector<std::string_view> linesOf(std::string_view value) {
 
 // The value with its escaped line breaks ("\n", "\r\n") read as line breaks: a value stored on
 // one line (a key exported with "\n" between its lines) is printed with real ones by a program
-// that reads it. Only where every backslash in it begins one: in a Windows path, "\new" is a
-// folder's name. Nothing where it holds none.
+// that reads it. Only where every backslash in it begins one: in a Windows path most begin none,
+// and "\new" there is a folder's name. Nothing where it holds none.
 std::string withEscapedLineBreaksRead(std::string_view value) {
   if (value.find('\\') == std::string_view::npos) {
     return {};
