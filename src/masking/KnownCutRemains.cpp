@@ -66,9 +66,9 @@ bool isControlSequenceBeginning(std::string_view text) {
   return allOf(rest, isIntermediateByte);
 }
 
-// Whether a text is the beginning of an escape that a cut ended: "\\", "\\u00", "\\x", "\\30",
+// Whether a text is the beginning of one escape that a cut ended: "\\", "\\u00", "\\x", "\\30",
 // "%", "%4", "&", "&#x3", "&am", "'\\'"; after the bytes of characters left unfinished.
-bool isEscapeBeginning(std::string_view text) {
+bool isOneEscapeBeginning(std::string_view text) {
   text.remove_prefix(strayBytesAtStart(text));
   if (text.empty()) {
     return true;
@@ -117,6 +117,21 @@ bool isControlSequenceEnd(std::string_view text) {
     rest.remove_prefix(1);
   }
   return allOf(rest, isIntermediateByte);
+}
+
+// Whether a text is the beginning of an escape that a cut ended. In a text escaped twice, the
+// beginning of an escape that one wrote can be followed by the beginning of the escape it ended in
+// ("%c%" of "%25%63%6").
+bool isEscapeBeginning(std::string_view text) {
+  if (isOneEscapeBeginning(text)) {
+    return true;
+  }
+  for (std::size_t split = 1; split < text.size(); ++split) {
+    if (isOneEscapeBeginning(text.substr(0, split)) && isOneEscapeBeginning(text.substr(split))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether a text is the end of one escape that a cut began: "00e4", "4", "u00e4", "xc3", "03",

@@ -153,18 +153,20 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
   // As it reads with its escapes decoded, wrapped lines joined or not (an escape may stand for a
   // line break too): a plus sign read as itself, and as a space; hexadecimal byte escapes read as
   // UTF-8, and as characters of their numbers. Where a value may hold what reads as an escape of
-  // one kind, the text is also read with that kind left as written: a value with "\$" in it,
-  // printed as markup, is no shell's "$".
+  // one kind, the text is also read with that kind left as written (and with each set of such
+  // kinds): a value with "\$" in it, printed as markup, is no shell's "$".
   if (!holdsEscape(text)) {
     return found;
   }
-  std::array<unsigned, 5> decodings{Escapes::all};
+  std::array<unsigned, Escapes::all + 1> decodings{Escapes::all};
   std::size_t decodingCount = 1;
   if (m_valueEscapes != 0) {
+    // Each set of the kinds that the values may hold and the text holds, left as written.
     const unsigned held = escapesHeld(text);
-    for (const unsigned kind : {Escapes::backslash, Escapes::percent, Escapes::references, Escapes::quotes}) {
-      if ((m_valueEscapes & held & kind) != 0 && (held & ~kind) != 0) {
-        decodings[decodingCount++] = held & ~kind;
+    const unsigned written = held & m_valueEscapes;
+    for (unsigned kinds = written; kinds != 0; kinds = (kinds - 1) & written) {
+      if ((held & ~kinds) != 0) {
+        decodings[decodingCount++] = held & ~kinds;
       }
     }
   }
