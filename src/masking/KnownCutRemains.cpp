@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace torvik::SecretMask::detail {
 
@@ -119,19 +120,39 @@ bool isControlSequenceEnd(std::string_view text) {
   return allOf(rest, isIntermediateByte);
 }
 
+// Whether a text is one piece that passes `isPiece`, or a few (in a text escaped twice, or where a
+// control sequence's ESC was escaped): what a cut left of an escape, and of the escape that escape
+// stood for. After the first, each piece is `shortest` characters or more.
+bool isRunOf(std::string_view text, bool (*isPiece)(std::string_view), std::size_t shortest) {
+  constexpr std::size_t kMostPieces = 3;
+  if (isPiece(text)) {
+    return true;
+  }
+  // The ends of runs of one piece, then of two.
+  std::array<bool, kLongestLeftByCut + 1> reached{};
+  for (std::size_t to = 1; to <= text.size(); ++to) {
+    reached[to] = isPiece(text.substr(0, to));
+  }
+  for (std::size_t pieces = 2; pieces <= kMostPieces; ++pieces) {
+    std::array<bool, kLongestLeftByCut + 1> next{};
+    for (std::size_t from = 1; from + shortest <= text.size(); ++from) {
+      for (std::size_t to = from + shortest; reached[from] && to <= text.size(); ++to) {
+        next[to] = next[to] || isPiece(text.substr(from, to - from));
+      }
+    }
+    if (next[text.size()]) {
+      return true;
+    }
+    reached = next;
+  }
+  return false;
+}
+
 // Whether a text is the beginning of an escape that a cut ended. In a text escaped twice, the
 // beginning of an escape that one wrote can be followed by the beginning of the escape it ended in
 // ("%c%" of "%25%63%6").
 bool isEscapeBeginning(std::string_view text) {
-  if (isOneEscapeBeginning(text)) {
-    return true;
-  }
-  for (std::size_t split = 1; split < text.size(); ++split) {
-    if (isOneEscapeBeginning(text.substr(0, split)) && isOneEscapeBeginning(text.substr(split))) {
-      return true;
-    }
-  }
-  return false;
+  return text.size() <= kLongestLeftByCut && isRunOf(text, isOneEscapeBeginning, 1);
 }
 
 // Whether a text is the end of one escape that a cut began: "00e4", "4", "u00e4", "xc3", "03",
@@ -170,15 +191,7 @@ bool isEscapeEnd(std::string_view text) {
   if (part.empty()) {
     return !text.empty();
   }
-  if (isOneEscapeEnd(part)) {
-    return true;
-  }
-  for (std::size_t split = 1; split < part.size(); ++split) {
-    if (isOneEscapeEnd(part.substr(0, split)) && isOneEscapeEnd(part.substr(split))) {
-      return true;
-    }
-  }
-  return false;
+  return part.size() <= kLongestLeftByCut && isRunOf(part, isOneEscapeEnd, 2);
 }
 
 // Whether a text is one character (one scalar) of UTF-8.
@@ -230,8 +243,27 @@ bool isLeftAfterCut(std::string_view between) {
     return true;
   }
   const std::size_t last = lastCharacterLength(between);
-  return isOneCharacter(between.substr(between.size() - last)) &&
-         isRest(between.substr(0, between.size() - last));
+  const std::string_view rest = between.substr(0, between.size() - last);
+  if (!isOneCharacter(between.substr(between.size() - last))) {
+    return false;
+  }
+  if (isRest(rest)) {
+    return true;
+  }
+  // A mark after the end of an escape composes with its last letter (a control sequence's final
+  // "m" and U+0301 read "ḿ"): a character beyond ASCII may stand for a letter and its mark.
+  if (last == 1 || rest.empty()) {
+    return false;
+  }
+  std::string withLetter(rest);
+  withLetter += ' ';
+  for (const char letter : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) {
+    withLetter.back() = letter;
+    if (isEscapeEnd(withLetter)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 } // namespace torvik::SecretMask::detail

@@ -121,6 +121,25 @@ bool KnownMatcher::mayJoinAcrossLineBreaks(std::string_view text) const {
   return false;
 }
 
+// The kinds of escape to decode a text with: every kind; and where a value may hold the first
+// character of an escape, the kinds the text holds with each set of such kinds left as written (a
+// value with "\$" in it, printed as markup, is no shell's "$").
+KnownMatcher::Decodings KnownMatcher::decodingsOf(std::string_view text) const {
+  Decodings decodings;
+  decodings.kinds[decodings.count++] = Escapes::all;
+  if (m_valueEscapes == 0) {
+    return decodings;
+  }
+  const unsigned held = escapesHeld(text);
+  const unsigned written = held & m_valueEscapes;
+  for (unsigned kinds = written; kinds != 0; kinds = (kinds - 1) & written) {
+    if ((held & ~kinds) != 0) {
+      decodings.kinds[decodings.count++] = held & ~kinds;
+    }
+  }
+  return decodings;
+}
+
 std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text) const {
   std::vector<Stretch> found;
   if (empty() || text.empty()) {
@@ -134,11 +153,15 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
     }
     // A text escaped twice (a JSON log line quoting a JSON body, a query string encoded again) is
     // decoded once more where the decoded text still holds an escape.
-    if (way.escapes != 0 && !way.plusIsSpace && way.bytes == ByteEscapes::utf8 &&
-        holdsEscape(reading.text(), way.escapes)) {
-      const KnownReading again(reading.text(), way);
-      for (const Stretch& stretch : readingStretches(again.text())) {
-        const auto [onceBegin, onceEnd] = again.original(stretch.begin, stretch.end);
+    if (way.escapes == 0 || way.plusIsSpace || way.bytes != ByteEscapes::utf8 ||
+        !holdsEscape(reading.text())) {
+      return;
+    }
+    const Decodings again = decodingsOf(reading.text());
+    for (std::size_t i = 0; i < again.count; ++i) {
+      const KnownReading twice(reading.text(), {again.kinds[i], way.unwrapped});
+      for (const Stretch& stretch : readingStretches(twice.text())) {
+        const auto [onceBegin, onceEnd] = twice.original(stretch.begin, stretch.end);
         const auto [begin, end] = reading.original(onceBegin, onceEnd);
         found.push_back({begin, end});
       }
@@ -152,28 +175,15 @@ std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text
   }
   // As it reads with its escapes decoded, wrapped lines joined or not (an escape may stand for a
   // line break too): a plus sign read as itself, and as a space; hexadecimal byte escapes read as
-  // UTF-8, and as characters of their numbers. Where a value may hold what reads as an escape of
-  // one kind, the text is also read with that kind left as written (and with each set of such
-  // kinds): a value with "\$" in it, printed as markup, is no shell's "$".
+  // UTF-8, and as characters of their numbers.
   if (!holdsEscape(text)) {
     return found;
   }
-  std::array<unsigned, Escapes::all + 1> decodings{Escapes::all};
-  std::size_t decodingCount = 1;
-  if (m_valueEscapes != 0) {
-    // Each set of the kinds that the values may hold and the text holds, left as written.
-    const unsigned held = escapesHeld(text);
-    const unsigned written = held & m_valueEscapes;
-    for (unsigned kinds = written; kinds != 0; kinds = (kinds - 1) & written) {
-      if ((held & ~kinds) != 0) {
-        decodings[decodingCount++] = held & ~kinds;
-      }
-    }
-  }
+  const Decodings decodings = decodingsOf(text);
   const bool plus = holdsPlus(text);
   const bool byteCharacters = holdsUTF8InByteEscapes(text);
-  for (std::size_t i = 0; i < decodingCount; ++i) {
-    const unsigned escapes = decodings[i];
+  for (std::size_t i = 0; i < decodings.count; ++i) {
+    const unsigned escapes = decodings.kinds[i];
     for (const bool unwrapped : {false, true}) {
       addReading({escapes, unwrapped});
       if (plus && (escapes & Escapes::percent) != 0) {
