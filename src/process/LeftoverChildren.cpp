@@ -119,18 +119,27 @@ std::string startText(StartTime started,
 
 } // namespace
 
-std::vector<Ended>
-end(const std::optional<ChildRecord>& record, const std::string& boot, ProcessTable& table) {
+std::vector<Ended> end(const std::optional<ChildRecord>& record,
+                       const std::string& boot,
+                       const std::string& home,
+                       ProcessTable& table) {
   const auto entries = table.processTable();
   Findings findings(table, ancestry(entries));
   // Pids and start times name a process only within one boot.
-  if (record && !boot.empty() && record->boot == boot && findings.isGone(record->parent)) {
+  const bool recordOfThisBoot = record && !boot.empty() && record->boot == boot;
+  if (recordOfThisBoot && findings.isGone(record->parent)) {
     addFromRecord(*record, table, findings);
   }
   for (const auto& entry : entries) {
     const auto mark = table.variableOf(entry.pid, ChildMarker::kVariable);
     const auto run = mark ? ChildMarker::instanceOf(*mark) : std::nullopt;
-    if (run && findings.isGone(*run) && table.runsAsThisUser(entry.pid)) {
+    if (!run || !findings.isGone(*run) || !table.runsAsThisUser(entry.pid)) {
+      continue;
+    }
+    // The recorded run's, wherever its servers moved HOME; another run's, where HOME says that
+    // it ran over this data folder.
+    if ((recordOfThisBoot && *run == record->parent) ||
+        (!home.empty() && table.variableOf(entry.pid, "HOME") == home)) {
       findings.add(*run, {TreeMember{entry.pid, entry.started}});
     }
   }

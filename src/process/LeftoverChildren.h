@@ -20,9 +20,12 @@ struct Ended {
   bool operator==(const Ended&) const = default;
 };
 
-/// Ends what earlier runs left running, with everything those processes started:
+/// Ends what earlier runs of this data folder left running, with everything those processes
+/// started:
 /// - every process of this user whose environment carries the mark (`ChildMarker`) of a process
-///   that no longer runs, whatever the record says (a record that names no child hides nothing);
+///   that no longer runs, whatever the record says (a record that names no child hides nothing):
+///   of the recorded run, and of any run where the process's HOME is `home` (the data folder
+///   follows HOME; a run over another data folder, another user's or a test's, is left alone);
 /// - from the record, when it was written in this boot (`boot`) by a process that no longer
 ///   runs: each child that is still the process it was and still carries the mark it was given,
 ///   with its group, and each orphan it took in that is still the process it was.
@@ -30,8 +33,10 @@ struct Ended {
 /// (start times are compared, signals go through pidfds), nothing of a run that still goes on, and
 /// nothing of the record from another boot. Freezes, then kills, and waits a moment for them to
 /// go. Returns what it ended, by the run that left it, in the order the runs were found.
-std::vector<Ended>
-end(const std::optional<ChildRecord>& record, const std::string& boot, ProcessTable& table);
+std::vector<Ended> end(const std::optional<ChildRecord>& record,
+                       const std::string& boot,
+                       const std::string& home,
+                       ProcessTable& table);
 
 /// The line that tells whoever started torvik what `end` did, with each run's start in `zone`;
 /// nothing when it ended nothing. `bootSecondsSince1970` and `ticksPerSecond` turn start ticks into

@@ -153,8 +153,9 @@ TorvikApp::TorvikApp(Launch launch)
   // What a torvik that was killed left running ends before this one starts anything, and before
   // its record of children is written over.
   if (m_mode == Mode::normal) {
-    const auto ended = LeftoverChildren::end(ChildRecord::read(m_launch.paths.childrenFile()),
-                                             BootTicks::bootId().value_or(""), m_table);
+    const auto ended =
+        LeftoverChildren::end(ChildRecord::read(m_launch.paths.childrenFile()),
+                              BootTicks::bootId().value_or(""), m_launch.paths.home().string(), m_table);
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     if (const auto line = LeftoverChildren::report(ended, BootTicks::bootSecondsSince1970(),
                                                    BootTicks::perSecond(), *zone)) {

@@ -32,6 +32,7 @@ const std::string kOtherBoot = "11111111-2222-4333-8444-555555555555";
 const ChildMarker::Instance kGone{kFar + 4000, StartTime{500}};
 const ChildMarker::Instance kAlsoGone{kFar + 4001, StartTime{501}};
 const ChildMarker::Instance kRunning{kFar + 4002, StartTime{502}};
+const std::string kHome = "/home/someone";
 
 std::string markOf(const ChildMarker::Instance& run, int serial = 3) {
   return std::to_string(run.pid) + "-" + std::to_string(run.started.ticks) + "-" + std::to_string(serial);
@@ -48,9 +49,11 @@ public:
   }
   std::vector<ProcessEntry> processTable() const override { return entries; }
   std::optional<std::string> variableOf(pid_t pid, std::string_view name) const override {
-    const auto found = marks.find(pid);
-    return found == marks.end() || name != ChildMarker::kVariable ? std::nullopt
-                                                                  : std::optional(found->second);
+    const auto& variables = name == "HOME" ? homes : marks;
+    const auto found = variables.find(pid);
+    return found == variables.end() || (name != "HOME" && name != ChildMarker::kVariable)
+               ? std::nullopt
+               : std::optional(found->second);
   }
   bool runsAsThisUser(pid_t pid) const override { return strangers.count(pid) == 0; }
   bool signal(const TreeMember& member, int signalNumber) override {
@@ -67,6 +70,7 @@ public:
 
   std::vector<ProcessEntry> entries;
   std::map<pid_t, std::string> marks;
+  std::map<pid_t, std::string> homes;
   std::set<pid_t> strangers; ///< processes of another user
   std::set<pid_t> killed;
 };
@@ -91,6 +95,7 @@ TEST(LeftoverChildren, EndsOnlyWhatCarriesTheProofItIsOurs) {
     std::optional<ChildRecord> record;
     std::string boot;
     std::set<pid_t> ended;
+    std::map<pid_t, std::string> homes = {};
     std::set<pid_t> strangers = {};
   };
   const ChildRecord recordOfGone{kBoot, kGone, {kRecordedChild}, {}};
@@ -125,7 +130,7 @@ TEST(LeftoverChildren, EndsOnlyWhatCarriesTheProofItIsOurs) {
        {}},
       {"nothing of a record from another boot, though pids and start times match",
        recordedChildWithItsOwn(),
-       {},
+       {{kFar + 5001, markOf(kGone)}},
        ChildRecord{kOtherBoot, kGone, {}, {TreeMember{kFar + 5002, StartTime{620}}}},
        kBoot,
        {}},
@@ -158,25 +163,32 @@ TEST(LeftoverChildren, EndsOnlyWhatCarriesTheProofItIsOurs) {
        {}},
       {"a record that names no child hides nothing: daemons with the marks of runs that are over",
        {process(kFar + 5200, 1, kFar + 5200, 700), process(kFar + 5201, kFar + 5200, kFar + 5200, 710),
-        process(kFar + 5210, 1, kFar + 5210, 720), process(kFar + 5300, 1, kFar + 5300, 700),
+        process(kFar + 5210, 1, kFar + 5210, 720), process(kFar + 5220, 1, kFar + 5220, 730),
         process(kFar + 5400, 1, kFar + 5400, 700), process(kFar + 5500, 1, kFar + 5500, 700)},
-       // A child without a mark of its own, another run's mark, a text that is no mark, none.
-       {{kFar + 5200, markOf(kGone)}, {kFar + 5210, markOf(kAlsoGone)}, {kFar + 5400, "torvik"}},
+       // The recorded run's (a child without a mark of its own), another run's over this home and
+       // over another, a text that is no mark, none.
+       {{kFar + 5200, markOf(kGone)},
+        {kFar + 5210, markOf(kAlsoGone)},
+        {kFar + 5220, markOf(kAlsoGone)},
+        {kFar + 5400, "torvik"}},
        ChildRecord{kBoot, kGone, {}, {}},
        kBoot,
-       {kFar + 5200, kFar + 5201, kFar + 5210}},
-      {"without any record at all",
-       {process(kFar + 5200, 1, kFar + 5200, 700)},
-       {{kFar + 5200, markOf(kAlsoGone)}},
+       {kFar + 5200, kFar + 5201, kFar + 5210},
+       {{kFar + 5210, kHome}, {kFar + 5220, "/home/other"}, {kFar + 5400, kHome}, {kFar + 5500, kHome}}},
+      {"without any record, by the home its run was over",
+       {process(kFar + 5200, 1, kFar + 5200, 700), process(kFar + 5300, 1, kFar + 5300, 700)},
+       {{kFar + 5200, markOf(kAlsoGone)}, {kFar + 5300, markOf(kAlsoGone)}},
        std::nullopt,
        kBoot,
-       {kFar + 5200}},
+       {kFar + 5200},
+       {{kFar + 5200, kHome}}},
       {"another user's process with such a mark",
        {process(kFar + 5200, 1, kFar + 5200, 700), process(kFar + 5300, 1, kFar + 5300, 700)},
        {{kFar + 5200, markOf(kGone)}, {kFar + 5300, markOf(kGone)}},
        std::nullopt,
        kBoot,
        {kFar + 5300},
+       {{kFar + 5200, kHome}, {kFar + 5300, kHome}},
        {kFar + 5200}},
       {"never this process or one it descends from, whatever mark they carry",
        {process(kFar + 5600, 1, kFar + 5600, 700), process(::getppid(), kFar + 5600, ::getppid(), 710),
@@ -191,8 +203,9 @@ TEST(LeftoverChildren, EndsOnlyWhatCarriesTheProofItIsOurs) {
     FakeTable table;
     table.entries = c.entries;
     table.marks = c.marks;
+    table.homes = c.homes;
     table.strangers = c.strangers;
-    LeftoverChildren::end(c.record, c.boot, table);
+    LeftoverChildren::end(c.record, c.boot, kHome, table);
     EXPECT_EQ(table.killed, c.ended);
   }
 }
@@ -203,7 +216,8 @@ TEST(LeftoverChildren, TellsWhatItEndedByTheRunThatLeftIt) {
                    process(kFar + 5201, kFar + 5200, kFar + 5200, 710),
                    process(kFar + 5300, 1, kFar + 5300, 720)};
   table.marks = {{kFar + 5200, markOf(kGone)}, {kFar + 5300, markOf(kAlsoGone)}};
-  const auto ended = LeftoverChildren::end(std::nullopt, kBoot, table);
+  table.homes = {{kFar + 5200, kHome}, {kFar + 5300, kHome}};
+  const auto ended = LeftoverChildren::end(std::nullopt, kBoot, kHome, table);
   ASSERT_EQ(ended.size(), 2u);
   EXPECT_EQ(ended[0].run, kGone);
   EXPECT_EQ(std::set<pid_t>({ended[0].processes[0].pid, ended[0].processes[1].pid}),
@@ -257,22 +271,24 @@ TEST(LeftoverChildren, ReportsInOneLineHowManyItEndedAndFromWhichRun) {
   }
 }
 
-// Real processes: one carrying the mark of a made-up run that is over (this pid, another start
-// time), one carrying another such run's mark but named by a record of that run without it (a
-// record written by hand, with the right pid, start time and boot), and one carrying the mark of
-// a run that goes on (this process). Only the first ends.
+// Real processes, with the marks of two made-up runs that are over (this pid, other start times):
+// the recorded run's ends wherever its HOME is; the other run's ends where HOME is this torvik's,
+// not where it is another's. A process a record of the recorded run names without its mark (a
+// record written by hand, with the right pid, start time and boot) and one carrying the mark of a
+// run that goes on (this process) stay.
 TEST(LeftoverChildren, EndsRealProcessesByTheirMarkAndNeverOneARecordMerelyNames) {
   const auto self = ChildMarker::self();
   const auto boot = BootTicks::bootId();
   ASSERT_TRUE(self && boot);
-  const ChildMarker::Instance gone{self->pid, StartTime{self->started.ticks + 1}};
+  const ChildMarker::Instance recorded{self->pid, StartTime{self->started.ticks + 1}};
+  const ChildMarker::Instance other{self->pid, StartTime{self->started.ticks + 2}};
   test::ProcessMarker marker;
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  const auto start = [&](std::optional<std::string> mark) {
+  const auto start = [&](std::optional<std::string> mark, std::string home) {
     SpawnRequest request;
     request.path = "/bin/sleep";
     request.argv = {"/bin/sleep", "600"};
-    request.environment = TextMap{{test::ProcessMarker::kVariable, marker.value()}};
+    request.environment = TextMap{{test::ProcessMarker::kVariable, marker.value()}, {"HOME", home}};
     if (mark) {
       request.environment->emplace(ChildMarker::kVariable, *mark);
     }
@@ -282,30 +298,37 @@ TEST(LeftoverChildren, EndsRealProcessesByTheirMarkAndNeverOneARecordMerelyNames
     LateReaper::adopt(pid);
     return pid;
   };
-  const pid_t left = start(markOf(gone));
-  const pid_t stranger = start(std::nullopt);
-  const pid_t kept = start(ChildMarker::next());
+  const pid_t recordedLeft = start(markOf(recorded), "/elsewhere");
+  const pid_t otherLeft = start(markOf(other), kHome);
+  const pid_t otherHomes = start(markOf(other), "/elsewhere");
+  const pid_t stranger = start(std::nullopt, kHome);
+  const pid_t kept = start(ChildMarker::next(), kHome);
   ::close(null);
-  ASSERT_GT(left, 0);
-  ASSERT_GT(stranger, 0);
-  ASSERT_GT(kept, 0);
+  for (const pid_t pid : {recordedLeft, otherLeft, otherHomes, stranger, kept}) {
+    ASSERT_GT(pid, 0);
+  }
   ProcProcessTable table;
-  // The marks are there once the programs run.
+  // The environments are there once the programs run.
+  const std::vector<pid_t> started{recordedLeft, otherLeft, otherHomes, stranger, kept};
   ASSERT_TRUE(test::waitUntil([&] {
-    return table.variableOf(left, ChildMarker::kVariable) && table.variableOf(kept, ChildMarker::kVariable) &&
-           table.variableOf(stranger, test::ProcessMarker::kVariable);
+    return std::all_of(started.begin(), started.end(),
+                       [&](pid_t pid) { return table.variableOf(pid, "HOME").has_value(); });
   }));
   const ChildRecord forged{
-      *boot, gone, {{TreeMember{stranger, *table.startTime(stranger)}, markOf(gone, 9)}}, {}};
+      *boot, recorded, {{TreeMember{stranger, *table.startTime(stranger)}, markOf(recorded, 9)}}, {}};
 
-  const auto ended = LeftoverChildren::end(forged, *boot, table);
-  ASSERT_EQ(ended.size(), 1u);
-  EXPECT_EQ(ended.front().run, gone);
-  ASSERT_EQ(ended.front().processes.size(), 1u);
-  EXPECT_EQ(ended.front().processes.front().pid, left);
-  EXPECT_TRUE(test::waitUntil([&] { return !table.isAlive(left); }));
-  EXPECT_TRUE(table.isAlive(stranger));
-  EXPECT_TRUE(table.isAlive(kept));
+  const auto ended = LeftoverChildren::end(forged, *boot, kHome, table);
+  std::set<pid_t> endedPids;
+  for (const auto& run : ended) {
+    for (const auto& process : run.processes) {
+      endedPids.insert(process.pid);
+    }
+  }
+  EXPECT_EQ(endedPids, (std::set<pid_t>{recordedLeft, otherLeft}));
+  EXPECT_TRUE(test::waitUntil([&] { return !table.isAlive(recordedLeft) && !table.isAlive(otherLeft); }));
+  for (const pid_t pid : {otherHomes, stranger, kept}) {
+    EXPECT_TRUE(table.isAlive(pid));
+  }
   marker.killSurvivors();
 }
 
