@@ -208,12 +208,19 @@ TEST(ShellEnvironment, IsRecordedAndAQuitEndsItAtOnce) {
   using Clock = std::chrono::steady_clock;
   const ShellEnvironment::Duration limit = 120s;
   auto capture = std::async(std::launch::async, [&] { return environment.read(shell, limit); });
-  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(fixture.home.path() / "started"); }, 30s));
-  const auto recorded = ChildRecord::read(path);
-  ASSERT_TRUE(recorded);
-  ASSERT_EQ(recorded->children.size(), 1u);
-  const auto& child = recorded->children.front();
-  EXPECT_EQ(fixture.services.table.variableOf(child.process.pid, ChildMarker::kVariable), child.mark);
+  // The shell may run before the record is written: both are waited for.
+  std::optional<ChildRecord> recorded;
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        recorded = ChildRecord::read(path);
+        return recorded && recorded->children.size() == 1 &&
+               std::filesystem::exists(fixture.home.path() / "started");
+      },
+      30s));
+  if (recorded && recorded->children.size() == 1) {
+    const auto& child = recorded->children.front();
+    EXPECT_EQ(fixture.services.table.variableOf(child.process.pid, ChildMarker::kVariable), child.mark);
+  }
 
   const auto quit = Clock::now();
   live.stopAll();
