@@ -197,12 +197,30 @@ part_compositor_gone() {
   sed -i '/The Wayland connection broke/d' "$work/torvik.log"
 }
 
-# second_term: a second SIGTERM comes while torvik quits from the first (an impatient session):
-# torvik ends only once its quit's teardown is done, and nothing of the servers is left.
+# Whether any of the reported servers is gone or ended (a zombie): looked at without a pause, so
+# that the look comes while the rest of the teardown still runs.
+a_server_ended() {
+  local pid started kind state
+  while read -r pid started kind; do
+    [ "$kind" = server ] || continue
+    state=
+    read -r state _ < <(state_and_start "$pid") || true
+    [ "${state:-Z}" != Z ] || return 0
+  done <"$work/reported"
+  return 1
+}
+# second_term: a second SIGTERM comes while torvik quits from the first (an impatient session),
+# once its teardown has ended the first of six servers in flight: torvik ends only once that
+# teardown is done, and nothing of the servers is left.
 part_second_term() {
-  check_staying_servers
+  local until
+  check_staying_servers 6
   kill -TERM "$torvik_pid"
-  kill -TERM "$torvik_pid"
+  until=$((10#${EPOCHREALTIME//[!0-9]/} + 90000000))
+  until a_server_ended; do
+    ((10#${EPOCHREALTIME//[!0-9]/} < until)) || fail "timed out waiting for: the quit to end a server"
+  done
+  kill -TERM "$torvik_pid" 2>/dev/null || true
   await_torvik_end
   case $torvik_exit in 0 | 143) ;; *) fail "torvik ended with status $torvik_exit on two SIGTERMs" ;; esac
   nothing_left_after "after two SIGTERMs"
