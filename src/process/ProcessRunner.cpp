@@ -109,6 +109,11 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
   request.stdoutFd = output.write.get();
   request.stderrFd = errors.write.get();
 
+  // Once the teardown of the quit has begun no child starts any more.
+  auto admission = services.live.admit();
+  if (!admission) {
+    return Unexpected(ProbeError::spawnFailed("Not started: torvik is ending"));
+  }
   auto core = std::make_shared<RunnerCore>(services.table, services.live.table(), spec.capturesRawStdout);
   if (!core->isUsable()) {
     return Unexpected(
@@ -132,8 +137,8 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
 
   auto rootStarted = services.table.startTime(launched.pid);
   core->adopt(launched.pid, std::move(input.write), rootStarted ? rootStarted : beforeLaunch, mark,
-              std::move(childMark));
-  services.live.table()->add(core);
+              childMark);
+  admission->keep(core, ChildRecord::Child{core->root(), std::move(childMark)});
 
   std::unique_ptr<ProcessRunner> runner(new ProcessRunner(core));
   for (auto [pipe, thread, isStdout] : {std::tuple{&output, &runner->m_stdoutReader, true},

@@ -374,9 +374,7 @@ void RunnerCore::closeStdin() {
 }
 
 void RunnerCore::leaveRegistry() {
-  if (const auto live = m_live.lock()) {
-    live->remove(this);
-  }
+  LiveRunners::leave(m_live, this);
 }
 
 } // namespace torvik
