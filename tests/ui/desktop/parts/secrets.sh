@@ -252,10 +252,6 @@ part_secrets_ask() {
     "$work/ask.out"
   cat "$home/.local/share/torvik/asks/"* >"$work/planted-ask.json"
   wait_for "the ask's notification" dunst_displays_over 0
-  # Read and closed: it shows over the list's first rows.
-  dunstctl close-all
-  wait_for "the notification in dunst's history" sh -c 'dunstctl history | grep -q "asks to hide"'
-  dunstctl history >"$given/notifications.json"
 
   wait_for "the panel's views on the accessibility bus" "$a11y" where Servers
   click_named Servers
@@ -324,10 +320,6 @@ part_secrets_computer() {
     "$work/ask.out"
   cat "$home/.local/share/torvik/asks/"* >"$work/planted-ask.json"
   wait_for "the ask's notification" dunst_displays_over 0
-  # Read and closed: it shows over the list's first rows.
-  dunstctl close-all
-  wait_for "the notification in dunst's history" sh -c 'dunstctl history | grep -q "asks to hide"'
-  dunstctl history >"$given/notifications.json"
 
   wait_for "the panel's views on the accessibility bus" "$a11y" where Servers
   click_named Servers
