@@ -18,6 +18,11 @@ inline constexpr std::string_view dots = "\u2022\u2022\u2022\u2022";
 /// known values and every secret shape are masked, on the whole text. A text shown in part is cut
 /// only afterwards, with `cut`.
 std::string scrub(std::string_view text, const std::vector<std::string>& known = {});
+/// `scrub` for a text that names things a server gave names to (its tools, and the rules an agent
+/// hides them by): a token-shaped word where one of `names` stands whole is a name, and is shown
+/// as it is. A known value in it is masked all the same.
+std::string
+scrub(std::string_view text, const std::vector<std::string>& known, const std::vector<std::string>& names);
 /// Takes out the invisible characters and masks only the known values (also where a URL escapes
 /// them, and their pieces on either side of an ellipsis): for text that is masked by shape where
 /// it is shown.
@@ -42,21 +47,42 @@ std::string commandLine(const std::optional<std::string>& command,
                         const std::vector<std::string>& known = {});
 /// A header line with its whole value masked.
 std::string maskHeaderLine(std::string_view line);
+/// Which header values count as a server's secrets: all of them, for the server's own texts (it
+/// may print any header it sends), or only those whose name looks secret or that look like a
+/// token, for every other text (another server's `Content-Type` is no secret).
+enum class HeaderValues { all, secretByNameOrShape };
 /// The values that `commandLine` masks, as the command and arguments hold them (URL parts also
 /// decoded): what a server that prints its own command line shows. Only values usable as known
 /// secrets, each once.
 std::vector<std::string> hiddenInCommandLine(const std::optional<std::string>& command,
                                              const std::vector<std::string>& args,
-                                             const std::vector<std::string>& known = {});
+                                             const std::vector<std::string>& known = {},
+                                             HeaderValues headers = HeaderValues::all);
 /// The values that `url` masks, in the same way.
 std::vector<std::string> hiddenInURL(std::string_view url, const std::vector<std::string>& known = {});
 /// The secret values found in a server's environment and headers.
 std::vector<std::string> knownSecrets(const TextMap& env, const TextMap& headers);
+/// Those of them that are secret by name or shape, which mask every other server's texts too: a
+/// header's value only when the header's name looks secret or the value looks like a token.
+std::vector<std::string> sharedSecrets(const TextMap& env, const TextMap& headers);
 /// The secret parts of a URL.
 std::vector<std::string> urlSecrets(std::string_view url);
 /// Whether a variable, flag or header name looks secret.
 bool isSecretName(std::string_view name);
 /// Whether one word has the shape of a token.
 bool looksLikeToken(std::string_view word);
+
+/// Whether a variable of the environment holds a secret: a secret word (`isSecretName`'s) is a
+/// whole word of its name, split at "_", "-" and "."; also at the end of one (PGPASSWORD, APIKEY),
+/// except "session", "access" and "private". Never the variables the desktop, the login and the
+/// shell set for themselves (PWD, DESKTOP_SESSION, SSH_AUTH_SOCK, XDG_…), whose values are
+/// ordinary words and paths.
+bool isSecretVariable(std::string_view name);
+/// Whether a value is the absolute path of a file or folder that exists: it says where a secret
+/// lies, which the user needs to read to act, and is none itself.
+bool namesAnExistingPath(std::string_view value);
+/// The values of an environment's secret variables (`isSecretVariable`), but no path that
+/// exists: every process started from it inherits them, and may print them.
+std::vector<std::string> environmentSecrets(const TextMap& environment);
 
 } // namespace torvik::SecretMask

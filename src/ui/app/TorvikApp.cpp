@@ -288,6 +288,9 @@ void TorvikApp::wireAsks() {
     }
   });
   m_askNotifier->computerSet = [this] { return m_monitor->knownSet(); };
+  m_askNotifier->toolNamesOf = [this](const std::string& server) {
+    return AskText::toolNames(m_monitor->groups(), server);
+  };
   m_askCenter =
       std::make_unique<AskCenter>(m_loop, m_launch.paths.asksDir(), m_launch.paths.asksAnsweredFile());
   m_monitor->operations().askRecords = [this, weak = m_owner.weak()] {
