@@ -226,10 +226,11 @@ TEST_F(ParkOutsidePreview, AnEntryGoesBackWithTheIndentationItsFileHasNow) {
   // Line feeds, and the carriage returns alone that some editors still write.
   for (const std::string lineBreak : {"\n", "\r"}) {
     SCOPED_TRACE(lineBreak == "\n" ? "line feeds" : "carriage returns");
-    home.write(kRelative,
-               brokenBy("{\n  \"mcpServers\": {\n    /* a */\n    \"a\": {\n      \"command\": \"a\"\n    },\n"
-                        "    \"b\": {\"command\": \"b\"}\n  }\n}\n",
-                        lineBreak));
+    home.write(
+        kRelative,
+        brokenBy("{\n  \"mcpServers\": {\n    /* a */\n    \"a\": {\n      \"command\": \"a\"\n    },\n"
+                 "    \"b\": {\"command\": \"b\"}\n  }\n}\n",
+                 lineBreak));
     ASSERT_NO_FATAL_FAILURE(switched("a", false));
     home.write(kRelative,
                brokenBy("{\n\t\"mcpServers\": {\n\t\t\"b\": {\"command\": \"b\"}\n\t}\n}\n", lineBreak));
