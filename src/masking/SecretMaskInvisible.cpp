@@ -112,10 +112,45 @@ Kind kindOf(char32_t c) {
   return always ? Kind::always : Kind::none;
 }
 
-// Every such character begins with one of these bytes in UTF-8.
-bool mayBeginInvisible(unsigned char lead) {
-  return lead == 0xC2 || lead == 0xCD || lead == 0xD8 || lead == 0xE1 || lead == 0xE2 || lead == 0xE3 ||
-         lead == 0xEF || lead == 0xF0 || lead == 0xF3;
+// The first bytes of those characters in UTF-8: every other byte is passed over at once.
+constexpr std::array<bool, 256> kLeadBytes = [] {
+  std::array<bool, 256> leads{};
+  for (const unsigned char lead : {0xC2, 0xCD, 0xD8, 0xE1, 0xE2, 0xE3, 0xEF, 0xF0, 0xF3}) {
+    leads[lead] = true;
+  }
+  return leads;
+}();
+
+// Whether one of those characters may begin at `at`: a look at its first two bytes in UTF-8, which
+// almost every other character with the same first byte fails (“ ” — … and kana among them).
+bool mayBeginInvisible(std::string_view text, std::size_t at) {
+  const unsigned char lead = byteAt(text, at);
+  if (!kLeadBytes[lead] || at + 1 >= text.size()) {
+    return false;
+  }
+  const unsigned char second = byteAt(text, at + 1);
+  switch (lead) {
+  case 0xC2: // U+00AD
+    return second == 0xAD;
+  case 0xCD: // U+034F
+    return second == 0x8F;
+  case 0xD8: // U+061C
+    return second == 0x9C;
+  case 0xE1: // U+115F, U+1160, U+17B4, U+17B5, U+180B to U+180F
+    return second == 0x85 || second == 0x9E || second == 0xA0;
+  case 0xE2: // U+200B to U+200F, U+202A to U+202E, U+2060 to U+206F
+    return second == 0x80 || second == 0x81;
+  case 0xE3: // U+3164
+    return second == 0x85;
+  case 0xEF: // U+FE00 to U+FE0F, U+FEFF, U+FFA0, U+FFF0 to U+FFFB
+    return second == 0xB8 || second == 0xBB || second == 0xBE || second == 0xBF;
+  case 0xF0: // U+1BCA0 to U+1BCA3, U+1D173 to U+1D17A
+    return second == 0x9B || second == 0x9D;
+  case 0xF3: // U+E0000 to U+E0FFF
+    return second == 0xA0;
+  default:
+    return false;
+  }
 }
 
 bool isLetterOrMark(char32_t c) {
@@ -267,7 +302,7 @@ std::size_t keptLength(std::string_view kept, std::string_view text, std::size_t
 namespace detail {
 
 std::size_t invisibleLength(std::string_view text, std::size_t at) {
-  if (at >= text.size() || !mayBeginInvisible(byteAt(text, at))) {
+  if (at >= text.size() || !mayBeginInvisible(text, at)) {
     return 0;
   }
   const auto scalar = scalarAt(text, at);
@@ -281,8 +316,8 @@ std::string withoutInvisibles(std::string_view text) {
   std::size_t copied = 0;
   bool changed = false;
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (!mayBeginInvisible(byteAt(text, at))) {
-      continue; // no invisible character begins with another byte
+    if (!kLeadBytes[byteAt(text, at)] || !mayBeginInvisible(text, at)) {
+      continue;
     }
     const auto scalar = scalarAt(text, at);
     if (!scalar || kindOf(scalar->value) == Kind::none) {
