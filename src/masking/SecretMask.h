@@ -27,10 +27,16 @@ scrub(std::string_view text, const std::vector<std::string>& known, const std::v
 /// them, and their pieces on either side of an ellipsis): for text that is masked by shape where
 /// it is shown.
 std::string maskKnown(std::string_view text, const std::vector<std::string>& known);
-/// The text without the characters that show nothing but can hide a value from a match or turn
-/// the text around it: the direction controls U+200E, U+200F, U+061C, U+202A to U+202E and U+2066
-/// to U+2069, and the zero-width U+200B to U+200D, U+2060 and U+FEFF. A joiner between two emoji
-/// stays, as it draws them as one; known values match as if it were not there.
+/// The text without the characters that show nothing but can hide a value from a match, make two
+/// names read alike, hide words that a model reads, or turn the text around it: the direction
+/// controls U+200E, U+200F, U+061C, U+202A to U+202E and U+2066 to U+2069, and every other
+/// character that draws nothing (the zero-width U+200B to U+200D, U+2060 to U+206F, U+FEFF, the
+/// tags U+E0000 to U+E007F, the Hangul fillers, U+034F, U+180E, a soft hyphen, variation
+/// selectors, …) and the interlinear annotations U+FFF9 to U+FFFB. What draws a picture or a word
+/// differently stays: a joiner between two emoji, a joiner or non-joiner between two letters of a
+/// script whose letters they join or part (Arabic, Persian, the Brahmic scripts, …), a variation
+/// selector that asks for an emoji or text picture, the tags of a flag, and Mongolian's own
+/// separator and selectors in a Mongolian word. Known values match as if a joiner were not there.
 std::string withoutInvisibles(std::string_view text);
 /// The first `limit` characters (grapheme clusters) of a text that `scrub` gave; a mask that the
 /// limit falls in is left out whole. Whole values are masked before the cut, so none is split.
