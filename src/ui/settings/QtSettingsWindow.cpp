@@ -1,6 +1,7 @@
 #include "ui/settings/QtSettingsWindow.h"
 
 #include "settings/SettingsTab.h"
+#include "ui/base/FixedSize.h"
 #include "ui/base/QtText.h"
 #include "ui/settings/SettingsBridge.h"
 #include "ui/settings/SettingsPlacement.h"
@@ -119,6 +120,10 @@ void QtSettingsWindow::build() {
       component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(&m_bridge)}}));
   if (m_content) {
     m_content->setParentItem(m_window->contentItem());
+    // As wide as the window, which a compositor may make wider (maximized, full screen).
+    m_content->setWidth(m_window->width());
+    connect(m_window.get(), &QWindow::widthChanged, m_content,
+            [this](int width) { m_content->setWidth(width); });
   }
   connect(m_window.get(), &QWindow::visibleChanged, this, [this](bool visible) {
     m_bridge.setShown(visible);
@@ -157,9 +162,7 @@ void QtSettingsWindow::placeInMiddle() {
   // A screen too low for the whole window gets a lower one, whose panes scroll.
   const QRect area = screen->availableGeometry();
   const QSize size = SettingsPlacement::fittedContent(area, QSize(kWidth, kHeight), m_placedWith);
-  m_window->setMinimumSize(size);
-  m_window->setMaximumSize(size);
-  m_window->resize(size);
+  FixedSize::hold(*m_window, size);
   m_window->setFramePosition(SettingsPlacement::frameTopLeft(area, size, m_placedWith));
 }
 

@@ -2,20 +2,25 @@
 // where it put a window, so where torvik's windows stand is read off its picture.
 //
 //   torvik-shot-boxes <picture.png> <#rrggbb | corner>
+//   torvik-shot-boxes <picture.png> colours <x> <y> <width> <height>
 //
 // The colour is the desktop's, which the compositor fills its background with; "corner" takes it
 // from the picture's bottom left corner (where something lies over the whole desktop, dimming it).
 // Prints the box "x y width height" of every connected area of other colours (a channel more than
 // 2 away) at least 100 points tall, one a line, from the top left: the windows that stand apart,
-// also those that the edge of the screen cuts. Exits with 2 on a usage error or a picture that
-// cannot be read.
+// also those that the edge of the screen cuts. With "colours", prints how many colours the picture
+// has inside that box (cut to the picture): one for a window that drew nothing, dozens for one
+// that drew its views (their text alone is drawn in many shades). Exits with 2 on a usage error or
+// a picture that cannot be read.
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -56,14 +61,36 @@ QRect area(const QImage& image, const QColor& desktop, int x, int y, std::vector
   return box;
 }
 
+int colours(const QImage& image, char** box) {
+  const QRect wanted = QRect(std::atoi(box[0]), std::atoi(box[1]), std::atoi(box[2]), std::atoi(box[3]))
+                           .intersected(image.rect());
+  QSet<QRgb> found;
+  for (int y = wanted.top(); y <= wanted.bottom(); ++y) {
+    for (int x = wanted.left(); x <= wanted.right(); ++x) {
+      found.insert(image.pixel(x, y));
+    }
+  }
+  std::printf("%lld\n", static_cast<long long>(found.size()));
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: torvik-shot-boxes <picture.png> <#rrggbb | corner>\n", stderr);
+  const bool counting = argc == 7 && std::strcmp(argv[2], "colours") == 0;
+  if (argc != 3 && !counting) {
+    std::fputs("usage: torvik-shot-boxes <picture.png> <#rrggbb | corner | colours x y width height>\n",
+               stderr);
     return 2;
   }
   const QImage image = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
+  if (counting) {
+    if (image.isNull()) {
+      std::fputs("torvik-shot-boxes: cannot read the picture\n", stderr);
+      return 2;
+    }
+    return colours(image, argv + 3);
+  }
   const QString colour = QString::fromLatin1(argv[2]);
   const QColor desktop = colour == QStringLiteral("corner") && !image.isNull()
                              ? QColor::fromRgb(image.pixel(0, image.height() - 1))
