@@ -4,6 +4,7 @@
 #include "platform/UUID.h"
 #include "ui/base/Compositor.h"
 #include "ui/base/UiSetup.h"
+#include "ui/base/UsableArea.h"
 #include "widgets/core/OnScreen.h"
 #include "widgets/core/TorvikTimelineProvider.h"
 
@@ -55,7 +56,7 @@ WidgetsHost::WidgetsHost(Launch launch, ScreenAreas screenAreas)
 std::vector<QRect> WidgetsHost::desktopScreenAreas() {
   std::vector<QRect> areas;
   for (const QScreen* screen : QGuiApplication::screens()) {
-    areas.push_back(screen->availableGeometry());
+    areas.push_back(UsableArea::of(*screen));
   }
   return areas;
 }

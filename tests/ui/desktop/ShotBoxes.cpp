@@ -1,11 +1,13 @@
 // A helper of the Wayland test: finds windows in a picture of the screen. Only the compositor knows
 // where it put a window, so where torvik's windows stand is read off its picture.
 //
-//   torvik-shot-boxes <picture.png> <#rrggbb | corner>
+//   torvik-shot-boxes <picture.png> <#rrggbb | corner>[,#rrggbb…]
 //   torvik-shot-boxes <picture.png> colours <x> <y> <width> <height>
 //
 // The colour is the desktop's, which the compositor fills its background with; "corner" takes it
 // from the picture's bottom left corner (where something lies over the whole desktop, dimming it).
+// More colours after commas count as the desktop too (the compositor's own panel, which a window
+// placed against it would otherwise run into).
 // Prints the box "x y width height" of every connected area of other colours (a channel more than
 // 2 away) at least 100 points tall, one a line, from the top left: the windows that stand apart,
 // also those that the edge of the screen cuts. With "colours", prints how many colours the picture
@@ -28,14 +30,16 @@ namespace {
 constexpr int kMinimumHeight = 100;
 constexpr int kTolerance = 2;
 
-bool onWindow(QRgb pixel, const QColor& desktop) {
-  return std::abs(qRed(pixel) - desktop.red()) > kTolerance ||
-         std::abs(qGreen(pixel) - desktop.green()) > kTolerance ||
-         std::abs(qBlue(pixel) - desktop.blue()) > kTolerance;
+bool onWindow(QRgb pixel, const std::vector<QColor>& desktop) {
+  return std::all_of(desktop.begin(), desktop.end(), [pixel](const QColor& colour) {
+    return std::abs(qRed(pixel) - colour.red()) > kTolerance ||
+           std::abs(qGreen(pixel) - colour.green()) > kTolerance ||
+           std::abs(qBlue(pixel) - colour.blue()) > kTolerance;
+  });
 }
 
 /// The box of the area off the desktop that holds (x, y), every point of it marked as seen.
-QRect area(const QImage& image, const QColor& desktop, int x, int y, std::vector<bool>& seen) {
+QRect area(const QImage& image, const std::vector<QColor>& desktop, int x, int y, std::vector<bool>& seen) {
   const int width = image.width();
   QRect box(x, y, 1, 1);
   std::vector<int> pending{y * width + x};
@@ -79,7 +83,7 @@ int colours(const QImage& image, char** box) {
 int main(int argc, char** argv) {
   const bool counting = argc == 7 && std::strcmp(argv[2], "colours") == 0;
   if (argc != 3 && !counting) {
-    std::fputs("usage: torvik-shot-boxes <picture.png> <#rrggbb | corner | colours x y width height>\n",
+    std::fputs("usage: torvik-shot-boxes <picture.png> <#rrggbb | corner>[,#rrggbb...] | colours x y w h\n",
                stderr);
     return 2;
   }
@@ -91,11 +95,14 @@ int main(int argc, char** argv) {
     }
     return colours(image, argv + 3);
   }
-  const QString colour = QString::fromLatin1(argv[2]);
-  const QColor desktop = colour == QStringLiteral("corner") && !image.isNull()
-                             ? QColor::fromRgb(image.pixel(0, image.height() - 1))
-                             : QColor::fromString(colour);
-  if (image.isNull() || !desktop.isValid()) {
+  std::vector<QColor> desktop;
+  for (const QString& colour : QString::fromLatin1(argv[2]).split(QLatin1Char(','))) {
+    desktop.push_back(colour == QStringLiteral("corner") && !image.isNull()
+                          ? QColor::fromRgb(image.pixel(0, image.height() - 1))
+                          : QColor::fromString(colour));
+  }
+  if (image.isNull() ||
+      std::any_of(desktop.begin(), desktop.end(), [](const QColor& colour) { return !colour.isValid(); })) {
     std::fputs("torvik-shot-boxes: cannot read the picture or the colour\n", stderr);
     return 2;
   }
