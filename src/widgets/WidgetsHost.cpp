@@ -35,6 +35,9 @@ WidgetsHost::WidgetsHost(Launch launch, ScreenAreas screenAreas)
                                          }),
       m_translucent(Compositor::running()) {
   UiSetup::installInto(m_engine);
+  // The views' look follows the desktop's from the start: a widget's menu, which takes it as it
+  // opens, finds it read already.
+  UiSetup::appearance(m_engine);
   connect(&m_scheme, &DesktopColorScheme::schemeChanged, this, [this] { applyScheme(); });
   // A change of screens arrives as several signals (a screen goes, another grows): the widgets
   // are placed once the desktop has settled in this turn.

@@ -17,7 +17,13 @@ constexpr std::chrono::milliseconds kAnswerDeadline{500};
 } // namespace
 
 QRect of(const QScreen& screen) {
-  const QRect available = screen.availableGeometry();
+  QRect available = screen.availableGeometry();
+  // At a scale that is not whole, Qt rounds the screen's size in points up: its last column and row
+  // of points lie partly off the screen.
+  const qreal scale = screen.devicePixelRatio();
+  if (scale != static_cast<int>(scale)) {
+    available.adjust(0, 0, -1, -1);
+  }
   if (!QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) ||
       !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")) {
     return available;

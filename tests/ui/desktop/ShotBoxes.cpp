@@ -3,6 +3,7 @@
 //
 //   torvik-shot-boxes <picture.png> <#rrggbb | corner>[,#rrggbb…]
 //   torvik-shot-boxes <picture.png> colours <x> <y> <width> <height>
+//   torvik-shot-boxes <picture.png> common <x> <y> <width> <height>
 //
 // The colour is the desktop's, which the compositor fills its background with; "corner" takes it
 // from the picture's bottom left corner (where something lies over the whole desktop, dimming it).
@@ -13,11 +14,12 @@
 // also those that the edge of the screen cuts. With "colours", prints how many colours the picture
 // has inside that box (cut to the picture): one for a window that drew nothing, dozens for one
 // that drew its views (their text alone is drawn in many shades). Exits with 2 on a usage error or
-// a picture that cannot be read.
+// a picture that cannot be read. With "common", prints the colour most of that box has ("#rrggbb"):
+// a window's or a menu's background.
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QRect>
-#include <QSet>
 #include <QString>
 #include <algorithm>
 #include <cstdio>
@@ -65,26 +67,44 @@ QRect area(const QImage& image, const std::vector<QColor>& desktop, int x, int y
   return box;
 }
 
-int colours(const QImage& image, char** box) {
+/// How many points of the picture inside the box `box` (x, y, width, height) have each colour.
+QHash<QRgb, int> colourCounts(const QImage& image, char** box) {
   const QRect wanted = QRect(std::atoi(box[0]), std::atoi(box[1]), std::atoi(box[2]), std::atoi(box[3]))
                            .intersected(image.rect());
-  QSet<QRgb> found;
+  QHash<QRgb, int> found;
   for (int y = wanted.top(); y <= wanted.bottom(); ++y) {
     for (int x = wanted.left(); x <= wanted.right(); ++x) {
-      found.insert(image.pixel(x, y));
+      ++found[image.pixel(x, y)];
     }
   }
-  std::printf("%lld\n", static_cast<long long>(found.size()));
+  return found;
+}
+
+int colours(const QImage& image, char** box) {
+  std::printf("%lld\n", static_cast<long long>(colourCounts(image, box).size()));
+  return 0;
+}
+
+int common(const QImage& image, char** box) {
+  const QHash<QRgb, int> found = colourCounts(image, box);
+  if (found.isEmpty()) {
+    std::fputs("torvik-shot-boxes: the box lies outside the picture\n", stderr);
+    return 2;
+  }
+  const auto most = std::max_element(found.begin(), found.end());
+  std::printf("%s\n", qPrintable(QColor::fromRgb(most.key()).name()));
   return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  const bool counting = argc == 7 && std::strcmp(argv[2], "colours") == 0;
+  const bool counting =
+      argc == 7 && (std::strcmp(argv[2], "colours") == 0 || std::strcmp(argv[2], "common") == 0);
   if (argc != 3 && !counting) {
-    std::fputs("usage: torvik-shot-boxes <picture.png> <#rrggbb | corner>[,#rrggbb...] | colours x y w h\n",
-               stderr);
+    std::fputs(
+        "usage: torvik-shot-boxes <picture.png> <#rrggbb | corner>[,#rrggbb...] | colours|common x y w h\n",
+        stderr);
     return 2;
   }
   const QImage image = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
@@ -93,7 +113,7 @@ int main(int argc, char** argv) {
       std::fputs("torvik-shot-boxes: cannot read the picture\n", stderr);
       return 2;
     }
-    return colours(image, argv + 3);
+    return std::strcmp(argv[2], "colours") == 0 ? colours(image, argv + 3) : common(image, argv + 3);
   }
   std::vector<QColor> desktop;
   for (const QString& colour : QString::fromLatin1(argv[2]).split(QLatin1Char(','))) {
