@@ -1,5 +1,6 @@
 #include "ui/app/TorvikApp.h"
 
+#include "card/DetailCardPresenter.h"
 #include "discovery/ConfigWatcher.h"
 #include "engine/SessionDrops.h"
 #include "engine/SwitchOperations.h"
@@ -526,6 +527,7 @@ void TorvikApp::buildShell() {
   m_panelWindow->onUnhandledKey = [this](const QKeyEvent& event) {
     return m_panelBridge->handleKey(event.key(), static_cast<int>(event.modifiers()), event.text());
   };
+  m_panelWindow->setCompanionRoom(static_cast<int>(DetailCardPresenter::kWidth + DetailCardPresenter::kGap));
   m_panelWindow->setCompanion(
       [this]() -> QQuickWindow* { return m_cardWindow ? m_cardWindow->window() : nullptr; });
   buildCard();
