@@ -116,6 +116,9 @@ public:
   // SIGTERM to the whole tree at once, frozen first so that none of it forks meanwhile; then up
   // to `grace` for it to go; then SIGKILL, frozen again with whatever it started meanwhile.
   void end(std::chrono::milliseconds grace) {
+    if (gone()) {
+      return; // the usual end: the server exited and left nothing
+    }
     const auto frozen = freeze();
     signalAll(SIGTERM, frozen);
     signalAll(SIGCONT, frozen);
@@ -153,9 +156,19 @@ private:
     }
   }
 
+  // True once the server is reaped and nothing of its tree is left. Every process of the tree is
+  // a descendant of one of the keeper's children, so with no child left the process table need
+  // not be read.
   bool gone() {
     reap();
-    return m_status && ProcessTree::descendants(::getpid(), m_table.processTable()).empty();
+    if (!m_status) {
+      return false;
+    }
+    siginfo_t info{};
+    if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD) {
+      return true;
+    }
+    return ProcessTree::descendants(::getpid(), m_table.processTable()).empty();
   }
 
   void awaitGone(Clock::time_point deadline) {
