@@ -26,37 +26,56 @@ std::optional<TreeMember> processFrom(const nlohmann::json& value) {
   return TreeMember{static_cast<pid_t>(pid.get<uint64_t>()), StartTime{started.get<uint64_t>()}};
 }
 
+nlohmann::json processesJson(const std::vector<TreeMember>& processes) {
+  nlohmann::json listed = nlohmann::json::array();
+  for (const auto& process : processes) {
+    listed.push_back(processJson(process.pid, process.started));
+  }
+  return listed;
+}
+
+// Every element of an array as a process; nothing when one is not.
+std::optional<std::vector<TreeMember>> processesFrom(const nlohmann::json& value) {
+  if (!value.is_array()) {
+    return std::nullopt;
+  }
+  std::vector<TreeMember> processes;
+  for (const auto& element : value) {
+    const auto process = processFrom(element);
+    if (!process) {
+      return std::nullopt;
+    }
+    processes.push_back(*process);
+  }
+  return processes;
+}
+
 } // namespace
 
 std::string ChildRecord::encode() const {
-  nlohmann::json listed = nlohmann::json::array();
-  for (const auto& child : children) {
-    listed.push_back(processJson(child.pid, child.started));
+  nlohmann::json document{{"children", processesJson(children)},
+                          {"parent", processJson(parent.pid, parent.started)}};
+  if (!adopted.empty()) {
+    document["adopted"] = processesJson(adopted);
   }
-  return Json::dump(nlohmann::json{{"children", listed}, {"parent", processJson(parent.pid, parent.started)}},
-                    2) +
-         "\n";
+  return Json::dump(document, 2) + "\n";
 }
 
 std::optional<ChildRecord> ChildRecord::decode(std::string_view text) {
   const auto document = Json::parseObject(text);
-  if (!document || document->size() != 2 || !document->contains("parent") ||
-      !document->contains("children") || !(*document)["children"].is_array()) {
+  const std::size_t keys = document && document->contains("adopted") ? 3 : 2;
+  if (!document || document->size() != keys || !document->contains("parent") ||
+      !document->contains("children")) {
     return std::nullopt;
   }
   const auto parent = processFrom((*document)["parent"]);
-  if (!parent) {
+  auto children = processesFrom((*document)["children"]);
+  auto adopted = keys == 3 ? processesFrom((*document)["adopted"]) : std::vector<TreeMember>{};
+  if (!parent || !children || !adopted) {
     return std::nullopt;
   }
-  ChildRecord record{ChildMarker::Instance{parent->pid, parent->started}, {}};
-  for (const auto& value : (*document)["children"]) {
-    const auto child = processFrom(value);
-    if (!child) {
-      return std::nullopt;
-    }
-    record.children.push_back(*child);
-  }
-  return record;
+  return ChildRecord{ChildMarker::Instance{parent->pid, parent->started}, std::move(*children),
+                     std::move(*adopted)};
 }
 
 std::optional<ChildRecord> ChildRecord::read(const std::filesystem::path& path) {

@@ -18,6 +18,9 @@ namespace torvik {
 struct ChildRecord {
   ChildMarker::Instance parent;     ///< the process whose children these are
   std::vector<TreeMember> children; ///< each by pid and start time in clock ticks since boot
+  /// The orphans from its servers' trees it had taken in, likewise: a daemon that dropped its
+  /// server's mark can be found by nothing else. Written only when there are some.
+  std::vector<TreeMember> adopted = {};
 
   bool operator==(const ChildRecord&) const = default;
 

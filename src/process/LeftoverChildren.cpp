@@ -7,7 +7,8 @@
 namespace torvik::LeftoverChildren {
 
 std::vector<TreeMember> end(const ChildRecord& record, ProcessTable& table) {
-  if (record.children.empty() || table.isSame(TreeMember{record.parent.pid, record.parent.started})) {
+  if ((record.children.empty() && record.adopted.empty()) ||
+      table.isSame(TreeMember{record.parent.pid, record.parent.started})) {
     return {};
   }
   const pid_t self = ::getpid();
@@ -18,6 +19,13 @@ std::vector<TreeMember> end(const ChildRecord& record, ProcessTable& table) {
     if (child.pid != self && table.isSame(child)) {
       leftovers = ProcessTree::merged(leftovers, {child});
       leftovers = ProcessTree::merged(leftovers, ProcessTree::groupMembers(child.pid, child.started, table));
+    }
+  }
+  // The orphans it had taken in from its servers' trees, also one that dropped its mark: each
+  // still the process it was, with what it started.
+  for (const auto& orphan : record.adopted) {
+    if (orphan.pid != self && table.isSame(orphan)) {
+      leftovers = ProcessTree::merged(leftovers, {orphan});
     }
   }
   std::vector<TreeMember> marked;

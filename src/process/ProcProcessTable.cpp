@@ -129,6 +129,13 @@ std::optional<ProcStat> ProcProcessTable::parseStat(std::string_view line) {
         return std::nullopt;
       }
       break;
+    case 3:
+      if (auto session = number<pid_t>(field)) {
+        stat.session = *session;
+      } else {
+        return std::nullopt;
+      }
+      break;
     case kStartTimeIndex:
       if (auto ticks = number<uint64_t>(field)) {
         stat.started = StartTime{*ticks};
@@ -281,6 +288,14 @@ std::optional<std::string> ProcProcessTable::variableOf(pid_t pid, std::string_v
     rest.remove_prefix(end + 1);
   }
   return std::nullopt;
+}
+
+std::optional<pid_t> ProcProcessTable::sessionOf(pid_t pid) const {
+  const auto stat = readStat(pid);
+  if (!stat || isDead(stat->state)) {
+    return std::nullopt;
+  }
+  return stat->session;
 }
 
 } // namespace torvik

@@ -1,9 +1,11 @@
 #include "process/ProcessRunner.h"
 
+#include "platform/ScopeGuard.h"
 #include "platform/Unicode.h"
 #include "platform/UniqueFd.h"
 #include "process/BootTicks.h"
 #include "process/ChildMarker.h"
+#include "process/OwnLaunches.h"
 #include "process/PathResolver.h"
 #include "process/ProcessLauncher.h"
 #include "process/RunnerCore.h"
@@ -114,12 +116,20 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
     return Unexpected(
         ProbeError::spawnFailed(std::string("Could not create event descriptors: ") + std::strerror(errno)));
   }
-  // Every process of the child's tree inherits the mark, however it is regrouped or re-parented.
+  // Every process of the child's tree inherits the mark, however it is regrouped or re-parented;
+  // and none carries the sign of what this process starts for itself, which would keep its
+  // daemons from being ended.
   std::string childMark = ChildMarker::next();
   request.environment->insert_or_assign(ChildMarker::kVariable, childMark);
+  request.environment->erase(OwnLaunches::kVariable);
   const LaunchMark mark = services.table.launchMark();
   // Start time fallback: ticks since boot read just before the launch, on the kernel's own clock.
   const StartTime beforeLaunch = BootTicks::now();
+  // From the launch until the runner is registered, no orphan is taken for another's leftover:
+  // it may be this server's.
+  const auto live = services.live.table();
+  live->beginLaunch();
+  const ScopeGuard launchDone([&live] { live->endLaunch(); });
   const LaunchResult launched = services.launcher.launch(request);
   // The child holds its own copies now; ours would keep end of file from ever coming.
   input.read.reset();
@@ -133,7 +143,7 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
   auto rootStarted = services.table.startTime(launched.pid);
   core->adopt(launched.pid, std::move(input.write), rootStarted ? rootStarted : beforeLaunch, mark,
               std::move(childMark));
-  services.live.table()->add(core);
+  live->add(core);
 
   std::unique_ptr<ProcessRunner> runner(new ProcessRunner(core));
   for (auto [pipe, thread, isStdout] : {std::tuple{&output, &runner->m_stdoutReader, true},

@@ -130,22 +130,39 @@ private:
 };
 
 /// The registry's table: runners by address, held weakly, with their children as the record
-/// names them.
-struct LiveRunners::Table {
+/// names them, and the orphans of servers' trees that came back to this process.
+struct LiveRunners::Table : std::enable_shared_from_this<LiveRunners::Table> {
   struct Entry {
     std::weak_ptr<RunnerCore> runner;
     TreeMember root;
   };
 
   std::mutex mutex;
+  std::condition_variable changed;
   std::unordered_map<const RunnerCore*, Entry> runners;
+  std::size_t launching = 0; ///< launches under way whose runner is not registered yet
+  /// The orphans from servers' trees taken in, as last looked at: recorded, so that the next
+  /// start ends them should this process be killed, since one that dropped its mark cannot be
+  /// found by it.
+  std::vector<TreeMember> strays;
+  bool watching = false; ///< the thread that looks for them while servers run is running
   std::optional<std::filesystem::path> recordFile;
   std::optional<ChildMarker::Instance> recordParent; ///< this process, as the record names it
 
   void add(const std::shared_ptr<RunnerCore>& core);
   void remove(const RunnerCore* core);
-  /// Writes the record of the registered children; the mutex is held.
+  /// A launch begins, and its runner will be added: until it is, no orphan is taken for a
+  /// leftover, since it may be the new server's.
+  void beginLaunch();
+  void endLaunch();
+  /// Writes the record of the registered children and the strays; the mutex is held.
   void writeRecord();
+  /// Ends the strays once no server runs or launches: nothing is left for them to serve, and no
+  /// running server's daemon, which may have dropped its mark, can be taken for one.
+  void endStraysWhenIdle(std::unique_lock<std::mutex>& lock);
+  /// Ends the given orphans with what they started, keeping them in the record until they are
+  /// gone. The mutex is not held.
+  void endStrays(std::vector<TreeMember> doomed);
 };
 
 } // namespace torvik

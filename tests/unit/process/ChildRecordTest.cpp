@@ -32,6 +32,14 @@ TEST(ChildRecord, ReadsBackWhatItWroteAsAPrivateFile) {
       "      \"pid\": 4301,\n      \"started\": 987701\n    }\n  ],\n  \"parent\": {\n    \"pid\": 4242,\n"
       "    \"started\": 987654\n  }\n}\n");
   EXPECT_EQ(ChildRecord::read(home.path() / "none.json"), std::nullopt);
+
+  // The orphans taken in from servers' trees, where there are some.
+  const ChildRecord adopting{
+      ChildMarker::Instance{4242, StartTime{987654}}, {}, {TreeMember{4400, StartTime{1}}}};
+  ASSERT_FALSE(adopting.write(path));
+  EXPECT_EQ(ChildRecord::read(path), adopting);
+  EXPECT_NE(home.read(".local/share/torvik/children.json").find("\"adopted\": [\n    {\n      \"pid\": 4400"),
+            std::string::npos);
 }
 
 TEST(ChildRecord, ADamagedRecordNamesNoProcess) {
@@ -54,6 +62,9 @@ TEST(ChildRecord, ADamagedRecordNamesNoProcess) {
       R"({"children": [7], "parent": {"pid": 1, "started": 2}})",
       R"({"children": [], "parent": {"pid": 1, "started": 2}, "other": 1})",
       R"({"children": [], "parent": {"pid": 1, "started": 2}} trailing)",
+      R"({"adopted": {}, "children": [], "parent": {"pid": 1, "started": 2}})",
+      R"({"adopted": [{"pid": 0, "started": 2}], "children": [], "parent": {"pid": 1, "started": 2}})",
+      R"({"adopted": [], "children": [], "parent": {"pid": 1, "started": 2}, "other": 1})",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);

@@ -1,5 +1,6 @@
-// What a killed process left running, ended by the next start from its record: its children that
-// are still who they were, with their groups, and whatever carries its mark; never a process that
+// What a killed process left running, ended by the next start from its record: its children and
+// the orphans it took in that are still who they were, with their groups or trees, and whatever
+// carries its mark; never a process that
 // merely has a recorded pid now, nor anything while the recorded process still runs.
 #include "process/LeftoverChildren.h"
 
@@ -87,14 +88,22 @@ TEST(LeftoverChildren, EndsWhatTheGoneProcessLeftAndNothingElse) {
       process(kFar + 5400, 1, kFar + 5400, 700),
       // Unreadable: no mark to see.
       process(kFar + 5500, 1, kFar + 5500, 700),
+      // An orphan it had taken in from a server's tree, without a mark, with a child; and one whose
+      // recorded pid is another process's now.
+      process(kFar + 5600, 1, kFar + 5600, 720),
+      process(kFar + 5601, kFar + 5600, kFar + 5600, 730),
+      process(kFar + 5700, 1, kFar + 5700, 730),
   };
   table.marks = {
       {kFar + 5200, kGoneMark}, {kFar + 5201, kGoneMark}, {kFar + 5300, kOtherMark}, {kFar + 5400, "torvik"}};
   const ChildRecord record{
-      kGone, {TreeMember{kFar + 5000, StartTime{600}}, TreeMember{kFar + 5100, StartTime{800}}}};
+      kGone,
+      {TreeMember{kFar + 5000, StartTime{600}}, TreeMember{kFar + 5100, StartTime{800}}},
+      {TreeMember{kFar + 5600, StartTime{720}}, TreeMember{kFar + 5700, StartTime{721}}}};
 
   LeftoverChildren::end(record, table);
-  EXPECT_EQ(table.killed, (std::set<pid_t>{kFar + 5000, kFar + 5001, kFar + 5002, kFar + 5200, kFar + 5201}));
+  EXPECT_EQ(table.killed, (std::set<pid_t>{kFar + 5000, kFar + 5001, kFar + 5002, kFar + 5200, kFar + 5201,
+                                           kFar + 5600, kFar + 5601}));
 }
 
 TEST(LeftoverChildren, LeavesEverythingWhileTheRecordedProcessRunsOrHadNoChildren) {
@@ -104,7 +113,9 @@ TEST(LeftoverChildren, LeavesEverythingWhileTheRecordedProcessRunsOrHadNoChildre
     bool parentRuns;
   };
   const Case cases[] = {
-      {"the recorded process still runs", ChildRecord{kGone, {TreeMember{kFar + 5000, StartTime{600}}}},
+      {"the recorded process still runs",
+       ChildRecord{
+           kGone, {TreeMember{kFar + 5000, StartTime{600}}}, {TreeMember{kFar + 5200, StartTime{700}}}},
        true},
       {"it quit with no children left", ChildRecord{kGone, {}}, false},
   };
