@@ -2,6 +2,7 @@
 #include "process/BootTicks.h"
 #include "process/ChildProcess.h"
 #include "process/CommandSearch.h"
+#include "process/OwnLaunches.h"
 #include "process/ProcessLauncher.h"
 #include "process/ProcessTree.h"
 #include "process/ShellEnvironment.h"
@@ -87,6 +88,9 @@ std::optional<TextMap> ShellEnvironment::read(const std::string& shell, Duration
   request.path = shell;
   request.argv = {shell, "-l", "-i", "-c", kCaptureCommand};
   request.environment = m_system.variables();
+  // What the login profile leaves running is no launch of torvik's own, to be spared as an orphan;
+  // nor is the sign to be captured into servers' environments.
+  request.environment->erase(OwnLaunches::kVariable);
   const std::string home = m_system.home();
   std::error_code error;
   if (std::filesystem::is_directory(home, error)) {
