@@ -150,7 +150,7 @@ TEST(LeftoverChildren, EndsOnlyWhatCarriesTheProofItIsOurs) {
                    {TreeMember{kFar + 5300, StartTime{700}}, TreeMember{kFar + 5400, StartTime{1}}}},
        kBoot,
        {kFar + 5300, kFar + 5301}},
-      {"nothing while the recorded run still goes on, neither from its record nor by its marks",
+      {"nothing while the recorded run still goes on: not its children, orphans or marks",
        [] {
          auto entries = recordedChildWithItsOwn();
          entries.push_back(process(kRunning.pid, 1, kRunning.pid, kRunning.started.ticks));
@@ -158,7 +158,10 @@ TEST(LeftoverChildren, EndsOnlyWhatCarriesTheProofItIsOurs) {
          return entries;
        }(),
        {{kFar + 5000, markOf(kRunning, 1)}, {kFar + 5200, markOf(kRunning)}},
-       ChildRecord{kBoot, kRunning, {{kRecordedChild.process, markOf(kRunning, 1)}}, {}},
+       ChildRecord{kBoot,
+                   kRunning,
+                   {{kRecordedChild.process, markOf(kRunning, 1)}},
+                   {TreeMember{kFar + 5200, StartTime{700}}}},
        kBoot,
        {}},
       {"a record that names no child hides nothing: daemons with the marks of runs that are over",
