@@ -247,6 +247,23 @@ TEST_F(AdoptedOrphans, ADaemonThatDroppedItsMarkEndsOnceNoServerRuns) {
   }
 }
 
+// A child being launched counts as a running one: while its admission is held, an orphan without
+// a mark may be the new child's, and nothing is ended; a launch that lets go without a child, the
+// last one, ends them.
+TEST_F(AdoptedOrphans, NothingEndsForWantOfAServerWhileOneIsBeingLaunched) {
+  const auto unmarked = startDaemon(kit, "unmarked", Started::withoutAnySign, false);
+  ASSERT_TRUE(unmarked);
+  auto launching = kit.services.live.admit();
+  ASSERT_TRUE(launching);
+  Stays server = startStaysBehind(kit);
+  ASSERT_EQ(server.members.size(), 3u);
+  server.runner->terminateAndReap(100ms);
+  EXPECT_TRUE(allGone(server.members));
+  EXPECT_TRUE(allThere({*unmarked})) << "a launch is under way";
+  launching.reset();
+  EXPECT_TRUE(test::waitUntil([&] { return allGone({*unmarked}); }, 30s));
+}
+
 // The record keeps what came back from a running server's tree without a mark, so that the next
 // start, should this process be killed, ends it.
 TEST_F(AdoptedOrphans, TheRecordKeepsADaemonThatDroppedItsMarkForTheNextStart) {
