@@ -33,7 +33,8 @@ struct ChildRecord {
   std::vector<Child> children;  ///< ended only while they still carry their mark
   /// Orphans of the children's trees that this process took in, which may carry no mark (a
   /// daemon that started with an environment of its own): trusted by pid and start time within
-  /// the recorded boot alone.
+  /// the recorded boot, where such an orphan is once this process is gone
+  /// (`LeftoverChildren::end`).
   std::vector<TreeMember> adopted;
 
   bool operator==(const ChildRecord&) const = default;

@@ -13,13 +13,19 @@ namespace torvik::LeftoverChildren {
 
 namespace {
 
-// This process and every process it descends from: none of them is ever ended, whatever it
-// carries (torvik started from a terminal that a server of a killed torvik opened).
-std::unordered_set<pid_t> ancestry(const std::vector<ProcessEntry>& entries) {
-  std::unordered_map<pid_t, pid_t> parents;
+using Parents = std::unordered_map<pid_t, pid_t>;
+
+Parents parentsOf(const std::vector<ProcessEntry>& entries) {
+  Parents parents;
   for (const auto& entry : entries) {
     parents.emplace(entry.pid, entry.parent);
   }
+  return parents;
+}
+
+// This process and every process it descends from: none of them is ever ended, whatever it
+// carries (torvik started from a terminal that a server of a killed torvik opened).
+std::unordered_set<pid_t> ancestry(const Parents& parents) {
   std::unordered_set<pid_t> line;
   for (pid_t pid = ::getpid(); pid > 0 && line.insert(pid).second;) {
     const auto found = parents.find(pid);
@@ -87,7 +93,30 @@ private:
   std::unordered_set<pid_t> m_taken;
 };
 
-void addFromRecord(const ChildRecord& record, ProcessTable& table, Findings& findings) {
+// Whether a live process sits where an orphan that `run` took in is once `run` is gone: it started
+// after `run`, and the kernel handed it on to one of `run`'s own ancestors (a subreaper above it, or
+// init), which started before `run`. It carries no mark to prove it, so a process that merely has
+// the recorded pid and start time (a record written by hand) is seldom so placed.
+bool placedAsItsOrphan(const TreeMember& orphan,
+                       const ChildMarker::Instance& run,
+                       const Parents& parents,
+                       const ProcessTable& table) {
+  const auto parent = parents.find(orphan.pid);
+  if (orphan.started.ticks < run.started.ticks || parent == parents.end()) {
+    return false;
+  }
+  // A parent outside this pid namespace shows as 0: the reaper of the namespace's init.
+  if (parent->second <= 0) {
+    return true;
+  }
+  const auto parentStarted = table.startTime(parent->second);
+  return parentStarted && parentStarted->ticks <= run.started.ticks;
+}
+
+void addFromRecord(const ChildRecord& record,
+                   const Parents& parents,
+                   ProcessTable& table,
+                   Findings& findings) {
   for (const auto& child : record.children) {
     // The recorded process and its group, only while it is still who it was and still carries the
     // mark it was given: its group id is its own only while it lives, and a process that merely
@@ -99,7 +128,8 @@ void addFromRecord(const ChildRecord& record, ProcessTable& table, Findings& fin
     }
   }
   for (const auto& orphan : record.adopted) {
-    if (table.isSame(orphan) && table.runsAsThisUser(orphan.pid)) {
+    if (table.isSame(orphan) && table.runsAsThisUser(orphan.pid) &&
+        placedAsItsOrphan(orphan, record.parent, parents, table)) {
       findings.add(record.parent, {orphan});
     }
   }
@@ -124,11 +154,12 @@ std::vector<Ended> end(const std::optional<ChildRecord>& record,
                        const std::string& home,
                        ProcessTable& table) {
   const auto entries = table.processTable();
-  Findings findings(table, ancestry(entries));
+  const Parents parents = parentsOf(entries);
+  Findings findings(table, ancestry(parents));
   // Pids and start times name a process only within one boot.
   const bool recordOfThisBoot = record && !boot.empty() && record->boot == boot;
   if (recordOfThisBoot && findings.isGone(record->parent)) {
-    addFromRecord(*record, table, findings);
+    addFromRecord(*record, parents, table, findings);
   }
   for (const auto& entry : entries) {
     const auto mark = table.variableOf(entry.pid, ChildMarker::kVariable);

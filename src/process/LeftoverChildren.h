@@ -28,7 +28,9 @@ struct Ended {
 ///   follows HOME; a run over another data folder, another user's or a test's, is left alone);
 /// - from the record, when it was written in this boot (`boot`) by a process that no longer
 ///   runs: each child that is still the process it was and still carries the mark it was given,
-///   with its group, and each orphan it took in that is still the process it was.
+///   with its group, and each orphan it took in that is still the process it was, of this user,
+///   and placed as such an orphan is (started after that process, now the child of one that
+///   started before it: the kernel hands an orphan on to an ancestor of the process that ends).
 /// Never this process or one it descends from, never a process that merely has a recorded pid now
 /// (start times are compared, signals go through pidfds), nothing of a run that still goes on, and
 /// nothing of the record from another boot. Freezes, then kills, and waits a moment for them to

@@ -25,13 +25,19 @@ public:
 /// Its teardown (`stopAll`, `stopper`) is the one every ending of the process runs, and once it
 /// has begun no child starts any more: an ending from another thread (a lost display while a check
 /// starts servers) leaves nothing running that started after it.
+///
+/// The orphans from children's trees that this process took in (`AdoptedChildren::fromServers`),
+/// which may have dropped their child's mark and so cannot be told whose they are, end once no
+/// child runs and no admission is held, and with the teardown; while children run, a thread of its
+/// own ("torvik.orphans") looks at them twice a second and keeps them in the record.
 class LiveRunners {
 public:
   struct Table;
 
   /// One child about to start, let in while no teardown has begun. It is held from before the
   /// launch until the child is kept (or the launch failed): a teardown waits for every admission
-  /// held, so a child launched meanwhile is stopped with the others.
+  /// held, so a child launched meanwhile is stopped with the others, and no orphan is ended for
+  /// want of a running child while one is held.
   class Admission {
   public:
     Admission(Admission&& other) noexcept = default;
@@ -59,11 +65,11 @@ public:
   /// An admission for one child; nothing once the teardown has begun.
   std::optional<Admission> admit();
   /// Takes a child out of the registry once its own teardown is done; any thread. Nothing when
-  /// the registry is gone.
+  /// the registry is gone. The last child to leave ends the orphans taken in, before it returns.
   static void leave(const std::weak_ptr<Table>& table, const LiveChild* child);
 
   /// The teardown: lets no child start any more, force-kills the process tree of every live child
-  /// and the orphans of their trees this process took in, and keeps in the record those still
+  /// and every orphan of their trees this process took in, and keeps in the record those still
   /// alive afterwards. One at a time: a call while another thread tears down returns once that
   /// teardown is done, and finds nothing left. Any thread.
   void stopAll();

@@ -130,6 +130,13 @@ std::optional<ProcStat> ProcProcessTable::parseStat(std::string_view line) {
         return std::nullopt;
       }
       break;
+    case 3:
+      if (auto session = number<pid_t>(field)) {
+        stat.session = *session;
+      } else {
+        return std::nullopt;
+      }
+      break;
     case kStartTimeIndex:
       if (auto ticks = number<uint64_t>(field)) {
         stat.started = StartTime{*ticks};
@@ -309,6 +316,14 @@ bool ProcProcessTable::runsAsThisUser(pid_t pid) const {
   rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
   const auto real = number<uid_t>(rest.substr(0, rest.find_first_of(" \t\n")));
   return real && *real == ::getuid();
+}
+
+std::optional<pid_t> ProcProcessTable::sessionOf(pid_t pid) const {
+  const auto stat = readStat(pid);
+  if (!stat || isDead(stat->state)) {
+    return std::nullopt;
+  }
+  return stat->session;
 }
 
 } // namespace torvik

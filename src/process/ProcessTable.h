@@ -88,6 +88,12 @@ public:
     static_cast<void>(pid);
     return true;
   }
+  /// The session a live process is in; nothing when it is gone or a zombie, or the table cannot
+  /// tell.
+  virtual std::optional<pid_t> sessionOf(pid_t pid) const {
+    static_cast<void>(pid);
+    return std::nullopt;
+  }
   /// True when the process has come to a stop (SIGSTOP took effect) or is no longer the remembered
   /// process: either way it can create no more children. A table that cannot tell says true.
   virtual bool hasStopped(const TreeMember& member) const {

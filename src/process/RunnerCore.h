@@ -81,6 +81,8 @@ private:
   void stdoutEnded();
   void stderrEnded();
   void deliver(std::string message, std::vector<Waiter*>& woken);
+  /// Framing stops for good: the oldest waiting reader gets the failure, every later one too.
+  void failFraming(ProbeFailure failure, std::vector<Waiter*>& woken);
   void failPendingReaders();
   void closeStdin();
   void leaveRegistry();
@@ -115,6 +117,7 @@ private:
   std::deque<Waiter*> m_pending;
   bool m_closed = false;
   std::optional<ProbeFailure> m_framingError;
+  std::size_t m_outputWithoutMessage = 0; ///< standard output bytes since the last MCP message
   bool m_stdoutFinished = false;
   bool m_stderrFinished = false;
 

@@ -5,6 +5,7 @@
 #include "process/ChildProcess.h"
 #include "process/CommandSearch.h"
 #include "process/LiveRunners.h"
+#include "process/OwnLaunches.h"
 #include "process/ProcessLauncher.h"
 #include "process/ProcessTree.h"
 #include "process/ShellEnvironment.h"
@@ -146,6 +147,9 @@ std::optional<TextMap> ShellEnvironment::read(const std::string& shell, Duration
   // Marked as every child is: whatever the start-up files leave running carries the mark.
   std::string childMark = ChildMarker::next();
   request.environment->insert_or_assign(ChildMarker::kVariable, childMark);
+  // What the login profile leaves running is no launch of torvik's own, to be spared as an orphan;
+  // nor is the sign to be captured into servers' environments.
+  request.environment->erase(OwnLaunches::kVariable);
   const std::string home = m_system.home();
   std::error_code error;
   if (std::filesystem::is_directory(home, error)) {

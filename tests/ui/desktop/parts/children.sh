@@ -287,11 +287,12 @@ part_killed_torvik() {
 }
 
 # forged_record: a record of children written by hand names a process that torvik never started,
-# with its right start time and this boot, and a dead torvik as its parent: the next start ends
-# neither it nor its group, and says nothing of it.
+# with its right start time and this boot, and a dead torvik as its parent, as a child and (the
+# member of its group) as an orphan taken in: the next start ends neither it nor its group, and says
+# nothing of it.
 stranger= member=
 part_forged_record() {
-  local started gone boot
+  local started member_started gone boot
   trap 'kill -KILL $stranger $member 2>/dev/null; cleanup' EXIT
   start_display
   mkdir -p "$children_home/.config/torvik" "$children_home/.local/share/torvik"
@@ -303,12 +304,14 @@ part_forged_record() {
   wait_for "the stranger's group" test -s "$work/member"
   member=$(cat "$work/member")
   read -r _ started < <(state_and_start "$stranger")
+  read -r _ member_started < <(state_and_start "$member")
   sh -c 'exit 0' &
   gone=$!
   wait "$gone"
   boot=$(cat /proc/sys/kernel/random/boot_id)
   cat >"$children_home/.local/share/torvik/children.json" <<JSON
-{"adopted": [], "boot": "$boot", "children": [{"mark": "$gone-1-1", "pid": $stranger, "started": $started}],
+{"adopted": [{"pid": $member, "started": $member_started}], "boot": "$boot",
+ "children": [{"mark": "$gone-1-1", "pid": $stranger, "started": $started}],
  "parent": {"pid": $gone, "started": 1}}
 JSON
   run_torvik "$children_home"
