@@ -3,6 +3,7 @@
 #include "helper/FilterKeeper.h"
 
 #include "process/ProcProcessTable.h"
+#include "support/ReportedTree.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -52,24 +53,10 @@ struct Kept {
   }
 
   // The processes the server wrote into "left", one pid a line, as they are now.
-  std::vector<TreeMember> left() {
-    std::vector<TreeMember> members;
-    std::ifstream file(home.path() / "left");
-    const ProcProcessTable table;
-    pid_t pid = 0;
-    while (file >> pid) {
-      if (const auto started = table.startTime(pid)) {
-        members.push_back(TreeMember{pid, *started});
-      }
-    }
-    return members;
-  }
+  std::vector<TreeMember> left() { return test::reportedTree(home.path() / "left"); }
 };
 
-bool allGone(const std::vector<TreeMember>& members) {
-  const ProcProcessTable table;
-  return std::none_of(members.begin(), members.end(), [&](const TreeMember& m) { return table.isSame(m); });
-}
+using test::allGone;
 
 // Leaves a child in its group and a daemon in a session of its own, both ignoring SIGTERM.
 constexpr const char* kLeavesTwo = R"sh(trap '' TERM

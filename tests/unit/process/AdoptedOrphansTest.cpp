@@ -10,6 +10,7 @@
 #include "process/LeftoverChildren.h"
 #include "process/OwnLaunches.h"
 #include "process/ProcProcessTable.h"
+#include "support/ReportedTree.h"
 #include "support/RunnerTestKit.h"
 
 #include <algorithm>
@@ -40,22 +41,10 @@ private:
 // The processes a stays-behind server reported once they were all there: the server, its child
 // and its daemon, each as it was then.
 std::vector<TreeMember> reported(const std::filesystem::path& folder, const ProcessRunner& runner) {
-  std::vector<TreeMember> members;
-  std::ifstream file(folder / ("ready." + std::to_string(runner.pid())));
-  const ProcProcessTable table;
-  pid_t pid = 0;
-  while (file >> pid) {
-    if (const auto started = table.startTime(pid)) {
-      members.push_back(TreeMember{pid, *started});
-    }
-  }
-  return members;
+  return test::reportedTree(folder / ("ready." + std::to_string(runner.pid())));
 }
 
-bool allGone(const std::vector<TreeMember>& members) {
-  const ProcProcessTable table;
-  return std::none_of(members.begin(), members.end(), [&](const TreeMember& m) { return table.isSame(m); });
-}
+using test::allGone;
 
 bool allThere(const std::vector<TreeMember>& members) {
   const ProcProcessTable table;

@@ -53,24 +53,25 @@ state_and_start() {
   set -- $stat
   echo "$1 ${20:-}"
 }
-# What the servers that are ready reported, one "pid start role" a line (role: server, child or
-# daemon), into $work/reported.
-record_reported() {
-  local file pid state started role
-  : >"$work/reported"
-  for file in $(ready_files); do
-    for role in server child daemon; do
+# What the ready files reported, one pid a line in the order of the roles given, into a list of
+# one "pid start role" a line: record_tree <list> "<roles>" <ready file>...
+record_tree() {
+  local list=$1 roles=$2 file pid state started role
+  shift 2
+  : >"$list"
+  for file in "$@"; do
+    for role in $roles; do
       read -r pid
       state= started=
       read -r state started < <(state_and_start "$pid") || true
-      echo "$pid ${started:-gone} $role" >>"$work/reported"
+      echo "$pid ${started:-gone} $role" >>"$list"
     done <"$file"
   done
 }
-# How many of the reported processes (of that role, or any) are still the processes they were,
-# alive: not gone, not a zombie.
-reported_alive() {
-  local role=${1:-} pid started kind state now count=0
+# How many processes of such a list (of that role, or any) are still the processes they were,
+# alive: not gone, not a zombie. tree_alive <list> [role]
+tree_alive() {
+  local list=$1 role=${2:-} pid started kind state now count=0
   while read -r pid started kind; do
     [ -z "$role" ] || [ "$kind" = "$role" ] || continue
     state= now=
@@ -78,9 +79,13 @@ reported_alive() {
     if [ "${state:-Z}" != Z ] && [ "${now:-}" = "$started" ]; then
       count=$((count + 1))
     fi
-  done <"$work/reported"
+  done <"$list"
   echo "$count"
 }
+# What the servers that are ready reported (role: server, child or daemon), into $work/reported.
+# shellcheck disable=SC2046
+record_reported() { record_tree "$work/reported" "server child daemon" $(ready_files); }
+reported_alive() { tree_alive "$work/reported" "${1:-}"; }
 none_reported_alive() { [ "$(reported_alive)" -eq 0 ]; }
 no_server_alive() { [ "$(reported_alive server)" -eq 0 ]; }
 # Any process of this part that the fixture or the profile started, however it was reported: the

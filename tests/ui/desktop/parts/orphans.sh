@@ -23,43 +23,16 @@ dropping_ready() {
   done
   return 1
 }
-# The state and start time (clock ticks since boot) of a process; nothing when it is gone.
-orphans_state_and_start() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-  stat=${stat##*) }
-  # shellcheck disable=SC2086
-  set -- $stat
-  echo "$1 ${20:-}"
-}
-# What every ready server reported, one "pid start role" a line (role: server or daemon), into
-# $work/orphans-reported.
+# What every ready server reported (role: server or daemon), into $work/orphans-reported.
 record_dropping() {
-  local file pid state started role
-  : >"$work/orphans-reported"
+  local files=() file
   for file in "$orphans_ready"/ready.*; do
-    [[ $file != *.tmp ]] && [ -e "$file" ] || continue
-    for role in server daemon; do
-      read -r pid
-      state= started=
-      read -r state started < <(orphans_state_and_start "$pid") || true
-      echo "$pid ${started:-gone} $role" >>"$work/orphans-reported"
-    done <"$file"
+    [[ $file != *.tmp ]] && [ -e "$file" ] && files+=("$file")
   done
+  record_tree "$work/orphans-reported" "server daemon" "${files[@]}"
 }
 # How many of the reported processes (of that role, or any) still run as the processes they were.
-dropping_alive() {
-  local role=${1:-} pid started kind state now count=0
-  while read -r pid started kind; do
-    [ -z "$role" ] || [ "$kind" = "$role" ] || continue
-    state= now=
-    read -r state now < <(orphans_state_and_start "$pid") || true
-    if [ "${state:-Z}" != Z ] && [ "${now:-}" = "$started" ]; then
-      count=$((count + 1))
-    fi
-  done <"$work/orphans-reported"
-  echo "$count"
-}
+dropping_alive() { tree_alive "$work/orphans-reported" "${1:-}"; }
 no_dropping_alive() { [ "$(dropping_alive)" -eq 0 ]; }
 no_dropping_server_alive() { [ "$(dropping_alive server)" -eq 0 ]; }
 no_dropping_daemon_alive() { [ "$(dropping_alive daemon)" -eq 0 ]; }
@@ -69,7 +42,7 @@ end_dropping_leftovers() {
   [ -e "$work/orphans-reported" ] || return 0
   while read -r pid started kind; do
     state= now=
-    read -r state now < <(orphans_state_and_start "$pid") || true
+    read -r state now < <(state_and_start "$pid") || true
     [ "${now:-}" != "$started" ] || kill -KILL "$pid" 2>/dev/null || true
   done <"$work/orphans-reported"
 }
@@ -176,14 +149,14 @@ SCRIPT
   : >"$work/opened"
   for role in kept clean; do
     pid=$(cat "$bin/manager.$role")
-    read -r state started < <(orphans_state_and_start "$pid") || true
+    read -r state started < <(state_and_start "$pid") || true
     [ -n "${started:-}" ] || fail "the $role file manager is not running"
     echo "$pid $started" >>"$work/opened"
   done
   stop_torvik
   while read -r pid started; do
     state= now=
-    read -r state now < <(orphans_state_and_start "$pid") || true
+    read -r state now < <(state_and_start "$pid") || true
     [ "${state:-Z}" != Z ] && [ "${now:-}" = "$started" ] || fail "torvik's quit ended what it opened for the user ($pid)"
   done <"$work/opened"
 }
