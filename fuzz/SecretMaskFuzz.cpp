@@ -5,6 +5,7 @@
 // a masked text cut to any length. No piece of three characters or more of the value may show, and
 // no mask may be cut.
 //
+// The entry may hold the value's line breaks escaped, as "\n", where the server prints real ones.
 // The value may also be printed in a form a program writes it in: escaped for JSON, a URL or
 // markup (once or twice), in the escapes of C, Python, YAML or a shell's quotes, composed the
 // other way, coloured by a terminal's control sequences, or broken over lines at a width. Then no
@@ -67,9 +68,14 @@ constexpr std::array<std::string_view, 32> kValueCharacters = {
     "\u00c9", "\u00df", "\u00b0", "\u03a9", "\u043a", "\U0001F98A", "E\u0301", " ",  "\n", "\u05e9"};
 constexpr std::array<std::string_view, 8> kSpaces = {" ",  "\t",     "\n",   "\r\n",
                                                      "  ", "\u00a0", " \n ", "\u2028"};
-constexpr std::array<std::string_view, 16> kInvisible = {
-    "\u200e", "\u200f", "\u061c", "\u202a", "\u202b", "\u202c", "\u202d", "\u202e",
-    "\u2066", "\u2067", "\u2068", "\u2069", "\u200b", "\u200c", "\u200d", "\ufeff"};
+// Characters that draw nothing: the direction controls, the zero-width ones, a tag and the tag
+// that ends a run of them, an interlinear annotation, the grapheme joiner, the Mongolian vowel
+// separator, Hangul fillers, a soft hyphen, an invisible operator and stray variation selectors.
+constexpr std::array<std::string_view, 28> kInvisible = {
+    "\u200e", "\u200f", "\u061c",     "\u202a",     "\u202b", "\u202c", "\u202d",
+    "\u202e", "\u2066", "\u2067",     "\u2068",     "\u2069", "\u200b", "\u200c",
+    "\u200d", "\ufeff", "\U000E0041", "\U000E007F", "\ufff9", "\ufffb", "\u034f",
+    "\u180e", "\u3164", "\u115f",     "\u00ad",     "\u2063", "\ufe0f", "\U000E0100"};
 // The words around the value: nothing the value is made of, nothing that reads as an error line or
 // a stack frame (which would pick other lines of standard error), nothing with the shape of a URL.
 constexpr std::array<std::string_view, 4> kSpacesOnALine = {" ", "\t", "  ", "\u00a0"};
@@ -372,7 +378,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!value.empty() && (value.front() == ' ' || value.front() == '\n')) {
     value.erase(0, 1);
   }
-  std::vector<std::string> known = {value};
+  // Sometimes the entry holds its line breaks written as "\n" (a key exported on one line), and
+  // the server prints them as line breaks.
+  std::string stored = value;
+  if (value.find('\n') != std::string::npos && value.find('\\') == std::string::npos &&
+      input.next() % 2 == 0) {
+    stored = replaced(value, "\n", "\\n");
+  }
+  std::vector<std::string> known = {stored};
   // Sometimes a second value inside the first, which must not leave the rest of the first shown.
   const std::vector<std::string> valueCharacters = characters(value);
   if (valueCharacters.size() >= 8 && input.next() % 2 == 0) {
@@ -385,7 +398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A value that does not mask itself whole is not used as a known value at all (too short, a
   // number): nothing is promised for it.
-  if (SecretMask::maskKnown(value, {value}) != SecretMask::dots) {
+  if (SecretMask::maskKnown(value, {stored}) != SecretMask::dots) {
     return 0;
   }
 

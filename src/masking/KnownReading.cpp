@@ -1,6 +1,7 @@
 #include "masking/KnownReading.h"
 
 #include "masking/KnownEscapes.h"
+#include "masking/SecretMaskKnown.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -67,12 +68,6 @@ std::size_t readUnit(std::string_view text, std::size_t at, const Reading& readi
   }
   readWritten(text, at, unit);
   return unit.to;
-}
-
-// The characters that SecretMask takes out of a text (SecretMaskInvisible.cpp), the joiner too.
-bool isInvisible(char32_t c) {
-  return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || c == 0x2060 ||
-         (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
 }
 
 // The White_Space property.

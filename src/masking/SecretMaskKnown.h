@@ -7,8 +7,11 @@
 // How SecretMask finds known values in a text; not for use outside it.
 namespace torvik::SecretMask::detail {
 
-/// The length in bytes of a character that `withoutInvisibles` takes out, the joiner included, at
-/// `at`; 0 for any other (SecretMaskInvisible.cpp).
+/// Whether `withoutInvisibles` takes the character out, at least where it stands alone: the ones
+/// it keeps beside others (a joiner, a variation selector, a flag's tags) included, since known
+/// values match as if they were not there (SecretMaskInvisible.cpp).
+bool isInvisible(char32_t c);
+/// The length in bytes of such a character at `at`; 0 for any other.
 std::size_t invisibleLength(std::string_view text, std::size_t at);
 
 /// The usable known values in the form they are matched in: invisible characters out, each run of

@@ -444,6 +444,28 @@ TEST(SecretMaskForms, TheFormsProgramsPrintValuesInAreMasked) {
   });
 }
 
+// A character that draws nothing, written as an escape inside a value, reads as nothing as it does
+// written as itself: a tag, an interlinear annotation, the grapheme joiner, a Hangul filler, a
+// stray variation selector, a soft hyphen as HTML writes one.
+TEST(SecretMaskForms, AnEscapedCharacterThatDrawsNothingReadsAsNothing) {
+  const std::vector<std::string> plover = {"Plover-Sandpiper-Knot-93"};
+  expectMasked({
+      {"a tag as a JSON pair of escapes", "\"Plover-\\udb40\\udc41Sandpiper-Knot-93\"", "\"" + D + "\"",
+       plover},
+      {"the tag that ends a run, as a long escape", "'Plover-Sandpiper\\U000e007f-Knot-93'", "'" + D + "'",
+       plover},
+      {"a tag percent-escaped", "q=Plover-%F3%A0%81%81Sandpiper-Knot-93", "q=" + D, plover},
+      {"an interlinear annotation", "\"Plover-\\ufff9Sandpiper-Knot-93\"", "\"" + D + "\"", plover},
+      {"the grapheme joiner percent-escaped", "q=Plover-%CD%8FSandpiper-Knot-93", "q=" + D, plover},
+      {"a Hangul filler as byte escapes", "b'Plover-\\xe3\\x85\\xa4Sandpiper-Knot-93'", "b'" + D + "'",
+       plover},
+      {"a stray variation selector", "'Plover-\\ufe0fSandpiper-Knot-93'", "'" + D + "'", plover},
+      {"the Mongolian vowel separator as a reference", "<p>Plover-&#x180E;Sandpiper-Knot-93</p>",
+       "<p>" + D + "</p>", plover},
+      {"a soft hyphen as HTML names it", "<p>Plover-Sand&shy;piper-Knot-93</p>", "<p>" + D + "</p>", plover},
+  });
+}
+
 TEST(SecretMaskForms, NothingButTheValueIsMasked) {
   const std::vector<std::string> smew = {"Smew-Eider-Scoter-Teal-Wigeon"};
   expectMasked({
