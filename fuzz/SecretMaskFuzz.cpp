@@ -5,20 +5,24 @@
 // a masked text cut to any length. No piece of three characters or more of the value may show, and
 // no mask may be cut.
 //
+// The entry may hold the value's line breaks escaped, as "\n", where the server prints real ones.
 // The value may also be printed in a form a program writes it in: escaped for JSON, a URL or
-// markup, composed the other way, or broken over lines at a width. Then no piece of five
-// characters or more of the value, or of the value as written, may show.
+// markup (once or twice), in the escapes of C, Python, YAML or a shell's quotes, composed the
+// other way, coloured by a terminal's control sequences, or broken over lines at a width. Then no
+// piece of five characters or more of the value, as a reader of the form reads what is shown, may
+// show.
 //
 // The value's characters and the words around it come from two alphabets that share nothing but
 // white space, so that a piece of the value in what is shown can only have come from the value.
+#include "PrintedFormReaders.h"
 #include "masking/SecretMask.h"
 #include "model/ProbeError.h"
-#include "platform/Numbers.h"
 #include "platform/Unicode.h"
 #include "process/StderrText.h"
 #include "support/PrintedForms.h"
 #include "support/ValuePieces.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +36,12 @@
 namespace {
 
 using namespace torvik;
+using fuzz::backslashDecoded;
+using fuzz::jsonDecoded;
+using fuzz::markupDecoded;
+using fuzz::percentDecoded;
+using fuzz::replaced;
+using fuzz::withoutControlSequences;
 
 class Input {
 public:
@@ -50,20 +60,30 @@ private:
   std::size_t m_at = 0;
 };
 
-// What a value is made of: no lower-case letter, which the words around it use.
-constexpr std::array<std::string_view, 24> kValueCharacters = {
-    "A", "K", "Q", "V", "Z",      "0",      "4",      "7",      "9",          "-",       "_", ".",
-    "@", "/", "+", "=", "\u00c9", "\u03a9", "\u043a", "\u05e9", "\U0001F98A", "E\u0301", " ", "\n"};
+// What a value is made of: no ASCII lower-case letter, which the words around it use. "ß°" and
+// "É°" are written by Python's ascii() as byte escapes that also spell UTF-8.
+constexpr std::array<std::string_view, 32> kValueCharacters = {
+    "A",      "K",      "Q",      "V",      "Z",      "0",          "4",       "7",  "9",  "-",     "_",
+    ".",      "@",      "/",      "+",      "=",      "'",          "$",       "\\", "%",  "&",     "\"",
+    "\u00c9", "\u00df", "\u00b0", "\u03a9", "\u043a", "\U0001F98A", "E\u0301", " ",  "\n", "\u05e9"};
 constexpr std::array<std::string_view, 8> kSpaces = {" ",  "\t",     "\n",   "\r\n",
                                                      "  ", "\u00a0", " \n ", "\u2028"};
-constexpr std::array<std::string_view, 16> kInvisible = {
-    "\u200e", "\u200f", "\u061c", "\u202a", "\u202b", "\u202c", "\u202d", "\u202e",
-    "\u2066", "\u2067", "\u2068", "\u2069", "\u200b", "\u200c", "\u200d", "\ufeff"};
+// Characters that draw nothing: the direction controls, the zero-width ones, a tag and the tag
+// that ends a run of them, an interlinear annotation, the grapheme joiner, the Mongolian vowel
+// separator, Hangul fillers, a soft hyphen, an invisible operator and stray variation selectors.
+constexpr std::array<std::string_view, 28> kInvisible = {
+    "\u200e", "\u200f", "\u061c",     "\u202a",     "\u202b", "\u202c", "\u202d",
+    "\u202e", "\u2066", "\u2067",     "\u2068",     "\u2069", "\u200b", "\u200c",
+    "\u200d", "\ufeff", "\U000E0041", "\U000E007F", "\ufff9", "\ufffb", "\u034f",
+    "\u180e", "\u3164", "\u115f",     "\u00ad",     "\u2063", "\ufe0f", "\U000E0100"};
 // The words around the value: nothing the value is made of, nothing that reads as an error line or
 // a stack frame (which would pick other lines of standard error), nothing with the shape of a URL.
 constexpr std::array<std::string_view, 4> kSpacesOnALine = {" ", "\t", "  ", "\u00a0"};
 constexpr std::array<std::string_view, 4> kWraps = {"\n", "\n    ", "\r\n  ", " \n\t"};
 constexpr std::array<std::string_view, 8> kWords = {"why", "wyx", "zz", "xyz", "w", "\u2026", "yy\n", "x \n"};
+// Colour codes that a program writes inside a value, and the one that ends a line's colour.
+constexpr std::array<std::string_view, 7> kColours = {"\x1b[0m", "\x1b[1m",        "\x1b[22m", "\x1b[33m",
+                                                      "\x1b[K",  "\x1b[38;5;208m", "\x1b(B"};
 
 // The forms a program prints a value in, each written character by character.
 enum class Form {
@@ -75,6 +95,17 @@ enum class Form {
   markup,
   markupHex,
   otherComposition,
+  markupNamed,
+  jsonTwice,
+  percentTwice,
+  markupTwice,
+  pythonBytes,
+  pythonASCII,
+  yaml,
+  ansiC,
+  shellSingle,
+  shellSingleAsShlex,
+  shellDouble,
   count
 };
 
@@ -119,6 +150,29 @@ std::string markupEscaped(std::string_view text, bool hexEverything) {
   return test::printed::markupEscaped(text, hexEverything, true);
 }
 
+// HTML's names of the characters a value is made of that have one; decimal references for the
+// rest beyond ASCII.
+constexpr std::array<std::pair<char32_t, std::string_view>, 21> kNames = {
+    {{0xC9, "Eacute"}, {'&', "amp"},    {'"', "quot"},  {'%', "percnt"}, {0xDF, "szlig"}, {0xB0, "deg"},
+     {0x3A9, "Omega"}, {0x43A, "kcy"},  {'/', "sol"},   {'=', "equals"}, {'+', "plus"},   {'@', "commat"},
+     {'.', "period"},  {'_', "lowbar"}, {'\'', "apos"}, {'$', "dollar"}, {'\\', "bsol"},  {'[', "lsqb"},
+     {';', "semi"},    {0x200D, "zwj"}, {0x200E, "lrm"}}};
+
+std::string markupNamed(std::string_view text) {
+  std::string out;
+  for (const char32_t c : Unicode::codePoints(text)) {
+    const auto* named =
+        std::find_if(kNames.begin(), kNames.end(), [c](const auto& entry) { return entry.first == c; });
+    if (named != kNames.end()) {
+      out += "&" + std::string(named->second) + ";";
+    } else {
+      out +=
+          c >= 0x80 || c < 0x20 ? "&#" + std::to_string(static_cast<unsigned>(c)) + ";" : Unicode::encode(c);
+    }
+  }
+  return out;
+}
+
 // One character of the printed value in a form.
 std::string written(std::string_view character, Form form) {
   switch (form) {
@@ -136,6 +190,28 @@ std::string written(std::string_view character, Form form) {
     return markupEscaped(character, true);
   case Form::otherComposition:
     return character == "\u00c9" ? "E\u0301" : character == "E\u0301" ? "\u00c9" : std::string(character);
+  case Form::markupNamed:
+    return markupNamed(character);
+  case Form::jsonTwice:
+    return jsonEscaped(jsonEscaped(character, false), false);
+  case Form::percentTwice:
+    return percentEncoded(percentEncoded(character, false), false);
+  case Form::markupTwice:
+    return markupEscaped(markupEscaped(character, false), false);
+  case Form::pythonBytes:
+    return test::printed::pythonBytes(character);
+  case Form::pythonASCII:
+    return test::printed::codePointEscaped(character, '\'', false);
+  case Form::yaml:
+    return test::printed::codePointEscaped(character, '"', true);
+  case Form::ansiC:
+    return test::printed::octalEscaped(character, '\'');
+  case Form::shellSingle:
+    return test::printed::shellSingleQuoted(character);
+  case Form::shellSingleAsShlex:
+    return test::printed::shellSingleQuoted(character, true);
+  case Form::shellDouble:
+    return test::printed::shellDoubleQuoted(character);
   default:
     return std::string(character);
   }
@@ -158,93 +234,72 @@ std::string words(Input& input, std::size_t count) {
   return out;
 }
 
-[[noreturn]] void fail(const char* where, const std::string& value, const std::string& shown) {
-  std::fprintf(stderr, "%s: a piece of \"%s\" or a cut mask shows in \"%s\"\n", where, value.c_str(),
-               shown.c_str());
+// A text with its control characters and backslashes written as escapes, so that a finding reads.
+std::string readable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += c == '\\'                     ? std::string("\\\\")
+           : byte < 0x20 || byte == 0x7F ? "\\x" + hex(byte, 2, false)
+                                         : std::string(1, c);
+  }
+  return out;
+}
+
+[[noreturn]] void fail(const char* where, int form, const std::string& value, const std::string& shown) {
+  std::fprintf(stderr, "%s, form %d: a piece of \"%s\" or a cut mask shows in \"%s\"\n", where, form,
+               readable(value).c_str(), readable(shown).c_str());
   std::abort();
 }
 
-long hexNumber(std::string_view text, std::size_t at, std::size_t digits) {
-  if (at + digits > text.size()) {
-    return -1;
-  }
-  long value = 0;
-  for (std::size_t i = at; i < at + digits; ++i) {
-    const int digit = Numbers::hexDigitValue(text[i]);
-    if (digit < 0) {
-      return -1;
-    }
-    value = value * 16 + digit;
-  }
-  return value;
-}
-
-// A shown text as a reader of the form reads it: its escapes decoded, composed.
+// A shown text as a reader of the form reads it: its escapes decoded, its control sequences out,
+// composed.
 std::string decodedAs(std::string_view shown, Form form) {
   std::string out;
-  for (std::size_t at = 0; at < shown.size();) {
-    const char c = shown[at];
-    if ((form == Form::json || form == Form::jsonEvery) && c == '\\' && at + 1 < shown.size()) {
-      const char e = shown[at + 1];
-      if (e == 'u' && hexNumber(shown, at + 2, 4) >= 0) {
-        long scalar = hexNumber(shown, at + 2, 4);
-        at += 6;
-        if (scalar >= 0xD800 && scalar <= 0xDBFF && shown.substr(at, 2) == "\\u" &&
-            hexNumber(shown, at + 2, 4) >= 0xDC00) {
-          scalar = 0x10000 + ((scalar - 0xD800) << 10) + (hexNumber(shown, at + 2, 4) - 0xDC00);
-          at += 6;
-        }
-        out += Unicode::encode(static_cast<char32_t>(scalar));
-        continue;
-      }
-      const std::string_view from = "\"\\/nrt";
-      const std::string_view to = "\"\\/\n\r\t";
-      if (const auto which = from.find(e); which != std::string_view::npos) {
-        out += to[which];
-        at += 2;
-        continue;
-      }
-    }
-    if ((form == Form::percent || form == Form::percentPlus) && c == '%' &&
-        hexNumber(shown, at + 1, 2) >= 0) {
-      out += static_cast<char>(hexNumber(shown, at + 1, 2));
-      at += 3;
-      continue;
-    }
-    if (form == Form::percentPlus && c == '+') {
-      out += ' ';
-      ++at;
-      continue;
-    }
-    if ((form == Form::markup || form == Form::markupHex) && c == '&') {
-      const auto semicolon = shown.find(';', at);
-      const std::string_view name =
-          semicolon == std::string_view::npos ? std::string_view() : shown.substr(at + 1, semicolon - at - 1);
-      constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kNames = {
-          {{"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"}}};
-      std::string character;
-      for (const auto& [known, text] : kNames) {
-        character = name == known ? std::string(text) : character;
-      }
-      long scalar = -1;
-      if (name.size() > 2 && name.size() < 10 && name[0] == '#' && (name[1] == 'x' || name[1] == 'X')) {
-        scalar = hexNumber(name, 2, name.size() - 2);
-      } else if (name.size() > 1 && name.size() < 10 && name[0] == '#') {
-        scalar = std::strtol(std::string(name.substr(1)).c_str(), nullptr, 10);
-      }
-      if (scalar > 0 && scalar <= 0x10FFFF) {
-        character = Unicode::encode(static_cast<char32_t>(scalar));
-      }
-      if (!character.empty()) {
-        out += character;
-        at = semicolon + 1;
-        continue;
-      }
-    }
-    out += c;
-    ++at;
+  switch (form) {
+  case Form::json:
+  case Form::jsonEvery:
+    out = jsonDecoded(shown);
+    break;
+  case Form::jsonTwice:
+    out = jsonDecoded(jsonDecoded(shown));
+    break;
+  case Form::percent:
+  case Form::percentPlus:
+    out = percentDecoded(shown, form == Form::percentPlus);
+    break;
+  case Form::percentTwice:
+    out = percentDecoded(percentDecoded(shown, false), false);
+    break;
+  case Form::markup:
+  case Form::markupHex:
+  case Form::markupNamed:
+    out = markupDecoded(shown, kNames);
+    break;
+  case Form::markupTwice:
+    out = markupDecoded(markupDecoded(shown, kNames), kNames);
+    break;
+  case Form::pythonBytes:
+  case Form::ansiC:
+    out = backslashDecoded(shown, true);
+    break;
+  case Form::pythonASCII:
+  case Form::yaml:
+    out = backslashDecoded(shown, false);
+    break;
+  case Form::shellSingle:
+    out = replaced(shown, "'\\''", "'");
+    break;
+  case Form::shellSingleAsShlex:
+    out = replaced(shown, "'\"'\"'", "'");
+    break;
+  case Form::shellDouble:
+    out = backslashDecoded(shown, false);
+    break;
+  default:
+    out = shown;
   }
-  return Unicode::nfc(out);
+  return Unicode::nfc(withoutControlSequences(out));
 }
 
 // The text with every run of white space that holds a line break taken out: wrapped lines joined.
@@ -272,12 +327,15 @@ struct Planted {
   std::string value;
   Form form = Form::printed;
   bool wrapped = false;
+  bool coloured = false;
 };
 
 void check(const char* where, const Planted& planted, const std::string& shown) {
   bool pieceShown = false;
   if (planted.form == Form::printed && !planted.wrapped) {
-    pieceShown = test::pieceShown(shown, planted.value).has_value();
+    // As a terminal shows it: the colour codes inside the value show nothing.
+    pieceShown = test::pieceShown(planted.coloured ? withoutControlSequences(shown) : shown, planted.value)
+                     .has_value();
   } else {
     // As a reader of the form reads what is shown, and with its wrapped lines joined.
     const std::string value = Unicode::nfc(planted.value);
@@ -285,7 +343,7 @@ void check(const char* where, const Planted& planted, const std::string& shown) 
     pieceShown = test::pieceShown(decoded, value, 5) || test::pieceShown(unwrapped(decoded), value, 5);
   }
   if (pieceShown || test::holdsCutMask(shown)) {
-    fail(where, planted.value, shown);
+    fail(where, static_cast<int>(planted.form), planted.value, shown);
   }
 }
 
@@ -299,7 +357,7 @@ void checkReason(const char* where,
   check(where, planted, SecretMask::scrub(text, known));
   const std::string reason = StderrText::reason(text, 2, 240, known);
   if (test::holdsCutMask(reason)) {
-    fail(where, planted.value, reason);
+    fail(where, static_cast<int>(planted.form), planted.value, reason);
   }
 }
 
@@ -320,7 +378,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!value.empty() && (value.front() == ' ' || value.front() == '\n')) {
     value.erase(0, 1);
   }
-  std::vector<std::string> known = {value};
+  // Sometimes the entry holds its line breaks written as "\n" (a key exported on one line), and
+  // the server prints them as line breaks.
+  std::string stored = value;
+  if (value.find('\n') != std::string::npos && value.find('\\') == std::string::npos &&
+      input.next() % 2 == 0) {
+    stored = replaced(value, "\n", "\\n");
+  }
+  std::vector<std::string> known = {stored};
   // Sometimes a second value inside the first, which must not leave the rest of the first shown.
   const std::vector<std::string> valueCharacters = characters(value);
   if (valueCharacters.size() >= 8 && input.next() % 2 == 0) {
@@ -333,7 +398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A value that does not mask itself whole is not used as a known value at all (too short, a
   // number): nothing is promised for it.
-  if (SecretMask::maskKnown(value, {value}) != SecretMask::dots) {
+  if (SecretMask::maskKnown(value, {stored}) != SecretMask::dots) {
     return 0;
   }
 
@@ -355,6 +420,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         form == Form::printed ? input.below(printed.size() + 1) : 1 + input.below(printed.size() - 1);
     printed.insert(printed.begin() + static_cast<std::ptrdiff_t>(at), std::string(input.pick(kInvisible)));
   }
+  // Sometimes coloured inside, the colour codes escaped as the form escapes any character.
+  const bool coloured = input.next() % 4 == 0;
+  for (std::size_t colours = coloured ? 1 + input.below(3) : 0; colours > 0; --colours) {
+    const std::size_t at = 1 + input.below(printed.size() - 1);
+    printed.insert(printed.begin() + static_cast<std::ptrdiff_t>(at), std::string(input.pick(kColours)));
+  }
   // Sometimes broken over two lines at a width, the second indented.
   const std::size_t wrapAt = wrapped ? 1 + input.below(printed.size()) : 0;
   const std::string_view wrap = input.pick(kWraps);
@@ -365,7 +436,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     shownValue += written(printed[i], form);
   }
-  const Planted planted{value, form, wrapped};
+  const Planted planted{value, form, wrapped, coloured};
 
   // The words before and after it, and where the cuts fall.
   std::string before = words(input, input.below(80));

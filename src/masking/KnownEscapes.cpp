@@ -1,5 +1,6 @@
 #include "masking/KnownEscapes.h"
 
+#include "masking/HTMLReferences.h"
 #include "platform/Numbers.h"
 #include "platform/Unicode.h"
 
@@ -64,163 +65,82 @@ std::pair<char32_t, std::size_t> decodedUTF8(const unsigned char* bytes, std::si
   return {scalar, length};
 }
 
-void setScalar(ReadUnit& unit, char32_t scalar) {
-  const std::string bytes = Unicode::encode(scalar);
-  unit.scalar = scalar;
+std::size_t sequenceLength(unsigned char lead) {
+  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// A unit of one or two characters, well-formed UTF-8 that fits it.
+void setCharacters(ReadUnit& unit, std::string_view characters) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(characters.data());
+  unit.scalar = decodedUTF8(bytes, characters.size()).first;
   unit.valid = true;
   unit.copied = false;
-  unit.length = std::min(bytes.size(), unit.bytes.size());
-  std::copy_n(bytes.begin(), unit.length, unit.bytes.begin());
+  unit.scalars = static_cast<std::size_t>(
+      std::count_if(characters.begin(), characters.end(), [](char c) { return !isContinuationByte(c); }));
+  unit.length = std::min(characters.size(), unit.bytes.size());
+  std::copy_n(characters.begin(), unit.length, unit.bytes.begin());
 }
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool isNameCharacter(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Bytes of a character whose other bytes are on the other side of a cut, or that a percent escape
-// there left unfinished.
-std::size_t strayBytesAtStart(std::string_view text) {
-  std::size_t count = 0;
-  while (count < text.size() && count < 3 && static_cast<unsigned char>(text[count]) >= 0x80) {
-    ++count;
+// The byte that a backslash escape at `at` writes in hexadecimal (`\xc3`) or octal (`\303`), as
+// many as a UTF-8 sequence needs; -1 where none stands there. Each takes four bytes of the text.
+long escapedByte(std::string_view text, std::size_t at, bool hex) {
+  if (at + 4 > text.size() || text[at] != '\\') {
+    return -1;
   }
-  return count;
+  if (hex) {
+    return text[at + 1] == 'x' ? hexNumber(text, at + 2, 2) : -1;
+  }
+  const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+  if (text[at + 1] < '0' || text[at + 1] > '3' || !isOctal(text[at + 2]) || !isOctal(text[at + 3])) {
+    return -1;
+  }
+  return (text[at + 1] - '0') * 64 + (text[at + 2] - '0') * 8 + (text[at + 3] - '0');
 }
 
-// Whether a text is the beginning of an escape that a cut ended: "\\", "\\u00", "%", "%4", "&",
-// "&#x3", "&am"; after the bytes of a character left unfinished.
-bool isEscapeBeginning(std::string_view text) {
-  text.remove_prefix(strayBytesAtStart(text));
-  if (text.empty()) {
-    return true;
-  }
-  const std::string_view rest = text.substr(1);
-  switch (text[0]) {
-  case '\\':
-    return rest.empty() ||
-           (rest[0] == 'u' && rest.size() <= 4 && std::all_of(rest.begin() + 1, rest.end(), isHexDigit));
-  case '%':
-    return rest.size() <= 1 && std::all_of(rest.begin(), rest.end(), isHexDigit);
-  case '&':
-    return rest.size() <= 8 &&
-           std::all_of(rest.begin(), rest.end(), [](char c) { return c == '#' || isNameCharacter(c); });
-  default:
+// Byte escapes at `at`: the UTF-8 sequence they spell, or the character of the first one's number.
+bool readByteEscapes(std::string_view text, std::size_t at, bool hex, ByteEscapes bytesAre, ReadUnit& unit) {
+  const long lead = escapedByte(text, at, hex);
+  if (lead < 0) {
     return false;
   }
-}
-
-// Whether a text is the end of an escape that a cut began: "00e4", "4", "u00e4", "t;", "x3c;";
-// before the bytes of a character it left unfinished.
-bool isEscapeEnd(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text.size() - end < 3 && static_cast<unsigned char>(text[end - 1]) >= 0x80) {
-    --end;
-  }
-  std::string_view part = text.substr(0, end);
-  if (part.empty()) {
-    return !text.empty();
-  }
-  if (part.back() == ';') {
-    part.remove_suffix(1);
-    return part.size() <= 8 &&
-           std::all_of(part.begin(), part.end(), [](char c) { return c == '#' || isNameCharacter(c); });
-  }
-  if (part.front() == 'u') {
-    part.remove_prefix(1);
-  }
-  return part.size() <= 4 && std::all_of(part.begin(), part.end(), isHexDigit);
-}
-
-// Whether a text is one character (one scalar) of UTF-8.
-bool isOneCharacter(std::string_view text) {
-  if (text.empty()) {
-    return false;
-  }
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  return length == text.size() && std::all_of(text.begin() + 1, text.end(), isContinuationByte);
-}
-
-std::size_t firstCharacterLength(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  return std::min<std::size_t>(text.size(), lead < 0x80    ? 1
-                                            : lead >= 0xF0 ? 4
-                                            : lead >= 0xE0 ? 3
-                                            : lead >= 0xC0 ? 2
-                                                           : 1);
-}
-
-std::size_t lastCharacterLength(std::string_view text) {
+  char32_t scalar = static_cast<char32_t>(lead);
   std::size_t length = 1;
-  while (length < text.size() && length < 4 && isContinuationByte(text[text.size() - length])) {
-    ++length;
-  }
-  return length;
-}
-
-} // namespace
-
-// The character at `at` as written.
-void readWritten(std::string_view text, std::size_t at, ReadUnit& unit) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
-  const auto [scalar, length] = decodedUTF8(bytes, text.size() - at);
-  unit.valid = length > 0;
-  unit.scalar = scalar;
-  unit.copied = true;
-  unit.from = at;
-  unit.length = std::max<std::size_t>(length, 1);
-  unit.to = at + unit.length;
-  std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(at), unit.length, unit.bytes.begin());
-}
-
-// A JSON string escape at `at` (a backslash): `\"`, `\\`, `\/`, the control letters and `\uXXXX`,
-// a surrogate pair as one character.
-bool readJSONEscape(std::string_view text, std::size_t at, ReadUnit& unit) {
-  if (at + 1 >= text.size()) {
-    return false;
-  }
-  std::size_t to = at + 2;
-  long scalar = 0;
-  switch (text[at + 1]) {
-  case '"':
-  case '\\':
-  case '/':
-    scalar = text[at + 1];
-    break;
-  case 'b':
-    scalar = '\b';
-    break;
-  case 'f':
-    scalar = '\f';
-    break;
-  case 'n':
-    scalar = '\n';
-    break;
-  case 'r':
-    scalar = '\r';
-    break;
-  case 't':
-    scalar = '\t';
-    break;
-  case 'u': {
-    scalar = hexNumber(text, at + 2, 4);
-    to = at + 6;
-    if (scalar >= 0xD800 && scalar <= 0xDBFF && to + 1 < text.size() && text[to] == '\\' &&
-        text[to + 1] == 'u') {
-      const long low = hexNumber(text, to + 2, 4);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        scalar = 0x10000 + ((scalar - 0xD800) << 10) + (low - 0xDC00);
-        to += 6;
+  if (!hex || bytesAre == ByteEscapes::utf8) {
+    std::array<unsigned char, 4> bytes{static_cast<unsigned char>(lead)};
+    std::size_t count = 1;
+    for (; count < sequenceLength(bytes[0]); ++count) {
+      const long next = escapedByte(text, at + 4 * count, hex);
+      if (next < 0) {
+        break;
       }
+      bytes[count] = static_cast<unsigned char>(next);
     }
-    break;
+    if (const auto [decoded, decodedLength] = decodedUTF8(bytes.data(), count); decodedLength > 0) {
+      scalar = decoded;
+      length = decodedLength;
+    }
   }
-  default:
+  if (!isScalar(static_cast<long>(scalar))) {
     return false;
+  }
+  setScalar(unit, scalar);
+  unit.from = at;
+  unit.to = at + 4 * length;
+  return true;
+}
+
+// `\uXXXX`, a surrogate pair as one character; `\UXXXXXXXX`.
+bool readUnicodeEscape(std::string_view text, std::size_t at, ReadUnit& unit) {
+  const bool longForm = text[at + 1] == 'U';
+  long scalar = hexNumber(text, at + 2, longForm ? 8 : 4);
+  std::size_t to = at + (longForm ? 10 : 6);
+  if (!longForm && scalar >= 0xD800 && scalar <= 0xDBFF && to + 1 < text.size() && text[to] == '\\' &&
+      text[to + 1] == 'u') {
+    const long low = hexNumber(text, to + 2, 4);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      scalar = 0x10000 + ((scalar - 0xD800) << 10) + (low - 0xDC00);
+      to += 6;
+    }
   }
   if (scalar >= 0xD800 && scalar <= 0xDFFF) {
     // Half of a pair whose other half a cut took: it reads as nothing, as an invisible character.
@@ -235,6 +155,62 @@ bool readJSONEscape(std::string_view text, std::size_t at, ReadUnit& unit) {
   return true;
 }
 
+// The character a backslash and one letter stand for; 0 for none.
+char32_t escapedCharacter(char letter) {
+  constexpr std::string_view kLetters = "\"\\/'$`?abeEfnrtv";
+  constexpr std::array<char32_t, kLetters.size()> kCharacters = {
+      '"', '\\', '/', '\'', '$', '`', '?', '\a', '\b', 0x1B, 0x1B, '\f', '\n', '\r', '\t', '\v'};
+  const auto which = kLetters.find(letter);
+  return which == std::string_view::npos ? 0 : kCharacters[which];
+}
+
+} // namespace
+
+void setScalar(ReadUnit& unit, char32_t scalar) {
+  const std::string bytes = Unicode::encode(scalar);
+  unit.scalar = scalar;
+  unit.valid = true;
+  unit.copied = false;
+  unit.scalars = 1;
+  unit.length = std::min(bytes.size(), unit.bytes.size());
+  std::copy_n(bytes.begin(), unit.length, unit.bytes.begin());
+}
+
+// The character at `at` as written.
+void readWritten(std::string_view text, std::size_t at, ReadUnit& unit) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
+  const auto [scalar, length] = decodedUTF8(bytes, text.size() - at);
+  unit.valid = length > 0;
+  unit.scalar = scalar;
+  unit.copied = true;
+  unit.scalars = 1;
+  unit.from = at;
+  unit.length = std::max<std::size_t>(length, 1);
+  unit.to = at + unit.length;
+  std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(at), unit.length, unit.bytes.begin());
+}
+
+bool readBackslashEscape(std::string_view text, std::size_t at, ByteEscapes bytes, ReadUnit& unit) {
+  if (at + 1 >= text.size()) {
+    return false;
+  }
+  const char letter = text[at + 1];
+  if (letter == 'u' || letter == 'U') {
+    return readUnicodeEscape(text, at, unit);
+  }
+  if (letter == 'x' || (letter >= '0' && letter <= '3')) {
+    return readByteEscapes(text, at, letter == 'x', bytes, unit);
+  }
+  const char32_t character = escapedCharacter(letter);
+  if (character == 0) {
+    return false;
+  }
+  setScalar(unit, character);
+  unit.from = at;
+  unit.to = at + 2;
+  return true;
+}
+
 // A percent escape at `at`, with the escapes after it that complete a UTF-8 sequence. A byte that
 // begins no well-formed sequence is read as that byte.
 bool readPercentEscape(std::string_view text, std::size_t at, ReadUnit& unit) {
@@ -243,9 +219,8 @@ bool readPercentEscape(std::string_view text, std::size_t at, ReadUnit& unit) {
     return false;
   }
   std::array<unsigned char, 4> bytes{static_cast<unsigned char>(lead)};
-  const std::size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
   std::size_t count = 1;
-  for (; count < wanted; ++count) {
+  for (; count < sequenceLength(bytes[0]); ++count) {
     const std::size_t escape = at + 3 * count;
     const long next = escape < text.size() && text[escape] == '%' ? hexNumber(text, escape + 1, 2) : -1;
     if (next < 0) {
@@ -258,6 +233,7 @@ bool readPercentEscape(std::string_view text, std::size_t at, ReadUnit& unit) {
   if (length == 0) {
     unit.valid = false;
     unit.copied = false;
+    unit.scalars = 1;
     unit.bytes[0] = static_cast<char>(bytes[0]);
     unit.length = 1;
     unit.to = at + 3;
@@ -268,38 +244,41 @@ bool readPercentEscape(std::string_view text, std::size_t at, ReadUnit& unit) {
   return true;
 }
 
-// An HTML or XML character reference at `at` (an ampersand): numeric, or one of the names that
-// escape markup.
 bool readReference(std::string_view text, std::size_t at, ReadUnit& unit) {
-  constexpr std::size_t kLongest = 10; // "&#x10FFFF;"
-  const std::size_t semicolon = text.substr(at, kLongest).find(';');
+  // The name and its semicolon: "&#x10FFFF;" is shorter than the longest name.
+  const std::size_t semicolon = text.substr(at, kLongestHTMLReferenceName + 1).find(';');
   if (semicolon == std::string_view::npos || semicolon < 3) {
     return false;
   }
   const std::string_view name = text.substr(at + 1, semicolon - 1);
-  long scalar = -1;
-  if (name[0] == '#') {
-    const bool hex = name[1] == 'x' || name[1] == 'X';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty()) {
+  if (name[0] != '#') {
+    const auto isNameCharacter = [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (!std::all_of(name.begin(), name.end(), isNameCharacter)) {
       return false;
     }
-    scalar = 0;
-    for (const char c : digits) {
-      const int digit = hex ? hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-      if (digit < 0) {
-        return false;
-      }
-      scalar = scalar * (hex ? 16 : 10) + digit;
+    const auto characters = htmlReference(text.substr(at + 1, semicolon));
+    if (!characters) {
+      return false;
     }
-  } else {
-    constexpr std::array<std::pair<std::string_view, char32_t>, 6> kNames = {
-        {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}}};
-    for (const auto& [known, character] : kNames) {
-      if (name == known) {
-        scalar = character;
-      }
+    setCharacters(unit, *characters);
+    unit.from = at;
+    unit.to = at + semicolon + 1;
+    return true;
+  }
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 7) {
+    return false;
+  }
+  long scalar = 0;
+  for (const char c : digits) {
+    const int digit = hex ? hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    if (digit < 0) {
+      return false;
     }
+    scalar = scalar * (hex ? 16 : 10) + digit;
   }
   if (!isScalar(scalar)) {
     return false;
@@ -310,28 +289,26 @@ bool readReference(std::string_view text, std::size_t at, ReadUnit& unit) {
   return true;
 }
 
-// What a cut can leave between the piece of a value before it and the mark: a character whose
-// mark it took (the value holds the two composed), then a space of a wrapped line or the
-// beginning of an escape.
-bool isLeftBeforeCut(std::string_view between) {
-  const auto isRest = [](std::string_view rest) { return rest == " " || isEscapeBeginning(rest); };
-  if (isOneCharacter(between) || isRest(between)) {
-    return true;
+bool readQuotedQuote(std::string_view text, std::size_t at, ReadUnit& unit) {
+  const std::string_view rest = text.substr(at);
+  const std::size_t length = rest.starts_with("'\\''") ? 4 : rest.starts_with("'\"'\"'") ? 5 : 0;
+  if (length == 0) {
+    return false;
   }
-  const std::size_t first = firstCharacterLength(between);
-  return isOneCharacter(between.substr(0, first)) && isRest(between.substr(first));
+  setScalar(unit, '\'');
+  unit.from = at;
+  unit.to = at + length;
+  return true;
 }
 
-// What a cut can leave between the mark and the piece of a value after it: the end of an escape or
-// a line's indentation, then a mark whose letter it took.
-bool isLeftAfterCut(std::string_view between) {
-  const auto isRest = [](std::string_view rest) { return rest == " " || isEscapeEnd(rest); };
-  if (isOneCharacter(between) || isRest(between)) {
-    return true;
+bool holdsUTF8InByteEscapes(std::string_view text) {
+  ReadUnit unit;
+  for (auto at = text.find("\\x"); at != std::string_view::npos; at = text.find("\\x", at + 1)) {
+    if (readByteEscapes(text, at, true, ByteEscapes::utf8, unit) && unit.to - unit.from > 4) {
+      return true;
+    }
   }
-  const std::size_t last = lastCharacterLength(between);
-  return isOneCharacter(between.substr(between.size() - last)) &&
-         isRest(between.substr(0, between.size() - last));
+  return false;
 }
 
 } // namespace torvik::SecretMask::detail

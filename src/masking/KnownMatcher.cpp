@@ -1,5 +1,6 @@
 #include "masking/KnownMatcher.h"
 
+#include "masking/KnownCutRemains.h"
 #include "masking/KnownEscapes.h"
 #include "masking/KnownReading.h"
 #include "masking/SecretMask.h"
@@ -64,6 +65,7 @@ KnownMatcher::KnownMatcher(const std::vector<std::string>& known)
     : m_usable(usableLongestFirst(known)), m_patterns(patternsOf(m_usable)), m_longest(longestOf(m_patterns)),
       m_forward(m_patterns), m_backward(backwards(m_patterns)) {
   for (const std::string& pattern : m_patterns) {
+    m_valueEscapes |= escapesBegun(pattern);
     for (std::size_t i = 0; i < pattern.size(); ++i) {
       const auto byte = static_cast<unsigned char>(pattern[i]);
       m_bytes.set(byte);
@@ -77,7 +79,8 @@ KnownMatcher::KnownMatcher(const std::vector<std::string>& known)
 // Whether joining the text's wrapped lines can spell a value: a value across a line break has the
 // bytes on either side of it side by side. Where the bytes around a break are not ASCII (an
 // invisible character, a mark, white space beyond ASCII), or a letter after it may be composed
-// with a mark, the answer is yes.
+// with a mark, or the text holds a control sequence, which may stand beside a break, the answer is
+// yes.
 bool KnownMatcher::mayJoinAcrossLineBreaks(std::string_view text) const {
   const auto byteAt = [text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
   const auto isBlank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -89,6 +92,9 @@ bool KnownMatcher::mayJoinAcrossLineBreaks(std::string_view text) const {
         return true; // a line break beyond ASCII: judged as written
       }
       continue;
+    }
+    if (c == 0x1B) {
+      return true; // a control sequence beside a break reads as nothing: judged as written
     }
     if (c < '\n' || c > '\r') {
       continue;
@@ -115,32 +121,77 @@ bool KnownMatcher::mayJoinAcrossLineBreaks(std::string_view text) const {
   return false;
 }
 
+// The kinds of escape to decode a text with: every kind; and where a value may hold the first
+// character of an escape, the kinds the text holds with each set of such kinds left as written (a
+// value with "\$" in it, printed as markup, is no shell's "$").
+KnownMatcher::Decodings KnownMatcher::decodingsOf(std::string_view text) const {
+  Decodings decodings;
+  decodings.kinds[decodings.count++] = Escapes::all;
+  if (m_valueEscapes == 0) {
+    return decodings;
+  }
+  const unsigned held = escapesHeld(text);
+  const unsigned written = held & m_valueEscapes;
+  for (unsigned kinds = written; kinds != 0; kinds = (kinds - 1) & written) {
+    if ((held & ~kinds) != 0) {
+      decodings.kinds[decodings.count++] = held & ~kinds;
+    }
+  }
+  return decodings;
+}
+
 std::vector<KnownMatcher::Stretch> KnownMatcher::stretches(std::string_view text) const {
   std::vector<Stretch> found;
   if (empty() || text.empty()) {
     return found;
   }
-  // The text as written, and as it reads once decoded (a plus sign read as itself, and as a space)
-  // and once its wrapped lines are joined, where it holds anything that reads otherwise then. An
-  // escape may stand for a line break too.
-  const bool escapes = holdsEscapes(text);
-  const bool breaks = holdsLineBreak(text) && mayJoinAcrossLineBreaks(text);
-  const bool plus = escapes && holdsPlus(text);
-  constexpr std::array<Reading, 6> kReadings = {{{false, false, false},
-                                                 {false, true, false},
-                                                 {true, false, false},
-                                                 {true, true, false},
-                                                 {true, false, true},
-                                                 {true, true, true}}};
-  for (const Reading& way : kReadings) {
-    if ((way.decoded && !escapes) || (way.plusIsSpace && !plus) ||
-        (way.unwrapped && !breaks && !way.decoded)) {
-      continue;
-    }
+  const auto addReading = [this, &found, text](const Reading& way) {
     const KnownReading reading(text, way);
     for (const Stretch& stretch : readingStretches(reading.text())) {
       const auto [begin, end] = reading.original(stretch.begin, stretch.end);
       found.push_back({begin, end});
+    }
+    // A text escaped twice (a JSON log line quoting a JSON body, a query string encoded again) is
+    // decoded once more where the decoded text still holds an escape.
+    if (way.escapes == 0 || way.plusIsSpace || way.bytes != ByteEscapes::utf8 ||
+        !holdsEscape(reading.text())) {
+      return;
+    }
+    const Decodings again = decodingsOf(reading.text());
+    for (std::size_t i = 0; i < again.count; ++i) {
+      const KnownReading twice(reading.text(), {again.kinds[i], way.unwrapped});
+      for (const Stretch& stretch : readingStretches(twice.text())) {
+        const auto [onceBegin, onceEnd] = twice.original(stretch.begin, stretch.end);
+        const auto [begin, end] = reading.original(onceBegin, onceEnd);
+        found.push_back({begin, end});
+      }
+    }
+  };
+  // The text as written, and once its wrapped lines are joined where that may spell a value.
+  const bool breaks = holdsLineBreak(text) && mayJoinAcrossLineBreaks(text);
+  addReading({});
+  if (breaks) {
+    addReading({0, true});
+  }
+  // As it reads with its escapes decoded, wrapped lines joined or not (an escape may stand for a
+  // line break too): a plus sign read as itself, and as a space; hexadecimal byte escapes read as
+  // UTF-8, and as characters of their numbers.
+  if (!holdsEscape(text)) {
+    return found;
+  }
+  const Decodings decodings = decodingsOf(text);
+  const bool plus = holdsPlus(text);
+  const bool byteCharacters = holdsUTF8InByteEscapes(text);
+  for (std::size_t i = 0; i < decodings.count; ++i) {
+    const unsigned escapes = decodings.kinds[i];
+    for (const bool unwrapped : {false, true}) {
+      addReading({escapes, unwrapped});
+      if (plus && (escapes & Escapes::percent) != 0) {
+        addReading({escapes, unwrapped, true});
+      }
+      if (byteCharacters && (escapes & Escapes::backslash) != 0) {
+        addReading({escapes, unwrapped, false, ByteEscapes::codePoints});
+      }
     }
   }
   return found;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "masking/KnownEscapes.h"
 #include "masking/ValueAutomaton.h"
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <memory>
@@ -38,6 +40,12 @@ private:
     std::size_t begin;
     std::size_t end;
   };
+  /// The kinds of escape a text is read with (`Escapes`), each a decoding.
+  struct Decodings {
+    std::array<unsigned, Escapes::all + 1> kinds{};
+    std::size_t count = 0;
+  };
+  Decodings decodingsOf(std::string_view text) const;
   std::vector<Stretch> stretches(std::string_view text) const;
   std::vector<Stretch> readingStretches(std::string_view reading) const;
   bool mayJoinAcrossLineBreaks(std::string_view text) const;
@@ -50,6 +58,7 @@ private:
   std::size_t m_longest = 0;
   std::bitset<256> m_bytes;            ///< the bytes the patterns hold
   std::bitset<256 * 256> m_neighbours; ///< the pairs of bytes that stand side by side in them
+  unsigned m_valueEscapes = 0;         ///< the kinds of escape the patterns may hold (`escapesBegun`)
 
   ValueAutomaton m_forward;
   ValueAutomaton m_backward; ///< of the patterns written backwards

@@ -1,6 +1,7 @@
 #include "masking/KnownReading.h"
 
 #include "masking/KnownEscapes.h"
+#include "masking/SecretMaskKnown.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -14,35 +15,59 @@ unsigned char byteAt(std::string_view text, std::size_t at) {
   return static_cast<unsigned char>(text[at]);
 }
 
-bool isEscapeStart(char c) {
-  return c == '\\' || c == '%' || c == '&';
+// The kind of escape that a character begins; 0 for none.
+constexpr unsigned escapeKindOf(char c) {
+  switch (c) {
+  case '\\':
+    return Escapes::backslash;
+  case '\'':
+    return Escapes::quotes;
+  case '%':
+    return Escapes::percent;
+  case '&':
+    return Escapes::references;
+  default:
+    return 0;
+  }
+}
+
+bool isEscapeStart(char c, unsigned escapes) {
+  return (escapeKindOf(c) & escapes) != 0;
+}
+
+// Reads the escape of one of the kinds `escapes` that stands at `at`, if one does.
+bool readEscape(std::string_view text, std::size_t at, unsigned escapes, ByteEscapes bytes, ReadUnit& unit) {
+  const char c = text[at];
+  if (!isEscapeStart(c, escapes)) {
+    return false;
+  }
+  switch (c) {
+  case '\\':
+    return readBackslashEscape(text, at, bytes, unit);
+  case '\'':
+    return readQuotedQuote(text, at, unit);
+  case '%':
+    return readPercentEscape(text, at, unit);
+  default:
+    return readReference(text, at, unit);
+  }
 }
 
 // Reads the character at `at` into `unit`; gives where the next one begins.
 std::size_t readUnit(std::string_view text, std::size_t at, const Reading& reading, ReadUnit& unit) {
-  if (reading.decoded) {
-    const char c = text[at];
-    if (c == '+' && reading.plusIsSpace) {
+  if (reading.escapes != 0) {
+    if (text[at] == '+' && reading.plusIsSpace) {
       setScalar(unit, ' ');
       unit.from = at;
       unit.to = at + 1;
       return unit.to;
     }
-    const bool escape = (c == '\\' && readJSONEscape(text, at, unit)) ||
-                        (c == '%' && readPercentEscape(text, at, unit)) ||
-                        (c == '&' && readReference(text, at, unit));
-    if (escape) {
+    if (readEscape(text, at, reading.escapes, reading.bytes, unit)) {
       return unit.to;
     }
   }
   readWritten(text, at, unit);
   return unit.to;
-}
-
-// The characters that SecretMask takes out of a text (SecretMaskInvisible.cpp), the joiner too.
-bool isInvisible(char32_t c) {
-  return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || c == 0x2060 ||
-         (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
 }
 
 // The White_Space property.
@@ -86,7 +111,7 @@ public:
       m_characterCopied = m_characterCopied && unit.copied && unit.from == m_characterTo;
       m_character += unit.text();
       m_characterTo = unit.to;
-      ++m_scalars;
+      m_scalars += unit.scalars;
       return;
     }
     flushCharacter();
@@ -96,7 +121,7 @@ public:
     m_characterTo = unit.to;
     m_characterCopied = unit.copied;
     m_characterValid = unit.valid;
-    m_scalars = 1;
+    m_scalars = unit.scalars;
   }
 
   // Visible ASCII characters at [from, to) of the original, read as written: the last may yet
@@ -175,9 +200,64 @@ private:
   bool m_spaceBreaks = false;
 };
 
-// Visible ASCII that the reading reads as written.
-bool isPlain(char c, const Reading& reading) {
-  return c > ' ' && c < 0x7F && !(reading.decoded && (isEscapeStart(c) || (c == '+' && reading.plusIsSpace)));
+constexpr char32_t kEscape = 0x1B;
+
+// Where the control sequence whose ESC ends at `at` ends (ECMA-48: "[", parameters, intermediate
+// bytes and a final one; or intermediate bytes and a final one, as "\x1b(B"); 0 where none does.
+// Its bytes may be escaped too, as a program that prints the text of a colour writes them.
+std::size_t controlSequenceEnd(std::string_view text, std::size_t at, const Reading& reading) {
+  ReadUnit unit;
+  const auto nextIn = [&](char32_t low, char32_t high) {
+    if (at >= text.size()) {
+      return false;
+    }
+    const std::size_t next = readUnit(text, at, reading, unit);
+    if (!unit.valid || unit.scalar < low || unit.scalar > high) {
+      return false;
+    }
+    at = next;
+    return true;
+  };
+  if (nextIn('[', '[')) {
+    while (nextIn(0x30, 0x3F)) {
+    }
+    while (nextIn(0x20, 0x2F)) {
+    }
+    return nextIn(0x40, 0x7E) ? at : 0;
+  }
+  bool intermediates = false;
+  while (nextIn(0x20, 0x2F)) {
+    intermediates = true;
+  }
+  return intermediates && nextIn(0x30, 0x7E) ? at : 0;
+}
+
+// For each way to read escapes (the kinds, and a plus sign as a space or not), the visible ASCII
+// characters that it reads as written: a table, since every character of a text is looked up.
+using PlainCharacters = std::array<bool, 128>;
+constexpr std::size_t kPlainWays = (Escapes::all + 1) * 2;
+
+constexpr std::array<PlainCharacters, kPlainWays> plainTables() {
+  std::array<PlainCharacters, kPlainWays> tables{};
+  for (std::size_t way = 0; way < kPlainWays; ++way) {
+    const unsigned escapes = static_cast<unsigned>(way / 2);
+    const bool plusIsSpace = way % 2 == 1 && escapes != 0;
+    for (char c = '!'; c < 0x7F; ++c) {
+      tables[way][static_cast<std::size_t>(c)] =
+          (escapeKindOf(c) & escapes) == 0 && !(c == '+' && plusIsSpace);
+    }
+  }
+  return tables;
+}
+
+constexpr std::array<PlainCharacters, kPlainWays> kPlainTables = plainTables();
+
+const PlainCharacters& plainCharactersOf(const Reading& reading) {
+  return kPlainTables[reading.escapes * 2 + (reading.plusIsSpace ? 1 : 0)];
+}
+
+bool isPlain(char c, const PlainCharacters& plain) {
+  return static_cast<unsigned char>(c) < 0x80 && plain[static_cast<unsigned char>(c)];
 }
 
 } // namespace
@@ -186,13 +266,14 @@ KnownReading::KnownReading(std::string_view text, Reading reading) {
   m_text.reserve(text.size());
   Writer writer(text, reading.unwrapped, m_text, m_segments);
   ReadUnit unit;
+  const PlainCharacters& plain = plainCharactersOf(reading);
   for (std::size_t at = 0; at < text.size();) {
     // A run of visible ASCII, with single spaces inside it, reads as written.
     std::size_t end = at;
     while (end < text.size()) {
-      if (isPlain(text[end], reading)) {
+      if (isPlain(text[end], plain)) {
         ++end;
-      } else if (text[end] == ' ' && end > at && end + 1 < text.size() && isPlain(text[end + 1], reading)) {
+      } else if (text[end] == ' ' && end > at && end + 1 < text.size() && isPlain(text[end + 1], plain)) {
         end += 2;
       } else {
         break;
@@ -204,6 +285,13 @@ KnownReading::KnownReading(std::string_view text, Reading reading) {
       continue;
     }
     at = readUnit(text, at, reading, unit);
+    if (unit.valid && unit.scalar == kEscape) {
+      // A control sequence shows nothing where it is printed: a colour inside a value, say.
+      if (const std::size_t sequenceEnd = controlSequenceEnd(text, at, reading); sequenceEnd > 0) {
+        at = sequenceEnd;
+        continue;
+      }
+    }
     writer.add(unit);
   }
   writer.finish();
@@ -226,13 +314,31 @@ std::string readForm(std::string_view value) {
   return std::string(KnownReading(value, {}).text());
 }
 
-bool holdsEscapes(std::string_view text) {
+unsigned escapesHeld(std::string_view text, unsigned among) {
+  unsigned held = 0;
   ReadUnit unit;
-  for (auto at = text.find_first_of("\\%&"); at != std::string_view::npos;
-       at = text.find_first_of("\\%&", at + 1)) {
-    const char c = text[at];
-    if ((c == '\\' && readJSONEscape(text, at, unit)) || (c == '%' && readPercentEscape(text, at, unit)) ||
-        (c == '&' && readReference(text, at, unit))) {
+  for (std::size_t at = 0; at < text.size() && held != among; ++at) {
+    const unsigned kind = escapeKindOf(text[at]);
+    if ((among & kind & ~held) != 0 && readEscape(text, at, kind, ByteEscapes::utf8, unit)) {
+      held |= kind;
+    }
+  }
+  return held;
+}
+
+unsigned escapesBegun(std::string_view text) {
+  unsigned begun = 0;
+  for (const char c : text) {
+    begun |= escapeKindOf(c);
+  }
+  return begun;
+}
+
+bool holdsEscape(std::string_view text, unsigned among) {
+  ReadUnit unit;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned kind = escapeKindOf(text[at]) & among;
+    if (kind != 0 && readEscape(text, at, kind, ByteEscapes::utf8, unit)) {
       return true;
     }
   }

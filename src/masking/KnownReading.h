@@ -1,5 +1,7 @@
 #pragma once
 
+#include "masking/KnownEscapes.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,18 +11,22 @@
 // How a text is read when known values are looked for in it; not for use outside SecretMask.
 namespace torvik::SecretMask::detail {
 
-/// The ways a text is read. Every reading takes the invisible characters out, reads each run of
-/// white space as one space and each character with the marks after it in its composed form
-/// (NFC), so that a value matches however a program spaced, marked or composed it.
+/// The ways a text is read. Every reading takes the invisible characters and a terminal's control
+/// sequences (colours: "\x1b[33m") out, reads each run of white space as one space and each
+/// character with the marks after it in its composed form (NFC), so that a value matches however
+/// a program spaced, marked, coloured or composed it.
 struct Reading {
-  /// JSON string escapes (`\u00e4`, `\"`, `\/`), percent escapes (`%40`) and HTML and XML
-  /// character references (`&lt;`, `&#60;`, `&#x3c;`) are read as the characters they stand for.
-  bool decoded = false;
+  /// The kinds of escape that are read as the characters they stand for (`Escapes`); none in the
+  /// reading as written.
+  unsigned escapes = 0;
   /// A run of white space that holds a line break reads as nothing: a program that breaks its
   /// output at a width breaks a value anywhere, and indents the rest.
   bool unwrapped = false;
-  /// In a decoded reading, a plus sign reads as a space, as a form or a query string writes one.
+  /// In a reading of percent escapes, a plus sign reads as a space, as a form or a query string
+  /// writes one.
   bool plusIsSpace = false;
+  /// In a reading of backslash escapes, how hexadecimal byte escapes are read.
+  ByteEscapes bytes = ByteEscapes::utf8;
 };
 
 /// Bytes of a reading from `at` on: copied from `from` on in the original, or all read from the
@@ -54,8 +60,13 @@ private:
 /// A value as it is matched: read as a text is, without decoding and with its line breaks spaces.
 std::string readForm(std::string_view value);
 
-/// Whether a decoded reading of the text differs from the plain one: it holds an escape.
-bool holdsEscapes(std::string_view text);
+/// The kinds of escape (of `among`) that the text holds: those whose reading differs from the text.
+unsigned escapesHeld(std::string_view text, unsigned among = Escapes::all);
+/// The kinds of escape whose first character the text holds: printed another way (a "\\" before
+/// an "É" printed decomposed is "\\E" and a mark), it may hold an escape of that kind.
+unsigned escapesBegun(std::string_view text);
+/// Whether the text holds an escape of one of the kinds `among`.
+bool holdsEscape(std::string_view text, unsigned among = Escapes::all);
 /// Whether a decoded reading with a plus sign for a space differs from the decoded one.
 inline bool holdsPlus(std::string_view text) {
   return text.find('+') != std::string_view::npos;

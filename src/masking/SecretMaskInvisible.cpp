@@ -301,12 +301,16 @@ std::size_t keptLength(std::string_view kept, std::string_view text, std::size_t
 
 namespace detail {
 
+bool isInvisible(char32_t c) {
+  return kindOf(c) != Kind::none;
+}
+
 std::size_t invisibleLength(std::string_view text, std::size_t at) {
   if (at >= text.size() || !mayBeginInvisible(text, at)) {
     return 0;
   }
   const auto scalar = scalarAt(text, at);
-  return scalar && kindOf(scalar->value) != Kind::none ? scalar->length : 0;
+  return scalar && isInvisible(scalar->value) ? scalar->length : 0;
 }
 
 } // namespace detail

@@ -63,6 +63,31 @@ std::vector<std::string_view> linesOf(std::string_view value) {
   return lines;
 }
 
+// The value with its escaped line breaks ("\n", "\r\n") read as line breaks: a value stored on
+// one line (a key exported with "\n" between its lines) is printed with real ones by a program
+// that reads it. Only where every backslash in it begins one: in a Windows path most begin none,
+// and "\new" there is a folder's name. Nothing where it holds none.
+std::string withEscapedLineBreaksRead(std::string_view value) {
+  if (value.find('\\') == std::string_view::npos) {
+    return {};
+  }
+  std::string out;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if (value[at] != '\\') {
+      out += value[at];
+    } else if (value.substr(at, 2) == "\\n") {
+      out += '\n';
+      ++at;
+    } else if (value.substr(at, 4) == "\\r\\n") {
+      out += "\r\n";
+      at += 3;
+    } else {
+      return {};
+    }
+  }
+  return out.size() < value.size() ? out : std::string();
+}
+
 } // namespace
 
 std::vector<std::string> usableLongestFirst(const std::vector<std::string>& known) {
@@ -74,10 +99,16 @@ std::vector<std::string> usableLongestFirst(const std::vector<std::string>& know
     }
     sized.emplace_back(characterCount(value), std::move(value));
   };
-  for (const auto& value : known) {
+  const auto addWithLines = [&add](std::string_view value) {
     add(matchForm(value));
     for (const std::string_view line : linesOf(value)) {
       add(lineMatchForm(line));
+    }
+  };
+  for (const auto& value : known) {
+    addWithLines(value);
+    if (const std::string broken = withEscapedLineBreaksRead(value); !broken.empty()) {
+      addWithLines(broken);
     }
   }
   std::stable_sort(sized.begin(), sized.end(),

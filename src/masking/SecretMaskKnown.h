@@ -7,14 +7,18 @@
 // How SecretMask finds known values in a text; not for use outside it.
 namespace torvik::SecretMask::detail {
 
-/// The length in bytes of a character that `withoutInvisibles` takes out, the joiner included, at
-/// `at`; 0 for any other (SecretMaskInvisible.cpp).
+/// Whether `withoutInvisibles` takes the character out, at least where it stands alone: the ones
+/// it keeps beside others (a joiner, a variation selector, a flag's tags) included, since known
+/// values match as if they were not there (SecretMaskInvisible.cpp).
+bool isInvisible(char32_t c);
+/// The length in bytes of such a character at `at`; 0 for any other.
 std::size_t invisibleLength(std::string_view text, std::size_t at);
 
 /// The usable known values in the form they are matched in: invisible characters out, each run of
 /// white space read as one space. A value that spans lines also gives each of its lines (without
-/// the white space at its ends) that is usable on its own. Each once, longest first; equal lengths
-/// keep their given order.
+/// the white space at its ends) that is usable on its own; one that holds escaped line breaks
+/// ("\n") gives itself and its lines with them read as line breaks too. Each once, longest first;
+/// equal lengths keep their given order.
 std::vector<std::string> usableLongestFirst(const std::vector<std::string>& known);
 
 /// The text with the union of every occurrence of the values (as `usableLongestFirst` gives them)

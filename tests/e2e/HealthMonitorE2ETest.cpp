@@ -27,6 +27,7 @@
 #include "support/ProbeTestServices.h"
 #include "support/RealLoop.h"
 #include "support/TempHome.h"
+#include "support/ValuePieces.h"
 #include "support/WaitUntil.h"
 #include "unit/panel/PanelTestKit.h"
 
@@ -549,6 +550,61 @@ TEST(HealthMonitorE2E, ACodexServerIsCheckedWithTheCredentialsCodexSendsAndTheyA
       EXPECT_EQ(text.find(tenant), std::string::npos) << text;
       if (name == "quoting") {
         EXPECT_THAT(text, HasSubstr("upstream refused ")) << "the reason is there, masked";
+      }
+    }
+  }
+}
+
+// Programs print a value in forms of their own: Python's and YAML's escapes, a shell's trace and
+// quoting, JSON and percent escapes applied twice, HTML's named references, colour codes, a key's
+// lines. A server that prints its token so, as those programs print it, shows no piece of it in
+// anything written about it.
+TEST(HealthMonitorE2E, ATokenPrintedAsProgramsPrintItIsMaskedInEverythingWritten) {
+  LiveEngine rig(ProbeServer::kStdioTimeout);
+  const std::string accented = "B\u00e4cker-Stra\u00dfe-\u00d6l-77";
+  const std::string quoted = "it's-Curlew$Dunlin-41";
+  const std::string spelled = "Plover/Sandpiper+Knot=93";
+  const std::string key =
+      "-----BEGIN KEY-----\\nMIIBVwIBADANBgkqhkiG9w0BAQEFAASC\\nq7BFUpkGp3+LQmlQ\\n-----END KEY-----";
+  struct Case {
+    std::string name;
+    std::string form;
+    std::string token;
+    std::vector<std::string> secrets; ///< no piece of these may show
+  };
+  const std::vector<Case> cases = {
+      {"bytes", "bytes", accented, {accented}},
+      {"ascii", "ascii", accented, {accented}},
+      {"yaml", "yaml", accented, {accented}},
+      {"set-x", "set-x", accented, {accented}},
+      {"set-x-quote", "set-x", quoted, {quoted}},
+      {"printf-q", "printf-q", quoted, {quoted}},
+      {"json-twice", "json-twice", accented, {accented}},
+      {"entities", "entities", accented, {accented}},
+      {"percent-twice", "percent-twice", spelled, {spelled}},
+      {"colour", "colour", accented, {accented}},
+      {"lines", "lines", key, {"MIIBVwIBADANBgkqhkiG9w0BAQEFAASC", "q7BFUpkGp3+LQmlQ"}},
+  };
+  nlohmann::json servers = nlohmann::json::object();
+  for (const Case& c : cases) {
+    servers[c.name] = {{"command", test::fixturePath("servers/prints-its-token.py").string()},
+                       {"args", {c.form}},
+                       {"env", {{"SERVICE_TOKEN", c.token}}}};
+  }
+  rig.home.write(".cursor/mcp.json", nlohmann::json{{"mcpServers", servers}}.dump(2));
+  HealthMonitor& engine = rig.make();
+  engine.start();
+  ASSERT_TRUE(rig.runUntil([&] { return engine.hasCompletedFirstPass() && !engine.isRefreshing(); }));
+
+  const std::string D = "\u2022\u2022\u2022\u2022";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reason = rig.server(c.name).failureReason.value_or("");
+    EXPECT_THAT(reason, HasSubstr(D)) << "the server ran and said its token";
+    for (const auto& [name, text] : everythingWrittenAbout(rig, c.name)) {
+      SCOPED_TRACE(name);
+      for (const std::string& secret : c.secrets) {
+        EXPECT_EQ(test::pieceShown(text, secret, 5), std::nullopt) << text;
       }
     }
   }

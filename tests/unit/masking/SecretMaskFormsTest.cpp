@@ -4,6 +4,7 @@
 #include "support/PrintedForms.h"
 #include "support/ValuePieces.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,8 +20,16 @@ using namespace SecretMask;
 
 const std::string D(dots);
 
+using test::printed::codePointEscaped;
+using test::printed::coloured;
 using test::printed::hex;
 using test::printed::markupEscaped;
+using test::printed::octalEscaped;
+using test::printed::pythonBytes;
+using test::printed::shellDoubleQuoted;
+using test::printed::shellSingleQuoted;
+
+const std::string kEscape = "\x1b";
 
 // JSON string escapes: `\"`, `\\` and `\/` always, a line break as `\n`, and every character
 // beyond ASCII (or every character, where `everyCharacter`) as `\uXXXX`, in surrogate pairs above
@@ -33,6 +42,8 @@ std::string jsonEscaped(std::string_view text, bool everyCharacter, bool upper) 
       out += static_cast<char>(c);
     } else if (c == '\n') {
       out += "\\n";
+    } else if (c < 0x20) {
+      out += "\\u" + hex(c, 4, upper);
     } else if (c > 0xFFFF) {
       const char32_t offset = c - 0x10000;
       out +=
@@ -63,6 +74,27 @@ std::string percentEncoded(std::string_view text, bool upper, bool plusForSpace)
   return out;
 }
 
+// Markup with HTML's names for the characters that have one here, as PHP's htmlentities() writes
+// them, and decimal references for the rest beyond ASCII.
+std::string namedEntities(std::string_view text) {
+  const std::vector<std::pair<char32_t, std::string>> names = {
+      {0xE4, "auml"},   {0xFC, "uuml"},  {0xDF, "szlig"},  {0xD6, "Ouml"},   {0xE9, "eacute"},
+      {0xE8, "egrave"}, {0xFB, "ucirc"}, {0xC9, "Eacute"}, {0x3A9, "Omega"}, {0xC2, "Acirc"},
+      {0xA9, "copy"},   {0xB0, "deg"},   {'<', "lt"},      {'>', "gt"},      {'&', "amp"},
+      {'"', "quot"},    {'\'', "apos"}};
+  std::string out;
+  for (const char32_t c : Unicode::codePoints(text)) {
+    const auto named =
+        std::find_if(names.begin(), names.end(), [c](const auto& entry) { return entry.first == c; });
+    if (named != names.end()) {
+      out += "&" + named->second + ";";
+    } else {
+      out += c >= 0x80 ? "&#" + std::to_string(static_cast<unsigned>(c)) + ";" : Unicode::encode(c);
+    }
+  }
+  return out;
+}
+
 struct Form {
   const char* name;
   std::function<std::string(std::string_view)> escape;
@@ -88,6 +120,37 @@ const std::vector<Form>& forms() {
        ""},
       {"XML hexadecimal references", [](std::string_view v) { return markupEscaped(v, true); }, "<p>",
        "</p>"},
+      {"HTML names as htmlentities writes them", namedEntities, "<td>", "</td>"},
+      {"HTML escaped twice", [](std::string_view v) { return markupEscaped(markupEscaped(v, false), false); },
+       "", ""},
+      {"Python's repr of bytes", pythonBytes, "b'", "'"},
+      {"Python's ascii()", [](std::string_view v) { return codePointEscaped(v, '\'', false); }, "'", "'"},
+      {"YAML double-quoted", [](std::string_view v) { return codePointEscaped(v, '"', true); }, "title: \"",
+       "\""},
+      {"C's octal escapes", [](std::string_view v) { return octalEscaped(v, '"'); }, "\"", "\""},
+      {"JSON escaped twice",
+       [](std::string_view v) { return jsonEscaped(jsonEscaped(v, false, false), false, false); },
+       "{\\\"detail\\\": \\\"", "\\\"}"},
+      {"percent twice",
+       [](std::string_view v) { return percentEncoded(percentEncoded(v, true, false), true, false); },
+       "state=", "&x=1"},
+      {"shell single quotes as set -x writes them", [](std::string_view v) { return shellSingleQuoted(v); },
+       "+ curl -H 'X-Trace: ", "'"},
+      {"shell single quotes as Python's shlex writes them",
+       [](std::string_view v) { return shellSingleQuoted(v, true); }, "'", "'"},
+      {"shell double quotes", shellDoubleQuoted, "\"", "\""},
+      {"shell ANSI-C quotes", [](std::string_view v) { return octalEscaped(v, '\''); }, "$'", "'"},
+      {"colour codes inside", [](std::string_view v) { return coloured(v); }, kEscape + "[1m",
+       kEscape + "[0m"},
+      {"colour codes written as \\e",
+       [](std::string_view v) { return coloured(shellDoubleQuoted(v), "\\e"); }, "\"\\e[1m", "\\e[0m\""},
+      {"colour codes in a JSON log",
+       [](std::string_view v) { return jsonEscaped(coloured(v), false, false); }, "\\u001b[1m", "\\u001b[0m"},
+      {"colour codes in Python's repr",
+       [](std::string_view v) { return codePointEscaped(coloured(v), '\'', false); }, "'\\x1b[1m",
+       "\\x1b[0m'"},
+      {"colour codes in C's octal escapes",
+       [](std::string_view v) { return octalEscaped(coloured(v), '\''); }, "$'\\033[1m", "\\033[0m'"},
   };
   return all;
 }
@@ -125,6 +188,15 @@ const std::vector<Value>& values() {
        "\n    "},
       {"hard-wrapped beyond ASCII, decomposed", "Sm\u00e9w-\u00c9ider-Scoter",
        "Sme\u0301w-E\u0301ider-Scoter", 10, "\r\n"},
+      {"beyond ASCII, up to U+00FF", "B\u00e4cker-Stra\u00dfe-\u00d6l-77",
+       "B\u00e4cker-Stra\u00dfe-\u00d6l-77"},
+      {"up to U+00FF, pairs that spell UTF-8 as bytes", "Ma\u00df\u00b0-\u00c2\u00a9-Rohr-58",
+       "Ma\u00df\u00b0-\u00c2\u00a9-Rohr-58"},
+      {"ASCII that a shell quotes", "it's-Curlew$Dunlin-41 `x`", "it's-Curlew$Dunlin-41 `x`"},
+      {"ASCII that a URL escapes", "Plover/Sandpiper+Knot=93", "Plover/Sandpiper+Knot=93"},
+      {"a key stored with \\n, printed with line breaks",
+       "-----BEGIN KEY-----\\nMIIBVwIBADANBgkqhkiG9w0BAQEFAASC\\nq7BFUpkGp3+LQmlQ\\n-----END KEY-----",
+       "-----BEGIN KEY-----\nMIIBVwIBADANBgkqhkiG9w0BAQEFAASC\nq7BFUpkGp3+LQmlQ\n-----END KEY-----"},
   };
   return all;
 }
@@ -267,6 +339,130 @@ TEST(SecretMaskForms, TheFormsProgramsPrintValuesInAreMasked) {
        "\u2026rfel-S\\u00e4ge said",
        "\u2026" + D + " said",
        {"K\u00e4tzchen-W\u00fcrfel-S\u00e4ge"}},
+      {"HTML's names beyond the markup ones",
+       "<p>Plover&sol;Sandpiper&dollar;Knot&equals;93</p>",
+       "<p>" + D + "</p>",
+       {"Plover/Sandpiper$Knot=93"}},
+      {"HTML's names of two characters", "&fjlig;ord-&NotEqualTilde;-Kite", D, {"fjord-\u2242\u0338-Kite"}},
+      {"a cut between two byte escapes of a character",
+       "said b'B\\xc3\\xa4cker-Stra\\xc3\u2026",
+       "said b'" + D + "\u2026",
+       {"B\u00e4cker-Stra\u00dfe-\u00d6l-77"}},
+      {"a cut inside a byte escape of a character beyond the basic plane",
+       "said b'\\xf0\\x9f\\xa6\\x8a-Fuchs-\\xf0\\x9f\\xa6\\x\u2026",
+       "said b'" + D + "\u2026",
+       {"\U0001F98A-Fuchs-\U0001F98A-Bau"}},
+      {"a cut inside an octal escape after it",
+       "\u202603\\244cker-Stra\\303\\237e-\\303\\226l-77' ok",
+       "\u2026" + D + "' ok",
+       {"B\u00e4cker-Stra\u00dfe-\u00d6l-77"}},
+      {"a cut inside a long reference name",
+       "Ring-Eider&CounterClockwiseContourInteg\u2026",
+       D + "\u2026",
+       {"Ring-Eider\u2233-Integral"}},
+      {"a cut inside a colour code before it",
+       "said Plover-\x1b[22m\x1b[3\u2026",
+       "said " + D + "\u2026",
+       {"Plover-Sandpiper-Knot-93"}},
+      {"a cut inside a colour code after it",
+       "\u20262m\x1b[33mSandpiper-Knot-93\x1b[0m ok",
+       "\u2026" + D + "\x1b[0m ok",
+       {"Plover-Sandpiper-Knot-93"}},
+      {"a cut inside a colour code written as \\e",
+       "printf '\\e[1mPlover-\\e[22m\\e[\u2026",
+       "printf '\\e[1m" + D + "\u2026",
+       {"Plover-Sandpiper-Knot-93"}},
+      {"a cut inside a quoted quote before it",
+       "+ echo 'Sandpiper'\\'\u2026",
+       "+ echo '" + D + "\u2026",
+       {"Sandpiper's-Knot-93"}},
+      {"a cut inside a quoted quote after it",
+       "\u2026''s-Knot-93' ok",
+       "\u2026" + D + "' ok",
+       {"Sandpiper's-Knot-93"}},
+      {"a cut inside JSON escaped twice",
+       "{\\\"detail\\\": \\\"B\\\\u00e4cker-Stra\\\\u00d\u2026",
+       "{\\\"detail\\\": \\\"" + D + "\u2026",
+       {"B\u00e4cker-Stra\u00dfe-\u00d6l-77"}},
+      {"a cut inside percent escaped twice",
+       "state=Plover%252FSandpiper%252\u2026",
+       "state=" + D + "\u2026",
+       {"Plover/Sandpiper+Knot=93"}},
+      {"a cut inside a reference escaped twice",
+       "\u2026mp;#201;cole-Kite-41 ok",
+       "\u2026" + D + " ok",
+       {"\u00c9cole-Kite-41"}},
+      {"a value with a backslash, as markup escaped twice",
+       "<p>Kite\\$Tern&amp;lt;Skua&amp;gt;</p>",
+       "<p>" + D + "</p>",
+       {"Kite\\$Tern<Skua>"}},
+      {"a value with a backslash, in single quotes as set -x writes them",
+       "+ echo 'Tern\\'\\''s-Kite\\$41'",
+       "+ echo '" + D + "'",
+       {"Tern\\'s-Kite\\$41"}},
+      {"a value with a backslash, in single quotes as shlex writes them",
+       "'Tern\\'\"'\"'s-Kite\\$41'",
+       "'" + D + "'",
+       {"Tern\\'s-Kite\\$41"}},
+      {"a decomposed letter after a percent sign, in single quotes as set -x writes them",
+       "+ echo 'Tern%0E\u0301-Kite'\\''s'",
+       "+ echo '" + D + "'",
+       {"Tern%0\u00c9-Kite's"}},
+      {"a decomposed letter after a backslash, in single quotes as shlex writes them",
+       "'Tern\\E\u0301-Kite'\"'\"'s'",
+       "'" + D + "'",
+       {"Tern\\\u00c9-Kite's"}},
+      {"a value with a backslash and a percent sign, as markup",
+       "<p>it&apos;s\\%A0-Tern\\$Kite</p>",
+       "<p>" + D + "</p>",
+       {"it's\\%A0-Tern\\$Kite"}},
+      {"a cut inside percent escapes escaped twice, each escaped",
+       "q=Tern%25%32%\u2026",
+       "q=" + D + "\u2026",
+       {"Tern/Kite-Skua"}},
+      {"a value with a backslash, coloured, as markup escaped twice",
+       "<p>Kite\\\x1b[1m$Tern&amp;lt;Skua&amp;gt;</p>",
+       "<p>" + D + "</p>",
+       {"Kite\\$Tern<Skua>"}},
+      {"a cut inside an escaped colour code, then an escaped mark",
+       "\u20261b[0m\\u0301$Kite-Skua ok",
+       "\u2026" + D + " ok",
+       {"Tern-E\u0301$Kite-Skua"}},
+      {"JSON in a query string",
+       "q=%7B%22k%22%3A%22B%5Cu00e4cker-Stra%5Cu00dfe-%5Cu00d6l-77%22%7D",
+       "q=%7B%22k%22%3A%22" + D + "%22%7D",
+       {"B\u00e4cker-Stra\u00dfe-\u00d6l-77"}},
+      {"a line of a key stored with \\n",
+       "bad base64: q7BFUpkGp3+LQmlQ at 3",
+       "bad base64: " + D + " at 3",
+       {"-----BEGIN KEY-----\\nMIIBVwIBADANBgkqhkiG9w0BAQEFAASC\\nq7BFUpkGp3+LQmlQ\\n-----END KEY-----"}},
+      {"a key with line breaks printed with \\n",
+       "key: \"-----BEGIN KEY-----\\nMIIBVwIBADANBgkqhkiG9w0BAQEFAASC\\r\\nq7BFUpkGp3+LQmlQ\\n-----END "
+       "KEY-----\"",
+       "key: \"" + D + "\"",
+       {"-----BEGIN KEY-----\nMIIBVwIBADANBgkqhkiG9w0BAQEFAASC\r\nq7BFUpkGp3+LQmlQ\n-----END KEY-----"}},
+  });
+}
+
+// A character that draws nothing, written as an escape inside a value, reads as nothing as it does
+// written as itself: a tag, an interlinear annotation, the grapheme joiner, a Hangul filler, a
+// stray variation selector, a soft hyphen as HTML writes one.
+TEST(SecretMaskForms, AnEscapedCharacterThatDrawsNothingReadsAsNothing) {
+  const std::vector<std::string> plover = {"Plover-Sandpiper-Knot-93"};
+  expectMasked({
+      {"a tag as a JSON pair of escapes", "\"Plover-\\udb40\\udc41Sandpiper-Knot-93\"", "\"" + D + "\"",
+       plover},
+      {"the tag that ends a run, as a long escape", "'Plover-Sandpiper\\U000e007f-Knot-93'", "'" + D + "'",
+       plover},
+      {"a tag percent-escaped", "q=Plover-%F3%A0%81%81Sandpiper-Knot-93", "q=" + D, plover},
+      {"an interlinear annotation", "\"Plover-\\ufff9Sandpiper-Knot-93\"", "\"" + D + "\"", plover},
+      {"the grapheme joiner percent-escaped", "q=Plover-%CD%8FSandpiper-Knot-93", "q=" + D, plover},
+      {"a Hangul filler as byte escapes", "b'Plover-\\xe3\\x85\\xa4Sandpiper-Knot-93'", "b'" + D + "'",
+       plover},
+      {"a stray variation selector", "'Plover-\\ufe0fSandpiper-Knot-93'", "'" + D + "'", plover},
+      {"the Mongolian vowel separator as a reference", "<p>Plover-&#x180E;Sandpiper-Knot-93</p>",
+       "<p>" + D + "</p>", plover},
+      {"a soft hyphen as HTML names it", "<p>Plover-Sand&shy;piper-Knot-93</p>", "<p>" + D + "</p>", plover},
   });
 }
 
@@ -281,6 +477,15 @@ TEST(SecretMaskForms, NothingButTheValueIsMasked) {
       {"escapes around a value", "\\\"Smew-Eider-Scoter-Teal-Wigeon\\\"%20", "\\\"" + D + "\\\"%20", smew},
       {"escapes that spell no value stay as written", "C:\\new\\table 100% &amp; \\u00e4 %41 &#60;",
        "C:\\new\\table 100% &amp; \\u00e4 %41 &#60;", smew},
+      {"escapes of other forms that spell no value stay as written",
+       "it's '\\'' \\x41\\303\\244 &auml;&fjlig; %2541 \\e[1mbold\\e[0m \x1b[1mbold\x1b(B",
+       "it's '\\'' \\x41\\303\\244 &auml;&fjlig; %2541 \\e[1mbold\\e[0m \x1b[1mbold\x1b(B", smew},
+      {"colour codes around a value stay", "\x1b[1mSmew-Eider-Scoter-Teal-Wigeon\x1b[0m\x1b[K",
+       "\x1b[1m" + D + "\x1b[0m\x1b[K", smew},
+      {"a folder of a Windows path is no line of a value",
+       "C:\\Users\\new-Eider-Scoter and a renew-Eider-Scoter",
+       D + " and a renew-Eider-Scoter",
+       {"C:\\Users\\new-Eider-Scoter"}},
       {"a broken escape", "Smew-Eider-Scoter-Teal-Wigeo\\u006", "Smew-Eider-Scoter-Teal-Wigeo\\u006", smew},
       {"another letter case", "SMEW-EIDER-SCOTER-TEAL-WIGEON", "SMEW-EIDER-SCOTER-TEAL-WIGEON", smew},
       // The usability rule holds in every form: too short, or a number.
