@@ -79,13 +79,23 @@ struct CompletionOf : QQuickItem {
   static bool of(const QQuickItem& item) { return (item.*(&CompletionOf::isComponentComplete))(); }
 };
 
-/// Whether the event is a state an element takes as it is made (a tab made selected, as a pane's
-/// rows are made): nothing changed that a screen reader should say; it reads the state when it
-/// comes to the element.
-bool isBorn(const QAccessibleEvent& event) {
+/// Whether the event is something an element says as it is being made, with the view around it (a
+/// pane made anew, a row a list makes): its name, description, state and showing, which a screen
+/// reader would ask it about one by one before it hears the move of the keyboard that made the
+/// view, though nothing changed that it should say: it reads them when it comes to the element.
+/// Qt Quick completes a made tree from the inside out, so an element is still being made while it
+/// or any item around it is not complete. A focus move is never one of them.
+bool isBeingMade(const QAccessibleEvent& event) {
   QObject* object = event.object();
-  return event.type() == QAccessible::StateChanged && object != nullptr && object->isQuickItemType() &&
-         !CompletionOf::of(*static_cast<QQuickItem*>(object));
+  if (event.type() == QAccessible::Focus || object == nullptr || !object->isQuickItemType()) {
+    return false;
+  }
+  for (const QQuickItem* at = static_cast<QQuickItem*>(object); at != nullptr; at = at->parentItem()) {
+    if (!CompletionOf::of(*at)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void forgetTheTurnsFocus() {
@@ -235,7 +245,7 @@ bool passes(const QAccessibleEvent& event) {
   if (object == nullptr || !object->isQuickItemType()) {
     return true;
   }
-  return static_cast<QQuickItem*>(object)->window() != nullptr && !isIgnored(object) && !isBorn(event);
+  return static_cast<QQuickItem*>(object)->window() != nullptr && !isIgnored(object) && !isBeingMade(event);
 }
 
 } // namespace torvik::AccessibleEventFilter

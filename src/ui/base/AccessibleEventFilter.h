@@ -18,8 +18,9 @@ void install(Receiver receiver = nullptr);
 /// own parts are gone already and what the bridge then asks of it (its role, which a control of
 /// Qt's asks its destroyed part) reads freed memory. Nor when its item is kept out of the
 /// accessible tree (`Accessible.ignored`: another element speaks for it, and Qt's parts of it would
-/// be heard without a name), nor when it is a state the item takes as it is made, which is no
-/// change to say.
+/// be heard without a name), nor when it is what an item says as it and the view around it are
+/// being made (its name, state or showing: no change to say, and hundreds of them for a pane of
+/// rows, each of which a screen reader asks about before the move of the keyboard after them).
 bool passes(const QAccessibleEvent& event);
 
 /// Holds the focus events of `window`'s elements from now on, while the window's keyboard is on its

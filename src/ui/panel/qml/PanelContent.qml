@@ -87,6 +87,15 @@ Item {
         id: announcer
         objectName: "panelAnnouncer"
     }
+    // What a config path's action could not do shows in the footer's line, and is said: a screen
+    // reader reads no text by itself.
+    Connections {
+        target: content.panel ? content.panel.paths : null
+        function onNoteChanged() {
+            if (content.panel.paths.note !== "")
+                announcer.say(content.panel.paths.note)
+        }
+    }
 
     // Once a search settles (typing has paused), a screen reader is told how many results it
     // found, or that nothing matches: once for each query, after the typing, which it does not cut.
