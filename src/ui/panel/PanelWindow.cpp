@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <utility>
 
 namespace torvik {
 
@@ -104,6 +105,9 @@ void PanelWindow::open(const std::optional<QRect>& trayIcon) {
   }
   delete m_content;
   m_content = m_makeContent ? m_makeContent(m_window->contentItem()) : nullptr;
+  if (m_content) {
+    m_content->setProperty("keyboardAwaitsCompanion", std::exchange(m_openingForCompanion, false));
+  }
   const QPoint pointer = QCursor::pos();
   const std::vector<PanelPlacement::Screen> all = screens();
   m_panelHeight = PanelPlacement::fittedHeight(trayIcon, pointer, all, m_note.isEmpty() ? 0 : kNoteHeight);

@@ -33,10 +33,13 @@ Item {
             return
         panel.perform("panelOpened")
         whenDrawn(() => {
-            if (tree.item)
+            if (tree.item && !keyboardAwaitsCompanion)
                 tree.item.opening()
         })
     }
+    /// Set by the window where it opens for a card whose control takes the keyboard (an ask opened
+    /// from its notification): the list does not take it first, to be heard before that control.
+    property bool keyboardAwaitsCompanion: false
     function closed() {
         if (panel)
             panel.perform("panelClosed")

@@ -49,8 +49,9 @@ sys.exit(0 if states.get("alpha") == "healthy" and states.get("beta") == "health
 open_keys_panel() {
   start_display
   start_tray
-  # Under a window manager where the part asks for one.
+  # Under a window manager where the part asks for one, and with the asks' notifications.
   [ -z "${keys_window_manager:-}" ] || start_openbox
+  [ -z "${keys_notifications:-}" ] || start_dunst
   need_a11y_bus
   need_e2e_peers
   mkdir -p "$keys_home/.codex" "$keys_home/.claude"

@@ -323,3 +323,94 @@ PY
   no_nameless_focus_in_the_part
   stop_torvik
 }
+
+# The ask whose title matches the extended regular expression shows whole inside the card's window
+# (its box as the dump writes it, within the window's).
+ask_in_card_view() {
+  local dialog _ cx cy cw ch
+  dialog=$(card_tree 2>/dev/null | grep -E "^ *dialog\\|$1\\|" | head -n1 | cut -d'|' -f3)
+  [ -n "$dialog" ] || return 1
+  read -r cx cy cw ch < <(card_window) || return 1
+  python3 - "$dialog" "$cy" "$ch" <<'PY'
+import sys
+x, y, w, h = map(int, sys.argv[1].split(","))
+top, height = int(sys.argv[2]), int(sys.argv[3])
+sys.exit(0 if top <= y and y + h <= top + height else 1)
+PY
+}
+# The "Yes" that has the keyboard lies inside the ask of that title (as ask_in_card_view takes it).
+yes_of_card_ask_has_keyboard() {
+  local yes dialog
+  yes=$("$a11y" focused 2>/dev/null | grep -m1 '^push button|Yes|.*|shown$' | cut -d'|' -f3) || return 1
+  dialog=$(card_tree 2>/dev/null | grep -E "^ *dialog\\|$1\\|" | head -n1 | cut -d'|' -f3)
+  [ -n "$yes" ] && [ -n "$dialog" ] || return 1
+  python3 - "$yes" "$dialog" <<'PY'
+import sys
+x, y, w, h = map(int, sys.argv[1].split(","))
+dx, dy, dw, dh = map(int, sys.argv[2].split(","))
+sys.exit(0 if dy <= y and y + h <= dy + dh else 1)
+PY
+}
+
+# heard_ask_notification (with the screen reader alone), in the real home of the keys parts with a
+# tray and notifications, beta's card scrolled down to its Hide, where its ask is out of sight:
+# - the ask's notification, opened with the panel closed, opens the panel and beta's card, which
+#   shows the ask whole (not the place the card was scrolled to before), with the keyboard on its
+#   "Yes", heard as one move (not first the panel's list, which goes as the card opens);
+# - an agent asking again while the keyboard is there is said ("… asks to turn this server off."),
+#   and the keyboard stays where it was;
+# - that ask's notification, opened while the panel is open with the keyboard in the Agents tab's
+#   list, lands the keyboard on the ask's "Yes" in the card, in view, heard as one move.
+# Shots: card-ask-from-notification.png, card-ask-with-panel-open.png.
+part_heard_ask_notification() {
+  local cx cy cw ch
+  keys_notifications=1
+  open_keys_panel
+  wait_for "the notification of the ask to hide get-env" dunst_displays_over 0
+  click_named 'beta,*'
+  wait_for "beta's card (ask notification)" card_titled beta
+  wait_for "beta's ask in its card" ask_in_card_view '[^|]* asks to hide get-env'
+  back_to_hide "beta's Hide (ask notification)"
+  ! ask_in_card_view '[^|]* asks to hide get-env' || fail "beta's card did not scroll down to its Hide: $(card_tree)"
+  xdotool key Escape
+  wait_for "Escape to close beta's card (ask notification)" card_hidden
+  xdotool key Escape
+  wait_for "Escape to close the panel (ask notification)" panel_hidden
+
+  heard_from_now
+  dunstctl action 0
+  wait_for "the ask's notification to open the panel" panel_geometry
+  wait_for "the ask's notification to open beta's card" card_titled beta
+  wait_for "the keyboard on the ask's Yes (panel closed)" yes_of_card_ask_has_keyboard '[^|]* asks to hide get-env'
+  ask_in_card_view '[^|]* asks to hide get-env' || fail "the ask is not in the card's view: $(card_tree)"
+  moved_once_to 'push button|Yes' "the ask's notification opened with the panel closed"
+  read -r cx cy cw ch < <(card_window)
+  "$grab" "$shots/card-ask-from-notification.png" "$cx" "$cy" "$cw" "$ch"
+
+  # The keyboard on that "Yes", an agent asks again. (Only the new ask's notification shows.)
+  dunstctl close-all
+  wait_for "the notifications to close" sh -c '[ "$(dunstctl count displayed)" -eq 0 ]'
+  heard_from_now
+  ask_through_helper "$keys_home" '{"action":"turn_off","server":"beta","reason":"not used"}' "$work/ask-off.out"
+  expect_heard '^object:state-changed:showing 1 notification\|[^|]* asks to turn this server off\.$' \
+    "the new ask said as it came"
+  [ -z "$(moves_since_mark)" ] || fail "the new ask moved the keyboard: $(moves_since_mark)"
+  keyboard_on 'push button|Yes' || fail "the new ask took the keyboard from Yes: $("$a11y" focused)"
+
+  # The panel open with the keyboard in the Agents tab's list: the new ask's notification.
+  wait_for "the notification of the ask to turn beta off" dunst_displays_over 0
+  xdotool key Escape
+  wait_for "Escape to close beta's card (asked again)" card_hidden
+  xdotool key ctrl+Tab
+  wait_for "Control-Tab to the Agents tab (ask notification)" a11y_state 'page tab|Agents' selected
+  wait_for "the keyboard in the Agents list" sh -c "'$a11y' focused | grep -E '^list\|Agent list\|' >/dev/null"
+  heard_from_here 'list|Agent list'
+  dunstctl action 0
+  wait_for "the notification to show beta's card" card_titled beta
+  wait_for "the keyboard on the ask's Yes (panel open)" yes_of_card_ask_has_keyboard '[^|]* asks to turn this server off'
+  ask_in_card_view '[^|]* asks to turn this server off' || fail "the ask is not in the card's view: $(card_tree)"
+  moved_once_to 'push button|Yes' "the ask's notification opened with the panel open"
+  read -r cx cy cw ch < <(card_window)
+  "$grab" "$shots/card-ask-with-panel-open.png" "$cx" "$cy" "$cw" "$ch"
+  stop_torvik
+}
