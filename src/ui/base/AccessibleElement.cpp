@@ -125,6 +125,10 @@ void AccessibleElement::setCurrent(bool current) {
   }
   m_current = current;
   Q_EMIT accessibleChanged();
+  tellCurrent();
+}
+
+void AccessibleElement::tellCurrent() {
   if (m_current && QAccessible::isActive()) {
     // The desktop's bridge says the element took the focus and the one before lost it.
     QAccessibleEvent focused(this, QAccessible::Focus);

@@ -9,7 +9,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <algorithm>
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace torvik::AccessibleEventFilter {
 
@@ -98,11 +101,62 @@ bool isBeingMade(const QAccessibleEvent& event) {
   return false;
 }
 
+/// Reads whether an object is on its way out (its deletion asked for), which only QObject's own kind
+/// may read.
+struct DataOf : QObject {
+  static bool going(const QObject& object) { return (object.*(&DataOf::d_ptr))->deleteLaterCalled; }
+};
+
+/// Items that showed or hid in this turn of the event loop, told at its end, as they are then, where
+/// they are still there: a list that narrows as a search is typed hides the rows it lets go, and
+/// shows some for a moment, and destroys them before a screen reader could ask what showed or hid
+/// (dozens of failed questions a keystroke). One shown and hidden again in the turn (an announcer
+/// saying new words) is told once, as it is at the end.
+std::vector<QPointer<QObject>> g_showings;
+
+void filter(QAccessibleEvent* event);
+
+void releaseShowings() {
+  std::vector<QPointer<QObject>> showings = std::exchange(g_showings, {});
+  for (std::size_t i = 0; i < showings.size(); ++i) {
+    const QPointer<QObject>& object = showings[i];
+    if (!object || DataOf::going(*object) || !QAccessible::isActive() ||
+        std::find(showings.begin() + static_cast<std::ptrdiff_t>(i) + 1, showings.end(), object) !=
+            showings.end()) {
+      continue;
+    }
+    const auto* item = static_cast<const QQuickItem*>(object.data());
+    if (item->window() == nullptr) {
+      continue;
+    }
+    QAccessibleEvent showing(object, item->isVisible() ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+    if (g_receiver != nullptr) {
+      g_receiver(&showing);
+    } else {
+      QAccessible::installUpdateHandler(nullptr);
+      QAccessible::updateAccessibility(&showing);
+      QAccessible::installUpdateHandler(&filter);
+    }
+  }
+}
+
+/// Whether the event is an item's showing or hiding, held to the end of the turn (`g_showings`).
+bool heldShowing(const QAccessibleEvent& event) {
+  QObject* object = event.object();
+  if ((event.type() != QAccessible::ObjectShow && event.type() != QAccessible::ObjectHide) ||
+      object == nullptr || !object->isQuickItemType()) {
+    return false;
+  }
+  if (g_showings.empty()) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &releaseShowings, Qt::QueuedConnection);
+  }
+  g_showings.emplace_back(object);
+  return true;
+}
+
 void forgetTheTurnsFocus() {
   g_focusedThisTurn = nullptr;
 }
-
-void filter(QAccessibleEvent* event);
 
 /// A row of such a list that became its current one, told at the end of the turn where it still is:
 /// a column that makes only the rows near its view makes the row the keyboard goes to, then makes
@@ -161,7 +215,7 @@ void releaseHeldList() {
 }
 
 void filter(QAccessibleEvent* event) {
-  if (event == nullptr || !passes(*event)) {
+  if (event == nullptr || !passes(*event) || heldShowing(*event)) {
     return;
   }
   if (event->type() == QAccessible::Focus) {

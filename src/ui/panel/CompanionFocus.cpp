@@ -142,6 +142,11 @@ void CompanionFocus::returnToPanel(bool forward) {
   m_panel.requestActivate();
 }
 
+bool CompanionFocus::companionShown() const {
+  QQuickWindow* companion = m_companion ? m_companion() : nullptr;
+  return companion != nullptr && companion->isVisible();
+}
+
 bool CompanionFocus::companionHasKeyboard() const {
   return m_entered && QGuiApplication::focusWindow() == m_entered;
 }

@@ -39,6 +39,8 @@ public:
 
   /// Whether the keyboard is in the companion.
   bool companionHasKeyboard() const;
+  /// Whether the companion shows.
+  bool companionShown() const;
   /// Brings the keyboard back from the companion to the panel's window, where it stays with the
   /// control the panel gave it; nothing when it is not in the companion.
   void takeBack();

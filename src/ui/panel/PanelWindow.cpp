@@ -28,11 +28,16 @@ protected:
       event->accept();
       return;
     }
+    // A key that closes the card beside the panel while the keyboard is here (Escape).
+    const bool cardWithKeyboardHere = QGuiApplication::focusWindow() == this && m_owner.companionShown();
     // Without an item that has the keyboard (it is in the card, which hands its key presses on),
     // no view sees the press.
     if (activeFocusItem() != nullptr) {
       QQuickWindow::keyPressEvent(event);
       if (event->isAccepted()) {
+        if (cardWithKeyboardHere && !m_owner.companionShown()) {
+          m_owner.cardClosedByKey();
+        }
         return;
       }
     }
@@ -280,6 +285,16 @@ void PanelWindow::onActiveChanged() {
 
 void PanelWindow::keyboardPlaced() {
   AccessibleEventFilter::releaseFocus();
+}
+
+bool PanelWindow::companionShown() const {
+  return m_companionFocus->companionShown();
+}
+
+void PanelWindow::cardClosedByKey() {
+  if (m_isShown && m_content && m_content->metaObject()->indexOfMethod("cardClosedByKey()") >= 0) {
+    QMetaObject::invokeMethod(m_content, "cardClosedByKey");
+  }
 }
 
 void PanelWindow::keyboardToList() {

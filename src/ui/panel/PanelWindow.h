@@ -114,6 +114,10 @@ private:
   /// had), until the view says it placed it (its `keyboardPlaced`).
   bool keyboardBackFromCard();
   Q_SLOT void keyboardPlaced();
+  /// The window beside the panel (the card) shows.
+  bool companionShown() const;
+  /// A key pressed in the panel closed the card: the view says where the keyboard is.
+  void cardClosedByKey();
 
   /// A key press in the window, before and after its views: true when used.
   bool keyBeforeViews(const QKeyEvent& event);

@@ -24,7 +24,9 @@ Item {
             found.push(model.get(i, "itemId"))
         return found
     }
-    // Looked at once the change is done: the rows and their scope may come in either order.
+    // Looked at once the change is done: the rows and their scope may come in either order. An ask
+    // seen before in the scope is no news when its row comes back (the rows drawn again after a
+    // preview).
     function look() {
         const now = ids()
         if (scope !== knownScope) {
@@ -34,10 +36,12 @@ Item {
         }
         const active = Qt.application.state === Qt.ApplicationActive
         for (let i = 0; i < now.length; ++i) {
-            if (known.indexOf(now[i]) < 0 && active)
-                arrived(model.get(i, "title") + ".")
+            if (known.indexOf(now[i]) < 0) {
+                known = known.concat([now[i]])
+                if (active)
+                    arrived(model.get(i, "title") + ".")
+            }
         }
-        known = now
     }
     Component.onCompleted: {
         knownScope = scope

@@ -82,9 +82,32 @@ Item {
         list: listView
     }
     /// Gives the list itself the keyboard, where the arrow keys and Return act on its selection;
-    /// `quietly` as the panel opens, without a focus ring.
+    /// `quietly` as the panel opens, without a focus ring. The selected row comes into view first
+    /// (the search that chose it has closed, and it stands elsewhere in the whole list), so that it
+    /// is made and heard as the list's focus.
     function takeKeyboard(quietly) {
+        reveal(false)
         listFocus.take(quietly)
+    }
+    /// Selects the server as the arrows do and gives the list the keyboard with it selected; the
+    /// list itself takes it where the server is not listed.
+    function selectByKeys(name) {
+        if (name === selectedName || rowIndex(name) < 0) {
+            takeKeyboard()
+            return
+        }
+        keyboardAwaits = name
+        panel.perform("selectByKeys", name)
+    }
+    /// The selected row, scrolled into view, is heard again as where the keyboard is (it stayed in
+    /// the list while the card beside it closed).
+    function tellSelectedRow() {
+        if (!hasKeyboard || selectedName === "")
+            return
+        reveal(false)
+        const entry = listView.itemAtIndex(rowIndex(selectedName))
+        if (entry && entry.item)
+            entry.item.tellCurrent()
     }
 
     /// What a screen reader says of the selected row, as its row last said it.

@@ -109,24 +109,36 @@ part_heard_moves() {
 }
 
 # heard_card_hide (with the screen reader alone): a server hidden with the Hide button of its card,
-# pressed by keyboard, hands the keyboard to "Undo hide", heard alone: neither the hidden server's
-# row (which goes) nor the control the panel had before is heard. Quit of the footer's menu ends
-# torvik without a focus heard on the way that has no name.
+# pressed by keyboard, hands the keyboard to "Undo hide" of that server, heard alone: neither the
+# hidden server's row nor the control the panel had before is heard. The server is broken, so it
+# stays in "Needs you", as "Undo hide" says. Return on it says that the server is shown again and
+# lands on its row, heard as one move. Quit of the footer's menu ends torvik without a focus heard
+# on the way that has no name.
 part_heard_card_hide() {
-  local status=0
+  local status=0 server
   open_demo_panel heard-card-hide
   click_named 'page tab|Servers'
   wait_for "the Servers tab (card hide)" a11y_state 'page tab|Servers' selected
   xdotool key Down
   wait_for "a row to have the keyboard (card hide)" selected_row_has_keyboard
+  server=$(row_with_keyboard)
+  server=${server%%,*}
+  "$a11y" where "push button|$server, Broken*" >/dev/null || fail "the first row is not a broken server's: $server"
   xdotool key Return
   wait_for "Return to open the row's card (card hide)" card_shown
   tab_until Tab 'push button|Hide' "Tab does not reach the card's Hide"
   heard_from_here 'push button|Hide'
   xdotool key Return
   wait_for "Hide to close the card" card_hidden
-  expect_heard "$(heard_moving_to "push button|Undo hide")" "the card's Hide"
-  heard_alone "push button|Undo hide" "the card's Hide"
+  expect_heard "$(heard_moving_to "push button|Undo hide $server")" "the card's Hide"
+  heard_alone "push button|Undo hide $server" "the card's Hide"
+  described_as "push button|Undo hide $server" "^push button\|Undo hide $server\|$server is hidden, but stays in Needs you while it is broken\$" \
+    "Undo hide does not say that the broken server stays"
+  "$a11y" where "push button|$server, Broken*" >/dev/null || fail "the broken server left Needs you: $(server_list_read)"
+  heard_from_now
+  xdotool key Return
+  expect_heard "^object:state-changed:showing 1 notification\|$server is shown again\.\$" "Undo hide say the server is shown again"
+  moved_once_matching "push button\|$server, .*" "Return on Undo hide $server"
 
   tab_until Tab 'push button|Settings and Quit' "Tab does not reach the footer's menu button (card hide)"
   xdotool key Return

@@ -139,8 +139,9 @@ part_panel_keyboard() {
 # from the Agents tab's list chooses the Servers tab and gives its list the keyboard; End reaches
 # the fold of turned-off servers; the result Down selects while the keyboard stays in the search
 # field is the field's new description; a server hidden from its row's menu (Shift+F10) hands the
-# keyboard to "Undo hide", whose Return gives it back to the list; Escape closes the panel.
+# keyboard to its "Undo hide", whose Return gives it to its row; Escape closes the panel.
 part_heard_panel() {
+  local hidden
   open_demo_panel heard
   # All servers, with their fold of turned-off ones: the demo may open on what needs the user.
   if "$a11y" where 'Showing what needs you*' >/dev/null 2>&1; then
@@ -171,14 +172,16 @@ part_heard_panel() {
   wait_for "Escape to close the search (heard)" a11y_gone 'Search servers or tools'
   xdotool key Down
   wait_for "the row Down selected to have the keyboard (heard)" selected_row_has_keyboard
+  hidden=$(focused_row)
+  hidden=${hidden%%,*}
   xdotool key shift+F10
   wait_for "the row's menu (heard)" "$a11y" where 'menu item|Hide this server'
   heard_from_now
   "$a11y" press 'menu item|Hide this server' || fail "Hide this server takes no press"
-  expect_heard "$(heard_focus 'push button\|Undo hide')" "Undo hide taking the keyboard"
+  expect_heard "$(heard_focus "push button\\|Undo hide $hidden")" "Undo hide taking the keyboard"
   heard_from_now
   xdotool key Return
-  expect_heard "$(heard_focus 'list\|Server list')" "the list taking the keyboard back once the hide is undone"
+  expect_heard "$(heard_focus "push button\\|$hidden, .*")" "its row taking the keyboard once the hide is undone"
   a11y_gone 'Undo hide' || fail "Undo hide is still offered: $("$a11y" dump | grep Undo)"
   xdotool key Escape
   wait_for "Escape to close the panel (heard)" panel_hidden

@@ -195,10 +195,12 @@ part_heard_card_keys() {
 # heard_panel_keys (with the screen reader alone), in the demo's list of servers, longer than the
 # panel: Home, End and Home, then Control-Home, Control-End and Control-Home, end on the first row,
 # in sight and heard once, although End had taken the keyboard to the fold below and left the row
-# selected. A server hidden from its row's menu hands the keyboard to "Undo hide", whose Return
-# undoes the hide: the server's row is back and the list has the keyboard, each heard once.
+# selected. Page Down and Page Up are heard as one move, the new row selected and the row left
+# unselected. In the Agents tab End, Home and Page Down move as in the Servers tab, each heard once.
+# A server hidden from its row's menu hands the keyboard to its "Undo hide", whose Return undoes the
+# hide: the server's row is back with the keyboard, each heard once.
 part_heard_panel_keys() {
-  local key first hidden
+  local key first hidden before row first_agent
   open_demo_panel panel-keys
   if "$a11y" where 'Showing what needs you*' >/dev/null 2>&1; then
     "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no press"
@@ -221,6 +223,43 @@ part_heard_panel_keys() {
     heard_once "push button\\|$(re_escape "$first")" "$key back onto the selected row"
   done
 
+  # Page Down and Page Up move the selection a page, heard as one move: the row left is heard
+  # unselected and the new one selected, though it was out of sight as it was selected.
+  for key in Next Prior; do
+    before=$(focused_row)
+    heard_from_now
+    xdotool key "$key"
+    wait_for "$key to move the selection" sh -c "! '$a11y' focused 2>/dev/null | grep -F 'push button|$before|' >/dev/null"
+    wait_for "$key to give a row the keyboard" selected_row_has_keyboard
+    row=$(focused_row)
+    heard_once "push button\\|$(re_escape "$row")" "$key"
+    expect_heard "^object:state-changed:selected 1 push button\\|$(re_escape "$row")\$" "$key select the new row"
+    expect_heard "^object:state-changed:selected 0 push button\\|$(re_escape "$before")\$" "$key leave the row"
+    ! heard_since_mark "^object:state-changed:selected 0 push button\\|$(re_escape "$row")\$" ||
+      fail "$key was heard unselecting the row it selected: $(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep selected)"
+  done
+
+  # The Agents tab's list takes the same keys: End, Home and Page Down, each heard as one move.
+  xdotool key ctrl+Tab
+  wait_for "Control-Tab to the Agents tab (panel keys)" a11y_state 'page tab|Agents' selected
+  wait_for "the Agents list with the keyboard (panel keys)" keyboard_is 'list\|Agent list'
+  xdotool key Down
+  wait_for "Down to select the first agent" sh -c "'$a11y' focused | grep -E '^push button\\|' >/dev/null"
+  first_agent=$("$a11y" focused | grep -m1 '^push button|.*|shown$' | cut -d'|' -f2)
+  for key in End Home Next; do
+    before=$("$a11y" focused | grep -m1 '^push button|.*|shown$' | cut -d'|' -f2)
+    heard_from_now
+    xdotool key "$key"
+    wait_for "$key in the Agents list to move the keyboard" sh -c "'$a11y' focused | grep -E '^push button\\|' | grep -vF 'push button|$before|' >/dev/null"
+    row=$("$a11y" focused | grep -m1 '^push button|.*|shown$' | cut -d'|' -f2)
+    [ "$key" != Home ] || [ "$row" = "$first_agent" ] || fail "Home in the Agents list went to $row, not $first_agent"
+    heard_once "push button\\|$(re_escape "$row")" "$key in the Agents list"
+  done
+  xdotool key ctrl+Tab
+  wait_for "Control-Tab back to the Servers tab (panel keys)" a11y_state 'page tab|Servers' selected
+  xdotool key Home
+  wait_for "Home to the first row again (panel keys)" keyboard_is "push button\\|$(re_escape "$first")"
+
   # "Undo hide", then Return on it.
   xdotool key Down
   wait_for "Down to the second row (panel keys)" selected_row_has_keyboard
@@ -229,14 +268,13 @@ part_heard_panel_keys() {
   wait_for "the row's menu (panel keys)" "$a11y" where 'menu item|Hide this server'
   heard_from_now
   "$a11y" press 'menu item|Hide this server' || fail "Hide this server takes no press"
-  wait_for "Undo hide to take the keyboard" keyboard_is 'push button\|Undo hide'
-  expect_heard "$(heard_focus 'push button\|Undo hide')" "Undo hide taking the keyboard"
-  heard_once 'push button\|Undo hide' "the hide"
+  wait_for "Undo hide to take the keyboard" keyboard_is "push button\\|Undo hide ${hidden%%,*}"
+  expect_heard "$(heard_focus "push button\\|Undo hide ${hidden%%,*}")" "Undo hide taking the keyboard"
+  heard_once "push button\\|Undo hide ${hidden%%,*}" "the hide"
   heard_from_now
   xdotool key Return
-  wait_for "Return on Undo hide to give the list the keyboard" keyboard_is 'list\|Server list'
-  wait_for "the hidden server's row back" "$a11y" where "push button|${hidden%%,*},*"
-  heard_once 'list\|Server list' "Return on Undo hide"
+  wait_for "Return on Undo hide to give its row the keyboard" keyboard_is "push button\\|${hidden%%,*}, .*"
+  heard_once "push button\\|${hidden%%,*}, .*" "Return on Undo hide"
   a11y_gone 'Undo hide' || fail "Undo hide is still offered after it undid: $("$a11y" dump | grep Undo)"
   no_nameless_focus_in_the_part
   stop_torvik

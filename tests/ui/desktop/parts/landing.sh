@@ -40,8 +40,7 @@ row_of_has_keyboard() { [[ $(row_with_keyboard) == "$1,"* ]]; }
 # heard_hide_rounds (with the screen reader alone), in the real home of the keys parts (alpha hides
 # a tool, an agent asks about beta): twenty times, a server's card opened from its row, its Hide
 # (reached by Shift+Tab through the panel's tab strip) pressed by keyboard is heard as one move to
-# "Undo hide", and Return there as one move back to the
-# list; every third round, Escape on a control of the card instead is heard as one move to the
+# its "Undo hide", and Return there as one move to its row; every third round, Escape on a control of the card instead is heard as one move to the
 # server's row. The two servers take turns.
 part_heard_hide_rounds() {
   local round server
@@ -67,11 +66,11 @@ part_heard_hide_rounds() {
     fi
     xdotool key Return
     wait_for "Hide to close $server's card (round $round)" card_hidden
-    moved_once_to 'push button|Undo hide' "Hide in $server's card (round $round)"
+    moved_once_to "push button|Undo hide $server" "Hide in $server's card (round $round)"
     heard_from_now
     xdotool key Return
     wait_for "$server's row back (round $round)" "$a11y" where "$server,*"
-    moved_once_to 'list|Server list' "Return on Undo hide (round $round)"
+    moved_once_matching "push button\\|$server, .*" "Return on Undo hide (round $round)"
   done
   stop_torvik
 }
@@ -274,10 +273,12 @@ needs_you_in_view() {
 # that do not, all shown, so that the list scrolls with "Needs you" at its top. From its first
 # row, End and Home, then Control-End and Control-Home, are each heard as one move, never through
 # an element that is gone or has no name; back on the first row, its section's heading "Needs you"
-# shows above it, inside the list.
+# shows above it, inside the list. The last server, found by the search far below the rows in view
+# and opened by Return, has the keyboard on its row, in view, heard once; Escape on its card has the
+# row heard again; Return in a search with no row selected is heard closing the search.
 # Shot: panel-list-home.png.
 part_heard_list_ends() {
-  local home="$work/long-home" key first px py pw ph
+  local home="$work/long-home" key first px py pw ph gone
   start_display
   start_tray
   need_a11y_bus
@@ -320,6 +321,42 @@ PY
   done
   read -r px py pw ph < <(panel_geometry)
   "$grab" "$shots/panel-list-home.png" "$px" "$py" "$pw" "$ph"
+
+  # The search finds the last server, far below the rows in view; Down selects it there and Return
+  # opens its card: the search closes, and the keyboard lands on its row in the whole list, in view,
+  # heard as one move. Escape closes the card and the row is heard again, where the keyboard is.
+  xdotool key ctrl+f
+  wait_for "Control-F to open the search (list ends)" has_keyboard 'Search servers or tools'
+  heard_from_now
+  xdotool type --delay 100 server-30
+  wait_for "the search to find server-30 alone" a11y_gone 'server-01,*'
+  # The rows the narrowing list lets go are told of only where they are still there to be asked.
+  gone=$(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep -E ' \|$') || true
+  [ -z "$gone" ] || fail "the search told of $(grep -c . <<<"$gone") elements that were gone when asked: $(head -n 5 <<<"$gone")"
+  xdotool key Down
+  wait_for "Down to select server-30 in the search" sh -c "'$a11y' describe 'Search servers or tools' | grep -F 'server-30,' >/dev/null"
+  heard_from_now
+  xdotool key Return
+  wait_for "Return in the search to open server-30's card" card_titled server-30
+  wait_for "the search to close (list ends)" a11y_gone 'Search servers or tools'
+  expect_heard "$(heard_focus 'push button\|server-30, .*')" "Return in the search"
+  wait_for "the keyboard on server-30's row" row_of_has_keyboard server-30
+  "$a11y" where 'server-30,*' >/dev/null || fail "server-30's row is out of sight: $(server_list_read | tail -n 3)"
+  moved_once_to "push button|$(row_with_keyboard)" "Return in the search"
+  heard_from_now
+  xdotool key Escape
+  wait_for "Escape to close server-30's card" card_hidden
+  moved_once_to "push button|$(row_with_keyboard)" "Escape on server-30's card, the keyboard in the list"
+  # A search that leaves the selected row out, closed by Return: a screen reader hears it closed.
+  xdotool key ctrl+f
+  wait_for "Control-F to open the search again (list ends)" has_keyboard 'Search servers or tools'
+  xdotool type broken-a
+  wait_for "the search to leave server-30 out" a11y_gone 'server-30,*'
+  heard_from_now
+  xdotool key Return
+  wait_for "Return to close the search without a row selected" a11y_gone 'Search servers or tools'
+  card_hidden || fail "Return with no row selected opened a card"
+  expect_heard '^object:state-changed:showing 1 notification\|Search closed\.$' "Return closing the search"
   no_nameless_focus_in_the_part
   stop_torvik
 }
