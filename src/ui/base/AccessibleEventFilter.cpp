@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -28,6 +29,12 @@ bool g_releasing = false;
 /// in the same turn (a menu gives its first item the keyboard as it opens and again as it makes it
 /// its current one) would have it said twice.
 QPointer<QObject> g_focusedThisTurn;
+/// The element whose focus was told last, while the keyboard stays in one window: its focus told
+/// again, with none told between, is no move (a menu opened a second time hands its control the
+/// keyboard back for a moment on the way to its first item, which was heard as a move to the
+/// control and then to the item), unless it is asked for (`tellAgain`).
+QPointer<QObject> g_toldLast;
+QPointer<QObject> g_toldAgain;
 
 /// The window whose focus events are held while its keyboard is being placed, and the last one held.
 QPointer<QWindow> g_holdingWindow;
@@ -242,6 +249,11 @@ void filter(QAccessibleEvent* event) {
     if (g_focusedThisTurn == event->object()) {
       return;
     }
+    if (g_toldLast == event->object() && g_toldAgain != event->object()) {
+      return;
+    }
+    g_toldAgain = nullptr;
+    g_toldLast = event->object();
     if (!g_focusedThisTurn) {
       QMetaObject::invokeMethod(QCoreApplication::instance(), &forgetTheTurnsFocus, Qt::QueuedConnection);
     }
@@ -291,6 +303,16 @@ void releaseFocus() {
 void install(Receiver receiver) {
   g_receiver = receiver;
   QAccessible::installUpdateHandler(&filter);
+  // Another window with the keyboard: the one that had it says its control as it comes back.
+  static bool followsWindows = false;
+  if (!followsWindows && qGuiApp != nullptr) {
+    followsWindows = true;
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [] { g_toldLast = nullptr; });
+  }
+}
+
+void tellAgain(QObject* element) {
+  g_toldAgain = element;
 }
 
 bool passes(const QAccessibleEvent& event) {

@@ -32,6 +32,10 @@ void holdFocus(QWindow* window, int ms);
 /// The window's keyboard is placed: the focus held last is told, where it still holds.
 void releaseFocus();
 
+/// The element's next focus event is told also where it has the keyboard already and was told
+/// last: it is said again on purpose (`AccessibleElement::tellCurrent`).
+void tellAgain(QObject* element);
+
 /// The name of the property a list sets true when its selected row is heard as the focus while the
 /// list has the keyboard (`AccessibleElement::current`). Such a list's own taking of the keyboard
 /// is held until the end of the turn of the event loop and dropped once a focus event follows it

@@ -400,6 +400,8 @@ Item {
                         LinkButton {
                             objectName: "usageTurnOff"
                             title: "Turn Off"
+                            // Heard as what it acts on: the button says only "Turn Off".
+                            Accessible.name: "Turn off usage counts"
                             Accessible.description: "Turn usage counts off and hide this note"
                             theme: content.theme
                             onClicked: content.panel.perform("usageNoteTurnOff")
@@ -407,6 +409,7 @@ Item {
                         LinkButton {
                             objectName: "usageOK"
                             title: "OK"
+                            Accessible.name: "OK, keep usage counts"
                             Accessible.description: "Keep usage counts on and hide this note"
                             theme: content.theme
                             onClicked: content.panel.perform("usageNoteOK")
@@ -442,6 +445,7 @@ Item {
                         anchors.right: parent.right
                         anchors.top: parent.top
                         title: "OK"
+                        Accessible.name: "OK, hide the welcome"
                         Accessible.description: "Hide this welcome"
                         theme: content.theme
                         onClicked: content.panel.perform("welcomeOK")

@@ -146,7 +146,15 @@ Rectangle {
             theme: footer.theme
             selected: footer.problemsOnly
             tint: footer.problemsOnly ? null : footer.attentionTint
-            Accessible.description: footer.problemsOnly ? "Needs you" : "All"
+            // Heard as what it is, a toggle, and whether it is on, rather than as its tip's words
+            // ("Showing what needs you. Click to show all servers").
+            Accessible.name: "Show only what needs you"
+                             + (footer.view.needsYouCount >= 1 ? " (" + footer.view.needsYouCount + ")" : "")
+            Accessible.checkable: true
+            Accessible.checked: footer.problemsOnly
+            Accessible.description: footer.problemsOnly ? "Showing what needs you"
+                                    : footer.view.needsYouCount >= 1 ? "Showing all " + (footer.view.tab === "agents" ? "agents" : "servers")
+                                                                     : "Nothing needs you right now"
             onClicked: footer.panel.perform("pickFilter", footer.problemsOnly ? "all" : "problems")
         }
         FooterGlyphButton {

@@ -82,7 +82,7 @@ part_heard_moves() {
   done
 
   # The demo opens on what needs the user; playwright answers normally.
-  wait_for "the needs-you filter (heard moves)" "$a11y" where 'Showing what needs you*'
+  wait_for "the needs-you filter (heard moves)" needs_you_only
   xdotool key ctrl+Tab
   wait_for "Control-Tab to show the servers (heard moves)" a11y_state 'page tab|Servers' selected
   xdotool key ctrl+f
@@ -279,10 +279,10 @@ JSON
   wait_for "the Servers tab (read order)" a11y_state 'page tab|Servers' selected
   # All servers, as the user's own choice: a server that breaks then does not turn the panel to
   # what needs the user.
-  "$a11y" press 'Show only what needs you*' || fail "the filter toggle takes no press"
-  wait_for "only what needs the user shown (read order)" "$a11y" where 'Showing what needs you*'
-  "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no second press"
-  wait_for "all servers shown (read order)" "$a11y" where 'Show only what needs you*'
+  "$a11y" press 'push button|Show only what needs you*' || fail "the filter toggle takes no press"
+  wait_for "only what needs the user shown (read order)" needs_you_only
+  "$a11y" press 'push button|Show only what needs you*' || fail "the filter toggle takes no second press"
+  wait_for "all servers shown (read order)" all_servers_shown
   click_named 'alpha,*'
   wait_for "alpha's card with its two asks" sh -c "'$a11y' dump | grep -F 'asks to hide ping' >/dev/null"
   card_tree >"$work/card-asks.txt"

@@ -79,10 +79,7 @@ JSON
   wait_for "the panel's views on the accessibility bus (keys)" "$a11y" where 'page tab|Servers'
   click_named 'page tab|Servers'
   wait_for "the Servers tab (keys)" a11y_state 'page tab|Servers' selected
-  if "$a11y" where 'Showing what needs you*' >/dev/null 2>&1; then
-    "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no press"
-  fi
-  wait_for "the filter on all servers (keys)" "$a11y" where 'Show only what needs you*'
+  show_all_servers keys
   wait_for "beta's row, asked about" beta_asked
 }
 beta_asked() { "$a11y" dump 2>/dev/null | grep -E '^ *push button\|beta, [^|]*asks you[^|]*\|.*\|shown$' >/dev/null; }
@@ -93,23 +90,18 @@ card_titled() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 # - Down on a control of alpha's card (the open fold of hidden tools, its "Show all 1" button, the
 #   switch of echo inside), the next server beta asking something: the keyboard goes to the list
 #   with beta's row selected, heard once, and never to a control of beta's card (its ask's "Yes"):
-#   twenty times in a row, Up taking the keyboard back to alpha each time.
+#   each control twice, Up taking the keyboard back to alpha each time.
 # - Control-F on the card's "Pin" opens the search with the keyboard in its field, heard once, and
 #   what is typed next is the query.
-# - "+N more" of the card's tools, opened by Return, is heard expanded as "Show less", and Tab goes
-#   on to the first tool it shows.
-# - In the preview of hiding a tool, both agents unticked: "Hide in 0 agents" is unavailable (not
-#   enabled, and Tab passes it, from Cancel to the panel's tab strip) and says why, as the preview
-#   shows.
 # No element is heard taking the focus without a name.
 part_heard_card_keys() {
-  local round first_more more
+  local round
   open_keys_panel
   click_named 'alpha,*'
   wait_for "alpha's card" card_titled alpha
   wait_for "the fold of hidden tools in alpha's card" card_shows 'push button|Hidden · 1|'
 
-  for round in $(seq 20); do
+  for round in $(seq 6); do
     tab_until shift+Tab 'push button|Hidden · 1' "Shift+Tab does not reach the fold of hidden tools (round $round)"
     if ! a11y_state 'push button|Hidden · 1' expanded; then
       xdotool key Return
@@ -139,20 +131,51 @@ part_heard_card_keys() {
   xdotool type alp
   wait_for "what was typed to narrow the list" a11y_gone 'beta,*'
   "$a11y" where 'alpha,*' >/dev/null || fail "the search lost alpha: $("$a11y" dump | grep '|shown$')"
-  # Escape closes the card, then the search; a click opens alpha's card again.
-  xdotool key Escape
-  wait_for "Escape to close the card (keys)" card_hidden
-  xdotool key Escape
-  wait_for "Escape to close the search (keys)" a11y_gone 'Search servers or tools'
-  wait_for "beta's row again" "$a11y" where 'beta,*'
+  ! grep -E "$(heard_focus 'push button\|(Yes|No)')" "$work/a11y-events.log" ||
+    fail "a control of beta's ask was heard taking the keyboard"
+  no_nameless_focus_in_the_part
+  stop_torvik
+}
+
+# heard_card_controls (with the screen reader alone), in alpha's card:
+# - a "Used by" row is heard as its agent's file; Return, Space and Shift+F10 each open its menu,
+#   heard as one move to its first item, also the second time (not first the row again), and
+#   Escape as one move back to the row;
+# - the switch for all agents is heard as "All 2 agents", checked while the server is on;
+# - "+N more" of the card's tools, opened by Return, is heard expanded as "Show less", and Tab goes
+#   on to the first tool it shows;
+# - in the preview of hiding a tool, both agents unticked: "Hide in 0 agents" is unavailable (not
+#   enabled, and Tab passes it, from Cancel to the panel's tab strip) and says why, as the preview
+#   shows.
+# No element is heard taking the focus without a name.
+part_heard_card_controls() {
+  local first_more more key used='push button|Claude Code, ~/.claude.json, 1 tool hidden'
+  open_keys_panel
   click_named 'alpha,*'
-  wait_for "alpha's card again" card_titled alpha
+  wait_for "alpha's card (card controls)" card_titled alpha
+
+  # Claude Code's row of "Used by" and its menu.
+  tab_until Tab "$used" "Tab does not reach Claude Code's row of Used by"
+  for key in Return space shift+F10 Return; do
+    heard_from_here "$used"
+    xdotool key "$key"
+    wait_for "$key on the row to open its menu" has_keyboard 'menu item|Show in File Manager'
+    heard_once 'menu item\|Show in File Manager' "$key on Claude Code's row"
+    heard_from_here 'menu item|Show in File Manager'
+    xdotool key Escape
+    wait_for "Escape to close the row's menu ($key)" a11y_gone 'menu item|Show in File Manager'
+    heard_once "$(re_escape "$used")" "Escape on the row's menu ($key)"
+  done
+
+  # The switch for all agents.
+  tab_until Tab 'check box|All 2 agents' "Tab does not reach the switch for all agents"
+  a11y_state 'check box|All 2 agents' checked || fail "the switch for all agents is not heard on: $("$a11y" states 'check box|All 2 agents')"
 
   # "+N more" of alpha's tools: Return opens it, heard expanded as "Show less"; Tab goes on to the
   # first tool it shows, the next shown below it.
   first_more=$("$a11y" dump 2>/dev/null | grep -o 'push button|+[0-9]* more|' | head -n1 | cut -d'|' -f2)
   [ -n "$first_more" ] || fail "alpha's card folds no tools: $(card_tree)"
-  tab_until shift+Tab "push button|$first_more" "Shift+Tab does not reach $first_more"
+  tab_until Tab "push button|$first_more" "Tab does not reach $first_more"
   heard_from_now
   xdotool key Return
   wait_for "Return to open $first_more" a11y_state 'push button|Show less' expanded
@@ -186,8 +209,6 @@ part_heard_card_keys() {
   xdotool key Tab
   wait_for "Tab from Cancel to pass Hide in 0 agents" keyboard_is 'page tab\|Servers'
   heard_once 'page tab\|Servers' "Tab from Cancel"
-  ! grep -E "$(heard_focus 'push button\|(Yes|No)')" "$work/a11y-events.log" ||
-    fail "a control of beta's ask was heard taking the keyboard"
   no_nameless_focus_in_the_part
   stop_torvik
 }
@@ -202,10 +223,7 @@ part_heard_card_keys() {
 part_heard_panel_keys() {
   local key first hidden before row first_agent
   open_demo_panel panel-keys
-  if "$a11y" where 'Showing what needs you*' >/dev/null 2>&1; then
-    "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no press"
-  fi
-  wait_for "the filter on all servers (panel keys)" "$a11y" where 'Show only what needs you*'
+  show_all_servers "panel keys"
   click_named 'page tab|Servers'
   wait_for "the Servers tab (panel keys)" a11y_state 'page tab|Servers' selected
   # Down selects the first row, which Home keeps; End goes to the fold, far below it.

@@ -297,10 +297,7 @@ PY
   wait_for "the panel's views on the accessibility bus (list ends)" "$a11y" where 'page tab|Servers'
   click_named 'page tab|Servers'
   wait_for "the Servers tab (list ends)" a11y_state 'page tab|Servers' selected
-  if "$a11y" where 'Showing what needs you*' >/dev/null 2>&1; then
-    "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no press (list ends)"
-  fi
-  wait_for "all servers shown (list ends)" "$a11y" where 'Show only what needs you*'
+  show_all_servers "list ends"
   to_tab_strip Servers
   xdotool key Down
   wait_for "Down to select the first row (list ends)" selected_row_has_keyboard
