@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
@@ -29,12 +30,17 @@ bool g_releasing = false;
 /// in the same turn (a menu gives its first item the keyboard as it opens and again as it makes it
 /// its current one) would have it said twice.
 QPointer<QObject> g_focusedThisTurn;
-/// The element whose focus was told last, while the keyboard stays in one window: its focus told
-/// again, with none told between, is no move (a menu opened a second time hands its control the
-/// keyboard back for a moment on the way to its first item, which was heard as a move to the
-/// control and then to the item), unless it is asked for (`tellAgain`).
+/// The element whose focus was told last, and when: its focus told again a moment later, with none
+/// told between, is no move, unless it is asked for (`tellAgain`). A menu opened a second time
+/// hands its control the keyboard back for a moment on the way to its first item (heard as a move
+/// to the control, then to the item); a window that the window manager activates, deactivates and
+/// activates again as another of the application's goes (a busy machine) tells its control each
+/// time it turns active.
 QPointer<QObject> g_toldLast;
+QElapsedTimer g_toldLastAt;
 QPointer<QObject> g_toldAgain;
+/// How long after its telling a focus of the same element is the same move.
+constexpr qint64 kSameMoveMs = 2000;
 
 /// The window whose focus events are held while its keyboard is being placed, and the last one held.
 QPointer<QWindow> g_holdingWindow;
@@ -230,6 +236,13 @@ void filter(QAccessibleEvent* event) {
       g_heldFocus = event->object();
       return;
     }
+    // Another window has the keyboard, where it was on its way (the gallery a widget's menu led
+    // to): the hold has nothing left to tell.
+    if (g_holdingWindow && event->object() != nullptr && event->object()->isQuickItemType() &&
+        static_cast<QQuickItem*>(event->object())->window() == QGuiApplication::focusWindow()) {
+      g_holdingWindow = nullptr;
+      g_heldFocus = nullptr;
+    }
     if (!g_releasing && listTakingTheKeyboard(*event)) {
       g_heldList = static_cast<QQuickItem*>(event->object());
       QMetaObject::invokeMethod(QCoreApplication::instance(), &releaseHeldList, Qt::QueuedConnection);
@@ -249,11 +262,13 @@ void filter(QAccessibleEvent* event) {
     if (g_focusedThisTurn == event->object()) {
       return;
     }
-    if (g_toldLast == event->object() && g_toldAgain != event->object()) {
+    if (g_toldLast == event->object() && g_toldAgain != event->object() && g_toldLastAt.isValid() &&
+        g_toldLastAt.elapsed() < kSameMoveMs) {
       return;
     }
     g_toldAgain = nullptr;
     g_toldLast = event->object();
+    g_toldLastAt.start();
     if (!g_focusedThisTurn) {
       QMetaObject::invokeMethod(QCoreApplication::instance(), &forgetTheTurnsFocus, Qt::QueuedConnection);
     }
@@ -303,12 +318,6 @@ void releaseFocus() {
 void install(Receiver receiver) {
   g_receiver = receiver;
   QAccessible::installUpdateHandler(&filter);
-  // Another window with the keyboard: the one that had it says its control as it comes back.
-  static bool followsWindows = false;
-  if (!followsWindows && qGuiApp != nullptr) {
-    followsWindows = true;
-    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [] { g_toldLast = nullptr; });
-  }
 }
 
 void tellAgain(QObject* element) {

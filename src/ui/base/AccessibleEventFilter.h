@@ -27,7 +27,7 @@ bool passes(const QAccessibleEvent& event);
 /// way to a control that is not placed yet (back from a window beside it that hid): the window
 /// that turns active meanwhile would say the control it had before. Only the last one held is told,
 /// at `releaseFocus`, and only when its element still has the keyboard; after `ms` milliseconds it
-/// is released anyway.
+/// is released anyway. A focus of another window's element ends the hold: the keyboard arrived.
 void holdFocus(QWindow* window, int ms);
 /// The window's keyboard is placed: the focus held last is told, where it still holds.
 void releaseFocus();

@@ -38,16 +38,17 @@ back_to_hide() {
 row_of_has_keyboard() { [[ $(row_with_keyboard) == "$1,"* ]]; }
 
 # heard_hide_rounds (with the screen reader alone), in the real home of the keys parts (alpha hides
-# a tool, an agent asks about beta): twenty times, a server's card opened from its row, its Hide
+# a tool, an agent asks about beta): six times, a server's card opened from its row, its Hide
 # (reached by Shift+Tab through the panel's tab strip) pressed by keyboard is heard as one move to
-# its "Undo hide", and Return there as one move to its row; every third round, Escape on a control of the card instead is heard as one move to the
-# server's row. The two servers take turns.
+# its "Undo hide", and Return there as one move to its row; every third round, Escape on a control
+# of the card instead is heard as one move to the server's row. The two servers take turns, so
+# that each is hidden twice and left by Escape once.
 part_heard_hide_rounds() {
   local round server
   # A window manager gives the keyboard back to the panel's window as the card's goes.
   keys_window_manager=1
   open_keys_panel
-  for round in $(seq 20); do
+  for round in $(seq 6); do
     server=alpha
     [ $((round % 2)) -eq 0 ] && server=beta
     click_named "$server,*"

@@ -30,12 +30,12 @@ part_settings_general() {
   wait_for "the status file of the settings run" checks_every 900
   wait_for "the welcome's panel (the settings run)" panel_geometry
   wait_for "the welcome's panel to fade in (the settings run)" panel_opaque
-  wait_for "the welcome on the accessibility bus" "$a11y" where 'link|OK'
+  wait_for "the welcome on the accessibility bus" "$a11y" where 'link|OK, hide the welcome'
   expect_heard '^object:state-changed:showing 1 notification\|torvik checks the MCP servers your agents use\. .* It lives in the tray' \
     "the welcome as the first run opened the panel"
   expect_heard '^(focus: |object:state-changed:focused 1 ).*list\|Agent list$' "the agents' list take the keyboard as the first run opened the panel"
-  described_as 'link|OK' '^link\|OK\|Hide this welcome$' "the welcome's OK does not say what it does"
-  tab_until Tab 'link|OK' "Tab does not reach the welcome's OK"
+  described_as 'link|OK, hide the welcome' '^link\|OK, hide the welcome\|Hide this welcome$' "the welcome's OK does not say what it does"
+  tab_until Tab 'link|OK, hide the welcome' "Tab does not reach the welcome's OK"
   xdotool key space
   wait_for "OK to hand the keyboard on to a control that shows" keyboard_shown
   close_welcome "the settings run"
