@@ -315,9 +315,68 @@ void releaseFocus() {
   filter(&focused);
 }
 
+namespace {
+
+/// Every shown notification (an announcer saying its words) in the item's tree.
+void shownNotifications(QQuickItem* item, std::vector<QPointer<QObject>>& found) {
+  if (item == nullptr || !item->isVisible()) {
+    return;
+  }
+  const QObject* attached = AccessibleElementInterface::accessibleAttached(item);
+  if (attached != nullptr && attached->property("role").toInt() == QAccessible::Notification) {
+    found.emplace_back(item);
+  }
+  for (QQuickItem* child : item->childItems()) {
+    shownNotifications(child, found);
+  }
+}
+
+/// Turned on (the desktop's bridge reached a listening screen reader, seconds after the start on a
+/// loaded machine): what was told before went nowhere, so the control with the keyboard and the
+/// words being said are told now.
+void tellWhatHolds() {
+  if (!QAccessible::isActive()) {
+    return;
+  }
+  for (QWindow* window : QGuiApplication::allWindows()) {
+    auto* quickWindow = qobject_cast<QQuickWindow*>(window);
+    if (quickWindow == nullptr || !quickWindow->isVisible()) {
+      continue;
+    }
+    std::vector<QPointer<QObject>> shown;
+    shownNotifications(quickWindow->contentItem(), shown);
+    for (const QPointer<QObject>& notification : shown) {
+      QAccessibleEvent showing(notification, QAccessible::ObjectShow);
+      filter(&showing);
+    }
+    if (quickWindow == QGuiApplication::focusWindow() && quickWindow->activeFocusItem() != nullptr) {
+      QAccessibleEvent focused(quickWindow->activeFocusItem(), QAccessible::Focus);
+      filter(&focused);
+    }
+  }
+}
+
+class ActivationFollower final : public QAccessible::ActivationObserver {
+public:
+  void accessibilityActiveChanged(bool active) override {
+    if (active) {
+      // Once the bridge has finished turning on.
+      QMetaObject::invokeMethod(QCoreApplication::instance(), &tellWhatHolds, Qt::QueuedConnection);
+    }
+  }
+};
+
+} // namespace
+
 void install(Receiver receiver) {
   g_receiver = receiver;
   QAccessible::installUpdateHandler(&filter);
+  static ActivationFollower follower;
+  static bool following = false;
+  if (!following) {
+    following = true;
+    QAccessible::installActivationObserver(&follower);
+  }
 }
 
 void tellAgain(QObject* element) {
