@@ -70,8 +70,9 @@ TEST(AccessibleEventsView, RowsBeingMadeSayNothingTillTheyChange) {
       << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
   // A name that changes once the row is made is told.
   view.subject()->setProperty("late", QStringLiteral("second"));
-  EXPECT_TRUE(ViewHarness::waitFor([&] { return count(listening.told().mid(from), QStringLiteral("|second")) > 0; }))
-      << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(ViewHarness::waitFor([&] {
+    return count(listening.told().mid(from), QStringLiteral("|second")) > 0;
+  })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(AccessibleEventsView, AShowingIsToldAtTheEndOfTheTurnOnlyWhereItsItemIsStillThere) {
@@ -91,10 +92,11 @@ TEST(AccessibleEventsView, AShowingIsToldAtTheEndOfTheTurnOnlyWhereItsItemIsStil
 
 TEST(AccessibleEventsView, AFocusToldAgainAtOnceIsOneMoveUnlessSaidOnPurpose) {
   ScreenReaderListener listening;
-  ViewHarness view(QStringLiteral("Item { width: 100; height: 40\n"
-                                  " Item { objectName: \"control\"; width: 80; height: 20; activeFocusOnTab: true\n"
-                                  "  Accessible.role: Accessible.Button; Accessible.name: \"Go\" } }"),
-                   QSize(100, 40));
+  ViewHarness view(
+      QStringLiteral("Item { width: 100; height: 40\n"
+                     " Item { objectName: \"control\"; width: 80; height: 20; activeFocusOnTab: true\n"
+                     "  Accessible.role: Accessible.Button; Accessible.name: \"Go\" } }"),
+      QSize(100, 40));
   QQuickItem* control = view.find(QStringLiteral("control"));
   ASSERT_NE(control, nullptr);
   const auto focus = [&] {
