@@ -4,6 +4,7 @@
 // TORVIK_BENCH_SERVER=<result bytes>: it answers every request line with one result line of that
 // size, so the server costs next to nothing and the proxy's share is what is measured.
 //
+//   Session     the server or the proxy started, one request answered, its end waited for
 //   PingPong    one small request, its small result read back, repeated: time per message
 //   PingPongRead  the same through the proxy hiding a tool, with a request it must read: one that
 //               names the hidden tool (the strict reader), and one that also holds a lone surrogate
@@ -135,6 +136,19 @@ void PingPong(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   finish(child);
 }
+
+// A whole session as an agent has it: the server (or the proxy in front of it) started, one
+// request answered, the input closed and the end waited for: what starting and ending the proxy
+// add to a server's own start and end.
+void Session(benchmark::State& state) {
+  for (auto _ : state) {
+    auto child = peer(static_cast<Mode>(state.range(0)), 120);
+    child->write(kRequest);
+    child->readLines(1);
+    finish(child);
+  }
+}
+BENCHMARK(Session)->ArgName("mode")->Arg(direct)->Arg(proxy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Calls to get-sum that name the hidden tool echo in their arguments, so the proxy parses them.
 const std::string kReadRequests[] = {

@@ -117,6 +117,28 @@ void BM_StdioProbeOfAFailingCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_StdioProbeOfAFailingCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A check of one server that floods its standard output with lines that are no MCP message and
+// never answers, at the engine's own time limit: the CPU time this process spends on it (the
+// "CPU" column, every thread of the process), and how long the check takes.
+void BM_StdioProbeOfAFloodingServer(benchmark::State& state) {
+  test::TempHome home;
+  test::ProbeTestServices services(home.path());
+  const ServerConfig config =
+      test::ProbeTestServices::server(test::fixturePath("servers/floods.sh").string());
+  for (auto _ : state) {
+    const ProbeResult result = StdioProbe::probe(config, true, std::chrono::seconds(20), services.probe);
+    if (result.state == HealthState::healthy) {
+      state.SkipWithError("a flooding server was healthy");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_StdioProbeOfAFloodingServer)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(2);
+
 // One full read of the process table, as a teardown does once for a server that exits cleanly.
 void BM_ProcessTableRead(benchmark::State& state) {
   ProcProcessTable table;

@@ -391,5 +391,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   before += shownValue + after;
   check("a masked text cut to a length", planted, SecretMask::cut(SecretMask::scrub(before, known), limit));
+  // Names the text may show as they are (a server's tools) never let a known value through: not
+  // one that is the value, holds it, or stands beside it.
+  std::string word = words(input, 1);
+  word.pop_back();
+  const std::vector<std::string> names = {value, "tool_" + value, word};
+  check("a text that names tools", planted, SecretMask::scrub(before, known, names));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/ProcessHeap.h"
 #include "process/AdoptedChildren.h"
+#include "process/OwnLaunches.h"
 #include "ui/app/TorvikApp.h"
 #include "ui/app/TorvikCommandLine.h"
 #include "ui/base/DisplayReach.h"
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     std::fputs(torvik::TorvikCommandLine::versionLine(TORVIK_APP_VERSION).c_str(), stdout);
     return 0;
   }
+  // Everything torvik starts outside its runners carries this in its environment, so that nothing
+  // of it (a browser opened for the user, a bus a library launches) is taken for a server's
+  // leftover when it comes back to torvik as an orphan. Set while no other thread runs.
+  torvik::OwnLaunches::markOwnEnvironment();
   torvik::ProcessHeap::configure();
   // A server that closes its end of a pipe must not end the application.
   std::signal(SIGPIPE, SIG_IGN);

@@ -9,17 +9,28 @@ namespace torvik {
 
 CardRect DetailCardPresenter::frame(const CardRect& parent,
                                     double contentHeight,
-                                    const std::optional<CardRect>& screen) {
+                                    const std::optional<CardRect>& area) {
+  double height = std::min(parent.height, std::max(contentHeight, 1.0));
   double x = parent.x - kGap - kWidth;
-  if (screen && x < screen->x) {
-    x = parent.right() + kGap;
-    if (x + kWidth > screen->right()) {
-      x = screen->x;
+  // With y growing downwards the card's top simply is the panel's top.
+  double y = parent.y;
+  if (!area) {
+    return {x, y, kWidth, height};
+  }
+  const double leftRoom = parent.x - area->x;
+  const double rightRoom = area->right() - parent.right();
+  if (leftRoom < kGap + kWidth) {
+    if (rightRoom >= kGap + kWidth) {
+      x = parent.right() + kGap;
+    } else {
+      // Room on neither side: over the panel's edge on the side with more room, no further.
+      x = rightRoom > leftRoom ? area->right() - kWidth : area->x;
     }
   }
-  const double height = std::min(parent.height, std::max(contentHeight, 1.0));
-  // With y growing downwards the card's top simply is the panel's top.
-  return {x, parent.y, kWidth, height};
+  x = std::clamp(x, area->x, std::max(area->x, area->right() - kWidth));
+  height = std::min(height, std::max(area->height, 1.0));
+  y = std::clamp(y, area->y, std::max(area->y, area->bottom() - height));
+  return {x, y, kWidth, height};
 }
 
 bool DetailCardPresenter::reportHeight(double measured, bool switchPending) {

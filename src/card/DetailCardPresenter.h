@@ -16,6 +16,7 @@ struct CardRect {
   double height = 0;
 
   double right() const { return x + width; }
+  double bottom() const { return y + height; }
   bool operator==(const CardRect&) const = default;
 };
 
@@ -40,11 +41,13 @@ public:
   /// The confirm bar under the scroll area while a switch is pending.
   static constexpr double kConfirmBarHeight = 47;
 
-  /// The card's frame beside the panel's `parent` frame: left of it with a gap, or right of it
-  /// when the screen has no room on the left, pinned to the screen's left edge when neither
-  /// side has room; top-aligned with the panel, as tall as the content (at least 1) but never
-  /// taller than the panel. Without a screen the card simply stands on the left.
-  static CardRect frame(const CardRect& parent, double contentHeight, const std::optional<CardRect>& screen);
+  /// The card's frame beside the panel's `parent` frame, wholly inside `area` (the part of the
+  /// screen the card may take): left of the panel with a gap where the area has room for both
+  /// there, else right of it where it has room there, else on the side with more room, kept in the
+  /// area so that it covers as little of the panel as it can; top-aligned with the panel, as tall
+  /// as the content (at least 1) but never taller than the panel, and kept in the area. Without an
+  /// area the card simply stands on the left.
+  static CardRect frame(const CardRect& parent, double contentHeight, const std::optional<CardRect>& area);
 
   /// The content height last taken (whole logical pixels); 240 until the card first reports.
   double contentHeight() const { return m_contentHeight; }

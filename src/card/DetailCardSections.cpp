@@ -89,17 +89,21 @@ std::string callCount(const CardText::ToolRow& row) {
   return UsageText::compact(*row.calls);
 }
 
-CardToolRowView toolRow(const CardText::ToolRow& row, bool canHide, const DetailCard::Context& context) {
+// `tools`: the names of the server's tools, which a description shows as they are.
+CardToolRowView toolRow(const CardText::ToolRow& row,
+                        bool canHide,
+                        const DetailCard::Context& context,
+                        const std::vector<std::string>& tools) {
   CardToolRowView view;
   view.name = row.tool.name;
   view.dimmed = row.hiddenEverywhere;
-  const std::string description = SecretMask::scrub(row.tool.description);
+  const std::string description = SecretMask::scrub(row.tool.description, {}, tools);
   view.help = row.tool.description.empty() ? row.tool.name : description;
   if (!row.hiddenIn.empty()) {
     view.secondLine = "Hidden in " + CardText::list(row.hiddenIn);
     view.secondLineIsHiddenIn = true;
   } else if (const std::string first = row.tool.firstLineDescription(); !first.empty()) {
-    view.secondLine = SecretMask::scrub(first);
+    view.secondLine = SecretMask::scrub(first, {}, tools);
   }
   if (row.calls) {
     view.count = callCount(row);
@@ -119,11 +123,13 @@ CardToolRowView toolRow(const CardText::ToolRow& row, bool canHide, const Detail
   return view;
 }
 
-std::vector<CardToolRowView>
-toolRows(const std::vector<CardText::ToolRow>& rows, bool canHide, const DetailCard::Context& context) {
+std::vector<CardToolRowView> toolRows(const std::vector<CardText::ToolRow>& rows,
+                                      bool canHide,
+                                      const DetailCard::Context& context,
+                                      const std::vector<std::string>& tools) {
   std::vector<CardToolRowView> views;
   for (const auto& row : rows) {
-    views.push_back(toolRow(row, canHide, context));
+    views.push_back(toolRow(row, canHide, context, tools));
   }
   return views;
 }
@@ -141,7 +147,8 @@ CardToolFoldView fold(std::string title,
                       const std::vector<CardText::ToolRow>& rows,
                       bool canHide,
                       bool hides,
-                      const DetailCard::Context& context) {
+                      const DetailCard::Context& context,
+                      const std::vector<std::string>& tools) {
   CardToolFoldView view;
   view.title = std::move(title);
   view.expanded = expanded;
@@ -153,7 +160,7 @@ CardToolFoldView fold(std::string title,
     (hides ? view.hide : view.show) = toolNames(rows);
   }
   if (expanded) {
-    view.rows = toolRows(rows, canHide, context);
+    view.rows = toolRows(rows, canHide, context, tools);
   }
   return view;
 }
@@ -218,10 +225,15 @@ tools(const PanelState& state, const ServerGroup& group, const CardFolds& folds,
     return view;
   }
 
+  std::vector<std::string> names;
+  names.reserve(group.tools.size());
+  for (const MCPToolInfo& tool : group.tools) {
+    names.push_back(tool.name);
+  }
   const auto& used = sections.usedRows;
   const bool hasMore = used.size() > kToolRowsShown;
   const auto firstRows = hasMore ? used.begin() + kToolRowsShown : used.end();
-  view.used = toolRows(std::vector<CardText::ToolRow>(used.begin(), firstRows), canHide, context);
+  view.used = toolRows(std::vector<CardText::ToolRow>(used.begin(), firstRows), canHide, context, names);
   if (hasMore && !folds.allTools) {
     const auto folded = static_cast<int64_t>(used.size() - kToolRowsShown);
     view.moreTitle = "+" + Numbers::text(folded) + " more";
@@ -230,16 +242,16 @@ tools(const PanelState& state, const ServerGroup& group, const CardFolds& folds,
     view.moreTitle = "Show less";
     view.moreHelp = "Show only the first " + Numbers::text(static_cast<uint64_t>(kToolRowsShown));
     view.moreExpanded = true;
-    view.more = toolRows(std::vector<CardText::ToolRow>(firstRows, used.end()), canHide, context);
+    view.more = toolRows(std::vector<CardText::ToolRow>(firstRows, used.end()), canHide, context, names);
   }
   if (!sections.unusedRows.empty()) {
     view.unused = fold(CardText::unusedTitle(window) + " \u00B7 " +
                            Numbers::text(static_cast<uint64_t>(sections.unusedRows.size())),
-                       folds.unusedTools, sections.unusedRows, canHide, true, context);
+                       folds.unusedTools, sections.unusedRows, canHide, true, context, names);
   }
   if (!sections.hiddenRows.empty()) {
     view.hidden = fold("Hidden \u00B7 " + Numbers::text(static_cast<uint64_t>(sections.hiddenRows.size())),
-                       folds.hiddenTools, sections.hiddenRows, canHide, false, context);
+                       folds.hiddenTools, sections.hiddenRows, canHide, false, context, names);
   }
   return view;
 }

@@ -68,6 +68,7 @@ void applyResult(ServerSnapshot& snapshot,
   const bool succeeded = result.state == HealthState::healthy || result.state == HealthState::selfManaged;
   if (!result.filledInSecrets.empty()) {
     snapshot.filledInSecrets = result.filledInSecrets;
+    snapshot.filledInSharedSecrets = result.filledInSharedSecrets;
   }
   if (!succeeded && closedApp) {
     snapshot.state = HealthState::needsApp;

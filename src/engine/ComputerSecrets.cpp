@@ -30,22 +30,17 @@ private:
 } // namespace
 
 std::vector<std::string> ofEnvironment(const TextMap& environment) {
-  std::vector<std::string> found;
-  for (const auto& [name, value] : environment) {
-    if (SecretMask::isSecretName(name)) {
-      found.push_back(value);
-    }
-  }
-  return found;
+  return SecretMask::environmentSecrets(environment);
 }
 
 std::vector<std::string>
 values(const std::vector<Entry>& entries, const TextMap& environment, const Paths& paths) {
   FirstOfEach collected;
   for (const Entry& entry : entries) {
-    collected.add(SecretMask::knownSecrets(entry.config));
+    collected.add(SecretMask::sharedSecrets(entry.config));
     // What a start fills in, whether or not the entry was started yet.
-    collected.add(SecretMask::knownSecrets(ConfigVariables::expand(entry.config, environment, paths).config));
+    collected.add(
+        SecretMask::sharedSecrets(ConfigVariables::expand(entry.config, environment, paths).config));
     collected.add(entry.filledIn);
   }
   collected.add(ofEnvironment(environment));

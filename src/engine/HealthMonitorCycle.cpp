@@ -129,7 +129,7 @@ void HealthMonitor::apply(const ProbeResult& result, std::size_t index, const Ho
   // Written in place: a result costs what it changes, not a copy of every snapshot.
   CheckRules::applyResult(m_servers[index], result, closedApp, now());
   serverChanged(index);
-  if (fillsInUnknown(m_servers[index].filledInSecrets)) {
+  if (fillsInUnknown(m_servers[index].filledInSharedSecrets)) {
     rebuildKnownSet();
   }
 }

@@ -114,11 +114,12 @@ void HealthMonitor::finishTake(const ConfigList& configs) {
       ConfigIntake::stillAllowed(m_allowedScanFiles, m_allowedScanFingerprints, m_scanFingerprints);
   std::vector<ServerSnapshot> list = ConfigIntake::merged(configs, m_servers, m_pausedNames, allowedNow);
   if (list != m_servers) {
-    const bool entriesChanged =
-        !std::equal(list.begin(), list.end(), m_servers.begin(), m_servers.end(),
-                    [](const ServerSnapshot& a, const ServerSnapshot& b) {
-                      return a.config == b.config && a.filledInSecrets == b.filledInSecrets;
-                    });
+    const bool entriesChanged = !std::equal(list.begin(), list.end(), m_servers.begin(), m_servers.end(),
+                                            [](const ServerSnapshot& a, const ServerSnapshot& b) {
+                                              return a.config == b.config &&
+                                                     a.filledInSecrets == b.filledInSecrets &&
+                                                     a.filledInSharedSecrets == b.filledInSharedSecrets;
+                                            });
     if (entriesChanged) {
       // Told as not current before the servers are, so that no one masks their texts with a set
       // that may lack their values.

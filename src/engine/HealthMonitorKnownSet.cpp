@@ -31,7 +31,7 @@ void HealthMonitor::startKnownSetBuild() {
   std::vector<ComputerSecrets::Entry> entries;
   entries.reserve(m_servers.size());
   for (const ServerSnapshot& snapshot : m_servers) {
-    entries.push_back({snapshot.config, snapshot.filledInSecrets});
+    entries.push_back({snapshot.config, snapshot.filledInSharedSecrets});
   }
   runThenPost(
       m_knownSetExecutor, m_loop, m_owner.weak(),

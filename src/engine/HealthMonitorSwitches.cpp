@@ -101,7 +101,8 @@ SwitchPlan
 HealthMonitor::switchPlan(const std::string& groupName, const ConfigIDs& configIDs, bool turnOn) const {
   return namingEveryReader(SwitchPlanner::plan(groupName, planningEntries(entryIDs(groupName, configIDs)),
                                                turnOn, claudeSettingsPath(), runningCheck(),
-                                               m_paths.parkedDir(), switchReader(), m_knownSet.get()),
+                                               m_paths.parkedDir(), switchReader(), m_knownSet.get(),
+                                               toolNames(groupName)),
                            m_paths);
 }
 
@@ -109,7 +110,8 @@ SwitchPlan HealthMonitor::filterPlan(const std::string& groupName, bool setUp) c
   return namingEveryReader(FilterPlanner::plan(groupName, planningEntries(entryIDs(groupName, std::nullopt)),
                                                setUp, m_switchOps.helper.string(), m_paths.filterDir(),
                                                m_paths.parkedDir(), m_switchOps.helperIsUsable,
-                                               runningCheck(), switchReader(), m_knownSet.get()),
+                                               runningCheck(), switchReader(), m_knownSet.get(),
+                                               toolNames(groupName)),
                            m_paths);
 }
 

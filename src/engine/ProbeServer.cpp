@@ -64,6 +64,7 @@ probe(const ServerConfig& config, bool fetchTools, const Services& services, std
   // may quote any of it, the arguments it was started with included. The same values mask its
   // reason and its tools' descriptions (which are masked by shape where they are shown).
   result.filledInSecrets = SecretMask::knownSecrets(ready);
+  result.filledInSharedSecrets = SecretMask::sharedSecrets(ready);
   std::vector<std::string> known = SecretMask::knownSecrets(config);
   SecretMask::appendNew(known, result.filledInSecrets);
   if (result.failureReason) {

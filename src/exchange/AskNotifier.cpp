@@ -13,11 +13,12 @@ AskNotifier::AskNotifier(Loop& loop, DesktopNotifications& notifications, Secret
 
 std::string AskNotifier::body(const AgentAsk& ask,
                               const std::vector<std::string>& known,
-                              const SecretMask::KnownSet* computer) {
+                              const SecretMask::KnownSet* computer,
+                              const std::vector<std::string>& tools) {
   // The reason reaches here on one line already (the mailbox refuses anything else); the text
   // leaves the process, so secrets in it are masked.
-  return SecretMask::scrub(AskText::title(ask, true), computer, known) + ": " +
-         AskText::quotedReason(ask, known, computer);
+  return SecretMask::scrub(AskText::title(ask, true), computer, known, tools) + ": " +
+         AskText::quotedReason(ask, known, computer, tools);
 }
 
 void AskNotifier::post(const std::vector<AgentAsk>& asks) {
@@ -54,7 +55,8 @@ void AskNotifier::show(const AgentAsk& ask, const std::vector<std::string>& know
     });
   };
   const auto computer = computerSet ? computerSet() : nullptr;
-  m_notifications.post({ask.id, "torvik", body(ask, known, computer.get())}, std::move(onClick));
+  const std::vector<std::string> tools = toolNamesOf ? toolNamesOf(ask.server) : std::vector<std::string>();
+  m_notifications.post({ask.id, "torvik", body(ask, known, computer.get(), tools)}, std::move(onClick));
 }
 
 void AskNotifier::remove(const std::vector<std::string>& askIDs) {

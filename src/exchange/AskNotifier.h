@@ -40,6 +40,9 @@ public:
   /// The computer's known values, which mask every notification besides the server's own (unset:
   /// only those). Asked when a notification is shown.
   std::function<std::shared_ptr<const SecretMask::KnownSet>()> computerSet;
+  /// The names of the tools a server lists, which its notifications show as they are (unset:
+  /// none). Asked when a notification is shown.
+  std::function<std::vector<std::string>(const std::string& server)> toolNamesOf;
 
   /// One notification per ask, in order; those whose server's secret values are not known yet
   /// wait for `entriesRead`.
@@ -51,10 +54,12 @@ public:
   void remove(const std::vector<std::string>& askIDs);
 
   /// The notification's text: the ask's title with its server, then ": " and the quoted reason,
-  /// masked with the computer's known values (when given) and the server's.
+  /// masked with the computer's known values (when given) and the server's; the server's `tools`
+  /// named in it show as they are.
   static std::string body(const AgentAsk& ask,
                           const std::vector<std::string>& known,
-                          const SecretMask::KnownSet* computer = nullptr);
+                          const SecretMask::KnownSet* computer = nullptr,
+                          const std::vector<std::string>& tools = {});
 
 private:
   void show(const AgentAsk& ask, const std::vector<std::string>& known);

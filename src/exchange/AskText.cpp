@@ -72,10 +72,24 @@ std::optional<std::vector<std::string>> secretsOnceKnown(const std::vector<Serve
   return known;
 }
 
+std::vector<std::string> toolNames(const std::vector<ServerGroup>& groups, std::string_view server) {
+  const std::string key = normalizedName(server);
+  std::vector<std::string> names;
+  for (const ServerGroup& group : groups) {
+    if (normalizedName(group.name) == key) {
+      for (const MCPToolInfo& tool : group.tools) {
+        names.push_back(tool.name);
+      }
+    }
+  }
+  return names;
+}
+
 std::string quotedReason(const AgentAsk& ask,
                          const std::vector<std::string>& known,
-                         const SecretMask::KnownSet* computer) {
-  return "\u201C" + SecretMask::scrub(ask.reason, computer, known) + "\u201D";
+                         const SecretMask::KnownSet* computer,
+                         const std::vector<std::string>& tools) {
+  return "\u201C" + SecretMask::scrub(ask.reason, computer, known, tools) + "\u201D";
 }
 
 } // namespace torvik::AskText

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masking/KnownSet.h"
+#include "model/ServerGroup.h"
 #include "model/ServerSnapshot.h"
 #include "platform/Date.h"
 #include "status/AgentAsk.h"
@@ -36,11 +37,16 @@ std::optional<std::vector<std::string>> secretsOnceKnown(const std::vector<Serve
                                                          bool knownSetIsCurrent,
                                                          bool firstPassDone);
 
+/// The names of the tools the server lists (names compared normalized): names, which the texts of
+/// an ask about it show as they are, though a token's shape is common in them.
+std::vector<std::string> toolNames(const std::vector<ServerGroup>& groups, std::string_view server);
+
 /// The ask's reason as the user reads it: in curly quotes, with the computer's known values (when
 /// given), the asked server's and every secret shape masked. An agent may quote what the server's
-/// entry keeps secret, or any other server's.
+/// entry keeps secret, or any other server's. The server's `tools` it names show as they are.
 std::string quotedReason(const AgentAsk& ask,
                          const std::vector<std::string>& known,
-                         const SecretMask::KnownSet* computer = nullptr);
+                         const SecretMask::KnownSet* computer = nullptr,
+                         const std::vector<std::string>& tools = {});
 
 } // namespace torvik::AskText

@@ -5,6 +5,7 @@
 #include "platform/TextMap.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace torvik::MCPServersTOML {
 
@@ -158,9 +159,15 @@ void foldEnvironmentHeaders(RawEntry& entry) {
   }
 }
 
+// Where a key line puts its value: the server, and the key's path inside the server's table.
+struct KeyPath {
+  std::string server;
+  std::vector<std::string> inServer;
+};
+
 // A value whose end is on a later line: inside a multi-line string, array or inline table.
 struct PendingValue {
-  std::string key;
+  KeyPath key;
   std::string text;
 };
 
@@ -218,33 +225,44 @@ private:
       return;
     }
     if (line.kind == TOMLSyntax::LineKind::header) {
+      // The keys under an array of tables belong to one of its tables, and those under a header
+      // that does not read to no table anyone knows: never to a server.
+      m_skippingKeys = line.arrayOfTables || !line.key;
       m_path = line.key && !line.arrayOfTables ? std::move(*line.key) : std::vector<std::string>();
       if (m_path.size() == 2 && m_path[0] == "mcp_servers") {
         entry(m_path[1]);
       }
       return;
     }
-    // Keys count only as one part, in any of their spellings: a dotted key is a table of its own.
-    if (line.kind != TOMLSyntax::LineKind::keyValue || !line.key || line.key->size() != 1 ||
-        m_path.size() < 2 || m_path[0] != "mcp_servers") {
+    if (line.kind != TOMLSyntax::LineKind::keyValue || !line.key || m_skippingKeys) {
       return;
     }
+    // A dotted key goes on from the table it stands in, in any of its spellings, as Codex reads
+    // it: `env.FOO = "1"` in a server's table is FOO of its `env`, and `docs.command = "x"` under
+    // `[mcp_servers]` the command of the server docs.
+    std::vector<std::string> path = m_path;
+    path.insert(path.end(), std::make_move_iterator(line.key->begin()),
+                std::make_move_iterator(line.key->end()));
+    if (path.size() < 3 || path[0] != "mcp_servers") {
+      return;
+    }
+    KeyPath key{std::move(path[1]), std::vector<std::string>(std::make_move_iterator(path.begin() + 2),
+                                                             std::make_move_iterator(path.end()))};
     if (line.continues) {
-      m_pending = PendingValue{line.key->front(), std::move(line.value)};
+      m_pending = PendingValue{std::move(key), std::move(line.value)};
       return;
     }
-    readValue(line.key->front(), line.value, false);
+    readValue(key, line.value, false);
   }
 
-  // A key of the current table, whose path names a server (a pending value keeps its table:
-  // no header stands inside a value).
-  void readValue(const std::string& key, std::string_view value, bool overLines) {
-    const std::string& server = m_path[1];
-    if (m_path.size() == 2) {
-      readServerKey(server, key, value, overLines);
-    } else if (m_path.size() == 3) {
-      if (const auto name = submapName(m_path[2])) {
-        textMap(entry(server), *name)[key] = unquote(value);
+  // A key of a server's table, or of a text map in it (`env`, `headers`, `http_headers`,
+  // `env_http_headers`); keys deeper than that are no part of an entry.
+  void readValue(const KeyPath& key, std::string_view value, bool overLines) {
+    if (key.inServer.size() == 1) {
+      readServerKey(key.server, key.inServer[0], value, overLines);
+    } else if (key.inServer.size() == 2) {
+      if (const auto name = submapName(key.inServer[0])) {
+        textMap(entry(key.server), *name)[key.inServer[1]] = unquote(value);
       }
     }
   }
@@ -274,6 +292,7 @@ private:
   ServerTable m_servers;
   std::map<std::string, bool> m_enabled;
   std::vector<std::string> m_path;
+  bool m_skippingKeys = false;
   std::optional<PendingValue> m_pending;
 };
 

@@ -23,7 +23,11 @@ using ServerTable = std::map<std::string, RawEntry>;
 /// The servers of a TOML text. Entries hold "command", "url", "type" (texts), "args" and any
 /// other key spread over several lines as an array (lists of texts), "env" and "headers"
 /// (objects of texts). A server whose `enabled` is anything but the bare word true carries
-/// `offMarkerKey` when `includingOff` is true and is left out otherwise.
+/// `offMarkerKey` when `includingOff` is true and is left out otherwise. Keys are read as Codex
+/// reads them, whether a table's header or a dotted key names their path (`[mcp_servers.a.env]`,
+/// `env.FOO = …` in `[mcp_servers.a]`, `a.command = …` in `[mcp_servers]`); a key that TOML finds
+/// defined twice (in two spellings, or inline and dotted) is read as every key written twice: the
+/// later value wins, and the maps gather.
 ServerTable servers(std::string_view toml, bool includingOff);
 
 /// The servers of a TOML text as discovered entries (switched-off ones included, with their

@@ -1,9 +1,11 @@
 #include "helper/FilterProxy.h"
 
+#include "helper/FilterKeeper.h"
 #include "helper/FilterProxyChild.h"
 #include "helper/HideFile.h"
 #include "helper/LineRelay.h"
 #include "helper/LockedHandle.h"
+#include "masking/VisibleText.h"
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
@@ -30,8 +32,8 @@ constexpr std::string_view kUsage = "usage: torvik-mcp filter --hide-file <path>
 // Everything the proxy's threads share. It lives for the whole process: the process always ends
 // through _exit, never by unwinding.
 struct Proxy {
-  pid_t pid = -1;
-  ChildProcess child;
+  FilterKeeper::Keeper keeper;
+  ChildProcess child; // the keeper, which ends when the server's whole tree has
   UniqueFd childInput;
   UniqueFd childOutput;
   HideFile* hideFile = nullptr;
@@ -193,7 +195,7 @@ void* takeSignals(void* argument) {
       continue;
     }
     if (proxy.claimEnding(true)) {
-      stopGroup(proxy.pid);
+      FilterKeeper::stop(proxy.keeper, proxy.child);
       endProcess(128 + signal);
     }
   }
@@ -222,7 +224,7 @@ bool startThread(void* (*body)(void*), Proxy& proxy, std::size_t stackSize) {
     standAside(proxy); // a signal came meanwhile and ends the process
   }
   if (!exited) {
-    stopGroup(proxy.pid);
+    FilterKeeper::stop(proxy.keeper, proxy.child);
   }
   proxy.waitFor(1000ms, [&proxy] { return proxy.readerDone; });
   endProcess(statusOf(proxy.child.termination()));
@@ -231,9 +233,9 @@ bool startThread(void* (*body)(void*), Proxy& proxy, std::size_t stackSize) {
 } // namespace
 
 void fail(std::string_view message, int status) {
-  std::string line = "torvik-mcp filter: ";
-  line += message;
-  writeLineTo(STDERR_FILENO, line);
+  // The command and the hide file's path are the agent's config's words: shown, never acted on by
+  // the terminal or log they reach.
+  writeLineTo(STDERR_FILENO, "torvik-mcp filter: " + VisibleText::line(message));
   endProcess(status);
 }
 
@@ -264,7 +266,7 @@ void run(const std::vector<std::string>& arguments) {
 
   // A hide file that does not count is said on standard error, which agents keep in their logs.
   static HideFile hideFile(invocation->hideFile, [](const std::string& line) {
-    writeLineTo(STDERR_FILENO, "torvik-mcp filter: " + line);
+    writeLineTo(STDERR_FILENO, "torvik-mcp filter: " + VisibleText::line(line));
   });
   static LockedHandle output(STDOUT_FILENO);
   proxy.hideFile = &hideFile;
@@ -287,23 +289,22 @@ void run(const std::vector<std::string>& arguments) {
   // (the user's pipe quota is spent) changes nothing else.
   ::fcntl(proxy.childInput.get(), F_SETPIPE_SZ, kChildPipeSize);
   ::fcntl(proxy.childOutput.get(), F_SETPIPE_SZ, kChildPipeSize);
-  const LaunchResult child =
-      spawnChild(*executable, invocation->arguments, childReads.get(), childWrites.get());
-  if (child.pid < 0) {
+  // The keeper is forked here, before any thread of the filter runs.
+  proxy.keeper = FilterKeeper::start(*executable, invocation->arguments, childReads.get(), childWrites.get());
+  if (proxy.keeper.pid < 0 || proxy.keeper.server < 0) {
     fail("could not start " + invocation->command, kNotFoundStatus);
   }
-  // The child holds its own copies now; ours would keep the end of its output from coming.
+  // The server holds its own copies now; ours would keep the end of its output from coming.
   childReads.reset();
   childWrites.reset();
-  proxy.pid = child.pid;
-  proxy.child.adopt(child.pid);
+  proxy.child.adopt(proxy.keeper.pid);
   // Read once now, so that a hide file that does not count is reported at the start, not at the
   // first line.
   hideFile.current();
 
   if (!startThread(watchChild, proxy, 256 * 1024) || !startThread(takeSignals, proxy, 256 * 1024) ||
       !startThread(readServer, proxy, kReaderStack)) {
-    stopGroup(proxy.pid);
+    FilterKeeper::stop(proxy.keeper, proxy.child);
     endProcess(1);
   }
 

@@ -38,10 +38,6 @@ struct Unresolved {
 /// does.
 Expected<std::string, Unresolved> resolve(const std::string& command, const char* pathVariable);
 
-/// Stops the child's process group: SIGTERM, up to 1.5 s for it to go, then SIGKILL. The child
-/// must not have been reaped yet, so that its id (and its group's) cannot belong to another.
-void stopGroup(pid_t pid);
-
 /// Writes "torvik-mcp filter: <message>" to standard error and ends the process.
 [[noreturn]] void fail(std::string_view message, int status);
 

@@ -2,15 +2,10 @@
 
 #include "helper/FilterProxy.h"
 #include "process/CommandSearch.h"
-#include "process/ProcProcessTable.h"
 
-#include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace torvik::FilterProxy {
 
@@ -69,41 +64,8 @@ Expected<std::string, Unresolved> resolve(const std::string& command, const char
   return Unexpected(Unresolved{kNotFoundStatus, "could not find " + command});
 }
 
-LaunchResult spawnChild(const std::string& executable,
-                        const std::vector<std::string>& arguments,
-                        int stdinFd,
-                        int stdoutFd) {
-  SpawnRequest request;
-  request.path = executable;
-  request.argv.push_back(executable);
-  request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
-  request.stdinFd = stdinFd;
-  request.stdoutFd = stdoutFd;
-  request.stderrFd = STDERR_FILENO;
-  return CloneLauncher().launch(request);
-}
-
 int statusOf(const std::optional<Termination>& end) {
   return end && end->reason == Termination::Reason::exit ? end->status : 1;
-}
-
-void stopGroup(pid_t pid) {
-  if (pid < 1) {
-    return;
-  }
-  if (::kill(-pid, SIGTERM) != 0) {
-    ::kill(pid, SIGTERM);
-  }
-  const ProcProcessTable table;
-  for (int look = 0; look < 30; ++look) {
-    if (!table.groupHasLiveMember(pid) && !table.isAlive(pid)) {
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (::kill(-pid, SIGKILL) != 0) {
-    ::kill(pid, SIGKILL);
-  }
 }
 
 } // namespace torvik::FilterProxy

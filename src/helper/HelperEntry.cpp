@@ -132,11 +132,7 @@ MCPStatusServer makeServer(const std::filesystem::path& statusFile, const Paths&
   server.version = clientVersion();
   server.askFolder = paths.asksDir();
   server.newID = randomUUID;
-  for (const auto& [name, value] : environmentSnapshot()) {
-    if (SecretMask::isSecretName(name)) {
-      server.environmentSecrets.push_back(value);
-    }
-  }
+  server.environmentSecrets = SecretMask::environmentSecrets(environmentSnapshot());
   return server;
 }
 

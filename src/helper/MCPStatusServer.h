@@ -40,8 +40,9 @@ struct MCPStatusServer {
   std::string version;                                ///< announced in `initialize`
   std::filesystem::path askFolder;                    ///< where torvik_ask stores requests
   std::function<std::string()> newID;                 ///< a new request id
-  /// The values of this process's secret-named variables (the agent's, which its servers inherit):
-  /// the reason an answer repeats is masked with them and by shape, as torvik masks it.
+  /// The values of this process's secret variables (the agent's, which its servers inherit:
+  /// `SecretMask::environmentSecrets`): the reason an answer repeats is masked with them and by
+  /// shape, as torvik masks it.
   std::vector<std::string> environmentSecrets;
   std::shared_ptr<Session> session = std::make_shared<Session>();
 

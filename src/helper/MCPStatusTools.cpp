@@ -253,9 +253,16 @@ std::string MCPStatusServer::ask(const json& arguments) const {
     return refusalText(*refusal);
   }
   // The answer repeats the reason to the agent that wrote it: masked all the same, as every text
-  // torvik gives out is. The request keeps it as written; torvik masks it where it shows it.
+  // torvik gives out is, the server's tools it names shown as they are. The request keeps it as
+  // written; torvik masks it where it shows it.
+  std::vector<std::string> tools;
+  for (const auto& listed : status->servers) {
+    if (listed.name == accepted.server) {
+      tools.insert(tools.end(), listed.tools.begin(), listed.tools.end());
+    }
+  }
   AgentAsk echoed = request;
-  echoed.reason = SecretMask::scrub(request.reason, environmentSecrets);
+  echoed.reason = SecretMask::scrub(request.reason, environmentSecrets, tools);
   return StatusReport::askedText(echoed, isRunning(*status));
 }
 

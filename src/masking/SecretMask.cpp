@@ -22,10 +22,6 @@ using detail::holds;
 using detail::isUsableKnownValue;
 using detail::KnownMatcher;
 
-constexpr std::array<std::string_view, 14> kSecretWords = {
-    "key",    "token",      "secret", "password", "passwd",  "pwd",       "auth",
-    "bearer", "credential", "cookie", "session",  "private", "signature", "access"};
-
 constexpr std::array<std::string_view, 3> kHeaderFlags = {"header", "headers", "h"};
 
 // The text rebuilt from its unmatched stretches and each match's replacement.
@@ -87,11 +83,51 @@ bool namePassesAssignmentStep(std::string_view name) {
   return true;
 }
 
+bool isTokenCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '+' || c == '=' || c == '.';
+}
+
+// Where one of the names stands whole in a text: not part of a longer run of token characters,
+// though full stops may follow it (they end a sentence, and a token-shaped match takes them in).
+class NameStretches {
+public:
+  NameStretches(std::string_view text, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      if (name.empty()) {
+        continue;
+      }
+      for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        std::size_t end = at + name.size();
+        while (end < text.size() && text[end] == '.') {
+          ++end;
+        }
+        if ((at == 0 || !isTokenCharacter(text[at - 1])) &&
+            (end == text.size() || !isTokenCharacter(text[end]))) {
+          m_stretches.push_back({at, end});
+        }
+      }
+    }
+  }
+  /// Whether the range lies inside one of them.
+  bool cover(const Regex::Range& range) const {
+    return std::any_of(m_stretches.begin(), m_stretches.end(), [&](const Regex::Range& stretch) {
+      return stretch.begin <= range.begin && range.end <= stretch.end;
+    });
+  }
+
+private:
+  std::vector<Regex::Range> m_stretches;
+};
+
 } // namespace
 
 namespace detail {
 
-std::string scrubbed(std::string_view text, const KnownMatcher& known, Hidden* hidden) {
+std::string scrubbed(std::string_view text,
+                     const KnownMatcher& known,
+                     Hidden* hidden,
+                     const std::vector<std::string>& names) {
   // Known values first, on the whole text: the shapes below would take the parts of one apart.
   std::string current = maskedKnown(text, known);
 
@@ -114,10 +150,21 @@ std::string scrubbed(std::string_view text, const KnownMatcher& known, Hidden* h
     return maskedURLMatch(slice(current, match.whole), known, hidden);
   });
 
+  // A name a server gave (its tool's, say) has a token's shape as often as not, and is shown as it
+  // is; a known value in it was masked above, and then the name no longer stands there whole.
+  std::optional<NameStretches> nameStretches;
   return rebuilt(current, tokenLikeMatches(current), [&](const Regex::Match& match) {
     const std::string_view word = slice(current, match.whole);
     if (!looksLikeToken(word)) {
       return std::string(word);
+    }
+    if (!names.empty()) {
+      if (!nameStretches) {
+        nameStretches.emplace(current, names);
+      }
+      if (nameStretches->cover(match.whole)) {
+        return std::string(word);
+      }
     }
     hide(hidden, word);
     return std::string(dots);
@@ -144,6 +191,11 @@ std::string scrub(std::string_view text, const std::vector<std::string>& known) 
   return detail::scrubbed(text, *detail::matcherFor(known), nullptr);
 }
 
+std::string
+scrub(std::string_view text, const std::vector<std::string>& known, const std::vector<std::string>& names) {
+  return detail::scrubbed(text, *detail::matcherFor(known), nullptr, names);
+}
+
 std::string maskKnown(std::string_view text, const std::vector<std::string>& known) {
   return detail::maskedKnown(text, *detail::matcherFor(known));
 }
@@ -151,16 +203,9 @@ std::string maskKnown(std::string_view text, const std::vector<std::string>& kno
 namespace {
 
 // A header line's value: trimmed, and its last word apart, as a header's known values are.
-void hideHeaderValue(Hidden* hidden, std::string_view value) {
-  if (hidden == nullptr) {
-    return;
-  }
-  hidden->add(value);
-  const auto pieces = detail::splitKeepingEmpty(value, ' ');
-  const auto last =
-      std::find_if(pieces.rbegin(), pieces.rend(), [](std::string_view piece) { return !piece.empty(); });
-  if (last != pieces.rend()) {
-    hidden->add(*last);
+void hideHeaderValue(Hidden* hidden, std::string_view name, std::string_view value) {
+  if (hidden != nullptr) {
+    hidden->addHeader(name, value);
   }
 }
 
@@ -168,11 +213,11 @@ std::string maskedHeaderLine(std::string_view line, Hidden* hidden) {
   if (const auto colon = line.find(':'); colon != std::string_view::npos) {
     const std::string name = Unicode::trimmed(line.substr(0, colon));
     if (!name.empty()) {
-      hideHeaderValue(hidden, Unicode::trimmed(line.substr(colon + 1)));
+      hideHeaderValue(hidden, name, Unicode::trimmed(line.substr(colon + 1)));
       return name + ": " + std::string(dots);
     }
   }
-  hideHeaderValue(hidden, line);
+  hideHeaderValue(hidden, {}, line);
   return std::string(dots);
 }
 
@@ -292,13 +337,40 @@ std::string commandLine(const std::optional<std::string>& command,
 
 std::vector<std::string> hiddenInCommandLine(const std::optional<std::string>& command,
                                              const std::vector<std::string>& args,
-                                             const std::vector<std::string>& known) {
-  Hidden hidden;
+                                             const std::vector<std::string>& known,
+                                             HeaderValues headers) {
+  Hidden hidden(headers);
   maskedCommandLine(command, args, *detail::matcherFor(known), &hidden);
   return hidden.take();
 }
 
-std::vector<std::string> knownSecrets(const TextMap& env, const TextMap& headers) {
+namespace detail {
+
+std::vector<std::string_view>
+headerValues(std::string_view name, std::string_view value, HeaderValues which) {
+  value = trimmedBlanks(value);
+  std::string_view last;
+  for (std::string_view piece : splitKeepingEmpty(value, ' ')) {
+    if (!piece.empty()) {
+      last = piece;
+    }
+  }
+  const bool secretName = which == HeaderValues::all || isSecretName(name);
+  std::vector<std::string_view> values;
+  if (secretName || looksLikeToken(value)) {
+    values.push_back(value);
+  }
+  if (!last.empty() && last != value && (secretName || looksLikeToken(last))) {
+    values.push_back(last);
+  }
+  return values;
+}
+
+} // namespace detail
+
+namespace {
+
+std::vector<std::string> secretsOf(const TextMap& env, const TextMap& headers, HeaderValues which) {
   std::vector<std::string> found;
   for (const auto& [name, raw] : env) {
     const std::string_view value = trimmedBlanks(raw);
@@ -315,26 +387,28 @@ std::vector<std::string> knownSecrets(const TextMap& env, const TextMap& headers
     }
   }
   for (const auto& [name, raw] : headers) {
-    const std::string_view value = trimmedBlanks(raw);
-    if (isUsableKnownValue(value)) {
-      found.emplace_back(value);
-    }
-    std::string_view last;
-    for (std::string_view piece : detail::splitKeepingEmpty(value, ' ')) {
-      if (!piece.empty()) {
-        last = piece;
+    for (std::string_view value : detail::headerValues(name, raw, which)) {
+      if (isUsableKnownValue(value)) {
+        found.emplace_back(value);
       }
-    }
-    if (!last.empty() && last != value && isUsableKnownValue(last)) {
-      found.emplace_back(last);
     }
   }
   return found;
 }
 
+} // namespace
+
+std::vector<std::string> knownSecrets(const TextMap& env, const TextMap& headers) {
+  return secretsOf(env, headers, HeaderValues::all);
+}
+
+std::vector<std::string> sharedSecrets(const TextMap& env, const TextMap& headers) {
+  return secretsOf(env, headers, HeaderValues::secretByNameOrShape);
+}
+
 bool isSecretName(std::string_view name) {
   const std::string lower = detail::lowercased(name);
-  return std::any_of(kSecretWords.begin(), kSecretWords.end(),
+  return std::any_of(detail::secretWords.begin(), detail::secretWords.end(),
                      [&](std::string_view word) { return holds(lower, word); });
 }
 

@@ -32,6 +32,12 @@ void Hidden::add(std::string_view value) {
   m_values.emplace_back(value);
 }
 
+void Hidden::addHeader(std::string_view name, std::string_view value) {
+  for (std::string_view piece : headerValues(name, value, m_headers)) {
+    add(piece);
+  }
+}
+
 void Hidden::addURLPart(std::string_view written) {
   if (const auto decoded = percentDecoded(written)) {
     add(*decoded);

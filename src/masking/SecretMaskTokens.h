@@ -1,11 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 // Word tests shared by the parts of SecretMask; not for use outside it.
 namespace torvik::SecretMask::detail {
+
+/// The words that make a name look secret.
+inline constexpr std::array<std::string_view, 14> secretWords = {
+    "key",    "token",      "secret", "password", "passwd",  "pwd",       "auth",
+    "bearer", "credential", "cookie", "session",  "private", "signature", "access"};
 
 /// User-perceived characters of the text (a cheap count for ASCII text).
 std::size_t characterCount(std::string_view text);

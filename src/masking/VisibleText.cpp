@@ -123,9 +123,10 @@ std::string escapedInJSON(std::string_view json) {
   std::size_t copied = 0;
   for (std::size_t at = 0; at < json.size(); ++at) {
     const unsigned char lead = byteAt(json, at);
-    // Every character in question begins with one of these bytes (the invisible ones with D8, E2
-    // or EF); the writer escaped the C0 controls already.
-    if (lead != 0x7F && lead != 0xC2 && lead != 0xD8 && lead != 0xE2 && lead != 0xEF) {
+    // Every character in question begins with one of these bytes; the writer escaped the C0
+    // controls already.
+    if (lead != 0x7F && lead != 0xC2 && lead != 0xCD && lead != 0xD8 && (lead < 0xE1 || lead > 0xE3) &&
+        lead != 0xEF && lead != 0xF0 && lead != 0xF3) {
       continue;
     }
     const std::size_t length = sequenceLength(lead);
@@ -134,15 +135,24 @@ std::string escapedInJSON(std::string_view json) {
     }
     const std::string_view character = json.substr(at, length);
     const bool control = controlAt(json, at).length == length;
-    if (!control && (lead == 0xC2 || SecretMask::withoutInvisibles(character).size() == length)) {
+    // Alone, a character that stays only beside others (a joiner, a variation selector, a tag of a
+    // flag) goes too: escaped, the string is the same.
+    if (!control && SecretMask::withoutInvisibles(character).size() == length) {
       continue;
     }
     const auto scalars = Unicode::codePoints(character);
-    if (scalars.size() != 1 || scalars.front() > 0xFFFF) {
+    if (scalars.size() != 1 || scalars.front() == U'\uFFFD') {
       continue;
     }
     out.append(json, copied, at - copied);
-    appendEscape(out, scalars.front());
+    const char32_t c = scalars.front();
+    if (c > 0xFFFF) {
+      // JSON escapes a character beyond the first plane as its UTF-16 pair.
+      appendEscape(out, 0xD800 + ((c - 0x10000) >> 10));
+      appendEscape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      appendEscape(out, c);
+    }
     at += length - 1;
     copied = at + 1;
   }

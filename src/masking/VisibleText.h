@@ -28,9 +28,11 @@ bool holdsControl(std::string_view text);
 
 /// A JSON text (as a writer gave it) with every character that `line` takes out or marks, and that
 /// the writer left as it is (DEL, the C1 controls, U+2028, U+2029, the invisible characters and
-/// direction overrides), written as its \u escape: every reader gets the same strings, and a
-/// terminal or an editor shows the escapes. Only for JSON, where such characters stand nowhere
-/// but inside strings.
+/// direction overrides), written as its \u escape (a pair of them beyond the first plane, as the
+/// tags): every reader gets the same strings, and a terminal or an editor shows the escapes. A
+/// character that `line` keeps only beside others (a joiner, a variation selector, a flag's tags)
+/// is escaped wherever it stands. Only for JSON, where such characters stand nowhere but inside
+/// strings.
 std::string escapedInJSON(std::string_view json);
 
 } // namespace torvik::VisibleText

@@ -1,5 +1,6 @@
 #include "model/NormalizedName.h"
 
+#include "masking/SecretMask.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -17,8 +18,22 @@ struct NameHash {
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
 };
 
+// The name as it reads: without the characters that draw nothing (a joiner that joins letters of
+// its script stays, and so the Persian "می‌خواهم" and "میخواهم" are two words), and without
+// the selectors that only choose between a character's text and emoji pictures.
+std::string asItReads(std::string_view name) {
+  std::string visible = SecretMask::withoutInvisibles(name);
+  for (const std::string_view selector : {std::string_view("\uFE0E"), std::string_view("\uFE0F")}) {
+    for (auto at = visible.find(selector); at != std::string::npos; at = visible.find(selector, at)) {
+      visible.erase(at, selector.size());
+    }
+  }
+  return visible;
+}
+
 std::string computedKey(std::string_view name) {
-  const std::string lower = Unicode::lowercased(name);
+  std::string visible = asItReads(name);
+  const std::string lower = Unicode::lowercased(visible);
   const auto boundaries = Unicode::graphemeBoundaries(lower);
   std::string key;
   key.reserve(lower.size());
@@ -34,7 +49,9 @@ std::string computedKey(std::string_view name) {
       key.append(character);
     }
   }
-  return key;
+  // A name without a letter or a number ("🚀", "~~~") is its own key as it reads: two such names
+  // are two servers, not one of an empty key.
+  return key.empty() ? visible : key;
 }
 
 } // namespace

@@ -21,6 +21,9 @@ struct ProbeResult {
   /// The secret values of the entry as it was started, its variables filled in (with those of the
   /// entry as written, every text of the result is masked with them); empty when it never started.
   std::vector<std::string> filledInSecrets;
+  /// Those of them that are secret by name or shape (`SecretMask::sharedSecrets`), which mask the
+  /// texts of every other server too.
+  std::vector<std::string> filledInSharedSecrets;
 };
 
 } // namespace torvik

@@ -17,8 +17,11 @@ void appendNew(std::vector<std::string>& known, std::vector<std::string> more) {
   }
 }
 
-std::vector<std::string> knownSecrets(const ServerConfig& config) {
-  std::vector<std::string> known = knownSecrets(config.env, config.headers);
+namespace {
+
+std::vector<std::string> secretsOf(const ServerConfig& config, HeaderValues headers) {
+  std::vector<std::string> known = headers == HeaderValues::all ? knownSecrets(config.env, config.headers)
+                                                                : sharedSecrets(config.env, config.headers);
   if (config.url) {
     auto fromURL = urlSecrets(*config.url);
     known.insert(known.end(), std::make_move_iterator(fromURL.begin()),
@@ -27,11 +30,21 @@ std::vector<std::string> knownSecrets(const ServerConfig& config) {
   // Whatever the launch text hides is known too: a server that prints the arguments or the URL
   // it was given must show them masked as that text does, in its failure reasons and everywhere.
   if (config.transport == TransportKind::stdio) {
-    appendNew(known, hiddenInCommandLine(config.command, config.args, known));
+    appendNew(known, hiddenInCommandLine(config.command, config.args, known, headers));
   } else if (config.url) {
     appendNew(known, hiddenInURL(*config.url, known));
   }
   return known;
+}
+
+} // namespace
+
+std::vector<std::string> knownSecrets(const ServerConfig& config) {
+  return secretsOf(config, HeaderValues::all);
+}
+
+std::vector<std::string> sharedSecrets(const ServerConfig& config) {
+  return secretsOf(config, HeaderValues::secretByNameOrShape);
 }
 
 std::vector<std::string> knownSecrets(const std::vector<ServerConfig>& configs) {
@@ -68,6 +81,16 @@ std::string scrub(std::string_view text, const KnownSet* computer, const std::ve
     return scrub(text, own);
   }
   return scrub(computer->masked(text), own);
+}
+
+std::string scrub(std::string_view text,
+                  const KnownSet* computer,
+                  const std::vector<std::string>& own,
+                  const std::vector<std::string>& names) {
+  if (!holdsValues(computer)) {
+    return scrub(text, own, names);
+  }
+  return scrub(computer->masked(text), own, names);
 }
 
 std::string maskKnown(std::string_view text, const KnownSet* computer, const std::vector<std::string>& own) {

@@ -18,6 +18,10 @@ class KnownSet;
 /// every other value that its launch text (`launchText`) masks. Every text the entry gives rise
 /// to (failure reasons, server output, status, copies) is masked with them.
 std::vector<std::string> knownSecrets(const ServerConfig& config);
+/// Those of them that are secret by name or shape (`SecretMask::sharedSecrets` of its environment
+/// and headers, its URL's, and what its launch text hides but for plain header values): every
+/// other server's texts are masked with them too.
+std::vector<std::string> sharedSecrets(const ServerConfig& config);
 /// The secret values of several configs (the entries of one server in several files), each once.
 std::vector<std::string> knownSecrets(const std::vector<ServerConfig>& configs);
 /// The secret values of a checked entry: its config's, then those its variables held when it was
@@ -33,6 +37,12 @@ std::string launchText(const ServerConfig& config, const std::vector<std::string
 /// which a set being built again may not hold yet. The set goes first, so that a shape masked
 /// inside another server's value cannot leave the rest of that value to be seen.
 std::string scrub(std::string_view text, const KnownSet* computer, const std::vector<std::string>& own);
+/// `scrub` in the same way, for a text that names tools: a token-shaped word where one of `names`
+/// stands whole is shown as it is (`SecretMask::scrub` with names).
+std::string scrub(std::string_view text,
+                  const KnownSet* computer,
+                  const std::vector<std::string>& own,
+                  const std::vector<std::string>& names);
 /// `maskKnown` in the same way: the computer's values, then `own`.
 std::string maskKnown(std::string_view text, const KnownSet* computer, const std::vector<std::string>& own);
 /// `launchText` with `own`, then with the computer's values: another entry's value may stand in

@@ -29,6 +29,8 @@ struct ServerSnapshot {
   /// The secret values its last check found once the entry's variables were filled in: a server
   /// may quote them, and so may an agent, though the config only names the variables.
   std::vector<std::string> filledInSecrets;
+  /// Those of them that are secret by name or shape, which mask every other server's texts too.
+  std::vector<std::string> filledInSharedSecrets;
 
   const std::string& id() const { return config.id; }
 
@@ -37,7 +39,8 @@ struct ServerSnapshot {
     return hashing::all(config, static_cast<int>(state), failureReason, tools,
                         lastChecked ? std::optional<int64_t>(lastChecked->time_since_epoch().count())
                                     : std::nullopt,
-                        consecutiveFailures, slowStartSeconds, hostApp, awaitingFileOK, filledInSecrets);
+                        consecutiveFailures, slowStartSeconds, hostApp, awaitingFileOK, filledInSecrets,
+                        filledInSharedSecrets);
   }
 };
 

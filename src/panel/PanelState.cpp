@@ -484,7 +484,7 @@ const std::vector<AgentSection>& PanelState::allAgentSections() const {
 }
 
 std::vector<PanelSection> PanelState::sections() const {
-  return PanelSections::build(visibleGroups(), m_engine.pinnedNames(), m_filter, m_query);
+  return withAskedServers(PanelSections::build(visibleGroups(), m_engine.pinnedNames(), m_filter, m_query));
 }
 
 std::vector<AgentSection> PanelState::agentSections() const {
@@ -516,9 +516,10 @@ std::vector<std::string> PanelState::orderedNames() const {
 int PanelState::needsYouCount() const {
   if (m_tab == PanelTab::servers) {
     const auto& visible = visibleGroups();
-    return static_cast<int>(std::count_if(visible.begin(), visible.end(), [](const ServerGroup& group) {
+    const auto ranked = std::count_if(visible.begin(), visible.end(), [](const ServerGroup& group) {
       return PanelSections::needsYouRank(group).has_value();
-    }));
+    });
+    return static_cast<int>(ranked + static_cast<std::ptrdiff_t>(askedOutsideNeedsYou(askedKeys()).size()));
   }
   const auto& sections = allAgentSections();
   return static_cast<int>(std::count_if(sections.begin(), sections.end(), [](const AgentSection& section) {
@@ -530,11 +531,14 @@ int PanelState::matchesOutsideFilter() const {
   if (m_filter != PanelFilter::problems || Unicode::trimmed(m_query).empty()) {
     return 0;
   }
-  // The filter keeps exactly the servers with a needs-you rank.
+  // The filter keeps exactly the servers with a needs-you rank, and those an agent asks about.
   const auto& visible = visibleGroups();
-  return static_cast<int>(std::count_if(visible.begin(), visible.end(), [this](const ServerGroup& group) {
-    return !PanelSections::needsYouRank(group) && PanelSections::matches(group, m_query);
-  }));
+  const std::set<std::string> asked = askedKeys();
+  return static_cast<int>(
+      std::count_if(visible.begin(), visible.end(), [this, &asked](const ServerGroup& group) {
+        return !PanelSections::needsYouRank(group) && !asked.contains(normalizedName(group.name)) &&
+               PanelSections::matches(group, m_query);
+      }));
 }
 
 std::optional<int> PanelState::worstNeedsYouRank() const {

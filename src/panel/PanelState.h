@@ -437,6 +437,16 @@ private:
   class Batch;
   friend class Batch;
 
+  // The servers agents' waiting asks are about (PanelStateAsked.cpp).
+  /// The normalized names of the servers an agent's waiting ask is about.
+  std::set<std::string> askedKeys() const;
+  /// The sections with every server an ask waits on, hidden ones too, under "Needs you" after
+  /// those that need the user for their state, as the query finds them.
+  std::vector<PanelSection> withAskedServers(std::vector<PanelSection> sections) const;
+  /// The groups (hidden ones included) that an ask waits on and whose state puts them nowhere
+  /// under "Needs you".
+  std::vector<ServerGroup> askedOutsideNeedsYou(const std::set<std::string>& asked) const;
+
   // Field writes (PanelState.cpp).
   template <class T> bool assign(T& field, T value, PanelField which);
   void notify(PanelField field);

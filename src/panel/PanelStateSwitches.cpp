@@ -255,7 +255,7 @@ std::optional<AgentAsk> PanelState::pendingAsk() const {
 std::string PanelState::askReason(const AgentAsk& ask) const {
   return AskText::quotedReason(
       ask, AskText::knownSecrets(m_engine.servers(), ask.server).value_or(std::vector<std::string>{}),
-      m_engine.knownSet().get());
+      m_engine.knownSet().get(), AskText::toolNames(m_engine.groups(), ask.server));
 }
 
 void PanelState::showAsk(const std::string& server) {

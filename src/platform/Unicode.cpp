@@ -8,6 +8,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
@@ -257,6 +258,17 @@ bool isWhitespaceOrNewline(char32_t c) {
 }
 bool isExtendedPictographic(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EXTENDED_PICTOGRAPHIC) != 0;
+}
+
+bool isEmoji(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI) != 0;
+}
+
+std::string_view scriptCode(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+  const char* name = U_SUCCESS(status) ? uscript_getShortName(script) : nullptr;
+  return name != nullptr ? std::string_view(name) : std::string_view("Zzzz");
 }
 
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {

@@ -52,6 +52,12 @@ bool hasNumericType(char32_t c);
 bool isWhitespaceOrNewline(char32_t c);
 /// A character that emoji sequences join (the Extended_Pictographic property).
 bool isExtendedPictographic(char32_t c);
+/// A character that has an emoji form (the Emoji property: pictographs, and also the digits, "#",
+/// "*", "©" and "®", which a variation selector may ask to draw as emoji).
+bool isEmoji(char32_t c);
+/// The character's script as its four-letter ISO 15924 code ("Latn", "Arab", "Deva"); "Zinh" for
+/// marks that take the script of their letter, "Zyyy" for characters common to scripts.
+std::string_view scriptCode(char32_t c);
 
 /// Localized, case-insensitive order of two texts (the user's collation at secondary strength:
 /// letter case is ignored, accents count): negative, zero or positive.

@@ -3,8 +3,8 @@
 #include "platform/Numbers.h"
 #include "process/ChildMarker.h"
 #include "process/LateReaper.h"
+#include "process/OwnLaunches.h"
 #include "process/ProcFile.h"
-#include "process/ProcessTree.h"
 #include "process/SpawnThread.h"
 
 #include <csignal>
@@ -89,14 +89,15 @@ std::vector<TreeMember> marked(const ProcessTable& table,
   return found;
 }
 
-void endMarkedBySelf(ProcessTable& table) {
-  const auto self = ChildMarker::self();
-  if (!self) {
-    return;
+std::vector<TreeMember> fromServers(const ProcessTable& table) {
+  std::vector<TreeMember> found;
+  for (const pid_t orphan : collect()) {
+    const auto started = table.startTime(orphan);
+    if (started && !OwnLaunches::isOwn(orphan, table) && table.isSame(TreeMember{orphan, *started})) {
+      found.push_back(TreeMember{orphan, *started});
+    }
   }
-  const auto orphans =
-      marked(table, [&self](std::string_view mark) { return ChildMarker::instanceOf(mark) == self; });
-  ProcessTree::killTrees(orphans, table);
+  return found;
 }
 
 } // namespace torvik::AdoptedChildren

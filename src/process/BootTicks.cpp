@@ -41,4 +41,27 @@ std::optional<int64_t> bootSecondsSince1970() {
   return seconds;
 }
 
+std::optional<std::string> bootId() {
+  const auto text = readProcFile(AT_FDCWD, "/proc/sys/kernel/random/boot_id");
+  return text ? bootIdFrom(*text) : std::nullopt;
+}
+
+std::optional<std::string> bootIdFrom(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') {
+    text.remove_suffix(1);
+  }
+  constexpr std::size_t kLength = 36;
+  if (text.size() != kLength) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < kLength; ++i) {
+    const char c = text[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return std::nullopt;
+    }
+  }
+  return std::string(text);
+}
+
 } // namespace torvik::BootTicks

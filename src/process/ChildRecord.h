@@ -15,9 +15,27 @@ namespace torvik {
 /// The record of a process's live children, kept in torvik's data folder: when torvik is killed
 /// (SIGKILL, the out-of-memory killer) the kernel ends its children with it, but not what they
 /// started, and the next start reads the record to end that (`LeftoverChildren`).
+///
+/// Each kind of entry says how the next start tells that a process is still the one recorded:
+/// pid and start time name one process within one boot (hence the boot id), and a child must
+/// also still carry the mark it was given. A new kind of entry is a list of its own, with its
+/// own rule, so that no older rule ever applies to it.
 struct ChildRecord {
-  ChildMarker::Instance parent;     ///< the process whose children these are
-  std::vector<TreeMember> children; ///< each by pid and start time in clock ticks since boot
+  /// A child this process started, with the mark it gave it (`ChildMarker::next`).
+  struct Child {
+    TreeMember process;
+    std::string mark;
+    bool operator==(const Child&) const = default;
+  };
+
+  std::string boot;             ///< the boot the record was written in (`BootTicks::bootId`)
+  ChildMarker::Instance parent; ///< the process whose children these are
+  std::vector<Child> children;  ///< ended only while they still carry their mark
+  /// Orphans of the children's trees that this process took in, which may carry no mark (a
+  /// daemon that started with an environment of its own): trusted by pid and start time within
+  /// the recorded boot, where such an orphan is once this process is gone
+  /// (`LeftoverChildren::end`).
+  std::vector<TreeMember> adopted;
 
   bool operator==(const ChildRecord&) const = default;
 

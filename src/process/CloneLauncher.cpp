@@ -135,7 +135,11 @@ long descriptorLimit() {
 
 } // namespace
 
-LaunchResult CloneLauncher::launch(const SpawnRequest& request) {
+namespace {
+
+// Makes the child's plan from the request and starts it through `start`, which runs cloneChild on
+// the thread the child's parent-death signal is to follow.
+template <class Start> LaunchResult launchWith(const SpawnRequest& request, Start start) {
   const int descriptors[3] = {request.stdinFd, request.stdoutFd, request.stderrFd};
   for (int target = 0; target < 3; ++target) {
     // The caller keeps its descriptors above the standard ones, so no copy in the child
@@ -176,12 +180,23 @@ LaunchResult CloneLauncher::launch(const SpawnRequest& request) {
   plan.endsWithParent = !request.outlivesParent;
   plan.parent = ::getpid();
   plan.descriptorLimit = descriptorLimit();
+  return start(plan);
+}
 
-  LaunchResult result{-1, EAGAIN};
-  if (!SpawnThread::run([&] { result = cloneChild(plan); })) {
-    return LaunchResult{-1, EAGAIN};
-  }
-  return result;
+} // namespace
+
+LaunchResult CloneLauncher::launch(const SpawnRequest& request) {
+  return launchWith(request, [](ChildPlan& plan) {
+    LaunchResult result{-1, EAGAIN};
+    if (!SpawnThread::run([&] { result = cloneChild(plan); })) {
+      return LaunchResult{-1, EAGAIN};
+    }
+    return result;
+  });
+}
+
+LaunchResult CloneLauncher::launchFromThisThread(const SpawnRequest& request) {
+  return launchWith(request, [](ChildPlan& plan) { return cloneChild(plan); });
 }
 
 } // namespace torvik

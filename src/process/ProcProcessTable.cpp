@@ -4,6 +4,7 @@
 #include "platform/UniqueFd.h"
 #include "process/ProcFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -125,6 +126,13 @@ std::optional<ProcStat> ProcProcessTable::parseStat(std::string_view line) {
     case 2:
       if (auto group = number<pid_t>(field)) {
         stat.group = *group;
+      } else {
+        return std::nullopt;
+      }
+      break;
+    case 3:
+      if (auto session = number<pid_t>(field)) {
+        stat.session = *session;
       } else {
         return std::nullopt;
       }
@@ -281,6 +289,41 @@ std::optional<std::string> ProcProcessTable::variableOf(pid_t pid, std::string_v
     rest.remove_prefix(end + 1);
   }
   return std::nullopt;
+}
+
+bool ProcProcessTable::environmentHidden(pid_t pid) const {
+  if (pid <= 0) {
+    return false;
+  }
+  const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Gone meanwhile (ENOENT, ESRCH) hides nothing; the kernel refuses the opening itself.
+  return !fd.valid() && (errno == EACCES || errno == EPERM) && isAlive(pid);
+}
+
+bool ProcProcessTable::runsAsThisUser(pid_t pid) const {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  const auto status = pid > 0 ? readProcFile(AT_FDCWD, path.c_str()) : std::nullopt;
+  if (!status) {
+    return false;
+  }
+  // "Uid:\t<real>\t<effective>\t<saved>\t<file system>"
+  const auto at = status->find("\nUid:");
+  if (at == std::string::npos) {
+    return false;
+  }
+  std::string_view rest = std::string_view(*status).substr(at + 5);
+  rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+  const auto real = number<uid_t>(rest.substr(0, rest.find_first_of(" \t\n")));
+  return real && *real == ::getuid();
+}
+
+std::optional<pid_t> ProcProcessTable::sessionOf(pid_t pid) const {
+  const auto stat = readStat(pid);
+  if (!stat || isDead(stat->state)) {
+    return std::nullopt;
+  }
+  return stat->session;
 }
 
 } // namespace torvik

@@ -13,6 +13,7 @@ struct ProcStat {
   char state = '?';
   pid_t parent = 0;
   pid_t group = 0;
+  pid_t session = 0;
   StartTime started;
 };
 
@@ -28,6 +29,9 @@ public:
   bool signal(const TreeMember& member, int signalNumber) override;
   bool hasStopped(const TreeMember& member) const override;
   std::optional<std::string> variableOf(pid_t pid, std::string_view name) const override;
+  bool environmentHidden(pid_t pid) const override;
+  bool runsAsThisUser(pid_t pid) const override;
+  std::optional<pid_t> sessionOf(pid_t pid) const override;
 
   /// Parses one /proc/<pid>/stat line; the command name in parentheses may hold anything, so
   /// the fields are read after its last ')'.

@@ -51,6 +51,10 @@ public:
 class CloneLauncher final : public ProcessLauncher {
 public:
   LaunchResult launch(const SpawnRequest& request) override;
+  /// Launches from the calling thread, which the child's parent-death signal then follows: for a
+  /// process whose calling thread lasts as long as it does and that must start no thread, such as
+  /// one forked from another without an exec (the copy of a spawn thread is no thread at all).
+  static LaunchResult launchFromThisThread(const SpawnRequest& request);
 };
 
 } // namespace torvik

@@ -4,6 +4,7 @@
 #include "platform/UniqueFd.h"
 #include "process/BootTicks.h"
 #include "process/ChildMarker.h"
+#include "process/OwnLaunches.h"
 #include "process/PathResolver.h"
 #include "process/ProcessLauncher.h"
 #include "process/RunnerCore.h"
@@ -109,14 +110,23 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
   request.stdoutFd = output.write.get();
   request.stderrFd = errors.write.get();
 
+  // Once the teardown of the quit has begun no child starts any more. While the admission is held,
+  // no orphan is taken for a leftover of servers that are done: it may be this server's.
+  auto admission = services.live.admit();
+  if (!admission) {
+    return Unexpected(ProbeError::spawnFailed("Not started: torvik is ending"));
+  }
   auto core = std::make_shared<RunnerCore>(services.table, services.live.table(), spec.capturesRawStdout);
   if (!core->isUsable()) {
     return Unexpected(
         ProbeError::spawnFailed(std::string("Could not create event descriptors: ") + std::strerror(errno)));
   }
-  // Every process of the child's tree inherits the mark, however it is regrouped or re-parented.
+  // Every process of the child's tree inherits the mark, however it is regrouped or re-parented;
+  // and none carries the sign of what this process starts for itself, which would keep its
+  // daemons from being ended.
   std::string childMark = ChildMarker::next();
   request.environment->insert_or_assign(ChildMarker::kVariable, childMark);
+  request.environment->erase(OwnLaunches::kVariable);
   const LaunchMark mark = services.table.launchMark();
   // Start time fallback: ticks since boot read just before the launch, on the kernel's own clock.
   const StartTime beforeLaunch = BootTicks::now();
@@ -132,8 +142,8 @@ ProbeOutcome<std::unique_ptr<ProcessRunner>> ProcessRunner::start(const LaunchSp
 
   auto rootStarted = services.table.startTime(launched.pid);
   core->adopt(launched.pid, std::move(input.write), rootStarted ? rootStarted : beforeLaunch, mark,
-              std::move(childMark));
-  services.live.table()->add(core);
+              childMark);
+  admission->keep(core, ChildRecord::Child{core->root(), std::move(childMark)});
 
   std::unique_ptr<ProcessRunner> runner(new ProcessRunner(core));
   for (auto [pipe, thread, isStdout] : {std::tuple{&output, &runner->m_stdoutReader, true},

@@ -57,6 +57,10 @@ public:
   static constexpr std::size_t kStderrTailTrimAt = 1024 * 1024;
   static constexpr std::size_t kRawStdoutBytes = 1024 * 1024;
   static constexpr std::size_t kMaxQueuedMessages = 256;
+  /// Standard output past the last MCP message (one that names "jsonrpc") beyond which no message
+  /// is awaited any more: as much as the largest message, so a server that floods its output
+  /// without one fails at once instead of costing its reader a core until the time limit.
+  static constexpr std::size_t kMaxOutputWithoutMessage = 64 * 1024 * 1024;
 
   /// Starts the child; spawnFailed with a one-line text when it cannot.
   static ProbeOutcome<std::unique_ptr<ProcessRunner>> start(const LaunchSpec& spec,

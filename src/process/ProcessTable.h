@@ -76,6 +76,24 @@ public:
     static_cast<void>(name);
     return std::nullopt;
   }
+  /// True when the environment of a live process cannot be read: a program that made itself
+  /// undumpable (ssh-agent does) hides it from other processes of its user.
+  virtual bool environmentHidden(pid_t pid) const {
+    static_cast<void>(pid);
+    return false;
+  }
+  /// True when the process runs as this process's user (its real user id): only such a process is
+  /// ever taken for one of ours.
+  virtual bool runsAsThisUser(pid_t pid) const {
+    static_cast<void>(pid);
+    return true;
+  }
+  /// The session a live process is in; nothing when it is gone or a zombie, or the table cannot
+  /// tell.
+  virtual std::optional<pid_t> sessionOf(pid_t pid) const {
+    static_cast<void>(pid);
+    return std::nullopt;
+  }
   /// True when the process has come to a stop (SIGSTOP took effect) or is no longer the remembered
   /// process: either way it can create no more children. A table that cannot tell says true.
   virtual bool hasStopped(const TreeMember& member) const {

@@ -206,12 +206,13 @@ void stopTree(pid_t root,
               StartTime started,
               std::chrono::nanoseconds grace,
               ProcessTable& table,
-              const LaunchMark& since) {
+              const LaunchMark& since,
+              const std::vector<TreeMember>& seeds) {
   if (root <= 0) {
     return;
   }
   // Freeze first, so that the whole tree gets SIGTERM at the same moment.
-  const std::vector<TreeMember> frozen = freezeTree(root, started, {}, table, since);
+  const std::vector<TreeMember> frozen = freezeTree(root, started, seeds, table, since);
   for (const auto& member : frozen) {
     if (table.signal(member, SIGTERM)) {
       table.signal(member, SIGCONT);
@@ -228,15 +229,17 @@ void stopTree(pid_t root,
   awaitGone(doomed, kAfterKill, table);
 }
 
-void killTrees(const std::vector<TreeMember>& seeds, ProcessTable& table, const LaunchMark& since) {
+std::vector<TreeMember>
+killTrees(const std::vector<TreeMember>& seeds, ProcessTable& table, const LaunchMark& since) {
   if (seeds.empty()) {
-    return;
+    return {};
   }
   const std::vector<TreeMember> frozen = freezeTree(0, std::nullopt, seeds, table, since);
   for (const auto& member : frozen) {
     table.signal(member, SIGKILL);
   }
   awaitGone(frozen, kAfterKill, table);
+  return frozen;
 }
 
 } // namespace torvik::ProcessTree

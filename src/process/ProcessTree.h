@@ -40,17 +40,20 @@ std::vector<TreeMember> freezeTree(pid_t root,
                                    const LaunchMark& since = {});
 
 /// Stops a process tree that was started without a runner: freezes the root, its descendants
-/// and its group, sends SIGTERM and SIGCONT, waits up to `grace`, then freezes the tree again
-/// (with whatever it forked meanwhile) and SIGKILLs it. Blocks.
+/// and its group, and the seeds with theirs, sends SIGTERM and SIGCONT, waits up to `grace`, then
+/// freezes the tree again (with whatever it forked meanwhile) and SIGKILLs it. Blocks.
 void stopTree(pid_t root,
               StartTime started,
               std::chrono::nanoseconds grace,
               ProcessTable& table,
-              const LaunchMark& since = {});
+              const LaunchMark& since = {},
+              const std::vector<TreeMember>& seeds = {});
 
 /// Freezes the given processes (each only while it is still who it was) with everything they
 /// started, and kills them all at once, as a quit kills a runner's tree: how what no runner owns
-/// any more ends. Blocks until they are gone, or a moment after the kill.
-void killTrees(const std::vector<TreeMember>& seeds, ProcessTable& table, const LaunchMark& since = {});
+/// any more ends. Blocks until they are gone, or a moment after the kill. Returns the processes it
+/// killed.
+std::vector<TreeMember>
+killTrees(const std::vector<TreeMember>& seeds, ProcessTable& table, const LaunchMark& since = {});
 
 } // namespace torvik::ProcessTree

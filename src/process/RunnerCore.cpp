@@ -171,28 +171,43 @@ void RunnerCore::handleStdout(std::string_view chunk) {
     // server that goes on writing cannot grow the buffer.
     if (!m_framingError) {
       m_messageBuffer.append(chunk);
+      m_outputWithoutMessage += chunk.size();
       for (;;) {
         auto next = m_messageBuffer.nextMessage();
         if (!next) {
-          m_framingError = next.error();
-          if (!m_pending.empty()) {
-            Waiter* waiter = m_pending.front();
-            m_pending.pop_front();
-            waiter->failure = next.error();
-            waiter->done = true;
-            woken.push_back(waiter);
-          }
+          failFraming(next.error(), woken);
           break;
         }
         if (!next.value()) {
           break;
         }
+        if (next.value()->find("\"jsonrpc\"") != std::string::npos) {
+          // What follows the message in the buffer arrived after it.
+          m_outputWithoutMessage = m_messageBuffer.size();
+        }
         deliver(std::move(*next.value()), woken);
+      }
+      if (!m_framingError && m_outputWithoutMessage > ProcessRunner::kMaxOutputWithoutMessage) {
+        failFraming(ProbeError::protocolError(std::to_string(ProcessRunner::kMaxOutputWithoutMessage >> 20) +
+                                              " MiB of output without an MCP message"),
+                    woken);
+        m_messageBuffer = MCPMessageBuffer();
       }
     }
   }
   if (!woken.empty()) {
     m_stateChanged.notify_all();
+  }
+}
+
+void RunnerCore::failFraming(ProbeFailure failure, std::vector<Waiter*>& woken) {
+  m_framingError = failure;
+  if (!m_pending.empty()) {
+    Waiter* waiter = m_pending.front();
+    m_pending.pop_front();
+    waiter->failure = std::move(failure);
+    waiter->done = true;
+    woken.push_back(waiter);
   }
 }
 
@@ -374,9 +389,7 @@ void RunnerCore::closeStdin() {
 }
 
 void RunnerCore::leaveRegistry() {
-  if (const auto live = m_live.lock()) {
-    live->remove(this);
-  }
+  LiveRunners::leave(m_live, this);
 }
 
 } // namespace torvik

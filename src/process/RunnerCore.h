@@ -21,12 +21,12 @@ namespace torvik {
 
 /// The shared inside of a ProcessRunner: what the reader threads, the registry of live runners and
 /// the owner all reach. Only the runner's own sources use it.
-class RunnerCore {
+class RunnerCore final : public LiveChild {
 public:
   using Duration = ProcessRunner::Duration;
 
   RunnerCore(ProcessTable& table, std::weak_ptr<LiveRunners::Table> live, bool capturesRawStdout);
-  ~RunnerCore();
+  ~RunnerCore() override;
   RunnerCore(const RunnerCore&) = delete;
   RunnerCore& operator=(const RunnerCore&) = delete;
 
@@ -67,7 +67,7 @@ public:
 
   // Teardown.
   void terminateAndReap(Duration gracePeriod);
-  void forceKill();
+  void forceKill() override;
   /// Stops both reader threads at once.
   void abandonReaders();
 
@@ -81,6 +81,8 @@ private:
   void stdoutEnded();
   void stderrEnded();
   void deliver(std::string message, std::vector<Waiter*>& woken);
+  /// Framing stops for good: the oldest waiting reader gets the failure, every later one too.
+  void failFraming(ProbeFailure failure, std::vector<Waiter*>& woken);
   void failPendingReaders();
   void closeStdin();
   void leaveRegistry();
@@ -115,6 +117,7 @@ private:
   std::deque<Waiter*> m_pending;
   bool m_closed = false;
   std::optional<ProbeFailure> m_framingError;
+  std::size_t m_outputWithoutMessage = 0; ///< standard output bytes since the last MCP message
   bool m_stdoutFinished = false;
   bool m_stderrFinished = false;
 
@@ -124,25 +127,6 @@ private:
   std::mutex m_treeMutex;
   std::optional<std::vector<TreeMember>> m_teardownTree;
   bool m_killRequested = false; ///< a forced kill came before the teardown recorded its tree
-};
-
-/// The registry's table: runners by address, held weakly, with their children as the record
-/// names them.
-struct LiveRunners::Table {
-  struct Entry {
-    std::weak_ptr<RunnerCore> runner;
-    TreeMember root;
-  };
-
-  std::mutex mutex;
-  std::unordered_map<const RunnerCore*, Entry> runners;
-  std::optional<std::filesystem::path> recordFile;
-  std::optional<ChildMarker::Instance> recordParent; ///< this process, as the record names it
-
-  void add(const std::shared_ptr<RunnerCore>& core);
-  void remove(const RunnerCore* core);
-  /// Writes the record of the registered children; the mutex is held.
-  void writeRecord();
 };
 
 } // namespace torvik

@@ -1,6 +1,7 @@
 #include "process/ShellEnvironment.h"
 
 #include "platform/Unicode.h"
+#include "process/ChildMarker.h"
 #include "process/SystemEnvironment.h"
 
 #include <cstring>
@@ -10,8 +11,9 @@ namespace torvik {
 
 ShellEnvironment::ShellEnvironment(const SystemEnvironment& system,
                                    ProcessLauncher& launcher,
-                                   ProcessTable& table)
-    : m_system(system), m_launcher(launcher), m_table(table) {}
+                                   ProcessTable& table,
+                                   LiveRunners* live)
+    : m_system(system), m_launcher(launcher), m_table(table), m_live(live) {}
 
 std::optional<TextMap> ShellEnvironment::captured() const {
   const std::lock_guard lock(m_mutex);
@@ -76,6 +78,7 @@ TextMap ShellEnvironment::merge(const TextMap& process, const TextMap& login) {
     }
     result[name] = value;
   }
+  result.erase(ChildMarker::kVariable);
   return result;
 }
 

@@ -11,6 +11,7 @@
 
 namespace torvik {
 
+class LiveRunners;
 class ProcessLauncher;
 class ProcessTable;
 class SystemEnvironment;
@@ -26,8 +27,12 @@ public:
   /// The marker the shell prints before its environment, followed by one NUL byte.
   static constexpr std::string_view kMarker = "__TORVIK_ENV__";
 
-  /// The services must outlive this object.
-  ShellEnvironment(const SystemEnvironment& system, ProcessLauncher& launcher, ProcessTable& table);
+  /// The services must outlive this object. With the live registry the capture's shell is
+  /// recorded and stopped as every child is; without it (tests), it is only marked.
+  ShellEnvironment(const SystemEnvironment& system,
+                   ProcessLauncher& launcher,
+                   ProcessTable& table,
+                   LiveRunners* live = nullptr);
 
   /// The merged environment once a capture succeeded; nothing before, or when it failed.
   std::optional<TextMap> captured() const;
@@ -40,13 +45,15 @@ public:
   /// The shell to run: the account's shell, else $SHELL, else /bin/sh, each only when executable.
   std::string loginShell() const;
   /// Runs the shell as a login shell and reads its environment through a pipe; nothing when it
-  /// fails or does not finish in time (its whole process tree is then stopped).
+  /// fails, does not finish in time (its whole process tree is then stopped), or is stopped by
+  /// the quit. Whatever the shell leaves running is ended before this returns.
   std::optional<TextMap> read(const std::string& shell, Duration timeout) const;
 
   /// The entries after the marker; nothing without a marker or entries.
   static std::optional<TextMap> parse(std::string_view bytes);
   /// The process environment with the login variables laid over it, except the session keys and
-  /// an empty PATH.
+  /// an empty PATH, and without any child's mark (`ChildMarker`): the capture's own shell carries
+  /// one.
   static TextMap merge(const TextMap& process, const TextMap& login);
   /// Variables that describe one terminal session and are never taken from the login shell.
   static const std::set<std::string, std::less<>>& sessionKeys();
@@ -55,6 +62,7 @@ private:
   const SystemEnvironment& m_system;
   ProcessLauncher& m_launcher;
   ProcessTable& m_table;
+  LiveRunners* m_live;
 
   mutable std::mutex m_mutex;
   std::optional<TextMap> m_loaded; ///< guarded by m_mutex

@@ -158,7 +158,7 @@ AskCheck checkAsk(const TorvikStatus& status,
     auto match = std::find_if(tools.begin(), tools.end(),
                               [&tool](const std::string& t) { return StatusReportText::sameText(t, *tool); });
     const std::string key = normalized(*tool);
-    // A name of symbols only has no key, and must not match every other such name.
+    // A name that shows nothing has no key, and must not match every other such name.
     if (match == tools.end() && !key.empty()) {
       match = std::find_if(tools.begin(), tools.end(),
                            [&key](const std::string& t) { return normalized(t) == key; });

@@ -11,6 +11,7 @@
 #include "switches/SharedFile.h"
 #include "switches/SwitchUndo.h"
 #include "switches/ToolFilter.h"
+#include "switches/ToolSwitch.h"
 
 #include <set>
 
@@ -29,6 +30,7 @@ struct Context {
   const SwitchPlanner::FileReader& read;
   const std::vector<std::string>& known; ///< the secrets of every planned entry
   const SecretMask::KnownSet* computer;  ///< the computer's, which mask the previews too
+  const std::vector<std::string>& names; ///< the server's tools and their rules, shown as they are
 };
 
 /// The change already planned for the file, reached by its path or by another agent's path that
@@ -57,7 +59,8 @@ void addEdit(const Context& context, SwitchChange* earlier, SwitchChange change,
     return;
   }
   earlier->after = std::move(change.after);
-  earlier->diff = SwitchPlanner::plainDiff(earlier->before, earlier->after, context.known, context.computer);
+  earlier->diff = SwitchPlanner::plainDiff(earlier->before, earlier->after, context.known, context.computer,
+                                           context.names);
   if (!earlier->emptiesHideFile) {
     earlier->emptiesHideFile = std::move(change.emptiesHideFile);
   }
@@ -88,7 +91,8 @@ SwitchChange fileChange(const Context& context,
                     : server + "'s entry starts " + server + " itself again, as it did before the filter.";
   const bool running = context.running && context.running(config.source.label);
   change.when = SwitchPlanner::when(config.source.label, context.setUp ? "Filtered" : "Unfiltered", running);
-  change.diff = SwitchPlanner::plainDiff(change.before, change.after, context.known, context.computer);
+  change.diff =
+      SwitchPlanner::plainDiff(change.before, change.after, context.known, context.computer, context.names);
   change.emptiesHideFile = std::move(emptiesHideFile);
   return change;
 }
@@ -224,7 +228,8 @@ SwitchPlan plan(const std::string& server,
                 const HelperCheck& helperIsUsable,
                 const SwitchPlanner::RunningCheck& running,
                 const SwitchPlanner::FileReader& read,
-                const SecretMask::KnownSet* computer) {
+                const SecretMask::KnownSet* computer,
+                const std::vector<std::string>& tools) {
   SwitchPlan plan;
   plan.server = server;
   plan.turnOn = false;
@@ -235,7 +240,9 @@ SwitchPlan plan(const std::string& server,
   }
   // The preview shows lines of the entries' files: their secrets are masked there as everywhere.
   const std::vector<std::string> known = SecretMask::knownSecrets(configs);
-  const Context context{server, setUp, helper, directory, parkedDirectory, running, read, known, computer};
+  const std::vector<std::string> names = ToolSwitch::namesAndRules(configs, tools);
+  const Context context{server,  setUp, helper, directory, parkedDirectory,
+                        running, read,  known,  computer,  names};
   std::set<std::pair<std::string, std::string>> planned; ///< file and entry name
   for (const ServerConfig& config : configs) {
     const std::optional<std::string> key =

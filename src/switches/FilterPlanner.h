@@ -27,7 +27,8 @@ SwitchPlan plan(const std::string& server,
                 const HelperCheck& helperIsUsable,
                 const SwitchPlanner::RunningCheck& running,
                 const SwitchPlanner::FileReader& read,
-                const SecretMask::KnownSet* computer = nullptr);
+                const SecretMask::KnownSet* computer = nullptr,
+                const std::vector<std::string>& tools = {});
 
 /// The one problem of a set-up whose helper agents could not start.
 inline constexpr const char* kTemporaryCopyProblem =

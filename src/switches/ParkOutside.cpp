@@ -105,6 +105,15 @@ bool holdsComment(const ParkedStore::Lines& lines) {
   return false;
 }
 
+bool holdsANameTwice(std::string_view text, const std::string& key) {
+  std::optional<std::vector<std::string>> keys = JSONSpanEditor::memberKeys(text, {key});
+  if (!keys) {
+    return false;
+  }
+  std::sort(keys->begin(), keys->end());
+  return std::adjacent_find(keys->begin(), keys->end()) != keys->end();
+}
+
 std::string recordWords(const std::string& storePath) {
   return "torvik's record of the servers it turned off there, " + storePath + ",";
 }
@@ -121,6 +130,10 @@ constexpr const char* kOnIndentationNote =
 constexpr const char* kOnNote =
     "The comments that stood beside it do not come back: the lines around it changed "
     "since it was turned off.";
+constexpr const char* kOnTwiceSpacingNote =
+    "It goes back with the spacing torvik writes: a server's name is written twice among its servers.";
+constexpr const char* kOnTwiceNote =
+    "The comments that stood beside it do not come back: a server's name is written twice among its servers.";
 constexpr const char* kOnOrderSpacingNote =
     "It goes back with the spacing torvik writes unless the servers turned off next to it are turned on "
     "first.";
@@ -296,7 +309,9 @@ off(std::string_view text, const std::string& key, const std::string& name, cons
   const bool keyOnce =
       std::count_if(root->members.begin(), root->members.end(),
                     [&key](const JSONSpan::Member& member) { return member.key == key; }) == 1;
-  return Cut{std::move(cut->text), {std::move(cut->valueText), std::move(place), std::move(lines)}, keyOnce};
+  const std::size_t line = ConfigLines::lineAt(text, servers->member(name)->keyStart);
+  return Cut{
+      std::move(cut->text), {std::move(cut->valueText), std::move(place), std::move(lines)}, keyOnce, line};
 }
 
 namespace detail {
@@ -519,8 +534,8 @@ Expected<Planned, SwitchError> planOff(std::string_view text,
   // Every order of turning the file's parked servers back on must give back one text for each set
   // of them back: what is not checked is not promised.
   if (!detail::everyOrderAgrees(cut->text, key, store.entries())) {
-    return Unexpected(SwitchError::refused(refusalAt(EditRefusal::Kind::notUndoneInOrder, name,
-                                                     ConfigLines::changedLines(text, cut->text).prefix)));
+    // Named at the line of its key, where the user finds it, whichever lines around it the cut takes.
+    return Unexpected(SwitchError::refused(refusalAt(EditRefusal::Kind::notUndoneInOrder, name, cut->line)));
   }
   ParkedStore::Entry& entry = cut->entry;
   return Planned{std::move(cut->text),
@@ -559,9 +574,12 @@ Expected<Planned, SwitchError> planOn(std::string_view text,
   if (!put->linesBack && entry.lines) {
     // Its lines stay out where the file changed around it, or where the servers parked next to it
     // came back in an order no check of this torvik's vouched for (kept by an older one).
+    // A name the servers object holds twice leaves it no place by its lines, changed or not.
     const bool comments = holdsComment(*entry.lines);
     if (detail::backByItsLinesAfterTheOthers(text, key, name, entry, store.entries())) {
       note = comments ? kOnOrderNote : kOnOrderSpacingNote;
+    } else if (holdsANameTwice(text, key)) {
+      note = comments ? kOnTwiceNote : kOnTwiceSpacingNote;
     } else {
       note = comments ? kOnNote : kOnSpacingNote;
     }

@@ -36,6 +36,7 @@ struct Cut {
   std::string text;
   ParkedStore::Entry entry;
   bool keyOnce = false; ///< the file declares the servers object once
+  std::size_t line = 0; ///< the line (from 0) the entry's key stood on
 };
 
 /// Cuts the entry `name` out of the servers object `key`: with its own lines where it stands on

@@ -5,11 +5,24 @@
 #include "switches/JSONSpanText.h"
 #include "switches/ParkOutsideSteps.h"
 
+#include <algorithm>
+
 namespace torvik::ParkOutside::detail {
 
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
+
+/// Where the line after the one `at` stands on begins: past its line feed, its carriage return and
+/// line feed, or its carriage return alone (a file may break its lines so); nothing on the last.
+std::optional<std::size_t> nextLineStart(std::string_view part, std::size_t at) {
+  const std::size_t lineBreak = part.find_first_of("\r\n", at);
+  if (lineBreak == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const bool pair = part[lineBreak] == '\r' && lineBreak + 1 < part.size() && part[lineBreak + 1] == '\n';
+  return lineBreak + (pair ? 2 : 1);
+}
 
 /// The text with the indentation of every line that begins in it (after each line break, and at
 /// its start when `startsLine`) written in the unit `now` instead of `kept`: a line keeps its
@@ -45,13 +58,13 @@ reindented(std::string_view part, bool startsLine, std::string_view kept, std::s
       }
       at = end;
     }
-    const std::size_t lineFeed = part.find('\n', at);
-    if (lineFeed == std::string_view::npos) {
+    const std::optional<std::size_t> next = nextLineStart(part, at);
+    if (!next) {
       written += part.substr(at);
       return written;
     }
-    written += part.substr(at, lineFeed + 1 - at);
-    at = lineFeed + 1;
+    written += part.substr(at, *next - at);
+    at = *next;
   }
 }
 
@@ -59,14 +72,22 @@ reindented(std::string_view part, bool startsLine, std::string_view kept, std::s
 /// its own.
 bool leadStartsLine(const ParkedStore::Entry& entry) {
   const ParkedStore::Lines* lines = stretchOf(entry);
-  return lines != nullptr && !lines->trail.empty() && lines->trail.back() == '\n';
+  return lines != nullptr && !lines->trail.empty() &&
+         (lines->trail.back() == '\n' || lines->trail.back() == '\r');
 }
 
 } // namespace
 
 std::optional<std::string> keyLineIndent(std::string_view text, const JSONSpan::Member& member) {
-  const std::size_t byte = JSONSpanEditor::detail::byteOffsets(text, {member.keyStart}).front();
-  return JSONSpanEditor::detail::lineIndentAt(text, byte);
+  const std::size_t byte =
+      std::min(JSONSpanEditor::detail::byteOffsets(text, {member.keyStart}).front(), text.size());
+  // A line begins after a line feed or after a carriage return alone.
+  const std::size_t start = byte == 0 ? std::string_view::npos : text.find_last_not_of(kBlanks, byte - 1);
+  const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+  if (start != std::string_view::npos && text[start] != '\n' && text[start] != '\r') {
+    return std::nullopt;
+  }
+  return std::string(text.substr(from, byte - from));
 }
 
 Indented withIndentation(ParkedStore::Entry entry, const std::optional<std::string>& levelNow) {

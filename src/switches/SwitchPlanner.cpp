@@ -13,6 +13,7 @@
 #include "switches/SwitchLeftover.h"
 #include "switches/SwitchUndo.h"
 #include "switches/TOMLSwitch.h"
+#include "switches/ToolSwitch.h"
 #include "switches/YAMLSwitch.h"
 
 #include <algorithm>
@@ -315,7 +316,8 @@ std::vector<std::string> changeDiff(const TargetFile& file,
                                     const std::optional<std::string>& before,
                                     bool turnOn,
                                     const std::vector<std::string>& known,
-                                    const SecretMask::KnownSet* computer) {
+                                    const SecretMask::KnownSet* computer,
+                                    const std::vector<std::string>& names) {
   const Step& first = file.steps.front();
   const SwitchMechanism& mechanism = result.firstMechanism;
   if (mechanism.kind() == Kind::parkOutside) {
@@ -327,7 +329,7 @@ std::vector<std::string> changeDiff(const TargetFile& file,
     return moveDiff(entryLine(mechanism.key(), first.name), entryLine(ServerSwitch::kParkedKey, first.name),
                     turnOn);
   }
-  return plainDiff(before, result.text, known, computer);
+  return plainDiff(before, result.text, known, computer, names);
 }
 
 /// The problem line of a file whose steps failed.
@@ -356,12 +358,15 @@ SwitchPlan plan(const std::string& server,
                 const RunningCheck& running,
                 const std::filesystem::path& parkedDirectory,
                 const FileReader& read,
-                const SecretMask::KnownSet* computer) {
+                const SecretMask::KnownSet* computer,
+                const std::vector<std::string>& tools) {
   SwitchPlan plan;
   plan.server = server;
   plan.turnOn = turnOn;
-  // The preview shows lines of the entries' files: their secrets are masked there as everywhere.
+  // The preview shows lines of the entries' files: their secrets are masked there as everywhere,
+  // and the server's tools are named as they are.
   const std::vector<std::string> known = SecretMask::knownSecrets(configs);
+  const std::vector<std::string> names = ToolSwitch::namesAndRules(configs, tools);
   const SwitchLeftover::Known leftoverKnown{known, computer};
   for (const TargetFile& file : gather(configs, turnOn, claudeSettingsPath, plan.skipped)) {
     const Step& first = file.steps.front();
@@ -384,7 +389,7 @@ SwitchPlan plan(const std::string& server,
     }
     change.backAsItWas = result->notes.empty();
     change.when = when(first.agent, turnOn ? "On" : "Off", running && running(first.agent));
-    change.diff = changeDiff(file, *result, before, turnOn, known, computer);
+    change.diff = changeDiff(file, *result, before, turnOn, known, computer, names);
     // The texts may be megabytes: moved into the change, not copied.
     change.before = std::move(before);
     change.after = std::move(result->text);

@@ -26,7 +26,8 @@ using RunningCheck = std::function<bool(std::string_view agent)>;
 
 /// The plan that turns the server on (or off) in every given config that is off (or on), in the
 /// given order. `claudeSettingsPath` is the file holding Claude Code's deny list; `parkedDirectory`
-/// the parked store's folder. The preview is masked with `computer`'s values too (see plainDiff).
+/// the parked store's folder. The preview is masked with `computer`'s values too, and shows the
+/// server's `tools` as they are (see plainDiff).
 SwitchPlan plan(const std::string& server,
                 const std::vector<ServerConfig>& configs,
                 bool turnOn,
@@ -34,7 +35,8 @@ SwitchPlan plan(const std::string& server,
                 const RunningCheck& running,
                 const std::filesystem::path& parkedDirectory,
                 const FileReader& read,
-                const SecretMask::KnownSet* computer = nullptr);
+                const SecretMask::KnownSet* computer = nullptr,
+                const std::vector<std::string>& tools = {});
 
 /// One sentence on what happens to the entry.
 std::string what(const SwitchMechanism& mechanism, bool turnOn);
@@ -54,11 +56,14 @@ bool isRunning(std::string_view agent, const std::vector<std::string>& executabl
 /// without white space at its end. Secrets
 /// are masked by their shape and wherever a `known` value (the secrets of the entries the edit is
 /// for, `SecretMask::knownSecrets`) or one of the `computer`'s stands: a line may hold a neighbour
-/// entry's values too (a file of one line holds them all).
+/// entry's values too (a file of one line holds them all). The `names` (of the server's tools, and
+/// the rules that hide them: `ToolSwitch::namesAndRules`) show as they are, though a token's shape
+/// is common in them, unless a known value stands in one.
 std::vector<std::string> plainDiff(const std::optional<std::string>& before,
                                    std::string_view after,
                                    const std::vector<std::string>& known,
-                                   const SecretMask::KnownSet* computer = nullptr);
+                                   const SecretMask::KnownSet* computer = nullptr,
+                                   const std::vector<std::string>& names = {});
 
 /// The plain file reader: the whole file as UTF-8 text, links followed; nothing when it is
 /// missing, unreadable or not UTF-8.

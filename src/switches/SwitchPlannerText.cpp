@@ -91,7 +91,8 @@ bool isRunning(std::string_view agent, const std::vector<std::string>& executabl
 std::vector<std::string> plainDiff(const std::optional<std::string>& before,
                                    std::string_view after,
                                    const std::vector<std::string>& known,
-                                   const SecretMask::KnownSet* computer) {
+                                   const SecretMask::KnownSet* computer,
+                                   const std::vector<std::string>& names) {
   const std::string_view old = before ? std::string_view(*before) : std::string_view();
   const std::vector<std::string> oldLines = ConfigLines::split(old);
   const std::vector<std::string> newLines = ConfigLines::split(after);
@@ -108,7 +109,7 @@ std::vector<std::string> plainDiff(const std::optional<std::string>& before,
       std::string text = Unicode::trimmed(from[i]);
       if (!text.empty()) {
         const std::size_t indent = indentWidth(std::string_view(from[i]).substr(0, from[i].find(text)));
-        shown.push_back({sign, indent, SecretMask::scrub(text, computer, known)});
+        shown.push_back({sign, indent, SecretMask::scrub(text, computer, known, names)});
       }
     }
   };

@@ -76,6 +76,31 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
+EditRefusal missingTable(const std::vector<TOMLSyntax::Line>& lines, const std::vector<std::string>& table) {
+  using RefusalKind = EditRefusal::Kind;
+  std::vector<std::string> current;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TOMLSyntax::Line& line = lines[i];
+    if (line.kind == TOMLSyntax::LineKind::header && line.key) {
+      current = *line.key;
+      if (line.arrayOfTables && current == table) {
+        return refusalAt(RefusalKind::arrayOfTables, table.back(), i);
+      }
+      continue;
+    }
+    if (line.kind != TOMLSyntax::LineKind::keyValue || !line.key) {
+      continue;
+    }
+    std::vector<std::string> path = current;
+    path.insert(path.end(), line.key->begin(), line.key->end());
+    if (path.size() >= table.size() && std::equal(table.begin(), table.end(), path.begin())) {
+      return refusalAt(path.size() == table.size() ? RefusalKind::inlineTable : RefusalKind::dottedKey,
+                       table.back(), i);
+    }
+  }
+  return EditRefusal{RefusalKind::notFound, table.back(), 0};
+}
+
 Expected<Found, EditRefusal> find(std::string_view text,
                                   const std::vector<std::string>& table,
                                   std::string_view key,
@@ -161,7 +186,8 @@ Expected<Found, EditRefusal> find(std::string_view text,
     found.line = i;
   }
   if (!found.header && !tableMayBeMissing) {
-    return Unexpected(EditRefusal{RefusalKind::notFound, table.empty() ? std::string(key) : table.back(), 0});
+    return Unexpected(table.empty() ? EditRefusal{RefusalKind::notFound, std::string(key), 0}
+                                    : missingTable(lines, table));
   }
   return found;
 }

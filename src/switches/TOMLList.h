@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/TOMLSyntax.h"
 #include "platform/Expected.h"
 #include "switches/EditRefusal.h"
 
@@ -33,6 +34,11 @@ Expected<Found, EditRefusal> find(std::string_view text,
                                   const std::vector<std::string>& table,
                                   std::string_view key,
                                   bool tableMayBeMissing);
+
+/// Why a text (as its lines) has no `[table]` header to edit: where else the table is written
+/// (an array of tables, an inline table, dotted keys), or that it is not there. `table` is not
+/// empty.
+EditRefusal missingTable(const std::vector<TOMLSyntax::Line>& lines, const std::vector<std::string>& table);
 
 /// The text with the key set to the items: its line rewritten (indentation and comment kept),
 /// deleted for no items, added after the table's last line, or appended with a new table when

@@ -3,6 +3,7 @@
 #include "formats/MCPServersTOML.h"
 #include "formats/TOMLSyntax.h"
 #include "switches/ConfigLines.h"
+#include "switches/TOMLList.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,34 +18,6 @@ struct Table {
   std::optional<std::size_t> enabledLine;
   std::string enabledValue; ///< the value of the enabled line, trimmed, without its comment
 };
-
-/// Why the server has no `[mcp_servers.<server>]` table to edit: where else its entry is written
-/// (an array of tables, an inline table, dotted keys), or that it is not there.
-EditRefusal missingTable(const std::vector<TOMLSyntax::Line>& lines, std::string_view server) {
-  using RefusalKind = EditRefusal::Kind;
-  const std::vector<std::string> wanted{"mcp_servers", std::string(server)};
-  std::vector<std::string> table;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const TOMLSyntax::Line& line = lines[i];
-    if (line.kind == TOMLSyntax::LineKind::header && line.key) {
-      table = *line.key;
-      if (line.arrayOfTables && table == wanted) {
-        return refusalAt(RefusalKind::arrayOfTables, server, i);
-      }
-      continue;
-    }
-    if (line.kind != TOMLSyntax::LineKind::keyValue || !line.key) {
-      continue;
-    }
-    std::vector<std::string> path = table;
-    path.insert(path.end(), line.key->begin(), line.key->end());
-    if (path.size() >= wanted.size() && std::equal(wanted.begin(), wanted.end(), path.begin())) {
-      return refusalAt(path.size() == wanted.size() ? RefusalKind::inlineTable : RefusalKind::dottedKey,
-                       server, i);
-    }
-  }
-  return EditRefusal{RefusalKind::notFound, std::string(server), 0};
-}
 
 /// The server's table, or why it cannot be edited: it is not there, or its `enabled` cannot be
 /// set on one line (a value of `enabled` that runs over lines, or a dotted key that makes
@@ -84,7 +57,7 @@ Expected<Table, EditRefusal> scan(std::string_view text, std::string_view server
     table->enabledValue = line.value;
   }
   if (!table) {
-    return Unexpected(missingTable(lines, server));
+    return Unexpected(TOMLList::missingTable(lines, {"mcp_servers", std::string(server)}));
   }
   return *table;
 }

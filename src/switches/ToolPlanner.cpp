@@ -127,8 +127,14 @@ SwitchPlan plan(const std::string& server,
   plan.turnOn = !hiding;
   plan.skipped = hiding ? std::move(skipped) : std::vector<std::string>{};
   plan.tools = ToolEdit{hide, show};
-  // The preview shows lines of the entries' files: their secrets are masked there as everywhere.
+  // The preview shows lines of the entries' files: their secrets are masked there as everywhere,
+  // and the tools the server lists are named as they are, in the agents' lists and rules alike.
   const std::vector<std::string> known = SecretMask::knownSecrets(configs);
+  std::vector<std::string> listed = allTools;
+  for (const auto& [id, tools] : ownTools) {
+    listed.insert(listed.end(), tools.begin(), tools.end());
+  }
+  const std::vector<std::string> names = ToolSwitch::namesAndRules(configs, listed);
   for (const TargetFile& file : files) {
     const Step& first = file.steps.front();
     const std::string label = AgentBadge::displayLabel(first.agent);
@@ -182,7 +188,7 @@ SwitchPlan plan(const std::string& server,
       change.what += " " + note;
     }
     change.when = when(first.agent, hiding, filtered);
-    change.diff = SwitchPlanner::plainDiff(before, change.after, known, computer);
+    change.diff = SwitchPlanner::plainDiff(before, change.after, known, computer, names);
     change.ownFile = filtered; // the hide file is torvik's own: no backup
     plan.changes.push_back(std::move(change));
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/YAMLBlock.h"
+#include "model/ServerConfig.h"
 #include "platform/Expected.h"
 #include "switches/EditRefusal.h"
 
@@ -126,6 +127,11 @@ std::string claudeRule(std::string_view server, std::string_view tool);
 
 /// OpenCode's rule name of a tool: safe server + "_" + safe tool.
 std::string openCodeRule(std::string_view server, std::string_view tool);
+
+/// The tools' names, and the rules that name them under each entry's name (`claudeRule`,
+/// `openCodeRule`): names a server gave, which every text shows as they are.
+std::vector<std::string> namesAndRules(const std::vector<ServerConfig>& entries,
+                                       const std::vector<std::string>& tools);
 
 /// True when OpenCode's file declares the server as `mcp.<server>` (no `servers` level).
 bool isOlderOpenCode(std::string_view text, std::string_view server);

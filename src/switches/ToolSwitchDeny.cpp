@@ -221,6 +221,22 @@ std::string openCodeRule(std::string_view server, std::string_view tool) {
   return safeName(server) + "_" + safeName(tool);
 }
 
+std::vector<std::string> namesAndRules(const std::vector<ServerConfig>& entries,
+                                       const std::vector<std::string>& tools) {
+  std::vector<std::string> names = tools;
+  std::set<std::string> servers;
+  for (const ServerConfig& entry : entries) {
+    if (!servers.insert(entry.name).second) {
+      continue;
+    }
+    for (const std::string& tool : tools) {
+      names.push_back(claudeRule(entry.name, tool));
+      names.push_back(openCodeRule(entry.name, tool));
+    }
+  }
+  return names;
+}
+
 bool isOlderOpenCode(std::string_view text, std::string_view server) {
   const std::optional<JSONSpan> root = JSONSpanEditor::parse(text);
   if (!root) {

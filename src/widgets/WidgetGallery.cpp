@@ -1,5 +1,6 @@
 #include "widgets/WidgetGallery.h"
 
+#include "ui/base/FixedSize.h"
 #include "ui/base/FramePlacement.h"
 #include "widgets/WidgetScene.h"
 
@@ -70,17 +71,21 @@ void WidgetGallery::fitInto(const QRect& area) {
   }
   m_area = area;
   m_fittedWith = frameMargins();
+  // Not framed yet, it is fitted with room for a frame, so that its first frame fits too.
+  const QMargins frame = FramePlacement::expectedFrame(m_fittedWith);
   const QSize content(qRound(m_view->implicitWidth()), qRound(m_view->implicitHeight()));
-  const QSize size = FramePlacement::fittedContent(area, content, m_fittedWith, kMinimumHeight);
+  const QSize size = FramePlacement::fittedContent(area, content, frame, kMinimumHeight);
   resize(size);
   m_view->setSize(size);
-  setFramePosition(FramePlacement::frameTopLeft(area, size, m_fittedWith));
+  setFramePosition(FramePlacement::frameTopLeft(area, size, frame));
 }
 
 void WidgetGallery::exposeEvent(QExposeEvent* event) {
   QQuickWindow::exposeEvent(event);
-  // Framed by the window manager only once shown: fitted again around the frame it now has.
-  if (isExposed() && !m_area.isEmpty() && frameMargins() != m_fittedWith) {
+  // Framed by the window manager only once shown: fitted again around the frame it now has, where
+  // the desktop lets programs place windows (a compositor places a window once, as it maps it, and
+  // one grown after would run off the screen).
+  if (isExposed() && !m_area.isEmpty() && frameMargins() != m_fittedWith && !FixedSize::compositorSizes()) {
     fitInto(m_area);
   }
 }

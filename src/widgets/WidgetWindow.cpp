@@ -1,5 +1,6 @@
 #include "widgets/WidgetWindow.h"
 
+#include "ui/base/FixedSize.h"
 #include "widgets/WidgetBridge.h"
 #include "widgets/WidgetScene.h"
 #include "widgets/X11WindowHints.h"
@@ -28,8 +29,16 @@ WidgetWindow::WidgetWindow(QQmlEngine& engine, WidgetBridge& bridge, bool transl
   }
   m_view = WidgetScene::load(engine, *this, QStringLiteral("PlacedWidgetView"),
                              {{QStringLiteral("bridge"), QVariant::fromValue<QObject*>(&bridge)}});
-  setMinimumSize(size());
-  setMaximumSize(size());
+  FixedSize::hold(*this, size());
+  // A compositor may make the window larger (maximized, full screen): the widget stands in its
+  // middle.
+  const auto centre = [this] {
+    if (m_view != nullptr) {
+      m_view->setPosition(QPointF((width() - m_view->width()) / 2, (height() - m_view->height()) / 2));
+    }
+  };
+  connect(this, &QWindow::widthChanged, this, centre);
+  connect(this, &QWindow::heightChanged, this, centre);
   if (!translucent) {
     cutCorners();
   }

@@ -4,6 +4,7 @@
 #include "platform/UUID.h"
 #include "ui/base/Compositor.h"
 #include "ui/base/UiSetup.h"
+#include "ui/base/UsableArea.h"
 #include "widgets/core/OnScreen.h"
 #include "widgets/core/TorvikTimelineProvider.h"
 
@@ -34,6 +35,9 @@ WidgetsHost::WidgetsHost(Launch launch, ScreenAreas screenAreas)
                                          }),
       m_translucent(Compositor::running()) {
   UiSetup::installInto(m_engine);
+  // The views' look follows the desktop's from the start: a widget's menu, which takes it as it
+  // opens, finds it read already.
+  UiSetup::appearance(m_engine);
   connect(&m_scheme, &DesktopColorScheme::schemeChanged, this, [this] { applyScheme(); });
   // A change of screens arrives as several signals (a screen goes, another grows): the widgets
   // are placed once the desktop has settled in this turn.
@@ -55,7 +59,7 @@ WidgetsHost::WidgetsHost(Launch launch, ScreenAreas screenAreas)
 std::vector<QRect> WidgetsHost::desktopScreenAreas() {
   std::vector<QRect> areas;
   for (const QScreen* screen : QGuiApplication::screens()) {
-    areas.push_back(screen->availableGeometry());
+    areas.push_back(UsableArea::of(*screen));
   }
   return areas;
 }

@@ -1,8 +1,11 @@
 // torvik-mcp filter as a process: arguments, relaying, refusals, and every way it can end.
 #include "TorvikMcpHarness.h"
+#include "process/ProcProcessTable.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -114,6 +117,25 @@ TEST_F(FilterProxyProcess, ReportsACommandThatCannotBeFoundOrStarted) {
     EXPECT_EQ(ended->exitCode, 127);
     EXPECT_EQ(process->errors(1s), "torvik-mcp filter: could not find torvik-server-here\n");
   }
+}
+
+// The command and the hide file's path are words of the agent's config: an OSC 52 clipboard write,
+// a screen-clearing CSI and a right-to-left override in them reach the agent's terminal and log as
+// marks, never as what they would do.
+TEST_F(FilterProxyProcess, ItsMessagesShowTheCommandAndThePathWithoutActingOnThem) {
+  const std::string odd = "a\x1b]52;c;aGk=\x07"
+                          "b\x1b[2Jc\u202Ed";
+  const std::string shown = "a\uFFFD]52;c;aGk=\uFFFDb\uFFFD[2Jcd";
+  auto missing = proxy({"torvik-" + odd});
+  ASSERT_TRUE(missing->wait(5s));
+  EXPECT_EQ(missing->errors(1s), "torvik-mcp filter: could not find torvik-" + shown + "\n");
+
+  hideFile = home.path() / ("hide-" + odd + ".json");
+  auto unhidden = proxy({"cat"});
+  unhidden->closeInput();
+  ASSERT_TRUE(unhidden->wait(5s));
+  EXPECT_EQ(unhidden->errors(1s), "torvik-mcp filter: there is no hide file at " + home.path().string() +
+                                      "/hide-" + shown + ".json: no tool is hidden\n");
 }
 
 TEST_F(FilterProxyProcess, PassesEveryLineByteForByteWhileNothingIsHidden) {
@@ -296,6 +318,66 @@ TEST_F(FilterProxyProcess, AProxyKilledOutrightTakesItsServerWithIt) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->signal, SIGKILL);
   EXPECT_TRUE(e2e::leftoverDescendants(10s).empty()) << "the server outlived its proxy";
+}
+
+// However the filter ends, nothing its server started stays: not a grandchild, not a daemon in a
+// session of its own, not one that also cleared its environment (each ignores SIGTERM and holds the
+// agent's standard error, which an agent may wait to see end).
+TEST_F(FilterProxyProcess, EveryEndingEndsTheServersWholeTree) {
+  enum class Ending { inputClosed, agentGone, terminated, killed };
+  struct EndingCase {
+    const char* name;
+    Ending ending;
+    std::optional<int> status;
+    int signal;
+  };
+  const EndingCase endings[] = {
+      {"the agent closes the input", Ending::inputClosed, 0, 0},
+      {"the agent goes away", Ending::agentGone, 0, 0},
+      {"SIGTERM", Ending::terminated, 143, 0},
+      {"the filter killed outright", Ending::killed, std::nullopt, SIGKILL},
+  };
+  hide(R"({"hide":[]})");
+  const ProcProcessTable table;
+  int run = 0;
+  for (const char* kind : {"grandchild", "daemon", "clean-daemon"}) {
+    for (const auto& c : endings) {
+      SCOPED_TRACE(std::string(kind) + ", " + c.name);
+      const auto folder = home.path() / ("run" + std::to_string(++run));
+      std::filesystem::create_directories(folder);
+      auto process = proxy({"sh", server("leaves-a-tree.sh"), kind, folder.string()});
+      ASSERT_EQ(process->readLine(), "ready");
+      pid_t pid = 0;
+      std::ifstream(folder / "left") >> pid;
+      const auto started = table.startTime(pid);
+      ASSERT_TRUE(started) << "what the server left is running";
+      const TreeMember left{pid, *started};
+
+      switch (c.ending) {
+      case Ending::inputClosed:
+        process->closeInput();
+        break;
+      case Ending::agentGone:
+        process->closeAll();
+        break;
+      case Ending::terminated:
+        process->signal(SIGTERM);
+        break;
+      case Ending::killed:
+        process->signal(SIGKILL);
+        break;
+      }
+      const auto ended = process->wait(30s);
+      ASSERT_TRUE(ended);
+      EXPECT_EQ(ended->exitCode, c.status);
+      EXPECT_EQ(ended->signal, c.signal);
+      EXPECT_TRUE(test::waitUntil([&] { return !table.isSame(left); }, 30s)) << "left running: " << pid;
+      if (c.ending != Ending::agentGone) {
+        EXPECT_TRUE(process->errorsEnd(30s)) << "something still holds the agent's standard error";
+      }
+      EXPECT_TRUE(e2e::leftoverDescendants(30s).empty());
+    }
+  }
 }
 
 TEST_F(FilterProxyProcess, ASignalThatComesWithTheEndOfInputStillDecides) {

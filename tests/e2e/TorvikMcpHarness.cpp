@@ -164,6 +164,23 @@ void TestProcess::closeInput() {
   }
 }
 
+void TestProcess::closeAll() {
+  for (int* fd : {&m_input, &m_output, &m_errors}) {
+    if (*fd >= 0) {
+      ::close(*fd);
+      *fd = -1;
+    }
+  }
+}
+
+bool TestProcess::errorsEnd(std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (m_errors >= 0 && Clock::now() < deadline) {
+    pump(deadline, true, true);
+  }
+  return m_errors < 0;
+}
+
 bool TestProcess::pump(Clock::time_point deadline, bool wantOutput, bool wantErrors) {
   pollfd fds[2];
   int count = 0;

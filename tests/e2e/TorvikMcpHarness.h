@@ -44,6 +44,11 @@ public:
   /// write gives up after the time limit).
   bool write(std::string_view bytes, std::chrono::milliseconds limit = std::chrono::seconds(10));
   void closeInput();
+  /// Closes this side of all three pipes, as an agent that ends does.
+  void closeAll();
+  /// True once standard error has reached its end (no process holds it any more) within the limit;
+  /// what came before is kept for errors().
+  bool errorsEnd(std::chrono::milliseconds limit);
   /// The next line of standard output without its line feed, or nothing when none arrives in time.
   std::optional<std::string> readLine(std::chrono::milliseconds limit = std::chrono::seconds(10));
   /// Everything left on standard output until it ends or the time passes.

@@ -35,7 +35,7 @@ public:
 class ProcessTestServices {
 public:
   explicit ProcessTestServices(const std::filesystem::path& home)
-      : system(makeSystem(home, marker.value())), shell(system, launcher, table),
+      : system(makeSystem(home, marker.value())), shell(system, launcher, table, &live),
         resolver(system, shell), processes{launcher, table, live, resolver} {}
 
   static FakeSystemEnvironment makeSystem(const std::filesystem::path& home, const std::string& markerValue) {

@@ -13,12 +13,13 @@
 // space one space), appears in the shown text; and no mask is cut.
 namespace torvik::test {
 
-/// The text as it reads: invisible characters and joiners out, each run of white space one space.
+/// The text as it reads: invisible characters, joiners and non-joiners out, each run of white space one
+/// space.
 inline std::string asItReads(std::string_view text) {
   std::string out;
   bool space = false;
   for (const char32_t c : Unicode::codePoints(SecretMask::withoutInvisibles(text))) {
-    if (c == 0x200D) {
+    if (c == 0x200C || c == 0x200D) {
       continue;
     }
     if (Unicode::isWhitespaceOrNewline(c)) {

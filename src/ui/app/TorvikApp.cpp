@@ -1,5 +1,6 @@
 #include "ui/app/TorvikApp.h"
 
+#include "card/DetailCardPresenter.h"
 #include "discovery/ConfigWatcher.h"
 #include "engine/SessionDrops.h"
 #include "engine/SwitchOperations.h"
@@ -19,6 +20,7 @@
 #include "panel/MonitorPanelEngine.h"
 #include "panel/PanelState.h"
 #include "panel/PanelUsage.h"
+#include "process/BootTicks.h"
 #include "process/ChildRecord.h"
 #include "process/CommandSearch.h"
 #include "process/LeftoverChildren.h"
@@ -62,6 +64,8 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <algorithm>
+#include <cstdio>
+#include <unicode/timezone.h>
 
 namespace torvik {
 namespace {
@@ -141,7 +145,7 @@ void TorvikApp::announceShown(bool inTray) {
 TorvikApp::TorvikApp(Launch launch)
     : m_launch(std::move(launch)), m_mode(modeFor(m_launch.arguments, m_launch.environment)),
       m_live(m_mode == Mode::normal ? std::optional(m_launch.paths.childrenFile()) : std::nullopt),
-      m_shell(m_system, m_launcher, m_table),
+      m_shell(m_system, m_launcher, m_table, &m_live),
       m_resolver(m_system, m_shell), m_processes{m_launcher, m_table, m_live, m_resolver},
       m_standardDefaults(m_mode == Mode::demo ? nullptr
                                               : AppPreferences::openStandardDefaults(m_launch.paths)),
@@ -150,8 +154,15 @@ TorvikApp::TorvikApp(Launch launch)
   // What a torvik that was killed left running ends before this one starts anything, and before
   // its record of children is written over.
   if (m_mode == Mode::normal) {
-    if (const auto previous = ChildRecord::read(m_launch.paths.childrenFile())) {
-      LeftoverChildren::end(*previous, m_table);
+    const auto ended =
+        LeftoverChildren::end(ChildRecord::read(m_launch.paths.childrenFile()),
+                              BootTicks::bootId().value_or(""), m_launch.paths.home().string(), m_table);
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    if (const auto line = LeftoverChildren::report(ended, BootTicks::bootSecondsSince1970(),
+                                                   BootTicks::perSecond(), *zone)) {
+      // Whoever started torvik learns what it found left running, and by which run.
+      std::fputs((*line + "\n").c_str(), stderr);
+      std::fflush(stderr);
     }
   }
 
@@ -278,6 +289,9 @@ void TorvikApp::wireAsks() {
     }
   });
   m_askNotifier->computerSet = [this] { return m_monitor->knownSet(); };
+  m_askNotifier->toolNamesOf = [this](const std::string& server) {
+    return AskText::toolNames(m_monitor->groups(), server);
+  };
   m_askCenter =
       std::make_unique<AskCenter>(m_loop, m_launch.paths.asksDir(), m_launch.paths.asksAnsweredFile());
   m_monitor->operations().askRecords = [this, weak = m_owner.weak()] {
@@ -526,6 +540,7 @@ void TorvikApp::buildShell() {
   m_panelWindow->onUnhandledKey = [this](const QKeyEvent& event) {
     return m_panelBridge->handleKey(event.key(), static_cast<int>(event.modifiers()), event.text());
   };
+  m_panelWindow->setCompanionRoom(static_cast<int>(DetailCardPresenter::kWidth + DetailCardPresenter::kGap));
   m_panelWindow->setCompanion(
       [this]() -> QQuickWindow* { return m_cardWindow ? m_cardWindow->window() : nullptr; });
   buildCard();

@@ -1,6 +1,7 @@
 #include "ui/app/WhatsNewLauncher.h"
 
 #include "model/AppPreferences.h"
+#include "ui/base/FixedSize.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -102,9 +103,11 @@ void WhatsNewLauncher::open(bool activate) {
     connect(sheet, SIGNAL(closeRequested()), this, SLOT(close()));
     window->setTitle(QStringLiteral("What's New in torvik"));
     window->setFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    window->resize(480, 520);
-    window->setMinimumSize(QSize(480, 520));
-    window->setMaximumSize(QSize(480, 520));
+    FixedSize::hold(*window, QSize(480, 520));
+    // The sheet fills the window, which a compositor may make larger (maximized, full screen).
+    const auto fill = [sheet, view = window.get()] { sheet->setSize(view->size()); };
+    connect(window.get(), &QWindow::widthChanged, sheet, fill);
+    connect(window.get(), &QWindow::heightChanged, sheet, fill);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect area = screen->availableGeometry();
       window->setPosition(area.center() - QPoint(240, 260));

@@ -50,4 +50,10 @@ void Appearance::apply() {
   AppearanceApplier::apply(m_theme, m_systemScheme, QGuiApplication::topLevelWindows());
 }
 
+void Appearance::applyTo(QWindow* window) {
+  if (window != nullptr) {
+    AppearanceApplier::apply(m_theme, m_systemScheme, {window});
+  }
+}
+
 } // namespace torvik

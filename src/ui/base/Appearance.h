@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 namespace torvik {
@@ -52,6 +53,8 @@ public:
 
   /// Gives the application's windows the theme's appearance (AppearanceApplier).
   Q_INVOKABLE void apply();
+  /// Gives one window the theme's appearance: a menu's, made or shown after the others took it.
+  Q_INVOKABLE void applyTo(QWindow* window);
 
 Q_SIGNALS:
   void themeChanged();

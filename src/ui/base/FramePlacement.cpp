@@ -4,6 +4,10 @@
 
 namespace torvik::FramePlacement {
 
+QMargins expectedFrame(const QMargins& known) {
+  return known.isNull() ? kUnframedAllowance : known;
+}
+
 QSize fittedContent(const QRect& area, QSize content, const QMargins& frame, int minimumHeight) {
   const int room = area.height() - frame.top() - frame.bottom();
   return {content.width(), std::min(content.height(), std::max(minimumHeight, room))};

@@ -9,6 +9,15 @@
 /// frame (the window manager's title bar and borders) inside the screen's usable area.
 namespace torvik::FramePlacement {
 
+/// Room kept for the frame of a window not framed yet: a title bar and borders at least as large
+/// as common window managers draw.
+inline constexpr QMargins kUnframedAllowance{8, 40, 8, 8};
+
+/// The frame to fit a window with: `known`, the frame the window manager drew, once the window is
+/// framed; before that (no margins known yet) `kUnframedAllowance`, so that the frame the window
+/// first shows with fits too. (The frame's size is known only once the window shows framed.)
+QMargins expectedFrame(const QMargins& known);
+
 /// The size of the window's content on a screen: as designed where its frame fits in the
 /// screen's usable area, else as high as the area leaves once the frame is around it (its
 /// content then scrolls inside), never lower than `minimumHeight`.

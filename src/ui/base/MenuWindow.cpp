@@ -1,5 +1,7 @@
 #include "ui/base/MenuWindow.h"
 
+#include "ui/base/ViewArea.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -131,7 +133,12 @@ void MenuWindow::showOver() {
   m_corner = QPoint(std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::min() / 2);
   setFlags((flags() & ~Qt::WindowType_Mask) | Qt::Popup);
   setColor(Qt::transparent);
-  setGeometry(parent->geometry());
+  const QRect area = ViewArea::of(*parent);
+  if (area.topLeft() != m_overOffset) {
+    m_overOffset = area.topLeft();
+    Q_EMIT overOffsetChanged();
+  }
+  setGeometry(area.translated(parent->geometry().topLeft()));
   m_shown.start();
   watchPresses(true);
   show();

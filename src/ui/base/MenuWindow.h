@@ -37,6 +37,8 @@ class MenuWindow : public QQuickWindow {
   /// Whether it takes every press of the pointer while it is up (a menu of its own on X11). A
   /// sub-menu's window does not.
   Q_PROPERTY(bool grabsPointer MEMBER m_grabsPointer NOTIFY grabsPointerChanged)
+  /// Laid over a window (`showOver`): where the part it covers begins in that window.
+  Q_PROPERTY(QPoint overOffset READ overOffset NOTIFY overOffsetChanged)
 
 public:
   explicit MenuWindow(QWindow* parent = nullptr);
@@ -58,13 +60,15 @@ public:
   int roomWidth() const { return m_room; }
   qreal wantedWidth() const { return m_wanted; }
   void setWantedWidth(qreal width);
+  QPoint overOffset() const { return m_overOffset; }
 
   /// Shows the window at `corner`, a point of the desktop, as `placed` places it on the screen that
   /// holds the point, raised and with the keyboard. `atPointer`: opened by a press of the pointer
   /// there (on Wayland it is then a popup of its parent window).
   Q_INVOKABLE void showAt(QPointF corner, bool atPointer = false);
-  /// Shows the window as a see-through popup laid exactly over its parent window, for a menu that
-  /// stands in it where it would stand in that window (`MenuOverlay`): the compositor gives it a
+  /// Shows the window as a see-through popup laid exactly over the part of its parent window its
+  /// views stand in (`ViewArea`, the whole window unless set), for a menu that stands in it where
+  /// it would stand in that window (`MenuOverlay`): the compositor gives it a
   /// grab, as to any popup the pointer opens, and ends it on a press outside the application's
   /// windows. Its parent must be a window of its own, not a popup (on Wayland a grabbing popup
   /// stands on a window or on another grabbing popup).
@@ -78,6 +82,7 @@ Q_SIGNALS:
   void roomWidthChanged();
   void wantedWidthChanged();
   void grabsPointerChanged();
+  void overOffsetChanged();
   /// A press outside the window, or the keyboard gone to another window.
   void dismissed();
   /// Escape or Left in a sub-menu's window: back to its menu.
@@ -126,6 +131,7 @@ private:
   bool m_popup = false;
   /// Laid over its parent window, as large as it (`showOver`).
   bool m_over = false;
+  QPoint m_overOffset;
   QElapsedTimer m_shown;
   bool m_grabbing = false;
   bool m_hadFocus = false;

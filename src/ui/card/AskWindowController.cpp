@@ -1,5 +1,6 @@
 #include "ui/card/AskWindowController.h"
 
+#include "ui/base/FixedSize.h"
 #include "ui/base/WindowActivation.h"
 #include "ui/card/AskPresenter.h"
 
@@ -75,9 +76,8 @@ void AskWindowController::build() {
   m_window->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   m_window->setTitle(QStringLiteral("torvik asks you"));
   const QSize size(kWidth, kHeight);
-  m_window->setMinimumSize(size);
-  m_window->setMaximumSize(size);
-  m_window->resize(size);
+  // The view fills the window, which a compositor may make larger (maximized, full screen).
+  FixedSize::hold(*m_window, size);
   QQmlComponent component(&m_engine);
   component.setData(QByteArrayLiteral("import Torvik.Card\nAskWindowView {}\n"), QUrl());
   // Placed in the window before it is completed, so that it never stands outside a scene.

@@ -1,5 +1,7 @@
 #include "ui/card/CardWindow.h"
 
+#include "ui/base/UsableArea.h"
+#include "ui/base/ViewArea.h"
 #include "ui/card/CardBridge.h"
 #include "ui/card/CardPresenter.h"
 
@@ -88,9 +90,9 @@ CardWindow::~CardWindow() {
   delete m_content;
 }
 
-QRect CardWindow::frame(const QRect& parent, double contentHeight, const std::optional<QRect>& screen) {
+QRect CardWindow::frame(const QRect& parent, double contentHeight, const std::optional<QRect>& area) {
   const CardRect card = DetailCardPresenter::frame(
-      cardRect(parent), contentHeight, screen ? std::optional<CardRect>(cardRect(*screen)) : std::nullopt);
+      cardRect(parent), contentHeight, area ? std::optional<CardRect>(cardRect(*area)) : std::nullopt);
   return QRect(static_cast<int>(std::lround(card.x)), static_cast<int>(std::lround(card.y)),
                static_cast<int>(std::lround(card.width)), static_cast<int>(std::lround(card.height)));
 }
@@ -199,14 +201,19 @@ void CardWindow::layout() {
 }
 
 QRect CardWindow::besidePanel(const QWindow& panel) const {
-  // Where the compositor places windows, Qt holds a top-level window at its screen's corner
-  // whatever the compositor did, so the screen's edges say nothing about the room beside the
-  // panel: the card stands left of it, and Qt asks the compositor to slide or flip a popup that
-  // does not fit on the screen.
-  const std::optional<QRect> screen = panel.screen() != nullptr && !placedByCompositor()
-                                          ? std::optional<QRect>(panel.screen()->availableGeometry())
-                                          : std::nullopt;
-  return frame(panel.geometry(), m_presenter.card().contentHeight(), screen);
+  // Beside the panel itself, which may stand in a larger window (`ViewArea`).
+  const QRect parent = ViewArea::of(panel).translated(panel.geometry().topLeft());
+  // Where torvik places windows, on the panel's screen. Where the compositor places them, only the
+  // panel's window as a whole is sure to be on the screen (Qt holds it at the screen's corner
+  // whatever the compositor did, and no compositor is bound to move a popup back onto the screen):
+  // the card stands in it, in the room the window holds for it.
+  std::optional<QRect> area;
+  if (placedByCompositor()) {
+    area = panel.geometry();
+  } else if (panel.screen() != nullptr) {
+    area = UsableArea::of(*panel.screen());
+  }
+  return frame(parent, m_presenter.card().contentHeight(), area);
 }
 
 } // namespace torvik

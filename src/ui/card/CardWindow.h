@@ -24,10 +24,10 @@ class CardPresenter;
 /// The detail card's own window beside the panel: frameless, transient for the panel's window,
 /// never taking the keyboard focus (key presses that reach it anyway go to the card's control that
 /// has the keyboard, and what it leaves on to the panel, whose key handling serves the card) and
-/// acting on the first click, named for its server. It stands left of the panel, or
-/// right of it when the panel's screen has no room on the left, top-aligned, as tall as its
-/// content and never taller than the panel. Built on first use; hiding keeps it for the next
-/// showing.
+/// acting on the first click, named for its server. It stands wholly on the screen beside the
+/// panel, on the side with room (`DetailCardPresenter::frame`), top-aligned, as tall as its content
+/// and never taller than the panel: where the compositor places windows, in the room the panel's
+/// window holds for it. Built on first use; hiding keeps it for the next showing.
 class CardWindow final : public QObject, public DetailCardWindow {
   Q_OBJECT
 
@@ -60,8 +60,8 @@ public:
   /// does not list that ask.
   std::function<void(QQuickItem* yes)> onAskShown;
 
-  /// The card's frame beside `parent` on `screen` (its available area; none: no screen).
-  static QRect frame(const QRect& parent, double contentHeight, const std::optional<QRect>& screen);
+  /// The card's frame beside `parent`, wholly in `area` (none: no area known).
+  static QRect frame(const QRect& parent, double contentHeight, const std::optional<QRect>& area);
 
 private:
   class Window;

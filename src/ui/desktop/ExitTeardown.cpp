@@ -21,11 +21,14 @@ constexpr const char* kDisplayGone[] = {
 // Set once before the application runs, read while the process ends; never destroyed, as the
 // end may come from any thread.
 std::function<void()>* g_stopChildren = nullptr;
-std::atomic_flag g_stopped = ATOMIC_FLAG_INIT;
+std::atomic_flag g_displayGoneSaid = ATOMIC_FLAG_INIT;
 QtMessageHandler g_previousHandler = nullptr;
 
-void stopOnce() {
-  if (g_stopChildren != nullptr && !g_stopped.test_and_set()) {
+// Every way out runs the stop, each from its own thread: the stop runs one teardown at a time and
+// returns only once it is done, so a second way out (Qt's Wayland client says that the display
+// went on two threads) never ends the process while the first is still stopping the children.
+void runStop() {
+  if (g_stopChildren != nullptr) {
     (*g_stopChildren)();
   }
 }
@@ -43,17 +46,20 @@ bool saysTheDisplayWent(QtMsgType type, const QString& message) {
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  // Said first, so that the log tells why the children were stopped.
-  g_previousHandler(type, context, message);
-  if (saysTheDisplayWent(type, message)) {
-    stopOnce();
+  const bool displayGone = saysTheDisplayWent(type, message);
+  // Said first, so that the log tells why the children were stopped; once, whichever threads say it.
+  if (!displayGone || !g_displayGoneSaid.test_and_set()) {
+    g_previousHandler(type, context, message);
+  }
+  if (displayGone) {
+    runStop();
     // Ended here as Qt would end it next, but without exit()'s destructors of static objects: the
     // workers still run, and those whose servers were just stopped would use them as they go.
     std::fflush(nullptr);
     ::_exit(1);
   }
   if (type == QtFatalMsg) {
-    stopOnce(); // Qt aborts once the handler returns
+    runStop(); // Qt aborts once the handler returns
   }
 }
 
@@ -64,7 +70,7 @@ void install(std::function<void()> stopChildren) {
     return;
   }
   g_stopChildren = new std::function<void()>(std::move(stopChildren));
-  std::atexit(stopOnce);
+  std::atexit(runStop);
   // Qt hands back its own default handler where none was installed.
   g_previousHandler = qInstallMessageHandler(handleMessage);
 }

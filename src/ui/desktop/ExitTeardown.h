@@ -10,11 +10,12 @@
 /// running under init. One per process.
 namespace torvik::ExitTeardown {
 
-/// Runs `stopChildren` once when the process ends by exit(), as Qt is about to end it because its
-/// display went, or on a fatal Qt message; on the thread that ends it, before the end. Where the
-/// display went, the process then ends at once with Qt's status, 1. Installed once, before the
-/// application runs; a normal quit has stopped the children already, and the stop at its exit
-/// finds nothing left to do.
+/// Runs `stopChildren` when the process ends by exit(), as Qt is about to end it because its
+/// display went, or on a fatal Qt message; on the thread that ends it, before the end, however
+/// many threads end it at once: `stopChildren` must run one teardown at a time and return only
+/// once it is done (`LiveRunners::stopper`). Where the display went, the process then ends at once
+/// with Qt's status, 1, saying so once. Installed once, before the application runs; a normal quit
+/// has stopped the children already, and the stop at its exit finds nothing left to do.
 void install(std::function<void()> stopChildren);
 
 } // namespace torvik::ExitTeardown

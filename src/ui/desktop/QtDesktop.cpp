@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -21,6 +20,11 @@ bool isDesktopEntry(const QString& path) {
   return QFileInfo(path).suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0;
 }
 
+std::string searchPath() {
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? path : "";
+}
+
 } // namespace
 
 void QtClipboard::setText(const std::string& text) {
@@ -30,13 +34,17 @@ void QtClipboard::setText(const std::string& text) {
 }
 
 QtDesktopOpener::QtDesktopOpener(const QDBusConnection& bus, Launch launch, ShowFolder showFolder)
-    : m_bus(bus), m_launch(launch ? std::move(launch)
-                                  : Launch([](const QUrl& url) { return QDesktopServices::openUrl(url); })),
-      m_showFolder(
-          showFolder ? std::move(showFolder) : ShowFolder([this](const QString& folder, Shown shown) {
-            const char* searchPath = std::getenv("PATH");
-            XdgOpen::open(folder, searchPath != nullptr ? searchPath : "", m_pending, std::move(shown));
-          })) {}
+    : m_bus(bus),
+      // xdg-open as Qt's own opener would run it, but started as a program opened for the user,
+      // which torvik never ends with servers' leftovers; a file is handed over by its path.
+      m_launch(launch ? std::move(launch) : Launch([this](const QUrl& url) {
+        const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+        return XdgOpen::open(target, searchPath(), m_pending, {});
+      })),
+      m_showFolder(showFolder ? std::move(showFolder)
+                              : ShowFolder([this](const QString& folder, Shown shown) {
+                                  XdgOpen::open(folder, searchPath(), m_pending, std::move(shown));
+                                })) {}
 
 QUrl QtDesktopOpener::webAddress(const std::string& url) {
   const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);

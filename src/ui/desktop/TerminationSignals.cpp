@@ -10,7 +10,9 @@
 namespace torvik {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+// The ways a session, a terminal or a user asks a program to end: each quits as SIGTERM does.
+// (SIGHUP comes as the terminal torvik was started from closes.)
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 // Written by the handler, so a plain int that only the main thread changes while no handler is
 // installed.

@@ -13,7 +13,7 @@ namespace torvik {
 
 class TerminationWatch;
 
-/// SIGTERM and SIGINT as a request to quit, delivered on the main thread, so that the
+/// SIGTERM, SIGINT, SIGHUP and SIGQUIT as a request to quit, delivered on the main thread, so that the
 /// application ends the way its Quit does (stopping every child process) instead of dying with
 /// its servers left running. The signal handler only writes the signal's number to a socket that
 /// a thread of its own watches, so a stuck main loop cannot keep the process alive: a second
@@ -25,7 +25,7 @@ class TerminationSignals final : public QObject {
 public:
   explicit TerminationSignals(TerminationPolicy::Clock::duration grace = TerminationPolicy::kGrace,
                               QObject* parent = nullptr);
-  /// Stops watching and gives both signals their default action again.
+  /// Stops watching and gives the signals their default action again.
   ~TerminationSignals() override;
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;

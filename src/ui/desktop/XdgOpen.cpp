@@ -3,6 +3,7 @@
 #include "platform/UniqueFd.h"
 #include "process/ChildProcess.h"
 #include "process/CommandSearch.h"
+#include "process/OwnLaunches.h"
 #include "process/ProcessLauncher.h"
 
 #include <QMetaObject>
@@ -99,7 +100,7 @@ private:
 
 } // namespace
 
-void open(const QString& folder,
+bool open(const QString& target,
           const std::string& searchPath,
           QObject& owner,
           Told told,
@@ -118,24 +119,25 @@ void open(const QString& folder,
   UniqueFd nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!program || !output.valid() || !nothing.valid()) {
     tellLater(std::move(told), false);
-    return;
+    return false;
   }
   SpawnRequest request;
   request.path = *program;
-  request.argv = {"xdg-open", folder.toStdString()};
+  request.argv = {"xdg-open", target.toStdString()};
   request.stdinFd = nothing.get();
   request.stdoutFd = output.get();
   request.stderrFd = output.get();
-  request.newSession = true;
-  // The file manager it starts is the user's: it stays when torvik quits.
-  request.outlivesParent = true;
-  const LaunchResult launched = CloneLauncher().launch(request);
+  // What it opens is the user's: in a session of its own that torvik remembers, it stays when
+  // torvik quits, and is never taken for a server's leftover.
+  CloneLauncher launcher;
+  const LaunchResult launched = OwnLaunches::launchForUser(request, launcher);
   if (launched.pid <= 0) {
     tellLater(std::move(told), false);
-    return;
+    return false;
   }
-  auto* run = new Run(owner, folder, std::move(output), std::move(told));
+  auto* run = new Run(owner, target, std::move(output), std::move(told));
   run->watch(launched.pid, shownAfter);
+  return true;
 }
 
 } // namespace torvik::XdgOpen

@@ -1,8 +1,12 @@
 #include "ui/panel/PanelWindow.h"
 
 #include "ui/base/AccessibleEventFilter.h"
+#include "ui/base/FixedSize.h"
 #include "ui/base/Theme.h"
+#include "ui/base/UsableArea.h"
+#include "ui/base/ViewArea.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <algorithm>
 #include <utility>
 
 namespace torvik {
@@ -53,9 +58,15 @@ namespace {
 std::vector<PanelPlacement::Screen> screens() {
   std::vector<PanelPlacement::Screen> result;
   for (const QScreen* screen : QGuiApplication::screens()) {
-    result.push_back({screen->geometry(), screen->availableGeometry()});
+    result.push_back({screen->geometry(), UsableArea::of(*screen)});
   }
   return result;
+}
+
+/// Whether the window system, not torvik, places windows (Wayland): the panel's window then holds
+/// the room where its card stands, as only the window as a whole is sure to be on the screen.
+bool compositorPlaces() {
+  return FixedSize::compositorSizes();
 }
 
 } // namespace
@@ -69,6 +80,14 @@ PanelWindow::PanelWindow(ContentFactory makeContent, QObject* parent)
   m_window->setTitle(QStringLiteral("torvik"));
   layoutNote();
   connect(m_window.get(), &QWindow::activeChanged, this, &PanelWindow::onActiveChanged);
+  // A compositor may give the window another size (maximized, full screen): the panel stays at
+  // its top right.
+  connect(m_window.get(), &QWindow::widthChanged, this, &PanelWindow::placeViews);
+  connect(m_window.get(), &QWindow::heightChanged, this, &PanelWindow::placeViews);
+  // A screen that changes while the panel is open (its size, its scale, its panels) fits it again.
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, &PanelWindow::watchScreens);
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, &PanelWindow::watchScreens);
+  watchScreens();
   // A window that stands for the panel (the detail card, transient for it) may get the focus on a
   // click where the window system decides so; the panel only closes once the focus left both.
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &PanelWindow::onActiveChanged);
@@ -113,15 +132,23 @@ void PanelWindow::open(const std::optional<QRect>& trayIcon) {
   if (m_content) {
     m_content->setProperty("keyboardAwaitsCompanion", std::exchange(m_openingForCompanion, false));
   }
-  const QPoint pointer = QCursor::pos();
-  const std::vector<PanelPlacement::Screen> all = screens();
-  m_panelHeight = PanelPlacement::fittedHeight(trayIcon, pointer, all, m_note.isEmpty() ? 0 : kNoteHeight);
-  layoutNote();
-  m_window->setPosition(PanelPlacement::topLeft(trayIcon, pointer, all, m_window->size()));
+  m_trayIcon = trayIcon;
+  // Opened as a panel, whatever state the compositor gave the window at its last opening.
+  m_window->setWindowStates(Qt::WindowNoState);
+  fit();
   m_isShown = true;
   m_wasActive = false;
   fadeTarget()->setProperty("opacity", 0.0);
   m_window->show();
+  // What lies beside the panel in its window takes no presses, now that the window has a surface.
+  placeViews();
+  if (compositorPlaces()) {
+    // Qt keeps the pointer's last place as it saw it in any of its windows, which it takes to stand
+    // at the screen's corner: the new view would be hovered there (and show a tip) with the pointer
+    // anywhere. The compositor says when the pointer enters the window.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(m_window.get(), &leave);
+  }
   m_window->raise();
   m_window->requestActivate();
 
@@ -333,14 +360,71 @@ void PanelWindow::setNote(const QString& note) {
   layoutNote();
 }
 
+void PanelWindow::setCompanionRoom(int room) {
+  m_companionRoom = room;
+}
+
+void PanelWindow::fit() {
+  const QPoint pointer = QCursor::pos();
+  const std::vector<PanelPlacement::Screen> all = screens();
+  m_panelHeight = PanelPlacement::fittedHeight(m_trayIcon, pointer, all, m_note.isEmpty() ? 0 : kNoteHeight);
+  m_room = 0;
+  if (compositorPlaces() && !all.empty()) {
+    // As much of the card's room as the screen leaves beside the panel.
+    const int screenWidth = m_window->screen() != nullptr ? UsableArea::of(*m_window->screen()).width()
+                                                          : all.front().available.width();
+    m_room = std::clamp(screenWidth - PanelPlacement::kPanelSize.width(), 0, m_companionRoom);
+  }
+  layoutNote();
+  const QSize panel(PanelPlacement::kPanelSize.width(), m_window->height());
+  m_window->setPosition(PanelPlacement::topLeft(m_trayIcon, pointer, all, panel));
+}
+
+void PanelWindow::watchScreens() {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    // One connection per screen, however often the screens change.
+    connect(screen, &QScreen::geometryChanged, this, &PanelWindow::screenChanged, Qt::UniqueConnection);
+    connect(screen, &QScreen::availableGeometryChanged, this, &PanelWindow::screenChanged,
+            Qt::UniqueConnection);
+    connect(screen, &QScreen::physicalDotsPerInchChanged, this, &PanelWindow::screenChanged,
+            Qt::UniqueConnection);
+  }
+  screenChanged();
+}
+
+void PanelWindow::screenChanged() {
+  if (m_isShown) {
+    fit();
+  }
+}
+
+QRect PanelWindow::panelArea() const {
+  const int noteHeight = m_note.isEmpty() ? 0 : kNoteHeight;
+  const int width = PanelPlacement::kPanelSize.width();
+  // At the window's right edge: on Wayland the card's room lies left of it.
+  return QRect(std::max(0, m_window->width() - width), 0, width, m_panelHeight + noteHeight);
+}
+
+void PanelWindow::placeViews() {
+  const QRect area = panelArea();
+  ViewArea::set(*m_window, area);
+  if (m_content) {
+    m_content->setX(area.x());
+  }
+  if (m_noteItem) {
+    m_noteItem->setPosition(QPointF(area.x(), m_panelHeight));
+  }
+  if (compositorPlaces() && m_window->isVisible()) {
+    // Presses beside the panel (in the card's room) go through to what lies under the window.
+    m_window->setMask(area == QRect(QPoint(0, 0), m_window->size()) ? QRegion() : QRegion(area));
+  }
+}
+
 void PanelWindow::layoutNote() {
   delete m_noteItem;
   m_noteItem = nullptr;
   const int noteHeight = m_note.isEmpty() ? 0 : kNoteHeight;
-  const QSize size(PanelPlacement::kPanelSize.width(), m_panelHeight + noteHeight);
-  m_window->setMinimumSize(size);
-  m_window->setMaximumSize(size);
-  m_window->resize(size);
+  FixedSize::hold(*m_window, QSize(PanelPlacement::kPanelSize.width() + m_room, m_panelHeight + noteHeight));
   if (m_content) {
     m_content->setSize(QSizeF(PanelPlacement::kPanelSize.width(), m_panelHeight));
     // The view says the line too when the panel opens: a screen reader reads no text by itself.
@@ -348,6 +432,7 @@ void PanelWindow::layoutNote() {
   }
   QQmlEngine* engine = m_content ? qmlEngine(m_content) : nullptr;
   if (m_note.isEmpty() || !engine) {
+    placeViews();
     return;
   }
   // A strip under the panel's own footer, in the panel's font and the desktop's scheme, with the
@@ -376,9 +461,9 @@ void PanelWindow::layoutNote() {
   }
   note->setParentItem(m_window->contentItem());
   note->setProperty("text", m_note);
-  note->setPosition(QPointF(0, m_panelHeight));
   note->setSize(QSizeF(PanelPlacement::kPanelSize.width(), kNoteHeight));
   m_noteItem = note;
+  placeViews();
 }
 
 } // namespace torvik

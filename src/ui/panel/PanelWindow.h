@@ -85,6 +85,14 @@ public:
   void setNote(const QString& note);
   QString note() const { return m_note; }
 
+  /// The room the window beside the panel (the card) takes, with its gap. Where the compositor
+  /// places windows (Wayland), the panel's window holds that room on the panel's left, as much of
+  /// it as the screen leaves, so that the card stands beside the panel and on the screen wherever
+  /// the compositor puts the window.
+  void setCompanionRoom(int room);
+  /// Where the panel (with the note under it) stands in its window: at the window's top right.
+  QRect panelArea() const;
+
   static constexpr int kFadeInMs = 180;
   static constexpr int kFadeOutMs = 120;
   /// Height of the note's strip under the panel.
@@ -108,6 +116,14 @@ private:
   /// What fades in and out: the window where the platform can fade windows, else its root item.
   QObject* fadeTarget() const;
   void layoutNote();
+  /// Fits the window to the screen it opens on: the panel's height, the card's room, and (where
+  /// torvik places windows) its place by the tray icon.
+  void fit();
+  /// Places the panel and its note at the window's top right, whatever size the window has.
+  void placeViews();
+  /// Follows every screen's changes, fitting an open panel again.
+  void watchScreens();
+  void screenChanged();
   /// The card hid with the keyboard: the view places it, after the changes that hid the card, and
   /// activates the window then; false when there is no view to do so. Meanwhile the window's
   /// elements are not heard taking the keyboard (a window activated early would say the control it
@@ -131,6 +147,11 @@ private:
   QString m_note;
   /// The panel's height above the note: lower than designed on a low screen.
   int m_panelHeight = PanelPlacement::kPanelSize.height();
+  /// The tray icon's place at the last opening.
+  std::optional<QRect> m_trayIcon;
+  /// The card's room asked for, and the room the window holds now.
+  int m_companionRoom = 0;
+  int m_room = 0;
   QPropertyAnimation* m_fade = nullptr;
   QPropertyAnimation* m_slide = nullptr;
   bool m_isShown = false;

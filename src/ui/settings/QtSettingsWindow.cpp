@@ -1,7 +1,10 @@
 #include "ui/settings/QtSettingsWindow.h"
 
 #include "settings/SettingsTab.h"
+#include "ui/base/FixedSize.h"
+#include "ui/base/FramePlacement.h"
 #include "ui/base/QtText.h"
+#include "ui/base/UsableArea.h"
 #include "ui/settings/SettingsBridge.h"
 #include "ui/settings/SettingsPlacement.h"
 
@@ -102,7 +105,9 @@ void QtSettingsWindow::build() {
   m_window = std::make_unique<Window>(
       m_bridge, [this](const QKeyEvent& event) { return windowKey(event); },
       [this] {
-        if (m_window->frameMargins() != m_placedWith) {
+        // Fitted again around the frame it now has, where torvik places windows: a compositor
+        // places a window once, as it maps it, and a window grown after would run off the screen.
+        if (m_window->frameMargins() != m_placedWith && !FixedSize::compositorSizes()) {
           placeInMiddle();
         }
       });
@@ -119,6 +124,10 @@ void QtSettingsWindow::build() {
       component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(&m_bridge)}}));
   if (m_content) {
     m_content->setParentItem(m_window->contentItem());
+    // As wide as the window, which a compositor may make wider (maximized, full screen).
+    m_content->setWidth(m_window->width());
+    connect(m_window.get(), &QWindow::widthChanged, m_content,
+            [this](int width) { m_content->setWidth(width); });
   }
   connect(m_window.get(), &QWindow::visibleChanged, this, [this](bool visible) {
     m_bridge.setShown(visible);
@@ -154,13 +163,13 @@ void QtSettingsWindow::placeInMiddle() {
     return;
   }
   m_placedWith = m_window->frameMargins();
+  // Not framed yet, it is fitted with room for a frame, so that its first frame fits too.
+  const QMargins frame = FramePlacement::expectedFrame(m_placedWith);
   // A screen too low for the whole window gets a lower one, whose panes scroll.
-  const QRect area = screen->availableGeometry();
-  const QSize size = SettingsPlacement::fittedContent(area, QSize(kWidth, kHeight), m_placedWith);
-  m_window->setMinimumSize(size);
-  m_window->setMaximumSize(size);
-  m_window->resize(size);
-  m_window->setFramePosition(SettingsPlacement::frameTopLeft(area, size, m_placedWith));
+  const QRect area = UsableArea::of(*screen);
+  const QSize size = SettingsPlacement::fittedContent(area, QSize(kWidth, kHeight), frame);
+  FixedSize::hold(*m_window, size);
+  m_window->setFramePosition(SettingsPlacement::frameTopLeft(area, size, frame));
 }
 
 void QtSettingsWindow::revealFocus() {

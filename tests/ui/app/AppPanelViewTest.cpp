@@ -166,17 +166,19 @@ TEST(AppPanelView, TheFootersMenuButtonShowsTheAppMenuInsideThePanelThatStaysOpe
   auto* popup = menu->property("contentItem").value<QQuickItem*>();
   ASSERT_TRUE(popup);
   // At the pointer and inside the panel: the panel's corner leaves no room below or to the right,
-  // so the menu grows up and to the left from the pointer, with no item under it. The menu keeps
-  // that corner once its items are laid out, which a busy machine may draw a frame later.
+  // so the menu grows up and to the left from the pointer, up from the button's top, over none of
+  // the footer's buttons. The menu keeps that corner once its items are laid out, which a busy
+  // machine may draw a frame later.
+  const double buttonTop = button->mapToScene(QPointF(0, 0)).y();
   QRectF box;
   EXPECT_TRUE(ViewHarness::waitFor([&] {
     box = popup->parentItem()->mapRectToScene(
         QRectF(0, 0, popup->parentItem()->width(), popup->parentItem()->height()));
     return QRectF(QPointF(0, 0), window->size()).contains(box) && !box.toAlignedRect().contains(pointer) &&
-           std::abs(box.right() - pointer.x()) <= 1 && std::abs(box.bottom() - pointer.y()) <= 1;
+           std::abs(box.right() - pointer.x()) <= 1 && std::abs(box.bottom() - buttonTop) <= 1;
   })) << "menu at "
       << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << ", pointer at "
-      << pointer.x() << "," << pointer.y();
+      << pointer.x() << "," << pointer.y() << ", the button's top at " << buttonTop;
   // The item without an action looks it.
   QQuickItem* whatsNew = findNamed(window->contentItem(), QStringLiteral("appMenu:whatsNew"));
   QQuickItem* quit = findNamed(window->contentItem(), QStringLiteral("appMenu:quit"));

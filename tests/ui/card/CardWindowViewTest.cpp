@@ -120,8 +120,8 @@ TEST(CardWindowView, MovesRightOfThePanelWhenTheScreenHasNoRoomOnTheLeft) {
   EXPECT_EQ(CardWindow::frame(QRect(200, 30, 380, 560), 300, area), QRect(590, 30, 340, 300));
   EXPECT_EQ(CardWindow::frame(QRect(area.right() - 700, 30, 380, 560), 900, area).height(), 560)
       << "never taller than the panel";
-  EXPECT_EQ(CardWindow::frame(QRect(100, 30, 1000, 560), 300, area).x(), 0)
-      << "no room on either side: pinned to the screen's left edge";
+  EXPECT_EQ(CardWindow::frame(QRect(100, 30, 1000, 560), 300, area).x(), 940)
+      << "no room on either side: at the screen's edge on the side with more room";
 }
 
 TEST(CardWindowView, KeyPressesThatReachTheCardGoOnToThePanel) {

@@ -436,21 +436,26 @@ TEST(DetailCardView, ToolListFoldsAfterFiveAndEachSwitchHidesItsTool) {
   EXPECT_EQ(kit.f.state->pendingSwitch()->tools->hide, std::vector<std::string>{"fork_repo"});
 }
 
-// A tool's tip says what its row does not: it shows where the row cuts the description or shows
-// only its first line, not where the row already shows all of it, and it lies over the row's own
-// lines, never over the row above. A turn of the wheel, which moves the rows, closes it.
+// A tool's tip says what its row does not: the whole name where the row cuts it (two names that
+// differ only in the middle are cut to the same text), the description where the row cuts it or
+// shows only its first line, nothing where the row already shows all of it; it lies over the row's
+// own lines, never over the row above. A turn of the wheel, which moves the rows, closes it.
 TEST(DetailCardView, AToolsTipAddsWhatItsRowDoesNotShowAndLiesOverTheRow) {
   const std::string longText(300, 'w');
+  const std::string longTextDescription = "Reads " + std::string(40, 'x') + " " + longText + " and more";
+  const std::string issues = "list_repository_comments_on_the_issue_with_all_their_reactions_and_authors";
+  const std::string pulls = "list_repository_comments_on_the_pulls_with_all_their_reactions_and_authors";
   struct Case {
-    const char* name;
+    std::string name;
     std::string description;
-    bool tip;
+    std::string tip;
   };
   const Case cases[] = {
-      {"short_text", "Searches the code.", false},
-      {"no_text", "", false},
-      {"two_lines", "Gets a file.\nReturns its text.", true},
-      {"long_text", "Reads " + std::string(40, 'x') + " " + longText + " and more", true},
+      {"short_text", "Searches the code.", ""},
+      {"two_lines", "Gets a file.\nReturns its text.", "Gets a file.\nReturns its text."},
+      {"long_text", longTextDescription, longTextDescription},
+      {issues, "", issues},
+      {pulls, "Lists comments.\nOf pull requests.", pulls + "\nLists comments.\nOf pull requests."},
   };
   CardViewKit kit;
   GroupBuilder group("github", HealthState::healthy);
@@ -463,10 +468,17 @@ TEST(DetailCardView, AToolsTipAddsWhatItsRowDoesNotShowAndLiesOverTheRow) {
   kit.open("github");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QQuickItem* row = kit.item(QStringLiteral("toolRow:") + QLatin1String(c.name));
+    QQuickItem* row = kit.item(QStringLiteral("toolRow:") + QString::fromStdString(c.name));
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->property("tipAddsText").toBool(), c.tip);
+    EXPECT_EQ(row->property("tipText").toString().toStdString(), c.tip);
   }
+  // The two names are cut to the same text: only the tip tells them apart.
+  const auto shownName = [&](const std::string& name) {
+    QQuickItem* label = kit.item(QStringLiteral("toolRow:") + QString::fromStdString(name))
+                            ->findChild<QQuickItem*>(QStringLiteral("toolName"));
+    return label != nullptr && label->property("truncated").toBool();
+  };
+  EXPECT_TRUE(shownName(issues) && shownName(pulls)) << "the card is too wide for the names to be cut";
 
   QQuickItem* row = kit.item("toolRow:two_lines");
   kit.fitWindow();
@@ -485,6 +497,17 @@ TEST(DetailCardView, AToolsTipAddsWhatItsRowDoesNotShowAndLiesOverTheRow) {
   EXPECT_GE(placed.top(), rowBox.top()) << "the tip covers the row above";
   EXPECT_LT(placed.top(), rowBox.bottom());
   kit.view().saveShot(QStringLiteral("card-tool-tip"));
+
+  // The pointer on a cut name: its tip reads the whole name.
+  QQuickItem* cut = kit.item(QStringLiteral("toolRow:") + QString::fromStdString(pulls));
+  const QPoint onName = cut->mapToScene(QPointF(cut->width() / 3, cut->height() / 2)).toPoint();
+  QTest::mouseMove(&window, onName + QPoint(0, 1));
+  QTest::mouseMove(&window, onName);
+  QQuickItem* shown = test::shownToolTipText(kit.view());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->property("text").toString().toStdString(), pulls + "\nLists comments.\nOf pull requests.");
+  kit.view().saveShot(QStringLiteral("card-tool-tip-cut-name"));
+  QTest::mouseMove(&window, centre);
 
   QWheelEvent wheel(QPointF(centre), window.mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, -120),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);

@@ -161,12 +161,14 @@ start_display() {
 }
 
 # trayer, a tray host, along that edge of the screen ("top", the default, at the right; or "right",
-# in the middle). It can die at start on a loaded machine before its window maps: it is started
-# again, up to three times, and what it said is kept. Sets tray_pid.
+# in the middle), or at that place along it ("left", "center" or "right"). It can die at start on a
+# loaded machine before its window maps: it is started again, up to three times, and what it said
+# is kept. Sets tray_pid.
 start_tray() {
   local edge=${1:-top} align=right attempt
   need_programs trayer
   [ "$edge" = top ] || align=center
+  align=${2:-$align}
   for attempt in 1 2 3; do
     trayer --edge "$edge" --align "$align" --widthtype request --height 24 --SetDockType false \
       >>"$work/trayer.log" 2>&1 &

@@ -1,10 +1,10 @@
 // The panel's menus as a user meets them: the footer's application menu opens at the pointer and
-// grows away from it, a double click on its button chooses nothing, its key equivalents show and
-// work while it is open; the status line's tip stays off its menu; a sub-menu is a window of its own
-// beside its menu, over none of its items, with the screen's room, and goes by keyboard; a press
-// outside a menu only closes it; a menu opened by a key gives its first item the keyboard and is
-// called by what it is for; the keys walk a menu whose every item offers a screen reader its press
-// first; a menu is as wide as its widest item up to its room, and opaque in every look.
+// grows away from it, clear of the footer's buttons, a double click on its button chooses nothing, its key
+// equivalents show and work while it is open; the status line's tip stays off its menu; a sub-menu is a
+// window of its own beside its menu, over none of its items, with the screen's room, and goes by keyboard; a
+// press outside a menu only closes it; a menu opened by a key gives its first item the keyboard and is called
+// by what it is for; the keys walk a menu whose every item offers a screen reader its press first; a menu is
+// as wide as its widest item up to its room, and opaque in every look.
 #include "support/AccessibleControls.h"
 #include "support/PanelHarness.h"
 #include "ui/base/MenuWindow.h"
@@ -68,26 +68,33 @@ struct AppMenuPanel {
   QObject* menu = nullptr;
 };
 
-TEST(PanelMenusView, TheAppMenuGrowsAwayFromThePointerAndADoubleClickChoosesNothing) {
+TEST(PanelMenusView, TheAppMenuGrowsAwayFromThePointerClearOfTheFootersButtonsAndADoubleClickChoosesNothing) {
   for (const ColorScheme scheme : kSchemes) {
     AppMenuPanel panel(scheme);
     const QPoint pointer = panel.clickButton();
     ASSERT_TRUE(ViewHarness::waitFor([&] { return panel.isOpen(); }));
     // In the panel's bottom right corner the menu lies above and left of the pointer, its corner
-    // there, inside the window, with no item under the pointer.
+    // level with the pointer at the button's top edge, inside the window, with no item under the
+    // pointer and over none of the footer's buttons.
+    const QRectF button = rectIn(panel.view->item(QStringLiteral("appMenuButton")), panel.view->frame());
     QRectF box;
     EXPECT_TRUE(ViewHarness::waitFor([&] {
       box = panel.box();
       return box.height() > 60 && std::abs(box.right() - pointer.x()) <= 1 &&
-             std::abs(box.bottom() - pointer.y()) <= 1;
+             std::abs(box.bottom() - button.top()) <= 1;
     })) << "menu at "
         << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << ", pointer at "
-        << pointer.x() << "," << pointer.y();
+        << pointer.x() << "," << pointer.y() << ", button's top at " << button.top();
     EXPECT_FALSE(box.toAlignedRect().contains(pointer));
+    for (const char* name : {"attentionToggle", "searchButton", "checkButton", "appMenuButton"}) {
+      QQuickItem* control = panel.view->item(QString::fromLatin1(name));
+      ASSERT_NE(control, nullptr) << name;
+      EXPECT_FALSE(box.adjusted(0, 0, 0, -1).intersects(rectIn(control, panel.view->frame()))) << name;
+    }
     EXPECT_TRUE(QRectF(QPointF(0, 0), panel.view->window().size()).contains(box));
     panel.view->saveShot(QStringLiteral("panel-app-menu"));
 
-    // The second click of a double click, and a press a few points off it on the menu's corner,
+    // The second click of a double click, and a press a few points off its corner on the menu,
     // belong to the opening click: they choose nothing.
     QTest::mouseClick(&panel.view->window(), Qt::LeftButton, Qt::NoModifier,
                       (box.bottomRight() - QPointF(3, 3)).toPoint());

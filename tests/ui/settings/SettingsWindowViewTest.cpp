@@ -14,6 +14,7 @@
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
 #include "ui/base/AppearanceApplier.h"
+#include "ui/base/FramePlacement.h"
 #include "ui/base/QtLoop.h"
 #include "ui/base/Theme.h"
 #include "ui/base/UiSetup.h"
@@ -215,15 +216,14 @@ TEST(SettingsWindowView, OneFramedWindowOfAFixedSizeKeptAcrossClosing) {
   EXPECT_FALSE(window->flags().testFlag(Qt::FramelessWindowHint)) << "the window manager's frame";
   // As designed where the screen has room for it, else as high as the screen allows.
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_EQ(window->size(),
-            SettingsPlacement::fittedContent(area, QSize(QtSettingsWindow::kWidth, QtSettingsWindow::kHeight),
-                                             window->frameMargins()));
+  // (The test's screen frames no window: the window keeps room for a frame to come.)
+  const QMargins frame = FramePlacement::expectedFrame(window->frameMargins());
+  EXPECT_EQ(window->size(), SettingsPlacement::fittedContent(
+                                area, QSize(QtSettingsWindow::kWidth, QtSettingsWindow::kHeight), frame));
   EXPECT_EQ(window->minimumSize(), window->maximumSize());
   EXPECT_EQ(rig.window->content()->height(), window->height()) << "the views fill the lower window";
   EXPECT_EQ(rig.bridge->tab(), QStringLiteral("general"));
-  EXPECT_EQ(window->framePosition(),
-            SettingsPlacement::frameTopLeft(QGuiApplication::primaryScreen()->availableGeometry(),
-                                            window->size(), window->frameMargins()))
+  EXPECT_EQ(window->framePosition(), SettingsPlacement::frameTopLeft(area, window->size(), frame))
       << "the whole frame in the middle of the screen";
 
   rig.bridge->setTab(QStringLiteral("servers"));

@@ -7,11 +7,14 @@
 #include "support/PrivateBus.h"
 #include "support/TempHome.h"
 #include "support/ViewHarness.h"
+#include "ui/base/Appearance.h"
+#include "ui/base/UiSetup.h"
 #include "ui/desktop/WidgetReloadSignal.h"
 #include "widgets/WidgetsInstance.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
 #include <QTest>
@@ -278,6 +281,49 @@ TEST(WidgetsHost, TheGalleryAndAPlacedWidgetTakeAScreenReadersActionsAndTheKeys)
   EXPECT_TRUE(ViewHarness::waitFor([&] { return kit.host->gallery()->isVisible(); }));
   ASSERT_TRUE(doAccessibleAction(widget, QStringLiteral("Remove Widget")));
   EXPECT_TRUE(ViewHarness::waitFor([&] { return kit.host->windows().empty(); }));
+}
+
+// A placed widget's menu, a window of its own made with the widget, is drawn in the desktop's look
+// as it is now, dark or light, whenever it opens.
+TEST(WidgetsHost, AWidgetsMenuOpensInTheDesktopsLookOfThatMoment) {
+  HostKit kit;
+  kit.host->start();
+  ASSERT_TRUE(doAccessibleAction(findAccessible(kit.host->gallery()->contentItem(), QAccessible::Button,
+                                                QStringLiteral("Add torvik Status"))));
+  ASSERT_EQ(kit.host->windows().size(), 1u);
+  WidgetWindow& placed = *kit.host->windows()[0];
+  placed.requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&placed));
+  QQuickWindow* menu = menuWindowOf(placed);
+  ASSERT_NE(menu, nullptr);
+  Appearance& look = UiSetup::appearance(*qmlEngine(placed.view()));
+  for (const ColorScheme scheme : {ColorScheme::Dark, ColorScheme::Light, ColorScheme::Dark}) {
+    const bool dark = scheme == ColorScheme::Dark;
+    SCOPED_TRACE(dark ? "dark" : "light");
+    look.setSystemScheme(scheme);
+    sendKey(placed, Qt::Key_Menu);
+    QQuickItem* background = nullptr;
+    ASSERT_TRUE(ViewHarness::waitFor([&] {
+      const auto found = visibleItemsNamed(menu->contentItem(), QStringLiteral("menuBackground"));
+      background = found.isEmpty() ? nullptr : found.first();
+      return menu->isVisible() && background != nullptr;
+    }));
+    const QColor fill = background->property("color").value<QColor>();
+    EXPECT_EQ(fill.lightnessF() < 0.5, dark) << fill.name().toStdString();
+    QQuickItem* item =
+        findAccessible(menu->contentItem(), QAccessible::MenuItem, QStringLiteral("Remove Widget"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(
+        item->property("palette").value<QObject*>()->property("windowText").value<QColor>().lightnessF() >
+            0.5,
+        dark)
+        << "its items' text too";
+    saveWindowShot(*menu, dark ? QStringLiteral("widget-menu-dark") : QStringLiteral("widget-menu-light"));
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return menu->activeFocusItem() == item; }));
+    sendKey(*menu, Qt::Key_Escape);
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return !menu->isVisible(); }));
+    ASSERT_TRUE(ViewHarness::waitFor([&] { return placed.view()->hasActiveFocus(); }));
+  }
 }
 
 // A keyboard user places a widget and takes it off again. The widget added from the gallery takes

@@ -9,40 +9,85 @@ namespace {
 
 using test::GroupBuilder;
 
-TEST(DetailCardPresenter, CardStandsBesideThePanelOnItsScreen) {
-  // A 380 × 560 panel; the screen is 1920 wide unless a case says otherwise.
+TEST(DetailCardPresenter, CardStandsWhollyInItsAreaBesideThePanelOnTheSideWithRoom) {
+  // Screens in logical points (a 1024 × 600 screen at scale 1.5 is 683 × 400); the panel stands
+  // where the tray put it, 380 wide. Where the compositor places windows (Wayland) the area is the
+  // panel's window, which holds as much of the card's room left of the panel as the screen leaves.
   struct Case {
     const char* name;
     CardRect panel;
-    std::optional<CardRect> screen;
+    std::optional<CardRect> area;
     double content;
     CardRect card;
   };
-  const CardRect screen{0, 30, 1920, 1050};
+  const CardRect wide{0, 30, 1920, 1050};
+  const CardRect small{0, 0, 683, 400};
   const std::vector<Case> cases = {
-      {"left of the panel, top-aligned", {1500, 30, 380, 560}, screen, 300, {1150, 30, 340, 300}},
-      {"no room on the left: right of the panel", {200, 30, 380, 560}, screen, 300, {590, 30, 340, 300}},
-      {"no room on either side: the screen's left edge",
-       {200, 30, 380, 560},
-       CardRect{0, 30, 900, 1050},
+      {"tray at the top right: left of the panel, top-aligned",
+       {1500, 30, 380, 560},
+       wide,
        300,
-       {0, 30, 340, 300}},
+       {1150, 30, 340, 300}},
+      {"tray at the top left: right of the panel", {200, 30, 380, 560}, wide, 300, {590, 30, 340, 300}},
+      {"exactly the room on the left", {350, 30, 380, 560}, wide, 300, {0, 30, 340, 300}},
+      {"scale 1.5, tray at the bottom left: over the panel's right edge, not over all of it",
+       {8, 12, 380, 352},
+       small,
+       300,
+       {343, 12, 340, 300}},
+      {"scale 1.5, tray at the bottom right: over the panel's left edge",
+       {295, 12, 380, 352},
+       small,
+       300,
+       {0, 12, 340, 300}},
+      {"a fractional scale (1366 × 768 at 1.25), tray at the top right",
+       {704.5, 6, 380, 560},
+       CardRect{0, 0, 1092.5, 614.5},
+       200,
+       {354.5, 6, 340, 200}},
+      {"a window holding the card's room (Wayland, 1280 wide)",
+       {350, 0, 380, 560},
+       CardRect{0, 0, 730, 560},
+       300,
+       {0, 0, 340, 300}},
+      {"a window with less than the room (Wayland at scale 2, 700 wide)",
+       {320, 0, 380, 412},
+       CardRect{0, 0, 700, 412},
+       300,
+       {0, 0, 340, 300}},
+      {"a maximized window: its panel at the top right",
+       {900, 0, 380, 560},
+       CardRect{0, 0, 1280, 768},
+       300,
+       {550, 0, 340, 300}},
       {"a second screen to the right",
        {2000, 0, 380, 560},
        CardRect{1920, 0, 1280, 1024},
        300,
        {2390, 0, 340, 300}},
+      {"a panel reaching above the area: the card's top in it",
+       {1500, 10, 380, 560},
+       wide,
+       300,
+       {1150, 30, 340, 300}},
       {"taller content scrolls in a card as tall as the panel",
        {1500, 30, 380, 560},
-       screen,
+       wide,
        900,
        {1150, 30, 340, 560}},
-      {"no height is at least one pixel", {1500, 30, 380, 560}, screen, 0, {1150, 30, 340, 1}},
-      {"no screen: always on the left", {100, 30, 380, 560}, std::nullopt, 240, {-250, 30, 340, 240}},
+      {"no height is at least one pixel", {1500, 30, 380, 560}, wide, 0, {1150, 30, 340, 1}},
+      {"no area: always on the left", {100, 30, 380, 560}, std::nullopt, 240, {-250, 30, 340, 240}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(DetailCardPresenter::frame(c.panel, c.content, c.screen), c.card);
+    const CardRect card = DetailCardPresenter::frame(c.panel, c.content, c.area);
+    EXPECT_EQ(card, c.card);
+    if (c.area) {
+      EXPECT_GE(card.x, c.area->x);
+      EXPECT_LE(card.right(), c.area->right());
+      EXPECT_GE(card.y, c.area->y);
+      EXPECT_LE(card.bottom(), c.area->bottom());
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include "model/AppPreferences.h"
 #include "platform/JsonFileDefaults.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace torvik::health_monitor_marks_test {
@@ -72,6 +73,34 @@ TEST(HealthMonitorMarks, PausingStopsChecksAndResumingChecksAgain) {
   kit.probes.clear();
   kit.settle();
   EXPECT_EQ(kit.probedNames(), Names{"srv"}) << "resuming checks the name again";
+}
+
+// Names without a letter or a number are each their own server: a mark of one is not a mark of
+// every other such name.
+TEST(HealthMonitorMarks, MarksOfNamesWithoutLettersKeepToTheirOwnName) {
+  EngineKit kit;
+  kit.discovered = {entry("\U0001F680"), entry("\U0001F525"), entry("~~~")};
+  kit.results["\U0001F525"] = failed("HTTP 502");
+  HealthMonitor& engine = kit.make();
+  kit.startAndSettle();
+
+  engine.setPaused(true, "\U0001F525");
+  engine.setPinned(true, "~~~");
+  engine.setHidden(true, "\U0001F680\uFE0F"); // the same picture
+  EXPECT_EQ(kit.snapshot("\U0001F525")->state, HealthState::paused);
+  EXPECT_EQ(kit.snapshot("\U0001F680")->state, HealthState::healthy);
+  EXPECT_EQ(kit.snapshot("~~~")->state, HealthState::healthy);
+  EXPECT_EQ(kit.defaults->stringArray(Keys::kPausedServers), Names{"\U0001F525"});
+  EXPECT_EQ(engine.pinnedNames(), (std::set<std::string>{"~~~"}));
+  EXPECT_EQ(engine.hiddenNames(), (std::set<std::string>{"\U0001F680"}));
+  EXPECT_EQ(HealthMonitor::instanceIDs("\U0001F680", engine.servers()), Names{"reg:Code:\U0001F680"});
+
+  kit.probes.clear();
+  engine.refreshAll();
+  kit.settle();
+  Names probed = kit.probedNames();
+  std::sort(probed.begin(), probed.end());
+  EXPECT_EQ(probed, (Names{"~~~", "\U0001F680"})) << "only the paused one is left out";
 }
 
 TEST(HealthMonitorMarks, APausedNameKeepsNewEntriesFromStarting) {

@@ -226,5 +226,17 @@ TEST(ProbeServer, AFilledInValueIsMaskedInEveryTextOfTheServer) {
   EXPECT_EQ(kit.probe(local).failureReason, "Non-zero exit (1) \u2014 key \u2022\u2022\u2022\u2022");
 }
 
+TEST(ProbeServer, OfWhatAStartFilledInOnlyTheSecretsByNameOrShapeAreForEveryText) {
+  ProbeKit kit;
+  kit.environment = {{"MCP_TOKEN", "Egret-Heron-Token-55"}, {"PROJECT", "weather-station"}};
+  ServerConfig config = remote("https://mcp.example.com/v1");
+  config.headers = {{"Authorization", "Bearer ${MCP_TOKEN}"}, {"X-Project", "${PROJECT}"}};
+  const ProbeResult result = kit.probe(config);
+  EXPECT_EQ(result.filledInSecrets, (std::vector<std::string>{"Bearer Egret-Heron-Token-55",
+                                                              "Egret-Heron-Token-55", "weather-station"}));
+  EXPECT_EQ(result.filledInSharedSecrets,
+            (std::vector<std::string>{"Bearer Egret-Heron-Token-55", "Egret-Heron-Token-55"}));
+}
+
 } // namespace
 } // namespace torvik::probe_server_test

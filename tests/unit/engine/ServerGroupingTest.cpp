@@ -10,6 +10,7 @@
 #include "model/ShortReason.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace torvik::server_grouping_test {
 namespace {
@@ -44,12 +45,15 @@ TEST_F(ServerGroupingTest, NamesThatNormalizeAlikeShareOneGroup) {
   const auto groups =
       group({snapshot(stdio("Code", "GitHub", "npx")), snapshot(stdio("Cursor", "github", "npx")),
              snapshot(stdio("Codex", "git hub", "npx")), snapshot(stdio("Code", "--", "a")),
-             snapshot(stdio("Cursor", "!!", "b"))});
-  ASSERT_EQ(groups.size(), 2u);
-  EXPECT_EQ(groups[0].variantCount + groups[1].variantCount, 5);
+             snapshot(stdio("Cursor", "!!", "b")), snapshot(stdio("Code", "\U0001F680", "c")),
+             snapshot(stdio("Cursor", "\U0001F680", "c")), snapshot(stdio("Codex", "\U0001F525", "d"))});
+  std::map<std::string, int> variants;
   for (const auto& g : groups) {
-    EXPECT_EQ(g.variantCount, normalizedName(g.name).empty() ? 2 : 3) << g.name;
+    variants[normalizedName(g.name)] = g.variantCount;
   }
+  // Names without a letter or a number are each their own server, never one of an empty key.
+  EXPECT_EQ(variants, (std::map<std::string, int>{
+                          {"--", 1}, {"!!", 1}, {"github", 3}, {"\U0001F525", 1}, {"\U0001F680", 2}}));
 }
 
 TEST_F(ServerGroupingTest, RepresentativeNamePrefersCountThenLowerCaseThenCodePoints) {

@@ -105,6 +105,16 @@ TEST(AskCenter, NewAskIsAnnouncedOnceEvenAcrossARestart) {
   EXPECT_EQ(kit.center->waiting(), std::vector<AgentAsk>{ask});
 }
 
+TEST(AskCenter, AsksAboutNamesWithoutLettersStayWithTheirOwnServer) {
+  CenterKit kit;
+  auto& center = kit.open();
+  const AgentAsk rocket = kit.drop("\U0001F680", kStart - 10s);
+  center.reload();
+  EXPECT_EQ(center.asks("\U0001F680"), std::vector<AgentAsk>{rocket});
+  EXPECT_TRUE(center.asks("\U0001F525").empty());
+  EXPECT_TRUE(center.asks("~~~").empty());
+}
+
 TEST(AskCenter, RequestRemovedBySomeoneElseLeavesWithoutARecord) {
   CenterKit kit;
   auto& center = kit.open();

@@ -152,6 +152,47 @@ TEST(AskNotifier, MasksAnotherServersValueTheReasonQuotes) {
             "\u201C" + D + " and " + D + "\u201D");
 }
 
+// A tool's name has a token's shape as often as not: the notification names the tools the asked
+// server lists as they are, in its title and in the agent's reason, unless a known value stands
+// in one; a token the reason holds beside them is masked.
+TEST(AskNotifier, NamesTheServersToolsAsTheyAre) {
+  const std::string D = "\u2022\u2022\u2022\u2022";
+  const std::string longName = "tool_with_a_rather_long_descriptive_name_number_07_for_testing_wrapping";
+  const std::string rule = "mcp__context7__resolve-library-id";
+  const std::string withValue = "lookup_Plover-Knot-93_records_for_the_weather_station_07";
+  ServerGroup github;
+  github.name = "GitHub";
+  github.tools = {{longName, ""}, {rule, ""}, {withValue, ""}, {"search", ""}};
+  ServerGroup other;
+  other.name = "other";
+  other.tools = {{"another_tool_with_a_long_name_number_08_for_tests", ""}};
+  const std::vector<ServerGroup> groups = {github, other};
+  EXPECT_EQ(AskText::toolNames(groups, "git_hub"),
+            (std::vector<std::string>{longName, rule, withValue, "search"}));
+  EXPECT_TRUE(AskText::toolNames(groups, "slack").empty());
+
+  FakeLoop loop;
+  RecordingNotifications notifications;
+  AskNotifier notifier(loop, notifications, noSecrets);
+  const auto computer =
+      std::make_shared<const SecretMask::KnownSet>(std::vector<std::string>{"Plover-Knot-93"});
+  notifier.computerSet = [computer] { return computer; };
+  notifier.toolNamesOf = [&groups](const std::string& server) { return AskText::toolNames(groups, server); };
+  auto a = ask(AgentAsk::Action::hideTool, longName);
+  a.reason = "it is " + rule +
+             " twice; another_tool_with_a_long_name_number_08_for_tests and token-like "
+             "sk-proj-abcdefghijklmnop1234.";
+  auto b = ask(AgentAsk::Action::hideTool, withValue, "B");
+  b.reason = "never used";
+  notifier.post({a, b});
+  ASSERT_EQ(notifications.posted.size(), 2u);
+  EXPECT_EQ(notifications.posted[0].body, "Claude Code asks to hide " + longName +
+                                              " in github: \u201Cit is " + rule + " twice; " + D +
+                                              " and token-like " + D + "\u201D");
+  EXPECT_EQ(notifications.posted[1].body.find("Plover-Knot-93"), std::string::npos)
+      << notifications.posted[1].body;
+}
+
 // At start-up the asks folder is read before the engine has read the configs: a notification
 // then waits, since its reason can only be masked with the values of the server's entries.
 TEST(AskNotifier, AnAskWaitsUntilItsServersSecretsAreKnown) {

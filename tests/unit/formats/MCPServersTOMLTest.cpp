@@ -38,7 +38,6 @@ TEST(MCPServersTOML, ReadsCommandsUrlsAndTypes) {
       {"a key is the same in every spelling",
        "[mcp_servers.a]\n\"command\" = \"x\"\n'url' = \"u\"\n\"ty\\u0070e\" = http",
        {{"a", {{"command", "x"}, {"url", "u"}, {"type", "http"}}}}},
-      {"dotted keys match nothing", "[mcp_servers.a]\nenv.K = \"v\"", {{"a", json::object()}}},
       {"spaced header with quoted name",
        "[ mcp_servers . \"my server\" ]\ncommand = \"x\"",
        {{"my server", {{"command", "x"}}}}},
@@ -53,6 +52,57 @@ TEST(MCPServersTOML, ReadsCommandsUrlsAndTypes) {
        "[mcp_servers.a]\n[[x]]\ncommand = \"y\"",
        {{"a", json::object()}}},
       {"line without equals", "[mcp_servers.a]\njunk\ncommand = \"x\"", {{"a", {{"command", "x"}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(table(c.toml), c.expected);
+  }
+}
+
+// A dotted key goes on from the table it stands in, as every TOML reader (Codex's included) reads
+// it, in every spelling of its parts.
+TEST(MCPServersTOML, ReadsDottedKeysAsTablesOfTheirParts) {
+  struct Case {
+    const char* name;
+    const char* toml;
+    json expected;
+  };
+  const std::vector<Case> cases = {
+      {"a variable", "[mcp_servers.a]\nenv.FOO = \"1\"", {{"a", {{"env", {{"FOO", "1"}}}}}}},
+      {"quoted parts and spaces around the dots",
+       "[mcp_servers.a]\nenv . \"FOO\" = \"1\"\n\"env\".'B.R' = '2'\n 'env'\t.\tBAZ = \"3\"",
+       {{"a", {{"env", {{"FOO", "1"}, {"B.R", "2"}, {"BAZ", "3"}}}}}}},
+      {"headers written out and from the environment",
+       "[mcp_servers.a]\nurl = \"u\"\nhttp_headers.X-Lit = \"v\"\nheaders.\"X-Two\" = \"w\"\n"
+       "env_http_headers.\"X-Api-Key\" = \"API_KEY_VAR\"",
+       {{"a",
+         {{"url", "u"}, {"headers", {{"X-Lit", "v"}, {"X-Two", "w"}, {"X-Api-Key", "${API_KEY_VAR}"}}}}}}},
+      {"a server's keys under the servers' table",
+       "[mcp_servers]\ndocs.command = \"npx\"\ndocs.args = [\"-y\"]\ndocs.env.K = \"v\"\ndocs.enabled = "
+       "false",
+       {{"docs", {{"command", "npx"}, {"args", {"-y"}}, {"env", {{"K", "v"}}}, {kOff, true}}}}},
+      {"a server's keys at the top of the file",
+       "mcp_servers.docs.url = \"u\"\n\"mcp_servers\".\"my docs\".type = "
+       "\"http\"\n[other]\nmcp_servers.x.url = \"no\"",
+       {{"docs", {{"url", "u"}}}, {"my docs", {{"type", "http"}}}}},
+      {"an array over lines",
+       "[mcp_servers]\ndocs.args = [\n  \"-y\",\n  \"pkg\",\n]\ndocs.command = \"npx\"",
+       {{"docs", {{"args", {"-y", "pkg"}}, {"command", "npx"}}}}},
+      {"a sub-table's keys", "[mcp_servers.a.env]\nFOO = \"1\"", {{"a", {{"env", {{"FOO", "1"}}}}}}},
+      {"keys deeper than a map's are no part of an entry",
+       "[mcp_servers.a]\nenv.A.B = \"1\"\nother.K = \"2\"\n[mcp_servers.b.env]\nA.B = \"3\"",
+       {{"a", json::object()}}},
+      {"keys under a table array belong to it",
+       "[[profiles]]\nmcp_servers.a.command = \"y\"\n[mcp_servers.b]\ncommand = \"z\"",
+       {{"b", {{"command", "z"}}}}},
+      {"keys under a header that does not read belong nowhere",
+       "[mcp_servers.\"a]\nmcp_servers.b.command = \"y\"", json::object()},
+      // TOML refuses a table written both inline and with dotted keys, and Codex then reads no
+      // server at all; the reader, which never fails, gathers both as it gathers a table and its
+      // sub-table, and a switch of such a file is refused by its strict check.
+      {"a table written both ways",
+       "[mcp_servers.a]\nenv = { A = \"1\" }\nenv.B = \"2\"\nenv.A = \"3\"",
+       {{"a", {{"env", {{"A", "3"}, {"B", "2"}}}}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,18 +1,10 @@
 #include "helper/FilterProxy.h"
 
-#include "helper/FilterProxyChild.h"
-#include "process/ProcProcessTable.h"
 #include "support/TempHome.h"
-#include "support/WaitUntil.h"
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace torvik::filter_proxy_test {
@@ -117,70 +109,6 @@ TEST(FilterProxy, FilteredKeepsUnchangedLinesAsReceived) {
   EXPECT_EQ(FilterProxy::filtered(
                 "{\"id\":1,\"result\":{\"tools\":[{\"name\":\"echo\"},{\"name\":\"a\xFF\"}]}}", hidden),
             std::optional<std::string>("{\"id\":1,\"result\":{\"tools\":[{\"name\":\"a\xEF\xBF\xBD\"}]}}"));
-}
-
-// A child in a group of its own that ignores SIGTERM and leaves a grandchild behind.
-TEST(FilterProxy, StopGroupEndsTheWholeGroupEvenWhenSigtermIsIgnored) {
-  int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  int ready[2] = {-1, -1};
-  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-  const auto child = FilterProxy::spawnChild(
-      "/bin/sh", {"-c", "trap '' TERM; sleep 60 & echo ready; while :; do sleep 0.05; done"}, devNull,
-      ready[1]);
-  ::close(devNull);
-  ::close(ready[1]);
-  ASSERT_GT(child.pid, 0);
-  // The trap is set and the grandchild forked once the child says so.
-  pollfd readable{ready[0], POLLIN, 0};
-  ASSERT_EQ(::poll(&readable, 1, 10'000), 1);
-  char said[6] = {};
-  ASSERT_EQ(::read(ready[0], said, sizeof said), 6);
-  ::close(ready[0]);
-  const ProcProcessTable table;
-  ASSERT_TRUE(table.groupHasLiveMember(child.pid));
-  ChildProcess watched;
-  watched.adopt(child.pid);
-
-  const auto started = std::chrono::steady_clock::now();
-  FilterProxy::stopGroup(child.pid);
-  const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(took, std::chrono::milliseconds(1400)) << "the stop waits for SIGTERM to work";
-  EXPECT_LT(took, std::chrono::seconds(30));
-
-  watched.awaitExit();
-  const auto end = watched.termination();
-  EXPECT_EQ(end, (Termination{Termination::Reason::signal, SIGKILL}));
-  EXPECT_EQ(FilterProxy::statusOf(end), 1);
-  // The child is not reaped yet; its group's other member was killed too.
-  EXPECT_TRUE(test::waitUntil([&] { return !table.groupHasLiveMember(child.pid); }));
-}
-
-TEST(FilterProxy, StopGroupReturnsAtOnceWhenSigtermWorks) {
-  int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  const auto child = FilterProxy::spawnChild("/bin/sleep", {"60"}, devNull, devNull);
-  ::close(devNull);
-  ASSERT_GT(child.pid, 0);
-  ChildProcess watched;
-  watched.adopt(child.pid);
-  EXPECT_FALSE(watched.termination());
-  const auto started = std::chrono::steady_clock::now();
-  FilterProxy::stopGroup(child.pid);
-  // Well below the 1.5 s a stop waits for a group that outlives SIGTERM.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1400));
-  watched.awaitExit();
-  EXPECT_EQ(watched.termination(), (Termination{Termination::Reason::signal, SIGTERM}));
-  // Observing the end did not reap the child: its id (and its group's) stay taken, so a late
-  // signal cannot reach a process that got the id since.
-  EXPECT_EQ(::kill(child.pid, 0), 0);
-  EXPECT_FALSE(ProcProcessTable().isAlive(child.pid)) << "a zombie does not count as running";
-  EXPECT_EQ(FilterProxy::statusOf(watched.termination()), 1) << "the end can be read again";
-  FilterProxy::stopGroup(0); // nothing to stop
-}
-
-TEST(FilterProxy, SpawnReportsAMissingExecutable) {
-  const auto child = FilterProxy::spawnChild("/nonexistent/server", {}, 0, 1);
-  EXPECT_LT(child.pid, 0);
-  EXPECT_EQ(child.error, ENOENT);
 }
 
 } // namespace

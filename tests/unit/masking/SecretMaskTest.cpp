@@ -302,6 +302,28 @@ TEST(SecretMaskKnownSecrets, CollectsFromEnvironmentAndHeaders) {
   EXPECT_TRUE(knownSecrets({}, {}).empty());
 }
 
+// What one server's entry holds masks every other server's texts only where it is secret by name
+// or shape: a server sends a Content-Type that any other may name.
+TEST(SecretMaskKnownSecrets, SharedOnesAreSecretByNameOrShape) {
+  const TextMap env = {{"GITHUB_TOKEN", "abcdefgh"}, {"LOG_FORMAT", "json-lines"}};
+  const TextMap headers = {
+      {"Authorization", "Bearer abcdef123"}, {"Content-Type", "application/json"},
+      {"X-Tenant", "sk-abcdefghijklmnop"},   {"X-Forwarded", "Token ghp_abcdefghijklmnopqrstu"},
+      {"Accept-Language", "en-US en"},
+  };
+  EXPECT_EQ(sharedSecrets(env, headers),
+            (std::vector<std::string>{"abcdefgh", "Bearer abcdef123", "abcdef123",
+                                      "ghp_abcdefghijklmnopqrstu", "sk-abcdefghijklmnop"}));
+  EXPECT_EQ(knownSecrets(env, headers).size(), 8u) << "the server's own texts take every header value";
+
+  const std::vector<std::string> args = {"--header", "Content-Type: application/json", "-H",
+                                         "Authorization: Bearer abcdef123"};
+  EXPECT_EQ(hiddenInCommandLine(std::string("mcp-remote"), args, {}, HeaderValues::secretByNameOrShape),
+            (std::vector<std::string>{"Bearer abcdef123", "abcdef123"}));
+  EXPECT_EQ(hiddenInCommandLine(std::string("mcp-remote"), args),
+            (std::vector<std::string>{"application/json", "Bearer abcdef123", "abcdef123"}));
+}
+
 TEST(SecretMaskKnownSecrets, VariableReferencesAreNamesNotSecrets) {
   // A config that writes ${NAME} holds no secret: the value is filled in when the server starts,
   // and only that value is known (and masked) then. The names must stay readable, as the reason

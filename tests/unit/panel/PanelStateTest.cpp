@@ -145,6 +145,63 @@ TEST_F(PanelStateTest, TheSearchCountsTheServersTheNeedsYouFilterLeavesOut) {
   }
 }
 
+/// The Servers tab's sections as (kind, names) pairs.
+std::vector<std::pair<std::string, std::vector<std::string>>>
+layout(const std::vector<PanelSection>& sections) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  for (const auto& section : sections) {
+    std::vector<std::string> names;
+    for (const auto& group : section.groups) {
+      names.push_back(group.name);
+    }
+    out.emplace_back(std::string(rawValue(section.kind)), std::move(names));
+  }
+  return out;
+}
+
+AgentAsk askAbout(const std::string& server) {
+  AgentAsk ask;
+  ask.id = "ask-" + server;
+  ask.server = server;
+  ask.action = AgentAsk::Action::turnOff;
+  ask.reason = "never used";
+  ask.agent = "Code";
+  ask.asked = test::kPanelTestNow - std::chrono::minutes(1);
+  return ask;
+}
+
+// An agent's waiting ask needs the user's answer: the server it is about stands under "Needs you"
+// whatever its state, hidden or not, so that the needs-you filter keeps it without a search.
+TEST_F(PanelStateTest, AServerAnAgentAsksAboutStandsUnderNeedsYouUntilTheAskIsAnswered) {
+  using Layout = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  breakServer("bad");
+  f.engine.groupList.push_back(
+      GroupBuilder("ghost", HealthState::healthy).source("Code", HealthState::healthy));
+  f.engine.hidden.insert("ghost");
+  f.asks.waiting = {askAbout("Fine"), askAbout("ghost"), askAbout("sleepy")};
+  auto& state = open();
+  state.setTab(PanelTab::servers);
+  ASSERT_EQ(state.filter(), PanelFilter::problems) << "the broken server made the panel show what needs you";
+  EXPECT_EQ(layout(state.sections()), (Layout{{"needsYou", {"bad", "fine", "ghost", "sleepy"}}}));
+  EXPECT_EQ(state.needsYouCount(), 4);
+  EXPECT_EQ(state.orderedNames(), (std::vector<std::string>{"bad", "fine", "ghost", "sleepy"}));
+  state.setQuery("fine");
+  EXPECT_EQ(state.matchesOutsideFilter(), 0) << "the filter shows it";
+  EXPECT_EQ(layout(state.sections()), (Layout{{"needsYou", {"fine"}}}))
+      << "a search still finds what it finds";
+  state.setQuery("");
+
+  state.pickFilter(PanelFilter::all);
+  EXPECT_EQ(layout(state.sections()), (Layout{{"needsYou", {"bad", "fine", "ghost", "sleepy"}}}));
+
+  // Answered, each goes back where it stood.
+  f.asks.waiting.clear();
+  f.asks.changed().emit();
+  EXPECT_EQ(layout(state.sections()),
+            (Layout{{"needsYou", {"bad"}}, {"everythingElse", {"fine"}}, {"turnedOff", {"sleepy"}}}));
+  EXPECT_EQ(state.needsYouCount(), 1);
+}
+
 TEST_F(PanelStateTest, FilterAssignmentStoresEvenWhenUnchangedAndTabReassignmentDoesNothing) {
   auto& state = open();
   int tabChanges = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/UniqueFd.h"
 #include "support/TempHome.h"
+#include "support/WaylandWire.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -15,43 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The wire format of the core protocol, to play a compositor.
-struct Wire {
-  std::vector<unsigned char> bytes;
-
-  void word(uint32_t value) {
-    unsigned char raw[4];
-    std::memcpy(raw, &value, 4);
-    bytes.insert(bytes.end(), raw, raw + 4);
-  }
-  void string(const std::string& text) {
-    word(static_cast<uint32_t>(text.size() + 1));
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back(0);
-    while (bytes.size() % 4 != 0) {
-      bytes.push_back(0);
-    }
-  }
-  // One event: header, then the arguments `write` adds.
-  template <class Arguments> Wire& event(uint32_t object, uint16_t opcode, Arguments write) {
-    const size_t start = bytes.size();
-    word(object);
-    word(0);
-    write(*this);
-    const uint32_t sizeAndOpcode = static_cast<uint32_t>((bytes.size() - start) << 16) | opcode;
-    std::memcpy(bytes.data() + start + 4, &sizeAndOpcode, 4);
-    return *this;
-  }
-  Wire& global(uint32_t name, const std::string& interface, uint32_t version = 1) {
-    return event(2, 0, [&](Wire& w) {
-      w.word(name);
-      w.string(interface);
-      w.word(version);
-    });
-  }
-  Wire& done() {
-    return event(3, 0, [](Wire& w) { w.word(0); });
-  }
-};
+using Wire = test::WaylandWire;
 
 // What a client must send first: get_registry with the new id 2, then sync with the new id 3.
 std::vector<unsigned char> expectedRequests() {
@@ -64,15 +29,10 @@ std::vector<unsigned char> expectedRequests() {
   return wire.bytes;
 }
 
-struct Pair {
-  UniqueFd client;
-  UniqueFd compositor;
-};
+using Pair = test::WaylandPair;
 
 Pair connectedPair() {
-  int fds[2];
-  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-  return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+  return Pair::connected();
 }
 
 std::vector<unsigned char> readRequests(int fd) {

@@ -261,25 +261,51 @@ TEST(StdioProbe, AFailingServerIsTornDownBeforeItIsJudged) {
   kit.expectNothingLeft();
 }
 
-TEST(StdioProbe, AFloodingServerTimesOutWithItsLastWords) {
-  for (const char* mode : {"noise", "json", "raw"}) {
+// A flood of output that holds no MCP message ends the probe as soon as as much has come as the
+// largest message could take, with its reason and without a second attempt: the time limit never
+// passes here.
+TEST(StdioProbe, AFloodWithoutAMessageFailsAtOnceWithItsReason) {
+  for (const char* mode : {"noise", "raw"}) {
     SCOPED_TRACE(mode);
     ProbeKit kit;
-    // Each attempt runs out of time once the flood has begun.
     const std::string said = (kit.home.path() / "said").string();
-    const auto result = kit.probeSaying("floods.sh", {mode, said}, 2s, said, 2);
+    const auto result = kit.probeSaying("floods.sh", {mode, said}, 2s, said, 0);
     EXPECT_EQ(result.state, HealthState::broken);
-    // The flood's writes are larger than a pipe takes at once: the server, ended in the middle of
-    // one, may leave its last line cut short.
-    const std::string line = "stderr flood: something went wrong again and again";
-    const std::string words = "Timed out after 2s \u2014 " + line + " ";
-    const std::string reason = result.failureReason.value_or("");
-    ASSERT_EQ(reason.rfind(words, 0), 0u) << reason;
-    const std::string last = reason.substr(words.size());
-    EXPECT_FALSE(last.empty());
-    EXPECT_EQ(line.rfind(last, 0), 0u) << "the last line is the flood's, whole or cut short: " << last;
+    EXPECT_FALSE(result.transientFailure);
+    const std::string words = "Protocol error: 64 MiB of output without an MCP message \u2014 stderr flood: ";
+    EXPECT_EQ(result.failureReason.value_or("").rfind(words, 0), 0u) << result.failureReason.value_or("");
+    EXPECT_EQ(linesIn(said), 1u) << "one attempt";
     kit.expectNothingLeft();
   }
+}
+
+// Output between messages counts from the last message: a server that logs 40 MiB before each
+// answer, 80 MiB in all, answers in full.
+TEST(StdioProbe, ALongLogBetweenMessagesIsNoFlood) {
+  ProbeKit kit;
+  const auto result = kit.probeFixture("floods-between-answers.sh", {}, 120s);
+  EXPECT_EQ(result.state, HealthState::healthy) << result.failureReason.value_or("");
+  EXPECT_EQ(toolNames(result), (std::vector<std::string>{"echo"}));
+  kit.expectNothingLeft();
+}
+
+// Notifications are MCP messages: a server that floods them runs until its time is out.
+TEST(StdioProbe, AServerFloodingNotificationsTimesOutWithItsLastWords) {
+  ProbeKit kit;
+  // Each attempt runs out of time once the flood has begun.
+  const std::string said = (kit.home.path() / "said").string();
+  const auto result = kit.probeSaying("floods.sh", {"json", said}, 2s, said, 2);
+  EXPECT_EQ(result.state, HealthState::broken);
+  // The flood's writes are larger than a pipe takes at once: the server, ended in the middle of
+  // one, may leave its last line cut short.
+  const std::string line = "stderr flood: something went wrong again and again";
+  const std::string words = "Timed out after 2s \u2014 " + line + " ";
+  const std::string reason = result.failureReason.value_or("");
+  ASSERT_EQ(reason.rfind(words, 0), 0u) << reason;
+  const std::string last = reason.substr(words.size());
+  EXPECT_FALSE(last.empty());
+  EXPECT_EQ(line.rfind(last, 0), 0u) << "the last line is the flood's, whole or cut short: " << last;
+  kit.expectNothingLeft();
 }
 
 TEST(StdioProbe, ServerEnvironmentAndFolderComeFromTheEntry) {

@@ -51,9 +51,10 @@ TEST(ProcProcessTable, ReadsStatFieldsAfterTheLastParenthesis) {
   // Fields after cmajflt: utime stime cutime cstime priority nice num_threads itrealvalue starttime …
   const std::string tail = " 0 0 0 0 0 20 0 1 0 987654 1000 200 18446744073709551615\n";
   const Case cases[] = {
-      {"plain", "42 (node) S 7 42 42 0 -1 4194304 0 0 0" + tail, ProcStat{42, 'S', 7, 42, StartTime{987654}}},
+      {"plain", "42 (node) S 7 42 42 0 -1 4194304 0 0 0" + tail,
+       ProcStat{42, 'S', 7, 42, 42, StartTime{987654}}},
       {"name with parentheses and spaces", "43 (a) (b c) Z 1 9 9 0 -1 4194304 0 0 0" + tail,
-       ProcStat{43, 'Z', 1, 9, StartTime{987654}}},
+       ProcStat{43, 'Z', 1, 9, 9, StartTime{987654}}},
       {"cut short", "44 (x) S 1 2 3", std::nullopt},
       {"no name", "45 S 1 2 3", std::nullopt},
       {"not a number", "x (y) S 1 2 3 0 -1 4194304 0 0 0" + tail, std::nullopt},
@@ -67,6 +68,7 @@ TEST(ProcProcessTable, ReadsStatFieldsAfterTheLastParenthesis) {
       EXPECT_EQ(parsed->state, c.expected->state);
       EXPECT_EQ(parsed->parent, c.expected->parent);
       EXPECT_EQ(parsed->group, c.expected->group);
+      EXPECT_EQ(parsed->session, c.expected->session);
       EXPECT_EQ(parsed->started, c.expected->started);
     }
   }

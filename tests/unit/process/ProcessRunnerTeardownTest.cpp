@@ -119,8 +119,11 @@ TEST(ProcessRunnerTeardown, StopAllKillsEveryLiveRunner) {
     EXPECT_EQ(runner->write("{}\n")->description({}), "Spawn error: Process is not running");
   }
   EXPECT_TRUE(noSurvivorsSoon(kit.services.marker));
-  auto later = kit.run(test::fixtureServer("silent.sh"));
-  EXPECT_EQ(kit.services.live.count(), 1u);
+  // The teardown is the last: no child starts after it.
+  EXPECT_FALSE(ProcessRunner::start(
+      LaunchSpec{test::fixtureServer("silent.sh"), {}, {}, {}, false, kit.services.system.variables()},
+      kit.services.processes));
+  EXPECT_EQ(kit.services.live.count(), 0u);
 }
 
 TEST(ProcessRunnerTeardown, DroppingARunnerKillsItsTree) {

@@ -1,6 +1,8 @@
 #include "process/ProcessRunner.h"
 
+#include "process/ChildMarker.h"
 #include "process/MCPMessageBuffer.h"
+#include "process/OwnLaunches.h"
 #include "support/RunnerTestKit.h"
 #include "support/WaitUntil.h"
 
@@ -161,6 +163,21 @@ TEST(ProcessRunner, ChildStartsCleanInAGroupOfItsOwn) {
       EXPECT_EQ(mine.find(target), std::string::npos) << mine;
     }
   }
+}
+
+// A server's tree carries its runner's mark, never the sign of what torvik starts for itself, which
+// it would inherit from the environment it is given.
+TEST(ProcessRunner, TheChildCarriesItsMarkAndNotTheSignOfTorviksOwnLaunches) {
+  test::RunnerKit kit;
+  auto spec = kit.spec("/bin/sleep", {"30"});
+  spec.baseEnvironment[OwnLaunches::kVariable] = "1-2";
+  spec.env[OwnLaunches::kVariable] = "3-4";
+  auto started = kit.start(spec);
+  ASSERT_TRUE(started);
+  const pid_t pid = started.value()->pid();
+  ASSERT_TRUE(test::waitUntil([&] { return kit.services.table.variableOf(pid, ChildMarker::kVariable); }));
+  EXPECT_EQ(kit.services.table.variableOf(pid, OwnLaunches::kVariable), std::nullopt);
+  EXPECT_FALSE(OwnLaunches::isOwn(pid, kit.services.table));
 }
 
 TEST(ProcessRunner, KeepsTheLatestQueuedMessagesInOrder) {

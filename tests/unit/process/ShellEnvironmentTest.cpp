@@ -1,5 +1,7 @@
 #include "process/ShellEnvironment.h"
 
+#include "process/AdoptedChildren.h"
+#include "process/ChildMarker.h"
 #include "support/ProcessTestServices.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -33,9 +36,14 @@ TEST(ShellEnvironment, ParsesTheEntriesAfterTheMarker) {
   EXPECT_EQ(ShellEnvironment::parse(capture("A=1\0A=2\0"s)), (TextMap{{"A", "2"}}));
 }
 
-TEST(ShellEnvironment, MergeKeepsSessionKeysAndANonEmptyPath) {
-  const TextMap process{{"TERM", "dumb"}, {"SHLVL", "1"}, {"PATH", "/usr/bin"}, {"LANG", "C"}};
-  const TextMap login{{"TERM", "xterm"}, {"SHLVL", "3"}, {"PATH", ""}, {"LANG", "de_DE"}, {"EMPTY", ""}};
+TEST(ShellEnvironment, MergeKeepsSessionKeysAndANonEmptyPathAndDropsChildMarks) {
+  const TextMap process{{"TERM", "dumb"},
+                        {"SHLVL", "1"},
+                        {"PATH", "/usr/bin"},
+                        {"LANG", "C"},
+                        {ChildMarker::kVariable, "1-2-3"}};
+  const TextMap login{{"TERM", "xterm"}, {"SHLVL", "3"}, {"PATH", ""},
+                      {"LANG", "de_DE"}, {"EMPTY", ""},  {ChildMarker::kVariable, "4-5-6"}};
   EXPECT_EQ(
       ShellEnvironment::merge(process, login),
       (TextMap{{"TERM", "dumb"}, {"SHLVL", "1"}, {"PATH", "/usr/bin"}, {"LANG", "de_DE"}, {"EMPTY", ""}}));
@@ -154,6 +162,77 @@ TEST(ShellEnvironment, AFailedCaptureIsNotRetried) {
   fixture.writeShell("exec /bin/sh -c \"$4\"\n");
   shell.loadOnce(2s);
   EXPECT_EQ(shell.captured(), std::nullopt);
+}
+
+// A profile that starts something (an agent evaluated into the environment, a program left in
+// the background) would leave one more running at every start: once the shell has printed the
+// environment, what it left is ended, a daemon that went into a session of its own included.
+TEST(ShellEnvironment, EndsWhatTheStartUpFilesLeftRunning) {
+  // This test process takes orphans in, as the application does, for the test's length only.
+  ASSERT_TRUE(AdoptedChildren::takeInOrphans());
+  struct Release {
+    ~Release() { ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0); }
+  } release;
+  ShellFixture fixture;
+  const std::string shell = fixture.writeShell(
+      "sleep 100010 &\n"
+      "echo $! > \"$HOME/background\"\n"
+      "(setsid sh -c 'echo $$ > \"$HOME/daemon\"; exec sleep 100011' </dev/null >/dev/null 2>&1 &)\n"
+      "while [ ! -s \"$HOME/daemon\" ]; do sleep 0.01; done\n"
+      "export FROM_PROFILE=yes\n"
+      "exec /bin/sh -c \"$4\"\n");
+  const auto environment = fixture.services.shell.read(shell, 30s);
+  ASSERT_TRUE(environment);
+  EXPECT_EQ(environment->at("FROM_PROFILE"), "yes");
+  // The shell ran marked as every child: what it started carried the mark.
+  EXPECT_EQ(ChildMarker::instanceOf(environment->at(ChildMarker::kVariable)), ChildMarker::self());
+  EXPECT_FALSE(fixture.home.read("background").empty());
+  EXPECT_FALSE(fixture.home.read("daemon").empty());
+  EXPECT_TRUE(test::waitUntil([&] { return fixture.services.marker.survivors().empty(); }))
+      << "left running: " << fixture.services.marker.survivors().size();
+  EXPECT_TRUE(test::waitUntil([] { return test::unreapedChildren().empty(); }));
+}
+
+// The capture is recorded like every child while it runs, and the teardown of a quit ends it at
+// once instead of waiting for its time limit; after the teardown no capture starts.
+TEST(ShellEnvironment, IsRecordedAndAQuitEndsItAtOnce) {
+  ShellFixture fixture;
+  const auto path = fixture.home.path() / "children.json";
+  LiveRunners live(path);
+  ShellEnvironment environment(fixture.services.system, fixture.services.launcher, fixture.services.table,
+                               &live);
+  const std::string shell = fixture.writeShell("sleep 100012 &\n"
+                                               ": > \"$HOME/started\"\n"
+                                               "sleep 100013\n"
+                                               "exec /bin/sh -c \"$4\"\n");
+  using Clock = std::chrono::steady_clock;
+  const ShellEnvironment::Duration limit = 120s;
+  auto capture = std::async(std::launch::async, [&] { return environment.read(shell, limit); });
+  // The shell may run before the record is written: both are waited for.
+  std::optional<ChildRecord> recorded;
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        recorded = ChildRecord::read(path);
+        return recorded && recorded->children.size() == 1 &&
+               std::filesystem::exists(fixture.home.path() / "started");
+      },
+      30s));
+  if (recorded && recorded->children.size() == 1) {
+    const auto& child = recorded->children.front();
+    EXPECT_EQ(fixture.services.table.variableOf(child.process.pid, ChildMarker::kVariable), child.mark);
+  }
+
+  const auto quit = Clock::now();
+  live.stopAll();
+  ASSERT_EQ(capture.wait_for(60s), std::future_status::ready) << "not its time limit";
+  EXPECT_LT(Clock::now() - quit, 30s);
+  EXPECT_EQ(capture.get(), std::nullopt);
+  EXPECT_TRUE(test::waitUntil([&] { return fixture.services.marker.survivors().empty(); }));
+  EXPECT_EQ(ChildRecord::read(path)->children, std::vector<ChildRecord::Child>{});
+
+  std::filesystem::remove(fixture.home.path() / "started");
+  EXPECT_EQ(environment.read(shell, limit), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(fixture.home.path() / "started")) << "no shell started";
 }
 
 } // namespace

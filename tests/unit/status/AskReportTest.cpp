@@ -58,8 +58,9 @@ TEST(AskReport, CheckAskMatchesServersAndToolsAsTheStatusSpellsThem) {
   auto halfOff = server("half-off");
   halfOff.offIn = std::vector<std::string>{"Cursor"};
   auto dashes = server("--");
-  const auto status = statusOf({github, sentry, broken, halfOff, dashes});
-  const std::string known = "Known servers: github, sentry, broken-one, half-off, --.";
+  auto rocket = server("\U0001F680");
+  const auto status = statusOf({github, sentry, broken, halfOff, dashes, rocket});
+  const std::string known = "Known servers: github, sentry, broken-one, half-off, --, \U0001F680.";
 
   struct Case {
     const char* name;
@@ -75,11 +76,17 @@ TEST(AskReport, CheckAskMatchesServersAndToolsAsTheStatusSpellsThem) {
        std::nullopt,
        Action::turnOff,
        {Refused{"No server named \"gitlab\" in torvik. " + known}}},
-      {"punctuation name",
+      {"a name without letters is its own",
        "--",
        std::nullopt,
        Action::turnOff,
-       {Refused{"No server named \"--\" in torvik. " + known}}},
+       {Accepted{"--", std::nullopt}}},
+      {"an emoji name", "\U0001F680", std::nullopt, Action::turnOff, {Accepted{"\U0001F680", std::nullopt}}},
+      {"another name without letters",
+       "\U0001F525",
+       std::nullopt,
+       Action::turnOff,
+       {Refused{"No server named \"\U0001F525\" in torvik. " + known}}},
       {"tool by key", "github", "Search_Docs", Action::hideTool, {Accepted{"github", "search-docs"}}},
       {"exact tool", "github", "--", Action::hideTool, {Accepted{"github", "--"}}},
       {"symbols match no other symbols",

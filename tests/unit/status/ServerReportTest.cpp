@@ -201,8 +201,25 @@ TEST(ServerReport, ServerTextFindsNamesByTheirKey) {
   const auto load = StatusLoad(status);
   const auto isRunning = [](const TorvikStatus&) { return true; };
   EXPECT_TRUE(StatusReport::serverText(load, "GITHUB", kNow, isRunning).starts_with("github \u2014 fine\n"));
-  EXPECT_EQ(StatusReport::serverText(load, "--", kNow, isRunning),
-            "No server named \"--\" in torvik. Known servers: github, --.");
+  EXPECT_TRUE(StatusReport::serverText(load, "--", kNow, isRunning).starts_with("-- \u2014 fine\n"))
+      << "a name without letters is its own key";
+  EXPECT_EQ(StatusReport::serverText(load, "!!", kNow, isRunning),
+            "No server named \"!!\" in torvik. Known servers: github, --.");
+  // Two Persian words that differ only by a non-joiner are two servers, each found by its name as
+  // shown; a filler that shows nothing finds the server without it.
+  auto joined = plainServer();
+  joined.name = "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645";
+  auto unjoined = plainServer();
+  unjoined.name = "\u0645\u06CC\u062E\u0648\u0627\u0647\u0645";
+  unjoined.status = "broken";
+  status.servers = {github, joined, unjoined};
+  const auto persian = StatusLoad(status);
+  EXPECT_TRUE(StatusReport::serverText(persian, StatusReport::oneLine(joined.name), kNow, isRunning)
+                  .starts_with(joined.name + " \u2014 fine\n"));
+  EXPECT_TRUE(StatusReport::serverText(persian, StatusReport::oneLine(unjoined.name), kNow, isRunning)
+                  .starts_with(unjoined.name + " \u2014 broken"));
+  EXPECT_TRUE(
+      StatusReport::serverText(persian, "github\u3164", kNow, isRunning).starts_with("github \u2014 fine\n"));
   status.servers.clear();
   EXPECT_EQ(StatusReport::serverText(StatusLoad(status), "x", kNow, isRunning),
             "No server named \"x\" in torvik. Known servers: none yet.");

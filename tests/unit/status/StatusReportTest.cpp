@@ -275,7 +275,9 @@ TEST(StatusReport, NormalizedKeepsLettersAndNumbersOfAnyScript) {
       {"GitHub-MCP", "githubmcp"},
       {"github mcp", "githubmcp"},
       {"\u00DCn\u00EFcode Server_2", "\u00FCn\u00EFcodeserver2"},
-      {"--", ""},
+      {"--", "--"},
+      {"\U0001F680", "\U0001F680"},
+      {"", ""},
       {"\u65E5\u672C-\u30B5\u30FC\u30D0", "\u65E5\u672C\u30B5\u30FC\u30D0"},
   };
   for (const auto& [name, key] : cases) {

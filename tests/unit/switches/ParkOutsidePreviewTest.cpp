@@ -129,6 +129,37 @@ TEST_F(ParkOutsidePreview, OnSaysTheLinesAroundAnEntryChangedOnlyWhereTheyDid) {
       "{\"command\": \"c\"}}}\n");
 }
 
+// A servers object that holds a name twice leaves the entry no place to go back to by its lines;
+// nothing changed around it, and "on" says what keeps them out.
+TEST_F(ParkOutsidePreview, OnSaysANameWrittenTwiceKeepsAnEntrysLinesOutWhereNothingChanged) {
+  const std::string text = "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"},\n    \"b\": {},\n"
+                           "    // docs\n    \"docs\": {\"command\": \"x\"},\n    \"a\": {}\n  }\n}\n";
+  for (const bool comment : {true, false}) {
+    SCOPED_TRACE(comment ? "with a comment" : "without");
+    std::string written = text;
+    if (!comment) {
+      written.erase(written.find("    // docs\n"), 12);
+    }
+    home.write(kRelative, written);
+    const SwitchPlan off = plan("docs", false);
+    ASSERT_EQ(off.changes.size(), 1u);
+    EXPECT_EQ(off.changes[0].what,
+              SwitchPlanner::what(SwitchMechanism::parkOutside("mcpServers"), false) +
+                  " Turning it on again puts it back, but not in the same place among the "
+                  "servers.");
+    ASSERT_NO_FATAL_FAILURE(write(off));
+    const SwitchPlan on = plan("docs", true);
+    ASSERT_EQ(on.changes.size(), 1u);
+    EXPECT_EQ(on.changes[0].what,
+              SwitchPlanner::what(SwitchMechanism::parkOutside("mcpServers"), true) +
+                  (comment
+                       ? " The comments that stood beside it do not come back: a server's name is written "
+                         "twice among its servers."
+                       : " It goes back with the spacing torvik writes: a server's name is written twice "
+                         "among its servers."));
+  }
+}
+
 // Kept by an older torvik, which cut an entry sharing a line on one side with what it left
 // between its neighbours, and turned the next one off without checking every order: the first goes
 // back without its lines only because the second is still off, and "on" says so.
@@ -185,14 +216,30 @@ TEST_F(ParkOutsidePreview, AnEntryGoesBackWithTheLineBreaksItsFileHasNow) {
 // Written anew by its agent with tabs while "a" is off, through the store on disk: "a" goes back
 // with tabs, and the preview has nothing to say.
 TEST_F(ParkOutsidePreview, AnEntryGoesBackWithTheIndentationItsFileHasNow) {
-  home.write(kRelative, "{\n  \"mcpServers\": {\n    // a\n    \"a\": {\n      \"command\": \"a\"\n    },\n"
-                        "    \"b\": {\"command\": \"b\"}\n  }\n}\n");
-  ASSERT_NO_FATAL_FAILURE(switched("a", false));
-  home.write(kRelative, "{\n\t\"mcpServers\": {\n\t\t\"b\": {\"command\": \"b\"}\n\t}\n}\n");
-  ASSERT_NO_FATAL_FAILURE(switched("a", true));
-  EXPECT_EQ(home.read(kRelative),
-            "{\n\t\"mcpServers\": {\n\t\t// a\n\t\t\"a\": {\n\t\t\t\"command\": \"a\"\n\t\t},\n"
-            "\t\t\"b\": {\"command\": \"b\"}\n\t}\n}\n");
+  const auto brokenBy = [](std::string text, const std::string& lineBreak) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos;
+         at = text.find('\n', at + lineBreak.size())) {
+      text.replace(at, 1, lineBreak);
+    }
+    return text;
+  };
+  // Line feeds, and the carriage returns alone that some editors still write.
+  for (const std::string lineBreak : {"\n", "\r"}) {
+    SCOPED_TRACE(lineBreak == "\n" ? "line feeds" : "carriage returns");
+    home.write(
+        kRelative,
+        brokenBy("{\n  \"mcpServers\": {\n    /* a */\n    \"a\": {\n      \"command\": \"a\"\n    },\n"
+                 "    \"b\": {\"command\": \"b\"}\n  }\n}\n",
+                 lineBreak));
+    ASSERT_NO_FATAL_FAILURE(switched("a", false));
+    home.write(kRelative,
+               brokenBy("{\n\t\"mcpServers\": {\n\t\t\"b\": {\"command\": \"b\"}\n\t}\n}\n", lineBreak));
+    ASSERT_NO_FATAL_FAILURE(switched("a", true));
+    EXPECT_EQ(home.read(kRelative),
+              brokenBy("{\n\t\"mcpServers\": {\n\t\t/* a */\n\t\t\"a\": {\n\t\t\t\"command\": \"a\"\n\t\t},\n"
+                       "\t\t\"b\": {\"command\": \"b\"}\n\t}\n}\n",
+                       lineBreak));
+  }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Random server files of the agents without an "off" flag, as people write them (comments above
 // and after entries, with commas in them, blank lines, one-line and spread-out entries, a blank or a
-// comment before a comma or before a key, CRLF, tabs, trailing commas, a byte-order mark): several
+// comment before a comma or before a key, CRLF, CR alone, tabs, trailing commas, a byte-order
+// mark): several
 // servers turned off and on again in a random order, or in every order, one after another or in
 // between, come back as support/ParkedRoundTrip.h says, and byte for byte, never refused, wherever
 // each entry stands on lines of its own or shares one line with all its neighbours; and where the
@@ -24,14 +25,14 @@ public:
   std::pair<std::string, bool> file(const std::string& key, int fewest = 1) {
     m_fewest = fewest;
     m_lined = true;
-    m_break = chance(0.3) ? "\r\n" : "\n";
+    m_break = chance(0.3) ? "\r\n" : chance(0.15) ? "\r" : "\n";
     m_unit = chance(0.2) ? "\t" : chance(0.5) ? "  " : "    ";
     // As VS Code writes and reads its files: a comma after every member, the last one too.
     m_trailing = chance(0.3);
     const bool compact = chance(0.15);
     std::string text = chance(0.1) ? "\xEF\xBB\xBF" : "";
     if (chance(0.3)) {
-      text += "// my servers" + m_break;
+      text += lineComment("my servers") + m_break;
     }
     if (compact) {
       text += "{\"" + key + "\": {" + compactServers() + "}}";
@@ -40,7 +41,7 @@ public:
       if (chance(0.4)) {
         text += m_unit + "\"theme\": \"dark\"," + m_break;
       }
-      text += m_unit + "\"" + key + "\": {" + (chance(0.2) ? " // servers" : "") + m_break;
+      text += m_unit + "\"" + key + "\": {" + (chance(0.2) ? " " + lineComment("servers") : "") + m_break;
       text += servers(m_unit + m_unit);
       text += m_unit + "}" + (chance(0.3) ? "," + m_break + m_unit + "\"inputs\": []" : "") +
               (m_trailing ? "," : "") + m_break + "}";
@@ -57,6 +58,12 @@ public:
   unsigned number() { return std::uniform_int_distribution<unsigned>(0, 1u << 30)(m_random); }
 
 private:
+  /// A comment to the end of its line; one that a carriage return alone ends is written as a block
+  /// comment, since the agents' readers differ on where such a line ends.
+  std::string lineComment(const std::string& words) const {
+    return m_break == "\r" ? "/* " + words + " */" : "// " + words;
+  }
+
   std::string name(int i) {
     // One name written with an escape now and then: the line it stood on comes back as written.
     if (i == 1 && chance(0.2)) {
@@ -69,8 +76,9 @@ private:
     if (chance(0.5)) {
       return "{\"command\": \"npx\", \"args\": [\"-y\", \"x\"]}";
     }
-    return "{" + m_break + indent + m_unit + "\"command\": \"uvx\"," + (chance(0.3) ? " // the runner" : "") +
-           m_break + indent + m_unit + "\"env\": {\"TOKEN\": \"t\"}" + m_break + indent + "}";
+    return "{" + m_break + indent + m_unit + "\"command\": \"uvx\"," +
+           (chance(0.3) ? " " + lineComment("the runner") : "") + m_break + indent + m_unit +
+           "\"env\": {\"TOKEN\": \"t\"}" + m_break + indent + "}";
   }
 
   std::string servers(const std::string& indent) {
@@ -82,9 +90,10 @@ private:
         text += m_break; // a blank line
       }
       if (chance(0.4)) {
-        text += indent +
-                (chance(0.7) ? "// server " + std::to_string(i) + ", token in env" : "/* server */") +
-                m_break;
+        text +=
+            indent +
+            (chance(0.7) ? lineComment("server " + std::to_string(i) + ", token in env") : "/* server */") +
+            m_break;
       }
       text += indent + (chance(0.1) ? "/* needs the repo */ " : "") + name(i) + ": " + value(indent);
       if (!last && chance(0.1)) {
@@ -99,13 +108,13 @@ private:
         text += " /* last */";
       }
       if (chance(0.3)) {
-        text += chance(0.5) ? " // after " + std::to_string(i)
-                            : " // " + std::to_string(i) + ", with retries, for docs";
+        text += " " + (chance(0.5) ? lineComment("after " + std::to_string(i))
+                                   : lineComment(std::to_string(i) + ", with retries, for docs"));
       }
       text += m_break;
     }
     if (chance(0.15)) {
-      text += indent + "// the end" + m_break;
+      text += indent + lineComment("the end") + m_break;
     }
     return text;
   }
@@ -193,7 +202,11 @@ std::string indentedAnew(const std::string& text, const std::string& unit, const
   std::string written;
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    // A line ends after its line feed, its carriage return and line feed, or its carriage return.
+    std::size_t end = std::min(text.find_first_of("\r\n", at), text.size() - 1) + 1;
+    if (text[end - 1] == '\r' && end < text.size() && text[end] == '\n') {
+      ++end;
+    }
     std::size_t past = at;
     std::string levels;
     while (text.compare(past, unit.size(), unit) == 0) {

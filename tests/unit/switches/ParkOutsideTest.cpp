@@ -164,6 +164,10 @@ TEST(ParkOutside, TurningOffIsRefusedWhereSomeOrderOfTurningOnWouldNotGiveTheFil
        "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"}, \"docs\": {\"command\": \"x\"},\n    "
        "\"z\": {\"command\": \"z\"}\n  }\n}\n",
        "a", 3},
+      {"last, below one that shares a line on one side only",
+       "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"}, \"b\": {\"command\": \"b\"},\n    "
+       "\"docs\": {\"command\": \"x\"}\n  }\n}\n",
+       "b", 4},
       {"sharing a line on one side only, apart",
        "{\n  \"mcpServers\": {\n    \"a\": {\"command\": \"a\"}, \"b\": {\"command\": \"b\"},\n    \"m\": "
        "{\"command\": \"m\"},\n    \"docs\": {\"command\": \"x\"}, \"z\": {\"command\": \"z\"}\n  }\n}\n",

@@ -115,6 +115,32 @@ TEST(TOMLList, RefusesLayoutsItCannotEditSafely) {
             std::nullopt);
 }
 
+// A table that has no header of its own is said where it is written, as the server's switch says
+// it.
+TEST(TOMLList, SaysWhereATableWithoutAHeaderIsWritten) {
+  using Kind = EditRefusal::Kind;
+  struct Case {
+    const char* name;
+    std::string text;
+    EditRefusal refusal;
+  };
+  const std::vector<Case> cases = {
+      {"dotted keys under the servers' table", "[mcp_servers]\nother.url = \"u\"\ndocs.command = \"x\"\n",
+       EditRefusal{Kind::dottedKey, "docs", 3}},
+      {"dotted keys at the top", "model = \"o3\"\nmcp_servers.docs.env.K = \"v\"\n",
+       EditRefusal{Kind::dottedKey, "mcp_servers", 2}},
+      {"an inline table", "[mcp_servers]\ndocs = { command = \"x\" }\n",
+       EditRefusal{Kind::inlineTable, "docs", 2}},
+      {"no table at all", "[mcp_servers.other]\n", EditRefusal{Kind::notFound, "docs", 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = TOMLList::find(c.text, kDocs, "disabled_tools", false);
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error(), c.refusal) << found.error().sentence();
+  }
+}
+
 TEST(TOMLList, EscapesEveryCharacterABasicStringMayNotHold) {
   EXPECT_TRUE(TOMLList::isBare("my-Server_2"));
   EXPECT_FALSE(TOMLList::isBare(""));

@@ -1,6 +1,8 @@
 // Planning hidden and shown tools across agents, and reading back what each entry hides.
 #include "switches/ToolPlanner.h"
 
+#include "masking/KnownSet.h"
+
 #include <gtest/gtest.h>
 #include <map>
 
@@ -228,6 +230,36 @@ TEST_F(ToolPlannerTest, HiddenToolsAreReadOncePerFileAndUnreadableEntriesHaveNoK
                                                  {"reg:Codex:github", {"create_issue"}},
                                                  {"reg:Cursor:github", {}}}));
   EXPECT_EQ(reads[kSettings], 1);
+}
+
+// The preview shows the exact change: a tool's name, and the rule made of it, read as written,
+// whatever their shape; a token beside them and a known value inside one do not.
+TEST_F(ToolPlannerTest, ThePreviewNamesTheServersToolsAsTheyAre) {
+  const std::string longName = "tool_with_a_rather_long_descriptive_name_number_07_for_testing_wrapping";
+  const std::string withValue = "lookup_Plover-Knot-93_records_for_the_weather_station_07";
+  const std::string neighbour = "mcp__other__ghp_R7mQ2xLp9TnV4bZc8WkD1sHf6JyA3eUo5iGq";
+  files[kSettings] = "{\"permissions\": {\"deny\": [\"" + neighbour + "\"]}}\n";
+  files["/codex.toml"] = "[mcp_servers.github]\ncommand = \"a\"\n";
+  const SecretMask::KnownSet computer(std::vector<std::string>{"Plover-Knot-93"});
+  const SwitchPlan result = ToolPlanner::plan("GitHub",
+                                              {config("reg:Code:github", "github", "Code", "/h/.claude.json"),
+                                               config("reg:Codex:github", "github", "Codex", "/codex.toml")},
+                                              {longName, withValue}, {}, {longName, withValue, "search"}, {},
+                                              kSettings, reader(), &computer);
+  ASSERT_EQ(result.changes.size(), 2u);
+  std::map<std::string, std::string> shown;
+  for (const SwitchChange& change : result.changes) {
+    for (const std::string& line : change.diff) {
+      shown[change.path] += line + "\n";
+    }
+  }
+  EXPECT_NE(shown[kSettings].find("\"mcp__github__" + longName + "\""), std::string::npos)
+      << shown[kSettings];
+  EXPECT_NE(shown["/codex.toml"].find("\"" + longName + "\""), std::string::npos) << shown["/codex.toml"];
+  for (const auto& [path, lines] : shown) {
+    EXPECT_EQ(lines.find("ghp_"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("Plover-Knot-93"), std::string::npos) << lines;
+  }
 }
 
 TEST(ToolPlannerWords, WhenComparesTheWholeLabel) {

@@ -42,12 +42,13 @@ TEST_F(UsageStoreTest, RefreshCountsEveryEventPerAgentServerToolAndLocalDay) {
   finishRefresh();
 
   EXPECT_EQ(usage.buckets(), (Buckets{
-                                 {{"Code", ""}, {{day(2025, 6, 2), 1}}},
+                                 {{"Code", "--"}, {{day(2025, 6, 2), 1}}},
                                  {{"Code", "github"}, {{day(2025, 6, 1), 2}, {day(2025, 6, 2), 3}}},
                                  {{"Hermes \u00b7 work", "linear"}, {{day(2025, 6, 2), 1}}},
                              }));
   EXPECT_EQ(usage.toolBuckets(), (ToolBuckets{
-                                     {{"Code", "", "x"}, {{day(2025, 6, 2), 1}}},
+                                     {{"Code", "--", "x"}, {{day(2025, 6, 2), 1}}},
+                                     {{"Code", "github", "__"}, {{day(2025, 6, 2), 1}}},
                                      {{"Code", "github", "createissue"}, {{day(2025, 6, 1), 2}}},
                                      {{"Code", "github", "list"}, {{day(2025, 6, 2), 1}}},
                                      {{"Hermes \u00b7 work", "linear", "list"}, {{day(2025, 6, 2), 1}}},
@@ -62,7 +63,7 @@ TEST_F(UsageStoreTest, RefreshCountsEveryEventPerAgentServerToolAndLocalDay) {
   // The file: version 4, compact, keys sorted, owner-only.
   const std::string written = home.read(".local/share/torvik/usage.json");
   ASSERT_FALSE(written.empty());
-  EXPECT_TRUE(written.starts_with(R"({"buckets":[{"agent":"Code","days":{"20241":1},"server":""})"))
+  EXPECT_TRUE(written.starts_with(R"({"buckets":[{"agent":"Code","days":{"20241":1},"server":"--"})"))
       << written;
   EXPECT_NE(written.find(R"(,"version":4})"), std::string::npos);
   EXPECT_EQ(written.find(' '), written.find("\u00b7") - 1) << "no whitespace but in the names";

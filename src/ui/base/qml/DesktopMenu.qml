@@ -33,6 +33,8 @@ MenuWindow {
     }
     function openAt(item, x, y, byKeys) {
         transientParent = item.Window.window
+        // In the look as it is now (the desktop's may have changed since the menu was made).
+        Appearance.applyTo(host)
         // The press guard of an opening at the pointer is the window's here: that point lies
         // outside it.
         menu.placedAtPointer = true

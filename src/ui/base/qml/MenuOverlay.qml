@@ -12,6 +12,10 @@ MenuWindow {
     /// The menu it holds.
     property var menu: null
 
+    // Made as the menu opens, after the windows took the look: the menu it holds is drawn in the
+    // look, as in the window it lies over.
+    Component.onCompleted: Appearance.applyTo(overlay)
+
     onDismissed: if (menu) menu.close()
     onStrayKey: (key, modifiers) => {
         if (menu)

@@ -144,6 +144,9 @@ Menu {
         if (!overlayWindow && takesOverlayOver(item.Window.window))
             moveIntoOverlay(item.Window.window)
         openedAt = item.mapToItem(window, x, y)
+        // An overlay lies over the part of the window its views stand in (the panel in its window).
+        if (overlayWindow)
+            openedAt = Qt.point(openedAt.x - overlayWindow.overOffset.x, openedAt.y - overlayWindow.overOffset.y)
         placedAtPointer = true
         anchored = true
         place()

@@ -76,7 +76,8 @@ Item {
                 id: column
                 x: 16
                 y: 16
-                width: 308
+                // As wide as the window leaves (a compositor may make it larger).
+                width: scroller.width - 32
                 spacing: 10
                 // Rows placed anew (the window built, asks come and go) keep the focused one in view.
                 onPositioningComplete: keeper.reveal(keeper.focused)

@@ -21,16 +21,19 @@ Item {
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
     }
-    // The description in full, only where the row does not already show all of it (a cut line, a
-    // second line of it, the agents that hide the tool in its place), laid over the row's second
-    // line (where the cut text is) rather than over the row above.
+    // What the row does not show: the whole name where the row cuts it (names that differ only in
+    // the middle are cut to the same text), and the description in full where the row does not
+    // already show all of it (a cut line, a second line of it, the agents that hide the tool in its
+    // place); laid over the row's second line rather than over the row above.
     readonly property string help: fields.help || ""
-    readonly property bool tipAddsText: help !== "" && (nameLabel.truncated || secondLabel.truncated
-                                                          || (help !== (fields.secondLine || "") && help !== (fields.name || "")))
+    readonly property bool helpAdds: help !== "" && (secondLabel.truncated
+                                                     || (help !== (fields.secondLine || "") && help !== (fields.name || "")))
+    readonly property string tipText: [nameLabel.truncated ? (fields.name || "") : "", helpAdds ? help : ""]
+                                      .filter(part => part !== "").join("\n")
     PlainToolTip {
         objectName: "toolTip"
-        visible: row.tipAddsText && hover.containsMouse && !countHover.containsMouse && !toolSwitch.hovered
-        text: row.help
+        visible: row.tipText !== "" && hover.containsMouse && !countHover.containsMouse && !toolSwitch.hovered
+        text: row.tipText
         over: secondLabel.visible ? secondLabel : lines
     }
     Column {

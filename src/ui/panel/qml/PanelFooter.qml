@@ -219,11 +219,13 @@ Rectangle {
                 addItem(entry.id === "separator" ? appMenuSeparator.createObject(contentItem)
                                                  : appMenuItem.createObject(contentItem, { entry: entry }))
             }
-            // At the pointer, with no item chosen, as a click opens it, growing away from the
-            // pointer; at the button's top left corner, its first item taking the keyboard, when it
-            // was pressed without the pointer (a key, or a screen reader's press).
+            // At the pointer, with no item chosen, as a click opens it, growing away from it and
+            // up from the button's top edge, clear of the footer's buttons (at the foot of the
+            // panel it has room only above them); at the button's top left corner, its first item
+            // taking the keyboard, when it was pressed without the pointer (a key, or a screen
+            // reader's press).
             if (appMenuButton.isHovered)
-                popupAt(appMenuButton, appMenuButton.pointer.x, appMenuButton.pointer.y)
+                popupAt(appMenuButton, appMenuButton.pointer.x, 0)
             else
                 openByKeys(appMenuButton, 0, 0)
         }

@@ -248,10 +248,11 @@ read_top_down() {
   [ "$(grep -c . <<<"$read")" -ge 4 ] && awk 'NR > 1 && $1 < last {exit 1} {last = $1}' <<<"$read"
 }
 
-# read_order: a real home with two servers (stand-ins that answer the handshake). Two asks an agent
-# files about one of them a moment apart are listed in its card in the order they were asked. With
-# all servers shown (the user's choice), a server that a check of all servers finds broken moves into "Needs you", a
-# section at the top of the list: the list is read top to bottom, that section first.
+# read_order: a real home with three servers (stand-ins that answer the handshake). Two asks an
+# agent files about one of them a moment apart are listed in its card in the order they were
+# asked, and put it under "Needs you" while they wait. With all servers shown (the user's choice),
+# a server that a check of all servers finds broken moves into "Needs you", a section at the top
+# of the list, above the asked one: the list is read top to bottom, that section first.
 part_read_order() {
   local home="$work/order-home" x
   start_display
@@ -264,10 +265,11 @@ part_read_order() {
   cat >"$home/.claude.json" <<JSON
 {"mcpServers": {
   "alpha": {"command": "python3", "args": ["$home/server.py", "$home/alpha-fails"]},
-  "beta": {"command": "python3", "args": ["$home/server.py", "$home/beta-fails"]}}}
+  "beta": {"command": "python3", "args": ["$home/server.py", "$home/beta-fails"]},
+  "gamma": {"command": "python3", "args": ["$home/server.py", "$home/gamma-fails"]}}}
 JSON
   run_torvik_read "$home"
-  for x in alpha beta; do
+  for x in alpha beta gamma; do
     wait_for "$x to answer" order_server_is "$home" "$x" healthy
   done
   ask_through_helper "$home" '{"action":"turn_off","server":"alpha","reason":"first"}' "$work/ask-first.out"
@@ -283,6 +285,7 @@ JSON
   wait_for "only what needs the user shown (read order)" needs_you_only
   "$a11y" press 'push button|Show only what needs you*' || fail "the filter toggle takes no second press"
   wait_for "all servers shown (read order)" all_servers_shown
+  wait_for "alpha under Needs you for its asks" sh -c "'$a11y' dump | grep -F '|Needs you 1|' | grep -F '|shown' >/dev/null"
   click_named 'alpha,*'
   wait_for "alpha's card with its two asks" sh -c "'$a11y' dump | grep -F 'asks to hide ping' >/dev/null"
   card_tree >"$work/card-asks.txt"
@@ -295,10 +298,11 @@ JSON
 
   touch "$home/beta-fails"
   "$a11y" press 'Check all servers now' || fail "Check all servers now takes no press"
-  wait_for "beta to move into Needs you" sh -c "'$a11y' dump | grep -F '|Needs you 1|' | grep -F '|shown' >/dev/null"
+  wait_for "beta to move into Needs you" sh -c "'$a11y' dump | grep -F '|Needs you 2|' | grep -F '|shown' >/dev/null"
   holds_within 90 read_top_down || fail "the list is not read top to bottom once beta moved: $(server_list_read)"
-  server_list_read | head -n1 | grep -F 'heading|Needs you 1' >/dev/null ||
-    fail "the list is not read with Needs you first: $(server_list_read)"
+  server_list_read | head -n3 | cut -d' ' -f2- | paste -sd';' |
+    grep -E '^heading\|Needs you 2;push button\|beta, [^;]*;push button\|alpha, ' >/dev/null ||
+    fail "the list is not read with Needs you first, beta above alpha: $(server_list_read)"
   stop_torvik
 }
 

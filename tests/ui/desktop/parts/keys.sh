@@ -87,10 +87,11 @@ card_titled() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
 # heard_card_keys (with the screen reader alone): keys pressed on the card's controls act on what
 # the user sees and are heard once each.
-# - Down on a control of alpha's card (the open fold of hidden tools, its "Show all 1" button, the
-#   switch of echo inside), the next server beta asking something: the keyboard goes to the list
-#   with beta's row selected, heard once, and never to a control of beta's card (its ask's "Yes"):
-#   each control twice, Up taking the keyboard back to alpha each time.
+# - Up on a control of alpha's card (the open fold of hidden tools, its "Show all 1" button, the
+#   switch of echo inside), the server above beta asking something (under "Needs you", for its
+#   ask): the keyboard goes to the list with beta's row selected, heard once, and never to a
+#   control of beta's card (its ask's "Yes"): each control twice, Down taking the keyboard back to
+#   alpha each time.
 # - Control-F on the card's "Pin" opens the search with the keyboard in its field, heard once, and
 #   what is typed next is the query.
 # No element is heard taking the focus without a name.
@@ -112,14 +113,14 @@ part_heard_card_keys() {
     2) tab_until Tab 'push button|Show all 1' "Tab does not reach Show all 1 (round $round)" ;;
     esac
     heard_from_now
-    xdotool key Down
-    wait_for "Down in alpha's card to show beta's (round $round)" card_titled beta
-    wait_for "Down in the card to give beta's row the keyboard (round $round)" keyboard_is 'push button\|beta, .*'
-    card_shows 'push button|Yes|' || fail "beta's card shows no ask (round $round): $(card_tree)"
-    heard_once 'push button\|beta, .*' "Down in alpha's card (round $round)"
     xdotool key Up
-    wait_for "Up to show alpha's card (round $round)" card_titled alpha
-    wait_for "Up to give alpha's row the keyboard (round $round)" keyboard_is 'push button\|alpha, .*'
+    wait_for "Up in alpha's card to show beta's (round $round)" card_titled beta
+    wait_for "Up in the card to give beta's row the keyboard (round $round)" keyboard_is 'push button\|beta, .*'
+    card_shows 'push button|Yes|' || fail "beta's card shows no ask (round $round): $(card_tree)"
+    heard_once 'push button\|beta, .*' "Up in alpha's card (round $round)"
+    xdotool key Down
+    wait_for "Down to show alpha's card (round $round)" card_titled alpha
+    wait_for "Down to give alpha's row the keyboard (round $round)" keyboard_is 'push button\|alpha, .*'
   done
 
   # Control-F on "Pin": the search field has the keyboard, and takes what is typed.

@@ -54,3 +54,77 @@ part_one_and_a_half() {
     stop_torvik
   done
 }
+
+# The panel's window on the screen, whatever its height, at any scale: "x y w h".
+panel_box() {
+  local id x y w h
+  for id in $(xdotool search --onlyvisible --name '^torvik$' 2>/dev/null); do
+    read -r x y w h < <(window_box "$id")
+    if [ "$w" -eq 380 ] || [ "$w" -eq 570 ]; then
+      echo "$x $y $w $h"
+      return 0
+    fi
+  done
+  return 1
+}
+# The open panel lies under the top $1 points of the 600-high screen, its footer's menu button
+# within it (a screen reader reads its place on the screen).
+panel_below() {
+  local x y w h fy
+  read -r x y w h < <(panel_box) || return 1
+  read -r _ fy < <("$a11y" where 'Settings and Quit') || return 1
+  ((y >= $1 && y + h <= 600 && fy > y && fy < y + h))
+}
+
+# work_area_shrinks: on a screen of 1024x600 under openbox, with the tray along the top, the panel
+# opens under its icon; a panel of the desktop that takes the top 300 points while the panel is open
+# (the tray's own room grown) fits the panel again below it, lower, its footer on the screen, as a
+# change of the screen's size or scale does.
+# Shot: panel-work-area-shrunk.png.
+part_work_area_shrinks() {
+  local home="$work/demo-home" tray
+  start_display 1024x600
+  start_openbox
+  start_tray
+  need_a11y_bus
+  mkdir -p "$home"
+  run_torvik_read "$home" --demo
+  open_panel_from_tray "the panel on the 1024x600 screen"
+  wait_for "the panel under the tray" panel_below 24
+  # The tray host's shown window says it keeps the top 300 points for itself.
+  tray=$(xdotool search --onlyvisible --class trayer | head -n 1)
+  [ -n "$tray" ] || fail "no tray host's window"
+  xprop -id "$tray" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0, 0, 300, 0, 0, 0, 0, 0, 0, 1023, 0, 0"
+  wait_for "openbox to leave the top 300 points to the tray" sh -c "xprop -root _NET_WORKAREA | grep -q '= 0, 300, 1024, 300'"
+  wait_for "the open panel fitted below the tray's room" panel_below 300
+  "$grab" "$shots/panel-work-area-shrunk.png"
+  stop_torvik
+}
+
+# card_small_screen: a screen of 1024x600 pixels at one and a half times the size (683 x 400
+# points), with the tray at the bottom left: the panel opens above its icon, at the screen's left,
+# and a server's card, which has the room of neither side, stands wholly on the screen on the side
+# with more room (the right), over no more of the panel than it must.
+# Shot: card-small-screen.png.
+part_card_small_screen() {
+  local home="$work/demo-home" px py pw ph cx cy cw ch
+  start_display 1024x600
+  start_tray bottom left
+  need_a11y_bus
+  mkdir -p "$home"
+  QT_SCALE_FACTOR=1.5 run_torvik_read "$home" --demo
+  open_panel_from_tray "the panel above a tray at the bottom left"
+  read -r px py pw ph < <(panel_box)
+  "$a11y" where 'stripe,*' >/dev/null 2>&1 || "$a11y" press 'Claude Desktop' || fail "the agent's row takes no press"
+  wait_for "the agent's servers" "$a11y" where 'stripe,*'
+  "$a11y" press 'stripe,*' || fail "the server's row takes no press"
+  wait_for "the server's card" card_shown
+  read -r cx cy cw ch < <(card_window)
+  echo "panel at $px,$py ${pw}x$ph, card at $cx,$cy ${cw}x$ch on the 1024x600 screen"
+  ((cx >= 0 && cy >= 0 && cx + cw <= 1024 && cy + ch <= 600)) || fail "the card runs off the screen"
+  # About 683 points: 380 of the panel from 8, 340 of the card at the right edge (give or take the
+  # rounding of a point and a half), some 45 of them over the panel.
+  ((cx > px + pw / 2 && cx + cw >= 1020)) || fail "the card covers the panel from $cx, the right side free"
+  "$grab" "$shots/card-small-screen.png"
+  stop_torvik
+}

@@ -371,6 +371,124 @@ part_secrets_computer() {
   no_leaks
 }
 
+# secrets_desktop: torvik started as from a terminal in a project folder of an ordinary desktop
+# session: its folder, the session's name and type, the key agent's socket, a credentials file's
+# path and a password in its environment. Servers print those words and paths (one runs a file
+# under the folder); another sends a Content-Type header; another lists tools with long names, which
+# an agent asks to hide. All of that reads whole in every text, the preview of hiding the tool and
+# the notification of the ask too. The password, and values with a space of servers' environments
+# and a header (printed with marks inside, over two lines, in a quote cut to a length) do not show.
+# No tray host: the panel opens by itself.
+# Shots: card-secret-desktop-light.png, card-secret-tool-preview-light.png.
+part_secrets_desktop() {
+  local home="$work/desktop-home" port credentials cx cy cw ch
+  local long=tool_with_a_rather_long_descriptive_name_number_07_for_testing_wrapping
+  local other=resolve-library-id-for-context7-lookups-and-docs
+  local said='docker pull ubuntu:22.04 failed on a ${XDG_SESSION_TYPE} session in ${PWD}/build (Kubuntu); expected application/json'
+  start_display
+  start_dunst
+  need_a11y_bus
+  "$fixtures/secrets/http-502-server.py" "$work/planted-http.log" >"$work/http.out" 2>&1 &
+  pids+=($!)
+  wait_for "the HTTP server to listen" grep -q '^PORT ' "$work/http.out"
+  port=$(awk '/^PORT / {print $2}' "$work/http.out")
+  write_secrets_home "$home" "{
+    \"weather\": {\"command\": \"$planting\",
+                \"args\": [\"$work/planted-weather.log\", \"words\", \"$said\", \"$home/proj/mcp/weather/build/index.js\"]},
+    \"gcs\": {\"command\": \"$planting\",
+            \"args\": [\"$work/planted-gcs.log\", \"words\", \"no such file: '\${GOOGLE_APPLICATION_CREDENTIALS}'\"]},
+    \"gateway\": {\"url\": \"http://127.0.0.1:$port/mcp\",
+                \"headers\": {\"Content-Type\": \"application/json\", \"X-Api-Key\": \"Hd4Jx cobalt-9038\"}},
+    \"marked\": {\"command\": \"$planting\", \"args\": [\"$work/planted-marked.log\", \"stderr\", \"DB_PASSWORD\"],
+               \"env\": {\"DB_PASSWORD\": \"Dunlin Vex9-plum\"}},
+    \"wrapped\": {\"command\": \"$planting\", \"args\": [\"$work/planted-wrapped.log\", \"wrap\", \"SERVICE_TOKEN\"],
+                \"env\": {\"SERVICE_TOKEN\": \"Sandpiper Godwit-Knot-7731\"}},
+    \"login\": {\"command\": \"$planting\", \"args\": [\"$work/planted-login.log\", \"said\", \"PGPASSWORD\"]}}"
+  printf '%s\n' "{\"mcpServers\": {\"toolbox\": {\"command\": \"$planting\",
+    \"args\": [\"$work/planted-tools.log\", \"tools\", \"TOOL_NAMES\"], \"env\": {\"TOOL_NAMES\": \"$long $other\"}}}}" \
+    >"$home/.claude.json"
+  credentials="$home/proj/.secrets/service-account.json"
+  mkdir -p "$home/proj/.secrets"
+  echo '{}' >"$credentials"
+  # Started in the project folder, as from a terminal there: the shell sets PWD and OLDPWD.
+  cd "$home/proj"
+  DESKTOP_SESSION=ubuntu GDMSESSION=ubuntu XDG_SESSION_DESKTOP=ubuntu XDG_SESSION_TYPE=wayland \
+    XDG_CURRENT_DESKTOP=ubuntu:GNOME SSH_AUTH_SOCK=/run/user/1000/keyring/ssh \
+    GOOGLE_APPLICATION_CREDENTIALS="$credentials" PGPASSWORD='Curlew Dunlin-41' QT_QPA_PLATFORM=xcb \
+    run_torvik_read "$home"
+  cd - >/dev/null
+  wait_for "the panel to open without a tray" panel_geometry
+  wait_for "the servers' checks" servers_checked "$home" weather=broken gcs=broken gateway=broken \
+    marked=broken wrapped=broken login=broken toolbox=healthy
+  ask_through_helper "$home" \
+    "{\"action\":\"hide_tool\",\"server\":\"toolbox\",\"tool\":\"$long\",\"reason\":\"$long and $other are never used; key Dunlin Vex9-plum\"}" \
+    "$work/ask.out"
+  wait_for "the ask's notification" dunst_displays_over 0
+  # Read and closed: it shows over the list's first rows.
+  dunstctl close-all
+  wait_for "the notification in dunst's history" sh -c 'dunstctl history | grep -q "asks to hide"'
+  dunstctl history >"$given/notifications.json"
+
+  wait_for "the panel's views on the accessibility bus" "$a11y" where Servers
+  click_named Servers
+  wait_for "the panel to show what needs you" "$a11y" where 'Showing what needs you*'
+  click_named 'Showing what needs you*'
+  wait_for "the panel to show all servers" "$a11y" where 'Show only what needs you*'
+  read_card weather 'Non-zero exit' card-secret-desktop-light.png
+  copy_from_card weather
+  read_card gcs 'Non-zero exit' card-secret-gcs-light.png
+  read_card gateway 'HTTP 502' card-secret-gateway-light.png
+  copy_from_card gateway
+  for name in marked wrapped login; do
+    read_card "$name" 'Non-zero exit' "card-secret-$name-light.png"
+  done
+  read_card toolbox "$long and $other are never used" card-secret-toolbox-light.png
+  # With no call on record the tools may wait in the fold of those not used.
+  if card_shows 'button|Not used in'; then
+    click_named 'Not used in*'
+  fi
+  wait_for "the tool's switch" card_shows "check box|$long switch|"
+  click_named "$long switch"
+  wait_for "the preview of hiding the tool" card_shows "heading|Hide $long in toolbox?|"
+  read_before_clicking
+  click_named 'Show the exact change in each file'
+  wait_for "the exact change" card_shows "\"mcp__toolbox__$long\""
+  views_named views-tool-preview
+  read -r cx cy cw ch < <(card_window)
+  "$grab" "$shots/card-secret-tool-preview-light.png" "$cx" "$cy" "$cw" "$ch"
+  click_named Cancel
+  wait_for "the card's details after the preview" card_shows "check box|$long switch|"
+  keep_published "$home" weather gcs gateway marked wrapped login toolbox
+  stop_torvik
+
+  expect_planted "$work/planted-http.log" 'Hd4Jx cobalt-9038'
+  expect_planted "$work/planted-marked.log" 'Dunlin Vex9-plum'
+  expect_planted "$work/planted-wrapped.log" 'Sandpiper Godwit-Knot-7731'
+  expect_planted "$work/planted-login.log" 'Curlew Dunlin-41'
+  local words='docker pull ubuntu:22\.04 failed on a wayland session in .*/proj/build \(Kubuntu\); expected application/json'
+  for file in status.json status.md torvik_problems.out views-weather.txt copied-weather-Copy-errors.txt; do
+    expect_given "$file" "$words"
+  done
+  for file in status.json status.md torvik_server-weather.out copied-weather-Copy-errors.txt; do
+    expect_given "$file" '/proj/mcp/weather/build/index\.js'
+  done
+  for file in status.json status.md torvik_problems.out views-gcs.txt; do
+    expect_given "$file" "no such file: '.*/proj/\.secrets/service-account\.json'"
+  done
+  for file in status.md views-gateway.txt copied-gateway-Copy-errors.txt; do
+    expect_given "$file" 'HTTP 502: upstream upstream'
+  done
+  expect_given views-login.txt 'login rejected for '
+  expect_given notifications.json "asks to hide $long in toolbox: .*$long and $other are never used; key "
+  expect_given views-toolbox.txt "$long and $other are never used; key "
+  expect_given views-tool-preview.txt "\"mcp__toolbox__$long\""
+  grep -q "$long and $other are never used" "$work/ask.out" || fail "torvik-mcp did not repeat the tools' names: $(cat "$work/ask.out")"
+  for value in 'Hd4Jx cobalt-9038' 'Dunlin Vex9-plum' 'Sandpiper Godwit-Knot-7731' 'Curlew Dunlin-41'; do
+    note_pieces "$value"
+  done
+  no_leaks
+}
+
 # secrets_preview: OpenCode keeps its two servers on one line of its file; the preview of turning
 # one off shows that line, with the other's --api-key value, before and after. The preview, the
 # card, the status files and torvik-mcp's answers show no piece of it.

@@ -22,6 +22,22 @@ TEST(QtText, ShowsTextWithoutInvisibleCharactersAndTakesItBackAsTheCoreHadIt) {
   EXPECT_EQ(QtText::text(std::string("bad \xff")), QString::fromUtf8("bad \uFFFD"));
 }
 
+// A joiner that changes how letters are written shows, so that two names that differ by it show
+// apart and each view hands back its own; the line of a preview shows what the file gets.
+TEST(QtText, ShowsTheJoinersThatSpellANameAndTakesEachNameBack) {
+  const std::string joined = "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645";
+  const std::string unjoined = "\u0645\u06CC\u062E\u0648\u0627\u0647\u0645";
+  const QString shownJoined = QtText::line(joined);
+  const QString shownUnjoined = QtText::line(unjoined);
+  EXPECT_EQ(shownJoined, QString::fromUtf8(joined));
+  EXPECT_NE(shownJoined, shownUnjoined);
+  EXPECT_EQ(QtText::core(shownJoined), joined);
+  EXPECT_EQ(QtText::core(shownUnjoined), unjoined);
+  EXPECT_EQ(QtText::text("\"serverName\": \"" + joined + "\""),
+            QString::fromUtf8("\"serverName\": \"" + joined + "\""));
+  EXPECT_EQ(QtText::line(std::string("github\u3164\U000E0041")), QStringLiteral("github"));
+}
+
 // A control character shows as a mark, never as a box or the end of a screen reader's text; a name
 // shows on one line. The core gets the text back as it had it.
 TEST(QtText, ShowsControlCharactersAsMarksAndNamesOnOneLine) {

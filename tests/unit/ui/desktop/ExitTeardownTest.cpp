@@ -1,10 +1,16 @@
 #include "ui/desktop/ExitTeardown.h"
 
+#include "process/LiveRunners.h"
+
 #include <QtGlobal>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 namespace torvik::exit_teardown_test {
@@ -52,6 +58,39 @@ TEST(ExitTeardownDeathTest, TheChildrenAreStoppedWhenQtEndsTheProcess) {
 TEST(ExitTeardownDeathTest, OtherWarningsStopNothing) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(warnsAndEnds(), testing::ExitedWithCode(3), "slow\nstill running\n$");
+}
+
+// A child whose kill takes a while, as a busy machine makes it.
+class SlowChild final : public LiveChild {
+public:
+  void forceKill() override {
+    killing = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::fputs("children stopped\n", stderr);
+  }
+  std::atomic<bool> killing = false;
+};
+
+// Qt's Wayland client says that the display went on two threads, one after the other: the second
+// does not end the process while the first is still stopping the children, and it is said once.
+[[noreturn]] void displayGoesOnTwoThreads() {
+  static LiveRunners live;
+  const auto child = std::make_shared<SlowChild>();
+  live.admit()->keep(child, ChildRecord::Child{});
+  ExitTeardown::install(live.stopper());
+  std::thread first([] { qWarning("The Wayland connection broke. Did the Wayland compositor die?"); });
+  while (!child->killing) {
+    std::this_thread::yield();
+  }
+  qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+  std::abort(); // the warning ended the process
+}
+
+TEST(ExitTeardownDeathTest, ASecondEndingWaitsForTheChildrenToBeStopped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(displayGoesOnTwoThreads(), testing::ExitedWithCode(1),
+              testing::AllOf(testing::ContainsRegex("Wayland connection broke.*\nchildren stopped"),
+                             testing::Not(testing::ContainsRegex("broke(.|\n)*broke"))));
 }
 
 } // namespace

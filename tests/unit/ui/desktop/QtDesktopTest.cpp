@@ -1,6 +1,8 @@
 #include "ui/desktop/QtDesktop.h"
 
 #include "platform/ScopeGuard.h"
+#include "process/OwnLaunches.h"
+#include "process/ProcProcessTable.h"
 #include "support/DBusFakes.h"
 #include "support/PrivateBus.h"
 #include "support/TempHome.h"
@@ -8,7 +10,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -207,6 +212,49 @@ TEST(QtDesktopOpener, SaysNothingShowedAFileWithNeitherAFileManagerNorXdgOpen) {
   EXPECT_TRUE(opener.tryRevealFile(config.string(), told.function()));
   ASSERT_TRUE(test::ViewHarness::waitFor([&] { return told.shown.has_value(); }));
   EXPECT_EQ(told.shown, false);
+}
+
+// The application's own opener hands a web address and a file (by its path) to xdg-open, each as
+// one argument, as a program opened for the user: what it starts is torvik's own launch, never a
+// server's leftover, even where it cleared its environment.
+TEST(QtDesktopOpener, OpensAddressesAndFilesWithXdgOpenAsProgramsOfTheUser) {
+  test::TempHome home;
+  const auto config = home.write("agent/my config.json", "{}");
+  const auto xdgOpen = home.write("bin/xdg-open", "#!/bin/sh\n"
+                                                  "dir=$(dirname \"$0\")\n"
+                                                  "printf '%s|%s\\n' \"$#\" \"$1\" >>\"$dir/asked\"\n"
+                                                  "env -i /bin/sleep 100031 </dev/null >/dev/null 2>&1 &\n"
+                                                  "echo $! >>\"$dir/opened\"\n");
+  ::chmod(xdgOpen.c_str(), 0700);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(xdgOpen.parent_path().string() + ":/usr/bin:/bin"));
+  const ScopeGuard restore([&path] { qputenv("PATH", path); });
+  QtDesktopOpener opener(QDBusConnection(QStringLiteral("none")));
+  EXPECT_TRUE(opener.tryOpenURL("https://example.com/docs?q=a%20b"));
+  EXPECT_TRUE(opener.tryOpenFile(config.string()));
+
+  const auto lines = [&](const char* name) {
+    std::vector<std::string> read;
+    std::ifstream file(xdgOpen.parent_path() / name);
+    for (std::string line; std::getline(file, line);) {
+      read.push_back(line);
+    }
+    return read;
+  };
+  ASSERT_TRUE(test::ViewHarness::waitFor([&] { return lines("opened").size() == 2; }, 30000));
+  // The two run side by side, in either order.
+  auto asked = lines("asked");
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"1|" + config.string(), "1|https://example.com/docs?q=a%20b"}));
+  const ProcProcessTable table;
+  for (const auto& opened : lines("opened")) {
+    const pid_t pid = std::stoi(opened);
+    EXPECT_TRUE(
+        test::ViewHarness::waitFor([&] { return !table.variableOf(pid, OwnLaunches::kVariable); }, 30000))
+        << "it cleared its environment once it ran";
+    EXPECT_TRUE(OwnLaunches::isOwn(pid, table));
+    ::kill(pid, SIGKILL);
+  }
 }
 
 TEST(QtDesktopOpener, ThePanelsOpenerKeepsTheSameChecks) {

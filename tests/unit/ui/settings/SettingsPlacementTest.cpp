@@ -1,5 +1,7 @@
 #include "ui/settings/SettingsPlacement.h"
 
+#include "ui/base/FramePlacement.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -50,7 +52,7 @@ TEST(SettingsPlacement, AScreenTooLowForTheWholeFrameGetsALowerWindowWhoseFrameF
       {"just room for the frame", {0, 0, 1280, 713}, kFrame, 692},
       {"a 1024x600 screen", {0, 0, 1024, 600}, kFrame, 579},
       {"below a panel of 32", {0, 32, 1024, 568}, kFrame, 547},
-      {"not framed yet", {0, 0, 800, 600}, {}, 600},
+      {"not framed yet: room for a frame to come", {0, 0, 800, 600}, FramePlacement::expectedFrame({}), 552},
       {"never lower than the strip and a few rows",
        {0, 0, 640, 200},
        kFrame,
@@ -65,6 +67,21 @@ TEST(SettingsPlacement, AScreenTooLowForTheWholeFrameGetsALowerWindowWhoseFrameF
     }
     const QRect framed(SettingsPlacement::frameTopLeft(c.area, fitted, c.frame), fitted.grownBy(c.frame));
     EXPECT_TRUE(c.area.contains(framed)) << "the whole frame on the screen";
+  }
+}
+
+TEST(SettingsPlacement, AWindowNotFramedYetIsFittedWithRoomForTheFrameItWillGet) {
+  // The frame is known only once the window shows framed: its first frame must fit all the same.
+  EXPECT_EQ(FramePlacement::expectedFrame(kFrame), kFrame);
+  const QMargins unframed = FramePlacement::expectedFrame({});
+  for (const QMargins drawn : {kFrame, QMargins(0, 37, 0, 0), QMargins(4, 30, 4, 4), QMargins()}) {
+    SCOPED_TRACE(drawn.top());
+    const QRect area(0, 0, 1024, 600);
+    const QSize fitted = SettingsPlacement::fittedContent(area, kContent, unframed);
+    const QPoint content =
+        SettingsPlacement::frameTopLeft(area, fitted, unframed) + QPoint(unframed.left(), unframed.top());
+    const QRect framed = QRect(content, fitted).marginsAdded(drawn);
+    EXPECT_TRUE(area.contains(framed)) << framed.top() << " to " << framed.bottom();
   }
 }
 
