@@ -431,9 +431,9 @@ part_secrets_desktop() {
 
   wait_for "the panel's views on the accessibility bus" "$a11y" where Servers
   click_named Servers
-  wait_for "the panel to show what needs you" "$a11y" where 'Showing what needs you*'
-  click_named 'Showing what needs you*'
-  wait_for "the panel to show all servers" "$a11y" where 'Show only what needs you*'
+  wait_for "the panel to show what needs you" needs_you_only
+  click_named 'push button|Show only what needs you*'
+  wait_for "the panel to show all servers" all_servers_shown
   read_card weather 'Non-zero exit' card-secret-desktop-light.png
   copy_from_card weather
   read_card gcs 'Non-zero exit' card-secret-gcs-light.png
