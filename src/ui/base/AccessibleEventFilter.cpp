@@ -120,50 +120,77 @@ struct DataOf : QObject {
   static bool going(const QObject& object) { return (object.*(&DataOf::d_ptr))->deleteLaterCalled; }
 };
 
-/// Items that showed or hid in this turn of the event loop, told at its end, as they are then, where
-/// they are still there: a list that narrows as a search is typed hides the rows it lets go, and
-/// shows some for a moment, and destroys them before a screen reader could ask what showed or hid
-/// (dozens of failed questions a keystroke). One shown and hidden again in the turn (an announcer
-/// saying new words) is told once, as it is at the end.
-std::vector<QPointer<QObject>> g_showings;
+/// What an item told in this turn of the event loop that is held to its end.
+enum class Held { showing, selection };
+struct HeldChange {
+  QPointer<QObject> object;
+  Held change;
+  bool operator==(const HeldChange& other) const { return object == other.object && change == other.change; }
+};
+
+/// Items that showed or hid, or were selected or unselected, in this turn of the event loop, told at
+/// its end, as they are then, where they are still there: a list that narrows as a search is typed
+/// hides the rows it lets go, and shows some for a moment, and destroys them before a screen reader
+/// could ask what showed or hid (dozens of failed questions a keystroke); a long list that scrolls
+/// to the row End selected destroys the row it unselected. One shown and hidden again in the turn
+/// (an announcer saying new words) is told once, as it is at the end.
+std::vector<HeldChange> g_held;
 
 void filter(QAccessibleEvent* event);
 
-void releaseShowings() {
-  std::vector<QPointer<QObject>> showings = std::exchange(g_showings, {});
-  for (std::size_t i = 0; i < showings.size(); ++i) {
-    const QPointer<QObject>& object = showings[i];
+void tell(QAccessibleEvent& event) {
+  if (g_receiver != nullptr) {
+    g_receiver(&event);
+  } else {
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(&event);
+    QAccessible::installUpdateHandler(&filter);
+    AtSpiStateEvents::sendDropped(event);
+  }
+}
+
+void releaseHeld() {
+  std::vector<HeldChange> held = std::exchange(g_held, {});
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const QPointer<QObject>& object = held[i].object;
     if (!object || DataOf::going(*object) || !QAccessible::isActive() ||
-        std::find(showings.begin() + static_cast<std::ptrdiff_t>(i) + 1, showings.end(), object) !=
-            showings.end()) {
+        std::find(held.begin() + static_cast<std::ptrdiff_t>(i) + 1, held.end(), held[i]) != held.end()) {
       continue;
     }
     const auto* item = static_cast<const QQuickItem*>(object.data());
     if (item->window() == nullptr) {
       continue;
     }
-    QAccessibleEvent showing(object, item->isVisible() ? QAccessible::ObjectShow : QAccessible::ObjectHide);
-    if (g_receiver != nullptr) {
-      g_receiver(&showing);
+    if (held[i].change == Held::selection) {
+      QAccessible::State selected;
+      selected.selected = true;
+      QAccessibleStateChangeEvent selection(object, selected);
+      tell(selection);
     } else {
-      QAccessible::installUpdateHandler(nullptr);
-      QAccessible::updateAccessibility(&showing);
-      QAccessible::installUpdateHandler(&filter);
+      QAccessibleEvent showing(object, item->isVisible() ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+      tell(showing);
     }
   }
 }
 
-/// Whether the event is an item's showing or hiding, held to the end of the turn (`g_showings`).
-bool heldShowing(const QAccessibleEvent& event) {
+/// Whether the event is an item's showing, hiding or change of selection, held to the end of the
+/// turn (`g_held`).
+bool held(const QAccessibleEvent& event) {
   QObject* object = event.object();
-  if ((event.type() != QAccessible::ObjectShow && event.type() != QAccessible::ObjectHide) ||
-      object == nullptr || !object->isQuickItemType()) {
+  if (object == nullptr || !object->isQuickItemType()) {
     return false;
   }
-  if (g_showings.empty()) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &releaseShowings, Qt::QueuedConnection);
+  Held change = Held::showing;
+  if (event.type() == QAccessible::StateChanged &&
+      static_cast<const QAccessibleStateChangeEvent&>(event).changedStates().selected) {
+    change = Held::selection;
+  } else if (event.type() != QAccessible::ObjectShow && event.type() != QAccessible::ObjectHide) {
+    return false;
   }
-  g_showings.emplace_back(object);
+  if (g_held.empty()) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &releaseHeld, Qt::QueuedConnection);
+  }
+  g_held.push_back({object, change});
   return true;
 }
 
@@ -228,7 +255,7 @@ void releaseHeldList() {
 }
 
 void filter(QAccessibleEvent* event) {
-  if (event == nullptr || !passes(*event) || heldShowing(*event)) {
+  if (event == nullptr || !passes(*event) || held(*event)) {
     return;
   }
   if (event->type() == QAccessible::Focus) {

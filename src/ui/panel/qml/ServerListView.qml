@@ -35,6 +35,10 @@ Item {
         const index = rowIndex(selectedName)
         if (index < 0)
             return
+        // At once: a scroll still under way would end where the rows' first guessed heights put
+        // the row, short of it where the rows it passed are taller.
+        if (!animated)
+            scrollAnimation.stop()
         const from = listView.contentY
         // A row right under its section's heading brings the heading into sight with it: the first
         // row, reached by Home, shows "Needs you" above it.
@@ -310,6 +314,9 @@ Item {
             property: "contentY"
             duration: 120
             easing.type: Easing.InOutQuad
+            // The rows made on the way may be taller or shorter than guessed: the row is put in
+            // sight where it ended up.
+            onFinished: list.reveal(false)
         }
 
         delegate: Loader {

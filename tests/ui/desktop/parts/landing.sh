@@ -270,13 +270,29 @@ needs_you_in_view() {
     END {exit found ? 0 : 1}'
 }
 
+# The row the key selected has the keyboard, in view, and was never heard unselected; nothing was
+# told of an element that was gone when the screen reader asked (the row left, which the list let
+# go as it scrolled far from it).
+selected_row_in_view() {
+  local row gone
+  wait_for "$1 to leave a selected row with the keyboard, in view" selected_row_has_keyboard
+  row=$(row_with_keyboard)
+  ! heard_since_mark "^object:state-changed:selected 0 push button\\|$(literally "$row")\$" ||
+    fail "$1 was heard unselecting the row it selected: $(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep selected)"
+  # (The bridge's own word that the element before lost the keyboard is left aside.)
+  gone=$(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep -E '^[^ ]+ -?[0-9]+ \|' |
+    grep -v '^object:state-changed:focused 0 ') || true
+  [ -z "$gone" ] || fail "$1 told of $(grep -c . <<<"$gone") elements that were gone when asked: $(head -n 5 <<<"$gone")"
+}
+
 # heard_list_ends (with the screen reader alone): a real home of thirty servers that answer and two
 # that do not, all shown, so that the list scrolls with "Needs you" at its top. From its first
 # row, End and Home, then Control-End and Control-Home, are each heard as one move, never through
-# an element that is gone or has no name; back on the first row, its section's heading "Needs you"
-# shows above it, inside the list. The last server, found by the search far below the rows in view
-# and opened by Return, has the keyboard on its row, in view, heard once; Escape on its card has the
-# row heard again; Return in a search with no row selected is heard closing the search.
+# an element that is gone or has no name, to a row in view, selected and never heard unselected;
+# back on the first row, its section's heading "Needs you" shows above it, inside the list. The
+# last server, found by the search far below the rows in view and opened by Return, has the
+# keyboard on its row, in view, heard once; Escape on its card has the row heard again; Return in
+# a search with no row selected is heard closing the search.
 # Shot: panel-list-home.png.
 part_heard_list_ends() {
   local home="$work/long-home" key first px py pw ph gone
@@ -316,6 +332,7 @@ PY
       moved_once_to "push button|$first" "$key in the long list"
       wait_for "the Needs you heading above the first row after $key" needs_you_in_view
     fi
+    selected_row_in_view "$key"
   done
   read -r px py pw ph < <(panel_geometry)
   "$grab" "$shots/panel-list-home.png" "$px" "$py" "$pw" "$ph"
