@@ -103,7 +103,9 @@ void WidgetBridge::addWidgets() {
 void WidgetBridge::addWidgetsLeaving(QQuickItem* widget) {
   // The gallery takes the keyboard; the widget's window, which the window manager activates again
   // as the menu closes, is not heard on the way there.
-  constexpr int kGalleryComingMs = 3000;
+  // Long enough for a loaded machine to bring the gallery; the hold ends as the gallery's control is
+  // heard taking the keyboard.
+  constexpr int kGalleryComingMs = 10000;
   if (widget != nullptr && widget->window() != nullptr) {
     AccessibleEventFilter::holdFocus(static_cast<QWindow*>(widget->window()), kGalleryComingMs);
   }

@@ -313,8 +313,14 @@ void TorvikApp::wireAsks() {
     if (weak.expired() || !m_panelState) {
       return;
     }
+    // The card opened for the ask shows it whole, and the keyboard goes to its "Yes", as in the ask
+    // window: also where the panel opens for it, whose list then does not take it first.
+    const bool panelOpen = m_panelState->isPanelOpen() || m_panelWindow->isShown();
+    if (m_cardWindow) {
+      m_cardWindow->showAskNext(m_tray || panelOpen ? QString::fromStdString(askID) : QString());
+    }
     m_panelState->showAsk(server);
-    if (m_panelState->isPanelOpen() || m_panelWindow->isShown()) {
+    if (panelOpen) {
       return;
     }
     if (!m_tray) {
@@ -322,6 +328,7 @@ void TorvikApp::wireAsks() {
       m_askWindow->showAsk(token, askID);
       return;
     }
+    m_panelWindow->openForCompanion(m_panelState->serverToOpen().has_value());
     openPanel();
   };
   // A notification whose ask has gone (its request file taken away) opens the list of the asks
@@ -497,6 +504,12 @@ void TorvikApp::buildCard() {
     return m_panelWindow ? m_panelWindow->window() : nullptr;
   });
   m_cardPresenter->onHeightChanged = [this] { m_cardWindow->layout(); };
+  // Where the card lists no such ask any more, the keyboard goes to the panel's list.
+  m_cardWindow->onAskShown = [this](QQuickItem* yes) {
+    if (m_panelWindow && (yes == nullptr || !m_panelWindow->keyboardToCompanion(*yes))) {
+      m_panelWindow->keyboardToList();
+    }
+  };
 }
 
 void TorvikApp::buildShell() {

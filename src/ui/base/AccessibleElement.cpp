@@ -1,5 +1,7 @@
 #include "ui/base/AccessibleElement.h"
 
+#include "ui/base/AccessibleEventFilter.h"
+
 #include <QAccessible>
 #include <QSet>
 #include <algorithm>
@@ -125,7 +127,12 @@ void AccessibleElement::setCurrent(bool current) {
   }
   m_current = current;
   Q_EMIT accessibleChanged();
+  tellCurrent();
+}
+
+void AccessibleElement::tellCurrent() {
   if (m_current && QAccessible::isActive()) {
+    AccessibleEventFilter::tellAgain(this);
     // The desktop's bridge says the element took the focus and the one before lost it.
     QAccessibleEvent focused(this, QAccessible::Focus);
     QAccessible::updateAccessibility(&focused);

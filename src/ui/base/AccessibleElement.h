@@ -63,6 +63,9 @@ public:
   bool hasRange() const { return m_maximumValue > m_minimumValue; }
   bool current() const { return m_current; }
   void setCurrent(bool current);
+  /// Says again that the element has the focus, where it is current: the keyboard stayed on it
+  /// while what stood beside it went (the card closed by Escape), and the user is told where it is.
+  Q_INVOKABLE void tellCurrent();
 
   /// Runs the action of that name when the item offers it and is enabled; true when it ran.
   bool trigger(const QString& name);

@@ -197,6 +197,11 @@ QRectF seenArea(const QQuickItem& item, const QQuickWindow& window) {
 QAccessible::State AccessibleElementInterface::state() const {
   QAccessible::State state;
   AccessibleElement* owner = item();
+  // Selected or not whether it shows: a row selected while it is scrolled out of its list's sight
+  // (Home, End, the page keys) is told selected as its selection is drawn, before it comes into
+  // view, and was heard unselected.
+  state.selected = attached("selected").toBool();
+  state.selectable = state.selected || attached("selectable").toBool();
   if (isHidden(owner)) {
     state.invisible = true;
     return state;
@@ -207,8 +212,6 @@ QAccessible::State AccessibleElementInterface::state() const {
   // screen reader asks (the desktop's bridge carries only whether an element shows).
   state.offscreen = !box.intersects(seenArea(*owner, *window));
   state.invisible = state.offscreen;
-  state.selected = attached("selected").toBool();
-  state.selectable = state.selected || attached("selectable").toBool();
   state.disabled = !owner->isEnabled();
   // The keyboard focus may sit on an item inside that this element speaks for, or with a list
   // that holds the element as its current row; a control inside with an element of its own is

@@ -18,18 +18,23 @@ void install(Receiver receiver = nullptr);
 /// own parts are gone already and what the bridge then asks of it (its role, which a control of
 /// Qt's asks its destroyed part) reads freed memory. Nor when its item is kept out of the
 /// accessible tree (`Accessible.ignored`: another element speaks for it, and Qt's parts of it would
-/// be heard without a name), nor when it is a state the item takes as it is made, which is no
-/// change to say.
+/// be heard without a name), nor when it is what an item says as it and the view around it are
+/// being made (its name, state or showing: no change to say, and hundreds of them for a pane of
+/// rows, each of which a screen reader asks about before the move of the keyboard after them).
 bool passes(const QAccessibleEvent& event);
 
 /// Holds the focus events of `window`'s elements from now on, while the window's keyboard is on its
 /// way to a control that is not placed yet (back from a window beside it that hid): the window
 /// that turns active meanwhile would say the control it had before. Only the last one held is told,
 /// at `releaseFocus`, and only when its element still has the keyboard; after `ms` milliseconds it
-/// is released anyway.
+/// is released anyway. A focus of another window's element ends the hold: the keyboard arrived.
 void holdFocus(QWindow* window, int ms);
 /// The window's keyboard is placed: the focus held last is told, where it still holds.
 void releaseFocus();
+
+/// The element's next focus event is told also where it has the keyboard already and was told
+/// last: it is said again on purpose (`AccessibleElement::tellCurrent`).
+void tellAgain(QObject* element);
 
 /// The name of the property a list sets true when its selected row is heard as the focus while the
 /// list has the keyboard (`AccessibleElement::current`). Such a list's own taking of the keyboard

@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <cmath>
+#include <utility>
 
 namespace torvik {
 
@@ -151,6 +152,34 @@ void CardWindow::show() {
     m_window->show();
   }
   m_window->raise();
+  showPendingAsk();
+}
+
+void CardWindow::showAskNext(const QString& askID) {
+  m_askToShow = askID;
+  m_askShownBy = QDeadlineTimer(kAskShownWithinMs);
+}
+
+void CardWindow::showPendingAsk() {
+  const QString askID = std::exchange(m_askToShow, QString());
+  if (askID.isEmpty() || m_content == nullptr || m_askShownBy.hasExpired()) {
+    return;
+  }
+  // Once the card's rows are made for what was just drawn.
+  QMetaObject::invokeMethod(
+      this,
+      [this, askID] {
+        QVariant yes;
+        if (m_content == nullptr || !isShown() ||
+            !QMetaObject::invokeMethod(m_content, "showAsk", Q_RETURN_ARG(QVariant, yes),
+                                       Q_ARG(QVariant, askID))) {
+          return;
+        }
+        if (onAskShown) {
+          onAskShown(qvariant_cast<QQuickItem*>(yes));
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void CardWindow::hide() {

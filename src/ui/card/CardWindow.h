@@ -3,6 +3,7 @@
 #include "card/DetailCardPresenter.h"
 #include "ui/base/ShellWindows.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -51,12 +52,22 @@ public:
   /// The card's root view; null until the card was first shown.
   QQuickItem* content() const { return m_content; }
 
+  /// The next showing is for the ask of that id (opened from its notification): the card shows it
+  /// whole in its view and hands its "Yes" to `onAskShown`. Forgotten where no showing comes within
+  /// a few seconds (the panel opening for it shows the card after a moment).
+  void showAskNext(const QString& askID);
+  /// Told the "Yes" of the ask a showing was for, which takes the keyboard; null where the card
+  /// does not list that ask.
+  std::function<void(QQuickItem* yes)> onAskShown;
+
   /// The card's frame beside `parent`, wholly in `area` (none: no area known).
   static QRect frame(const QRect& parent, double contentHeight, const std::optional<QRect>& area);
 
 private:
   class Window;
   void build();
+  /// Shows the ask the showing was for, once its rows are made.
+  void showPendingAsk();
   /// The window is named for the server it shows.
   void updateTitle();
   /// The card's frame beside the panel's window for the card's current height.
@@ -68,6 +79,9 @@ private:
   ParentWindow m_parent;
   std::unique_ptr<Window> m_window;
   QPointer<QQuickItem> m_content;
+  QString m_askToShow;
+  QDeadlineTimer m_askShownBy;
+  static constexpr int kAskShownWithinMs = 5000;
 };
 
 } // namespace torvik

@@ -106,9 +106,16 @@ bool CompanionFocus::passesOn(const QKeyEvent& event) {
 
 bool CompanionFocus::enterCompanion(QQuickWindow& companion, bool forward) {
   QQuickItem* target = endControl(companion, forward);
-  if (target == nullptr) {
-    return false;
-  }
+  return target != nullptr && enterWith(companion, *target);
+}
+
+bool CompanionFocus::enterAt(QQuickItem& control) {
+  QQuickWindow* companion = takingCompanion();
+  return companion != nullptr && control.window() == companion && control.isVisible() &&
+         enterWith(*companion, control);
+}
+
+bool CompanionFocus::enterWith(QQuickWindow& companion, QQuickItem& target) {
   if (m_watched != &companion) {
     if (m_watched) {
       m_watched->removeEventFilter(this);
@@ -122,7 +129,7 @@ bool CompanionFocus::enterCompanion(QQuickWindow& companion, bool forward) {
   m_returning = QDeadlineTimer(0);
   companion.setFlag(Qt::WindowDoesNotAcceptFocus, false);
   // Set before the window has the keyboard: it turns active with the window.
-  target->forceActiveFocus(Qt::TabFocusReason);
+  target.forceActiveFocus(Qt::TabFocusReason);
   companion.requestActivate();
   return true;
 }
@@ -133,6 +140,11 @@ void CompanionFocus::returnToPanel(bool forward) {
   }
   m_returning = QDeadlineTimer(kReturnMs);
   m_panel.requestActivate();
+}
+
+bool CompanionFocus::companionShown() const {
+  QQuickWindow* companion = m_companion ? m_companion() : nullptr;
+  return companion != nullptr && companion->isVisible();
 }
 
 bool CompanionFocus::companionHasKeyboard() const {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QQuickItem;
 
 namespace torvik {
 
@@ -38,9 +39,14 @@ public:
 
   /// Whether the keyboard is in the companion.
   bool companionHasKeyboard() const;
+  /// Whether the companion shows.
+  bool companionShown() const;
   /// Brings the keyboard back from the companion to the panel's window, where it stays with the
   /// control the panel gave it; nothing when it is not in the companion.
   void takeBack();
+  /// Gives the keyboard to that control of the shown companion, as Tab into it would (an ask opened
+  /// from its notification, whose "Yes" takes it); false where the companion cannot take it.
+  bool enterAt(QQuickItem& control);
 
   /// A key press in the panel's window, before its views see it: a Tab that leaves the panel's
   /// last control (Shift: its first) for the companion's controls, or an Escape that closes a
@@ -59,6 +65,7 @@ private:
   /// The shown companion that can take the keyboard, or null.
   QQuickWindow* takingCompanion() const;
   bool enterCompanion(QQuickWindow& companion, bool forward);
+  bool enterWith(QQuickWindow& companion, QQuickItem& target);
   void returnToPanel(bool forward);
   /// Lets the companion refuse the focus again, as it does while the keyboard is not in it.
   void settleCompanion();

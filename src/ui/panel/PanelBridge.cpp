@@ -18,7 +18,7 @@ namespace {
 
 using QtText::text;
 
-constexpr std::array<std::pair<std::string_view, PanelAction>, 30> kActions{{
+constexpr std::array<std::pair<std::string_view, PanelAction>, 31> kActions{{
     {"panelOpened", PanelAction::panelOpened},
     {"panelClosed", PanelAction::panelClosed},
     {"refreshFooter", PanelAction::refreshFooter},
@@ -30,6 +30,7 @@ constexpr std::array<std::pair<std::string_view, PanelAction>, 30> kActions{{
     {"toggleTurnedOff", PanelAction::toggleTurnedOff},
     {"select", PanelAction::select},
     {"selectByKeys", PanelAction::selectByKeys},
+    {"moveSelection", PanelAction::moveSelection},
     {"checkAgain", PanelAction::checkAgain},
     {"hide", PanelAction::hide},
     {"togglePause", PanelAction::togglePause},

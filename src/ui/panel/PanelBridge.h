@@ -34,6 +34,9 @@ enum class PanelAction {
   select,
   /// Moves the selection to that server as the keys do: its card is not opened, an open one follows.
   selectByKeys,
+  /// Moves the selection that many stops (a signed number) as the arrows do, kept within the list
+  /// (the Agents tab's Home, End and page keys).
+  moveSelection,
   checkAgain,
   hide,
   togglePause,

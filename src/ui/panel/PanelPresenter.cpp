@@ -8,6 +8,7 @@
 #include <Qt>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -260,6 +261,10 @@ int PanelPresenter::perform(PanelAction action, const std::string& argument) {
     break;
   case PanelAction::selectByKeys:
     state.setSelectedName(argument);
+    break;
+  case PanelAction::moveSelection:
+    state.moveSelection(
+        static_cast<int>(std::clamp(std::strtol(argument.c_str(), nullptr, 10), -100000L, 100000L)));
     break;
   case PanelAction::checkAgain:
     state.checkAgain(argument);

@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <algorithm>
+#include <utility>
 
 namespace torvik {
 
@@ -32,11 +33,16 @@ protected:
       event->accept();
       return;
     }
+    // A key that closes the card beside the panel while the keyboard is here (Escape).
+    const bool cardWithKeyboardHere = QGuiApplication::focusWindow() == this && m_owner.companionShown();
     // Without an item that has the keyboard (it is in the card, which hands its key presses on),
     // no view sees the press.
     if (activeFocusItem() != nullptr) {
       QQuickWindow::keyPressEvent(event);
       if (event->isAccepted()) {
+        if (cardWithKeyboardHere && !m_owner.companionShown()) {
+          m_owner.cardClosedByKey();
+        }
         return;
       }
     }
@@ -123,6 +129,9 @@ void PanelWindow::open(const std::optional<QRect>& trayIcon) {
   }
   delete m_content;
   m_content = m_makeContent ? m_makeContent(m_window->contentItem()) : nullptr;
+  if (m_content) {
+    m_content->setProperty("keyboardAwaitsCompanion", std::exchange(m_openingForCompanion, false));
+  }
   m_trayIcon = trayIcon;
   // Opened as a panel, whatever state the compositor gave the window at its last opening.
   m_window->setWindowStates(Qt::WindowNoState);
@@ -303,6 +312,16 @@ void PanelWindow::onActiveChanged() {
 
 void PanelWindow::keyboardPlaced() {
   AccessibleEventFilter::releaseFocus();
+}
+
+bool PanelWindow::companionShown() const {
+  return m_companionFocus->companionShown();
+}
+
+void PanelWindow::cardClosedByKey() {
+  if (m_isShown && m_content && m_content->metaObject()->indexOfMethod("cardClosedByKey()") >= 0) {
+    QMetaObject::invokeMethod(m_content, "cardClosedByKey");
+  }
 }
 
 void PanelWindow::keyboardToList() {

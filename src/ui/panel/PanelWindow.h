@@ -69,6 +69,14 @@ public:
     m_companionFocus->setCompanion(std::move(companion));
   }
 
+  /// Gives the keyboard to that control of the window beside the panel (the card's "Yes" of an ask
+  /// opened from its notification); false where it cannot take it.
+  bool keyboardToCompanion(QQuickItem& control) { return m_isShown && m_companionFocus->enterAt(control); }
+  /// Whether the next opening is for the window beside the panel (an ask's card), whose control
+  /// then takes the keyboard: the view's list does not take it first, to be heard twice.
+  void openForCompanion(bool forCompanion) { m_openingForCompanion = forCompanion; }
+  /// Gives the keyboard to the view's list, in the panel's window.
+  void keyboardToList();
   /// A key press no item of the view saw; true when it was used.
   std::function<bool(const QKeyEvent&)> onUnhandledKey;
 
@@ -116,14 +124,16 @@ private:
   /// Follows every screen's changes, fitting an open panel again.
   void watchScreens();
   void screenChanged();
-  /// Gives the keyboard to the view's list, in the panel's window.
-  void keyboardToList();
   /// The card hid with the keyboard: the view places it, after the changes that hid the card, and
   /// activates the window then; false when there is no view to do so. Meanwhile the window's
   /// elements are not heard taking the keyboard (a window activated early would say the control it
   /// had), until the view says it placed it (its `keyboardPlaced`).
   bool keyboardBackFromCard();
   Q_SLOT void keyboardPlaced();
+  /// The window beside the panel (the card) shows.
+  bool companionShown() const;
+  /// A key pressed in the panel closed the card: the view says where the keyboard is.
+  void cardClosedByKey();
 
   /// A key press in the window, before and after its views: true when used.
   bool keyBeforeViews(const QKeyEvent& event);
@@ -146,6 +156,7 @@ private:
   QPropertyAnimation* m_slide = nullptr;
   bool m_isShown = false;
   bool m_wasActive = false;
+  bool m_openingForCompanion = false;
   uint64_t m_generation = 0;
 };
 

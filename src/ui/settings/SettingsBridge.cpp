@@ -12,6 +12,8 @@
 #include "settings/ShortcutKeys.h"
 #include "ui/base/QtText.h"
 
+#include <QPointer>
+
 namespace torvik {
 
 namespace {
@@ -84,7 +86,14 @@ SettingsBridge::SettingsBridge(SettingsServices services, QObject* parent)
       m_paths(std::make_unique<ConfigPathActions>(
           m_services.paths.home().string(),
           ConfigPathActions::Handlers{
-              [this](const std::string& path) { m_services.opener.revealFile(path); },
+              // The window says so when nothing could show the file.
+              [this](const std::string& path) {
+                m_services.opener.revealFileThen(path, [paths = QPointer(m_paths.get()), path](bool shown) {
+                  if (!shown && paths) {
+                    paths->revealFailed(path);
+                  }
+                });
+              },
               [this](const std::string& text) { m_services.clipboard.setText(text); },
               [this](const std::string& path) { m_services.opener.openFile(path); }})) {
   const auto follow = [this](Signal<>& signal) {

@@ -159,13 +159,14 @@ TEST(PanelMovesHeardView, TheFootersMenuLeadsToTheSettingsWindowWithoutComingBac
 }
 
 // The Hide of a card, pressed by keyboard, hides its server and the card with it: the keyboard goes
-// to "Undo hide", heard alone, not first to the hidden server's going row.
+// to the "Undo hide" of that server, heard alone, not first to the hidden server's going row.
 TEST(PanelMovesHeardView, ACardsHideHandsTheKeyboardToUndoHideAlone) {
   ScreenReaderListener listening;
   PanelRun run;
   run.serversShown();
   press(Qt::Key_Down);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return !run.selected().empty(); }));
+  const QString server = QString::fromStdString(run.selected());
   press(Qt::Key_Return);
   ASSERT_TRUE(ViewHarness::waitFor([&] { return run.app->cardWindow().isShown(); }));
   run.panel().requestActivate();
@@ -184,7 +185,7 @@ TEST(PanelMovesHeardView, ACardsHideHandsTheKeyboardToUndoHideAlone) {
     return keyboardWindow() == &run.panel() && focusedIn(run.panel()) == QStringLiteral("undoHide");
   })) << focusedIn(run.panel()).toStdString();
   EXPECT_EQ(movesSince(listening, from),
-            said(QAccessible::Button, QStringLiteral("Undo hide")).toStdString());
+            said(QAccessible::Button, QStringLiteral("Undo hide ") + server).toStdString());
 }
 
 } // namespace

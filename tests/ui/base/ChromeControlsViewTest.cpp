@@ -1,3 +1,4 @@
+#include "support/AccessibleControls.h"
 #include "support/ViewHarness.h"
 #include "ui/base/ThemeColors.h"
 
@@ -63,6 +64,35 @@ TEST(ChromeControlsView, SegmentsWithoutASelectionOrWithFewerSymbolsThanOptions)
   click(view, view.item(QStringLiteral("segment2")));
   EXPECT_EQ(view.subject()->property("selection").toString(), QStringLiteral("hidden"));
   view.saveShot(QStringLiteral("segments-with-symbols"));
+}
+
+// A list of such controls (one per server) is many segments: each makes its tip only as the pointer
+// rests on it, and that tip shows after the tips' delay, over its segment. Each segment of one that
+// says whose it is is heard so.
+TEST(ChromeControlsView, ASegmentsTipIsMadeAsThePointerRestsOnIt) {
+  activateAccessibility();
+  ViewHarness view(
+      QStringLiteral("NeutralSegments { x: 60; y: 120; width: 240; theme: frame.theme; selection: \"shown\";"
+                     " spokenOwner: \"github\"; options: [{ value: \"pinned\", title: \"Pinned\" },"
+                     " { value: \"shown\", title: \"Shown\" }]; symbols: [\"pin.fill\", \"eye\"] }"),
+      QSize(360, 200));
+  const auto tips = [&] {
+    return view.subject()->findChildren<QObject*>(QStringLiteral("toolTipText")).size();
+  };
+  EXPECT_EQ(tips(), 0) << "no tip before the pointer comes";
+  QQuickItem* pinned = view.item(QStringLiteral("segment0"));
+  EXPECT_NE(findAccessible(view.frame(), QAccessible::PageTab, QStringLiteral("github: Pinned")), nullptr);
+  const QPoint centre = pinned->mapToScene(QPointF(pinned->width() / 2, pinned->height() / 2)).toPoint();
+  QTest::mouseMove(&view.window(), centre + QPoint(1, 0));
+  QTest::mouseMove(&view.window(), centre);
+  EXPECT_FALSE(ViewHarness::waitFor([&] { return toolTipTextNow(view) != nullptr; }, 300))
+      << "not before the delay";
+  QQuickItem* text = shownToolTipText(view);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->property("text").toString(), QStringLiteral("Pinned"));
+  EXPECT_LT(text->mapToScene(QPointF(0, 0)).y(), pinned->mapToScene(QPointF(0, 0)).y())
+      << "above its segment";
+  view.saveShot(QStringLiteral("segments-tip"));
 }
 
 TEST(ChromeControlsView, FooterGlyphButtonFills) {

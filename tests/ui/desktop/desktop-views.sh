@@ -32,6 +32,19 @@ open_panel_from_tray() {
   done
   fail "timed out waiting for: $what"
 }
+# The footer's filter toggle, "Show only what needs you", is on (checked): only what needs the
+# user shows.
+needs_you_only() { "$a11y" states 'push button|Show only what needs you*' 2>/dev/null | grep -x checked >/dev/null; }
+# The toggle shows and is off: every server shows.
+all_servers_shown() { "$a11y" where 'push button|Show only what needs you*' >/dev/null 2>&1 && ! needs_you_only; }
+# Turns the filter toggle off where it is on (the demo may open on what needs the user), and waits
+# until every server shows; the name says which part asked.
+show_all_servers() {
+  if needs_you_only; then
+    "$a11y" press 'push button|Show only what needs you*' || fail "the filter toggle takes no press ($1)"
+  fi
+  wait_for "the filter on all servers ($1)" all_servers_shown
+}
 # No torvik icon in the tray host (or no tray host).
 no_tray_icon() {
   ! xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {found=1} found && /"torvik": \("torvik" "torvik"\)/ {hit=1} END {exit !hit}'

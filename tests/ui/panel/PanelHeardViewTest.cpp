@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace torvik::test::panel_heard_view_test {
@@ -484,8 +485,9 @@ TEST(PanelHeardView, AServerHiddenFromTheKeyboardHandsTheKeyboardToUndoHideUntil
     EXPECT_TRUE(demo.hidden.contains(name));
     EXPECT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == QStringLiteral("undoHide"); }))
         << focusedName(*view).toStdString();
+    const QString undoName = QStringLiteral("Undo hide ") + QString::fromStdString(name);
     EXPECT_TRUE(ViewHarness::waitFor([&] {
-      return toldSince(listening, from, said("focus", QAccessible::Button, QStringLiteral("Undo hide")));
+      return toldSince(listening, from, said("focus", QAccessible::Button, undoName));
     })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
     // Read with it, what it brings back: the row is gone, and the title does not say.
     EXPECT_EQ(
@@ -504,12 +506,27 @@ TEST(PanelHeardView, AServerHiddenFromTheKeyboardHandsTheKeyboardToUndoHideUntil
       demo.base().undoHideName.reset();
       demo.publish();
     }
-    // The list has the keyboard again, and says so.
+    // The list has the keyboard again: undone, on the server's row, which a screen reader hears,
+    // with the words that it is shown again; else the list itself.
     EXPECT_TRUE(ViewHarness::waitFor([&] { return focusedName(*view) == QStringLiteral("serverList"); }))
         << focusedName(*view).toStdString();
-    EXPECT_TRUE(ViewHarness::waitFor([&] {
-      return toldSince(listening, from, said("focus", QAccessible::List, QStringLiteral("Server list")));
-    })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    if (undo) {
+      EXPECT_TRUE(ViewHarness::waitFor([&] { return demo.base().selectedName == name; }));
+      const QString row = said("focus", QAccessible::Button, QString::fromStdString(name) + QLatin1Char(','));
+      EXPECT_TRUE(ViewHarness::waitFor([&] {
+        const QStringList told = listening.told().mid(from);
+        return std::any_of(told.begin(), told.end(),
+                           [&](const QString& entry) { return entry.startsWith(row); });
+      })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+      EXPECT_TRUE(ViewHarness::waitFor([&] {
+        return listening.announced().contains(QString::fromStdString(name) +
+                                              QStringLiteral(" is shown again."));
+      })) << listening.announced().join(QLatin1Char('\n')).toStdString();
+    } else {
+      EXPECT_TRUE(ViewHarness::waitFor([&] {
+        return toldSince(listening, from, said("focus", QAccessible::List, QStringLiteral("Server list")));
+      })) << listening.told().mid(from).join(QLatin1Char('\n')).toStdString();
+    }
     EXPECT_EQ(
         demo.log().filter(QStringLiteral("undoHideKeyboard:")),
         (QStringList{QStringLiteral("undoHideKeyboard:held"), QStringLiteral("undoHideKeyboard:left")}));

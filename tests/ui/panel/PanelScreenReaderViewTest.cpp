@@ -65,6 +65,17 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
   DemoPanel short_({group("github", HealthState::healthy, 8), group("sqlite", HealthState::off, 0, "Grok"),
                     group("puppeteer", HealthState::off, 0, "Goose")});
   auto shortView = panelHarness(short_, ColorScheme::Light);
+  // A server whose sign-in its agent holds: its word and its reason say the same.
+  const std::string signedIn =
+      "Signed in by the agent: the agent holds this server's sign-in, so torvik can't check it "
+      "(HTTP 401)";
+  DemoPanel heldSignIn({group("notion", HealthState::degraded, 0, "Code", signedIn)});
+  auto heldSignInView = panelHarness(heldSignIn, ColorScheme::Light);
+  DemoPanel heldSignInAgents({group("notion", HealthState::degraded, 0, "Code", signedIn)});
+  heldSignInAgents.base().tab = "agents";
+  heldSignInAgents.base().expandedAgent = "Code";
+  heldSignInAgents.publish();
+  auto heldSignInAgentsView = panelHarness(heldSignInAgents, ColorScheme::Light);
   // Lists with nothing to list.
   DemoPanel noMatch;
   noMatch.base().query = "zzz";
@@ -136,6 +147,19 @@ TEST(PanelScreenReaderView, EachControlIsHeardAsItShows) {
        "Click the row to see why and what to do. This desktop has no tray: the line at the bottom says "
        "how to open this panel again; use the gear below for Settings and Quit.",
        ""},
+      {"a row whose word and reason say the same, saying it once",
+       [&] { return part(*heldSignInView, QStringLiteral("serverRow:notion")); }, QAccessible::Button,
+       "notion, Signed in by the agent, Used by *", ""},
+      {"and inside its agent",
+       [&] { return part(*heldSignInAgentsView, QStringLiteral("agentServerRow:notion")); },
+       QAccessible::Button, "notion, Needs its app open, Signed in by the agent", ""},
+      {"the usage note's links, by what they act on",
+       [&] { return part(*notesView, QStringLiteral("usageTurnOff")); }, QAccessible::Link,
+       "Turn off usage counts", "Turn usage counts off and hide this note"},
+      {"", [&] { return part(*notesView, QStringLiteral("usageOK")); }, QAccessible::Link,
+       "OK, keep usage counts", "Keep usage counts on and hide this note"},
+      {"the welcome's link", [&] { return part(*notesView, QStringLiteral("welcomeOK")); }, QAccessible::Link,
+       "OK, hide the welcome", "Hide this welcome"},
       {"an empty list's title",
        [&] { return part(*noMatchView, QStringLiteral("serversEmpty"), QStringLiteral("emptyTitle")); },
        QAccessible::StaticText, "Nothing matches \u201Czzz\u201D", ""},

@@ -50,6 +50,13 @@ public:
   void openURL(const std::string&) override {}
   void openFile(const std::string&) override {}
   void revealFile(const std::string&) override {}
+  void revealFileThen(const std::string& path, Shown shown) override {
+    revealed.push_back(path);
+    shown(showsFiles);
+  }
+  std::vector<std::string> revealed;
+  /// Whether a file manager shows what it is handed.
+  bool showsFiles = true;
 };
 
 /// A settings window over fakes: an engine with a few servers, a temporary home with two agents'
@@ -921,15 +928,18 @@ TEST(SettingsWindowView, TabReachesEveryControlInOrderWithItsRingAndAScreenReade
         "slider|Check servers|15 min", "check box|Open at Login", "check box|Open with a shortcut"}},
       {SettingsTab::servers,
        nullptr,
-       {"page tab|Servers|selected", "page tab|Shown|selected|in Show <b>bold</b> server as",
-        "page tab|Pinned|selected|in Show github as", "page tab|Shown|selected|in Show marked as",
-        "page tab|Hidden|selected|in Show slack as"}},
+       {"page tab|Servers|selected",
+        "page tab|<b>bold</b> server: Shown|selected|in Show <b>bold</b> server as",
+        "page tab|github: Pinned|selected|in Show github as",
+        "page tab|marked: Shown|selected|in Show marked as",
+        "page tab|slack: Hidden|selected|in Show slack as"}},
+      // Each file says whose it is, with its path as it shows (outside the home folder: whole).
       {SettingsTab::agents,
        nullptr,
-       {"page tab|Agents|selected", "button|/home/u/.Claude Desktop.json", "button|/home/u/.Code.json",
-        "button|/home/u/.Cursor.json", "check box|Show Claude.ai connectors",
-        "check box|Show agents managed online|checked", "text|Grok web", "text|ChatGPT", "text|Cursor cloud",
-        "text|Gemini"}},
+       {"page tab|Agents|selected", "button|Claude Desktop: /home/u/.Claude Desktop.json",
+        "button|Claude Code: /home/u/.Code.json", "button|Cursor: /home/u/.Cursor.json",
+        "check box|Show Claude.ai connectors", "check box|Show agents managed online|checked",
+        "text|Grok web", "text|ChatGPT", "text|Cursor cloud", "text|Gemini"}},
       {SettingsTab::connect, nullptr, connect},
       {SettingsTab::about, nullptr, {"page tab|About|selected"}},
   };
@@ -1280,14 +1290,14 @@ TEST(SettingsWindowView, TheConnectPanesCopyButtonsSayCopied) {
 
 // A config path copied from its menu or by a screen reader's action reaches the clipboard in full,
 // "~" written out, and the path says "Copied" for a moment while it has the keyboard: the
-// description a screen reader says of the focused control, its name still the path.
+// description a screen reader says of the focused control, its name still its agent's and the path.
 TEST(SettingsWindowView, ACopiedPathIsCopiedInFullAndSaysCopied) {
-  const QString written = QStringLiteral("~/.config/Code/User/mcp.json");
+  const QString written = QStringLiteral("Claude Code: ~/.config/Code/User/mcp.json");
   for (const bool byMenu : {true, false}) {
     SCOPED_TRACE(byMenu ? "its menu's Copy Path" : "a screen reader's Copy Path");
     ScreenReaderListener listening;
     SettingsRig rig;
-    rig.fakeEngine.groupList[0].sources[0].path = written.toStdString();
+    rig.fakeEngine.groupList[0].sources[0].path = "~/.config/Code/User/mcp.json";
     rig.fakeEngine.emitChanged();
     rig.openOn(SettingsTab::agents);
     ASSERT_TRUE(rig.focusOnTheStrip());
@@ -1327,6 +1337,35 @@ TEST(SettingsWindowView, ACopiedPathIsCopiedInFullAndSaysCopied) {
       return accessibleOf(path)->text(QAccessible::Description).isEmpty();
     })) << "the word goes after a moment";
   }
+}
+
+// Show in File Manager where nothing can show the file: the window says so over its foot for a
+// moment, and a screen reader hears it.
+TEST(SettingsWindowView, AFileNothingCouldShowIsSaid) {
+  ScreenReaderListener listening;
+  SettingsRig rig;
+  rig.opener.showsFiles = false;
+  rig.bridge->paths()->setNoteDuration(std::chrono::milliseconds(300));
+  rig.openOn(SettingsTab::agents);
+  QQuickItem* path =
+      findAccessible(rig.window->content(), QAccessible::Button, QStringLiteral("Claude Code: *"));
+  ASSERT_NE(path, nullptr);
+  QQuickItem* note = rig.findIn(rig.window->content(), QStringLiteral("settingsNote"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isVisible());
+  ASSERT_TRUE(doAccessibleAction(path, QStringLiteral("Show in File Manager")));
+  EXPECT_EQ(rig.opener.revealed, std::vector<std::string>{"/home/u/.Code.json"});
+  const QString words = QStringLiteral("Couldn't show .Code.json in a file manager.");
+  ASSERT_TRUE(ViewHarness::waitFor([&] { return note->isVisible(); }));
+  EXPECT_EQ(rig.findIn(note, QStringLiteral("settingsNoteText"))->property("text").toString(), words);
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return listening.announced().contains(words); }))
+      << listening.announced().join(QLatin1Char('\n')).toStdString();
+  rig.shot(QStringLiteral("settings-not-shown-note"), ColorScheme::Light);
+  // Said again when it fails again, and gone by itself.
+  const qsizetype said = listening.announced().count(words);
+  ASSERT_TRUE(doAccessibleAction(path, QStringLiteral("Show in File Manager")));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return listening.announced().count(words) > said; }));
+  EXPECT_TRUE(ViewHarness::waitFor([&] { return !note->isVisible(); })) << "the note goes by itself";
 }
 
 // Escape and Ctrl+W hide the window as its close button does; an open warning or recording takes

@@ -21,15 +21,25 @@ Item {
     // nothing as it shows, and its ignored state would follow its visibility only after that.)
     Accessible.ignored: text === ""
 
-    /// Says `words` now, also when they are the words said last.
+    /// Says `words` now, also when they are the words said last. Words said in the same turn of
+    /// the event loop follow those before them: a screen reader hears the element as it shows at
+    /// the end of the turn.
     function say(words) {
         const window = announcer.Window.window
         if (!words || !window || !window.visible)
             return
         visible = false
-        text = words
+        text = saidThisTurn ? text + " " + words : words
         visible = true
         shown.restart()
+        if (!saidThisTurn) {
+            saidThisTurn = true
+            Qt.callLater(announcer.turnEnded)
+        }
+    }
+    property bool saidThisTurn: false
+    function turnEnded() {
+        saidThisTurn = false
     }
 
     Timer {

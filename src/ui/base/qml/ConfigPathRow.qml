@@ -8,7 +8,8 @@ import Torvik.Ui
 // for assistive technology. Tab reaches it; Space, Return or the menu key opens its menu. Once its
 // path is copied it says "Copied" for a moment, as the card's copy buttons do: its description
 // while it has the keyboard (back from the menu, or where a screen reader's action left it), which
-// a screen reader says of the focused control as it changes; its name stays the path.
+// a screen reader says of the focused control as it changes; its name stays the path (with whose
+// file it is, where it stands among many).
 AccessibleElement {
     id: pathRow
 
@@ -17,13 +18,16 @@ AccessibleElement {
     property string openTitle: ""
     property font font: Theme.mono
     property ConfigPathActions actions
+    /// Whose file it is (an agent's name), where the row stands among the files of many: it is
+    /// heard as "<owner>: <path as shown>" rather than as a bare path.
+    property string owner: ""
     readonly property bool isHovered: area.containsMouse
 
     implicitWidth: label.implicitWidth + 10
     implicitHeight: label.implicitHeight + 4
 
     Accessible.role: Accessible.Button
-    Accessible.name: path
+    Accessible.name: owner !== "" ? owner + ": " + label.text : path
     Accessible.description: actions && actions.copiedPath === path && activeFocus ? "Copied" : ""
     actionNames: ["Show in File Manager", "Copy Path"].concat(openTitle !== "" ? [openTitle] : [])
     onActionTriggered: name => menu.run(name)

@@ -9,6 +9,9 @@ Item {
     id: handOn
 
     property Item area
+    /// While true the keyboard is on its way to a control the view places once it is drawn (the row
+    /// of a server "Undo hide" brought back): the control that went keeps it until then.
+    property bool holding: false
     readonly property Item focused: area && area.Window.window ? area.Window.window.activeFocusItem : null
     readonly property bool focusedGone: isInside(focused) && !(focused.visible && focused.enabled)
 
@@ -22,7 +25,7 @@ Item {
         return false
     }
     function passOn() {
-        if (!focusedGone)
+        if (!focusedGone || holding)
             return
         const next = FocusChain.controlAfter(focused, area)
         if (next)

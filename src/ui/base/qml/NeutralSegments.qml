@@ -17,6 +17,9 @@ Item {
     property real segmentHeight: 24
     property real fontSize: 12
     property string accessibilityLabel: ""
+    /// Where one of many such controls is heard by its segments alone (a list of them, one per
+    /// server), the name of what it sets: each segment is heard as "<owner>: <title>".
+    property string spokenOwner: ""
     // When given, segment i shows the symbol at index i instead of its title.
     property var symbols: null
     // The track's fill; the theme's field fill when not given.
@@ -109,7 +112,8 @@ Item {
                 // action on any other, the one it activates, is the press that chooses it.
                 activeFocusOnTab: control.takesFocus && (selected || activeFocus)
                 Accessible.role: Accessible.PageTab
-                Accessible.name: modelData.title
+                Accessible.name: control.spokenOwner !== "" ? control.spokenOwner + ": " + modelData.title
+                                                            : modelData.title
                 Accessible.selectable: true
                 Accessible.selected: selected
                 Accessible.focusable: activeFocusOnTab
@@ -154,9 +158,10 @@ Item {
                     onClicked: control.choose(segment.modelData.value)
                 }
                 HoverHandler { id: hover }
-                PlainToolTip {
-                    visible: hover.hovered && toolTipText !== ""
-                    text: toolTipText
+                // Many such controls in one view (a list's rows) would make a tip for each segment.
+                HoverTip {
+                    shown: hover.hovered
+                    text: segment.toolTipText
                 }
                 FocusRing {
                     theme: control.theme

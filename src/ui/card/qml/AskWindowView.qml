@@ -158,6 +158,11 @@ Item {
         findControl: id => root.yesOf(id)
         holding: root.sheetShown && !!root.bridge && !!root.bridge.sheet && !root.bridge.sheet.view.dismissActive
     }
+    // An ask that comes while the window shows is said, the keyboard left where it is.
+    NewAsks {
+        model: root.bridge ? root.bridge.askRows : null
+        onArrived: words => announcer.say(words)
+    }
     SheetAnnouncer {
         id: announcer
         objectName: "askAnnouncer"

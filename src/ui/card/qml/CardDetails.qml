@@ -15,6 +15,19 @@ Column {
 
     spacing: 14
 
+    /// The row of the ask of that id; none where it is not listed.
+    function askRow(id) {
+        // Placed now, where it was just made: a column places its rows before the next frame.
+        askColumn.forceLayout()
+        details.forceLayout()
+        for (let i = 0; id && i < asks.count; ++i) {
+            const row = asks.itemAt(i)
+            if (row && row.fields.itemId === id)
+                return row
+        }
+        return null
+    }
+
     CardHeader {
         objectName: "cardHeader"
         width: parent.width
@@ -63,6 +76,7 @@ Column {
         textColor: details.theme.warnText
     }
     Column {
+        id: askColumn
         objectName: "askRows"
         // The refusal's text, not its visibility: that follows this column's own, so once the
         // last ask row has left the column would stay hidden with the reason in it.

@@ -196,6 +196,21 @@ Item {
                 opening.say("Details of " + header.name + ": " + header.word + ".")
         }
     }
+    // An ask that comes while the card shows its server is said, the keyboard left where it is.
+    NewAsks {
+        model: host.card ? host.card.askRows : null
+        scope: host.view.header ? host.view.header.name || "" : ""
+        onArrived: words => opening.say(words)
+    }
+    /// Shows the ask of that id whole in the card's view (opened for it from its notification) and
+    /// gives its "Yes"; none where the card does not list it.
+    function showAsk(id) {
+        const row = host.mode === "details" ? details.askRow(id) : null
+        if (!row)
+            return null
+        keeper.reveal(row)
+        return row.yesButton
+    }
     SheetAnnouncer {
         objectName: "cardAnnouncer"
         bridge: host.card ? host.card.sheet : null

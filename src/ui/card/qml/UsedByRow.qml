@@ -4,8 +4,9 @@ import Torvik.Ui
 // One declaration of the server: the agent's badge and name, its status line (the last switch's
 // note, its config path, or "Turned off"), what hiding tools means for it and the projects that
 // switch it off, then its switch and the "differs" capsule. A declaration with a config path is
-// highlighted under the pointer and offers the path's menu on a right click (or the menu key, once
-// Tab has reached it), and its three items to accessibility as the row's own actions. A screen
+// highlighted under the pointer and offers the path's menu on a right click (or the menu key,
+// Shift+F10, Return or Space, once Tab has reached it), and its three items to accessibility as the
+// row's own actions. A screen
 // reader hears the row as one element: its name, every line under it and its "differs" capsule;
 // once its path is copied, "Copied" for a moment while it has the keyboard, as the settings' paths.
 AccessibleElement {
@@ -31,10 +32,17 @@ AccessibleElement {
         event.accepted = true
         row.openMenuBelow()
     }
+    // Return and Space open the menu too, as on a config path of the settings: the row is a button
+    // whose press is its menu.
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier) && row.hasPath) {
+        const plain = !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier))
+        const opens = (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+                      || (plain && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                                    || event.key === Qt.Key_Enter))
+        if (opens && row.hasPath) {
             event.accepted = true
-            row.openMenuBelow()
+            if (!event.isAutoRepeat)
+                row.openMenuBelow()
         }
     }
     actionNames: hasPath ? ["Show in File Manager", "Copy Path", "Open Config"] : []

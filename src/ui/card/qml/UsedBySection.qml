@@ -45,7 +45,9 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 isOn: !!section.fields.everywhereOn
                 help: section.fields.everywhereHelp || ""
-                spoken: section.fields.everywhereHelp || ""
+                // What it is, its label's "All 2" agents, and on or off by its state: its tip's
+                // words ("Turn off in all 2"), heard with it checked, read as turning off being on.
+                spoken: (section.fields.everywhereLabel || "") + " agents"
                 theme: section.theme
                 onClicked: section.card.perform("flipEverywhere")
             }

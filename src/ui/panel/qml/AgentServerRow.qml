@@ -20,7 +20,9 @@ AccessibleElement {
 
     Accessible.role: Accessible.Button
     Accessible.name: [fields.name || "", mark.spokenLabel, fields.note || "", fields.isPinned ? "Pinned" : ""]
-                     .concat((fields.countsHelp || "").split("\n")).filter(part => part !== "").join(", ")
+                     .concat((fields.countsHelp || "").split("\n"))
+                     // Each part once: a state word may be its reason too ("Signed in by the agent").
+                     .filter((part, at, all) => part !== "" && all.indexOf(part) === at).join(", ")
     Accessible.selected: !!fields.isSelected
     actionNames: ["Press"]
     onActionTriggered: row.panel.perform("select", fields.name)

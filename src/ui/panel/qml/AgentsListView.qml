@@ -118,6 +118,39 @@ Item {
         listFocus.take(quietly)
     }
 
+    // The list's own keys, as the Servers tab's list takes them: Home and End (Control too) to its
+    // first and last stop, Page Up and Page Down a page of stops, over the agents and the servers
+    // of the open one, in the order the arrows walk them.
+    function stepKeys(event) {
+        const held = event.modifiers & (Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier)
+        const plain = !held && !(event.modifiers & Qt.ControlModifier)
+        let step = 0
+        if ((event.key === Qt.Key_Home || event.key === Qt.Key_End) && !held)
+            step = event.key === Qt.Key_Home ? -100000 : 100000
+        else if ((event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) && plain)
+            step = (event.key === Qt.Key_PageDown ? 1 : -1) * Math.max(1, Math.floor(listView.height / 36) - 1)
+        if (step === 0 || isEmpty)
+            return false
+        panel.perform("moveSelection", String(step))
+        return true
+    }
+    /// The selected agent or server, in view, is heard again as where the keyboard is (it stayed in
+    /// the list while the card beside it closed).
+    function tellSelectedRow() {
+        if (!hasKeyboard || !hasSelection)
+            return
+        const index = agentIndex(expandedAgent !== "" && selectedName !== "" ? expandedAgent : selectedAgent)
+        const item = index >= 0 ? listView.itemAtIndex(index) : null
+        if (!item)
+            return
+        if (selectedName !== "")
+            revealServer(selectedName)
+        const agent = findNamed(item, "agentRow:" + selectedAgent)
+        const row = selectedName !== "" ? findNamed(item, "agentServerRow:" + selectedName)
+                                        : agent ? findNamed(agent, "agentHeader") : null
+        if (row)
+            row.tellCurrent()
+    }
     /// The server an arrow on a fold chose, once its selection is drawn, takes the keyboard to the
     /// list: a screen reader hears that row alone take the focus, not the one selected before.
     property string keyboardAwaits: ""
@@ -210,6 +243,8 @@ Item {
             if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
                 event.accepted = true
                 list.openSelectedMenu()
+            } else if (list.stepKeys(event)) {
+                event.accepted = true
             }
         }
         Accessible.role: Accessible.List

@@ -33,10 +33,13 @@ Item {
             return
         panel.perform("panelOpened")
         whenDrawn(() => {
-            if (tree.item)
+            if (tree.item && !keyboardAwaitsCompanion)
                 tree.item.opening()
         })
     }
+    /// Set by the window where it opens for a card whose control takes the keyboard (an ask opened
+    /// from its notification): the list does not take it first, to be heard before that control.
+    property bool keyboardAwaitsCompanion: false
     function closed() {
         if (panel)
             panel.perform("panelClosed")
@@ -83,9 +86,24 @@ Item {
             event.accepted = true
             return
         }
+        // Return in the search closes it: the keyboard lands on the row it opens the card of, in
+        // the whole list again; with no row selected, a screen reader hears that the search closed.
+        const closesSearch = (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                             && !!panel.view.isSearchOpen
+                             && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+        const chosen = panel.view.selectedName || ""
         if (panel.handleKey(event.key, event.modifiers, event.text, inText,
                             inText && focused.selectedText.length > 0)) {
             event.accepted = true
+            if (closesSearch)
+                whenDrawn(() => {
+                    if (!tree.item)
+                        return
+                    if (chosen !== "")
+                        tree.item.takeKeyboardToList()
+                    else
+                        tree.item.say("Search closed.")
+                })
             const arrow = event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Left
                           || event.key === Qt.Key_Right
             // Once the new selection is drawn: the list takes the keyboard with that row selected,
@@ -117,6 +135,7 @@ Item {
 
     FocusHandOn {
         area: root
+        holding: !!tree.item && tree.item.keyboardOnItsWay
     }
 
     /// Gives the keyboard to the list of the tab shown (the window calls it when the arrows pressed
@@ -146,6 +165,14 @@ Item {
     }
     /// The keyboard that came back from the card is on the control it lands on.
     signal keyboardPlaced()
+    /// A key closed the card while the keyboard was in the panel (the window calls it): where it is
+    /// in the list, the selected row is heard again, in view, as where it is.
+    function cardClosedByKey() {
+        whenDrawn(() => {
+            if (tree.item && !root.closing)
+                tree.item.tellSelectedRow()
+        })
+    }
 
     onShownChanged: shown ? opened() : closed()
     Component.onCompleted: {

@@ -87,6 +87,26 @@ Item {
         id: announcer
         objectName: "panelAnnouncer"
     }
+    /// Says `words` to a screen reader, the keyboard left where it is.
+    function say(words) {
+        announcer.say(words)
+    }
+    /// Where the list shown has the keyboard, its selected row is heard again as where it is.
+    function tellSelectedRow() {
+        if (!isAgents)
+            serverList.tellSelectedRow()
+        else if (agentList.item)
+            agentList.item.tellSelectedRow()
+    }
+    // What a config path's action could not do shows in the footer's line, and is said: a screen
+    // reader reads no text by itself.
+    Connections {
+        target: content.panel ? content.panel.paths : null
+        function onNoteChanged() {
+            if (content.panel.paths.note !== "")
+                announcer.say(content.panel.paths.note)
+        }
+    }
 
     // Once a search settles (typing has paused), a screen reader is told how many results it
     // found, or that nothing matches: once for each query, after the typing, which it does not cut.
@@ -170,10 +190,56 @@ Item {
     function focusUndoHide() {
         footer.focusUndoHide()
     }
-    // The offer of an undo ends (undone, or five seconds on and a few seconds after the keyboard
-    // left "Undo hide"): "Undo hide" goes, and the keyboard it had goes back to the list.
+    // The offer of an undo ends (five seconds on and a few seconds after the keyboard left "Undo
+    // hide"): "Undo hide" goes, and the keyboard it had goes back to the list.
     readonly property bool offersUndo: (view.undoHideName || "") !== ""
-    onOffersUndoChanged: if (!offersUndo && footer.undoHasKeyboard) takeKeyboardToList()
+    onOffersUndoChanged: {
+        if (offersUndo || !footer.undoHasKeyboard)
+            return
+        // Undone: the rows drawn with the offer's end hold the server again.
+        if (undoneName !== "")
+            landOnUndone(true)
+        else
+            takeKeyboardToList()
+    }
+    // Whether the server just hidden is still listed: a broken server stays in "Needs you" while
+    // it is broken, which "Undo hide" says.
+    readonly property bool hiddenStaysListed: {
+        const name = view.undoHideName || ""
+        const rows = panel ? panel.serverRows : null
+        for (let i = 0; name !== "" && rows && i < rows.count; ++i) {
+            if (rows.get(i, "kind") === "server" && rows.get(i, "name") === name)
+                return true
+        }
+        return false
+    }
+    // "Undo hide" pressed: a screen reader hears that the server is shown again, and once it is
+    // back in the list drawn, the keyboard goes to its row.
+    property string undoneName: ""
+    /// The keyboard is on its way to a row the list draws next (the one "Undo hide" brings back).
+    readonly property bool keyboardOnItsWay: undoneName !== "" || serverList.keyboardAwaits !== ""
+    function undoneHide(name) {
+        announcer.say(name + " is shown again.")
+        undoneName = name
+        Qt.callLater(landOnUndone)
+    }
+    function landOnUndone(drawn) {
+        const name = undoneName
+        if (name === "" || !panel || (panel.drawingDue && !drawn))
+            return
+        undoneName = ""
+        if (isAgents)
+            takeKeyboardToList()
+        else
+            serverList.selectByKeys(name)
+    }
+    Connections {
+        target: content.panel
+        function onDrawingDueChanged() {
+            if (!content.panel.drawingDue && content.undoneName !== "")
+                content.landOnUndone()
+        }
+    }
 
     /// What a screen reader says of the row selected in the list shown.
     readonly property string spokenSelection: isAgents ? (agentList.item ? agentList.item.spokenSelection : "")
@@ -334,6 +400,8 @@ Item {
                         LinkButton {
                             objectName: "usageTurnOff"
                             title: "Turn Off"
+                            // Heard as what it acts on: the button says only "Turn Off".
+                            Accessible.name: "Turn off usage counts"
                             Accessible.description: "Turn usage counts off and hide this note"
                             theme: content.theme
                             onClicked: content.panel.perform("usageNoteTurnOff")
@@ -341,6 +409,7 @@ Item {
                         LinkButton {
                             objectName: "usageOK"
                             title: "OK"
+                            Accessible.name: "OK, keep usage counts"
                             Accessible.description: "Keep usage counts on and hide this note"
                             theme: content.theme
                             onClicked: content.panel.perform("usageNoteOK")
@@ -376,6 +445,7 @@ Item {
                         anchors.right: parent.right
                         anchors.top: parent.top
                         title: "OK"
+                        Accessible.name: "OK, hide the welcome"
                         Accessible.description: "Hide this welcome"
                         theme: content.theme
                         onClicked: content.panel.perform("welcomeOK")
@@ -394,6 +464,8 @@ Item {
             width: parent.width
             panel: content.panel
             theme: content.theme
+            hiddenStaysListed: content.hiddenStaysListed
+            onUndone: name => content.undoneHide(name)
             // A copy's note, else what a config path's action could not do.
             copiedNote: content.copiedNote !== "" ? content.copiedNote
                         : content.panel && content.panel.paths ? content.panel.paths.note : ""

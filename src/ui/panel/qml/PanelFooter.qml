@@ -16,6 +16,10 @@ Rectangle {
     property string copiedNote: ""
 
     signal copyAllProblems()
+    /// "Undo hide" was pressed: `name` is shown again.
+    signal undone(string name)
+    /// The server just hidden stays listed (a broken one stays in "Needs you" while it is broken).
+    property bool hiddenStaysListed: false
 
     readonly property var view: panel ? panel.view : ({})
     readonly property bool problemsOnly: view.filter === "problems"
@@ -46,10 +50,20 @@ Rectangle {
             objectName: "undoHide"
             visible: (footer.view.undoHideName || "") !== ""
             title: "Undo hide"
-            // What it would bring back, which the title leaves to the eye (the row just gone).
-            Accessible.description: visible ? footer.view.undoHideName + " was hidden" : ""
+            // What it would bring back, which the title leaves to the eye (the row just gone, or,
+            // for a broken server, the row that stays while it is broken).
+            Accessible.name: visible ? "Undo hide " + footer.view.undoHideName : title
+            Accessible.description: !visible ? ""
+                                    : footer.hiddenStaysListed
+                                      ? footer.view.undoHideName + " is hidden, but stays in Needs you while it is broken"
+                                      : footer.view.undoHideName + " was hidden"
             theme: footer.theme
-            onClicked: footer.panel.perform("undoHide")
+            onClicked: {
+                const name = footer.view.undoHideName || ""
+                footer.panel.perform("undoHide")
+                if (name !== "")
+                    footer.undone(name)
+            }
         }
         PlainLabel {
             id: status
@@ -132,7 +146,15 @@ Rectangle {
             theme: footer.theme
             selected: footer.problemsOnly
             tint: footer.problemsOnly ? null : footer.attentionTint
-            Accessible.description: footer.problemsOnly ? "Needs you" : "All"
+            // Heard as what it is, a toggle, and whether it is on, rather than as its tip's words
+            // ("Showing what needs you. Click to show all servers").
+            Accessible.name: "Show only what needs you"
+                             + (footer.view.needsYouCount >= 1 ? " (" + footer.view.needsYouCount + ")" : "")
+            Accessible.checkable: true
+            Accessible.checked: footer.problemsOnly
+            Accessible.description: footer.problemsOnly ? "Showing what needs you"
+                                    : footer.view.needsYouCount >= 1 ? "Showing all " + (footer.view.tab === "agents" ? "agents" : "servers")
+                                                                     : "Nothing needs you right now"
             onClicked: footer.panel.perform("pickFilter", footer.problemsOnly ? "all" : "problems")
         }
         FooterGlyphButton {

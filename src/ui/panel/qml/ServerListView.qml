@@ -35,6 +35,10 @@ Item {
         const index = rowIndex(selectedName)
         if (index < 0)
             return
+        // At once: a scroll still under way would end where the rows' first guessed heights put
+        // the row, short of it where the rows it passed are taller.
+        if (!animated)
+            scrollAnimation.stop()
         const from = listView.contentY
         // A row right under its section's heading brings the heading into sight with it: the first
         // row, reached by Home, shows "Needs you" above it.
@@ -82,9 +86,32 @@ Item {
         list: listView
     }
     /// Gives the list itself the keyboard, where the arrow keys and Return act on its selection;
-    /// `quietly` as the panel opens, without a focus ring.
+    /// `quietly` as the panel opens, without a focus ring. The selected row comes into view first
+    /// (the search that chose it has closed, and it stands elsewhere in the whole list), so that it
+    /// is made and heard as the list's focus.
     function takeKeyboard(quietly) {
+        reveal(false)
         listFocus.take(quietly)
+    }
+    /// Selects the server as the arrows do and gives the list the keyboard with it selected; the
+    /// list itself takes it where the server is not listed.
+    function selectByKeys(name) {
+        if (name === selectedName || rowIndex(name) < 0) {
+            takeKeyboard()
+            return
+        }
+        keyboardAwaits = name
+        panel.perform("selectByKeys", name)
+    }
+    /// The selected row, scrolled into view, is heard again as where the keyboard is (it stayed in
+    /// the list while the card beside it closed).
+    function tellSelectedRow() {
+        if (!hasKeyboard || selectedName === "")
+            return
+        reveal(false)
+        const entry = listView.itemAtIndex(rowIndex(selectedName))
+        if (entry && entry.item)
+            entry.item.tellCurrent()
     }
 
     /// What a screen reader says of the selected row, as its row last said it.
@@ -287,6 +314,9 @@ Item {
             property: "contentY"
             duration: 120
             easing.type: Easing.InOutQuad
+            // The rows made on the way may be taller or shorter than guessed: the row is put in
+            // sight where it ended up.
+            onFinished: list.reveal(false)
         }
 
         delegate: Loader {

@@ -25,7 +25,9 @@ AccessibleElement {
     Accessible.role: Accessible.Button
     Accessible.name: [fields.name || "", fields.word || "", fields.reason || "",
                       fields.asksYou ? "An agent asks you about it" : "", fields.isPinned ? "Pinned" : ""]
-                     .concat((fields.countsHelp || "").split("\n")).filter(part => part !== "").join(", ")
+                     .concat((fields.countsHelp || "").split("\n"))
+                     // Each part once: a state word may be its reason too ("Signed in by the agent").
+                     .filter((part, at, all) => part !== "" && all.indexOf(part) === at).join(", ")
     Accessible.selected: !!fields.isSelected
     actionNames: ["Press", "Check again"]
     onActionTriggered: name => row.panel.perform(name === "Check again" ? "checkAgain" : "select", fields.name)

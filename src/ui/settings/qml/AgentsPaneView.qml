@@ -95,6 +95,7 @@ Flickable {
                                 x: -5
                                 width: Math.min(implicitWidth, row.width - 29)
                                 path: modelData
+                                owner: row.displayName
                                 theme: pane.theme
                                 openTitle: pane.agents.openTitle || ""
                                 actions: pane.settings ? pane.settings.paths : null

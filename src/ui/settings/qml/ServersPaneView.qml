@@ -103,8 +103,8 @@ Flickable {
                             Accessible.name: pane.servers.markedLabel || ""
                             Accessible.description: pane.servers.markedHelp || ""
                             HoverHandler { id: checkHover }
-                            PlainToolTip {
-                                visible: checkHover.hovered
+                            HoverTip {
+                                shown: checkHover.hovered
                                 text: pane.servers.markedHelp || ""
                             }
                         }
@@ -124,6 +124,7 @@ Flickable {
                         fontSize: 11
                         trackFill: pane.theme.rowHighlight
                         accessibilityLabel: row.controlLabel
+                        spokenOwner: row.name
                         takesFocus: true
                         onPicked: (value) => pane.settings.setVisibility(row.name, value)
                     }

@@ -20,9 +20,16 @@ Item {
         strip.focusSelected()
     }
 
+    // The tab shown below the strip. It follows the chosen tab only once the keyboard is on that
+    // tab, so that a screen reader hears the move first, not after the new pane has been made.
+    property string paneTab: "general"
+    onSettingsChanged: paneTab = settings ? settings.tab : "general"
     Connections {
         target: root.settings
-        function onTabChanged() { root.focusTabStrip() }
+        function onTabChanged() {
+            root.focusTabStrip()
+            root.paneTab = root.settings.tab
+        }
     }
     FocusHandOn {
         area: root
@@ -49,7 +56,10 @@ Item {
         function onThemeChanged() { Appearance.apply() }
     }
     // The window comes on screen in the theme's colours also when the theme is the one it was.
-    Component.onCompleted: Appearance.apply()
+    Component.onCompleted: {
+        paneTab = settings ? settings.tab : "general"
+        Appearance.apply()
+    }
 
     PanelBackdrop {
         objectName: "backdrop"
@@ -76,7 +86,7 @@ Item {
             height: parent.height - strip.height
             // The panes are made anew whenever the tab changes.
             sourceComponent: {
-                switch (root.settings ? root.settings.tab : "general") {
+                switch (root.paneTab) {
                 case "servers": return serversPane
                 case "agents": return agentsPane
                 case "connect": return connectPane
@@ -105,6 +115,47 @@ Item {
     Component {
         id: aboutPane
         AboutPaneView { settings: root.settings; theme: root.theme }
+    }
+    // What a config path's action could not do, shown for a moment over the foot of the window and
+    // said to a screen reader as it comes.
+    Rectangle {
+        objectName: "settingsNote"
+        readonly property string text: root.settings && root.settings.paths ? root.settings.paths.note : ""
+        visible: text !== ""
+        x: 20
+        width: parent.width - 40
+        y: parent.height - height - 16
+        height: noteText.implicitHeight + 16
+        radius: 8
+        antialiasing: true
+        color: root.theme.surface
+        border.width: 1
+        border.color: root.theme.controlStroke
+        PlainLabel {
+            id: noteText
+            objectName: "settingsNoteText"
+            x: 10
+            y: 8
+            width: parent.width - 20
+            text: parent.text
+            font: Theme.caption
+            color: root.theme.textPrimary
+            wrapMode: Text.Wrap
+            // The announcer says it.
+            Accessible.ignored: true
+        }
+    }
+    Announcer {
+        id: noteSaid
+        objectName: "settingsAnnouncer"
+    }
+    // Each time, also when the words are those of the last note.
+    Connections {
+        target: root.settings ? root.settings.paths : null
+        function onNoteChanged() {
+            if (root.settings.paths.note !== "")
+                noteSaid.say(root.settings.paths.note)
+        }
     }
     ConfirmOpenDialog {
         actions: root.settings ? root.settings.paths : null

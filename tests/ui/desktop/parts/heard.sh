@@ -82,7 +82,7 @@ part_heard_moves() {
   done
 
   # The demo opens on what needs the user; playwright answers normally.
-  wait_for "the needs-you filter (heard moves)" "$a11y" where 'Showing what needs you*'
+  wait_for "the needs-you filter (heard moves)" needs_you_only
   xdotool key ctrl+Tab
   wait_for "Control-Tab to show the servers (heard moves)" a11y_state 'page tab|Servers' selected
   xdotool key ctrl+f
@@ -109,24 +109,36 @@ part_heard_moves() {
 }
 
 # heard_card_hide (with the screen reader alone): a server hidden with the Hide button of its card,
-# pressed by keyboard, hands the keyboard to "Undo hide", heard alone: neither the hidden server's
-# row (which goes) nor the control the panel had before is heard. Quit of the footer's menu ends
-# torvik without a focus heard on the way that has no name.
+# pressed by keyboard, hands the keyboard to "Undo hide" of that server, heard alone: neither the
+# hidden server's row nor the control the panel had before is heard. The server is broken, so it
+# stays in "Needs you", as "Undo hide" says. Return on it says that the server is shown again and
+# lands on its row, heard as one move. Quit of the footer's menu ends torvik without a focus heard
+# on the way that has no name.
 part_heard_card_hide() {
-  local status=0
+  local status=0 server
   open_demo_panel heard-card-hide
   click_named 'page tab|Servers'
   wait_for "the Servers tab (card hide)" a11y_state 'page tab|Servers' selected
   xdotool key Down
   wait_for "a row to have the keyboard (card hide)" selected_row_has_keyboard
+  server=$(row_with_keyboard)
+  server=${server%%,*}
+  "$a11y" where "push button|$server, Broken*" >/dev/null || fail "the first row is not a broken server's: $server"
   xdotool key Return
   wait_for "Return to open the row's card (card hide)" card_shown
   tab_until Tab 'push button|Hide' "Tab does not reach the card's Hide"
   heard_from_here 'push button|Hide'
   xdotool key Return
   wait_for "Hide to close the card" card_hidden
-  expect_heard "$(heard_moving_to "push button|Undo hide")" "the card's Hide"
-  heard_alone "push button|Undo hide" "the card's Hide"
+  expect_heard "$(heard_moving_to "push button|Undo hide $server")" "the card's Hide"
+  heard_alone "push button|Undo hide $server" "the card's Hide"
+  described_as "push button|Undo hide $server" "^push button\|Undo hide $server\|$server is hidden, but stays in Needs you while it is broken\$" \
+    "Undo hide does not say that the broken server stays"
+  "$a11y" where "push button|$server, Broken*" >/dev/null || fail "the broken server left Needs you: $(server_list_read)"
+  heard_from_now
+  xdotool key Return
+  expect_heard "^object:state-changed:showing 1 notification\|$server is shown again\.\$" "Undo hide say the server is shown again"
+  moved_once_matching "push button\|$server, .*" "Return on Undo hide $server"
 
   tab_until Tab 'push button|Settings and Quit' "Tab does not reach the footer's menu button (card hide)"
   xdotool key Return
@@ -164,9 +176,9 @@ part_heard_no_tray_starts() {
 # (its description) once the keyboard is back on it; a copy button of the Connect tab is named
 # "Copied" while it shows its mark, then by its own name again.
 part_heard_settings_copy() {
-  # The demo writes its config paths from the home folder, "~" and all.
+  # The demo writes its config paths from the home folder, "~" and all; a file says whose it is.
   # shellcheck disable=SC2088
-  local path="~/.claude.json"
+  local path="Claude Code: ~/.claude.json"
   open_demo_settings heard-copy
   wait_for "the focus on the General tab (settings copy)" a11y_state 'page tab|General' focused
   xdotool key ctrl+Tab ctrl+Tab
@@ -269,10 +281,10 @@ JSON
   wait_for "the Servers tab (read order)" a11y_state 'page tab|Servers' selected
   # All servers, as the user's own choice: a server that breaks then does not turn the panel to
   # what needs the user.
-  "$a11y" press 'Show only what needs you*' || fail "the filter toggle takes no press"
-  wait_for "only what needs the user shown (read order)" "$a11y" where 'Showing what needs you*'
-  "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no second press"
-  wait_for "all servers shown (read order)" "$a11y" where 'Show only what needs you*'
+  "$a11y" press 'push button|Show only what needs you*' || fail "the filter toggle takes no press"
+  wait_for "only what needs the user shown (read order)" needs_you_only
+  "$a11y" press 'push button|Show only what needs you*' || fail "the filter toggle takes no second press"
+  wait_for "all servers shown (read order)" all_servers_shown
   wait_for "alpha under Needs you for its asks" sh -c "'$a11y' dump | grep -F '|Needs you 1|' | grep -F '|shown' >/dev/null"
   click_named 'alpha,*'
   wait_for "alpha's card with its two asks" sh -c "'$a11y' dump | grep -F 'asks to hide ping' >/dev/null"
@@ -291,5 +303,136 @@ JSON
   server_list_read | head -n3 | cut -d' ' -f2- | paste -sd';' |
     grep -E '^heading\|Needs you 2;push button\|beta, [^;]*;push button\|alpha, ' >/dev/null ||
     fail "the list is not read with Needs you first, beta above alpha: $(server_list_read)"
+  stop_torvik
+}
+
+# A home of 29 servers over 8 agents (stand-ins that answer the handshake), as a user keeps them.
+write_many_servers_home() {
+  python3 - "$1" "$fixtures/servers/healthy.sh" <<'PY'
+import json, os, sys
+home, healthy = sys.argv[1], sys.argv[2]
+n = 0
+def path(relative):
+    full = os.path.join(home, relative)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    return full
+for relative in [".claude.json", ".cursor/mcp.json", ".codeium/windsurf/mcp_config.json", ".minimax/mcp.json",
+                 ".kimi-code/mcp.json", ".gemini/config/mcp_config.json"]:
+    servers = {}
+    for _ in range(4):
+        n += 1
+        servers[f"server-{n:02d}"] = {"command": healthy}
+    json.dump({"mcpServers": servers}, open(path(relative), "w"))
+for relative, count in [(".codex/config.toml", 3), (".grok/config.toml", 2)]:
+    with open(path(relative), "w") as out:
+        for _ in range(count):
+            n += 1
+            out.write(f'[mcp_servers.server-{n:02d}]\ncommand = "{healthy}"\n\n')
+PY
+}
+# Every server of that home has had its first check.
+many_servers_checked() {
+  python3 -c 'import json,sys; d=json.load(open(sys.argv[1]))
+sys.exit(0 if len(d["servers"]) >= 29 and all(s["state"] not in ("unknown", "checking") for s in d["servers"]) else 1)' \
+    "$1/.local/share/torvik/status.json" 2>/dev/null
+}
+# The processor time torvik's main thread, which makes the views and answers the screen reader, has
+# had so far, in clock ticks: a measure of what it did that the machine's load does not stretch.
+main_thread_ticks() {
+  local stat fields
+  stat=$(cat "/proc/$torvik_pid/task/$torvik_pid/stat") || fail "torvik's main thread is gone"
+  read -r -a fields <<<"${stat##*) }"
+  echo $((fields[11] + fields[12]))
+}
+# What the screen reader heard since the mark before the first move of the keyboard.
+heard_before_the_move() { tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | sed -n '/^focus: /q;p'; }
+
+# heard_settings_panes (with the screen reader alone), in a home of 29 servers over 8 agents: the
+# settings window's Servers, Agents and Connect tabs, each chosen by Control-Tab, are heard as the
+# move of the keyboard to the tab first, with nothing of the pane it shows heard before it, and
+# within a second of the work of torvik's main thread (the wall clock's time is printed). Each
+# control of the Servers pane says whose it is ("server-01: Shown", not "Shown" once per server);
+# each config file of the Agents pane says whose file it is. Show in File Manager from a file's menu,
+# where nothing can show it, says so, in the settings window and in the panel.
+part_heard_settings_panes() {
+  local home="$work/many-home" tab ticks began took busy tick_ms before made
+  start_display
+  start_tray
+  start_openbox
+  need_a11y_bus
+  mkdir -p "$home/.config/torvik" "$work/no-file-manager"
+  echo '{"welcomeShown": {"bool": true}}' >"$home/.config/torvik/com.torvik.app.json"
+  write_many_servers_home "$home"
+  # No file manager answers on the bus, and the desktop's xdg-open can show nothing.
+  printf '#!/bin/sh\necho "xdg-open: no method available for opening $1" >&2\nexit 3\n' >"$work/no-file-manager/xdg-open"
+  chmod +x "$work/no-file-manager/xdg-open"
+  PATH="$work/no-file-manager:$PATH" run_torvik_read "$home"
+  wait_for "the first check of the 29 servers" many_servers_checked "$home"
+  settings_from_tray_menu "settings panes"
+  wait_for "the focus on the General tab (settings panes)" a11y_state 'page tab|General' focused
+  heard_from_here 'page tab|General'
+  tick_ms=$((1000 / $(getconf CLK_TCK)))
+  for tab in Servers Agents Connect; do
+    heard_from_now
+    ticks=$(main_thread_ticks)
+    began=$((10#${EPOCHREALTIME//[!0-9]/}))
+    xdotool key ctrl+Tab
+    holds_within 90 last_move_is "page tab|$tab" ||
+      fail "Control-Tab to $tab was never heard: $(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | tail -n 20)"
+    took=$(((10#${EPOCHREALTIME//[!0-9]/} - began) / 1000))
+    busy=$((($(main_thread_ticks) - ticks) * tick_ms))
+    before=$(heard_before_the_move)
+    echo "the $tab tab heard after $took ms, torvik's main thread busy $busy ms; heard before it: $(grep -c . <<<"$before")"
+    [ -z "$(grep -v ' page tab|' <<<"$before")" ] ||
+      fail "the $tab pane was heard before the move to its tab: $(grep -v ' page tab|' <<<"$before" | head -n 20)"
+    ((busy <= 1000)) || fail "the $tab tab took torvik's main thread $busy ms to be heard"
+    case $tab in
+    Servers) wait_for "the Servers pane's heading" "$a11y" where 'heading|What the panel shows' ;;
+    Agents) wait_for "the Agents pane's heading" "$a11y" where 'heading|Where servers come from' ;;
+    Connect) wait_for "the Connect pane's heading" "$a11y" where 'heading|Connect your agents' ;;
+    esac
+    # Made with the pane, its elements have nothing to say of names they took as they were made.
+    made=$(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep -E '^object:property-change:accessible-name ') || true
+    [ -z "$made" ] || fail "the $tab pane was heard naming $(grep -c . <<<"$made") elements as it was made: $(head -n 10 <<<"$made")"
+    case $tab in
+    Servers)
+      "$a11y" where 'page tab|server-01: Shown' >/dev/null ||
+        fail "server-01's control does not say whose it is: $("$a11y" dump | grep -F -A3 'label|server-01|' | head -n 4)"
+      ! "$a11y" dump 2>/dev/null | grep -E '^ *page tab\|(Pinned|Shown|Hidden)\|' >/dev/null ||
+        fail "a control of the Servers pane does not say whose it is: $("$a11y" dump | grep -E 'page tab\|(Pinned|Shown|Hidden)\|' | head -n 3)"
+      heard_from_now
+      xdotool key Tab
+      expect_heard "$(heard_moving_to 'page tab|server-01: Shown')" "Tab into the Servers pane"
+      xdotool key shift+Tab
+      wait_for "Shift+Tab back to the Servers tab" has_keyboard 'page tab|Servers'
+      ;;
+    Agents)
+      heard_from_now
+      tab_until Tab 'push button|Claude Code: ~/.claude.json' "Tab does not reach Claude Code's file"
+      expect_heard "$(heard_moving_to 'push button|Claude Code: ~/.claude.json')" "Tab to Claude Code's file"
+      xdotool key shift+F10
+      wait_for "the file's menu (settings panes)" has_keyboard 'menu item|Show in File Manager'
+      heard_from_now
+      xdotool key Return
+      expect_heard '^object:state-changed:showing 1 notification\|Couldn.t show \.claude\.json in a file manager\.$' \
+        "that nothing could show Claude Code's file"
+      tab_until shift+Tab 'page tab|Agents' "Shift+Tab does not reach the Agents tab"
+      ;;
+    esac
+  done
+
+  xdotool key Escape
+  wait_for "Escape to hide the settings window (settings panes)" settings_hidden
+  # The panel: Show in File Manager of an agent's file there says the same.
+  open_panel_from_tray "the panel to open (settings panes)"
+  wait_for "the panel's views on the accessibility bus (settings panes)" "$a11y" where 'page tab|Agents'
+  click_named 'page tab|Agents'
+  wait_for "the Agents tab (settings panes)" a11y_state 'page tab|Agents' selected
+  click_named 'push button|Claude Code*'
+  wait_for "Claude Code's file in the panel" "$a11y" where "push button|$home/.claude.json"
+  heard_from_now
+  "$a11y" press "push button|$home/.claude.json" || fail "Claude Code's file in the panel takes no press"
+  expect_heard '^object:state-changed:showing 1 notification\|Couldn.t show \.claude\.json in a file manager\.$' \
+    "that nothing could show Claude Code's file from the panel"
   stop_torvik
 }

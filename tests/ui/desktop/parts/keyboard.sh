@@ -134,19 +134,27 @@ part_panel_keyboard() {
 }
 
 # heard_panel (with the screen reader alone): each step in the panel is read back from the
-# listener's log as a screen reader hears it: the element, its role and what changed. With all
+# listener's log as a screen reader hears it: the element, its role and what changed. The filter
+# toggle is heard as a toggle that is on, then turned off; no name tells to click, no link is a bare
+# "OK" or "Turn Off". With all
 # servers shown (the filter toggle pressed where the demo opens on what needs the user), Control-Tab
 # from the Agents tab's list chooses the Servers tab and gives its list the keyboard; End reaches
 # the fold of turned-off servers; the result Down selects while the keyboard stays in the search
 # field is the field's new description; a server hidden from its row's menu (Shift+F10) hands the
-# keyboard to "Undo hide", whose Return gives it back to the list; Escape closes the panel.
+# keyboard to its "Undo hide", whose Return gives it to its row; Escape closes the panel.
 part_heard_panel() {
+  local hidden named
   open_demo_panel heard
-  # All servers, with their fold of turned-off ones: the demo may open on what needs the user.
-  if "$a11y" where 'Showing what needs you*' >/dev/null 2>&1; then
-    "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no press"
-  fi
-  wait_for "the filter on all servers (heard)" "$a11y" where 'Show only what needs you*'
+  # Each control says what it is and its state what holds: the filter toggle is heard as one that
+  # is on while only what needs the user shows (the demo opens so), and off after a press; no name
+  # tells the user to click; the notes' links say what they act on.
+  wait_for "the demo on what needs the user (heard)" needs_you_only
+  named=$("$a11y" dump 2>/dev/null | awk -F'|' '$2 ~ /[Cc]lick to/ || ($1 ~ /link$/ && ($2 == "OK" || $2 == "Turn Off"))') || true
+  [ -z "$named" ] || fail "names that do not say what their control is: $named"
+  heard_from_now
+  # All servers, with their fold of turned-off ones.
+  show_all_servers heard
+  expect_heard '^object:state-changed:checked 0 push button\|Show only what needs you \([0-9]+\)$' "the filter toggle turned off"
   click_named 'page tab|Agents'
   wait_for "the Agents tab (heard)" a11y_state 'page tab|Agents' selected
   xdotool key Down
@@ -171,14 +179,16 @@ part_heard_panel() {
   wait_for "Escape to close the search (heard)" a11y_gone 'Search servers or tools'
   xdotool key Down
   wait_for "the row Down selected to have the keyboard (heard)" selected_row_has_keyboard
+  hidden=$(focused_row)
+  hidden=${hidden%%,*}
   xdotool key shift+F10
   wait_for "the row's menu (heard)" "$a11y" where 'menu item|Hide this server'
   heard_from_now
   "$a11y" press 'menu item|Hide this server' || fail "Hide this server takes no press"
-  expect_heard "$(heard_focus 'push button\|Undo hide')" "Undo hide taking the keyboard"
+  expect_heard "$(heard_focus "push button\\|Undo hide $hidden")" "Undo hide taking the keyboard"
   heard_from_now
   xdotool key Return
-  expect_heard "$(heard_focus 'list\|Server list')" "the list taking the keyboard back once the hide is undone"
+  expect_heard "$(heard_focus "push button\\|$hidden, .*")" "its row taking the keyboard once the hide is undone"
   a11y_gone 'Undo hide' || fail "Undo hide is still offered: $("$a11y" dump | grep Undo)"
   xdotool key Escape
   wait_for "Escape to close the panel (heard)" panel_hidden
@@ -241,10 +251,7 @@ focused_row() { "$a11y" focused 2>/dev/null | grep -m1 '^push button|.*|shown$' 
 part_heard_card() {
   local first second fold_row
   open_demo_panel heard-card
-  if "$a11y" where 'Showing what needs you*' >/dev/null 2>&1; then
-    "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no press"
-  fi
-  wait_for "the filter on all servers (heard card)" "$a11y" where 'Show only what needs you*'
+  show_all_servers "heard card"
   click_named 'page tab|Servers'
   wait_for "the Servers tab (heard card)" a11y_state 'page tab|Servers' selected
   xdotool key Down

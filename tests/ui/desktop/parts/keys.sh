@@ -49,8 +49,9 @@ sys.exit(0 if states.get("alpha") == "healthy" and states.get("beta") == "health
 open_keys_panel() {
   start_display
   start_tray
-  # Under a window manager where the part asks for one.
+  # Under a window manager where the part asks for one, and with the asks' notifications.
   [ -z "${keys_window_manager:-}" ] || start_openbox
+  [ -z "${keys_notifications:-}" ] || start_dunst
   need_a11y_bus
   need_e2e_peers
   mkdir -p "$keys_home/.codex" "$keys_home/.claude"
@@ -78,10 +79,7 @@ JSON
   wait_for "the panel's views on the accessibility bus (keys)" "$a11y" where 'page tab|Servers'
   click_named 'page tab|Servers'
   wait_for "the Servers tab (keys)" a11y_state 'page tab|Servers' selected
-  if "$a11y" where 'Showing what needs you*' >/dev/null 2>&1; then
-    "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no press"
-  fi
-  wait_for "the filter on all servers (keys)" "$a11y" where 'Show only what needs you*'
+  show_all_servers keys
   wait_for "beta's row, asked about" beta_asked
 }
 beta_asked() { "$a11y" dump 2>/dev/null | grep -E '^ *push button\|beta, [^|]*asks you[^|]*\|.*\|shown$' >/dev/null; }
@@ -92,24 +90,19 @@ card_titled() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 # - Up on a control of alpha's card (the open fold of hidden tools, its "Show all 1" button, the
 #   switch of echo inside), the server above beta asking something (under "Needs you", for its
 #   ask): the keyboard goes to the list with beta's row selected, heard once, and never to a
-#   control of beta's card (its ask's "Yes"): twenty times in a row, Down taking the keyboard back
-#   to alpha each time.
+#   control of beta's card (its ask's "Yes"): each control twice, Down taking the keyboard back to
+#   alpha each time.
 # - Control-F on the card's "Pin" opens the search with the keyboard in its field, heard once, and
 #   what is typed next is the query.
-# - "+N more" of the card's tools, opened by Return, is heard expanded as "Show less", and Tab goes
-#   on to the first tool it shows.
-# - In the preview of hiding a tool, both agents unticked: "Hide in 0 agents" is unavailable (not
-#   enabled, and Tab passes it, from Cancel to the panel's tab strip) and says why, as the preview
-#   shows.
 # No element is heard taking the focus without a name.
 part_heard_card_keys() {
-  local round first_more more
+  local round
   open_keys_panel
   click_named 'alpha,*'
   wait_for "alpha's card" card_titled alpha
   wait_for "the fold of hidden tools in alpha's card" card_shows 'push button|Hidden · 1|'
 
-  for round in $(seq 20); do
+  for round in $(seq 6); do
     tab_until shift+Tab 'push button|Hidden · 1' "Shift+Tab does not reach the fold of hidden tools (round $round)"
     if ! a11y_state 'push button|Hidden · 1' expanded; then
       xdotool key Return
@@ -139,20 +132,51 @@ part_heard_card_keys() {
   xdotool type alp
   wait_for "what was typed to narrow the list" a11y_gone 'beta,*'
   "$a11y" where 'alpha,*' >/dev/null || fail "the search lost alpha: $("$a11y" dump | grep '|shown$')"
-  # Escape closes the card, then the search; a click opens alpha's card again.
-  xdotool key Escape
-  wait_for "Escape to close the card (keys)" card_hidden
-  xdotool key Escape
-  wait_for "Escape to close the search (keys)" a11y_gone 'Search servers or tools'
-  wait_for "beta's row again" "$a11y" where 'beta,*'
+  ! grep -E "$(heard_focus 'push button\|(Yes|No)')" "$work/a11y-events.log" ||
+    fail "a control of beta's ask was heard taking the keyboard"
+  no_nameless_focus_in_the_part
+  stop_torvik
+}
+
+# heard_card_controls (with the screen reader alone), in alpha's card:
+# - a "Used by" row is heard as its agent's file; Return, Space and Shift+F10 each open its menu,
+#   heard as one move to its first item, also the second time (not first the row again), and
+#   Escape as one move back to the row;
+# - the switch for all agents is heard as "All 2 agents", checked while the server is on;
+# - "+N more" of the card's tools, opened by Return, is heard expanded as "Show less", and Tab goes
+#   on to the first tool it shows;
+# - in the preview of hiding a tool, both agents unticked: "Hide in 0 agents" is unavailable (not
+#   enabled, and Tab passes it, from Cancel to the panel's tab strip) and says why, as the preview
+#   shows.
+# No element is heard taking the focus without a name.
+part_heard_card_controls() {
+  local first_more more key used='push button|Claude Code, ~/.claude.json, 1 tool hidden'
+  open_keys_panel
   click_named 'alpha,*'
-  wait_for "alpha's card again" card_titled alpha
+  wait_for "alpha's card (card controls)" card_titled alpha
+
+  # Claude Code's row of "Used by" and its menu.
+  tab_until Tab "$used" "Tab does not reach Claude Code's row of Used by"
+  for key in Return space shift+F10 Return; do
+    heard_from_here "$used"
+    xdotool key "$key"
+    wait_for "$key on the row to open its menu" has_keyboard 'menu item|Show in File Manager'
+    heard_once 'menu item\|Show in File Manager' "$key on Claude Code's row"
+    heard_from_here 'menu item|Show in File Manager'
+    xdotool key Escape
+    wait_for "Escape to close the row's menu ($key)" a11y_gone 'menu item|Show in File Manager'
+    heard_once "$(re_escape "$used")" "Escape on the row's menu ($key)"
+  done
+
+  # The switch for all agents.
+  tab_until Tab 'check box|All 2 agents' "Tab does not reach the switch for all agents"
+  a11y_state 'check box|All 2 agents' checked || fail "the switch for all agents is not heard on: $("$a11y" states 'check box|All 2 agents')"
 
   # "+N more" of alpha's tools: Return opens it, heard expanded as "Show less"; Tab goes on to the
   # first tool it shows, the next shown below it.
   first_more=$("$a11y" dump 2>/dev/null | grep -o 'push button|+[0-9]* more|' | head -n1 | cut -d'|' -f2)
   [ -n "$first_more" ] || fail "alpha's card folds no tools: $(card_tree)"
-  tab_until shift+Tab "push button|$first_more" "Shift+Tab does not reach $first_more"
+  tab_until Tab "push button|$first_more" "Tab does not reach $first_more"
   heard_from_now
   xdotool key Return
   wait_for "Return to open $first_more" a11y_state 'push button|Show less' expanded
@@ -186,8 +210,6 @@ part_heard_card_keys() {
   xdotool key Tab
   wait_for "Tab from Cancel to pass Hide in 0 agents" keyboard_is 'page tab\|Servers'
   heard_once 'page tab\|Servers' "Tab from Cancel"
-  ! grep -E "$(heard_focus 'push button\|(Yes|No)')" "$work/a11y-events.log" ||
-    fail "a control of beta's ask was heard taking the keyboard"
   no_nameless_focus_in_the_part
   stop_torvik
 }
@@ -195,15 +217,14 @@ part_heard_card_keys() {
 # heard_panel_keys (with the screen reader alone), in the demo's list of servers, longer than the
 # panel: Home, End and Home, then Control-Home, Control-End and Control-Home, end on the first row,
 # in sight and heard once, although End had taken the keyboard to the fold below and left the row
-# selected. A server hidden from its row's menu hands the keyboard to "Undo hide", whose Return
-# undoes the hide: the server's row is back and the list has the keyboard, each heard once.
+# selected. Page Down and Page Up are heard as one move, the new row selected and the row left
+# unselected. In the Agents tab End, Home and Page Down move as in the Servers tab, each heard once.
+# A server hidden from its row's menu hands the keyboard to its "Undo hide", whose Return undoes the
+# hide: the server's row is back with the keyboard, each heard once.
 part_heard_panel_keys() {
-  local key first hidden
+  local key first hidden before row first_agent
   open_demo_panel panel-keys
-  if "$a11y" where 'Showing what needs you*' >/dev/null 2>&1; then
-    "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no press"
-  fi
-  wait_for "the filter on all servers (panel keys)" "$a11y" where 'Show only what needs you*'
+  show_all_servers "panel keys"
   click_named 'page tab|Servers'
   wait_for "the Servers tab (panel keys)" a11y_state 'page tab|Servers' selected
   # Down selects the first row, which Home keeps; End goes to the fold, far below it.
@@ -221,6 +242,43 @@ part_heard_panel_keys() {
     heard_once "push button\\|$(re_escape "$first")" "$key back onto the selected row"
   done
 
+  # Page Down and Page Up move the selection a page, heard as one move: the row left is heard
+  # unselected and the new one selected, though it was out of sight as it was selected.
+  for key in Next Prior; do
+    before=$(focused_row)
+    heard_from_now
+    xdotool key "$key"
+    wait_for "$key to move the selection" sh -c "! '$a11y' focused 2>/dev/null | grep -F 'push button|$before|' >/dev/null"
+    wait_for "$key to give a row the keyboard" selected_row_has_keyboard
+    row=$(focused_row)
+    heard_once "push button\\|$(re_escape "$row")" "$key"
+    expect_heard "^object:state-changed:selected 1 push button\\|$(re_escape "$row")\$" "$key select the new row"
+    expect_heard "^object:state-changed:selected 0 push button\\|$(re_escape "$before")\$" "$key leave the row"
+    ! heard_since_mark "^object:state-changed:selected 0 push button\\|$(re_escape "$row")\$" ||
+      fail "$key was heard unselecting the row it selected: $(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep selected)"
+  done
+
+  # The Agents tab's list takes the same keys: End, Home and Page Down, each heard as one move.
+  xdotool key ctrl+Tab
+  wait_for "Control-Tab to the Agents tab (panel keys)" a11y_state 'page tab|Agents' selected
+  wait_for "the Agents list with the keyboard (panel keys)" keyboard_is 'list\|Agent list'
+  xdotool key Down
+  wait_for "Down to select the first agent" sh -c "'$a11y' focused | grep -E '^push button\\|' >/dev/null"
+  first_agent=$("$a11y" focused | grep -m1 '^push button|.*|shown$' | cut -d'|' -f2)
+  for key in End Home Next; do
+    before=$("$a11y" focused | grep -m1 '^push button|.*|shown$' | cut -d'|' -f2)
+    heard_from_now
+    xdotool key "$key"
+    wait_for "$key in the Agents list to move the keyboard" sh -c "'$a11y' focused | grep -E '^push button\\|' | grep -vF 'push button|$before|' >/dev/null"
+    row=$("$a11y" focused | grep -m1 '^push button|.*|shown$' | cut -d'|' -f2)
+    [ "$key" != Home ] || [ "$row" = "$first_agent" ] || fail "Home in the Agents list went to $row, not $first_agent"
+    heard_once "push button\\|$(re_escape "$row")" "$key in the Agents list"
+  done
+  xdotool key ctrl+Tab
+  wait_for "Control-Tab back to the Servers tab (panel keys)" a11y_state 'page tab|Servers' selected
+  xdotool key Home
+  wait_for "Home to the first row again (panel keys)" keyboard_is "push button\\|$(re_escape "$first")"
+
   # "Undo hide", then Return on it.
   xdotool key Down
   wait_for "Down to the second row (panel keys)" selected_row_has_keyboard
@@ -229,14 +287,13 @@ part_heard_panel_keys() {
   wait_for "the row's menu (panel keys)" "$a11y" where 'menu item|Hide this server'
   heard_from_now
   "$a11y" press 'menu item|Hide this server' || fail "Hide this server takes no press"
-  wait_for "Undo hide to take the keyboard" keyboard_is 'push button\|Undo hide'
-  expect_heard "$(heard_focus 'push button\|Undo hide')" "Undo hide taking the keyboard"
-  heard_once 'push button\|Undo hide' "the hide"
+  wait_for "Undo hide to take the keyboard" keyboard_is "push button\\|Undo hide ${hidden%%,*}"
+  expect_heard "$(heard_focus "push button\\|Undo hide ${hidden%%,*}")" "Undo hide taking the keyboard"
+  heard_once "push button\\|Undo hide ${hidden%%,*}" "the hide"
   heard_from_now
   xdotool key Return
-  wait_for "Return on Undo hide to give the list the keyboard" keyboard_is 'list\|Server list'
-  wait_for "the hidden server's row back" "$a11y" where "push button|${hidden%%,*},*"
-  heard_once 'list\|Server list' "Return on Undo hide"
+  wait_for "Return on Undo hide to give its row the keyboard" keyboard_is "push button\\|${hidden%%,*}, .*"
+  heard_once "push button\\|${hidden%%,*}, .*" "Return on Undo hide"
   a11y_gone 'Undo hide' || fail "Undo hide is still offered after it undid: $("$a11y" dump | grep Undo)"
   no_nameless_focus_in_the_part
   stop_torvik

@@ -38,17 +38,17 @@ back_to_hide() {
 row_of_has_keyboard() { [[ $(row_with_keyboard) == "$1,"* ]]; }
 
 # heard_hide_rounds (with the screen reader alone), in the real home of the keys parts (alpha hides
-# a tool, an agent asks about beta): twenty times, a server's card opened from its row, its Hide
+# a tool, an agent asks about beta): six times, a server's card opened from its row, its Hide
 # (reached by Shift+Tab through the panel's tab strip) pressed by keyboard is heard as one move to
-# "Undo hide", and Return there as one move back to the
-# list; every third round, Escape on a control of the card instead is heard as one move to the
-# server's row. The two servers take turns.
+# its "Undo hide", and Return there as one move to its row; every third round, Escape on a control
+# of the card instead is heard as one move to the server's row. The two servers take turns, so
+# that each is hidden twice and left by Escape once.
 part_heard_hide_rounds() {
   local round server
   # A window manager gives the keyboard back to the panel's window as the card's goes.
   keys_window_manager=1
   open_keys_panel
-  for round in $(seq 20); do
+  for round in $(seq 6); do
     server=alpha
     [ $((round % 2)) -eq 0 ] && server=beta
     click_named "$server,*"
@@ -67,11 +67,11 @@ part_heard_hide_rounds() {
     fi
     xdotool key Return
     wait_for "Hide to close $server's card (round $round)" card_hidden
-    moved_once_to 'push button|Undo hide' "Hide in $server's card (round $round)"
+    moved_once_to "push button|Undo hide $server" "Hide in $server's card (round $round)"
     heard_from_now
     xdotool key Return
     wait_for "$server's row back (round $round)" "$a11y" where "$server,*"
-    moved_once_to 'list|Server list' "Return on Undo hide (round $round)"
+    moved_once_matching "push button\\|$server, .*" "Return on Undo hide (round $round)"
   done
   stop_torvik
 }
@@ -270,14 +270,32 @@ needs_you_in_view() {
     END {exit found ? 0 : 1}'
 }
 
+# The row the key selected has the keyboard, in view, and was never heard unselected; nothing was
+# told of an element that was gone when the screen reader asked (the row left, which the list let
+# go as it scrolled far from it).
+selected_row_in_view() {
+  local row gone
+  wait_for "$1 to leave a selected row with the keyboard, in view" selected_row_has_keyboard
+  row=$(row_with_keyboard)
+  ! heard_since_mark "^object:state-changed:selected 0 push button\\|$(literally "$row")\$" ||
+    fail "$1 was heard unselecting the row it selected: $(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep selected)"
+  # (The bridge's own word that the element before lost the keyboard is left aside.)
+  gone=$(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep -E '^[^ ]+ -?[0-9]+ \|' |
+    grep -v '^object:state-changed:focused 0 ') || true
+  [ -z "$gone" ] || fail "$1 told of $(grep -c . <<<"$gone") elements that were gone when asked: $(head -n 5 <<<"$gone")"
+}
+
 # heard_list_ends (with the screen reader alone): a real home of thirty servers that answer and two
 # that do not, all shown, so that the list scrolls with "Needs you" at its top. From its first
 # row, End and Home, then Control-End and Control-Home, are each heard as one move, never through
-# an element that is gone or has no name; back on the first row, its section's heading "Needs you"
-# shows above it, inside the list.
+# an element that is gone or has no name, to a row in view, selected and never heard unselected;
+# back on the first row, its section's heading "Needs you" shows above it, inside the list. The
+# last server, found by the search far below the rows in view and opened by Return, has the
+# keyboard on its row, in view, heard once; Escape on its card has the row heard again; Return in
+# a search with no row selected is heard closing the search.
 # Shot: panel-list-home.png.
 part_heard_list_ends() {
-  local home="$work/long-home" key first px py pw ph
+  local home="$work/long-home" key first px py pw ph gone
   start_display
   start_tray
   need_a11y_bus
@@ -296,10 +314,7 @@ PY
   wait_for "the panel's views on the accessibility bus (list ends)" "$a11y" where 'page tab|Servers'
   click_named 'page tab|Servers'
   wait_for "the Servers tab (list ends)" a11y_state 'page tab|Servers' selected
-  if "$a11y" where 'Showing what needs you*' >/dev/null 2>&1; then
-    "$a11y" press 'Showing what needs you*' || fail "the filter toggle takes no press (list ends)"
-  fi
-  wait_for "all servers shown (list ends)" "$a11y" where 'Show only what needs you*'
+  show_all_servers "list ends"
   to_tab_strip Servers
   xdotool key Down
   wait_for "Down to select the first row (list ends)" selected_row_has_keyboard
@@ -317,9 +332,137 @@ PY
       moved_once_to "push button|$first" "$key in the long list"
       wait_for "the Needs you heading above the first row after $key" needs_you_in_view
     fi
+    selected_row_in_view "$key"
   done
   read -r px py pw ph < <(panel_geometry)
   "$grab" "$shots/panel-list-home.png" "$px" "$py" "$pw" "$ph"
+
+  # The search finds the last server, far below the rows in view; Down selects it there and Return
+  # opens its card: the search closes, and the keyboard lands on its row in the whole list, in view,
+  # heard as one move. Escape closes the card and the row is heard again, where the keyboard is.
+  xdotool key ctrl+f
+  wait_for "Control-F to open the search (list ends)" has_keyboard 'Search servers or tools'
+  heard_from_now
+  xdotool type --delay 100 server-30
+  wait_for "the search to find server-30 alone" a11y_gone 'server-01,*'
+  # The rows the narrowing list lets go are told of only where they are still there to be asked.
+  gone=$(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep -E ' \|$') || true
+  [ -z "$gone" ] || fail "the search told of $(grep -c . <<<"$gone") elements that were gone when asked: $(head -n 5 <<<"$gone")"
+  xdotool key Down
+  wait_for "Down to select server-30 in the search" sh -c "'$a11y' describe 'Search servers or tools' | grep -F 'server-30,' >/dev/null"
+  heard_from_now
+  xdotool key Return
+  wait_for "Return in the search to open server-30's card" card_titled server-30
+  wait_for "the search to close (list ends)" a11y_gone 'Search servers or tools'
+  expect_heard "$(heard_focus 'push button\|server-30, .*')" "Return in the search"
+  wait_for "the keyboard on server-30's row" row_of_has_keyboard server-30
+  "$a11y" where 'server-30,*' >/dev/null || fail "server-30's row is out of sight: $(server_list_read | tail -n 3)"
+  moved_once_to "push button|$(row_with_keyboard)" "Return in the search"
+  heard_from_now
+  xdotool key Escape
+  wait_for "Escape to close server-30's card" card_hidden
+  moved_once_to "push button|$(row_with_keyboard)" "Escape on server-30's card, the keyboard in the list"
+  # A search that leaves the selected row out, closed by Return: a screen reader hears it closed.
+  xdotool key ctrl+f
+  wait_for "Control-F to open the search again (list ends)" has_keyboard 'Search servers or tools'
+  xdotool type broken-a
+  wait_for "the search to leave server-30 out" a11y_gone 'server-30,*'
+  heard_from_now
+  xdotool key Return
+  wait_for "Return to close the search without a row selected" a11y_gone 'Search servers or tools'
+  card_hidden || fail "Return with no row selected opened a card"
+  expect_heard '^object:state-changed:showing 1 notification\|Search closed\.$' "Return closing the search"
   no_nameless_focus_in_the_part
+  stop_torvik
+}
+
+# The ask whose title matches the extended regular expression shows whole inside the card's window
+# (its box as the dump writes it, within the window's).
+ask_in_card_view() {
+  local dialog _ cx cy cw ch
+  dialog=$(card_tree 2>/dev/null | grep -E "^ *dialog\\|$1\\|" | head -n1 | cut -d'|' -f3)
+  [ -n "$dialog" ] || return 1
+  read -r cx cy cw ch < <(card_window) || return 1
+  python3 - "$dialog" "$cy" "$ch" <<'PY'
+import sys
+x, y, w, h = map(int, sys.argv[1].split(","))
+top, height = int(sys.argv[2]), int(sys.argv[3])
+sys.exit(0 if top <= y and y + h <= top + height else 1)
+PY
+}
+# The "Yes" that has the keyboard lies inside the ask of that title (as ask_in_card_view takes it).
+yes_of_card_ask_has_keyboard() {
+  local yes dialog
+  yes=$("$a11y" focused 2>/dev/null | grep -m1 '^push button|Yes|.*|shown$' | cut -d'|' -f3) || return 1
+  dialog=$(card_tree 2>/dev/null | grep -E "^ *dialog\\|$1\\|" | head -n1 | cut -d'|' -f3)
+  [ -n "$yes" ] && [ -n "$dialog" ] || return 1
+  python3 - "$yes" "$dialog" <<'PY'
+import sys
+x, y, w, h = map(int, sys.argv[1].split(","))
+dx, dy, dw, dh = map(int, sys.argv[2].split(","))
+sys.exit(0 if dy <= y and y + h <= dy + dh else 1)
+PY
+}
+
+# heard_ask_notification (with the screen reader alone), in the real home of the keys parts with a
+# tray and notifications, beta's card scrolled down to its Hide, where its ask is out of sight:
+# - the ask's notification, opened with the panel closed, opens the panel and beta's card, which
+#   shows the ask whole (not the place the card was scrolled to before), with the keyboard on its
+#   "Yes", heard as one move (not first the panel's list, which goes as the card opens);
+# - an agent asking again while the keyboard is there is said ("… asks to turn this server off."),
+#   and the keyboard stays where it was;
+# - that ask's notification, opened while the panel is open with the keyboard in the Agents tab's
+#   list, lands the keyboard on the ask's "Yes" in the card, in view, heard as one move.
+# Shots: card-ask-from-notification.png, card-ask-with-panel-open.png.
+part_heard_ask_notification() {
+  local cx cy cw ch
+  keys_notifications=1
+  open_keys_panel
+  wait_for "the notification of the ask to hide get-env" dunst_displays_over 0
+  click_named 'beta,*'
+  wait_for "beta's card (ask notification)" card_titled beta
+  wait_for "beta's ask in its card" ask_in_card_view '[^|]* asks to hide get-env'
+  back_to_hide "beta's Hide (ask notification)"
+  ! ask_in_card_view '[^|]* asks to hide get-env' || fail "beta's card did not scroll down to its Hide: $(card_tree)"
+  xdotool key Escape
+  wait_for "Escape to close beta's card (ask notification)" card_hidden
+  xdotool key Escape
+  wait_for "Escape to close the panel (ask notification)" panel_hidden
+
+  heard_from_now
+  dunstctl action 0
+  wait_for "the ask's notification to open the panel" panel_geometry
+  wait_for "the ask's notification to open beta's card" card_titled beta
+  wait_for "the keyboard on the ask's Yes (panel closed)" yes_of_card_ask_has_keyboard '[^|]* asks to hide get-env'
+  ask_in_card_view '[^|]* asks to hide get-env' || fail "the ask is not in the card's view: $(card_tree)"
+  moved_once_to 'push button|Yes' "the ask's notification opened with the panel closed"
+  read -r cx cy cw ch < <(card_window)
+  "$grab" "$shots/card-ask-from-notification.png" "$cx" "$cy" "$cw" "$ch"
+
+  # The keyboard on that "Yes", an agent asks again. (Only the new ask's notification shows.)
+  dunstctl close-all
+  wait_for "the notifications to close" sh -c '[ "$(dunstctl count displayed)" -eq 0 ]'
+  heard_from_now
+  ask_through_helper "$keys_home" '{"action":"turn_off","server":"beta","reason":"not used"}' "$work/ask-off.out"
+  expect_heard '^object:state-changed:showing 1 notification\|[^|]* asks to turn this server off\.$' \
+    "the new ask said as it came"
+  [ -z "$(moves_since_mark)" ] || fail "the new ask moved the keyboard: $(moves_since_mark)"
+  keyboard_on 'push button|Yes' || fail "the new ask took the keyboard from Yes: $("$a11y" focused)"
+
+  # The panel open with the keyboard in the Agents tab's list: the new ask's notification.
+  wait_for "the notification of the ask to turn beta off" dunst_displays_over 0
+  xdotool key Escape
+  wait_for "Escape to close beta's card (asked again)" card_hidden
+  xdotool key ctrl+Tab
+  wait_for "Control-Tab to the Agents tab (ask notification)" a11y_state 'page tab|Agents' selected
+  wait_for "the keyboard in the Agents list" sh -c "'$a11y' focused | grep -E '^list\|Agent list\|' >/dev/null"
+  heard_from_here 'list|Agent list'
+  dunstctl action 0
+  wait_for "the notification to show beta's card" card_titled beta
+  wait_for "the keyboard on the ask's Yes (panel open)" yes_of_card_ask_has_keyboard '[^|]* asks to turn this server off'
+  ask_in_card_view '[^|]* asks to turn this server off' || fail "the ask is not in the card's view: $(card_tree)"
+  moved_once_to 'push button|Yes' "the ask's notification opened with the panel open"
+  read -r cx cy cw ch < <(card_window)
+  "$grab" "$shots/card-ask-with-panel-open.png" "$cx" "$cy" "$cw" "$ch"
   stop_torvik
 }

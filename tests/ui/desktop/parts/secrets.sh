@@ -50,9 +50,9 @@ open_servers_tab() {
   open_panel_from_tray "the panel to open on the servers with secrets"
   wait_for "the panel's views on the accessibility bus" "$a11y" where Servers
   click_named Servers
-  wait_for "the panel to show what needs you" "$a11y" where 'Showing what needs you*'
-  click_named 'Showing what needs you*'
-  wait_for "the panel to show all servers" "$a11y" where 'Show only what needs you*'
+  wait_for "the panel to show what needs you" needs_you_only
+  click_named 'push button|Show only what needs you*'
+  wait_for "the panel to show all servers" all_servers_shown
 }
 # The card of that server, opened with a click on its row, once it shows that text: every view of
 # torvik's as a screen reader reads it then, and a picture of the card (named for the part's shot).
@@ -323,9 +323,9 @@ part_secrets_computer() {
 
   wait_for "the panel's views on the accessibility bus" "$a11y" where Servers
   click_named Servers
-  wait_for "the panel to show what needs you" "$a11y" where 'Showing what needs you*'
-  click_named 'Showing what needs you*'
-  wait_for "the panel to show all servers" "$a11y" where 'Show only what needs you*'
+  wait_for "the panel to show what needs you" needs_you_only
+  click_named 'push button|Show only what needs you*'
+  wait_for "the panel to show all servers" all_servers_shown
   wait_for "the row of jsonlog" "$a11y" where 'jsonlog,*'
   click_named 'jsonlog,*'
   wait_for "the ask in the card" card_shows 'push button|Yes|'
@@ -431,9 +431,9 @@ part_secrets_desktop() {
 
   wait_for "the panel's views on the accessibility bus" "$a11y" where Servers
   click_named Servers
-  wait_for "the panel to show what needs you" "$a11y" where 'Showing what needs you*'
-  click_named 'Showing what needs you*'
-  wait_for "the panel to show all servers" "$a11y" where 'Show only what needs you*'
+  wait_for "the panel to show what needs you" needs_you_only
+  click_named 'push button|Show only what needs you*'
+  wait_for "the panel to show all servers" all_servers_shown
   read_card weather 'Non-zero exit' card-secret-desktop-light.png
   copy_from_card weather
   read_card gcs 'Non-zero exit' card-secret-gcs-light.png

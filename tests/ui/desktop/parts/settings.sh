@@ -30,12 +30,12 @@ part_settings_general() {
   wait_for "the status file of the settings run" checks_every 900
   wait_for "the welcome's panel (the settings run)" panel_geometry
   wait_for "the welcome's panel to fade in (the settings run)" panel_opaque
-  wait_for "the welcome on the accessibility bus" "$a11y" where 'link|OK'
+  wait_for "the welcome on the accessibility bus" "$a11y" where 'link|OK, hide the welcome'
   expect_heard '^object:state-changed:showing 1 notification\|torvik checks the MCP servers your agents use\. .* It lives in the tray' \
     "the welcome as the first run opened the panel"
   expect_heard '^(focus: |object:state-changed:focused 1 ).*list\|Agent list$' "the agents' list take the keyboard as the first run opened the panel"
-  described_as 'link|OK' '^link\|OK\|Hide this welcome$' "the welcome's OK does not say what it does"
-  tab_until Tab 'link|OK' "Tab does not reach the welcome's OK"
+  described_as 'link|OK, hide the welcome' '^link\|OK, hide the welcome\|Hide this welcome$' "the welcome's OK does not say what it does"
+  tab_until Tab 'link|OK, hide the welcome' "Tab does not reach the welcome's OK"
   xdotool key space
   wait_for "OK to hand the keyboard on to a control that shows" keyboard_shown
   close_welcome "the settings run"
@@ -284,7 +284,7 @@ flip_and_back() {
 # from the footer's menu, ends it with status 0, and both folders hold what they held before, file
 # for file.
 part_demo_settings() {
-  local home="$work/demo-settings-home" temporary="$work/demo-settings-tmp" status=0
+  local home="$work/demo-settings-home" temporary="$work/demo-settings-tmp" status=0 first
   start_display
   start_tray
   need_a11y_bus
@@ -316,10 +316,12 @@ part_demo_settings() {
 
   # Servers: the first server pinned, hidden and shown again.
   "$a11y" press 'page tab|Servers' || fail "the Servers tab takes no press"
+  wait_for "the servers' visibility" sh -c "'$a11y' dump | grep -E '^ *page tab\|[^|]+: Pinned\|' >/dev/null"
+  # Each segment says whose it is.
+  first=$("$a11y" dump | awk -F'|' '!found && $1 ~ /^ *page tab$/ && $2 ~ /: Pinned$/ {found = 1; sub(/: Pinned$/, "", $2); print $2}')
   for visibility in Pinned Hidden Shown; do
-    wait_for "the servers' visibility" "$a11y" where "page tab|$visibility"
-    "$a11y" press "page tab|$visibility" || fail "$visibility takes no press"
-    wait_for "the first server $visibility" a11y_state "page tab|$visibility" selected
+    "$a11y" press "page tab|$first: $visibility" || fail "$first: $visibility takes no press"
+    wait_for "$first $visibility" a11y_state "page tab|$first: $visibility" selected
   done
 
   # Agents and Connect.
