@@ -116,6 +116,14 @@ no_leaks() {
 $(printf '%s\n' "${leaks[@]}")"
 }
 
+# Starts the HTTP server that answers 502 with its X-Api-Key header's value in the body (what it
+# was sent goes to planted-http.log) and sets planted_http_port once it listens.
+start_planted_http() {
+  "$fixtures/secrets/http-502-server.py" "$work/planted-http.log" >"$work/http.out" 2>&1 &
+  pids+=($!)
+  wait_for "the HTTP server to listen" grep -q '^PORT ' "$work/http.out"
+  planted_http_port=$(awk '/^PORT / {print $2}' "$work/http.out")
+}
 # secrets_quotes: a server quoted after a cut. A stdio server with a password in its environment
 # rejects the handshake with 225 characters of words, a space, the password and more words, so
 # the quote of 240 characters ends inside it; an HTTP server answers 502 with its X-Api-Key
@@ -126,10 +134,8 @@ part_secrets_quotes() {
   start_display
   start_tray
   need_a11y_bus
-  "$fixtures/secrets/http-502-server.py" "$work/planted-http.log" >"$work/http.out" 2>&1 &
-  pids+=($!)
-  wait_for "the HTTP server to listen" grep -q '^PORT ' "$work/http.out"
-  port=$(awk '/^PORT / {print $2}' "$work/http.out")
+  start_planted_http
+  port=$planted_http_port
   write_secrets_home "$home" "{
     \"rejecting\": {\"command\": \"$planting\", \"args\": [\"$work/planted-reject.log\", \"reject\", \"DB_PASSWORD\"],
                   \"env\": {\"DB_PASSWORD\": \"hunter-Vex9-plum\"}},
@@ -388,10 +394,8 @@ part_secrets_desktop() {
   start_display
   start_dunst
   need_a11y_bus
-  "$fixtures/secrets/http-502-server.py" "$work/planted-http.log" >"$work/http.out" 2>&1 &
-  pids+=($!)
-  wait_for "the HTTP server to listen" grep -q '^PORT ' "$work/http.out"
-  port=$(awk '/^PORT / {print $2}' "$work/http.out")
+  start_planted_http
+  port=$planted_http_port
   write_secrets_home "$home" "{
     \"weather\": {\"command\": \"$planting\",
                 \"args\": [\"$work/planted-weather.log\", \"words\", \"$said\", \"$home/proj/mcp/weather/build/index.js\"]},
