@@ -52,12 +52,10 @@ function(torvik_add_ui_library target)
       SOURCES ${sources}
       RESOURCES ${arg_RESOURCES})
     torvik_qt_options(${target}plugin)
-    # The QML compiler's generated code shadows its own parameters.
-    foreach(file IN LISTS qml)
-      get_filename_component(name ${file} NAME_WE)
-      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/${target}_qml/${name}_qml.cpp
-        TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-shadow)
-    endforeach()
+    # The QML files are compiled ahead to byte code only, not to C++: the C++ the QML compiler
+    # writes for a file takes several seconds to compile, a sixth of the release tree's build, for
+    # bindings that run once or on a click. The byte code still spares the start its parsing.
+    set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
   else()
     target_sources(${target} PRIVATE ${sources})
   endif()

@@ -29,9 +29,12 @@ function(torvik_add_layer folder)
 endfunction()
 
 # torvik_unity_batches(<out-var> <name> <root> <sources>...)
-# Unity builds: batches of eight sources share one translation unit, so the standard library, JSON,
-# test and project headers are parsed once per batch instead of once per file (the build's compile
-# time roughly halves). Sources keep their file-local helpers apart: a library file's anonymous
+# Unity builds: batches of sixteen sources share one translation unit, so the standard library,
+# JSON, test and project headers are parsed once per batch instead of once per file, and the
+# templates they share (the test framework's, JSON's) are instantiated and compiled once per batch:
+# the build's compile time is less than half of that of one file at a time, and a fifth to a third
+# less than with batches of eight, on two cores as on eight.
+# Sources keep their file-local helpers apart: a library file's anonymous
 # namespace holds names no other file of its layer uses, and each test file keeps its helpers in a
 # namespace of its own (torvik::<file_name>). The batch files name their sources relative to <root>,
 # an include folder of the target, never by absolute path, so that a clone elsewhere writes the same
@@ -43,7 +46,7 @@ function(torvik_unity_batches out_var name root)
     set(${out_var} ${sources} PARENT_SCOPE)
     return()
   endif()
-  set(batch_size 8)
+  set(batch_size 16)
   list(SORT sources)
   set(generated)
   set(content "")

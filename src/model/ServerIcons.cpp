@@ -18,7 +18,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-bool isSpace(char c) {
+bool separatesWords(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
@@ -29,11 +29,11 @@ std::vector<std::string> commandWords(const std::vector<std::string>& targets) {
   for (const std::string& target : targets) {
     std::size_t at = 0;
     while (at < target.size()) {
-      while (at < target.size() && isSpace(target[at])) {
+      while (at < target.size() && separatesWords(target[at])) {
         ++at;
       }
       std::size_t end = at;
-      while (end < target.size() && !isSpace(target[end])) {
+      while (end < target.size() && !separatesWords(target[end])) {
         ++end;
       }
       if (end > at) {
