@@ -32,8 +32,9 @@ endfunction()
 # Unity builds: batches of sixteen sources share one translation unit, so the standard library,
 # JSON, test and project headers are parsed once per batch instead of once per file, and the
 # templates they share (the test framework's, JSON's) are instantiated and compiled once per batch:
-# the build's compile time is less than half of that of one file at a time, and a fifth to a third
-# less than with batches of eight, on two cores as on eight.
+# the build's compile time is less than half of that of one file at a time. Against batches of
+# eight, the sanitizer tree's libraries compile a fifth faster and its tests a third; the release
+# tree's optimized libraries, whose time goes to optimizing, gain little.
 # Sources keep their file-local helpers apart: a library file's anonymous
 # namespace holds names no other file of its layer uses, and each test file keeps its helpers in a
 # namespace of its own (torvik::<file_name>). The batch files name their sources relative to <root>,
