@@ -53,8 +53,9 @@ function(torvik_add_ui_library target)
       RESOURCES ${arg_RESOURCES})
     torvik_qt_options(${target}plugin)
     # The QML files are compiled ahead to byte code only, not to C++: the C++ the QML compiler
-    # writes for a file takes several seconds to compile, a sixth of the release tree's build, for
-    # bindings that run once or on a click. The byte code still spares the start its parsing.
+    # writes for a file takes several seconds to compile, a sixth of the release tree's build, and
+    # Qt's interpreter and JIT run these views' bindings fast enough. The byte code still spares
+    # the start its parsing.
     set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
   else()
     target_sources(${target} PRIVATE ${sources})
