@@ -114,6 +114,20 @@ bool isBeingMade(const QAccessibleEvent& event) {
   return false;
 }
 
+/// Whether the event is a showing or hiding of an element of a row that shows only in its list's
+/// sight (`kShowingFollowsTheList`).
+bool showsWithTheList(const QAccessibleEvent& event) {
+  if (event.type() != QAccessible::ObjectShow && event.type() != QAccessible::ObjectHide) {
+    return false;
+  }
+  for (const QQuickItem* at = static_cast<QQuickItem*>(event.object()); at != nullptr; at = at->parentItem()) {
+    if (at->property(kShowingFollowsTheList).toBool()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 /// Reads whether an object is on its way out (its deletion asked for), which only QObject's own kind
 /// may read.
 struct DataOf : QObject {
@@ -416,7 +430,8 @@ bool passes(const QAccessibleEvent& event) {
   if (object == nullptr || !object->isQuickItemType()) {
     return true;
   }
-  return static_cast<QQuickItem*>(object)->window() != nullptr && !isIgnored(object) && !isBeingMade(event);
+  return static_cast<QQuickItem*>(object)->window() != nullptr && !isIgnored(object) && !isBeingMade(event) &&
+         !showsWithTheList(event);
 }
 
 } // namespace torvik::AccessibleEventFilter

@@ -20,7 +20,9 @@ void install(Receiver receiver = nullptr);
 /// accessible tree (`Accessible.ignored`: another element speaks for it, and Qt's parts of it would
 /// be heard without a name), nor when it is what an item says as it and the view around it are
 /// being made (its name, state or showing: no change to say, and hundreds of them for a pane of
-/// rows, each of which a screen reader asks about before the move of the keyboard after them).
+/// rows, each of which a screen reader asks about before the move of the keyboard after them). Nor
+/// when it is a showing or hiding inside a row whose showing follows its list
+/// (`kShowingFollowsTheList`).
 bool passes(const QAccessibleEvent& event);
 
 /// Holds the focus events of `window`'s elements from now on, while the window's keyboard is on its
@@ -42,5 +44,12 @@ void tellAgain(QObject* element);
 /// (its row's, heard instead): one move of the keyboard is one focus event. A second focus event of
 /// the same element in one turn is dropped too.
 inline constexpr const char* kHeardAsItsRow = "focusHeardAsItsRow";
+
+/// The name of the property a list's row (its delegate) sets true when it shows only while it is
+/// in the list's sight. Its showing and hiding, and its elements', are not told: they follow the
+/// list as it scrolls or narrows, the rows a search lets go are destroyed a keystroke later, before
+/// a screen reader could ask what showed, and a screen reader says no such change of a row; it
+/// reads a row's showing when it comes to the row.
+inline constexpr const char* kShowingFollowsTheList = "showingFollowsTheList";
 
 } // namespace torvik::AccessibleEventFilter

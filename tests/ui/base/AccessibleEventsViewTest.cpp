@@ -90,6 +90,32 @@ TEST(AccessibleEventsView, AShowingIsToldAtTheEndOfTheTurnOnlyWhereItsItemIsStil
   EXPECT_EQ(listening.announced(), QStringList{QStringLiteral("One. Two.")});
 }
 
+// A list's row that shows only in the list's sight: its showing and its elements' follow the list
+// as it scrolls or as a search narrows it, and the rows let go are destroyed a keystroke later.
+TEST(AccessibleEventsView, ARowShowingWithItsListsSightTellsNoShowingButItsOtherChanges) {
+  ScreenReaderListener listening;
+  ViewHarness view(
+      QStringLiteral("Item { width: 100; height: 80\n"
+                     " Item { objectName: \"row\"; width: 100; height: 40\n"
+                     "  property bool showingFollowsTheList: true\n"
+                     "  Item { objectName: \"inRow\"; width: 80; height: 20\n"
+                     "   Accessible.role: Accessible.Button; Accessible.name: \"Open\" } }\n"
+                     " Item { objectName: \"alone\"; y: 40; width: 80; height: 20\n"
+                     "  Accessible.role: Accessible.Button; Accessible.name: \"Close\" } }"),
+      QSize(100, 80));
+  QQuickItem* row = view.find(QStringLiteral("row"));
+  QQuickItem* inRow = view.find(QStringLiteral("inRow"));
+  QQuickItem* alone = view.find(QStringLiteral("alone"));
+  ASSERT_TRUE(row != nullptr && inRow != nullptr && alone != nullptr);
+  for (const QAccessible::Event type : {QAccessible::ObjectShow, QAccessible::ObjectHide}) {
+    EXPECT_FALSE(AccessibleEventFilter::passes(QAccessibleEvent(row, type))) << type;
+    EXPECT_FALSE(AccessibleEventFilter::passes(QAccessibleEvent(inRow, type))) << type;
+    EXPECT_TRUE(AccessibleEventFilter::passes(QAccessibleEvent(alone, type))) << type;
+  }
+  EXPECT_TRUE(AccessibleEventFilter::passes(QAccessibleEvent(inRow, QAccessible::NameChanged)));
+  EXPECT_TRUE(AccessibleEventFilter::passes(QAccessibleEvent(inRow, QAccessible::Focus)));
+}
+
 TEST(AccessibleEventsView, AFocusToldAgainAtOnceIsOneMoveUnlessSaidOnPurpose) {
   ScreenReaderListener listening;
   ViewHarness view(

@@ -328,6 +328,8 @@ Item {
             width: ListView.view.width
             // Scrolled out of the list's sight, an entry is not shown, to a screen reader either.
             visible: y + height > ListView.view.contentY && y < ListView.view.contentY + ListView.view.height
+            // Which a screen reader reads when it comes to the entry, not as the list scrolls.
+            property bool showingFollowsTheList: true
             Component.onCompleted: readingOrder.follow()
             onIndexChanged: readingOrder.follow()
             sourceComponent: row.kind === "header" ? headerComponent : row.kind === "fold" ? foldComponent : rowComponent
