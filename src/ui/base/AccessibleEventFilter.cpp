@@ -120,7 +120,8 @@ bool showsWithTheList(const QAccessibleEvent& event) {
   if (event.type() != QAccessible::ObjectShow && event.type() != QAccessible::ObjectHide) {
     return false;
   }
-  for (const QQuickItem* at = static_cast<QQuickItem*>(event.object()); at != nullptr; at = at->parentItem()) {
+  for (const QQuickItem* at = static_cast<QQuickItem*>(event.object()); at != nullptr;
+       at = at->parentItem()) {
     if (at->property(kShowingFollowsTheList).toBool()) {
       return true;
     }

@@ -94,15 +94,14 @@ TEST(AccessibleEventsView, AShowingIsToldAtTheEndOfTheTurnOnlyWhereItsItemIsStil
 // as it scrolls or as a search narrows it, and the rows let go are destroyed a keystroke later.
 TEST(AccessibleEventsView, ARowShowingWithItsListsSightTellsNoShowingButItsOtherChanges) {
   ScreenReaderListener listening;
-  ViewHarness view(
-      QStringLiteral("Item { width: 100; height: 80\n"
-                     " Item { objectName: \"row\"; width: 100; height: 40\n"
-                     "  property bool showingFollowsTheList: true\n"
-                     "  Item { objectName: \"inRow\"; width: 80; height: 20\n"
-                     "   Accessible.role: Accessible.Button; Accessible.name: \"Open\" } }\n"
-                     " Item { objectName: \"alone\"; y: 40; width: 80; height: 20\n"
-                     "  Accessible.role: Accessible.Button; Accessible.name: \"Close\" } }"),
-      QSize(100, 80));
+  ViewHarness view(QStringLiteral("Item { width: 100; height: 80\n"
+                                  " Item { objectName: \"row\"; width: 100; height: 40\n"
+                                  "  property bool showingFollowsTheList: true\n"
+                                  "  Item { objectName: \"inRow\"; width: 80; height: 20\n"
+                                  "   Accessible.role: Accessible.Button; Accessible.name: \"Open\" } }\n"
+                                  " Item { objectName: \"alone\"; y: 40; width: 80; height: 20\n"
+                                  "  Accessible.role: Accessible.Button; Accessible.name: \"Close\" } }"),
+                   QSize(100, 80));
   QQuickItem* row = view.find(QStringLiteral("row"));
   QQuickItem* inRow = view.find(QStringLiteral("inRow"));
   QQuickItem* alone = view.find(QStringLiteral("alone"));
