@@ -75,7 +75,13 @@ function(torvik_add_ui_library target)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC torvik_options ${arg_LINK})
-  target_precompile_headers(${target} PRIVATE
-    <QtCore/QObject> <QtCore/QString> <QtGui/QColor> <QtGui/QImage> <QtQml/QQmlEngine>
-    <QtQuick/QQuickItem>)
+  # One precompiled header for every folder: the first one (src/ui/base, which the others build
+  # on) makes it, and the others read it, which saves compiling Qt's headers once more per folder.
+  if(TARGET torvik_ui_base AND NOT target STREQUAL "torvik_ui_base")
+    target_precompile_headers(${target} REUSE_FROM torvik_ui_base)
+  else()
+    target_precompile_headers(${target} PRIVATE
+      <QtCore/QObject> <QtCore/QString> <QtGui/QColor> <QtGui/QImage> <QtQml/QQmlEngine>
+      <QtQuick/QQuickItem>)
+  endif()
 endfunction()
