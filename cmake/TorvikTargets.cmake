@@ -29,12 +29,13 @@ function(torvik_add_layer folder)
 endfunction()
 
 # torvik_unity_batches(<out-var> <name> <root> <sources>...)
-# Unity builds: batches of sixteen sources share one translation unit, so the standard library,
-# JSON, test and project headers are parsed once per batch instead of once per file, and the
-# templates they share (the test framework's, JSON's) are instantiated and compiled once per batch:
-# the build's compile time is less than half of that of one file at a time. Against batches of
-# eight, the sanitizer tree's libraries compile a fifth faster and its tests a third; the release
-# tree's optimized libraries, whose time goes to optimizing, gain little.
+# Unity builds: batches of up to thirty-two sources share one translation unit, so the standard
+# library, JSON, Qt, test and project headers are parsed once per batch instead of once per file,
+# and the templates they share (the test framework's, JSON's) are instantiated and compiled once
+# per batch: the build's compile time is less than half of that of one file at a time. Against
+# batches of sixteen, a whole build from nothing takes a quarter less processor time (the release
+# tree 811 s instead of 1092, the sanitizer tree 684 s instead of 893); batches of sixty-four gain
+# nothing more. A change to one file compiles its whole batch again.
 # Sources keep their file-local helpers apart: a library file's anonymous
 # namespace holds names no other file of its layer uses, and each test file keeps its helpers in a
 # namespace of its own (torvik::<file_name>). The batch files name their sources relative to <root>,
@@ -47,7 +48,7 @@ function(torvik_unity_batches out_var name root)
     set(${out_var} ${sources} PARENT_SCOPE)
     return()
   endif()
-  set(batch_size 16)
+  set(batch_size 32)
   list(SORT sources)
   set(generated)
   set(content "")

@@ -290,12 +290,13 @@ selected_row_in_view() {
 # row, End and Home, then Control-End and Control-Home, are each heard as one move, never through
 # an element that is gone or has no name, to a row in view, selected and never heard unselected;
 # back on the first row, its section's heading "Needs you" shows above it, inside the list. The
-# last server, found by the search far below the rows in view and opened by Return, has the
-# keyboard on its row, in view, heard once; Escape on its card has the row heard again; Return in
-# a search with no row selected is heard closing the search.
+# last server, found by the search far below the rows in view (no row heard showing or hiding as
+# the search narrows the list, nothing heard that is gone) and opened by Return, has the keyboard
+# on its row, in view, heard once; Escape on its card has the row heard again; Return in a search
+# with no row selected is heard closing the search.
 # Shot: panel-list-home.png.
 part_heard_list_ends() {
-  local home="$work/long-home" key first px py pw ph gone
+  local home="$work/long-home" key first px py pw ph gone told
   start_display
   start_tray
   need_a11y_bus
@@ -345,9 +346,14 @@ PY
   heard_from_now
   xdotool type --delay 100 server-30
   wait_for "the search to find server-30 alone" a11y_gone 'server-01,*'
-  # The rows the narrowing list lets go are told of only where they are still there to be asked.
+  # The rows the narrowing list lets go are told of only where they are still there to be asked,
+  # and no row tells that it shows or hides as the list narrows: those it shows for a moment are
+  # gone a keystroke later, before a screen reader on a loaded machine asks what showed.
   gone=$(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" | grep -E ' \|$') || true
   [ -z "$gone" ] || fail "the search told of $(grep -c . <<<"$gone") elements that were gone when asked: $(head -n 5 <<<"$gone")"
+  told=$(tail -n +$((a11y_mark + 1)) "$work/a11y-events.log" |
+    grep -E '^object:state-changed:showing [01] [^|]*\|server-') || true
+  [ -z "$told" ] || fail "the search told of $(grep -c . <<<"$told") rows showing or hiding: $(head -n 5 <<<"$told")"
   xdotool key Down
   wait_for "Down to select server-30 in the search" sh -c "'$a11y' describe 'Search servers or tools' | grep -F 'server-30,' >/dev/null"
   heard_from_now
